@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Idempotent: asks dpkg first and calls apt-get only for what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config clang-format
+  libsqlite3-dev libicu-dev zlib1g-dev libpng-dev libjpeg-dev
+  libfreetype-dev libfontconfig-dev libcairo2-dev
+  libcurl4-gnutls-dev libcrypto++-dev
+  libboost-dev libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
+  libjsoncpp-dev libmediainfo-dev libzen-dev libmpg123-dev
+  libvorbis-dev libogg-dev libmatroska-dev libebml-dev libkissfft-dev
+  libasound2-dev libx11-dev libxext-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  sox lame
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
