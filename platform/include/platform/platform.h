@@ -1,0 +1,12 @@
+// The layer's umbrella header (ours, in the role of windows.h): includes every
+// public header of platform/include/platform/. Areas that add a header add a
+// line here.
+
+#ifndef PLATFORM_PLATFORM_H_
+#define PLATFORM_PLATFORM_H_
+
+#include "platform/types.h"
+#include "platform/errors.h"
+#include "platform/kernel.h"
+
+#endif  // PLATFORM_PLATFORM_H_
