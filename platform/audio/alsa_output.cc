@@ -1,0 +1,341 @@
+#include "platform/audio/alsa_output.h"
+
+#include <alsa/asoundlib.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace audio {
+
+namespace {
+
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints every failed probe to stderr (no card on a build machine is
+// the normal case); failures reach callers through return values instead.
+void QuietAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
+}
+
+snd_pcm_format_t AlsaFormat(SampleType type) {
+  switch (type) {
+    case SampleType::kUnsigned8:
+      return SND_PCM_FORMAT_U8;
+    case SampleType::kSigned16:
+      return SND_PCM_FORMAT_S16_LE;
+    case SampleType::kSigned24:
+      return SND_PCM_FORMAT_S24_3LE;
+    case SampleType::kSigned32:
+      return SND_PCM_FORMAT_S32_LE;
+    case SampleType::kFloat32:
+      return SND_PCM_FORMAT_FLOAT_LE;
+  }
+  return SND_PCM_FORMAT_S16_LE;
+}
+
+constexpr unsigned kBufferUs = 200000;
+constexpr unsigned kPeriodUs = 50000;
+
+}  // namespace
+
+std::vector<AlsaDeviceInfo> ListAlsaPlaybackDevices() {
+  QuietAlsa();
+  std::vector<AlsaDeviceInfo> devices;
+  void** hints = nullptr;
+  if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+    return devices;
+  for (void** hint = hints; *hint; ++hint) {
+    char* name = snd_device_name_get_hint(*hint, "NAME");
+    char* desc = snd_device_name_get_hint(*hint, "DESC");
+    char* ioid = snd_device_name_get_hint(*hint, "IOID");
+    // No IOID means both directions.
+    bool plays = !ioid || strcmp(ioid, "Output") == 0;
+    if (name && plays && strcmp(name, "null") != 0) {
+      AlsaDeviceInfo info;
+      info.name = name;
+      if (desc) {
+        info.description = desc;
+        info.description =
+            info.description.substr(0, info.description.find('\n'));
+      }
+      devices.push_back(info);
+    }
+    free(name);
+    free(desc);
+    free(ioid);
+  }
+  snd_device_name_free_hint(hints);
+  return devices;
+}
+
+AlsaOutput::AlsaOutput(const std::string& device)
+    : device_(device.empty() ? "default" : device) {}
+
+AlsaOutput::~AlsaOutput() {
+  Close();
+}
+
+bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
+  QuietAlsa();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (pcm_ || !wanted.IsValid())
+    return false;
+  if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK,
+                   SND_PCM_NONBLOCK) < 0) {
+    pcm_ = nullptr;
+    return false;
+  }
+  PcmFormat format;
+  if (!Configure(wanted, &format)) {
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    return false;
+  }
+  format_ = format;
+  paused_ = false;
+  played_before_ = written_since_ = reported_ = 0;
+  lost_ = false;
+  if (accepted)
+    *accepted = format;
+  return true;
+}
+
+bool AlsaOutput::Configure(const PcmFormat& wanted, PcmFormat* accepted) {
+  snd_pcm_hw_params_t* hw;
+  snd_pcm_hw_params_alloca(&hw);
+  if (snd_pcm_hw_params_any(pcm_, hw) < 0 ||
+      snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
+          0) {
+    return false;
+  }
+  PcmFormat format = wanted;
+  // The wanted sample type, else the first the device takes.
+  const SampleType fallbacks[] = {
+      wanted.sample_type,   SampleType::kSigned16, SampleType::kSigned32,
+      SampleType::kFloat32, SampleType::kSigned24, SampleType::kUnsigned8};
+  bool have_type = false;
+  for (SampleType type : fallbacks) {
+    if (snd_pcm_hw_params_test_format(pcm_, hw, AlsaFormat(type)) == 0) {
+      format.sample_type = type;
+      have_type = true;
+      break;
+    }
+  }
+  if (!have_type || snd_pcm_hw_params_set_format(
+                        pcm_, hw, AlsaFormat(format.sample_type)) < 0) {
+    return false;
+  }
+  unsigned channels = static_cast<unsigned>(wanted.channels);
+  if (snd_pcm_hw_params_set_channels_near(pcm_, hw, &channels) < 0 ||
+      channels < 1 || channels > kMaxChannels) {
+    return false;
+  }
+  if (static_cast<int>(channels) != wanted.channels) {
+    format.channels = static_cast<int>(channels);
+    format.channel_mask = 0;
+  }
+  snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1);
+  unsigned rate = static_cast<unsigned>(wanted.rate);
+  if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0 ||
+      rate == 0) {
+    return false;
+  }
+  format.rate = static_cast<int>(rate);
+  unsigned buffer_us = kBufferUs;
+  unsigned period_us = kPeriodUs;
+  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &buffer_us, nullptr);
+  snd_pcm_hw_params_set_period_time_near(pcm_, hw, &period_us, nullptr);
+  if (snd_pcm_hw_params(pcm_, hw) < 0)
+    return false;
+  can_pause_ = snd_pcm_hw_params_can_pause(hw) == 1;
+  snd_pcm_uframes_t buffer_size = 0;
+  snd_pcm_uframes_t period_size = 0;
+  snd_pcm_hw_params_get_buffer_size(hw, &buffer_size);
+  snd_pcm_hw_params_get_period_size(hw, &period_size, nullptr);
+  buffer_frames_ = static_cast<int64_t>(buffer_size);
+  period_frames_ = std::max<int64_t>(1, static_cast<int64_t>(period_size));
+
+  // Started by hand, so that frames written while paused wait for Resume.
+  snd_pcm_sw_params_t* sw;
+  snd_pcm_sw_params_alloca(&sw);
+  snd_pcm_uframes_t boundary = 0;
+  if (snd_pcm_sw_params_current(pcm_, sw) < 0 ||
+      snd_pcm_sw_params_get_boundary(sw, &boundary) < 0 ||
+      snd_pcm_sw_params_set_start_threshold(pcm_, sw, boundary) < 0 ||
+      snd_pcm_sw_params(pcm_, sw) < 0) {
+    return false;
+  }
+  *accepted = format;
+  return true;
+}
+
+bool AlsaOutput::RecoverLocked(int err) {
+  if (err == -EPIPE || err == -ESTRPIPE) {
+    // An underrun (or a suspend) means everything written has played.
+    played_before_ += written_since_;
+    written_since_ = 0;
+    if (err == -ESTRPIPE) {
+      int r;
+      while ((r = snd_pcm_resume(pcm_)) == -EAGAIN)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (r == 0)
+        return true;
+    }
+    if (snd_pcm_prepare(pcm_) == 0)
+      return true;
+  }
+  if (err == -EAGAIN || err == -EINTR)
+    return true;
+  lost_ = true;
+  changed_.notify_all();
+  return false;
+}
+
+int64_t AlsaOutput::DelayLocked() {
+  if (!pcm_ || lost_)
+    return 0;
+  snd_pcm_state_t state = snd_pcm_state(pcm_);
+  if (state == SND_PCM_STATE_XRUN) {
+    RecoverLocked(-EPIPE);
+    return 0;
+  }
+  if (state == SND_PCM_STATE_DISCONNECTED) {
+    RecoverLocked(-ENODEV);
+    return 0;
+  }
+  if (state == SND_PCM_STATE_PREPARED || state == SND_PCM_STATE_SETUP)
+    return written_since_;
+  snd_pcm_sframes_t delay = 0;
+  int err = snd_pcm_delay(pcm_, &delay);
+  if (err < 0) {
+    RecoverLocked(err);
+    return 0;
+  }
+  return std::clamp<int64_t>(delay, 0, written_since_);
+}
+
+int64_t AlsaOutput::PlayedLocked() {
+  int64_t delay = DelayLocked();
+  int64_t played = played_before_ + written_since_ - delay;
+  reported_ = std::max(reported_, played);
+  return reported_;
+}
+
+size_t AlsaOutput::Write(const void* data, size_t frames) {
+  std::unique_lock<std::mutex> lock(mu_);
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const uint64_t interruptions = interruptions_;
+  size_t done = 0;
+  while (done < frames && pcm_ && !lost_ && interruptions == interruptions_) {
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+    if (avail < 0) {
+      RecoverLocked(static_cast<int>(avail));
+      continue;
+    }
+    if (avail > 0) {
+      snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(frames - done, avail);
+      snd_pcm_sframes_t w =
+          snd_pcm_writei(pcm_, bytes + done * format_.BytesPerFrame(), n);
+      if (w < 0) {
+        RecoverLocked(static_cast<int>(w));
+        continue;
+      }
+      done += static_cast<size_t>(w);
+      written_since_ += w;
+      if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(pcm_);
+      continue;
+    }
+    if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+      snd_pcm_start(pcm_);
+    // Woken early by Pause/Resume/Flush/Close; otherwise a period plays.
+    changed_.wait_for(lock, std::chrono::microseconds(kPeriodUs / 2));
+  }
+  return done;
+}
+
+void AlsaOutput::Pause() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!pcm_ || paused_)
+    return;
+  PlayedLocked();
+  paused_ = true;
+  // Without hardware pause the device plays out its short buffer.
+  if (can_pause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+    snd_pcm_pause(pcm_, 1);
+  changed_.notify_all();
+}
+
+void AlsaOutput::Resume() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!pcm_ || !paused_)
+    return;
+  paused_ = false;
+  snd_pcm_state_t state = snd_pcm_state(pcm_);
+  if (state == SND_PCM_STATE_PAUSED)
+    snd_pcm_pause(pcm_, 0);
+  else if (state == SND_PCM_STATE_PREPARED && written_since_ > 0)
+    snd_pcm_start(pcm_);
+  changed_.notify_all();
+}
+
+void AlsaOutput::Flush() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++interruptions_;
+  if (pcm_ && !lost_) {
+    played_before_ = PlayedLocked();
+    written_since_ = 0;
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+  }
+  changed_.notify_all();
+}
+
+bool AlsaOutput::Drain() {
+  std::unique_lock<std::mutex> lock(mu_);
+  const uint64_t interruptions = interruptions_;
+  while (pcm_ && !lost_ && interruptions == interruptions_) {
+    if (DelayLocked() == 0)
+      return !lost_;
+    if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+      snd_pcm_start(pcm_);
+    changed_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+int64_t AlsaOutput::FramesPlayed() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return pcm_ ? PlayedLocked() : reported_;
+}
+
+int64_t AlsaOutput::FramesQueued() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return pcm_ ? DelayLocked() : 0;
+}
+
+int64_t AlsaOutput::BufferFrames() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return buffer_frames_;
+}
+
+void AlsaOutput::Close() {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++interruptions_;
+  if (pcm_) {
+    PlayedLocked();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace audio
+}  // namespace platform

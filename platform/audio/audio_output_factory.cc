@@ -1,0 +1,71 @@
+#include "platform/audio/audio_output_factory.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/audio/alsa_output.h"
+#include "platform/audio/null_output.h"
+#include "platform/audio/wav_capture_output.h"
+
+namespace platform {
+namespace audio {
+
+bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec) {
+  AudioOutputSpec result;
+  if (!text || !*text) {
+    *spec = result;
+    return true;
+  }
+  if (strcmp(text, "null") == 0) {
+    result.kind = AudioOutputSpec::Kind::kNull;
+  } else if (strcmp(text, "alsa") == 0) {
+    result.kind = AudioOutputSpec::Kind::kAlsa;
+    result.target = "default";
+  } else if (strncmp(text, "alsa:", 5) == 0 && text[5]) {
+    result.kind = AudioOutputSpec::Kind::kAlsa;
+    result.target = text + 5;
+  } else if (strncmp(text, "wav:", 4) == 0 && text[4]) {
+    result.kind = AudioOutputSpec::Kind::kWav;
+    result.target = text + 4;
+  } else {
+    return false;
+  }
+  *spec = result;
+  return true;
+}
+
+AudioOutputSpec AudioOutputSpecFromEnvironment() {
+  AudioOutputSpec spec;
+  if (!ParseAudioOutputSpec(getenv(kAudioOutputEnvironmentVariable), &spec))
+    spec = AudioOutputSpec();
+  return spec;
+}
+
+std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
+                                             const PcmFormat& wanted,
+                                             PcmFormat* accepted) {
+  std::unique_ptr<AudioOutput> output;
+  switch (spec.kind) {
+    case AudioOutputSpec::Kind::kDefault:
+      output = std::make_unique<AlsaOutput>("default");
+      if (output->Open(wanted, accepted))
+        return output;
+      output = std::make_unique<NullOutput>();
+      break;
+    case AudioOutputSpec::Kind::kAlsa:
+      output = std::make_unique<AlsaOutput>(spec.target);
+      break;
+    case AudioOutputSpec::Kind::kNull:
+      output = std::make_unique<NullOutput>();
+      break;
+    case AudioOutputSpec::Kind::kWav:
+      output = std::make_unique<WavCaptureOutput>(spec.target);
+      break;
+  }
+  if (!output->Open(wanted, accepted))
+    return nullptr;
+  return output;
+}
+
+}  // namespace audio
+}  // namespace platform

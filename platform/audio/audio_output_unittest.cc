@@ -1,0 +1,290 @@
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/audio/alsa_output.h"
+#include "platform/audio/audio_output_factory.h"
+#include "platform/audio/le_bytes.h"
+#include "platform/audio/null_output.h"
+#include "platform/audio/pcm_format.h"
+#include "platform/audio/wav_capture_output.h"
+
+namespace platform {
+namespace audio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<uint8_t> data(bytes);
+  for (uint8_t& b : data)
+    b = static_cast<uint8_t>(gen());
+  return data;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char templ[] = "/tmp/qirvo_audio_XXXXXX";
+    path_ = mkdtemp(templ);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A WAVE file as the capture writes it: header fields and the data bytes.
+struct CapturedWave {
+  bool valid = false;
+  uint32_t riff_size = 0;
+  PcmFormat format;
+  std::vector<uint8_t> data;
+};
+
+CapturedWave ParseCapture(const std::vector<uint8_t>& file) {
+  CapturedWave wave;
+  if (file.size() < 12 || memcmp(file.data(), "RIFF", 4) != 0 ||
+      memcmp(file.data() + 8, "WAVE", 4) != 0) {
+    return wave;
+  }
+  wave.riff_size = ReadLe32(&file[4]);
+  size_t pos = 12;
+  bool have_format = false;
+  while (pos + 8 <= file.size()) {
+    uint32_t size = ReadLe32(&file[pos + 4]);
+    if (pos + 8 + size > file.size())
+      return wave;
+    if (memcmp(&file[pos], "fmt ", 4) == 0) {
+      have_format = PcmFormatFromWaveFormat(&file[pos + 8], size, &wave.format);
+    } else if (memcmp(&file[pos], "data", 4) == 0) {
+      wave.data.assign(file.begin() + pos + 8, file.begin() + pos + 8 + size);
+      wave.valid = have_format;
+      return wave;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return wave;
+}
+
+TEST(NullOutputTest, PlaysAtRealTimePaceAndItsClockFollows) {
+  // Half a second shows the pace as well as two would: the first 200 ms fill
+  // the queue at once, the rest must wait for the playhead.
+  PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
+  NullOutput output;
+  PcmFormat accepted;
+  ASSERT_TRUE(output.Open(format, &accepted));
+  EXPECT_EQ(format, accepted);
+  const size_t frames = 22050;
+  std::vector<uint8_t> data(frames * 4);
+
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(frames, output.Write(data.data(), frames));
+  // Write returned once the rest fit in the queue.
+  double at_return = SecondsSince(start);
+  int64_t played = output.FramesPlayed();
+  EXPECT_NEAR(at_return, played / 44100.0, 0.03);
+  EXPECT_GT(output.FramesQueued(), 0);
+  EXPECT_LE(output.FramesQueued(), output.BufferFrames());
+
+  ASSERT_TRUE(output.Drain());
+  double elapsed = SecondsSince(start);
+  EXPECT_NEAR(0.5, elapsed, 0.05);
+  EXPECT_EQ(static_cast<int64_t>(frames), output.FramesPlayed());
+  EXPECT_EQ(0, output.FramesQueued());
+
+  // With nothing queued the clock stands still.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(static_cast<int64_t>(frames), output.FramesPlayed());
+}
+
+TEST(NullOutputTest, PauseStopsTheClockAndFlushWakesWriters) {
+  PcmFormat format{SampleType::kSigned16, 1, 8000, 0};
+  NullOutput output(4.0);
+  ASSERT_TRUE(output.Open(format, nullptr));
+  output.Pause();
+  std::vector<uint8_t> data(8000 * 2);
+  // Paused, the queue fills and the writer blocks until the flush.
+  std::thread writer([&] {
+    size_t taken = output.Write(data.data(), 8000);
+    EXPECT_LT(taken, 8000u);
+    EXPECT_EQ(output.BufferFrames(), static_cast<int64_t>(taken));
+  });
+  while (output.FramesQueued() < output.BufferFrames())
+    std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(0, output.FramesPlayed());
+  output.Flush();
+  writer.join();
+  EXPECT_EQ(0, output.FramesQueued());
+  EXPECT_EQ(0, output.FramesPlayed());
+
+  // Resumed, frames play again; a drain interrupted by Close says so.
+  output.Resume();
+  ASSERT_EQ(800u, output.Write(data.data(), 800));
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(800, output.FramesPlayed());
+  output.Pause();
+  ASSERT_EQ(100u, output.Write(data.data(), 100));
+  std::thread drainer([&] { EXPECT_FALSE(output.Drain()); });
+  output.Close();
+  drainer.join();
+  EXPECT_EQ(0u, output.Write(data.data(), 10));
+}
+
+TEST(WavCaptureOutputTest, FileHoldsExactlyThePlayedBytes) {
+  TempDir dir;
+  struct Case {
+    PcmFormat format;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {{SampleType::kUnsigned8, 1, 8000, 0}, 801},  // odd data length
+      {{SampleType::kSigned16, 2, 44100, 0}, 4410},
+      {{SampleType::kSigned24, 6, 48000, 0}, 1001},
+      {{SampleType::kFloat32, 2, 32000, 0}, 3200},
+  };
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format.BitsPerSample());
+    std::string path = dir.File("capture.wav");
+    std::vector<uint8_t> data =
+        Noise(c.frames * c.format.BytesPerFrame(), seed++);
+    {
+      WavCaptureOutput output(path, 20.0);
+      ASSERT_TRUE(output.Open(c.format, nullptr));
+      ASSERT_EQ(c.frames, output.Write(data.data(), c.frames));
+      ASSERT_TRUE(output.Drain());
+      // Valid while open: the sizes match what is on disk.
+      std::vector<uint8_t> file = ReadAll(path);
+      CapturedWave wave = ParseCapture(file);
+      ASSERT_TRUE(wave.valid);
+      EXPECT_EQ(file.size() - 8, wave.riff_size);
+      EXPECT_EQ(data, wave.data);
+      output.Close();
+    }
+    std::vector<uint8_t> file = ReadAll(path);
+    CapturedWave wave = ParseCapture(file);
+    ASSERT_TRUE(wave.valid);
+    EXPECT_EQ(file.size() - 8, wave.riff_size);
+    EXPECT_EQ(0u, file.size() & 1);
+    EXPECT_EQ(c.format, wave.format);
+    EXPECT_EQ(data, wave.data);
+  }
+}
+
+TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
+  TempDir dir;
+  std::string path = dir.File("flush.wav");
+  PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
+  std::vector<uint8_t> first = Noise(441 * 4, 7);
+  std::vector<uint8_t> dropped = Noise(441 * 4, 8);
+  std::vector<uint8_t> last = Noise(441 * 4, 9);
+  WavCaptureOutput output(path, 20.0);
+  ASSERT_TRUE(output.Open(format, nullptr));
+  output.Write(first.data(), 441);
+  ASSERT_TRUE(output.Drain());
+  output.Pause();
+  output.Write(dropped.data(), 441);
+  output.Flush();
+  output.Resume();
+  output.Write(last.data(), 441);
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(882, output.FramesPlayed());
+  output.Close();
+
+  std::vector<uint8_t> expected = first;
+  expected.insert(expected.end(), last.begin(), last.end());
+  EXPECT_EQ(expected, ParseCapture(ReadAll(path)).data);
+}
+
+TEST(WavCaptureOutputTest, UnwritableFileFailsToOpen) {
+  WavCaptureOutput output("/nonexistent-folder/x.wav");
+  EXPECT_FALSE(output.Open(PcmFormat(), nullptr));
+}
+
+TEST(AudioOutputFactoryTest, ParsesChoices) {
+  struct Case {
+    const char* text;
+    bool ok;
+    AudioOutputSpec::Kind kind;
+    const char* target;
+  };
+  const Case cases[] = {
+      {nullptr, true, AudioOutputSpec::Kind::kDefault, ""},
+      {"", true, AudioOutputSpec::Kind::kDefault, ""},
+      {"null", true, AudioOutputSpec::Kind::kNull, ""},
+      {"alsa", true, AudioOutputSpec::Kind::kAlsa, "default"},
+      {"alsa:hw:1,0", true, AudioOutputSpec::Kind::kAlsa, "hw:1,0"},
+      {"wav:/tmp/a:b.wav", true, AudioOutputSpec::Kind::kWav, "/tmp/a:b.wav"},
+      {"wav:", false},
+      {"alsa:", false},
+      {"pulse", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    AudioOutputSpec spec;
+    ASSERT_EQ(c.ok, ParseAudioOutputSpec(c.text, &spec));
+    if (c.ok) {
+      EXPECT_EQ(c.kind, spec.kind);
+      EXPECT_EQ(c.target, spec.target);
+    }
+  }
+}
+
+TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
+  TempDir dir;
+  PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
+  std::string path = dir.File("env.wav");
+  setenv(kAudioOutputEnvironmentVariable, ("wav:" + path).c_str(), 1);
+  auto output =
+      OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
+  ASSERT_TRUE(output);
+  EXPECT_EQ("wav:" + path, output->Name());
+  output.reset();
+  EXPECT_TRUE(ParseCapture(ReadAll(path)).valid);
+
+  setenv(kAudioOutputEnvironmentVariable, "null", 1);
+  output = OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
+  ASSERT_TRUE(output);
+  EXPECT_EQ("null", output->Name());
+
+  // Unset: the default device, or the null output where there is none.
+  unsetenv(kAudioOutputEnvironmentVariable);
+  output = OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(output->Name() == "alsa:default" || output->Name() == "null")
+      << output->Name();
+
+  // A named device that does not exist is an error, not a silent null.
+  AudioOutputSpec missing{AudioOutputSpec::Kind::kAlsa, "no_such_device_x"};
+  EXPECT_FALSE(OpenAudioOutput(missing, format, nullptr));
+  // Listing devices works with or without a sound card.
+  for (const AlsaDeviceInfo& device : ListAlsaPlaybackDevices())
+    EXPECT_FALSE(device.name.empty());
+}
+
+}  // namespace
+}  // namespace audio
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/audio/wav_capture_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/audio/le_bytes.h"
+
+namespace platform {
+namespace audio {
+
+namespace {
+constexpr int kBufferMs = 200;
+// RIFF sizes are 32-bit; stop appending before they would wrap.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 4096;
+}  // namespace
+
+WavCaptureOutput::WavCaptureOutput(const std::string& path, double speed)
+    : PacedOutput(kBufferMs, speed), path_(path) {}
+
+WavCaptureOutput::~WavCaptureOutput() {
+  Close();
+}
+
+bool WavCaptureOutput::WriteAt(uint64_t offset,
+                               const uint8_t* data,
+                               size_t size) {
+  while (size > 0) {
+    ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
+  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0)
+    return false;
+  uint8_t header[12 + 8 + kWaveFormatExtensibleSize + 8];
+  size_t fmt_size = WaveFormatFromPcmFormat(format, header + 20);
+  memcpy(header, "RIFF", 4);
+  memcpy(header + 8, "WAVE", 4);
+  memcpy(header + 12, "fmt ", 4);
+  WriteLe32(header + 16, static_cast<uint32_t>(fmt_size));
+  memcpy(header + 20 + fmt_size, "data", 4);
+  data_size_offset_ = static_cast<uint32_t>(20 + fmt_size + 4);
+  size_t header_size = data_size_offset_ + 4;
+  WriteLe32(header + 4, static_cast<uint32_t>(header_size - 8));
+  WriteLe32(header + data_size_offset_, 0);
+  frame_bytes_ = format.BytesPerFrame();
+  data_bytes_ = 0;
+  committed_frames_ = 0;
+  pending_.clear();
+  pending_start_ = 0;
+  failed_ = false;
+  if (!WriteAt(0, header, header_size)) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void WavCaptureOutput::OnQueued(const uint8_t* data, size_t frames) {
+  pending_.insert(pending_.end(), data, data + frames * frame_bytes_);
+}
+
+void WavCaptureOutput::OnPlayed(int64_t played) {
+  if (played <= committed_frames_ || fd_ < 0)
+    return;
+  size_t bytes = static_cast<size_t>(played - committed_frames_) * frame_bytes_;
+  bytes = std::min(bytes, pending_.size() - pending_start_);
+  committed_frames_ = played;
+  if (!failed_ && data_bytes_ + bytes <= kMaxDataBytes) {
+    uint64_t offset = data_size_offset_ + 4 + data_bytes_;
+    if (WriteAt(offset, pending_.data() + pending_start_, bytes)) {
+      data_bytes_ += bytes;
+      WriteSizes(false);
+    }
+  } else {
+    failed_ = true;
+  }
+  pending_start_ += bytes;
+  // Compact once the consumed part dominates.
+  if (pending_start_ > 65536 && pending_start_ * 2 > pending_.size()) {
+    pending_.erase(pending_.begin(), pending_.begin() + pending_start_);
+    pending_start_ = 0;
+  }
+}
+
+void WavCaptureOutput::WriteSizes(bool padded_end) {
+  uint8_t field[4];
+  // While appending the RIFF size matches the file; the pad byte of an odd
+  // data chunk is added, and counted, on Close.
+  uint64_t padded = data_bytes_ + (padded_end ? (data_bytes_ & 1) : 0);
+  WriteLe32(field, static_cast<uint32_t>(data_size_offset_ + padded - 4));
+  WriteAt(4, field, 4);
+  WriteLe32(field, static_cast<uint32_t>(data_bytes_));
+  WriteAt(data_size_offset_, field, 4);
+}
+
+void WavCaptureOutput::OnDropQueued() {
+  pending_.clear();
+  pending_start_ = 0;
+}
+
+void WavCaptureOutput::OnClose() {
+  if (fd_ < 0)
+    return;
+  if (data_bytes_ & 1) {
+    // Chunks are padded to an even length; the pad byte is not data.
+    uint8_t pad = 0;
+    WriteAt(data_size_offset_ + 4 + data_bytes_, &pad, 1);
+  }
+  WriteSizes(true);
+  close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace audio
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Which output a renderer plays to. The environment variable
+// QIRVO_AUDIO_OUTPUT chooses: "alsa" or "alsa:DEVICE", "null", or
+// "wav:PATH" (capture to a file). Unset, the ALSA default device is used,
+// or the null output when it cannot be opened (no sound card).
+
+#ifndef PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
+#define PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_output.h"
+
+namespace platform {
+namespace audio {
+
+constexpr char kAudioOutputEnvironmentVariable[] = "QIRVO_AUDIO_OUTPUT";
+
+struct AudioOutputSpec {
+  enum class Kind { kDefault, kAlsa, kNull, kWav };
+  Kind kind = Kind::kDefault;
+  std::string target;  // ALSA device name or file path
+};
+
+// False for text that names no known output; empty or null text is the
+// default.
+bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec);
+
+// The choice of QIRVO_AUDIO_OUTPUT; an unknown value counts as unset.
+AudioOutputSpec AudioOutputSpecFromEnvironment();
+
+// Creates and opens the output |spec| names. The default falls back to the
+// null output; an explicit ALSA device or capture file that cannot be
+// opened gives null.
+std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
+                                             const PcmFormat& wanted,
+                                             PcmFormat* accepted);
+
+}  // namespace audio
+}  // namespace platform
+
+#endif  // PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_

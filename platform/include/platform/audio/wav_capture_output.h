@@ -1,0 +1,56 @@
+// An output that writes what it plays to a WAVE file: exactly the bytes it
+// was given, in the format it was opened with, as they pass the play
+// position (frames dropped by Flush before playing never reach the file).
+// The header's sizes are rewritten after every append, so the file is a
+// valid WAVE file at any moment, and finished with a pad byte on Close.
+// Paced like the null output, so a renderer's clock behaves the same.
+
+#ifndef PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
+#define PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
+
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/audio/paced_output.h"
+
+namespace platform {
+namespace audio {
+
+class WavCaptureOutput : public PacedOutput {
+ public:
+  explicit WavCaptureOutput(const std::string& path, double speed = 1.0);
+  ~WavCaptureOutput() override;
+
+  bool DeviceLost() const override { return failed_.load(); }
+  std::string Name() const override { return "wav:" + path_; }
+
+ protected:
+  bool OnOpen(const PcmFormat& format) override;
+  void OnQueued(const uint8_t* data, size_t frames) override;
+  void OnPlayed(int64_t played) override;
+  void OnDropQueued() override;
+  void OnClose() override;
+
+ private:
+  bool WriteAt(uint64_t offset, const uint8_t* data, size_t size);
+  void WriteSizes(bool padded_end);
+
+  const std::string path_;
+  int fd_ = -1;
+  int frame_bytes_ = 0;
+  uint32_t data_size_offset_ = 0;
+  uint64_t data_bytes_ = 0;
+  int64_t committed_frames_ = 0;
+  // Queued bytes not yet played, from |pending_start_| on.
+  std::vector<uint8_t> pending_;
+  size_t pending_start_ = 0;
+  std::atomic<bool> failed_{false};
+};
+
+}  // namespace audio
+}  // namespace platform
+
+#endif  // PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
