@@ -8,5 +8,10 @@
 #include "platform/types.h"
 #include "platform/errors.h"
 #include "platform/kernel.h"
+#include "platform/modules.h"
+#include "platform/guid.h"
+#include "platform/com.h"
+#include "platform/oleauto.h"
+#include "platform/moniker.h"
 
 #endif  // PLATFORM_PLATFORM_H_
