@@ -1,0 +1,27 @@
+#ifndef KESTREL_ENGINE_AUDIO_SPECTRUM_H_
+#define KESTREL_ENGINE_AUDIO_SPECTRUM_H_
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "kestrel/engine/audio_analysis_interfaces.h"
+#include "kestrel/engine/velk_unknown.h"
+
+class AudioSpectrum : public velk::Unknown, public IAudioSpectrum {
+ public:
+  AudioSpectrum();
+
+  VELK_DECLARE_IUNKNOWN
+
+  void STDMETHODCALLTYPE SetSize(int n) override;
+  int STDMETHODCALLTYPE GetCount() override;
+  int32_t* STDMETHODCALLTYPE GetValues() override;
+
+ private:
+  ~AudioSpectrum() override;
+
+  std::vector<int32_t> values_;
+};
+
+#endif  // KESTREL_ENGINE_AUDIO_SPECTRUM_H_
