@@ -1,0 +1,93 @@
+// Shared pieces of the file calls (internal to the layer): path encoding,
+// errno translation, times and the objects behind file and find handles.
+
+#ifndef PLATFORM_KERNEL_FILES_INTERNAL_H_
+#define PLATFORM_KERNEL_FILES_INTERNAL_H_
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <string>
+
+#include "handle_table.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace files {
+
+// Where the HIDDEN, SYSTEM, ARCHIVE and TEMPORARY bits are kept.
+constexpr char kAttributesXattr[] = "user.platform.attributes";
+
+// Wide path to the bytes the file system takes: UTF-8, with U+DC80..U+DCFF
+// giving back the single bytes they stand for. False (last error
+// ERROR_INVALID_NAME, or ERROR_PATH_NOT_FOUND for NULL/empty) when the path
+// can't be encoded.
+bool ToNativePath(LPCWSTR path, std::string* native);
+// A file name from the file system as wide text; bytes that are not valid
+// UTF-8 become U+DC80..U+DCFF.
+std::wstring FromNativeName(const char* name, size_t length);
+inline std::wstring FromNativeName(const std::string& name) {
+  return FromNativeName(name.data(), name.size());
+}
+
+// The Win32 code for an errno value. For ENOENT the code depends on whether
+// the folder part of |native_path| exists (ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND); pass it where a path was involved.
+DWORD ErrnoToWin32(int error, const std::string& native_path = std::string());
+// Sets the last error from errno (see above) and returns FALSE.
+BOOL FailWithErrno(const std::string& native_path = std::string());
+BOOL FailWith(DWORD error);
+
+FILETIME TimespecToFileTime(const struct timespec& time);
+// Birth time where recorded, else the status-change time.
+FILETIME CreationTime(int dir_fd, const char* path, const struct stat& info);
+
+// The attributes the layer reports for a file (see files.h).
+DWORD AttributesOf(const std::string& native_path, const struct stat& info);
+// The base name starts with '.' (and is not "." or "..").
+bool IsDotName(const std::string& native_path);
+
+class FileObject : public Object {
+ public:
+  explicit FileObject(int fd) : Object(ObjectType::kFile), fd_(fd) {}
+  ~FileObject() override;
+
+  int fd() const { return fd_; }
+
+ private:
+  const int fd_;
+};
+
+class FindObject : public Object {
+ public:
+  FindObject(DIR* dir, std::string folder, std::wstring pattern)
+      : Object(ObjectType::kFindFile),
+        dir_(dir),
+        folder_(std::move(folder)),
+        pattern_(std::move(pattern)) {}
+  ~FindObject() override;
+
+  // The next entry that matches, filled into |data|; false at the end.
+  bool Next(WIN32_FIND_DATAW* data);
+
+ private:
+  std::mutex lock_;
+  DIR* dir_;
+  const std::string folder_;
+  const std::wstring pattern_;
+};
+
+// Case-insensitive (ASCII) wildcard match with '*' and '?'.
+bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
+// Fills |data| for the entry |name| of the folder (stat of |path|).
+bool FillFindData(const std::string& path,
+                  const std::string& name,
+                  WIN32_FIND_DATAW* data);
+
+std::shared_ptr<FileObject> LookupFile(HANDLE handle);
+
+}  // namespace files
+}  // namespace platform
+
+#endif  // PLATFORM_KERNEL_FILES_INTERNAL_H_
