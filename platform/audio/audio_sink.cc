@@ -1,0 +1,178 @@
+#include "platform/audio/audio_sink.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/audio/pcm_gain.h"
+
+namespace platform {
+namespace audio {
+
+namespace {
+constexpr int kPieceMs = 20;
+constexpr int64_t kUnitsPerSecond = 10000000;
+}  // namespace
+
+AudioSink::AudioSink() = default;
+
+AudioSink::~AudioSink() {
+  Close();
+}
+
+bool AudioSink::Open(const AudioOutputSpec& spec, const PcmFormat& source) {
+  if (!source.IsValid())
+    return false;
+  PcmFormat accepted;
+  std::unique_ptr<AudioOutput> output =
+      OpenAudioOutput(spec, source, &accepted);
+  if (!output)
+    return false;
+  auto session = std::make_shared<Session>();
+  session->output = std::move(output);
+  session->source = source;
+  session->device = accepted;
+  session->converter = std::make_unique<PcmConverter>(source, accepted);
+  Close();
+  std::lock_guard<std::mutex> lock(mu_);
+  session_ = std::move(session);
+  return true;
+}
+
+bool AudioSink::OpenWith(std::unique_ptr<AudioOutput> output,
+                         const PcmFormat& source) {
+  PcmFormat accepted;
+  if (!output || !source.IsValid() || !output->Open(source, &accepted))
+    return false;
+  auto session = std::make_shared<Session>();
+  session->output = std::move(output);
+  session->source = source;
+  session->device = accepted;
+  session->converter = std::make_unique<PcmConverter>(source, accepted);
+  Close();
+  std::lock_guard<std::mutex> lock(mu_);
+  session_ = std::move(session);
+  return true;
+}
+
+std::shared_ptr<AudioSink::Session> AudioSink::session() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return session_;
+}
+
+void AudioSink::Close() {
+  std::shared_ptr<Session> closing;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    closing = std::move(session_);
+    if (closing) {
+      time_before_ += closing->output->FramesPlayed() * kUnitsPerSecond /
+                      closing->device.rate;
+    }
+  }
+  if (closing)
+    closing->output->Close();
+}
+
+bool AudioSink::is_open() const {
+  return session() != nullptr;
+}
+
+AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
+  std::shared_ptr<Session> s = session();
+  if (!s)
+    return RenderResult::kNotOpen;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  const int in_frame = s->source.BytesPerFrame();
+  const int out_frame = s->device.BytesPerFrame();
+  const size_t piece = std::max<size_t>(
+      1, static_cast<size_t>(s->source.rate) * kPieceMs / 1000);
+  for (size_t done = 0; done < frames;) {
+    size_t n = std::min(piece, frames - done);
+    if (s->reset_converter.exchange(false))
+      s->converter->Reset();
+    scaled_.assign(in + done * in_frame, in + (done + n) * in_frame);
+    ApplyVolumeAndBalance(s->source, scaled_.data(), n, volume_.load(),
+                          balance_.load());
+    converted_.clear();
+    s->converter->Convert(scaled_.data(), n, &converted_);
+    size_t out_frames = converted_.size() / out_frame;
+    if (s->output->Write(converted_.data(), out_frames) < out_frames) {
+      return s->output->DeviceLost() ? RenderResult::kDeviceLost
+                                     : RenderResult::kInterrupted;
+    }
+    done += n;
+  }
+  return RenderResult::kOk;
+}
+
+void AudioSink::Pause() {
+  if (std::shared_ptr<Session> s = session())
+    s->output->Pause();
+}
+
+void AudioSink::Resume() {
+  if (std::shared_ptr<Session> s = session())
+    s->output->Resume();
+}
+
+void AudioSink::Flush() {
+  if (std::shared_ptr<Session> s = session()) {
+    // A seek's new samples must not be interpolated with the old ones.
+    s->reset_converter = true;
+    s->output->Flush();
+  }
+}
+
+bool AudioSink::Drain() {
+  std::shared_ptr<Session> s = session();
+  return s && s->output->Drain();
+}
+
+void AudioSink::set_volume(LONG volume) {
+  volume_ = std::clamp<LONG>(volume, kVolumeSilence, kVolumeFull);
+}
+
+void AudioSink::set_balance(LONG balance) {
+  balance_ = std::clamp<LONG>(balance, kBalanceLeft, kBalanceRight);
+}
+
+int64_t AudioSink::PlayedTime() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!session_)
+    return time_before_;
+  return time_before_ + session_->output->FramesPlayed() * kUnitsPerSecond /
+                            session_->device.rate;
+}
+
+LONG AudioSink::BufferFullnessPercent() {
+  std::shared_ptr<Session> s = session();
+  if (!s)
+    return 0;
+  int64_t queued = s->output->FramesQueued();
+  return static_cast<LONG>(
+      std::min<int64_t>(100, queued * 100 / std::max(1, s->device.rate)));
+}
+
+bool AudioSink::DeviceLost() {
+  std::shared_ptr<Session> s = session();
+  return s && s->output->DeviceLost();
+}
+
+std::string AudioSink::OutputName() const {
+  std::shared_ptr<Session> s = session();
+  return s ? s->output->Name() : std::string();
+}
+
+PcmFormat AudioSink::source_format() const {
+  std::shared_ptr<Session> s = session();
+  return s ? s->source : PcmFormat();
+}
+
+PcmFormat AudioSink::device_format() const {
+  std::shared_ptr<Session> s = session();
+  return s ? s->device : PcmFormat();
+}
+
+}  // namespace audio
+}  // namespace platform

@@ -1,0 +1,98 @@
+// What an audio renderer filter plays through: the output chosen for it,
+// the volume and balance applied to the samples it was given, the
+// conversion to what the device accepted, and the figures the renderer
+// reports (position as a clock, buffer fullness). Volume and balance may be
+// changed from any thread while Render blocks; they apply from the next
+// ~20 ms piece on, so fades are heard without delay.
+
+#ifndef PLATFORM_AUDIO_AUDIO_SINK_H_
+#define PLATFORM_AUDIO_AUDIO_SINK_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_output_factory.h"
+#include "platform/audio/pcm_converter.h"
+#include "platform/audio/pcm_format.h"
+#include "platform/types.h"
+
+namespace platform {
+namespace audio {
+
+class AudioSink {
+ public:
+  enum class RenderResult { kOk, kInterrupted, kDeviceLost, kNotOpen };
+
+  AudioSink();
+  ~AudioSink();
+  AudioSink(const AudioSink&) = delete;
+  AudioSink& operator=(const AudioSink&) = delete;
+
+  // Opens the output |spec| names for |source|. Returns false when the
+  // output cannot be opened or cannot take the format even converted.
+  bool Open(const AudioOutputSpec& spec, const PcmFormat& source);
+  // Takes an output already made (tests, or a renderer bound to a device).
+  bool OpenWith(std::unique_ptr<AudioOutput> output, const PcmFormat& source);
+  void Close();
+  bool is_open() const;
+
+  // Plays |frames| frames of the source format; blocks while the device is
+  // full. kInterrupted when Flush or Close cut it short.
+  RenderResult Render(const void* data, size_t frames);
+
+  void Pause();
+  void Resume();
+  // Drops what has not played; the position keeps its value.
+  void Flush();
+  // Waits until everything rendered has played.
+  bool Drain();
+
+  void set_volume(LONG volume);
+  LONG volume() const { return volume_.load(); }
+  void set_balance(LONG balance);
+  LONG balance() const { return balance_.load(); }
+
+  // Time played since Open, in 100 ns units; the renderer's clock.
+  int64_t PlayedTime();
+  // Audio queued in the device, as a percentage of one second.
+  LONG BufferFullnessPercent();
+  bool DeviceLost();
+  std::string OutputName() const;
+  PcmFormat source_format() const;
+  PcmFormat device_format() const;
+
+ private:
+  // One opening of an output. Held by shared pointer so that Close from
+  // another thread can interrupt a blocked Render without freeing what it
+  // still uses.
+  struct Session {
+    std::unique_ptr<AudioOutput> output;
+    std::unique_ptr<PcmConverter> converter;
+    PcmFormat source;
+    PcmFormat device;
+    // Set by Flush, acted on by Render: the converter is Render's alone.
+    std::atomic<bool> reset_converter{false};
+  };
+  std::shared_ptr<Session> session() const;
+
+  mutable std::mutex mu_;
+  std::shared_ptr<Session> session_;
+  // Played time of sessions closed before, so the clock never goes back.
+  int64_t time_before_ = 0;
+  std::atomic<LONG> volume_{0};
+  std::atomic<LONG> balance_{0};
+  // Render's own buffers; only the rendering thread touches them.
+  std::vector<uint8_t> scaled_;
+  std::vector<uint8_t> converted_;
+};
+
+}  // namespace audio
+}  // namespace platform
+
+#endif  // PLATFORM_AUDIO_AUDIO_SINK_H_
