@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/audio/alsa_output.h"
+#include "platform/audio/audio_device_list.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/null_output.h"
@@ -283,6 +284,44 @@ TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
   // Listing devices works with or without a sound card.
   for (const AlsaDeviceInfo& device : ListAlsaPlaybackDevices())
     EXPECT_FALSE(device.name.empty());
+}
+
+TEST(AudioDeviceListTest, DefaultsFirstThenOnePerAlsaDevice) {
+  unsetenv(kAudioOutputEnvironmentVariable);
+  const std::vector<AlsaDeviceInfo> alsa = {
+      {"default", "Default ALSA Output"},
+      {"hw:CARD=PCH,DEV=0", "HDA Intel PCH, ALC\xc3\xa9"},
+      {"plughw:CARD=PCH,DEV=0", "HDA Intel PCH, ALC\xc3\xa9"},
+      {"sysdefault", ""},
+      {"sysdefault", ""},  // listed twice by some configurations
+      {"bad\xff", ""},
+  };
+  std::vector<AudioRendererDevice> devices = AudioRendererDevices(alsa);
+  const wchar_t* expected[] = {
+      L"Default DirectSound Device",
+      L"Default WaveOut Device",
+      L"Default ALSA Output (default)",
+      L"HDA Intel PCH, ALC\u00e9 (hw:CARD=PCH,DEV=0)",
+      L"HDA Intel PCH, ALC\u00e9 (plughw:CARD=PCH,DEV=0)",
+      L"sysdefault",
+      L"bad\uFFFD",
+  };
+  ASSERT_EQ(std::size(expected), devices.size());
+  for (size_t i = 0; i < devices.size(); ++i)
+    EXPECT_EQ(expected[i], devices[i].friendly_name) << i;
+  EXPECT_EQ(AudioRendererDevice::Renderer::kDirectSound, devices[0].renderer);
+  EXPECT_EQ(AudioRendererDevice::Renderer::kWaveOut, devices[1].renderer);
+  EXPECT_EQ(AudioOutputSpec::Kind::kDefault, devices[0].spec.kind);
+  EXPECT_EQ(AudioOutputSpec::Kind::kAlsa, devices[3].spec.kind);
+  EXPECT_EQ("hw:CARD=PCH,DEV=0", devices[3].spec.target);
+
+  // The same machine gives the same list each time.
+  std::vector<AudioRendererDevice> first = ListAudioRendererDevices();
+  std::vector<AudioRendererDevice> second = ListAudioRendererDevices();
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_GE(first.size(), 2u);
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].friendly_name, second[i].friendly_name);
 }
 
 }  // namespace
