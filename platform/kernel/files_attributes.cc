@@ -30,11 +30,12 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
   if (!platform::files::ToNativePath(lpFileName, &path))
     return INVALID_FILE_ATTRIBUTES;
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  bool is_link = false;
+  if (!platform::files::StatEntry(path, &info, &is_link)) {
     FailWithErrno(path);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return AttributesOf(path, info);
+  return AttributesOf(path, info, is_link);
 }
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName,
@@ -46,10 +47,11 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName,
   if (!platform::files::ToNativePath(lpFileName, &path))
     return FALSE;
   struct stat info;
-  if (stat(path.c_str(), &info) != 0)
+  bool is_link = false;
+  if (!platform::files::StatEntry(path, &info, &is_link))
     return FailWithErrno(path);
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
-  data->dwFileAttributes = AttributesOf(path, info);
+  data->dwFileAttributes = AttributesOf(path, info, is_link);
   data->ftCreationTime =
       platform::files::CreationTime(AT_FDCWD, path.c_str(), info);
   data->ftLastAccessTime = platform::files::TimespecToFileTime(info.st_atim);

@@ -55,10 +55,11 @@ bool FillFindData(const std::string& path,
                   const std::string& name,
                   WIN32_FIND_DATAW* data) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0)
+  bool is_link = false;
+  if (!StatEntry(path, &info, &is_link))
     return false;
   std::memset(data, 0, sizeof(*data));
-  data->dwFileAttributes = AttributesOf(path, info);
+  data->dwFileAttributes = AttributesOf(path, info, is_link);
   data->ftCreationTime = CreationTime(AT_FDCWD, path.c_str(), info);
   data->ftLastAccessTime = TimespecToFileTime(info.st_atim);
   data->ftLastWriteTime = TimespecToFileTime(info.st_mtim);

@@ -212,11 +212,27 @@ bool IsDotName(const std::string& native_path) {
   return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
-DWORD AttributesOf(const std::string& native_path, const struct stat& info) {
-  DWORD attributes = 0;
+bool StatEntry(const std::string& native_path,
+               struct stat* info,
+               bool* is_link) {
+  if (lstat(native_path.c_str(), info) != 0)
+    return false;
+  *is_link = S_ISLNK(info->st_mode);
+  if (*is_link) {
+    struct stat target;
+    if (stat(native_path.c_str(), &target) == 0)
+      *info = target;
+  }
+  return true;
+}
+
+DWORD AttributesOf(const std::string& native_path,
+                   const struct stat& info,
+                   bool is_link) {
+  DWORD attributes = is_link ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
   if (S_ISDIR(info.st_mode))
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  else if (!(info.st_mode & S_IWUSR))
+  else if (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
     attributes |= FILE_ATTRIBUTE_READONLY;
   if (IsDotName(native_path))
     attributes |= FILE_ATTRIBUTE_HIDDEN;

@@ -43,8 +43,17 @@ FILETIME TimespecToFileTime(const struct timespec& time);
 // Birth time where recorded, else the status-change time.
 FILETIME CreationTime(int dir_fd, const char* path, const struct stat& info);
 
-// The attributes the layer reports for a file (see files.h).
-DWORD AttributesOf(const std::string& native_path, const struct stat& info);
+// stat() of the entry itself: for a symbolic link *is_link is set and |info|
+// describes the target (the link when the target is missing). False with
+// errno set when the entry does not exist.
+bool StatEntry(const std::string& native_path,
+               struct stat* info,
+               bool* is_link);
+
+// The attributes the layer reports for an entry (see files.h).
+DWORD AttributesOf(const std::string& native_path,
+                   const struct stat& info,
+                   bool is_link);
 // The base name starts with '.' (and is not "." or "..").
 bool IsDotName(const std::string& native_path);
 

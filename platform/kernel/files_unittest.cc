@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@
 #include "platform/kernel.h"
 
 namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
 
 class FilesTest : public testing::Test {
  protected:
@@ -235,6 +240,15 @@ TEST_F(FilesTest, Folders) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
   EXPECT_FALSE(DeleteFileW(Path("d").c_str()));
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+
+  // A link answers for itself and goes without its target.
+  ASSERT_EQ(0, symlink((dir_ + "/d").c_str(), (dir_ + "/link").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY |
+                               FILE_ATTRIBUTE_REPARSE_POINT),
+            GetFileAttributesW(Path("link").c_str()));
+  ASSERT_TRUE(DeleteFileW(Path("link").c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Path("link").c_str()));
+
   ASSERT_TRUE(DeleteFileW(Path("d/f").c_str()));
   ASSERT_TRUE(RemoveDirectoryW(Path("d").c_str()));
 }

@@ -18,6 +18,11 @@
 //   be set: those bits are kept in the extended attribute
 //   "user.platform.attributes" (ERROR_NOT_SUPPORTED where the file system
 //   has none).
+// - A symbolic link answers for itself, as a reparse point does on the
+//   platform: FILE_ATTRIBUTE_REPARSE_POINT, plus FILE_ATTRIBUTE_DIRECTORY when
+//   it leads to a folder; sizes and times are those of its target (of the
+//   link when the target is missing). DeleteFileW removes a link, never its
+//   target.
 // - Times are FILETIMEs (100 ns since 1601-01-01 UTC); the creation time is
 //   the file's birth time where the file system records it, else its last
 //   status change.
@@ -76,6 +81,7 @@ extern "C" {
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 // Accepted; only FILE_FLAG_BACKUP_SEMANTICS (open a folder) has an effect.
