@@ -286,6 +286,33 @@ TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
     EXPECT_FALSE(device.name.empty());
 }
 
+TEST(AlsaOutputTest, PlaysThroughAlsaNullDevice) {
+  // ALSA's "null" device exists without a sound card; it takes frames as
+  // fast as they come, which is enough to drive the write, position and
+  // state paths.
+  AlsaOutput output("null");
+  PcmFormat format{SampleType::kSigned24, 2, 44100, 0};
+  PcmFormat accepted;
+  if (!output.Open(format, &accepted))
+    GTEST_SKIP() << "ALSA's null device cannot be opened here";
+  EXPECT_EQ("alsa:null", output.Name());
+  EXPECT_GT(output.BufferFrames(), 0);
+  std::vector<uint8_t> data(4410 * accepted.BytesPerFrame());
+  ASSERT_EQ(4410u, output.Write(data.data(), 4410));
+  output.Pause();
+  output.Resume();
+  ASSERT_EQ(4410u, output.Write(data.data(), 4410));
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(8820, output.FramesPlayed());
+  output.Flush();
+  EXPECT_EQ(8820, output.FramesPlayed());
+  EXPECT_FALSE(output.DeviceLost());
+  output.Close();
+  EXPECT_EQ(0u, output.Write(data.data(), 10));
+  EXPECT_FALSE(output.Drain());
+  EXPECT_EQ(8820, output.FramesPlayed());
+}
+
 TEST(AudioDeviceListTest, DefaultsFirstThenOnePerAlsaDevice) {
   unsetenv(kAudioOutputEnvironmentVariable);
   const std::vector<AlsaDeviceInfo> alsa = {
