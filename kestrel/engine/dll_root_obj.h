@@ -1,0 +1,25 @@
+// Base of every object the library's exports create. The live objects of
+// the process are counted: the first one creates the at-exit manager that
+// the library's singletons register with, the last one destroys it and with
+// it every singleton, so a later object starts from a fresh library state.
+
+#ifndef KESTREL_ENGINE_DLL_ROOT_OBJ_H_
+#define KESTREL_ENGINE_DLL_ROOT_OBJ_H_
+
+#include "kestrel/engine/velk_unknown.h"
+
+namespace base {
+class AtExitManager;
+}
+
+class DllRootObj : public velk::Unknown {
+ public:
+  DllRootObj();
+  ~DllRootObj() override;
+
+  static LONG live_object_count();
+  // The manager the live objects share, null while none is alive.
+  static base::AtExitManager* at_exit_manager();
+};
+
+#endif  // KESTREL_ENGINE_DLL_ROOT_OBJ_H_

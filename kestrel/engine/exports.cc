@@ -1,0 +1,81 @@
+// The export table of kestrel.so. "CreatePlayer" and "GetInstantMediaInfo"
+// are bound by name (and carry their ordinals 13 and 14); the others are
+// reached by ordinal only. An export whose object the library does not make
+// yet answers E_NOTIMPL (or false) and hands out nothing.
+
+#include "platform/com.h"
+#include "platform/modules.h"
+
+struct ICorePlayer;
+struct ICorePlayEventSink;
+struct IDecoderEx;
+struct ISourceStream;
+
+namespace {
+
+template <typename T>
+HRESULT NotMadeYet(T** out) {
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  return E_NOTIMPL;
+}
+
+}  // namespace
+
+// Ordinal 1: reserved for a replay-gain calculator, which this library does
+// not have.
+extern "C" HRESULT STDAPICALLTYPE CreateReplayGainCalc(IUnknown** out) {
+  return NotMadeYet(out);
+}
+PLATFORM_EXPORT_ORDINAL(1, CreateReplayGainCalc);
+
+// Ordinal 2: the decoder object.
+extern "C" HRESULT STDAPICALLTYPE CreateDecoderEx(IDecoderEx** out) {
+  return NotMadeYet(out);
+}
+PLATFORM_EXPORT_ORDINAL(2, CreateDecoderEx);
+
+// Ordinal 5: answers false and does nothing.
+extern "C" bool STDAPICALLTYPE
+QueryMediaInfoStub(INT, INT, INT, INT, INT, INT) {
+  return false;
+}
+PLATFORM_EXPORT_ORDINAL(5, QueryMediaInfoStub);
+
+// Ordinal 6: the CPU-usage limiter.
+extern "C" HRESULT STDAPICALLTYPE CreateThreadCpuUsageControl(IUnknown** out) {
+  return NotMadeYet(out);
+}
+PLATFORM_EXPORT_ORDINAL(6, CreateThreadCpuUsageControl);
+
+// Ordinal 7: the audio information extracter.
+extern "C" HRESULT STDAPICALLTYPE
+CreateAudioInformationExtracter(IUnknown** out) {
+  return NotMadeYet(out);
+}
+PLATFORM_EXPORT_ORDINAL(7, CreateAudioInformationExtracter);
+
+// Ordinal 13, by name: the player object.
+extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE
+CreatePlayer(ICorePlayer** out, ICorePlayEventSink* sink) {
+  return NotMadeYet(out);
+}
+PLATFORM_EXPORT_ORDINAL(13, CreatePlayer);
+
+// Ordinal 14, by name: instant media information; nothing is recognised
+// yet, and no out value is touched.
+extern "C" PLATFORM_EXPORT bool STDAPICALLTYPE
+GetInstantMediaInfo(ISourceStream* source,
+                    LONGLONG* duration,
+                    INT* bitrate,
+                    IUnknown* sink,
+                    INT* tracks,
+                    INT* sample_rate,
+                    INT* channels,
+                    INT* bits_per_sample,
+                    INT* data_offset,
+                    INT* data_length) {
+  return false;
+}
+PLATFORM_EXPORT_ORDINAL(14, GetInstantMediaInfo);
