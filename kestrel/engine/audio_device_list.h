@@ -1,0 +1,54 @@
+// The audio output devices of the system, in the order the renderer search
+// tries them, with "Default DirectSound Device" first. Filled once, when the
+// list is made; devices that appear later are seen after the library's next
+// activation.
+
+#ifndef KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_
+#define KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_
+
+#include <string>
+#include <vector>
+
+#include "base/singleton.h"
+#include "kestrel/engine/com_ptr.h"
+#include "platform/moniker.h"
+
+struct IBaseFilter;
+
+class AudioDeviceList {
+ public:
+  struct Device {
+    std::wstring name;
+    ComPtr<IMoniker> moniker;
+  };
+
+  static AudioDeviceList* GetInstance();
+
+  // A list over |devices| in enumeration order; the default DirectSound
+  // device is moved to the front. The system list is made this way from the
+  // device enumerator.
+  explicit AudioDeviceList(std::vector<Device> devices);
+  AudioDeviceList(const AudioDeviceList&) = delete;
+  AudioDeviceList& operator=(const AudioDeviceList&) = delete;
+  ~AudioDeviceList();
+
+  int count() const { return static_cast<int>(devices_.size()); }
+
+  // An empty list still names index 0, with empty text.
+  bool GetName(int index, std::wstring* name) const;
+
+  // An empty list serves index 0 with the system DirectSound renderer.
+  bool CreateRenderer(int index, IBaseFilter** out) const;
+
+  // The audio renderer devices of the system device enumerator, in its
+  // order; empty when it cannot be had.
+  static std::vector<Device> EnumerateSystemDevices();
+
+ private:
+  friend struct base::DefaultSingletonTraits<AudioDeviceList>;
+  AudioDeviceList();
+
+  std::vector<Device> devices_;
+};
+
+#endif  // KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_

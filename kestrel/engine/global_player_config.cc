@@ -1,0 +1,82 @@
+#include "kestrel/engine/global_player_config.h"
+
+#include <algorithm>
+
+#include "kestrel/engine/audio_device_list.h"
+
+// static
+GlobalPlayerConfig* GlobalPlayerConfig::GetInstance() {
+  return base::Singleton<GlobalPlayerConfig>::get();
+}
+
+GlobalPlayerConfig::GlobalPlayerConfig() = default;
+GlobalPlayerConfig::~GlobalPlayerConfig() = default;
+
+bool GlobalPlayerConfig::SelectAudioDevice(const std::wstring& name) {
+  return SelectAudioDevice(*AudioDeviceList::GetInstance(), name);
+}
+
+bool GlobalPlayerConfig::SelectAudioDevice(const AudioDeviceList& devices,
+                                           const std::wstring& name) {
+  const int rows = std::max(devices.count(), 1);
+  for (int index = 0; index < rows; ++index) {
+    std::wstring device_name;
+    if (devices.GetName(index, &device_name) && device_name == name) {
+      selected_audio_device_ = index;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring GlobalPlayerConfig::GetSelectedDeviceName() {
+  return GetSelectedDeviceName(*AudioDeviceList::GetInstance());
+}
+
+std::wstring GlobalPlayerConfig::GetSelectedDeviceName(
+    const AudioDeviceList& devices) const {
+  std::wstring name;
+  if (selected_audio_device_ < std::max(devices.count(), 1))
+    devices.GetName(selected_audio_device_, &name);
+  return name;
+}
+
+void GlobalPlayerConfig::SetProxy(const std::wstring& address,
+                                  int type,
+                                  bool enabled) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    proxy_address_ = address;
+  }
+  proxy_type_ = type;
+  proxy_enabled_ = enabled;
+}
+
+std::wstring GlobalPlayerConfig::GetProxyAddress() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return proxy_address_;
+}
+
+int64_t GlobalPlayerConfig::GetReadAheadTime() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return read_ahead_time_;
+}
+
+void GlobalPlayerConfig::SetReadAheadTime(int64_t time) {
+  std::lock_guard<std::mutex> hold(lock_);
+  read_ahead_time_ = time;
+}
+
+int64_t GlobalPlayerConfig::GetStartBufferTime() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return start_buffer_time_;
+}
+
+void GlobalPlayerConfig::SetStartBufferTime(int64_t time) {
+  std::lock_guard<std::mutex> hold(lock_);
+  start_buffer_time_ = time;
+}
+
+int GetPreferredAudioDevice() {
+  return GlobalPlayerConfig::GetInstance()->selected_audio_device();
+}
