@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kestrel/media/track.h"
+#include "platform/dshow/baseclasses/media_type.h"
+#include "platform/dshow/dshow.h"
 
 class AudioTrack : public Track {
  public:
@@ -27,6 +29,7 @@ class AudioTrack : public Track {
   uint32_t avg_bytes_per_sec = 0;
   uint32_t block_align = 1;
   std::string codec_id;
+  GUID subtype = GUID_NULL;
   uint32_t format_tag = 0;
 
  private:

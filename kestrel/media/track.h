@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dshow/baseclasses/media_type.h"
+
 class Track {
  public:
   enum Type { kVideo = 1, kAudio = 2 };
@@ -25,8 +27,16 @@ class Track {
   virtual void BuildMediaTypes() = 0;
 
   int32_t number() const { return number_; }
+  int32_t flag() const { return flag_; }
   int64_t default_duration() const { return default_duration_; }
   void set_default_duration(int64_t ns) { default_duration_ = ns; }
+  // In preference order; shared with the pin that copies the list.
+  const std::vector<std::shared_ptr<CMediaType>>& media_types() const {
+    return media_types_;
+  }
+
+ protected:
+  std::vector<std::shared_ptr<CMediaType>> media_types_;
 
  private:
   int32_t number_;
