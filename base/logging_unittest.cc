@@ -1,0 +1,118 @@
+#include "base/logging.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "base/utf_string_conversions.h"
+#include "gtest/gtest.h"
+#include "platform/kernel.h"
+
+namespace logging {
+namespace {
+
+LogTime FixedTime() {
+  return LogTime{2, 3, 9, 5, 7};  // 3 February, 09:05:07.
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+class LoggingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/logging_test_XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir_ = pattern;
+    path_ = dir_ + "/debug.log";
+    SetLogFilePathForTesting(UTF8ToWide(path_));
+    SetLogTimeSourceForTesting(&FixedTime);
+  }
+  void TearDown() override {
+    SetLogTimeSourceForTesting(nullptr);
+    SetLogFilePathForTesting(std::wstring());
+    std::string command = "rm -rf " + dir_;
+    ASSERT_EQ(0, system(command.c_str()));
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(LoggingTest, LineFormat) {
+  {
+    LogMessage(R"(c:\src\base\file_util_win.cc)", 670, LOG_WARNING).stream()
+        << "warned " << 42;
+  }
+  { LogMessage("base/at_exit.cc", 12, LOG_INFO).stream() << L"\x6B4C"; }
+  { LogMessage("plain.cc", 1, -2).stream() << "verbose"; }
+  EXPECT_EQ(
+      "[0203/090507:WARNING:file_util_win.cc(670)] warned 42\n"
+      "[0203/090507:INFO:at_exit.cc(12)] \xE6\xAD\x8C\n"
+      "[0203/090507:VERBOSE2:plain.cc(1)] verbose\n",
+      ReadFile(path_));
+}
+
+TEST_F(LoggingTest, StatementsAndLastError) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  LOG(INFO) << "info";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+
+  int evaluated = 0;
+  VLOG(1) << ++evaluated;            // Below the minimum level.
+  DLOG(ERROR) << ++evaluated;        // Debug-only.
+  DCHECK(++evaluated == 0) << "no";  // Debug checks are off.
+  DCHECK_EQ(++evaluated, 0);
+  LOG_IF(WARNING, false) << ++evaluated;
+  EXPECT_EQ(0, evaluated);
+
+  std::string contents = ReadFile(path_);
+  EXPECT_NE(std::string::npos, contents.find("] info\n"));
+  EXPECT_EQ(1, std::count(contents.begin(), contents.end(), '\n'));
+}
+
+TEST_F(LoggingTest, SystemErrorText) {
+  LOG_SYSTEM_ERROR(WARNING, ERROR_FILE_NOT_FOUND) << "open";
+  std::string contents = ReadFile(path_);
+  // The system's text, trimmed, after ": ".
+  EXPECT_NE(std::string::npos, contents.find("] open: "));
+  EXPECT_EQ('\n', contents.back());
+  EXPECT_NE(' ', contents[contents.size() - 2]);
+}
+
+TEST_F(LoggingTest, FallsBackToCurrentDirectory) {
+  SetLogFilePathForTesting(L"/nonexistent-qirvo-dir/debug.log");
+  char previous[4096];
+  ASSERT_TRUE(getcwd(previous, sizeof(previous)));
+  ASSERT_EQ(0, chdir(dir_.c_str()));
+  LOG(INFO) << "here";
+  ASSERT_EQ(0, chdir(previous));
+  EXPECT_NE(std::string::npos, ReadFile(path_).find("] here\n"));
+}
+
+TEST_F(LoggingTest, FailedChecksEndTheProcess) {
+  // The default (forking) style: the child writes into this test's file.
+  EXPECT_EXIT(
+      CHECK(1 + 1 == 3) << "math", testing::ExitedWithCode(1),
+      R"(:FATAL:logging_unittest.cc\([0-9]+\)\] Check failed: 1 \+ 1 == 3\. math)");
+  int two = 2;
+  EXPECT_EXIT(CHECK_EQ(two, 3), testing::ExitedWithCode(1),
+              R"(Check failed: two == 3 \(2 vs\. 3\))");
+  EXPECT_EXIT(CHECK_LT(std::string("b"), std::string("a")),
+              testing::ExitedWithCode(1), R"(\(b vs\. a\))");
+  // The failed check reached the file too.
+  EXPECT_NE(std::string::npos,
+            ReadFile(path_).find("Check failed: 1 + 1 == 3. math\n"));
+  CHECK(two == 2);
+  CHECK_NE(two, 3);
+}
+
+}  // namespace
+}  // namespace logging
