@@ -1,0 +1,20 @@
+#include "base/synchronization/lock.h"
+
+namespace base {
+
+namespace {
+
+// A waiting thread spins this often before it blocks.
+const DWORD kSpinCount = 2000;
+
+}  // namespace
+
+Lock::Lock() {
+  InitializeCriticalSectionAndSpinCount(&cs_, kSpinCount);
+}
+
+Lock::~Lock() {
+  DeleteCriticalSection(&cs_);
+}
+
+}  // namespace base
