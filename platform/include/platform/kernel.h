@@ -383,15 +383,18 @@ PLATFORM_EXPORT BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime,
 // ignored; years 1601..30827).
 PLATFORM_EXPORT BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime,
                                                  LPFILETIME lpFileTime);
-// The local zone is the process's TZ (the tz database), with the rules that
-// applied at the converted instant.
+// The local zone is the process's TZ (the tz database). As documented, these
+// two apply the bias in effect now, whatever the date converted (use
+// SystemTimeToTzSpecificLocalTime for the rules of the date).
 PLATFORM_EXPORT BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime,
                                                     LPFILETIME lpLocalFileTime);
 PLATFORM_EXPORT BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime,
                                                     LPFILETIME lpFileTime);
-// lpTimeZoneInformation NULL: the current zone (as above). Otherwise the
-// zone's bias and its standard/daylight rules are applied as the platform
-// applies them.
+// lpTimeZoneInformation NULL: the current zone with the rules that apply at
+// the converted date (the tz database). Otherwise the zone's bias and its
+// standard/daylight rules are applied as the platform applies them. A local
+// time in the gap of a spring-forward change converts with the standard
+// offset; an ambiguous one with the first (daylight) offset.
 PLATFORM_EXPORT BOOL WINAPI SystemTimeToTzSpecificLocalTime(
     const TIME_ZONE_INFORMATION* lpTimeZoneInformation, const SYSTEMTIME* lpUniversalTime,
     LPSYSTEMTIME lpLocalTime);

@@ -13,5 +13,7 @@
 #include "platform/com.h"
 #include "platform/oleauto.h"
 #include "platform/moniker.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 
 #endif  // PLATFORM_PLATFORM_H_

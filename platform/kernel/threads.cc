@@ -1,0 +1,528 @@
+// Threads on pthreads: thread objects and handles, the per-thread data and
+// its end-of-thread work, suspension, priorities and thread times.
+
+#include <errno.h>
+#include <limits.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "sync.h"
+#include "thread_data.h"
+
+namespace platform {
+namespace kernel {
+
+namespace {
+
+thread_local uint32_t t_tid = 0;
+thread_local ThreadData* t_data = nullptr;
+thread_local bool t_data_gone = false;
+// For the suspend signal handler.
+thread_local ThreadObject* t_thread_object = nullptr;
+
+std::mutex& RegistryLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+std::map<uint32_t, std::weak_ptr<ThreadObject>>& Registry() {
+  static auto* registry = new std::map<uint32_t, std::weak_ptr<ThreadObject>>();
+  return *registry;
+}
+
+void Register(const std::shared_ptr<ThreadObject>& object) {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  Registry()[object->tid()] = object;
+}
+
+// Deletes the thread data at the very end of the thread (after the start
+// routine's own end-of-thread work, for threads the layer started).
+struct ThreadDataOwner {
+  ~ThreadDataOwner() {
+    if (!t_data)
+      return;
+    FinishCurrentThread(t_data->pending_exit_code);
+    ThreadData* data = t_data;
+    t_data = nullptr;
+    t_data_gone = true;
+    t_thread_object = nullptr;
+    delete data;
+  }
+};
+thread_local ThreadDataOwner t_owner;
+
+// Kernel and user CPU times of a thread of this process, in 100 ns units.
+bool ReadThreadCpuTimes(uint32_t tid, int64_t* kernel, int64_t* user) {
+  char path[64];
+  snprintf(path, sizeof(path), "/proc/self/task/%u/stat", tid);
+  FILE* f = fopen(path, "re");
+  if (!f)
+    return false;
+  char buf[1024];
+  size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+  fclose(f);
+  buf[n] = 0;
+  const char* p = strrchr(buf, ')');  // the name may hold spaces
+  if (!p)
+    return false;
+  unsigned long long utime = 0, stime = 0;
+  // Fields after the name: state(3) ... utime(14) stime(15).
+  int field = 2;
+  const char* s = p + 1;
+  while (*s && field < 13) {
+    while (*s == ' ') ++s;
+    while (*s && *s != ' ') ++s;
+    ++field;
+  }
+  if (sscanf(s, " %llu %llu", &utime, &stime) != 2)
+    return false;
+  long hz = sysconf(_SC_CLK_TCK);
+  if (hz <= 0)
+    hz = 100;
+  *user = static_cast<int64_t>(utime) * 10000000 / hz;
+  *kernel = static_cast<int64_t>(stime) * 10000000 / hz;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Suspension of running threads: a real-time signal parks the thread in its
+// handler until its suspend count drops to zero.
+
+int SuspendSignal() {
+  return SIGRTMIN + 4;
+}
+
+void SuspendHandler(int) {
+  int saved_errno = errno;
+  ThreadObject* self = t_thread_object;
+  if (self) {
+    self->parked.fetch_add(1, std::memory_order_seq_cst);
+    FutexWake(&self->parked, false);
+    for (;;) {
+      uint32_t word = self->suspend_word.load(std::memory_order_acquire);
+      if (self->suspend_count.load(std::memory_order_acquire) == 0)
+        break;
+      FutexWait(&self->suspend_word, word, false, -1);
+    }
+  }
+  errno = saved_errno;
+}
+
+void InstallSuspendHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = SuspendHandler;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SuspendSignal(), &sa, nullptr);
+  });
+}
+
+void WaitWhileSuspended(ThreadObject* self) {
+  for (;;) {
+    uint32_t word = self->suspend_word.load(std::memory_order_acquire);
+    if (self->suspend_count.load(std::memory_order_acquire) == 0)
+      return;
+    FutexWait(&self->suspend_word, word, false, -1);
+  }
+}
+
+}  // namespace
+
+int64_t NowFileTime100ns() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return (static_cast<int64_t>(ts.tv_sec) + 11644473600LL) * 10000000 + ts.tv_nsec / 100;
+}
+
+ThreadObject::ThreadObject() : WaitableObject(ObjectType::kThread) {
+  creation_time_100ns = NowFileTime100ns();
+}
+
+ThreadObject::~ThreadObject() {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  uint32_t id = tid();
+  auto it = Registry().find(id);
+  if (it != Registry().end() && it->second.expired())
+    Registry().erase(it);
+}
+
+bool ThreadObject::ended() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return ended_;
+}
+
+DWORD ThreadObject::exit_code() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return exit_code_;
+}
+
+void ThreadObject::MarkEnded(DWORD code) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ended_)
+      return;
+    ended_ = true;
+    exit_code_ = code;
+    exit_time_100ns = NowFileTime100ns();
+  }
+  NotifyChanged();
+}
+
+uint32_t CurrentTid() {
+  if (t_tid == 0)
+    t_tid = static_cast<uint32_t>(syscall(SYS_gettid));
+  return t_tid;
+}
+
+namespace {
+
+// Makes the calling thread's data around its thread object (a new one for
+// threads the layer did not start).
+ThreadData* MakeThreadData(std::shared_ptr<ThreadObject> object) {
+  (void)&t_owner;  // registers the owner's destructor for this thread
+  ThreadData* data = new ThreadData();
+  data->tid = CurrentTid();
+  if (!object) {
+    object = std::make_shared<ThreadObject>();
+    object->set_tid(data->tid);
+  }
+  object->pthread = pthread_self();
+  object->pthread_known.store(true, std::memory_order_release);
+  data->thread = object;
+  t_thread_object = object.get();
+  t_data = data;
+  Register(object);
+  return data;
+}
+
+}  // namespace
+
+ThreadData* CurrentThreadData() {
+  if (t_data)
+    return t_data;
+  if (t_data_gone)
+    return nullptr;
+  return MakeThreadData(nullptr);
+}
+
+std::shared_ptr<ThreadObject> CurrentThreadObject() {
+  ThreadData* data = CurrentThreadData();
+  if (data)
+    return data->thread;
+  // The thread is ending: a fresh object that is already ended.
+  auto object = std::make_shared<ThreadObject>();
+  object->set_tid(CurrentTid());
+  object->MarkEnded(0);
+  return object;
+}
+
+std::shared_ptr<ThreadObject> FindThreadObject(uint32_t tid) {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  auto it = Registry().find(tid);
+  if (it == Registry().end())
+    return nullptr;
+  return it->second.lock();
+}
+
+void FinishCurrentThread(DWORD exit_code) {
+  ThreadData* data = t_data;
+  if (!data || data->finished)
+    return;
+  data->finished = true;
+  RunFlsCallbacks(data);
+  std::vector<std::shared_ptr<SyncObject>> owned;
+  owned.swap(data->owned_mutexes);
+  for (auto& mutex : owned)
+    mutex->AbandonByCurrentThread();
+  owned.clear();
+  int64_t kernel_time = 0, user_time = 0;
+  ThreadObject* object = data->thread.get();
+  if (ReadThreadCpuTimes(data->tid, &kernel_time, &user_time)) {
+    object->final_kernel_100ns = kernel_time;
+    object->final_user_100ns = user_time;
+  }
+  object->MarkEnded(exit_code);
+}
+
+// ---------------------------------------------------------------------------
+// CreateThread.
+
+namespace {
+
+struct StartInfo {
+  std::shared_ptr<ThreadObject> object;
+  LPTHREAD_START_ROUTINE routine;
+  LPVOID parameter;
+};
+
+// Runs the thread's end-of-thread work when the start routine returns or
+// ExitThread unwinds the thread.
+struct ThreadEnd {
+  ~ThreadEnd() {
+    if (t_data)
+      FinishCurrentThread(t_data->pending_exit_code);
+  }
+};
+
+void* ThreadStart(void* arg) {
+  std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(arg));
+  ThreadObject* object = info->object.get();
+  object->set_tid(CurrentTid());
+  ThreadData* data = MakeThreadData(std::move(info->object));
+  // Tell CreateThread the id.
+  FutexWake(object->tid_word(), false);
+  WaitWhileSuspended(object);
+  {
+    ThreadEnd end;
+    data->pending_exit_code = 0;
+    DWORD code = info->routine(info->parameter);
+    data->pending_exit_code = code;
+  }
+  return nullptr;
+}
+
+constexpr SIZE_T kDefaultStackSize = 1024 * 1024;
+constexpr SIZE_T kMinimumStackSize = 128 * 1024;
+
+std::shared_ptr<ThreadObject> LookupThread(HANDLE handle) {
+  if (handle == PLATFORM_CURRENT_THREAD_PSEUDO_HANDLE)
+    return CurrentThreadObject();
+  return HandleTable::Get().LookupAs<ThreadObject>(handle, ObjectType::kThread);
+}
+
+}  // namespace
+
+}  // namespace kernel
+}  // namespace platform
+
+using platform::HandleTable;
+using platform::ObjectType;
+using platform::kernel::CurrentThreadData;
+using platform::kernel::CurrentThreadObject;
+using platform::kernel::CurrentTid;
+using platform::kernel::FutexWait;
+using platform::kernel::FutexWake;
+using platform::kernel::LookupThread;
+using platform::kernel::ThreadObject;
+
+extern "C" {
+
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                           DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  if (!lpStartAddress) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::make_shared<ThreadObject>();
+  if (dwCreationFlags & CREATE_SUSPENDED)
+    object->suspend_count.store(1);
+  SIZE_T stack = dwStackSize ? dwStackSize : platform::kernel::kDefaultStackSize;
+  if (stack < platform::kernel::kMinimumStackSize)
+    stack = platform::kernel::kMinimumStackSize;
+#if defined(__SANITIZE_ADDRESS__)
+  stack *= 2;  // instrumented frames are larger
+#endif
+  long page = sysconf(_SC_PAGESIZE);
+  stack = (stack + page - 1) / page * page;
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, stack);
+  auto* info = new platform::kernel::StartInfo{object, lpStartAddress, lpParameter};
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, platform::kernel::ThreadStart, info);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete info;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  // The id is the kernel's: wait for the thread to report it.
+  while (object->tid() == 0)
+    FutexWait(object->tid_word(), 0, false, -1);
+  HANDLE handle = HandleTable::Get().Insert(object);
+  if (!handle)
+    return nullptr;  // the thread runs on; nobody can wait for it
+  if (lpThreadId)
+    *lpThreadId = object->tid();
+  return handle;
+}
+
+DWORD WINAPI ResumeThread(HANDLE hThread) {
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  uint32_t count = object->suspend_count.load();
+  for (;;) {
+    if (count == 0)
+      return 0;
+    if (object->suspend_count.compare_exchange_weak(count, count - 1))
+      break;
+  }
+  object->suspend_word.fetch_add(1);
+  FutexWake(&object->suspend_word, false);
+  return count;
+}
+
+DWORD WINAPI SuspendThread(HANDLE hThread) {
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  if (object->ended()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return static_cast<DWORD>(-1);
+  }
+  if (object->suspend_count.load() >= 127) {  // MAXIMUM_SUSPEND_COUNT
+    SetLastError(ERROR_SIGNAL_REFUSED);
+    return static_cast<DWORD>(-1);
+  }
+  platform::kernel::InstallSuspendHandler();
+  uint32_t parked = object->parked.load();
+  uint32_t previous = object->suspend_count.fetch_add(1);
+  object->suspend_word.fetch_add(1);
+  if (previous != 0 || !object->pthread_known.load())
+    return previous;  // already parked, or not started yet (parks at start)
+  if (object->tid() == CurrentTid()) {
+    platform::kernel::WaitWhileSuspended(object.get());
+    return previous;
+  }
+  if (syscall(SYS_tgkill, getpid(), object->tid(), platform::kernel::SuspendSignal()) != 0) {
+    object->suspend_count.fetch_sub(1);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return static_cast<DWORD>(-1);
+  }
+  // Return once the thread is parked (or has ended, or was resumed by another
+  // thread meanwhile).
+  while (object->parked.load() == parked && !object->ended() &&
+         object->suspend_count.load() != 0) {
+    FutexWait(&object->parked, parked, false, platform::kernel::MonotonicNowNs() + 1000000);
+  }
+  return previous;
+}
+
+BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!lpExitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpExitCode = object->exit_code();
+  return TRUE;
+}
+
+void WINAPI ExitThread(DWORD dwExitCode) {
+  platform::kernel::ThreadData* data = CurrentThreadData();
+  if (data)
+    data->pending_exit_code = dwExitCode;
+  pthread_exit(nullptr);
+}
+
+DWORD WINAPI GetCurrentThreadId(void) {
+  return CurrentTid();
+}
+
+DWORD WINAPI GetCurrentProcessId(void) {
+  return static_cast<DWORD>(getpid());
+}
+
+DWORD WINAPI GetThreadId(HANDLE Thread) {
+  std::shared_ptr<ThreadObject> object = LookupThread(Thread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return object->tid();
+}
+
+HANDLE WINAPI GetCurrentThread(void) {
+  return PLATFORM_CURRENT_THREAD_PSEUDO_HANDLE;
+}
+
+HANDLE WINAPI GetCurrentProcess(void) {
+  return PLATFORM_CURRENT_PROCESS_PSEUDO_HANDLE;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  int nice_value;
+  switch (nPriority) {
+    case THREAD_PRIORITY_IDLE: nice_value = 19; break;
+    case THREAD_PRIORITY_LOWEST: nice_value = 10; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: nice_value = 5; break;
+    case THREAD_PRIORITY_NORMAL: nice_value = 0; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: nice_value = -5; break;
+    case THREAD_PRIORITY_HIGHEST: nice_value = -10; break;
+    case THREAD_PRIORITY_TIME_CRITICAL: nice_value = -20; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->priority = nPriority;
+  if (!object->ended())
+    setpriority(PRIO_PROCESS, static_cast<id_t>(object->tid()), nice_value);  // best effort
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE hThread) {
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return object->priority;
+}
+
+static void SetFileTime100ns(LPFILETIME out, int64_t value) {
+  if (!out)
+    return;
+  out->dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(value));
+  out->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(value) >> 32);
+}
+
+BOOL WINAPI GetThreadTimes(HANDLE hThread, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                           LPFILETIME lpKernelTime, LPFILETIME lpUserTime) {
+  std::shared_ptr<ThreadObject> object = LookupThread(hThread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  int64_t kernel_time = 0, user_time = 0;
+  if (object->ended()) {
+    kernel_time = object->final_kernel_100ns;
+    user_time = object->final_user_100ns;
+  } else {
+    platform::kernel::ReadThreadCpuTimes(object->tid(), &kernel_time, &user_time);
+  }
+  SetFileTime100ns(lpCreationTime, object->creation_time_100ns);
+  SetFileTime100ns(lpExitTime, object->ended() ? object->exit_time_100ns : 0);
+  SetFileTime100ns(lpKernelTime, kernel_time);
+  SetFileTime100ns(lpUserTime, user_time);
+  return TRUE;
+}
+
+}  // extern "C"
