@@ -1,0 +1,85 @@
+#include "common/code_page_util.h"
+
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace {
+
+const UINT kGbkCodePage = 936;
+
+std::string FromWide(UINT code_page, const std::wstring& text) {
+  if (text.empty())
+    return std::string();
+  int length = static_cast<int>(text.size());
+  int needed = WideCharToMultiByte(code_page, 0, text.data(), length, nullptr,
+                                   0, nullptr, nullptr);
+  if (needed <= 0)
+    return std::string();
+  std::string out(static_cast<size_t>(needed), '\0');
+  WideCharToMultiByte(code_page, 0, text.data(), length, &out[0], needed,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring ToWide(UINT code_page, const std::string& text) {
+  if (text.empty())
+    return std::wstring();
+  int length = static_cast<int>(text.size());
+  int needed =
+      MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0)
+    return std::wstring();
+  std::wstring out(static_cast<size_t>(needed), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), length, &out[0], needed);
+  return out;
+}
+
+}  // namespace
+
+std::string WideToGbk(const std::wstring& text) {
+  return FromWide(kGbkCodePage, text);
+}
+
+std::wstring MultiByte936ToWide(const std::string& text) {
+  return ToWide(kGbkCodePage, text);
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+  return FromWide(CP_UTF8, text);
+}
+
+std::string GbkToUtf8(const std::string& text) {
+  return WideToUtf8(MultiByte936ToWide(text));
+}
+
+std::wstring Utf8ToWide(const std::string& text) {
+  return ToWide(CP_UTF8, text);
+}
+
+std::string WideToAnsi(const std::wstring& text) {
+  return FromWide(CP_ACP, text);
+}
+
+std::wstring AnsiToWide(const std::string& text) {
+  return ToWide(CP_ACP, text);
+}
+
+std::string WideToAnsiShared(const std::wstring& text) {
+  thread_local std::vector<char> scratch(512);
+  if (text.empty())
+    return std::string();
+  int length = static_cast<int>(text.size());
+  int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0,
+                                   nullptr, nullptr);
+  if (needed <= 0)
+    return std::string();
+  if (scratch.size() < static_cast<size_t>(needed) + 1)
+    scratch.resize(static_cast<size_t>(needed) + 1);
+  int written = WideCharToMultiByte(CP_ACP, 0, text.data(), length,
+                                    scratch.data(), needed, nullptr, nullptr);
+  if (written <= 0)
+    return std::string();
+  scratch[static_cast<size_t>(written)] = '\0';
+  return std::string(scratch.data(), static_cast<size_t>(written));
+}
