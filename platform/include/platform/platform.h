@@ -8,6 +8,7 @@
 #include "platform/types.h"
 #include "platform/errors.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 #include "platform/modules.h"
 #include "platform/guid.h"
 #include "platform/com.h"
