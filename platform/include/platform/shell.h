@@ -1,0 +1,163 @@
+// Shell calls of the platform layer (design decisions 16 and 17).
+//
+// Notes on this platform:
+// - Special folders are the user's XDG folders: application data (roaming,
+//   local and common) is $XDG_DATA_HOME (~/.local/share); the Windows folder
+//   is $XDG_DATA_HOME/platform/windows with system32/ and fonts/ below it;
+//   My Music, the desktop and documents come from the XDG user folders
+//   ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/Music, ~/Desktop, ~/Documents);
+//   the program files folder is the executable's folder.
+// - ShellExecuteW never opens anything itself: it hands the request to the
+//   handler set with PlatformSetShellExecuteHandler (tests record there),
+//   else to the open command: xdg-open, or the program named by the
+//   environment variable PLATFORM_SHELL_OPEN_COMMAND. "explorer.exe" with
+//   "/n,/select,\"<path>\"" opens the path's folder, with a quoted path
+//   opens that path; an existing executable file is started with the
+//   parameters split as a command line; anything else (a file, a folder, a
+//   URL) goes to the open command.
+// - SHFileOperationW provides FO_DELETE and FO_COPY without any user
+//   interface; there is no recycle bin (FOF_ALLOWUNDO fails with
+//   ERROR_CALL_NOT_IMPLEMENTED rather than delete for good).
+
+#ifndef PLATFORM_SHELL_H_
+#define PLATFORM_SHELL_H_
+
+#include "platform/errors.h"
+#include "platform/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------------------
+// Special folders.
+
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_MYMUSIC 0x000d
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_FONTS 0x0014
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_WINDOWS 0x0024
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_FLAG_CREATE 0x8000
+
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+
+// lpszPath holds MAX_PATH characters. fCreate makes the folder (and its
+// parents) when missing. FALSE for an unknown CSIDL or a path that does not
+// fit.
+PLATFORM_EXPORT BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd,
+                                                    LPWSTR pszPath,
+                                                    int csidl,
+                                                    BOOL fCreate);
+// E_INVALIDARG for an unknown CSIDL; S_FALSE when the folder does not exist
+// (and CSIDL_FLAG_CREATE is not given), the path filled in either way.
+PLATFORM_EXPORT HRESULT WINAPI SHGetFolderPathW(HWND hwnd,
+                                                int csidl,
+                                                HANDLE hToken,
+                                                DWORD dwFlags,
+                                                LPWSTR pszPath);
+
+// ---------------------------------------------------------------------------
+// Path text.
+
+// Removes the last component and its separator: "/a/b" -> "/a", "/a/" ->
+// "/a", "/a" -> "/", "a" -> "". FALSE when nothing was removed ("/", "").
+PLATFORM_EXPORT BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
+
+// ---------------------------------------------------------------------------
+// Opening files and links.
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
+
+// Answers a value above 32 on success, else an SE_ERR_ code. Verbs: NULL
+// and "open"; others give SE_ERR_NOASSOC.
+PLATFORM_EXPORT HINSTANCE WINAPI ShellExecuteW(HWND hwnd,
+                                               LPCWSTR lpOperation,
+                                               LPCWSTR lpFile,
+                                               LPCWSTR lpParameters,
+                                               LPCWSTR lpDirectory,
+                                               INT nShowCmd);
+
+// Ours: the request ShellExecuteW would carry out, after the explorer and
+// program rules above. |kind| is what will happen; |target| and |arguments|
+// are what will be started or opened.
+typedef enum {
+  PLATFORM_SHELL_OPEN = 1,     // the open command with |target|
+  PLATFORM_SHELL_PROGRAM = 2,  // |target| started with |arguments|
+} PlatformShellRequestKind;
+// Return TRUE when the request was carried out.
+typedef BOOL (*PlatformShellExecuteHandler)(PlatformShellRequestKind kind,
+                                            LPCWSTR target,
+                                            LPCWSTR arguments,
+                                            LPCWSTR directory,
+                                            INT show);
+// NULL restores the default (start the command or program).
+PLATFORM_EXPORT void PlatformSetShellExecuteHandler(
+    PlatformShellExecuteHandler handler);
+
+#define SHCNE_ASSOCCHANGED 0x08000000L
+#define SHCNF_IDLIST 0x0000
+
+// Nothing watches for shell changes here: a no-op.
+PLATFORM_EXPORT void WINAPI SHChangeNotify(LONG wEventId,
+                                           UINT uFlags,
+                                           LPCVOID dwItem1,
+                                           LPCVOID dwItem2);
+
+// ---------------------------------------------------------------------------
+// File operations.
+
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+
+typedef WORD FILEOP_FLAGS;
+
+typedef struct _SHFILEOPSTRUCTW {
+  HWND hwnd;
+  UINT wFunc;
+  LPCWSTR pFrom;  // one or more paths, each ended by a NUL, then a NUL
+  LPCWSTR pTo;
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+
+// FO_DELETE removes files and folder trees (with FOF_FILESONLY, wildcard
+// patterns match files only); a missing path gives ERROR_FILE_NOT_FOUND.
+// FO_COPY copies files and folder trees into pTo (a folder, made when
+// missing) or onto pTo (a file name, for one source). Answers 0 or an error
+// code; fAnyOperationsAborted stays FALSE (nothing asks the user).
+PLATFORM_EXPORT int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // PLATFORM_SHELL_H_

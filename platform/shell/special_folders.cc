@@ -1,0 +1,175 @@
+// Special folders mapped to the user's XDG folders, and the path text call.
+
+#include <errno.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <fstream>
+#include <string>
+
+#include "../kernel/text.h"
+#include "platform/modules.h"
+#include "platform/shell.h"
+
+namespace {
+
+std::string Home() {
+  const char* home = getenv("HOME");
+  if (home && *home)
+    return home;
+  struct passwd* entry = getpwuid(getuid());
+  return entry ? entry->pw_dir : "/tmp";
+}
+
+// An XDG base folder: the variable when it holds an absolute path.
+std::string XdgBase(const char* variable, const char* fallback) {
+  const char* value = getenv(variable);
+  if (value && value[0] == '/')
+    return value;
+  return Home() + fallback;
+}
+
+// A user folder from user-dirs.dirs (XDG_MUSIC_DIR="$HOME/Music"), else
+// ~/<fallback>.
+std::string UserFolder(const char* key, const char* fallback) {
+  std::ifstream in(XdgBase("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
+  std::string line;
+  std::string prefix = std::string(key) + "=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"')
+      continue;
+    std::string value =
+        line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value.compare(0, 5, "$HOME") == 0)
+      value = Home() + value.substr(5);
+    if (!value.empty() && value[0] == '/')
+      return value;
+  }
+  return Home() + "/" + fallback;
+}
+
+std::string ProgramFolder() {
+  WCHAR path[4096];
+  DWORD length = GetModuleFileNameW(nullptr, path, 4096);
+  std::wstring wide(path, length);
+  size_t slash = wide.rfind(L'/');
+  if (slash == std::wstring::npos)
+    return "/";
+  return platform::kernel::WideToUtf8(slash == 0 ? L"/"
+                                                 : wide.substr(0, slash));
+}
+
+bool FolderFor(int csidl, std::string* path) {
+  std::string data = XdgBase("XDG_DATA_HOME", "/.local/share");
+  switch (csidl) {
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+    case CSIDL_COMMON_APPDATA:
+      *path = data;
+      return true;
+    case CSIDL_WINDOWS:
+      *path = data + "/platform/windows";
+      return true;
+    case CSIDL_SYSTEM:
+      *path = data + "/platform/windows/system32";
+      return true;
+    case CSIDL_FONTS:
+      *path = data + "/platform/windows/fonts";
+      return true;
+    case CSIDL_MYMUSIC:
+      *path = UserFolder("XDG_MUSIC_DIR", "Music");
+      return true;
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+      *path = UserFolder("XDG_DESKTOP_DIR", "Desktop");
+      return true;
+    case CSIDL_PERSONAL:
+      *path = UserFolder("XDG_DOCUMENTS_DIR", "Documents");
+      return true;
+    case CSIDL_PROGRAM_FILES:
+      *path = ProgramFolder();
+      return true;
+  }
+  return false;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return false;
+    if (slash == std::string::npos)
+      return true;
+  }
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CopyOut(const std::string& path, LPWSTR out) {
+  std::wstring wide = platform::kernel::Utf8ToWide(path);
+  if (wide.size() >= MAX_PATH)
+    return false;
+  wmemcpy(out, wide.c_str(), wide.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd,
+                                    LPWSTR path,
+                                    int csidl,
+                                    BOOL create) {
+  std::string folder;
+  if (!path || !FolderFor(csidl & ~CSIDL_FLAG_CREATE, &folder))
+    return FALSE;
+  if (create && !MakeFolders(folder))
+    return FALSE;
+  return CopyOut(folder, path) ? TRUE : FALSE;
+}
+
+HRESULT WINAPI
+SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
+  std::string folder;
+  if (!path || !FolderFor(csidl & ~CSIDL_FLAG_CREATE, &folder))
+    return E_INVALIDARG;
+  if ((csidl & CSIDL_FLAG_CREATE) && !MakeFolders(folder))
+    return E_FAIL;
+  if (!CopyOut(folder, path))
+    return E_FAIL;
+  return IsFolder(folder) ? S_OK : S_FALSE;
+}
+
+BOOL WINAPI PathRemoveFileSpecW(LPWSTR path) {
+  if (!path || !*path)
+    return FALSE;
+  size_t length = wcslen(path);
+  WCHAR* slash = wcsrchr(path, L'/');
+  if (!slash) {
+    path[0] = 0;  // a bare name
+    return TRUE;
+  }
+  if (slash == path) {
+    if (length == 1)
+      return FALSE;  // "/" stays
+    path[1] = 0;
+    return TRUE;
+  }
+  *slash = 0;
+  return TRUE;
+}
+
+void WINAPI SHChangeNotify(LONG event_id,
+                           UINT flags,
+                           LPCVOID item1,
+                           LPCVOID item2) {}
+
+}  // extern "C"
