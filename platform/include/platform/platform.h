@@ -16,5 +16,7 @@
 #include "platform/moniker.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/sysinfo.h"
 
 #endif  // PLATFORM_PLATFORM_H_
