@@ -1,0 +1,93 @@
+#include "system_clock.h"
+
+#include <new>
+
+#include "platform/dshow/guids.h"
+
+namespace platform {
+namespace dshow {
+
+namespace {
+PlatformClassRegistrar registrar(CLSID_SystemClock, &SystemClock::Create);
+}  // namespace
+
+HRESULT SystemClock::Create(IUnknown* outer, REFIID iid, void** object) {
+  if (!object)
+    return E_POINTER;
+  *object = nullptr;
+  if (outer && iid != IID_IUnknown)
+    return CLASS_E_NOAGGREGATION;
+  SystemClock* clock = new (std::nothrow) SystemClock(outer);
+  if (!clock)
+    return E_OUTOFMEMORY;
+  clock->NonDelegatingAddRef();
+  HRESULT hr = clock->NonDelegatingQueryInterface(iid, object);
+  clock->NonDelegatingRelease();
+  return hr;
+}
+
+SystemClock::SystemClock(IUnknown* outer) : CUnknown(L"System clock", outer) {}
+
+STDMETHODIMP SystemClock::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv)
+    return E_POINTER;
+  if (riid == IID_IReferenceClock)
+    return GetInterface(static_cast<IReferenceClock*>(this), ppv);
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP SystemClock::GetTime(REFERENCE_TIME* pTime) {
+  if (!pTime)
+    return E_POINTER;
+  REFERENCE_TIME now = MonotonicReferenceTime();
+  // Never backwards, whatever thread asks: the answer is the latest time
+  // any caller was given, or later.
+  REFERENCE_TIME last = last_time_.load();
+  while (now > last && !last_time_.compare_exchange_weak(last, now)) {
+  }
+  if (now <= last) {
+    *pTime = last;
+    return S_FALSE;  // The same time as the previous answer.
+  }
+  *pTime = now;
+  return S_OK;
+}
+
+STDMETHODIMP SystemClock::AdviseTime(REFERENCE_TIME baseTime,
+                                     REFERENCE_TIME streamTime,
+                                     HEVENT hEvent,
+                                     DWORD_PTR* pdwAdviseCookie) {
+  if (!pdwAdviseCookie)
+    return E_POINTER;
+  *pdwAdviseCookie = 0;
+  if (!hEvent || baseTime < 0 || streamTime < 0 ||
+      baseTime > MAX_TIME - streamTime)
+    return E_INVALIDARG;
+  REFERENCE_TIME when = baseTime + streamTime;
+  if (when <= 0 || when == MAX_TIME)
+    return E_INVALIDARG;
+  *pdwAdviseCookie =
+      advise_thread_.AdviseOnce(when, reinterpret_cast<HANDLE>(hEvent));
+  return S_OK;
+}
+
+STDMETHODIMP SystemClock::AdvisePeriodic(REFERENCE_TIME startTime,
+                                         REFERENCE_TIME periodTime,
+                                         HSEMAPHORE hSemaphore,
+                                         DWORD_PTR* pdwAdviseCookie) {
+  if (!pdwAdviseCookie)
+    return E_POINTER;
+  *pdwAdviseCookie = 0;
+  if (!hSemaphore || startTime <= 0 || startTime >= MAX_TIME || periodTime <= 0)
+    return E_INVALIDARG;
+  *pdwAdviseCookie = advise_thread_.AdvisePeriodic(
+      startTime, periodTime, reinterpret_cast<HANDLE>(hSemaphore));
+  return S_OK;
+}
+
+STDMETHODIMP SystemClock::Unadvise(DWORD_PTR dwAdviseCookie) {
+  return advise_thread_.Unadvise(dwAdviseCookie) ? S_OK : S_FALSE;
+}
+
+}  // namespace dshow
+}  // namespace platform

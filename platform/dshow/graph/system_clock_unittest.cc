@@ -1,0 +1,147 @@
+// The system reference clock: monotonic time and advise timing.
+
+#include <thread>
+#include <vector>
+
+#include "com_ref.h"
+#include "gtest/gtest.h"
+#include "platform/dshow/dshow.h"
+#include "platform/kernel.h"
+
+namespace platform {
+namespace dshow {
+namespace {
+
+// Generous: the advise thread may be late on a loaded machine, never early.
+constexpr DWORD kWaitMs = 5000;
+constexpr REFERENCE_TIME kLead = 30 * MILLISECONDS;
+
+class SystemClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IReferenceClock,
+                               reinterpret_cast<void**>(clock_.Receive())));
+    event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    semaphore_ = CreateSemaphoreW(nullptr, 0, 1000, nullptr);
+  }
+  void TearDown() override {
+    clock_.Reset();
+    CloseHandle(event_);
+    CloseHandle(semaphore_);
+    CoUninitialize();
+  }
+
+  REFERENCE_TIME Now() {
+    REFERENCE_TIME now = 0;
+    EXPECT_TRUE(SUCCEEDED(clock_->GetTime(&now)));
+    return now;
+  }
+
+  ComRef<IReferenceClock> clock_;
+  HANDLE event_ = nullptr;
+  HANDLE semaphore_ = nullptr;
+};
+
+TEST_F(SystemClockTest, TimeNeverGoesBackwardsAcrossThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<bool> backwards{false};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      REFERENCE_TIME last = 0;
+      for (int i = 0; i < 20000; ++i) {
+        REFERENCE_TIME now = 0;
+        clock_->GetTime(&now);
+        if (now < last)
+          backwards = true;
+        last = now;
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_FALSE(backwards);
+  // In 100 ns units of the monotonic clock: GetTickCount64 agrees.
+  REFERENCE_TIME now = Now();
+  EXPECT_NEAR(static_cast<double>(now / MILLISECONDS),
+              static_cast<double>(GetTickCount64()), 1000.0);
+}
+
+TEST_F(SystemClockTest, AdviseTimeSignalsOnceNotBeforeItsTime) {
+  const REFERENCE_TIME base = Now();
+  DWORD_PTR cookie = 0;
+  ASSERT_EQ(S_OK, clock_->AdviseTime(
+                      base, kLead, reinterpret_cast<HEVENT>(event_), &cookie));
+  EXPECT_NE(0u, cookie);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+  EXPECT_GE(Now(), base + kLead);
+  // Once only: the request is gone after it fired.
+  EXPECT_EQ(WAIT_TIMEOUT,
+            WaitForSingleObject(event_, 3 * kLead / MILLISECONDS));
+  EXPECT_EQ(S_FALSE, clock_->Unadvise(cookie));
+}
+
+TEST_F(SystemClockTest, AdviseTimeAlreadyPassedSignalsAtOnce) {
+  DWORD_PTR cookie = 0;
+  ASSERT_EQ(S_OK,
+            clock_->AdviseTime(Now() - UNITS, 0,
+                               reinterpret_cast<HEVENT>(event_), &cookie));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+}
+
+TEST_F(SystemClockTest, UnadviseBeforeTheTimeCancels) {
+  DWORD_PTR cookie = 0;
+  ASSERT_EQ(S_OK, clock_->AdviseTime(
+                      Now(), kLead, reinterpret_cast<HEVENT>(event_), &cookie));
+  EXPECT_EQ(S_OK, clock_->Unadvise(cookie));
+  EXPECT_EQ(WAIT_TIMEOUT,
+            WaitForSingleObject(event_, 3 * kLead / MILLISECONDS));
+}
+
+TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
+  const REFERENCE_TIME period = 10 * MILLISECONDS;
+  const REFERENCE_TIME start = Now() + period;
+  DWORD_PTR cookie = 0;
+  ASSERT_EQ(S_OK, clock_->AdvisePeriodic(
+                      start, period, reinterpret_cast<HSEMAPHORE>(semaphore_),
+                      &cookie));
+  for (int tick = 0; tick < 5; ++tick)
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, kWaitMs)) << tick;
+  // Five releases cannot happen before the fifth period began.
+  EXPECT_GE(Now(), start + 4 * period);
+  EXPECT_EQ(S_OK, clock_->Unadvise(cookie));
+  // A release already on its way may land; then nothing more.
+  WaitForSingleObject(semaphore_, 0);
+  EXPECT_EQ(WAIT_TIMEOUT,
+            WaitForSingleObject(semaphore_, 3 * period / MILLISECONDS));
+}
+
+TEST_F(SystemClockTest, InvalidAdviseArguments) {
+  DWORD_PTR cookie = 0;
+  HEVENT event = reinterpret_cast<HEVENT>(event_);
+  HSEMAPHORE semaphore = reinterpret_cast<HSEMAPHORE>(semaphore_);
+  struct Case {
+    const char* what;
+    HRESULT hr;
+  } cases[] = {
+      {"time 0", clock_->AdviseTime(0, 0, event, &cookie)},
+      {"negative stream time", clock_->AdviseTime(Now(), -1, event, &cookie)},
+      {"overflowing sum", clock_->AdviseTime(MAX_TIME, 1, event, &cookie)},
+      {"no event", clock_->AdviseTime(Now(), 0, 0, &cookie)},
+      {"no cookie", clock_->AdviseTime(Now(), 0, event, nullptr)},
+      {"periodic start 0",
+       clock_->AdvisePeriodic(0, UNITS, semaphore, &cookie)},
+      {"period 0", clock_->AdvisePeriodic(Now(), 0, semaphore, &cookie)},
+      {"no semaphore", clock_->AdvisePeriodic(Now(), UNITS, 0, &cookie)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.hr == E_INVALIDARG || c.hr == E_POINTER) << c.what;
+  }
+  EXPECT_EQ(S_FALSE, clock_->Unadvise(12345));
+}
+
+}  // namespace
+}  // namespace dshow
+}  // namespace platform
