@@ -1,0 +1,30 @@
+// The two interfaces a UI loop's users implement to see window messages:
+// a dispatcher that takes over dispatching, and observers told around each
+// message.
+
+#ifndef BASE_MESSAGE_PUMP_DISPATCHER_H_
+#define BASE_MESSAGE_PUMP_DISPATCHER_H_
+
+struct tagMSG;
+
+namespace base {
+
+class MessagePumpDispatcher {
+ public:
+  virtual ~MessagePumpDispatcher() {}
+  // Answers false to end the run the dispatcher was given to.
+  virtual bool Dispatch(const tagMSG& msg) = 0;
+};
+
+class MessagePumpObserver {
+ public:
+  virtual void WillProcessMessage(const tagMSG& msg) = 0;
+  virtual void DidProcessMessage(const tagMSG& msg) = 0;
+
+ protected:
+  virtual ~MessagePumpObserver() {}
+};
+
+}  // namespace base
+
+#endif  // BASE_MESSAGE_PUMP_DISPATCHER_H_

@@ -1,0 +1,9 @@
+#include "base/task.h"
+
+Task::Task() {}
+
+Task::~Task() {}
+
+CancelableTask::CancelableTask() {}
+
+CancelableTask::~CancelableTask() {}

@@ -1,0 +1,62 @@
+// Where a task was posted: every posting site records its function, file,
+// line and code address, so a crash inside a task shows where it came from.
+
+#ifndef BASE_TRACKED_H_
+#define BASE_TRACKED_H_
+
+#include <string>
+
+#include "base/basictypes.h"
+
+namespace tracked_objects {
+
+class Location {
+ public:
+  Location(const char* function_name,
+           const char* file_name,
+           int line_number,
+           const void* program_counter);
+  Location();
+
+  const char* function_name() const { return function_name_; }
+  const char* file_name() const { return file_name_; }
+  int line_number() const { return line_number_; }
+  const void* program_counter() const { return program_counter_; }
+
+  // "function@file:line".
+  std::string ToString() const;
+
+ private:
+  const char* function_name_;
+  const char* file_name_;
+  int line_number_;
+  const void* program_counter_;
+};
+
+// The code address of the caller.
+const void* GetProgramCounter();
+
+// Objects that remember where they were posted from (the player core's
+// tasks carry their location this way).
+class Tracked {
+ public:
+  Tracked();
+  virtual ~Tracked();
+
+  void SetBirthPlace(const Location& from_here) { birth_place_ = from_here; }
+  const Location& GetBirthPlace() const { return birth_place_; }
+
+ private:
+  Location birth_place_;
+
+  DISALLOW_COPY_AND_ASSIGN(Tracked);
+};
+
+}  // namespace tracked_objects
+
+#define FROM_HERE_WITH_FUNCTION(function_name)                   \
+  ::tracked_objects::Location(function_name, __FILE__, __LINE__, \
+                              ::tracked_objects::GetProgramCounter())
+#define FROM_HERE FROM_HERE_WITH_FUNCTION(__FUNCTION__)
+
+#endif  // BASE_TRACKED_H_
