@@ -3,10 +3,11 @@
 #include <chrono>
 
 #include "platform/kernel.h"
-#if __has_include("platform/user.h")
 #include "platform/user.h"
-#define GRAPH_HAS_USER 1
-#endif
+
+// The window manager's message calls are being finished beside this code;
+// until they are linked in, no message can be posted.
+#pragma weak PostMessageW
 
 namespace platform {
 namespace dshow {
@@ -22,10 +23,10 @@ GraphEventQueue::~GraphEventQueue() {
 namespace {
 
 void PostNotifyMessage(OAHWND window, LONG message, LONG_PTR data) {
-#if defined(GRAPH_HAS_USER)
-  PostMessageW(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0,
-               data);
-#endif
+  if (&PostMessageW) {
+    PostMessageW(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0,
+                 data);
+  }
 }
 
 }  // namespace
@@ -143,12 +144,15 @@ HRESULT GraphEventQueue::WaitForCompletion(LONG timeout_ms, LONG* code) {
     }
     return false;
   });
+  // Every other event that came meanwhile is dropped.
   if (!ended) {
+    events_.clear();
+    ResetEvent(event_);
     *code = 0;
     return E_ABORT;
   }
   *code = found->code;
-  events_.erase(found);
+  events_.erase(events_.begin(), found + 1);
   if (events_.empty())
     ResetEvent(event_);
   return S_OK;
@@ -177,12 +181,9 @@ HRESULT GraphEventQueue::SetNotifyWindow(OAHWND window,
   window_ = window;
   message_ = message;
   instance_data_ = instance_data;
-  // Events already waiting are announced, as later ones will be.
-  if (window_) {
-    for (size_t i = 0; i < events_.size(); ++i) {
-      PostNotifyMessage(window_, message_, instance_data_);
-    }
-  }
+  // Events already waiting are announced by one message.
+  if (window_ && !events_.empty())
+    PostNotifyMessage(window_, message_, instance_data_);
   return S_OK;
 }
 

@@ -39,8 +39,8 @@ class GraphEventQueue {
                    LONG_PTR* param1,
                    LONG_PTR* param2,
                    LONG timeout_ms);
-  // Waits for EC_COMPLETE, EC_ERRORABORT or EC_USERABORT and removes it;
-  // E_ABORT on time-out (|code| 0 then).
+  // Waits for EC_COMPLETE, EC_ERRORABORT or EC_USERABORT, dropping the
+  // events before it; E_ABORT on time-out (|code| 0 then).
   HRESULT WaitForCompletion(LONG timeout_ms, LONG* code);
   HRESULT CancelDefaultHandling(LONG code);
   HRESULT RestoreDefaultHandling(LONG code);
