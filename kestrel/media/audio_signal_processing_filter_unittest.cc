@@ -1,0 +1,381 @@
+#include "kestrel/media/audio_signal_processing_filter.h"
+
+#include <string.h>
+
+#include <mutex>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/fake_media_sample.h"
+#include "kestrel/engine/pcm_sample_receiver.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr LONG kFrame = 4;  // 16-bit stereo.
+// 8 buffers of a fifteenth of a second; each output sample is half of one.
+constexpr LONG kBufferBytes = kRate / 15 * kFrame;
+constexpr LONG kChunkBytes = kBufferBytes / 2;
+
+CMediaType PcmType(int channels = 2, int bits = 16) {
+  CMediaType type(&MEDIATYPE_Audio);
+  type.SetSubtype(&MEDIASUBTYPE_PCM);
+  type.SetFormatType(&FORMAT_WaveFormatEx);
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(channels);
+  format.nSamplesPerSec = kRate;
+  format.wBitsPerSample = static_cast<WORD>(bits);
+  format.nBlockAlign = 0;  // Recomputed by the filter.
+  type.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format));
+  return type;
+}
+
+std::vector<uint8_t> Ramp(size_t bytes) {
+  std::vector<uint8_t> data(bytes);
+  for (size_t i = 0; i < bytes; ++i)
+    data[i] = static_cast<uint8_t>(i * 13 + i / 251);
+  return data;
+}
+
+// The upstream pin the filter's input is connected to.
+class StubOutputPin : public IPin {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) {
+      *out = static_cast<IPin*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Disconnect() override { return S_OK; }
+  STDMETHODIMP ConnectedTo(IPin** pin) override {
+    *pin = nullptr;
+    return VFW_E_NOT_CONNECTED;
+  }
+  STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP QueryPinInfo(PIN_INFO* info) override {
+    *info = {};
+    info->dir = PINDIR_OUTPUT;
+    return S_OK;
+  }
+  STDMETHODIMP QueryDirection(PIN_DIRECTION* dir) override {
+    *dir = PINDIR_OUTPUT;
+    return S_OK;
+  }
+  STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
+  STDMETHODIMP EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP EndOfStream() override { return S_OK; }
+  STDMETHODIMP BeginFlush() override { return S_OK; }
+  STDMETHODIMP EndFlush() override { return S_OK; }
+  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
+    return S_OK;
+  }
+};
+
+// Renders at once (no clock) and keeps what it got; answers the renderer
+// statistics like an audio renderer.
+class StatsRenderer : public CBaseRenderer, public IAMAudioRendererStats {
+ public:
+  struct Sample {
+    REFERENCE_TIME start;
+    REFERENCE_TIME stop;
+    bool discontinuity;
+    std::vector<uint8_t> bytes;
+  };
+
+  explicit StatsRenderer(HRESULT* hr)
+      : CBaseRenderer(GUID_NULL, L"StatsRenderer", nullptr, hr) {}
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IAMAudioRendererStats))
+      return GetInterface(static_cast<IAMAudioRendererStats*>(this), out);
+    return CBaseRenderer::NonDelegatingQueryInterface(iid, out);
+  }
+  STDMETHODIMP GetStatParam(DWORD, DWORD* value, DWORD*) override {
+    *value = 10;
+    return S_OK;
+  }
+
+  HRESULT CheckMediaType(const CMediaType* mt) override {
+    return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_FAIL;
+  }
+  HRESULT DoRenderSample(IMediaSample* sample) override {
+    Sample s = {};
+    sample->GetTime(&s.start, &s.stop);
+    s.discontinuity = sample->IsDiscontinuity() == S_OK;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    s.bytes.assign(data, data + sample->GetActualDataLength());
+    std::lock_guard<std::mutex> hold(lock_);
+    samples_.push_back(s);
+    return S_OK;
+  }
+
+  std::vector<Sample> samples() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return samples_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Sample> samples_;
+};
+
+// Shortens every buffer by one frame, as a host's sample receiver may.
+class ShorteningReceiver : public IPcmSampleReceiver {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Flush() override { return S_OK; }
+  STDMETHODIMP Process(const void*,
+                       int length,
+                       void*,
+                       int* out_length,
+                       int,
+                       int,
+                       int,
+                       bool) override {
+    *out_length = length - kFrame;
+    return S_OK;
+  }
+};
+
+// One filter wired between a stub upstream pin and a renderer.
+class Chain {
+ public:
+  explicit Chain(ASPManager* manager) {
+    HRESULT hr = E_FAIL;
+    filter_ = new AudioSignalProcessingFilter(manager, &hr);
+    EXPECT_EQ(S_OK, hr);
+    filter_->NonDelegatingAddRef();
+    renderer_ = new StatsRenderer(&hr);
+    renderer_->NonDelegatingAddRef();
+  }
+  ~Chain() {
+    filter_->Stop();
+    renderer_->Stop();
+    filter_->GetPin(1)->Disconnect();
+    renderer_->GetPin(0)->Disconnect();
+    filter_->GetPin(0)->Disconnect();
+    renderer_->NonDelegatingRelease();
+    filter_->NonDelegatingRelease();
+  }
+
+  HRESULT Connect(const CMediaType& type = PcmType()) {
+    HRESULT hr = filter_->GetPin(0)->ReceiveConnection(&upstream_, &type);
+    if (FAILED(hr))
+      return hr;
+    return filter_->GetPin(1)->Connect(renderer_->GetPin(0), nullptr);
+  }
+  void Run() {
+    ASSERT_EQ(S_OK, Connect());
+    renderer_->Run(0);
+    filter_->Run(0);
+  }
+  HRESULT Push(IMediaSample* sample) {
+    IMemInputPin* input = nullptr;
+    filter_->GetPin(0)->QueryInterface(IID_IMemInputPin,
+                                       reinterpret_cast<void**>(&input));
+    const HRESULT hr = input->Receive(sample);
+    input->Release();
+    return hr;
+  }
+
+  AudioSignalProcessingFilter* filter() { return filter_; }
+  StatsRenderer* renderer() { return renderer_; }
+
+ private:
+  StubOutputPin upstream_;
+  AudioSignalProcessingFilter* filter_;
+  StatsRenderer* renderer_;
+};
+
+class AudioSignalProcessingFilterTest : public testing::Test {
+ protected:
+  AudioSignalProcessingFilterTest() : manager_(new ASPManager) {
+    manager_->AddRef();
+  }
+  ~AudioSignalProcessingFilterTest() override { manager_->Release(); }
+
+  ScopedLibraryActivation library_;
+  ASPManager* const manager_;
+};
+
+TEST_F(AudioSignalProcessingFilterTest, AcceptsIntegerPcmOnly) {
+  Chain chain(manager_);
+  AudioSignalProcessingFilter* filter = chain.filter();
+  CMediaType types[6] = {PcmType(),      PcmType(),     PcmType(),
+                         PcmType(0, 16), PcmType(2, 4), PcmType()};
+  types[1].SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
+  types[2].SetFormatType(&GUID_NULL);
+  const std::vector<BYTE> head(types[5].Format(), types[5].Format() + 8);
+  types[5].SetFormat(head.data(), 8);  // Cut short.
+  const HRESULT expected[6] = {S_OK, E_FAIL, E_FAIL, E_FAIL, E_FAIL, E_FAIL};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i], filter->CheckInputType(&types[i]));
+  }
+  CMediaType any_output(&MEDIATYPE_Audio);
+  EXPECT_EQ(S_OK, filter->CheckTransform(&types[0], &any_output));
+  EXPECT_EQ(S_FALSE, filter->CheckTransform(&types[1], &any_output));
+
+  CMediaType offered;
+  EXPECT_EQ(E_UNEXPECTED, filter->GetMediaType(0, &offered));
+  ASSERT_EQ(S_OK, chain.Connect());
+  EXPECT_EQ(E_INVALIDARG, filter->GetMediaType(-1, &offered));
+  EXPECT_EQ(VFW_S_NO_MORE_ITEMS, filter->GetMediaType(1, &offered));
+  EXPECT_EQ(S_OK, filter->GetMediaType(0, &offered));
+  EXPECT_TRUE(offered == PcmType());
+}
+
+TEST_F(AudioSignalProcessingFilterTest, ConnectingAsksForEightFifteenths) {
+  Chain chain(manager_);
+  ASSERT_EQ(S_OK, chain.Connect());
+  IMemAllocator* allocator = chain.renderer()->InputPin()->Allocator();
+  ALLOCATOR_PROPERTIES props = {};
+  ASSERT_EQ(S_OK, allocator->GetProperties(&props));
+  EXPECT_EQ(8, props.cBuffers);
+  EXPECT_EQ(kBufferBytes, props.cbBuffer);
+  // The manager learnt the format: its ring is sized by it.
+  EXPECT_EQ(2 * (16 * (kRate + 10) / 8), manager_->ring_size_for_testing());
+}
+
+TEST_F(AudioSignalProcessingFilterTest, RepacksIntoHalfBuffersStampedByCount) {
+  Chain chain(manager_);
+  chain.Run();
+  const std::vector<uint8_t> pcm = Ramp(kRate * kFrame / 2);  // 0.5 s.
+  FakeMediaSample input(pcm);
+  REFERENCE_TIME start = 20000000, stop = 25000000;
+  input.SetTime(&start, &stop);
+  input.SetDiscontinuity(TRUE);
+  ASSERT_EQ(S_OK, chain.Push(&input));
+
+  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  ASSERT_EQ(static_cast<size_t>((pcm.size() + kChunkBytes - 1) / kChunkBytes),
+            out.size());
+  std::vector<uint8_t> joined;
+  int64_t frames = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(out[i].bytes.size(), static_cast<size_t>(kChunkBytes));
+    EXPECT_EQ(start + frames * UNITS / kRate, out[i].start);
+    frames += out[i].bytes.size() / kFrame;
+    EXPECT_EQ(start + frames * UNITS / kRate, out[i].stop);
+    EXPECT_EQ(i == 0, out[i].discontinuity);
+    joined.insert(joined.end(), out[i].bytes.begin(), out[i].bytes.end());
+  }
+  EXPECT_EQ(pcm, joined);  // At volume 100 the chain leaves it as it was.
+}
+
+TEST_F(AudioSignalProcessingFilterTest, AudioBeforeTheSegmentStartIsDropped) {
+  Chain chain(manager_);
+  chain.Run();
+  // A seek landed 0.1 s into this sample: it starts at -0.1 s.
+  const std::vector<uint8_t> pcm = Ramp(kRate * kFrame / 4);
+  FakeMediaSample input(pcm);
+  REFERENCE_TIME start = -1000000, stop = 1500000;
+  input.SetTime(&start, &stop);
+  input.SetDiscontinuity(TRUE);
+  ASSERT_EQ(S_OK, chain.Push(&input));
+
+  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  ASSERT_FALSE(out.empty());
+  // Whole chunks ending at or before 0 are gone; the first one kept
+  // straddles 0 and carries the discontinuity.
+  EXPECT_LE(out[0].start, 0);
+  EXPECT_GT(out[0].stop, 0);
+  EXPECT_TRUE(out[0].discontinuity);
+  size_t kept = 0;
+  for (const StatsRenderer::Sample& s : out)
+    kept += s.bytes.size();
+  const size_t dropped = pcm.size() - kept;
+  EXPECT_EQ(0u, dropped % kChunkBytes);
+  EXPECT_TRUE(std::equal(out[0].bytes.begin(), out[0].bytes.end(),
+                         pcm.begin() + dropped));
+}
+
+TEST_F(AudioSignalProcessingFilterTest, ShortenedSamplesMoveTheTimes) {
+  Chain chain(manager_);
+  ShorteningReceiver receiver;
+  manager_->SetSampleReceiver(&receiver);
+  chain.Run();
+  chain.filter()->NewSegment(0, 50000000, 1.0);
+  FakeMediaSample input(Ramp(2 * kChunkBytes));
+  ASSERT_EQ(S_OK, chain.Push(&input));
+  manager_->SetSampleReceiver(nullptr);
+
+  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  ASSERT_EQ(2u, out.size());
+  const int64_t frames = kChunkBytes / kFrame - 1;
+  EXPECT_EQ(frames * kFrame, static_cast<int64_t>(out[0].bytes.size()));
+  EXPECT_EQ(0, out[0].start);
+  EXPECT_EQ(frames * UNITS / kRate, out[0].stop);
+  EXPECT_EQ(out[0].stop, out[1].start);
+  EXPECT_EQ(2 * frames * UNITS / kRate, out[1].stop);
+}
+
+// A graph being torn down must not disturb the one that replaced it.
+TEST_F(AudioSignalProcessingFilterTest, OnlyTheNewestFilterTalksToTheManager) {
+  manager_->EnablePcmBuffer(true);
+  Chain old_graph(manager_);
+  Chain new_graph(manager_);
+  EXPECT_FALSE(old_graph.filter()->IsCurrent());
+  EXPECT_TRUE(new_graph.filter()->IsCurrent());
+
+  old_graph.Run();  // Streaming starts: the old filter attaches nothing.
+  EXPECT_FALSE(manager_->HasRendererStatsForTesting());
+  new_graph.Run();
+  EXPECT_TRUE(manager_->HasRendererStatsForTesting());
+
+  // Audio of the old graph passes unprocessed and stays out of the ring.
+  manager_->SetAmplifierVolume(200);
+  const std::vector<uint8_t> quiet(kChunkBytes, 0x01);
+  FakeMediaSample old_sample(quiet);
+  ASSERT_EQ(S_OK, old_graph.Push(&old_sample));
+  EXPECT_EQ(quiet, old_graph.renderer()->samples().at(0).bytes);
+  EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
+  FakeMediaSample new_sample(quiet);
+  ASSERT_EQ(S_OK, new_graph.Push(&new_sample));
+  EXPECT_NE(quiet, new_graph.renderer()->samples().at(0).bytes);
+  EXPECT_EQ(kChunkBytes, manager_->RingStoredBytesForTesting());
+
+  // Only the current filter's flush reaches the manager.
+  old_graph.filter()->BeginFlush();
+  old_graph.filter()->EndFlush();
+  EXPECT_EQ(kChunkBytes, manager_->RingStoredBytesForTesting());
+  new_graph.filter()->BeginFlush();
+  new_graph.filter()->EndFlush();
+  EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
+
+  old_graph.filter()->Stop();
+  old_graph.filter()->GetPin(1)->Disconnect();
+  EXPECT_TRUE(manager_->HasRendererStatsForTesting());
+  new_graph.filter()->Stop();
+  new_graph.filter()->GetPin(1)->Disconnect();
+  EXPECT_FALSE(manager_->HasRendererStatsForTesting());
+}
+
+}  // namespace
