@@ -1,0 +1,240 @@
+// Filters and stand-ins for testing graphs wired by hand: a PCM push source
+// with seeking, a copying transform, an in-place transform, a renderer that
+// records what reaches it, a reference clock moved by the test, and an event
+// sink standing in for the graph. Built into the test binaries only.
+
+#ifndef PLATFORM_DSHOW_TEST_FILTERS_H_
+#define PLATFORM_DSHOW_TEST_FILTERS_H_
+
+#include <stdint.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/dshow/baseclasses.h"
+
+namespace dshow_test {
+
+// Releases a COM reference when it goes out of scope.
+struct ComReleaser {
+  void operator()(IUnknown* unknown) const {
+    if (unknown)
+      unknown->Release();
+  }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, ComReleaser>;
+
+// Mono 16-bit PCM at |rate| frames per second.
+CMediaType PcmType(DWORD rate = 8000);
+
+// Mono 16-bit PCM with a WAVEFORMATEX block.
+bool IsMonoPcm16(const CMediaType* type);
+
+// The value the PCM source writes for frame |frame|.
+inline int16_t RampValue(LONGLONG frame) {
+  return static_cast<int16_t>(frame % 32768);
+}
+
+// A reference clock that only moves when the test sets its time. Advice
+// requests fire (their event is set) once the time reaches them.
+class ManualClock : public IReferenceClock {
+ public:
+  ManualClock() = default;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override;
+  STDMETHODIMP AdviseTime(REFERENCE_TIME baseTime,
+                          REFERENCE_TIME streamTime,
+                          HEVENT hEvent,
+                          DWORD_PTR* pdwAdviseCookie) override;
+  STDMETHODIMP AdvisePeriodic(REFERENCE_TIME startTime,
+                              REFERENCE_TIME periodTime,
+                              HSEMAPHORE hSemaphore,
+                              DWORD_PTR* pdwAdviseCookie) override;
+  STDMETHODIMP Unadvise(DWORD_PTR dwAdviseCookie) override;
+
+  void SetTime(REFERENCE_TIME time);
+  // Waits until at least |count| advice requests are pending.
+  bool WaitForPendingAdvises(size_t count, DWORD timeout_ms = 5000);
+  size_t PendingAdvises();
+
+ private:
+  struct Advice {
+    DWORD_PTR cookie;
+    REFERENCE_TIME when;
+    REFERENCE_TIME period;  // 0: one-shot.
+    HANDLE handle;
+  };
+  virtual ~ManualClock() = default;
+
+  std::atomic<LONG> ref_{1};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  REFERENCE_TIME now_ = 0;
+  DWORD_PTR next_cookie_ = 1;
+  std::vector<Advice> advices_;
+};
+
+// Stands in for the graph a filter joins: keeps the events it is sent.
+class EventRecorder : public IFilterGraph, public IMediaEventSink {
+ public:
+  struct Event {
+    LONG code;
+    LONG_PTR param1;
+    LONG_PTR param2;
+  };
+
+  EventRecorder() = default;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // IFilterGraph: not a graph manager.
+  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+  // IMediaEventSink
+  STDMETHODIMP Notify(LONG EventCode,
+                      LONG_PTR EventParam1,
+                      LONG_PTR EventParam2) override;
+
+  std::vector<Event> Events();
+  int Count(LONG code);
+  // Waits until |count| events of |code| came.
+  bool WaitForCount(LONG code, int count, DWORD timeout_ms = 5000);
+
+ private:
+  virtual ~EventRecorder() = default;
+
+  std::atomic<LONG> ref_{1};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// A push source of mono 16-bit PCM: frame n holds RampValue(n). Samples
+// carry stream times from the segment start and media times in frames.
+// Its output pin ("Out") seeks through IMediaSeeking in media time; a seek
+// while active flushes downstream and starts a new segment.
+class PcmSource : public CSource {
+ public:
+  struct Options {
+    DWORD rate = 8000;
+    LONG frames_per_sample = 80;  // 10 ms.
+    LONGLONG total_frames = 800;  // 100 ms.
+    LONG buffers = 4;
+  };
+
+  // With one reference.
+  static PcmSource* Create(const Options& options, LPUNKNOWN outer = nullptr);
+
+  CSourceStream* Stream() { return m_paStreams[0]; }
+  IPin* OutputPin() { return m_paStreams[0]; }
+
+ private:
+  PcmSource(const Options& options, LPUNKNOWN outer);
+};
+
+// Copies each sample into a new buffer (CTransformFilter).
+class CopyTransform : public CTransformFilter {
+ public:
+  static CopyTransform* Create(LPUNKNOWN outer = nullptr);
+
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn,
+                         const CMediaType* mtOut) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAllocator,
+                           ALLOCATOR_PROPERTIES* pprop) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+
+  std::atomic<int> starts{0};
+  std::atomic<int> stops{0};
+
+ private:
+  explicit CopyTransform(LPUNKNOWN outer);
+};
+
+// Adds kOffset to every 16-bit value where it lies (CTransInPlaceFilter).
+class OffsetTransform : public CTransInPlaceFilter {
+ public:
+  static constexpr int16_t kOffset = 1000;
+  static OffsetTransform* Create(LPUNKNOWN outer = nullptr);
+
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT Transform(IMediaSample* pSample) override;
+
+ private:
+  explicit OffsetTransform(LPUNKNOWN outer);
+};
+
+// Records what reaches it, in order.
+class RecordingRenderer : public CBaseRenderer {
+ public:
+  struct Event {
+    enum Kind { kSample, kNewSegment, kBeginFlush, kEndFlush, kEndOfStream };
+    Kind kind;
+    // kSample: stream times (when set) and media times; kNewSegment: the
+    // segment.
+    bool has_time = false;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    LONGLONG media_start = -1;
+    LONGLONG media_stop = -1;
+    bool discontinuity = false;
+    std::vector<int16_t> values;
+  };
+
+  // Accepts mono 16-bit PCM, at |rate| only when not 0.
+  static RecordingRenderer* Create(DWORD rate = 0, LPUNKNOWN outer = nullptr);
+
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT DoRenderSample(IMediaSample* pMediaSample) override;
+  HRESULT EndOfStream() override;
+  HRESULT BeginFlush() override;
+  HRESULT EndFlush() override;
+  HRESULT NewSegment(REFERENCE_TIME tStart,
+                     REFERENCE_TIME tStop,
+                     double dRate) override;
+  void OnReceiveFirstSample(IMediaSample* pMediaSample) override;
+
+  std::vector<Event> Events();
+  int Count(Event::Kind kind);
+  int FirstSamplesHeld() { return first_samples_; }
+  // Waits until |done| holds for the events so far.
+  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done,
+               DWORD timeout_ms = 5000);
+  bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 5000);
+
+ private:
+  RecordingRenderer(DWORD rate, LPUNKNOWN outer);
+  void Record(Event event);
+
+  const DWORD rate_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+  std::atomic<int> first_samples_{0};
+};
+
+}  // namespace dshow_test
+
+#endif  // PLATFORM_DSHOW_TEST_FILTERS_H_
