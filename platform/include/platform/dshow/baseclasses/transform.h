@@ -135,8 +135,9 @@ class PLATFORM_EXPORT CTransformFilter : public CBaseFilter {
   friend class CTransformOutputPin;
 
   BOOL m_bEOSDelivered = FALSE;
-  BOOL m_bSampleSkipped = FALSE;
-  BOOL m_bQualityChanged = FALSE;
+  // Read by the streaming thread, reset by Pause.
+  std::atomic<BOOL> m_bSampleSkipped{FALSE};
+  std::atomic<BOOL> m_bQualityChanged{FALSE};
   CCritSec m_csFilter;                       // State and pins.
   CCritSec m_csReceive;                      // Streaming.
   CTransformInputPin* m_pInput = nullptr;    // Owned.
