@@ -1,6 +1,7 @@
-// Frames per second through the effect unit chain (PCM to float, preamp,
-// equaliser on or off, volume amplifier, float back to PCM) against a plain
-// copy of the same buffer. Build without sanitizers for meaningful figures.
+// Frames per second through the signal processing manager's unit chain (PCM
+// to float, preamp, equaliser off or on, volume amplifier, float back to
+// PCM, as every buffer of a playing graph goes) against a plain copy of the
+// same buffer. Build without sanitizers for meaningful figures.
 //
 //   effect_chain_bench [seconds per measurement, default 1]
 
@@ -14,12 +15,10 @@
 #include <functional>
 #include <vector>
 
-#include "kestrel/engine/asp.h"
-#include "kestrel/engine/audio_chunk.h"
+#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/fake_media_sample.h"
 #include "kestrel/engine/iir_eq.h"
-#include "kestrel/engine/pcm_conversion.h"
-#include "kestrel/engine/preamp.h"
-#include "kestrel/engine/volume_amplifier.h"
 
 namespace {
 
@@ -27,14 +26,6 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBits = 16;
 constexpr int kFrames = 4096;  // A typical decoded buffer.
-
-template <typename T>
-struct Unit {
-  Unit() : p(new T) { p->AddRef(); }
-  ~Unit() { p->Release(); }
-  T* operator->() const { return p; }
-  T* p;
-};
 
 // Runs `pass` over the buffer repeatedly for about `seconds`; frames/s.
 double Measure(double seconds, const std::function<void()>& pass) {
@@ -52,10 +43,16 @@ double Measure(double seconds, const std::function<void()>& pass) {
   return passes * static_cast<double>(kFrames) / elapsed;
 }
 
+void Report(const char* what, double fps, double copy_fps) {
+  printf("%-34s %14.0f frames/s  copy/chain %8.1f  x real time %8.1f\n", what,
+         fps, copy_fps / fps, fps / kRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? atof(argv[1]) : 1.0;
+  ScopedLibraryActivation library;
 
   std::vector<uint8_t> input(kFrames * kChannels * kBits / 8);
   for (int f = 0; f < kFrames; ++f) {
@@ -69,32 +66,30 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> buffer(input.size());
   std::vector<uint8_t> converted(input.size());
+  FakeMediaSample sample(input);
+  BYTE* sample_data = nullptr;
+  sample.GetPointer(&sample_data);
 
-  Unit<Preamp> preamp;
-  preamp->SetGain(3.0f);
-  Unit<IIREq> eq;
-  Unit<VolumeAmplifier> amplifier;
-  amplifier->SetVolume(120);
-  AudioChunk chunk;  // Reused, as the manager does.
+  ASPManager* manager = new ASPManager;
+  manager->AddRef();
+  const int generation = manager->TakeFilterGeneration();
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = kChannels;
+  format.nSamplesPerSec = kRate;
+  format.wBitsPerSample = kBits;
+  format.nBlockAlign = kChannels * kBits / 8;
+  format.nAvgBytesPerSec = format.nBlockAlign * kRate;
+  manager->SetAudioFormat(format);
+  manager->SetPreamp(3.0f);
+  manager->SetAmplifierVolume(120);
 
-  auto chain = [&](bool with_eq) {
-    return [&, with_eq] {
-      memcpy(buffer.data(), input.data(), input.size());
-      int length = static_cast<int>(buffer.size());
-      chunk.Reset();
-      chunk.Assign(buffer.data(), length, kRate, kChannels, kBits, false);
-      preamp->Process(buffer.data(), &length, kRate, kChannels, kBits, false,
-                      &chunk);
-      if (with_eq) {
-        eq->Process(buffer.data(), &length, kRate, kChannels, kBits, false,
-                    &chunk);
-      }
-      amplifier->Process(buffer.data(), &length, kRate, kChannels, kBits, false,
-                         &chunk);
-      FloatToPcm(chunk.GetData(), chunk.GetSampleCount(), kBits,
-                 converted.data());
-      memcpy(buffer.data(), converted.data(), converted.size());
-    };
+  // What the streaming thread does per buffer: the decoder's output lands in
+  // the sample, the manager processes it in place.
+  auto chain = [&] {
+    memcpy(sample_data, input.data(), input.size());
+    sample.SetActualDataLength(static_cast<LONG>(input.size()));
+    manager->ProcessSample(generation, &sample);
   };
   auto copy = [&] {
     memcpy(buffer.data(), input.data(), input.size());
@@ -102,20 +97,17 @@ int main(int argc, char** argv) {
     memcpy(buffer.data(), converted.data(), converted.size());
   };
 
-  for (int b = 0; b < IIREq::kBands; ++b)
-    eq->SetBand(b, (b % 3) * 4.0f - 4.0f);
-
   const double copy_fps = Measure(seconds, copy);
-  const double chain_fps = Measure(seconds, chain(false));
-  const double eq_fps = Measure(seconds, chain(true));
+  const double chain_fps = Measure(seconds, chain);
+  manager->EnableEqualizer(true);
+  for (int b = 0; b < IIREq::kBands; ++b)
+    manager->SetEqualizerBand(b, (b % 3) * 4.0f - 4.0f);
+  const double eq_fps = Measure(seconds, chain);
+  manager->Release();
 
   printf("16-bit stereo, %d Hz, %d frames per buffer\n", kRate, kFrames);
   printf("%-34s %14.0f frames/s\n", "plain copy", copy_fps);
-  printf("%-34s %14.0f frames/s  copy/chain %8.1f  x real time %8.1f\n",
-         "chain, equaliser off", chain_fps, copy_fps / chain_fps,
-         chain_fps / kRate);
-  printf("%-34s %14.0f frames/s  copy/chain %8.1f  x real time %8.1f\n",
-         "chain, equaliser on (10 bands)", eq_fps, copy_fps / eq_fps,
-         eq_fps / kRate);
+  Report("chain, equaliser off", chain_fps, copy_fps);
+  Report("chain, equaliser on (10 bands)", eq_fps, copy_fps);
   return 0;
 }
