@@ -51,7 +51,9 @@ TEST(ConnectionTest, AgreesATypeAndDisconnectsBothSides) {
   EXPECT_EQ(S_FALSE, in->Disconnect());
   EXPECT_EQ(VFW_E_NOT_CONNECTED, in->ConnectedTo(&peer));
   EXPECT_EQ(nullptr, peer);
-  EXPECT_EQ(VFW_E_NOT_CONNECTED, in->ConnectionMediaType(&agreed));
+  AM_MEDIA_TYPE none;
+  EXPECT_EQ(VFW_E_NOT_CONNECTED, in->ConnectionMediaType(&none));
+  EXPECT_EQ(nullptr, none.pbFormat);
   renderer->Release();
   source->Release();
 }
