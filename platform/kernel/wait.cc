@@ -148,7 +148,13 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
       if (objects[i]->ExtraWaitWord(tid, &entries[n]))
         ++n;
     }
-    FutexWaitAny(entries, n, deadline_ns);
+    int64_t sleep_until = deadline_ns;
+    if (source) {
+      int64_t source_deadline = source->NextDeadline();
+      if (source_deadline >= 0 && (sleep_until < 0 || source_deadline < sleep_until))
+        sleep_until = source_deadline;
+    }
+    FutexWaitAny(entries, n, sleep_until);
   }
 
   if (registered) {

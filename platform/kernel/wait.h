@@ -88,6 +88,10 @@ class WaitSource {
   // Called without locks of the wait engine held; may do work (a queue may
   // dispatch messages sent to its thread here and answer false).
   virtual bool Ready() = 0;
+  // When Ready() may turn true without the word changing (a timer falls
+  // due): an absolute MonotonicNowNs deadline at which the wait tests again,
+  // or -1.
+  virtual int64_t NextDeadline() { return -1; }
 };
 
 // Waits until one object (wait_all false) or all objects at once (wait_all

@@ -1,0 +1,875 @@
+// Per-thread message queues and the message calls.
+
+#include "message_queue.h"
+
+#include <algorithm>
+#include <map>
+
+#include "../kernel/futex.h"
+#include "../kernel/thread_data.h"
+
+namespace platform {
+namespace user {
+
+namespace {
+
+constexpr size_t kPostQuota = 10000;
+
+std::mutex& RegistryLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+std::map<uint32_t, std::shared_ptr<MessageQueue>>& Registry() {
+  static auto* registry = new std::map<uint32_t, std::shared_ptr<MessageQueue>>();
+  return *registry;
+}
+
+// Ends the thread's queue and windows when the thread ends.
+struct QueueOwner {
+  std::shared_ptr<MessageQueue> queue;
+  ~QueueOwner() {
+    if (!queue)
+      return;
+    uint32_t tid = queue->tid();
+    DestroyThreadWindows(tid);
+    queue->Shutdown();
+    {
+      std::lock_guard<std::mutex> hold(RegistryLock());
+      auto it = Registry().find(tid);
+      if (it != Registry().end() && it->second == queue)
+        Registry().erase(it);
+    }
+    queue.reset();
+  }
+};
+thread_local QueueOwner t_queue_owner;
+
+UINT BitsOfInput(UINT message) {
+  if (message >= WM_KEYFIRST && message <= WM_KEYLAST)
+    return QS_KEY;
+  if (message == WM_MOUSEMOVE)
+    return QS_MOUSEMOVE;
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+    return QS_MOUSEBUTTON;
+  return QS_KEY;
+}
+
+UINT BitsOfPosted(UINT message) {
+  if (message == WM_HOTKEY)
+    return QS_HOTKEY | QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+}
+
+bool InRange(UINT message, UINT min, UINT max) {
+  if (min == 0 && max == 0)
+    return true;
+  if (min <= max)
+    return message >= min && message <= max;
+  return message >= min || message <= max;  // an inverted range: outside it
+}
+
+bool WindowMatches(HWND hwnd, HWND filter) {
+  if (filter == nullptr)
+    return true;
+  if (filter == reinterpret_cast<HWND>(-1))
+    return hwnd == nullptr;
+  return hwnd == filter;
+}
+
+bool Matches(const MSG& m, const MessageFilter& f) {
+  return WindowMatches(m.hwnd, f.hwnd) && InRange(m.message, f.min, f.max);
+}
+
+MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  MSG m = {};
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = GetTickCount();
+  return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+MessageQueue::MessageQueue(uint32_t tid) : tid_(tid) {}
+MessageQueue::~MessageQueue() = default;
+
+void MessageQueue::Notify() {
+  change_.fetch_add(1, std::memory_order_seq_cst);
+  kernel::FutexWake(&change_, false);
+}
+
+bool MessageQueue::Post(const MSG& msg, bool input) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return false;
+    }
+    if (!input && posted_.size() >= kPostQuota) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+    }
+    if (input) {
+      input_.push_back(msg);
+      changed_ |= BitsOfInput(msg.message);
+    } else {
+      posted_.push_back(msg);
+      changed_ |= BitsOfPosted(msg.message);
+    }
+  }
+  Notify();
+  return true;
+}
+
+void MessageQueue::PostQuit(int exit_code) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    quit_ = true;
+    quit_code_ = exit_code;
+    changed_ |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  }
+  Notify();
+}
+
+bool MessageQueue::PushSent(const std::shared_ptr<SentMessage>& sent) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_)
+      return false;
+    sent_.push_back(sent);
+    changed_ |= QS_SENDMESSAGE;
+  }
+  Notify();
+  return true;
+}
+
+bool MessageQueue::HasSentMessages() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return !sent_.empty();
+}
+
+void MessageQueue::Deliver(const std::shared_ptr<SentMessage>& sent) {
+  LRESULT result = 0;
+  std::shared_ptr<Window> window = LookupWindow(sent->hwnd);
+  if (window && window->tid == tid_) {
+    receiving.push_back(sent);
+    result = CallProcOf(window, sent->message, sent->wparam, sent->lparam);
+    receiving.pop_back();
+  }
+  if (!sent->replied) {
+    sent->replied = true;
+    sent->result = result;
+    sent->done.store(true, std::memory_order_release);
+    if (sent->sender)
+      sent->sender->Notify();
+  }
+}
+
+bool MessageQueue::DeliverSentMessages() {
+  bool any = false;
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (sent_.empty())
+        break;
+      sent = sent_.front();
+      sent_.pop_front();
+    }
+    Deliver(sent);
+    any = true;
+  }
+  return any;
+}
+
+void MessageQueue::UpdateTimersLocked(int64_t now) {
+  for (Timer& t : timers_) {
+    if (now >= t.next_due_ns) {
+      if (!t.ready) {
+        t.ready = true;
+        t.ready_since_ns = t.next_due_ns;
+        changed_ |= QS_TIMER;
+      }
+      // The next period after now: missed periods are not made up.
+      int64_t period = static_cast<int64_t>(t.elapse) * 1000000;
+      int64_t behind = (now - t.next_due_ns) / period + 1;
+      t.next_due_ns += behind * period;
+    }
+  }
+}
+
+UINT MessageQueue::CurrentBitsLocked() {
+  UINT bits = 0;
+  for (const MSG& m : posted_)
+    bits |= BitsOfPosted(m.message);
+  for (const MSG& m : input_)
+    bits |= BitsOfInput(m.message);
+  if (quit_)
+    bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (!sent_.empty())
+    bits |= QS_SENDMESSAGE;
+  if (!paint_.empty())
+    bits |= QS_PAINT;
+  for (const Timer& t : timers_) {
+    if (t.ready)
+      bits |= QS_TIMER;
+  }
+  return bits;
+}
+
+void MessageQueue::Status(UINT* current, UINT* changed) {
+  std::lock_guard<std::mutex> hold(lock_);
+  UpdateTimersLocked(kernel::MonotonicNowNs());
+  *current = CurrentBitsLocked();
+  // "Arrived since the last look" for kinds that are still there.
+  *changed = changed_ & *current;
+}
+
+void MessageQueue::ClearChanged() {
+  std::lock_guard<std::mutex> hold(lock_);
+  changed_ = 0;
+}
+
+int64_t MessageQueue::NextTimerDue() {
+  std::lock_guard<std::mutex> hold(lock_);
+  int64_t next = -1;
+  for (const Timer& t : timers_) {
+    if (!t.ready && (next < 0 || t.next_due_ns < next))
+      next = t.next_due_ns;
+  }
+  return next;
+}
+
+bool MessageQueue::Retrieve(const MessageFilter& filter, bool remove, MSG* out) {
+  std::lock_guard<std::mutex> hold(lock_);
+  UINT types = filter.types ? filter.types : 0xFFFF;
+  // Posted messages, in order.
+  if (types & QS_POSTMESSAGE) {
+    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+      if (Matches(*it, filter)) {
+        *out = *it;
+        if (remove)
+          posted_.erase(it);
+        return true;
+      }
+    }
+  }
+  // Input.
+  if (types & QS_INPUT) {
+    for (auto it = input_.begin(); it != input_.end(); ++it) {
+      if (Matches(*it, filter)) {
+        *out = *it;
+        if (remove)
+          input_.erase(it);
+        return true;
+      }
+    }
+  }
+  // WM_QUIT, whatever the filters, once no matching message is left.
+  if (quit_ && (types & QS_POSTMESSAGE)) {
+    *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(quit_code_), 0);
+    if (remove)
+      quit_ = false;
+    return true;
+  }
+  // WM_PAINT.
+  if ((types & QS_PAINT) && InRange(WM_PAINT, filter.min, filter.max)) {
+    for (HWND hwnd : paint_) {
+      if (WindowMatches(hwnd, filter.hwnd)) {
+        *out = MakeMsg(hwnd, WM_PAINT, 0, 0);
+        return true;  // stays until the window is validated
+      }
+    }
+  }
+  // WM_TIMER, only when nothing else is there.
+  if ((types & QS_TIMER) && InRange(WM_TIMER, filter.min, filter.max)) {
+    UpdateTimersLocked(kernel::MonotonicNowNs());
+    Timer* best = nullptr;
+    for (Timer& t : timers_) {
+      if (t.ready && WindowMatches(t.hwnd, filter.hwnd) &&
+          (!best || t.ready_since_ns < best->ready_since_ns))
+        best = &t;
+    }
+    if (best) {
+      *out = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+      if (remove)
+        best->ready = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  static std::atomic<UINT_PTR> next_thread_timer{0x7FF0};
+  if (elapse < USER_TIMER_MINIMUM)
+    elapse = USER_TIMER_MINIMUM;
+  if (elapse > USER_TIMER_MAXIMUM)
+    elapse = USER_TIMER_MAXIMUM;
+  int64_t due = kernel::MonotonicNowNs() + static_cast<int64_t>(elapse) * 1000000;
+  UINT_PTR result;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    Timer* existing = nullptr;
+    for (Timer& t : timers_) {
+      if (t.hwnd == hwnd && t.id == id && (hwnd || id != 0))
+        existing = &t;
+    }
+    if (!existing) {
+      if (!hwnd) {
+        // A new thread timer: a fresh id.
+        UINT_PTR fresh;
+        bool taken;
+        do {
+          fresh = next_thread_timer.fetch_add(1);
+          if (fresh == 0)
+            fresh = next_thread_timer.fetch_add(1);
+          taken = false;
+          for (const Timer& t : timers_)
+            taken = taken || (!t.hwnd && t.id == fresh);
+        } while (taken);
+        id = fresh;
+      }
+      timers_.push_back(Timer());
+      existing = &timers_.back();
+      existing->hwnd = hwnd;
+      existing->id = id;
+    }
+    existing->elapse = elapse;
+    existing->proc = proc;
+    existing->next_due_ns = due;
+    existing->ready = false;
+    result = hwnd ? (id ? id : 1) : id;
+  }
+  Notify();  // a sleeping GetMessageW recomputes its deadline
+  return result;
+}
+
+bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->hwnd == hwnd && it->id == id) {
+      timers_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void MessageQueue::RemoveWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto gone = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
+  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
+  input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
+                timers_.end());
+  paint_.erase(std::remove(paint_.begin(), paint_.end(), hwnd), paint_.end());
+}
+
+void MessageQueue::RemovePaint(HWND hwnd, bool needs_paint) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = std::find(paint_.begin(), paint_.end(), hwnd);
+    if (needs_paint == (it != paint_.end()))
+      return;
+    if (needs_paint) {
+      paint_.push_back(hwnd);
+      changed_ |= QS_PAINT;
+    } else {
+      paint_.erase(it);
+    }
+  }
+  Notify();
+}
+
+void MessageQueue::Shutdown() {
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    shut_down_ = true;
+    pending.swap(sent_);
+    posted_.clear();
+    input_.clear();
+    timers_.clear();
+  }
+  for (auto& sent : pending) {
+    sent->replied = true;
+    sent->result = 0;
+    sent->done.store(true, std::memory_order_release);
+    if (sent->sender)
+      sent->sender->Notify();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<MessageQueue> CurrentQueue() {
+  if (t_queue_owner.queue)
+    return t_queue_owner.queue;
+  auto queue = std::make_shared<MessageQueue>(kernel::CurrentTid());
+  {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    Registry()[queue->tid()] = queue;
+  }
+  t_queue_owner.queue = queue;
+  return queue;
+}
+
+std::shared_ptr<MessageQueue> CurrentQueueIfAny() {
+  return t_queue_owner.queue;
+}
+
+std::shared_ptr<MessageQueue> QueueOfThread(uint32_t tid) {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  auto it = Registry().find(tid);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+namespace {
+
+// A SendMessageW caller's wait: its reply, while delivering messages sent to
+// its own thread (unless SMTO_BLOCK).
+class ReplyWait : public kernel::WaitSource {
+ public:
+  ReplyWait(MessageQueue* own, SentMessage* sent, bool deliver)
+      : own_(own), sent_(sent), deliver_(deliver) {}
+  const std::atomic<uint32_t>* change_word() const override { return own_->change_word(); }
+  bool Ready() override {
+    if (deliver_)
+      own_->DeliverSentMessages();
+    return sent_->done.load(std::memory_order_acquire);
+  }
+
+ private:
+  MessageQueue* own_;
+  SentMessage* sent_;
+  bool deliver_;
+};
+
+}  // namespace
+
+bool SendToWindow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, DWORD timeout,
+                  LRESULT* result) {
+  *result = 0;
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (window->tid == kernel::CurrentTid()) {
+    *result = CallProcOf(window, msg, wparam, lparam);
+    return true;
+  }
+  std::shared_ptr<MessageQueue> target = QueueOfThread(window->tid);
+  std::shared_ptr<MessageQueue> own = CurrentQueue();
+  auto sent = std::make_shared<SentMessage>();
+  sent->hwnd = hwnd;
+  sent->message = msg;
+  sent->wparam = wparam;
+  sent->lparam = lparam;
+  sent->sender = own;
+  if (!target || !target->PushSent(sent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  ReplyWait wait(own.get(), sent.get(), (flags & SMTO_BLOCK) == 0);
+  DWORD r = kernel::WaitForObjects(nullptr, 0, false, &wait, kernel::DeadlineFromTimeout(timeout));
+  if (r != WAIT_OBJECT_0) {
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  *result = sent->result;
+  return true;
+}
+
+}  // namespace user
+}  // namespace platform
+
+// ===========================================================================
+
+using platform::user::CurrentQueue;
+using platform::user::CurrentQueueIfAny;
+using platform::user::LookupWindow;
+using platform::user::MessageFilter;
+using platform::user::MessageQueue;
+using platform::user::QueueOfThread;
+using platform::user::SentMessage;
+using platform::user::Window;
+
+namespace {
+
+MSG NewMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  MSG m = {};
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = GetTickCount();
+  return m;
+}
+
+// Validates a window filter for Get/PeekMessageW: a window of this thread.
+bool FilterValid(HWND hwnd) {
+  if (hwnd == nullptr || hwnd == reinterpret_cast<HWND>(-1))
+    return true;
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+// GetMessageW's wait: something retrievable for the filter (delivering sent
+// messages meanwhile); timers wake it when they fall due.
+class GetWait : public platform::kernel::WaitSource {
+ public:
+  GetWait(MessageQueue* queue, const MessageFilter& filter) : queue_(queue), filter_(filter) {}
+  const std::atomic<uint32_t>* change_word() const override { return queue_->change_word(); }
+  bool Ready() override {
+    queue_->DeliverSentMessages();
+    MSG m;
+    return queue_->Retrieve(filter_, false, &m);
+  }
+  int64_t NextDeadline() override { return queue_->NextTimerDue(); }
+
+ private:
+  MessageQueue* queue_;
+  MessageFilter filter_;
+};
+
+// MsgWaitForMultipleObjectsEx's and WaitMessage's condition on the queue.
+class InputWait : public platform::kernel::WaitSource {
+ public:
+  InputWait(MessageQueue* queue, UINT mask, bool available, bool deliver)
+      : queue_(queue), mask_(mask), available_(available), deliver_(deliver) {}
+  const std::atomic<uint32_t>* change_word() const override { return queue_->change_word(); }
+  bool Ready() override {
+    if (deliver_)
+      queue_->DeliverSentMessages();
+    UINT current, changed;
+    queue_->Status(&current, &changed);
+    return ((available_ ? current : changed) & mask_) != 0;
+  }
+  int64_t NextDeadline() override {
+    return (mask_ & QS_TIMER) ? queue_->NextTimerDue() : -1;
+  }
+
+ private:
+  MessageQueue* queue_;
+  UINT mask_;
+  bool available_;
+  bool deliver_;
+};
+
+void Remember(MessageQueue* queue, const MSG& m) {
+  queue->last_time = m.time;
+  queue->last_pt = m.pt;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == nullptr)
+    return PostThreadMessageW(GetCurrentThreadId(), Msg, wParam, lParam);
+  if (hWnd == HWND_BROADCAST) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  std::shared_ptr<MessageQueue> queue = window ? QueueOfThread(window->tid) : nullptr;
+  if (!queue) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return queue->Post(NewMsg(hWnd, Msg, wParam, lParam), false) ? TRUE : FALSE;
+}
+
+BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<MessageQueue> queue =
+      idThread == GetCurrentThreadId() ? CurrentQueue() : QueueOfThread(idThread);
+  if (!queue) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return queue->Post(NewMsg(nullptr, Msg, wParam, lParam), false) ? TRUE : FALSE;
+}
+
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  platform::user::SendToWindow(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, &result);
+  return result;
+}
+
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
+                                   UINT fuFlags, UINT uTimeout, PDWORD_PTR lpdwResult) {
+  LRESULT result = 0;
+  bool ok = platform::user::SendToWindow(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, &result);
+  if (lpdwResult)
+    *lpdwResult = static_cast<DWORD_PTR>(result);
+  return ok ? 1 : 0;
+}
+
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (window->tid == GetCurrentThreadId()) {
+    platform::user::CallProcOf(window, Msg, wParam, lParam);
+    return TRUE;
+  }
+  std::shared_ptr<MessageQueue> target = QueueOfThread(window->tid);
+  auto sent = std::make_shared<SentMessage>();
+  sent->hwnd = hWnd;
+  sent->message = Msg;
+  sent->wparam = wParam;
+  sent->lparam = lParam;
+  if (!target || !target->PushSent(sent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI ReplyMessage(LRESULT lResult) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
+  if (!queue || queue->receiving.empty())
+    return FALSE;
+  std::shared_ptr<SentMessage> sent = queue->receiving.back();
+  if (sent->replied)
+    return FALSE;
+  sent->replied = true;
+  sent->result = lResult;
+  sent->done.store(true, std::memory_order_release);
+  if (sent->sender)
+    sent->sender->Notify();
+  return TRUE;
+}
+
+BOOL WINAPI InSendMessage(void) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
+  return queue && !queue->receiving.empty() ? TRUE : FALSE;
+}
+
+DWORD WINAPI InSendMessageEx(LPVOID lpReserved) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
+  if (!queue || queue->receiving.empty())
+    return ISMEX_NOSEND;
+  const auto& sent = queue->receiving.back();
+  DWORD flags = sent->sender ? ISMEX_SEND : ISMEX_NOTIFY;
+  if (sent->replied)
+    flags |= ISMEX_REPLIED;
+  return flags;
+}
+
+BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!FilterValid(hWnd))
+    return FALSE;
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  MessageFilter filter;
+  filter.hwnd = hWnd;
+  filter.min = wMsgFilterMin;
+  filter.max = wMsgFilterMax;
+  filter.types = wRemoveMsg >> 16;
+  if (!filter.types || (filter.types & QS_SENDMESSAGE))
+    queue->DeliverSentMessages();
+  queue->ClearChanged();
+  MSG m;
+  if (!queue->Retrieve(filter, (wRemoveMsg & PM_REMOVE) != 0, &m))
+    return FALSE;
+  *lpMsg = m;
+  Remember(queue.get(), m);
+  return TRUE;
+}
+
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (!FilterValid(hWnd))
+    return -1;
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  MessageFilter filter;
+  filter.hwnd = hWnd;
+  filter.min = wMsgFilterMin;
+  filter.max = wMsgFilterMax;
+  MSG m;
+  for (;;) {
+    queue->DeliverSentMessages();
+    queue->ClearChanged();
+    if (queue->Retrieve(filter, true, &m))
+      break;
+    GetWait wait(queue.get(), filter);
+    platform::kernel::WaitForObjects(nullptr, 0, false, &wait, -1);
+  }
+  *lpMsg = m;
+  Remember(queue.get(), m);
+  return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
+  if (!lpMsg)
+    return FALSE;
+  UINT msg = lpMsg->message;
+  if (msg != WM_KEYDOWN && msg != WM_KEYUP && msg != WM_SYSKEYDOWN && msg != WM_SYSKEYUP)
+    return FALSE;
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+    WPARAM vk = lpMsg->wParam;
+    wchar_t ch = 0;
+    if (vk >= 'A' && vk <= 'Z')
+      ch = static_cast<wchar_t>(vk - 'A' + 'a');
+    else if (vk >= '0' && vk <= '9')
+      ch = static_cast<wchar_t>(vk);
+    else if (vk == 0x20 || vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B)
+      ch = static_cast<wchar_t>(vk);
+    if (ch) {
+      PostMessageW(lpMsg->hwnd, msg == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, lpMsg->lParam);
+    }
+  }
+  return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+    proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!lpMsg->hwnd)
+    return 0;
+  std::shared_ptr<Window> window = LookupWindow(lpMsg->hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (window->tid != GetCurrentThreadId()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return 0;
+  }
+  return platform::user::CallProcOf(window, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+DWORD WINAPI GetQueueStatus(UINT flags) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  UINT current, changed;
+  queue->Status(&current, &changed);
+  queue->ClearChanged();
+  return MAKELONG(changed & flags, current & flags);
+}
+
+BOOL WINAPI GetInputState(void) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  UINT current, changed;
+  queue->Status(&current, &changed);
+  return (current & (QS_KEY | QS_MOUSEBUTTON)) ? TRUE : FALSE;
+}
+
+BOOL WINAPI WaitMessage(void) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  InputWait wait(queue.get(), QS_ALLINPUT & ~QS_SENDMESSAGE, false, true);
+  platform::kernel::WaitForObjects(nullptr, 0, false, &wait, -1);
+  return TRUE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
+                                         DWORD dwMilliseconds, DWORD dwWakeMask,
+                                         DWORD dwFlags) {
+  if (nCount > MAXIMUM_WAIT_OBJECTS - 1 || (nCount && !pHandles) ||
+      (dwFlags & ~static_cast<DWORD>(MWMO_WAITALL | MWMO_ALERTABLE | MWMO_INPUTAVAILABLE))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  int64_t deadline = platform::kernel::DeadlineFromTimeout(dwMilliseconds);
+  bool wait_all = (dwFlags & MWMO_WAITALL) != 0;
+  std::vector<std::shared_ptr<platform::kernel::WaitableObject>> objects;
+  if (!platform::kernel::ResolveWaitHandles(pHandles, nCount, wait_all, &objects))
+    return WAIT_FAILED;
+  platform::kernel::WaitableObject* raw[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < nCount; ++i)
+    raw[i] = objects[i].get();
+  std::shared_ptr<MessageQueue> queue = CurrentQueue();
+  InputWait wait(queue.get(), dwWakeMask & QS_ALLINPUT,
+                 (dwFlags & MWMO_INPUTAVAILABLE) != 0, false);
+  return platform::kernel::WaitForObjects(raw, nCount, wait_all, &wait, deadline);
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask) {
+  return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds, dwWakeMask,
+                                     fWaitAll ? MWMO_WAITALL : 0);
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  CurrentQueue()->PostQuit(nExitCode);
+}
+
+BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode) {
+  return FALSE;
+}
+
+LONG WINAPI GetMessageTime(void) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
+  return queue ? static_cast<LONG>(queue->last_time) : 0;
+}
+
+DWORD WINAPI GetMessagePos(void) {
+  std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
+  if (!queue)
+    return 0;
+  return MAKELONG(static_cast<WORD>(queue->last_pt.x), static_cast<WORD>(queue->last_pt.y));
+}
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  if (hWnd) {
+    std::shared_ptr<Window> window = LookupWindow(hWnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (window->tid != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+  }
+  return CurrentQueue()->SetTimer(hWnd, nIDEvent, uElapse, lpTimerFunc);
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  std::shared_ptr<MessageQueue> queue;
+  if (hWnd) {
+    std::shared_ptr<Window> window = LookupWindow(hWnd);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    queue = QueueOfThread(window->tid);
+  } else {
+    queue = CurrentQueueIfAny();
+  }
+  if (!queue || !queue->KillTimer(hWnd, uIDEvent)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"

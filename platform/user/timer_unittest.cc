@@ -1,0 +1,214 @@
+// Window and thread timers, multimedia timers.
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/user.h"
+
+namespace {
+
+std::vector<ULONGLONG>* g_ticks = nullptr;
+LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == 5 && g_ticks)
+    g_ticks->push_back(GetTickCount64());
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND TimerWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = TimerWindowProc;
+    wc.lpszClassName = L"QirvoTimerTest";
+    RegisterClassW(&wc);
+    registered = true;
+  }
+  return CreateWindowExW(0, L"QirvoTimerTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                         nullptr);
+}
+
+void PumpFor(DWORD ms) {
+  ULONGLONG end = GetTickCount64() + ms;
+  MSG msg;
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= end)
+      return;
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    }
+  }
+}
+
+TEST(TimerTest, WindowTimerRepeatsUntilKilled) {
+  HWND hwnd = TimerWindow();
+  std::vector<ULONGLONG> ticks;
+  g_ticks = &ticks;
+  EXPECT_EQ(SetTimer(hwnd, 5, 30, nullptr), 5u);
+  ULONGLONG start = GetTickCount64();
+  PumpFor(200);
+  size_t count = ticks.size();
+  EXPECT_GE(count, 3u);
+  EXPECT_LE(count, 7u);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_GE(ticks[0] - start + 1, 30u);
+  EXPECT_TRUE(KillTimer(hwnd, 5));
+  PumpFor(80);
+  EXPECT_EQ(ticks.size(), count);
+  EXPECT_FALSE(KillTimer(hwnd, 5));
+  g_ticks = nullptr;
+  DestroyWindow(hwnd);
+}
+
+TEST(TimerTest, MinimumIsTenMilliseconds) {
+  HWND hwnd = TimerWindow();
+  std::vector<ULONGLONG> ticks;
+  g_ticks = &ticks;
+  SetTimer(hwnd, 5, 1, nullptr);
+  PumpFor(120);
+  KillTimer(hwnd, 5);
+  g_ticks = nullptr;
+  EXPECT_LE(ticks.size(), 13u);
+  EXPECT_GE(ticks.size(), 3u);
+  DestroyWindow(hwnd);
+}
+
+std::atomic<int> g_thread_timer_calls{0};
+UINT_PTR g_thread_timer_id = 0;
+void CALLBACK ThreadTimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time) {
+  EXPECT_EQ(hwnd, nullptr);
+  EXPECT_EQ(msg, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(id, g_thread_timer_id);
+  ++g_thread_timer_calls;
+}
+
+TEST(TimerTest, ThreadTimerCallsItsProcedureThroughDispatch) {
+  g_thread_timer_calls = 0;
+  g_thread_timer_id = SetTimer(nullptr, 0, 20, ThreadTimerProc);
+  ASSERT_NE(g_thread_timer_id, 0u);
+  PumpFor(110);
+  EXPECT_GE(g_thread_timer_calls.load(), 2);
+  EXPECT_TRUE(KillTimer(nullptr, g_thread_timer_id));
+  // Replacing an existing thread timer keeps its id.
+  UINT_PTR id = SetTimer(nullptr, 0, 20, ThreadTimerProc);
+  EXPECT_EQ(SetTimer(nullptr, id, 50, ThreadTimerProc), id);
+  KillTimer(nullptr, id);
+}
+
+TEST(TimerTest, TimerMessagesOnlyWhenNothingElseIsQueued) {
+  HWND hwnd = TimerWindow();
+  SetTimer(hwnd, 5, 10, nullptr);
+  Sleep(40);  // due several times over: one WM_TIMER (coalesced)
+  PostMessageW(hwnd, WM_USER, 1, 0);
+  PostMessageW(hwnd, WM_USER, 2, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(HIWORD(GetQueueStatus(QS_TIMER)), QS_TIMER);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(msg.wParam, 5u);
+  EXPECT_EQ(msg.hwnd, hwnd);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  KillTimer(hwnd, 5);
+  DestroyWindow(hwnd);
+}
+
+TEST(TimerTest, GetMessageWakesForATimer) {
+  HWND hwnd = TimerWindow();
+  SetTimer(hwnd, 9, 25, nullptr);
+  ULONGLONG start = GetTickCount64();
+  MSG msg;
+  ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_GE(GetTickCount64() - start + 1, 25u);
+  DestroyWindow(hwnd);  // takes its timers along
+  EXPECT_FALSE(KillTimer(hwnd, 9));
+}
+
+TEST(TimerTest, SetTimerOnAnotherThreadsWindowFails) {
+  HWND hwnd = TimerWindow();
+  std::atomic<UINT_PTR> id{1};
+  std::thread([&] { id = SetTimer(hwnd, 1, 10, nullptr); }).join();
+  EXPECT_EQ(id.load(), 0u);
+  DestroyWindow(hwnd);
+}
+
+// --- Multimedia timers ------------------------------------------------------------
+
+std::atomic<int> g_mm_calls{0};
+std::atomic<UINT> g_mm_id{0};
+void CALLBACK CountCallback(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  ++g_mm_calls;
+  g_mm_id = id;
+  EXPECT_EQ(user, 42u);
+}
+
+TEST(MmTimerTest, PeriodicAndOneShot) {
+  g_mm_calls = 0;
+  MMRESULT periodic = timeSetEvent(10, 1, CountCallback, 42, TIME_PERIODIC);
+  ASSERT_NE(periodic, 0u);
+  Sleep(105);
+  EXPECT_EQ(timeKillEvent(periodic), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  int calls = g_mm_calls.load();
+  EXPECT_GE(calls, 3);  // loose: a loaded machine delays the timer thread
+  EXPECT_LE(calls, 12);
+  Sleep(40);
+  EXPECT_EQ(g_mm_calls.load(), calls);
+  EXPECT_EQ(timeKillEvent(periodic), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+
+  g_mm_calls = 0;
+  MMRESULT once = timeSetEvent(15, 1, CountCallback, 42, TIME_ONESHOT);
+  Sleep(80);
+  EXPECT_EQ(g_mm_calls.load(), 1);
+  EXPECT_EQ(g_mm_id.load(), once);
+  EXPECT_EQ(timeKillEvent(once), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+  EXPECT_EQ(timeSetEvent(0, 1, CountCallback, 42, TIME_ONESHOT), 0u);
+}
+
+std::atomic<bool> g_in_callback{false};
+std::atomic<bool> g_callback_finished{false};
+void CALLBACK SlowCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  g_in_callback = true;
+  Sleep(100);
+  g_callback_finished = true;
+}
+
+TEST(MmTimerTest, KillSynchronousWaitsForTheRunningCallback) {
+  g_in_callback = false;
+  g_callback_finished = false;
+  MMRESULT id = timeSetEvent(5, 1, SlowCallback, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  while (!g_in_callback)
+    Sleep(1);
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_TRUE(g_callback_finished.load());
+}
+
+void CALLBACK KillsItself(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_NOERROR));  // no self-deadlock
+  ++g_mm_calls;
+}
+
+TEST(MmTimerTest, KillFromItsOwnCallbackAndEventSet) {
+  g_mm_calls = 0;
+  timeSetEvent(5, 1, KillsItself, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  Sleep(60);
+  EXPECT_EQ(g_mm_calls.load(), 1);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  MMRESULT id = timeSetEvent(10, 1, reinterpret_cast<LPTIMECALLBACK>(event), 0,
+                             TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
+  CloseHandle(event);
+  TIMECAPS caps;
+  EXPECT_EQ(timeGetDevCaps(&caps, sizeof(caps)), static_cast<MMRESULT>(TIMERR_NOERROR));
+  EXPECT_EQ(caps.wPeriodMin, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Internal model of the window and message core (platform/user/).
+//
+// Windows are objects of the layer's handle table (ObjectType::kWindow),
+// reference counted: a window procedure call holds a reference, so a window
+// destroyed from inside its own procedure stays readable until the call
+// returns, while its handle already fails. The window tree (parent, owner,
+// children in z-order, top-level and message-only lists), the classes and
+// the windows' fields are guarded by one lock, UserLock(), which is never
+// held while a window procedure runs.
+//
+// Each thread that uses the message calls gets a MessageQueue (see
+// message_queue.h). Backends (headless now, X11 later) add input through
+// PostInputMessage and request painting through SetWindowNeedsPaint.
+
+#ifndef PLATFORM_USER_USER_INTERNAL_H_
+#define PLATFORM_USER_USER_INTERNAL_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../kernel/handle_table.h"
+#include "platform/user.h"
+
+namespace platform {
+namespace user {
+
+std::recursive_mutex& UserLock();
+
+struct WindowClass {
+  std::wstring name;
+  std::wstring folded;  // name for comparisons (case-insensitive)
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int cls_extra = 0;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON icon_small = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  LPCWSTR menu_name = nullptr;  // as given (integer resources kept as such)
+  std::wstring menu_name_text;
+  std::vector<uint8_t> class_extra;
+  int window_count = 0;
+};
+
+class Window : public Object {
+ public:
+  Window() : Object(ObjectType::kWindow) {}
+
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  uint32_t tid = 0;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exstyle = 0;
+  bool message_only = false;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // top-level windows
+  std::vector<HWND> children;  // z-order, topmost first
+  std::wstring text;
+  int x = 0, y = 0, cx = 0, cy = 0;  // in the parent's client coordinates
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;  // child windows: the id (hMenu)
+  HMENU menu = nullptr;
+  LONG_PTR user_data = 0;
+  std::vector<uint8_t> extra;
+  bool needs_paint = false;
+
+  // Destruction progress (owning thread only).
+  bool destroying = false;
+  bool destroy_sent = false;
+  bool ncdestroy_sent = false;
+  bool removed = false;
+};
+
+// Folds a class or window name for case-insensitive comparison.
+std::wstring FoldName(const std::wstring& name);
+
+// The window of a live handle (also while it is being destroyed), or null.
+std::shared_ptr<Window> LookupWindow(HWND hwnd);
+
+// Calls the window's current procedure (DefWindowProcW when it has none).
+LRESULT CallProcOf(const std::shared_ptr<Window>& window, UINT msg, WPARAM wparam,
+                   LPARAM lparam);
+
+// Removes every window of the thread without messages (the thread ended).
+void DestroyThreadWindows(uint32_t tid);
+
+// Atoms of names (class names and registered messages share the table, as on
+// the platform): the same atom for the same folded name, 0xC000 and up.
+ATOM AddNameAtom(const std::wstring& name);
+
+// For backends: queues an input message (keyboard or mouse) for the
+// window's thread; the queue reports it with QS_KEY / QS_MOUSE* bits.
+BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+// For painting: marks the window as needing WM_PAINT (generated when the
+// queue holds nothing else but timers) or clears the mark.
+void SetWindowNeedsPaint(HWND hwnd, bool needs_paint);
+
+}  // namespace user
+}  // namespace platform
+
+#endif  // PLATFORM_USER_USER_INTERNAL_H_
