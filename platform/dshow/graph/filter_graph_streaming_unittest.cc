@@ -2,6 +2,9 @@
 // copying and an in-place transform and a recording renderer, connected
 // through the graph, played to the end and seeked mid-stream.
 
+#include <algorithm>
+#include <vector>
+
 #include "../test_filters.h"
 #include "com_ref.h"
 #include "gtest/gtest.h"
@@ -187,6 +190,42 @@ TEST_F(GraphStreamingTest, SeekWhilePausedFlushesAndPlaysFromThere) {
             first_after->values.front());
   EXPECT_EQ(S_OK, seeking_->GetCurrentPosition(&current));
   EXPECT_EQ(250 * MILLISECONDS, current);
+}
+
+TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
+  Build(4000);  // 500 ms.
+  ASSERT_TRUE(SUCCEEDED(control_->Run()));
+  ASSERT_TRUE(renderer_->WaitForCount(Event::kSample, 2));
+  LONGLONG position = 400 * MILLISECONDS;
+  ASSERT_EQ(S_OK,
+            seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning,
+                                   nullptr, AM_SEEKING_NoPositioning));
+  LONGLONG current = 0;
+  EXPECT_EQ(S_OK, seeking_->GetCurrentPosition(&current));
+  EXPECT_GE(current, 400 * MILLISECONDS);
+  EXPECT_LT(current, 500 * MILLISECONDS);
+  OAFilterState state = -1;
+  EXPECT_TRUE(SUCCEEDED(control_->GetState(kWaitMs, &state)));
+  EXPECT_EQ(State_Running, state);
+
+  // One completion, for the stream after the seek.
+  ASSERT_EQ(EC_COMPLETE, WaitForEvent());
+  LONG code;
+  LONG_PTR p1, p2;
+  EXPECT_EQ(E_ABORT, events_->GetEvent(&code, &p1, &p2, 0));
+  std::vector<Event> events = renderer_->Events();
+  auto flush = std::find_if(events.begin(), events.end(), [](const Event& e) {
+    return e.kind == Event::kEndFlush;
+  });
+  ASSERT_NE(events.end(), flush);
+  LONGLONG frame = 3200;
+  for (auto it = flush; it != events.end(); ++it) {
+    if (it->kind != Event::kSample)
+      continue;
+    EXPECT_EQ(frame, it->media_start);
+    frame += static_cast<LONGLONG>(it->values.size());
+  }
+  EXPECT_EQ(4000, frame);
 }
 
 }  // namespace
