@@ -40,7 +40,9 @@ WAVEFORMATEX ReadFormat(const CMediaType* mt) {
 
 AudioSignalProcessingFilter::AudioSignalProcessingFilter(ASPManager* manager,
                                                          HRESULT* hr)
-    : CTransformFilter(kFilterName, nullptr, CLSID_AudioSignalProcessingFilter),
+    : base_classes_port::TransformFilter(kFilterName,
+                                         nullptr,
+                                         CLSID_AudioSignalProcessingFilter),
       manager_(manager) {
   if (hr)
     *hr = S_OK;
@@ -103,7 +105,7 @@ HRESULT AudioSignalProcessingFilter::DecideBufferSize(
 
 HRESULT AudioSignalProcessingFilter::SetMediaType(PIN_DIRECTION direction,
                                                   const CMediaType* mt) {
-  HRESULT hr = CTransformFilter::SetMediaType(direction, mt);
+  HRESULT hr = TransformFilter::SetMediaType(direction, mt);
   if (FAILED(hr) || direction != PINDIR_INPUT)
     return hr;
   format_ = ReadFormat(mt);
@@ -137,13 +139,13 @@ HRESULT AudioSignalProcessingFilter::StartStreaming() {
 HRESULT AudioSignalProcessingFilter::BreakConnect(PIN_DIRECTION direction) {
   if (IsCurrent())
     manager_->AttachFilter(nullptr);
-  return CTransformFilter::BreakConnect(direction);
+  return TransformFilter::BreakConnect(direction);
 }
 
 HRESULT AudioSignalProcessingFilter::BeginFlush() {
   if (IsCurrent())
     manager_->Flush();
-  return CTransformFilter::BeginFlush();
+  return TransformFilter::BeginFlush();
 }
 
 HRESULT AudioSignalProcessingFilter::NewSegment(REFERENCE_TIME start,
@@ -152,18 +154,18 @@ HRESULT AudioSignalProcessingFilter::NewSegment(REFERENCE_TIME start,
   segment_start_ = 0;
   samples_delivered_ = 0;
   manager_->NotifyNewSegment(start);
-  return CTransformFilter::NewSegment(start, stop, rate);
+  return TransformFilter::NewSegment(start, stop, rate);
 }
 
 STDMETHODIMP AudioSignalProcessingFilter::Pause() {
   manager_->PostStreamingTask(true, generation_);
-  return CTransformFilter::Pause();
+  return TransformFilter::Pause();
 }
 
 STDMETHODIMP AudioSignalProcessingFilter::Run(REFERENCE_TIME start) {
   if (IsCurrent() && manager_->IsWorkerThreadStarted())
     manager_->PostStreamingTask(false, generation_);
-  return CTransformFilter::Run(start);
+  return TransformFilter::Run(start);
 }
 
 // static

@@ -11,8 +11,8 @@
 
 #include <stdint.h>
 
+#include "kestrel/engine/base_classes_port.h"
 #include "kestrel/engine/com_ptr.h"
-#include "platform/dshow/baseclasses.h"
 
 class ASPManager;
 
@@ -20,7 +20,7 @@ class ASPManager;
 DEFINE_GUID(CLSID_AudioSignalProcessingFilter, 0xF2D239AE, 0x521E, 0x4FD9, 0xB4, 0xC3, 0xCD, 0xBD, 0xF6, 0x27, 0xEE, 0x95);
 // clang-format on
 
-class AudioSignalProcessingFilter : public CTransformFilter {
+class AudioSignalProcessingFilter : public base_classes_port::TransformFilter {
  public:
   // Takes the manager's next filter generation; the newest filter is the
   // current one. Sets |hr| (when given) to S_OK.
