@@ -5,10 +5,6 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
-// The window manager's message calls are being finished beside this code;
-// until they are linked in, no message can be posted.
-#pragma weak PostMessageW
-
 namespace platform {
 namespace dshow {
 
@@ -23,10 +19,8 @@ GraphEventQueue::~GraphEventQueue() {
 namespace {
 
 void PostNotifyMessage(OAHWND window, LONG message, LONG_PTR data) {
-  if (&PostMessageW) {
-    PostMessageW(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0,
-                 data);
-  }
+  PostMessageW(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0,
+               data);
 }
 
 }  // namespace
@@ -177,6 +171,8 @@ HRESULT GraphEventQueue::RestoreDefaultHandling(LONG code) {
 HRESULT GraphEventQueue::SetNotifyWindow(OAHWND window,
                                          LONG message,
                                          LONG_PTR instance_data) {
+  if (window && !IsWindow(reinterpret_cast<HWND>(window)))
+    return E_INVALIDARG;
   std::lock_guard<std::mutex> lock(mutex_);
   window_ = window;
   message_ = message;
