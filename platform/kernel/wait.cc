@@ -135,6 +135,8 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
       // Register, then test again: a change after the registration wakes us.
       for (size_t i = 0; i < count; ++i)
         objects[i]->waiter_count()->fetch_add(1, std::memory_order_seq_cst);
+      if (source && source->waiter_count())
+        source->waiter_count()->fetch_add(1, std::memory_order_seq_cst);
       registered = true;
       continue;
     }
@@ -160,6 +162,8 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
   if (registered) {
     for (size_t i = 0; i < count; ++i)
       objects[i]->waiter_count()->fetch_sub(1, std::memory_order_seq_cst);
+    if (source && source->waiter_count())
+      source->waiter_count()->fetch_sub(1, std::memory_order_seq_cst);
   }
   return result;
 }

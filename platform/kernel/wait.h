@@ -92,6 +92,10 @@ class WaitSource {
   // due): an absolute MonotonicNowNs deadline at which the wait tests again,
   // or -1.
   virtual int64_t NextDeadline() { return -1; }
+  // Optional: a count the wait raises while it may sleep on the word (as for
+  // objects), so that the source's notifier can skip the wake when it is 0.
+  // The notifier must bump the word before reading the count (seq_cst).
+  virtual std::atomic<uint32_t>* waiter_count() { return nullptr; }
 };
 
 // Waits until one object (wait_all false) or all objects at once (wait_all

@@ -24,10 +24,13 @@ std::map<uint32_t, std::shared_ptr<MessageQueue>>& Registry() {
   return *registry;
 }
 
+thread_local bool t_queue_gone = false;
+
 // Ends the thread's queue and windows when the thread ends.
 struct QueueOwner {
   std::shared_ptr<MessageQueue> queue;
   ~QueueOwner() {
+    t_queue_gone = true;
     if (!queue)
       return;
     uint32_t tid = queue->tid();
@@ -99,7 +102,8 @@ MessageQueue::~MessageQueue() = default;
 
 void MessageQueue::Notify() {
   change_.fetch_add(1, std::memory_order_seq_cst);
-  kernel::FutexWake(&change_, false);
+  if (sleepers_.load(std::memory_order_seq_cst) != 0)
+    kernel::FutexWake(&change_, false);
 }
 
 bool MessageQueue::Post(const MSG& msg, bool input) {
@@ -409,6 +413,12 @@ void MessageQueue::Shutdown() {
 // ---------------------------------------------------------------------------
 
 std::shared_ptr<MessageQueue> CurrentQueue() {
+  if (t_queue_gone) {
+    // The thread is ending: a queue that takes nothing in.
+    auto queue = std::make_shared<MessageQueue>(kernel::CurrentTid());
+    queue->Shutdown();
+    return queue;
+  }
   if (t_queue_owner.queue)
     return t_queue_owner.queue;
   auto queue = std::make_shared<MessageQueue>(kernel::CurrentTid());
@@ -421,7 +431,7 @@ std::shared_ptr<MessageQueue> CurrentQueue() {
 }
 
 std::shared_ptr<MessageQueue> CurrentQueueIfAny() {
-  return t_queue_owner.queue;
+  return t_queue_gone ? nullptr : t_queue_owner.queue;
 }
 
 std::shared_ptr<MessageQueue> QueueOfThread(uint32_t tid) {
@@ -444,6 +454,7 @@ class ReplyWait : public kernel::WaitSource {
       own_->DeliverSentMessages();
     return sent_->done.load(std::memory_order_acquire);
   }
+  std::atomic<uint32_t>* waiter_count() override { return own_->sleepers(); }
 
  private:
   MessageQueue* own_;
@@ -537,6 +548,7 @@ class GetWait : public platform::kernel::WaitSource {
     return queue_->Retrieve(filter_, false, &m);
   }
   int64_t NextDeadline() override { return queue_->NextTimerDue(); }
+  std::atomic<uint32_t>* waiter_count() override { return queue_->sleepers(); }
 
  private:
   MessageQueue* queue_;
@@ -559,6 +571,7 @@ class InputWait : public platform::kernel::WaitSource {
   int64_t NextDeadline() override {
     return (mask_ & QS_TIMER) ? queue_->NextTimerDue() : -1;
   }
+  std::atomic<uint32_t>* waiter_count() override { return queue_->sleepers(); }
 
  private:
   MessageQueue* queue_;

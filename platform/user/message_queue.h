@@ -59,6 +59,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
 
   uint32_t tid() const { return tid_; }
   const std::atomic<uint32_t>* change_word() const { return &change_; }
+  // Threads that may be asleep on the change word (see WaitSource).
+  std::atomic<uint32_t>* sleepers() { return &sleepers_; }
 
   // Any thread.
   // FALSE with the last error set (quota, or the thread has ended).
@@ -102,6 +104,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   const uint32_t tid_;
   std::mutex lock_;
   std::atomic<uint32_t> change_{0};
+  std::atomic<uint32_t> sleepers_{0};
   std::deque<MSG> posted_;
   std::deque<MSG> input_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
