@@ -1,0 +1,153 @@
+#include "app/debug_dialog_log_output.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/log_viewer_sender.h"
+#include "gtest/gtest.h"
+#include "platform/copydata.h"
+#include "platform/user.h"
+
+namespace {
+
+const qirvo::LogPosition kPosition = {0, L"viewer_test.cc", 12};
+
+// A window of the class "RTLog" on a thread of its own, which either pumps
+// its messages (keeping every record it receives) or never looks at them.
+class FakeViewer {
+ public:
+  explicit FakeViewer(bool answers) : answers_(answers), hwnd_(nullptr) {
+    thread_ = std::thread(&FakeViewer::ThreadMain, this);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return hwnd_ != nullptr; });
+  }
+  ~FakeViewer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      release_ = true;
+    }
+    changed_.notify_all();
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+
+  std::vector<std::vector<uint8_t>> WaitForRecords(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return records_.size() >= count; });
+    return records_;
+  }
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    FakeViewer* self =
+        reinterpret_cast<FakeViewer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_COPYDATA && self) {
+      const COPYDATASTRUCT* data = reinterpret_cast<COPYDATASTRUCT*>(l);
+      EXPECT_EQ(0u, data->dwData);
+      EXPECT_EQ(0u, w);
+      const uint8_t* bytes = static_cast<const uint8_t*>(data->lpData);
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->records_.emplace_back(bytes, bytes + data->cbData);
+      self->changed_.notify_all();
+      return 1;
+    }
+    if (msg == WM_DESTROY)
+      PostQuitMessage(0);
+    return DefWindowProcW(hwnd, msg, w, l);
+  }
+
+  void ThreadMain() {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &WndProc;
+    wc.lpszClassName = L"RTLog";
+    RegisterClassExW(&wc);  // Already there after the first viewer.
+    HWND hwnd = CreateWindowExW(0, L"RTLog", L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hwnd_ = hwnd;
+    }
+    changed_.notify_all();
+    if (!answers_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return release_; });
+      lock.unlock();
+      DestroyWindow(hwnd);
+      return;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+      DispatchMessageW(&msg);
+  }
+
+  const bool answers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  HWND hwnd_;
+  bool release_ = false;
+  std::vector<std::vector<uint8_t>> records_;
+  std::thread thread_;
+};
+
+class ScopedOutput {
+ public:
+  explicit ScopedOutput(qirvo::LogOutput* output) {
+    qirvo::SetLogOutput(output);
+  }
+  ~ScopedOutput() { qirvo::SetLogOutput(nullptr); }
+};
+
+TEST(DebugDialogLogOutputTest, RecordsReachTheViewerInOrder) {
+  FakeViewer viewer(true);
+  DebugDialogLogOutput output;
+  ScopedOutput installed(&output);
+  qirvo::WriteLog(kPosition, L"%u", 7u);
+  qirvo::WriteLog(kPosition, L"second");
+  std::vector<std::vector<uint8_t>> records = viewer.WaitForRecords(2);
+  ASSERT_EQ(2u, records.size());
+  ASSERT_EQ(qirvo::LogRecord::kSize, records[0].size());
+  // "7" and zeros to the end of the text field.
+  EXPECT_EQ('7', records[0][212]);
+  for (size_t i = 213; i < 4312; ++i)
+    ASSERT_EQ(0, records[0][i]) << i;
+  EXPECT_EQ('s', records[1][212]);
+  EXPECT_EQ(12, records[1][208]);
+}
+
+TEST(DebugDialogLogOutputTest, NoViewerAtTheFirstStatementMeansNoneForTheRun) {
+  DebugDialogLogOutput output;
+  ScopedOutput installed(&output);
+  EXPECT_FALSE(output.IsEnabled());
+  FakeViewer late_viewer(true);
+  qirvo::WriteLog(kPosition, L"lost");
+  EXPECT_FALSE(output.IsEnabled());
+  EXPECT_EQ(nullptr, output.sender_for_testing());
+}
+
+// A viewer that never answers holds up no thread that logs; the sender gives
+// it up after one time-out and drops what follows.
+TEST(DebugDialogLogOutputTest, HungViewerDoesNotBlockLogging) {
+  FakeViewer hung(false);
+  {
+    DebugDialogLogOutput output;
+    ScopedOutput installed(&output);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+      qirvo::WriteLog(kPosition, L"record %d", i);
+    auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(spent, std::chrono::milliseconds(500));
+    LogViewerSender* sender = output.sender_for_testing();
+    ASSERT_NE(nullptr, sender);
+    sender->WaitUntilIdleForTesting();
+    EXPECT_TRUE(sender->viewer_given_up());
+    EXPECT_EQ(999u, sender->dropped_count());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Hands log records to the outside viewer window from a thread of its own,
+// so that a slow or hung viewer never holds up the threads that log. Records
+// wait in a bounded queue; when it is full new records are dropped. A viewer
+// that does not answer a record within the send time-out is given up: the
+// records after it are dropped.
+
+#ifndef APP_LOG_VIEWER_SENDER_H_
+#define APP_LOG_VIEWER_SENDER_H_
+
+#include <stddef.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "base/basictypes.h"
+#include "base/threading/simple_thread.h"
+#include "common/log_output.h"
+#include "platform/types.h"
+
+class LogViewerSender : public base::DelegateSimpleThread::Delegate {
+ public:
+  static constexpr size_t kMaxPending = 256;
+  static constexpr unsigned kSendTimeoutMs = 1000;
+
+  // Starts the thread "RTLogSender".
+  explicit LogViewerSender(HWND viewer);
+  // Drops what still waits and joins the thread (at most one send time-out).
+  ~LogViewerSender() override;
+
+  // Never waits for the viewer.
+  void Enqueue(const qirvo::LogRecord& record);
+
+  // Tests: waits until every queued record was sent or dropped.
+  void WaitUntilIdleForTesting();
+  size_t dropped_count() const;
+  bool viewer_given_up() const;
+
+ private:
+  struct Payload;
+
+  // base::DelegateSimpleThread::Delegate:
+  void Run() override;
+
+  bool Send(std::unique_ptr<Payload> payload);
+
+  const HWND viewer_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::unique_ptr<Payload>> pending_;
+  bool sending_;
+  bool stopping_;
+  bool given_up_;
+  size_t dropped_;
+  base::DelegateSimpleThread thread_;
+
+  DISALLOW_COPY_AND_ASSIGN(LogViewerSender);
+};
+
+#endif  // APP_LOG_VIEWER_SENDER_H_

@@ -1,0 +1,72 @@
+#include "common/singleton_adapter.h"
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "common/log_output.h"
+#include "gtest/gtest.h"
+
+class AdapterProbeA : public SingletonAdapter<AdapterProbeA> {
+ private:
+  friend struct DefaultSingletonTraits<AdapterProbeA>;
+  AdapterProbeA() {}
+};
+
+class AdapterProbeB : public SingletonAdapter<AdapterProbeB> {
+ private:
+  friend struct DefaultSingletonTraits<AdapterProbeB>;
+  AdapterProbeB() {}
+};
+
+namespace {
+
+class LineRecorder : public qirvo::LogOutput {
+ public:
+  bool IsEnabled() override { return true; }
+  void Write(const qirvo::LogRecord& record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(L"common/SingletonAdapter", record.file_name());
+    lines.push_back(record.text() + L"@" + std::to_wstring(record.line()));
+  }
+  std::vector<std::wstring> lines;
+
+ private:
+  std::mutex mutex_;
+};
+
+TEST(SingletonAdapterTest, ClassNameIsTheAdapterOfTheClass) {
+  base::AtExitManager exit_manager;
+  EXPECT_EQ(L"SingletonAdapter<class AdapterProbeA>",
+            AdapterProbeA::GetInstance()->GetClassName());
+}
+
+TEST(SingletonAdapterTest, LogsConstructionOnceAndDestructionInReverse) {
+  LineRecorder recorder;
+  qirvo::SetLogOutput(&recorder);
+  {
+    base::AtExitManager exit_manager;
+    std::vector<std::thread> threads;
+    std::vector<AdapterProbeA*> seen(8);
+    for (int i = 0; i < 8; ++i)
+      threads.emplace_back(
+          [&seen, i] { seen[i] = AdapterProbeA::GetInstance(); });
+    for (std::thread& t : threads)
+      t.join();
+    for (AdapterProbeA* p : seen)
+      EXPECT_EQ(seen[0], p);
+    AdapterProbeB::GetInstance();
+  }
+  qirvo::SetLogOutput(nullptr);
+  const std::vector<std::wstring> expected = {
+      L"SingletonAdapter<class AdapterProbeA> Constructor@18",
+      L"SingletonAdapter<class AdapterProbeB> Constructor@18",
+      L"SingletonAdapter<class AdapterProbeB> Destructor@19",
+      L"SingletonAdapter<class AdapterProbeA> Destructor@19",
+  };
+  EXPECT_EQ(expected, recorder.lines);
+}
+
+}  // namespace

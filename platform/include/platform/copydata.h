@@ -1,0 +1,24 @@
+// WM_COPYDATA's payload description (design decision 4: what lpData points
+// to is encoded by the sender field by field; the layer passes the bytes on
+// as they are).
+
+#ifndef PLATFORM_COPYDATA_H_
+#define PLATFORM_COPYDATA_H_
+
+#include "platform/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tagCOPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  PVOID lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // PLATFORM_COPYDATA_H_
