@@ -154,6 +154,20 @@ LONG AudioSink::BufferFullnessPercent() {
       std::min<int64_t>(100, queued * 100 / std::max(1, s->device.rate)));
 }
 
+int64_t AudioSink::QueuedTime() {
+  std::shared_ptr<Session> s = session();
+  if (!s)
+    return 0;
+  return s->output->FramesQueued() * kUnitsPerSecond / s->device.rate;
+}
+
+int64_t AudioSink::BufferTime() {
+  std::shared_ptr<Session> s = session();
+  if (!s)
+    return 0;
+  return s->output->BufferFrames() * kUnitsPerSecond / s->device.rate;
+}
+
 bool AudioSink::DeviceLost() {
   std::shared_ptr<Session> s = session();
   return s && s->output->DeviceLost();

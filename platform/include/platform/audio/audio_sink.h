@@ -62,6 +62,10 @@ class AudioSink {
   int64_t PlayedTime();
   // Audio queued in the device, as a percentage of one second.
   LONG BufferFullnessPercent();
+  // Audio written and not played yet, and what the device holds before
+  // Render blocks, in 100 ns units (0 while closed).
+  int64_t QueuedTime();
+  int64_t BufferTime();
   bool DeviceLost();
   std::string OutputName() const;
   PcmFormat source_format() const;

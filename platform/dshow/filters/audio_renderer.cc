@@ -1,0 +1,380 @@
+#include "audio_renderer.h"
+
+#include <new>
+
+#include "platform/audio/pcm_gain.h"
+
+namespace platform {
+namespace dshow {
+
+namespace {
+
+PlatformClassRegistrar direct_sound_registrar(
+    CLSID_DSoundRender,
+    &AudioRenderer::CreateDirectSound);
+PlatformClassRegistrar wave_out_registrar(CLSID_AudioRender,
+                                          &AudioRenderer::CreateWaveOut);
+
+bool FormatOf(const CMediaType& type, audio::PcmFormat* format) {
+  return *type.Type() == MEDIATYPE_Audio &&
+         *type.FormatType() == FORMAT_WaveFormatEx &&
+         audio::PcmFormatFromWaveFormat(type.Format(), type.FormatLength(),
+                                        format);
+}
+
+}  // namespace
+
+// Flushing the sink before the renderer's locks are taken frees a Receive
+// blocked on a full device at once.
+class AudioRenderer::InputPin final : public CRendererInputPin {
+ public:
+  InputPin(AudioRenderer* renderer, HRESULT* phr)
+      : CRendererInputPin(renderer, phr, L"In"), renderer_(renderer) {}
+
+  STDMETHODIMP BeginFlush() override {
+    renderer_->sink_.Flush();
+    return CRendererInputPin::BeginFlush();
+  }
+
+ private:
+  AudioRenderer* const renderer_;
+};
+
+HRESULT AudioRenderer::CreateDirectSound(IUnknown* outer,
+                                         REFIID iid,
+                                         void** object) {
+  return Create(Kind::kDirectSound, audio::AudioOutputSpecFromEnvironment(),
+                outer, iid, object);
+}
+
+HRESULT AudioRenderer::CreateWaveOut(IUnknown* outer,
+                                     REFIID iid,
+                                     void** object) {
+  return Create(Kind::kWaveOut, audio::AudioOutputSpecFromEnvironment(), outer,
+                iid, object);
+}
+
+HRESULT AudioRenderer::Create(Kind kind,
+                              const audio::AudioOutputSpec& spec,
+                              IUnknown* outer,
+                              REFIID iid,
+                              void** object) {
+  if (!object)
+    return E_POINTER;
+  *object = nullptr;
+  if (outer && iid != IID_IUnknown)
+    return CLASS_E_NOAGGREGATION;
+  AudioRenderer* renderer = new (std::nothrow) AudioRenderer(kind, spec, outer);
+  if (!renderer)
+    return E_OUTOFMEMORY;
+  renderer->NonDelegatingAddRef();
+  HRESULT hr = renderer->NonDelegatingQueryInterface(iid, object);
+  renderer->NonDelegatingRelease();
+  return hr;
+}
+
+AudioRenderer::AudioRenderer(Kind kind,
+                             const audio::AudioOutputSpec& spec,
+                             LPUNKNOWN outer)
+    : CBaseRenderer(
+          kind == Kind::kDirectSound ? CLSID_DSoundRender : CLSID_AudioRender,
+          L"Audio Renderer",
+          outer,
+          nullptr),
+      kind_(kind),
+      spec_(spec) {
+  clock_ = std::make_unique<AudioRendererClock>(
+      GetOwner(), static_cast<AudioRendererClock::Source*>(this));
+  GetPin(0);
+}
+
+AudioRenderer::~AudioRenderer() {
+  // The clock's thread asks the sink; it goes first.
+  clock_.reset();
+  sink_.Close();
+}
+
+void AudioRenderer::SetOutputFactoryForTesting(OutputFactory factory) {
+  CAutoLock lock(&m_InterfaceLock);
+  output_factory_ = std::move(factory);
+}
+
+STDMETHODIMP AudioRenderer::NonDelegatingQueryInterface(REFIID riid,
+                                                        void** ppv) {
+  if (!ppv)
+    return E_POINTER;
+  if (riid == IID_IBasicAudio)
+    return GetInterface(static_cast<IBasicAudio*>(this), ppv);
+  if (riid == IID_IAMAudioRendererStats)
+    return GetInterface(static_cast<IAMAudioRendererStats*>(this), ppv);
+  if (riid == IID_IAMDirectSound && kind_ == Kind::kDirectSound)
+    return GetInterface(static_cast<IAMDirectSound*>(this), ppv);
+  if (riid == IID_IReferenceClock)
+    return clock_->NonDelegatingQueryInterface(riid, ppv);
+  return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin* AudioRenderer::GetPin(int n) {
+  CAutoLock lock(&m_InterfaceLock);
+  if (n != 0)
+    return nullptr;
+  if (!m_pInputPin) {
+    HRESULT hr = S_OK;
+    m_pInputPin = new InputPin(this, &hr);
+  }
+  return m_pInputPin;
+}
+
+STDMETHODIMP AudioRenderer::Stop() {
+  sink_.Flush();
+  HRESULT hr = CBaseRenderer::Stop();
+  // Drops what a Receive that was between pieces still wrote.
+  sink_.Flush();
+  return hr;
+}
+
+HRESULT AudioRenderer::CheckMediaType(const CMediaType* pmt) {
+  audio::PcmFormat format;
+  return pmt && FormatOf(*pmt, &format) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT AudioRenderer::SetMediaType(const CMediaType* pmt) {
+  return FormatOf(*pmt, &format_) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT AudioRenderer::CompleteConnect(IPin*) {
+  return OpenOutput(format_) ? S_OK : VFW_E_NO_AUDIO_HARDWARE;
+}
+
+HRESULT AudioRenderer::BreakConnect() {
+  sink_.Close();
+  return S_OK;
+}
+
+bool AudioRenderer::OpenOutput(const audio::PcmFormat& format) {
+  device_error_sent_ = false;
+  const bool opened = output_factory_
+                          ? sink_.OpenWith(output_factory_(), format)
+                          : sink_.Open(spec_, format);
+  // Nothing plays until the filter runs.
+  if (opened && !streaming_)
+    sink_.Pause();
+  return opened;
+}
+
+HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
+  AM_MEDIA_TYPE* changed = nullptr;
+  if (pMediaSample->GetMediaType(&changed) == S_OK && changed) {
+    CMediaType type(*changed);
+    DeleteMediaType(changed);
+    audio::PcmFormat format;
+    if (!FormatOf(type, &format) || !OpenOutput(format))
+      return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  if (device_error_sent_)
+    return E_FAIL;
+  BYTE* data = nullptr;
+  if (FAILED(pMediaSample->GetPointer(&data)))
+    return E_POINTER;
+  const audio::PcmFormat format = sink_.source_format();
+  const LONG length = pMediaSample->GetActualDataLength();
+  if (!format.IsValid() || length < 0)
+    return E_UNEXPECTED;
+  const size_t frames = static_cast<size_t>(length) / format.BytesPerFrame();
+  last_buffer_ms_ = static_cast<DWORD>(frames * 1000 / format.rate);
+  if (pMediaSample->IsDiscontinuity() == S_OK)
+    ++discontinuities_;
+  switch (sink_.Render(data, frames)) {
+    case audio::AudioSink::RenderResult::kOk:
+    case audio::AudioSink::RenderResult::kInterrupted:
+      return S_OK;
+    case audio::AudioSink::RenderResult::kDeviceLost:
+      if (!device_error_sent_.exchange(true))
+        NotifyEvent(EC_SNDDEV_OUT_ERROR, kSndDevErrorWrite, 0);
+      return E_FAIL;
+    case audio::AudioSink::RenderResult::kNotOpen:
+      break;
+  }
+  return E_UNEXPECTED;
+}
+
+HRESULT AudioRenderer::OnStartStreaming() {
+  streaming_ = true;
+  sink_.Resume();
+  return S_OK;
+}
+
+HRESULT AudioRenderer::OnStopStreaming() {
+  streaming_ = false;
+  sink_.Pause();
+  return S_OK;
+}
+
+HRESULT AudioRenderer::BeginFlush() {
+  sink_.Flush();
+  return CBaseRenderer::BeginFlush();
+}
+
+HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
+                                      REFERENCE_TIME* pStartTime,
+                                      REFERENCE_TIME* pEndTime) {
+  HRESULT hr =
+      CBaseRenderer::GetSampleTimes(pMediaSample, pStartTime, pEndTime);
+  // Written one device buffer ahead, so the device never runs dry while
+  // the clock waits for the sample's time.
+  if (hr == S_OK)
+    *pStartTime -= sink_.BufferTime();
+  return hr;
+}
+
+bool AudioRenderer::IsPlaying() {
+  return streaming_ && sink_.QueuedTime() > 0;
+}
+
+int64_t AudioRenderer::PlayedTime() {
+  return sink_.PlayedTime();
+}
+
+// IDispatch ------------------------------------------------------------------
+
+STDMETHODIMP AudioRenderer::GetTypeInfoCount(UINT* pctinfo) {
+  if (!pctinfo)
+    return E_POINTER;
+  *pctinfo = 0;
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::GetTypeInfo(UINT, LCID, ITypeInfo**) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::GetIDsOfNames(REFIID,
+                                          LPOLESTR*,
+                                          UINT,
+                                          LCID,
+                                          DISPID*) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::Invoke(DISPID,
+                                   REFIID,
+                                   LCID,
+                                   WORD,
+                                   DISPPARAMS*,
+                                   VARIANT*,
+                                   EXCEPINFO*,
+                                   UINT*) {
+  return E_NOTIMPL;
+}
+
+// IBasicAudio ----------------------------------------------------------------
+
+STDMETHODIMP AudioRenderer::put_Volume(LONG lVolume) {
+  if (lVolume < audio::kVolumeSilence || lVolume > audio::kVolumeFull)
+    return E_INVALIDARG;
+  sink_.set_volume(lVolume);
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::get_Volume(LONG* plVolume) {
+  if (!plVolume)
+    return E_POINTER;
+  *plVolume = sink_.volume();
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::put_Balance(LONG lBalance) {
+  if (lBalance < audio::kBalanceLeft || lBalance > audio::kBalanceRight)
+    return E_INVALIDARG;
+  sink_.set_balance(lBalance);
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::get_Balance(LONG* plBalance) {
+  if (!plBalance)
+    return E_POINTER;
+  *plBalance = sink_.balance();
+  return S_OK;
+}
+
+// IAMAudioRendererStats ------------------------------------------------------
+
+STDMETHODIMP AudioRenderer::GetStatParam(DWORD dwParam,
+                                         DWORD* pdwParam1,
+                                         DWORD* pdwParam2) {
+  if (!pdwParam1 || !pdwParam2)
+    return E_POINTER;
+  *pdwParam1 = 0;
+  *pdwParam2 = 0;
+  switch (dwParam) {
+    case AM_AUDREND_STAT_PARAM_BUFFERFULLNESS:
+      *pdwParam1 = static_cast<DWORD>(sink_.BufferFullnessPercent());
+      return S_OK;
+    case AM_AUDREND_STAT_PARAM_LAST_BUFFER_DUR:
+      *pdwParam1 = last_buffer_ms_;
+      return S_OK;
+    case AM_AUDREND_STAT_PARAM_DISCONTINUITIES:
+      *pdwParam1 = discontinuities_;
+      return S_OK;
+    default:
+      break;
+  }
+  if (dwParam < AM_AUDREND_STAT_PARAM_BREAK_COUNT ||
+      dwParam > AM_AUDREND_STAT_PARAM_JITTER)
+    return E_INVALIDARG;
+  return E_NOTIMPL;
+}
+
+// IAMDirectSound -------------------------------------------------------------
+
+STDMETHODIMP AudioRenderer::GetDirectSoundInterface(LPDIRECTSOUND* lplpds) {
+  if (lplpds)
+    *lplpds = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::GetPrimaryBufferInterface(
+    LPDIRECTSOUNDBUFFER* lplpdsb) {
+  if (lplpdsb)
+    *lplpdsb = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::GetSecondaryBufferInterface(
+    LPDIRECTSOUNDBUFFER* lplpdsb) {
+  if (lplpdsb)
+    *lplpdsb = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::ReleaseDirectSoundInterface(LPDIRECTSOUND) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::ReleasePrimaryBufferInterface(LPDIRECTSOUNDBUFFER) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::ReleaseSecondaryBufferInterface(
+    LPDIRECTSOUNDBUFFER) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP AudioRenderer::SetFocusWindow(HWND hwnd, BOOL bMixingOnOrOff) {
+  std::lock_guard<std::mutex> lock(focus_mutex_);
+  focus_window_ = hwnd;
+  mixing_ = bMixingOnOrOff;
+  return S_OK;
+}
+
+STDMETHODIMP AudioRenderer::GetFocusWindow(HWND* phwnd, BOOL* pbMixingOnOrOff) {
+  if (!phwnd || !pbMixingOnOrOff)
+    return E_POINTER;
+  std::lock_guard<std::mutex> lock(focus_mutex_);
+  *phwnd = focus_window_;
+  *pbMixingOnOrOff = mixing_;
+  return S_OK;
+}
+
+}  // namespace dshow
+}  // namespace platform

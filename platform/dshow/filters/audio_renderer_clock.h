@@ -1,0 +1,84 @@
+// The reference clock an audio renderer offers. While the renderer plays it
+// follows the audio the device has played, so stream times match what is
+// heard; stopped, paused or starved it follows the monotonic clock, so it
+// never stops and never goes back. Advise requests are checked by one
+// thread ("AudioClock") at least every 10 ms, since the clock's pace is the
+// device's and not the wall clock's.
+
+#ifndef PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_CLOCK_H_
+#define PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_CLOCK_H_
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/dshow/baseclasses/unknown.h"
+#include "platform/dshow/interfaces.h"
+
+namespace platform {
+namespace dshow {
+
+class AudioRendererClock final : public CUnknown, public IReferenceClock {
+ public:
+  // What the clock follows; called with the clock's lock held, so it must
+  // not call back into the clock.
+  class Source {
+   public:
+    // True while audio is coming out of the device.
+    virtual bool IsPlaying() = 0;
+    // Audio played so far in 100 ns units; never decreases.
+    virtual int64_t PlayedTime() = 0;
+
+   protected:
+    ~Source() = default;
+  };
+
+  // |owner| is the renderer's outer unknown; |source| outlives the clock.
+  AudioRendererClock(LPUNKNOWN owner, Source* source);
+  ~AudioRendererClock() override;
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IReferenceClock.
+  STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override;
+  STDMETHODIMP AdviseTime(REFERENCE_TIME baseTime,
+                          REFERENCE_TIME streamTime,
+                          HEVENT hEvent,
+                          DWORD_PTR* pdwAdviseCookie) override;
+  STDMETHODIMP AdvisePeriodic(REFERENCE_TIME startTime,
+                              REFERENCE_TIME periodTime,
+                              HSEMAPHORE hSemaphore,
+                              DWORD_PTR* pdwAdviseCookie) override;
+  STDMETHODIMP Unadvise(DWORD_PTR dwAdviseCookie) override;
+
+ private:
+  struct Request {
+    REFERENCE_TIME next;
+    REFERENCE_TIME period;  // 0 for a one-shot request.
+    HANDLE handle;
+  };
+
+  REFERENCE_TIME NowLocked();
+  DWORD_PTR AddLocked(const Request& request);
+  void Run();
+
+  Source* const source_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  REFERENCE_TIME time_ = 0;
+  int64_t last_monotonic_ = -1;
+  int64_t last_played_ = 0;
+  std::map<DWORD_PTR, Request> requests_;
+  DWORD_PTR next_cookie_ = 1;
+  bool quit_ = false;
+  std::thread thread_;  // Started with the first request.
+};
+
+}  // namespace dshow
+}  // namespace platform
+
+#endif  // PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_CLOCK_H_

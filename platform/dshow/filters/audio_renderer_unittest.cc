@@ -1,0 +1,417 @@
+// The audio renderers in graphs built by hand: what reaches the WAV capture,
+// pause/seek/run, real-time pace and the clock on the null output, volume
+// and balance, device loss, and the faces the player core asks for.
+
+#include "audio_renderer.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "../test_filters.h"
+#include "audio_graph_test_util.h"
+#include "gtest/gtest.h"
+#include "platform/audio/audio_output_factory.h"
+
+namespace platform {
+namespace dshow {
+namespace {
+
+using test::BuildFileChain;
+using test::ReadWaveFile;
+using test::Samples16;
+using test::ScopedEnvironment;
+using test::TempFolder;
+using test::TestGraph;
+using test::WriteWaveFile;
+
+constexpr DWORD kWaitMs = 5000;
+
+audio::PcmFormat Stereo16(int rate) {
+  audio::PcmFormat format;
+  format.sample_type = audio::SampleType::kSigned16;
+  format.channels = 2;
+  format.rate = rate;
+  return format;
+}
+
+std::vector<uint8_t> RandomBytes(size_t size) {
+  std::mt19937 random(1234);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes)
+    byte = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+class AudioRendererGraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // Plays |data| as a WAVE file through reader -> WAVE parser -> DirectSound
+  // renderer capturing to a file; |drive| runs the graph. Returns the
+  // captured data.
+  template <typename Drive>
+  std::vector<uint8_t> PlayCaptured(const audio::PcmFormat& format,
+                                    const std::vector<uint8_t>& data,
+                                    Drive drive) {
+    const std::string capture = folder_.Path("capture.wav");
+    ScopedEnvironment output(audio::kAudioOutputEnvironmentVariable,
+                             "wav:" + capture);
+    const std::string source = folder_.Path("source.wav");
+    EXPECT_TRUE(WriteWaveFile(source, format, data));
+    {
+      TestGraph graph;
+      std::vector<ComRef<IBaseFilter>> filters;
+      EXPECT_EQ(S_OK, BuildFileChain(&graph, source,
+                                     {CLSID_WAVEParser, CLSID_DSoundRender},
+                                     &filters));
+      if (filters.size() == 3)
+        drive(&graph, filters[2].get());
+    }
+    std::vector<uint8_t> captured_format;
+    std::vector<uint8_t> captured;
+    EXPECT_TRUE(ReadWaveFile(capture, &captured_format, &captured));
+    return captured;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(AudioRendererGraphTest, CaptureHoldsTheFileDataAndCompletesOnce) {
+  const audio::PcmFormat format = Stereo16(22050);
+  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 4 / 10);  // 0.4 s
+  std::vector<uint8_t> captured =
+      PlayCaptured(format, data, [](TestGraph* graph, IBaseFilter*) {
+        ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+        graph->DrainEvents(200);
+        EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
+        LONGLONG current = 0;
+        LONGLONG duration = 0;
+        EXPECT_EQ(S_OK, graph->seeking()->GetDuration(&duration));
+        EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
+        EXPECT_EQ(4000000, duration);
+        EXPECT_GE(current, duration);
+      });
+  EXPECT_TRUE(captured == data)
+      << "captured " << captured.size() << " of " << data.size() << " bytes";
+}
+
+TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
+  const audio::PcmFormat format = Stereo16(22050);
+  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 6 / 10);  // 0.6 s
+  const LONGLONG middle = 3000000;
+  const size_t middle_offset = 22050 * 4 * 3 / 10;
+  std::vector<uint8_t> captured =
+      PlayCaptured(format, data, [&](TestGraph* graph, IBaseFilter*) {
+        ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+        LONGLONG current = 0;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (current < 1000000 &&
+               std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          graph->seeking()->GetCurrentPosition(&current);
+        }
+        ASSERT_TRUE(SUCCEEDED(graph->control()->Pause()));
+        LONGLONG position = middle;
+        ASSERT_EQ(S_OK, graph->seeking()->SetPositions(
+                            &position, AM_SEEKING_AbsolutePositioning, nullptr,
+                            AM_SEEKING_NoPositioning));
+        EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
+        EXPECT_EQ(middle, current);
+        ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+        graph->DrainEvents(200);
+        EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
+      });
+  // What played before the pause, then everything from the middle on.
+  const size_t tail = data.size() - middle_offset;
+  ASSERT_GE(captured.size(), tail);
+  const size_t head = captured.size() - tail;
+  EXPECT_GT(head, 0u);
+  EXPECT_LT(head, middle_offset);
+  EXPECT_TRUE(
+      std::equal(captured.begin(), captured.begin() + head, data.begin()));
+  EXPECT_TRUE(std::equal(captured.begin() + head, captured.end(),
+                         data.begin() + middle_offset));
+}
+
+TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
+  ScopedEnvironment output(audio::kAudioOutputEnvironmentVariable, "null");
+  audio::PcmFormat format = Stereo16(8000);
+  format.channels = 1;
+  const std::string source = folder_.Path("half-second.wav");
+  ASSERT_TRUE(WriteWaveFile(source, format, std::vector<uint8_t>(8000)));
+  TestGraph graph;
+  std::vector<ComRef<IBaseFilter>> filters;
+  ASSERT_EQ(S_OK,
+            BuildFileChain(&graph, source,
+                           {CLSID_WAVEParser, CLSID_DSoundRender}, &filters));
+  IBaseFilter* renderer = filters[2].get();
+  auto clock = ComRef<IReferenceClock>::Query(renderer, IID_IReferenceClock);
+  auto stats =
+      ComRef<IAMAudioRendererStats>::Query(renderer, IID_IAMAudioRendererStats);
+  ASSERT_TRUE(clock && stats);
+
+  REFERENCE_TIME clock_start = 0;
+  clock->GetTime(&clock_start);
+  const auto wall_start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+  // The graph took the renderer's clock.
+  auto media_filter =
+      ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter);
+  ComRef<IReferenceClock> sync;
+  ASSERT_EQ(S_OK, media_filter->GetSyncSource(sync.Receive()));
+  EXPECT_EQ(ComRef<IUnknown>::Query(clock.get(), IID_IUnknown).get(),
+            ComRef<IUnknown>::Query(sync.get(), IID_IUnknown).get());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  DWORD fullness = 0;
+  DWORD unused = 0;
+  EXPECT_EQ(S_OK, stats->GetStatParam(AM_AUDREND_STAT_PARAM_BUFFERFULLNESS,
+                                      &fullness, &unused));
+  EXPECT_GT(fullness, 0u);
+  EXPECT_LE(fullness, 100u);
+
+  ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, kWaitMs));
+  const double wall = std::chrono::duration<double>(
+                          std::chrono::steady_clock::now() - wall_start)
+                          .count();
+  REFERENCE_TIME clock_end = 0;
+  clock->GetTime(&clock_end);
+  const double clocked = (clock_end - clock_start) / 1e7;
+  EXPECT_NEAR(0.5, wall, 0.05);
+  EXPECT_NEAR(wall, clocked, wall * 0.1);
+}
+
+TEST_F(AudioRendererGraphTest, VolumeAndBalanceScaleWhatIsPlayed) {
+  struct Case {
+    LONG volume;
+    LONG balance;
+    double left;
+    double right;
+  };
+  const Case cases[] = {
+      {-10000, 0, 0.0, 0.0},  // silence
+      {-602, 0, 0.5, 0.5},    // half amplitude
+      {0, -2000, 1.0, 0.1},   // right side 20 dB down
+      {0, 10000, 0.0, 1.0},   // left side silent
+  };
+  constexpr int16_t kLevel = 20000;
+  const audio::PcmFormat format = Stereo16(8000);
+  std::vector<int16_t> samples(800 * 2, kLevel);  // 0.1 s
+  std::vector<uint8_t> data(samples.size() * 2);
+  memcpy(data.data(), samples.data(), data.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume << " / " << c.balance);
+    std::vector<uint8_t> captured = PlayCaptured(
+        format, data, [&](TestGraph* graph, IBaseFilter* renderer) {
+          auto audio = ComRef<IBasicAudio>::Query(renderer, IID_IBasicAudio);
+          ASSERT_TRUE(audio);
+          EXPECT_EQ(E_INVALIDARG, audio->put_Volume(1));
+          EXPECT_EQ(E_INVALIDARG, audio->put_Balance(-10001));
+          ASSERT_EQ(S_OK, audio->put_Volume(c.volume));
+          ASSERT_EQ(S_OK, audio->put_Balance(c.balance));
+          LONG volume = 1;
+          EXPECT_EQ(S_OK, audio->get_Volume(&volume));
+          EXPECT_EQ(c.volume, volume);
+          ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+        });
+    const std::vector<int16_t> played = Samples16(captured);
+    ASSERT_EQ(samples.size(), played.size());
+    for (size_t i = 0; i < played.size(); i += 2) {
+      ASSERT_NEAR(kLevel * c.left, played[i], kLevel * 0.01 + 1) << i;
+      ASSERT_NEAR(kLevel * c.right, played[i + 1], kLevel * 0.01 + 1) << i;
+    }
+  }
+}
+
+// An output that takes two writes and then loses its device.
+class LosingOutput : public audio::AudioOutput {
+ public:
+  bool Open(const audio::PcmFormat& wanted,
+            audio::PcmFormat* accepted) override {
+    *accepted = wanted;
+    return true;
+  }
+  size_t Write(const void*, size_t frames) override {
+    if (++writes_ > 2) {
+      lost_ = true;
+      return 0;
+    }
+    played_ += static_cast<int64_t>(frames);
+    return frames;
+  }
+  void Pause() override {}
+  void Resume() override {}
+  void Flush() override {}
+  bool Drain() override { return !lost_; }
+  int64_t FramesPlayed() override { return played_; }
+  int64_t FramesQueued() override { return 0; }
+  int64_t BufferFrames() const override { return 800; }
+  void Close() override {}
+  bool DeviceLost() const override { return lost_; }
+  std::string Name() const override { return "losing"; }
+
+ private:
+  std::atomic<int> writes_{0};
+  std::atomic<int64_t> played_{0};
+  std::atomic<bool> lost_{false};
+};
+
+TEST_F(AudioRendererGraphTest, LostDeviceReportsOutputErrorOnce) {
+  ComRef<IBaseFilter> renderer;
+  ASSERT_EQ(S_OK, AudioRenderer::Create(
+                      AudioRenderer::Kind::kDirectSound,
+                      audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
+                      reinterpret_cast<void**>(renderer.Receive())));
+  static_cast<AudioRenderer*>(renderer.get())->SetOutputFactoryForTesting([] {
+    return std::make_unique<LosingOutput>();
+  });
+  dshow_test::PcmSource::Options options;
+  options.total_frames = 8000;
+  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
+      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create(options)));
+  TestGraph graph;
+  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
+  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
+  ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
+  ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+  LONG_PTR how = 0;
+  ASSERT_TRUE(graph.WaitForEvent(EC_SNDDEV_OUT_ERROR, kWaitMs, &how));
+  EXPECT_EQ(kSndDevErrorWrite, how);
+  graph.DrainEvents(300);
+  EXPECT_EQ(1, graph.EventCount(EC_SNDDEV_OUT_ERROR));
+  EXPECT_EQ(0, graph.EventCount(EC_COMPLETE));
+}
+
+TEST_F(AudioRendererGraphTest, DeviceThatCannotOpenRefusesTheConnection) {
+  ComRef<IBaseFilter> renderer;
+  ASSERT_EQ(S_OK, AudioRenderer::Create(
+                      AudioRenderer::Kind::kWaveOut, audio::AudioOutputSpec(),
+                      nullptr, IID_IBaseFilter,
+                      reinterpret_cast<void**>(renderer.Receive())));
+  static_cast<AudioRenderer*>(renderer.get())->SetOutputFactoryForTesting([] {
+    return nullptr;
+  });
+  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
+      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
+  TestGraph graph;
+  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
+  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
+  EXPECT_EQ(VFW_E_NO_AUDIO_HARDWARE,
+            graph.Connect(source.get(), renderer.get()));
+}
+
+// The media types the input pin takes: PCM and float in either format
+// block, nothing compressed or not audio.
+TEST(AudioRendererTest, InputTakesPcmAndFloatOnly) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    ComRef<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_DSoundRender, nullptr,
+                               CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(renderer.Receive())));
+    ComRef<IPin> input = test::FirstPin(renderer.get(), PINDIR_INPUT);
+    ASSERT_TRUE(input);
+    struct Case {
+      audio::SampleType type;
+      int channels;
+      bool accepted;
+    };
+    for (const Case& c : {Case{audio::SampleType::kSigned16, 2, true},
+                          Case{audio::SampleType::kUnsigned8, 1, true},
+                          Case{audio::SampleType::kSigned24, 6, true},
+                          Case{audio::SampleType::kFloat32, 2, true}}) {
+      audio::PcmFormat format;
+      format.sample_type = c.type;
+      format.channels = c.channels;
+      uint8_t block[audio::kWaveFormatExtensibleSize];
+      const size_t size = audio::WaveFormatFromPcmFormat(format, block);
+      CMediaType type(&MEDIATYPE_Audio);
+      type.SetSubtype(&MEDIASUBTYPE_PCM);
+      type.SetFormatType(&FORMAT_WaveFormatEx);
+      type.SetFormat(block, static_cast<ULONG>(size));
+      EXPECT_EQ(c.accepted ? S_OK : S_FALSE, input->QueryAccept(&type))
+          << static_cast<int>(c.type) << " x" << c.channels;
+    }
+    // A-law, and a video type.
+    uint8_t alaw[18] = {6,    0, 1, 0, 0x40, 0x1F, 0, 0, 0x40,
+                        0x1F, 0, 0, 1, 0,    8,    0, 0, 0};
+    CMediaType compressed(&MEDIATYPE_Audio);
+    compressed.SetFormatType(&FORMAT_WaveFormatEx);
+    compressed.SetFormat(alaw, sizeof(alaw));
+    EXPECT_EQ(S_FALSE, input->QueryAccept(&compressed));
+    CMediaType video(&MEDIATYPE_Video);
+    EXPECT_EQ(S_FALSE, input->QueryAccept(&video));
+  }
+  CoUninitialize();
+}
+
+// The faces the player core asks the renderers for.
+TEST(AudioRendererTest, DirectSoundAndWaveOutFaces) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  for (const CLSID& clsid : {CLSID_DSoundRender, CLSID_AudioRender}) {
+    const bool direct_sound = clsid == CLSID_DSoundRender;
+    ComRef<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK, CoCreateInstance(
+                        clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                        reinterpret_cast<void**>(renderer.Receive())));
+    CLSID reported;
+    EXPECT_EQ(S_OK, renderer->GetClassID(&reported));
+    EXPECT_TRUE(reported == clsid);
+    // Exactly one pin, an input pin.
+    ComRef<IEnumPins> pins;
+    ASSERT_EQ(S_OK, renderer->EnumPins(pins.Receive()));
+    IPin* found[2] = {};
+    ULONG count = 0;
+    pins->Next(2, found, &count);
+    ASSERT_EQ(1u, count);
+    PIN_DIRECTION direction;
+    found[0]->QueryDirection(&direction);
+    EXPECT_EQ(PINDIR_INPUT, direction);
+    found[0]->Release();
+
+    auto sound =
+        ComRef<IAMDirectSound>::Query(renderer.get(), IID_IAMDirectSound);
+    EXPECT_EQ(direct_sound, static_cast<bool>(sound));
+    if (sound) {
+      HWND window = reinterpret_cast<HWND>(1);
+      BOOL mixing = TRUE;
+      EXPECT_EQ(S_OK, sound->GetFocusWindow(&window, &mixing));
+      EXPECT_EQ(nullptr, window);
+      EXPECT_EQ(FALSE, mixing);
+    }
+    auto stats = ComRef<IAMAudioRendererStats>::Query(
+        renderer.get(), IID_IAMAudioRendererStats);
+    ASSERT_TRUE(stats);
+    DWORD one = 1;
+    DWORD two = 1;
+    EXPECT_EQ(S_OK, stats->GetStatParam(AM_AUDREND_STAT_PARAM_BUFFERFULLNESS,
+                                        &one, &two));
+    EXPECT_EQ(0u, one);
+    EXPECT_EQ(E_NOTIMPL, stats->GetStatParam(AM_AUDREND_STAT_PARAM_BREAK_COUNT,
+                                             &one, &two));
+    EXPECT_EQ(E_INVALIDARG, stats->GetStatParam(0, &one, &two));
+    EXPECT_TRUE(
+        ComRef<IMediaSeeking>::Query(renderer.get(), IID_IMediaSeeking));
+    EXPECT_TRUE(
+        ComRef<IReferenceClock>::Query(renderer.get(), IID_IReferenceClock));
+  }
+  // The MIDI renderer is not provided: its class does not create.
+  ComRef<IBaseFilter> midi;
+  EXPECT_EQ(REGDB_E_CLASSNOTREG,
+            CoCreateInstance(CLSID_AVIMIDIRender, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IBaseFilter,
+                             reinterpret_cast<void**>(midi.Receive())));
+  CoUninitialize();
+}
+
+}  // namespace
+}  // namespace dshow
+}  // namespace platform
