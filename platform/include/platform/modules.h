@@ -14,6 +14,13 @@
 // export with PLATFORM_EXPORT_ORDINAL(N, Function) in the translation unit
 // that defines the extern "C" Function.
 //
+// System modules: "quartz.dll" is the file quartz.so, built beside
+// libplatform.so (so the search above finds it from any program or test
+// folder). It holds no filters itself: its DllGetClassObject forwards to
+// PlatformQuartzGetClassObject (platform/dshow/quartz.h), which serves the
+// layer's WAVE parser, ACM wrapper, audio renderers and device enumerator,
+// and its DllCanUnloadNow always answers S_OK.
+//
 // An HMODULE is the loader's handle of the object; the program's own handle
 // is GetModuleHandleW(NULL). Loading is reference counted: each LoadLibraryW
 // needs its FreeLibrary, and the object is unloaded at the last one.
