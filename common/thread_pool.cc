@@ -1,0 +1,48 @@
+#include "common/thread_pool.h"
+
+#include "base/logging.h"
+#include "base/singleton.h"
+#include "base/threading/thread.h"
+
+// "Commom" is the name this thread has always had.
+const char* const ThreadPool::kWorkerNames[kWorkerCount] = {
+    "Velk_CommomThread", "Velk_OperateSongThread", "Velk_ScanFileThread"};
+
+// static
+ThreadPool* ThreadPool::GetInstance() {
+  return Singleton<ThreadPool>::get();
+}
+
+ThreadPool::ThreadPool() {
+  for (int i = 0; i < kWorkerCount; ++i)
+    std::atomic_store(&workers_[i], StartWorker(i));
+}
+
+ThreadPool::~ThreadPool() {
+  for (int i = 0; i < kWorkerCount; ++i) {
+    std::shared_ptr<base::Thread> worker =
+        std::atomic_exchange(&workers_[i], std::shared_ptr<base::Thread>());
+    if (worker)
+      worker->Stop();
+  }
+}
+
+MessageLoop* ThreadPool::GetMessageLoop(int index) {
+  CHECK(index >= 0 && index < kWorkerCount);
+  std::shared_ptr<base::Thread> worker = std::atomic_load(&workers_[index]);
+  if (!worker) {
+    base::AutoLock lock(lock_);
+    worker = std::atomic_load(&workers_[index]);
+    if (!worker) {
+      worker = StartWorker(index);
+      std::atomic_store(&workers_[index], worker);
+    }
+  }
+  return worker->message_loop();
+}
+
+std::shared_ptr<base::Thread> ThreadPool::StartWorker(int index) {
+  std::shared_ptr<base::Thread> worker(new base::Thread(kWorkerNames[index]));
+  worker->Start();
+  return worker;
+}

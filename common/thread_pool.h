@@ -1,0 +1,67 @@
+// Three shared worker threads, each with its own message loop, picked by
+// index: work that must stay off the UI thread and off the managers' own
+// threads is posted to one of them. Work posted to one worker runs in
+// posting order; the workers run in parallel with each other.
+//
+//   MessageLoop* loop = ThreadPool::GetInstance()->GetMessageLoop(
+//       ThreadPool::kScanFileThread);
+//   if (loop)
+//     loop->PostTask(FROM_HERE, task);
+
+#ifndef COMMON_THREAD_POOL_H_
+#define COMMON_THREAD_POOL_H_
+
+#include <memory>
+
+#include "base/basictypes.h"
+#include "base/synchronization/lock.h"
+
+class MessageLoop;
+
+namespace base {
+class Thread;
+template <typename T>
+struct DefaultSingletonTraits;
+}  // namespace base
+
+class ThreadPool {
+ public:
+  enum WorkerIndex {
+    kCommonThread = 0,
+    kOperateSongThread = 1,
+    kScanFileThread = 2,
+    kWorkerCount = 3
+  };
+
+  // The workers' names by index.
+  static const char* const kWorkerNames[kWorkerCount];
+
+  // Made, with its workers started, on the first call; destroyed by the
+  // at-exit manager.
+  static ThreadPool* GetInstance();
+
+  // The loop of worker |index| (0 to 2), or null when that worker did not
+  // start: then nothing may be posted.
+  MessageLoop* GetMessageLoop(int index);
+
+ protected:
+  // Stops the workers in index order; each runs the work already queued.
+  virtual ~ThreadPool();
+
+ private:
+  friend struct base::DefaultSingletonTraits<ThreadPool>;
+
+  ThreadPool();
+
+  // Makes and starts worker |index|; one that fails to start is kept.
+  std::shared_ptr<base::Thread> StartWorker(int index);
+
+  // Guards the making of a missing worker; existing ones are read without
+  // it, through atomic loads of their slots.
+  base::Lock lock_;
+  std::shared_ptr<base::Thread> workers_[kWorkerCount];
+
+  DISALLOW_COPY_AND_ASSIGN(ThreadPool);
+};
+
+#endif  // COMMON_THREAD_POOL_H_

@@ -1,0 +1,105 @@
+#include "common/thread_pool.h"
+
+#include <set>
+#include <string>
+
+#include "base/at_exit.h"
+#include "base/message_loop.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/threading/platform_thread.h"
+#include "base/time.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+struct WorkerInfo {
+  std::string name;
+  std::string loop_name;
+  base::PlatformThreadId id = 0;
+};
+
+void RecordWorker(WorkerInfo* info, base::WaitableEvent* done) {
+  const char* name = base::PlatformThread::GetName();
+  info->name = name ? name : "";
+  info->loop_name = MessageLoop::current()->thread_name();
+  info->id = base::PlatformThread::CurrentId();
+  done->Signal();
+}
+
+void WaitFor(base::WaitableEvent* wait,
+             base::WaitableEvent* started,
+             bool* signalled) {
+  started->Signal();
+  *signalled = wait->TimedWait(base::TimeDelta::FromSeconds(10));
+}
+
+void Signal(base::WaitableEvent* event) {
+  event->Signal();
+}
+
+void Increment(int* count) {
+  ++*count;
+}
+
+TEST(ThreadPoolTest, ThreeNamedWorkers) {
+  base::AtExitManager exit_manager;
+  ThreadPool* pool = ThreadPool::GetInstance();
+  EXPECT_EQ(pool, ThreadPool::GetInstance());
+  const char* kNames[] = {"Velk_CommomThread", "Velk_OperateSongThread",
+                          "Velk_ScanFileThread"};
+  std::set<base::PlatformThreadId> ids;
+  for (int i = 0; i < ThreadPool::kWorkerCount; ++i) {
+    SCOPED_TRACE(i);
+    MessageLoop* loop = pool->GetMessageLoop(i);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop, pool->GetMessageLoop(i));
+    WorkerInfo info;
+    base::WaitableEvent done(false, false);
+    loop->PostTask(FROM_HERE, NewRunnableFunction(&RecordWorker, &info, &done));
+    done.Wait();
+    EXPECT_EQ(kNames[i], info.name);
+    EXPECT_EQ(kNames[i], info.loop_name);
+    ids.insert(info.id);
+  }
+  EXPECT_EQ(3u, ids.size());
+  EXPECT_EQ(0u, ids.count(base::PlatformThread::CurrentId()));
+}
+
+// A scan proceeds while a song operation is still running.
+TEST(ThreadPoolTest, WorkersRunInParallel) {
+  base::AtExitManager exit_manager;
+  ThreadPool* pool = ThreadPool::GetInstance();
+  base::WaitableEvent started(false, false);
+  base::WaitableEvent scan_ran(true, false);
+  bool song_operation_saw_scan = false;
+  pool->GetMessageLoop(ThreadPool::kOperateSongThread)
+      ->PostTask(FROM_HERE, NewRunnableFunction(&WaitFor, &scan_ran, &started,
+                                                &song_operation_saw_scan));
+  started.Wait();
+  pool->GetMessageLoop(ThreadPool::kScanFileThread)
+      ->PostTask(FROM_HERE, NewRunnableFunction(&Signal, &scan_ran));
+  base::WaitableEvent drained(false, false);
+  pool->GetMessageLoop(ThreadPool::kOperateSongThread)
+      ->PostTask(FROM_HERE, NewRunnableFunction(&Signal, &drained));
+  drained.Wait();
+  EXPECT_TRUE(song_operation_saw_scan);
+}
+
+// The pool dies with the at-exit manager; work already queued still runs.
+TEST(ThreadPoolTest, ShutdownRunsQueuedWork) {
+  int counts[ThreadPool::kWorkerCount] = {};
+  {
+    base::AtExitManager exit_manager;
+    ThreadPool* pool = ThreadPool::GetInstance();
+    for (int i = 0; i < ThreadPool::kWorkerCount; ++i) {
+      for (int n = 0; n < 100; ++n) {
+        pool->GetMessageLoop(i)->PostTask(
+            FROM_HERE, NewRunnableFunction(&Increment, &counts[i]));
+      }
+    }
+  }
+  for (int count : counts)
+    EXPECT_EQ(100, count);
+}
+
+}  // namespace
