@@ -1,0 +1,309 @@
+// Process snapshots, process handles and termination (see process.h).
+
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "handle_table.h"
+#include "platform/kernel.h"
+#include "text.h"
+
+namespace platform {
+namespace kernel {
+namespace {
+
+std::atomic<PlatformTerminateProcessHandler> g_terminate_handler{nullptr};
+
+struct ProcessInfo {
+  DWORD pid = 0;
+  DWORD parent_pid = 0;
+  DWORD threads = 0;
+  std::wstring exe_name;
+};
+
+class SnapshotObject : public Object {
+ public:
+  explicit SnapshotObject(std::vector<ProcessInfo> processes)
+      : Object(ObjectType::kOtherKernel), processes_(std::move(processes)) {}
+
+  // The entry at the cursor, which then moves on; false past the end.
+  bool Take(bool from_start, ProcessInfo* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (from_start)
+      next_ = 0;
+    if (next_ >= processes_.size())
+      return false;
+    *out = processes_[next_++];
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  const std::vector<ProcessInfo> processes_;
+  size_t next_ = 0;
+};
+
+class ProcessObject : public Object {
+ public:
+  ProcessObject(DWORD pid, int pidfd)
+      : Object(ObjectType::kProcess), pid_(pid), pidfd_(pidfd) {}
+  ~ProcessObject() override {
+    if (pidfd_ >= 0)
+      close(pidfd_);
+  }
+  DWORD pid() const { return pid_; }
+  int pidfd() const { return pidfd_; }
+
+ private:
+  const DWORD pid_;
+  const int pidfd_;
+};
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+std::string ProcPath(DWORD pid, const char* leaf) {
+  return "/proc/" + std::to_string(pid) + "/" + leaf;
+}
+
+bool ReadLink(const std::string& path, std::string* target) {
+  char buffer[4096];
+  ssize_t length = readlink(path.c_str(), buffer, sizeof(buffer) - 1);
+  if (length <= 0)
+    return false;
+  target->assign(buffer, static_cast<size_t>(length));
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadProcess(DWORD pid, ProcessInfo* info) {
+  info->pid = pid;
+  std::ifstream status(ProcPath(pid, "status"));
+  if (!status)
+    return false;
+  std::string line;
+  std::string short_name;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 5, "Name:") == 0) {
+      size_t start = line.find_first_not_of(" \t", 5);
+      short_name = start == std::string::npos ? "" : line.substr(start);
+    } else if (line.compare(0, 5, "PPid:") == 0) {
+      info->parent_pid =
+          static_cast<DWORD>(strtoul(line.c_str() + 5, nullptr, 10));
+    } else if (line.compare(0, 8, "Threads:") == 0) {
+      info->threads =
+          static_cast<DWORD>(strtoul(line.c_str() + 8, nullptr, 10));
+    }
+  }
+  std::string exe;
+  std::string name =
+      ReadLink(ProcPath(pid, "exe"), &exe) ? BaseName(exe) : short_name;
+  info->exe_name = Utf8ToWide(name);
+  return true;
+}
+
+void FillEntry(const ProcessInfo& info, LPPROCESSENTRY32W entry) {
+  DWORD size = entry->dwSize;
+  memset(entry, 0, sizeof(*entry));
+  entry->dwSize = size;
+  entry->th32ProcessID = info.pid;
+  entry->th32ParentProcessID = info.parent_pid;
+  entry->cntThreads = info.threads;
+  entry->pcPriClassBase = 8;  // normal priority class
+  size_t length = info.exe_name.size();
+  if (length > MAX_PATH - 1)
+    length = MAX_PATH - 1;
+  wmemcpy(entry->szExeFile, info.exe_name.data(), length);
+  entry->szExeFile[length] = 0;
+}
+
+BOOL Walk(HANDLE snapshot, LPPROCESSENTRY32W entry, bool from_start) {
+  if (!entry || entry->dwSize < sizeof(PROCESSENTRY32W))
+    return Fail(ERROR_BAD_LENGTH);
+  std::shared_ptr<SnapshotObject> object =
+      HandleTable::Get().LookupAs<SnapshotObject>(snapshot,
+                                                  ObjectType::kOtherKernel);
+  if (!object)
+    return Fail(ERROR_INVALID_HANDLE);
+  ProcessInfo info;
+  if (!object->Take(from_start, &info))
+    return Fail(ERROR_NO_MORE_FILES);
+  FillEntry(info, entry);
+  return TRUE;
+}
+
+bool IsCurrentProcessHandle(HANDLE handle) {
+  return handle == GetCurrentProcess();
+}
+
+int OpenPidFd(DWORD pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+  return -1;
+#endif
+}
+
+bool KillProcess(const ProcessObject& process) {
+#ifdef SYS_pidfd_send_signal
+  if (process.pidfd() >= 0)
+    return syscall(SYS_pidfd_send_signal, process.pidfd(), SIGKILL, nullptr,
+                   0) == 0;
+#endif
+  return kill(static_cast<pid_t>(process.pid()), SIGKILL) == 0;
+}
+
+}  // namespace
+}  // namespace kernel
+}  // namespace platform
+
+using platform::HandleTable;
+using platform::ObjectType;
+using platform::kernel::ProcessObject;
+
+extern "C" {
+
+HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
+  if ((dwFlags & TH32CS_SNAPPROCESS) == 0 ||
+      (dwFlags & ~TH32CS_SNAPPROCESS) != 0) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  DIR* proc = opendir("/proc");
+  if (!proc) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<platform::kernel::ProcessInfo> processes;
+  while (struct dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    unsigned long pid = strtoul(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || pid == 0)
+      continue;
+    platform::kernel::ProcessInfo info;
+    if (platform::kernel::ReadProcess(static_cast<DWORD>(pid), &info))
+      processes.push_back(info);
+  }
+  closedir(proc);
+  HANDLE handle = HandleTable::Get().Insert(
+      std::make_shared<platform::kernel::SnapshotObject>(std::move(processes)));
+  if (!handle) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+BOOL WINAPI Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe) {
+  return platform::kernel::Walk(hSnapshot, lppe, true);
+}
+
+BOOL WINAPI Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe) {
+  return platform::kernel::Walk(hSnapshot, lppe, false);
+}
+
+HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess,
+                          BOOL bInheritHandle,
+                          DWORD dwProcessId) {
+  if (dwProcessId == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  struct stat info;
+  if (stat(platform::kernel::ProcPath(dwProcessId, "").c_str(), &info) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (info.st_uid != geteuid()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  int pidfd = platform::kernel::OpenPidFd(dwProcessId);
+  if (pidfd < 0 && errno == ESRCH) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HANDLE handle = HandleTable::Get().Insert(
+      std::make_shared<ProcessObject>(dwProcessId, pidfd));
+  if (!handle)
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return handle;
+}
+
+BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
+  if (platform::kernel::IsCurrentProcessHandle(hProcess)) {
+    fflush(nullptr);
+    _exit(static_cast<int>(uExitCode));
+  }
+  std::shared_ptr<ProcessObject> process =
+      HandleTable::Get().LookupAs<ProcessObject>(hProcess,
+                                                 ObjectType::kProcess);
+  if (!process)
+    return platform::kernel::Fail(ERROR_INVALID_HANDLE);
+  PlatformTerminateProcessHandler handler =
+      platform::kernel::g_terminate_handler.load();
+  if (handler)
+    return handler(process->pid(), uExitCode)
+               ? TRUE
+               : platform::kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!platform::kernel::KillProcess(*process))
+    return platform::kernel::Fail(ERROR_ACCESS_DENIED);
+  return TRUE;
+}
+
+BOOL WINAPI QueryFullProcessImageNameW(HANDLE hProcess,
+                                       DWORD dwFlags,
+                                       LPWSTR lpExeName,
+                                       PDWORD lpdwSize) {
+  if (!lpExeName || !lpdwSize || dwFlags != 0)
+    return platform::kernel::Fail(ERROR_INVALID_PARAMETER);
+  DWORD pid;
+  if (platform::kernel::IsCurrentProcessHandle(hProcess)) {
+    pid = GetCurrentProcessId();
+  } else {
+    std::shared_ptr<ProcessObject> process =
+        HandleTable::Get().LookupAs<ProcessObject>(hProcess,
+                                                   ObjectType::kProcess);
+    if (!process)
+      return platform::kernel::Fail(ERROR_INVALID_HANDLE);
+    pid = process->pid();
+  }
+  std::string target;
+  if (!platform::kernel::ReadLink(platform::kernel::ProcPath(pid, "exe"),
+                                  &target))
+    return platform::kernel::Fail(ERROR_ACCESS_DENIED);
+  std::wstring path = platform::kernel::Utf8ToWide(target);
+  if (path.size() + 1 > *lpdwSize)
+    return platform::kernel::Fail(ERROR_INSUFFICIENT_BUFFER);
+  wmemcpy(lpExeName, path.c_str(), path.size() + 1);
+  *lpdwSize = static_cast<DWORD>(path.size());
+  return TRUE;
+}
+
+void PlatformSetTerminateProcessHandler(
+    PlatformTerminateProcessHandler handler) {
+  platform::kernel::g_terminate_handler.store(handler);
+}
+
+}  // extern "C"
