@@ -3,6 +3,7 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
+#include "kestrel/engine/thread_cpu_usage_control.h"
 #include "platform/com.h"
 #include "platform/modules.h"
 
@@ -44,8 +45,14 @@ QueryMediaInfoStub(INT, INT, INT, INT, INT, INT) {
 PLATFORM_EXPORT_ORDINAL(5, QueryMediaInfoStub);
 
 // Ordinal 6: the CPU-usage limiter.
-extern "C" HRESULT STDAPICALLTYPE CreateThreadCpuUsageControl(IUnknown** out) {
-  return NotMadeYet(out);
+extern "C" HRESULT STDAPICALLTYPE
+CreateThreadCpuUsageControl(IThreadCpuUsageControl** out) {
+  if (!out)
+    return E_POINTER;
+  ThreadCpuUsageControl* control = new ThreadCpuUsageControl;
+  control->AddRef();
+  *out = control;
+  return S_OK;
 }
 PLATFORM_EXPORT_ORDINAL(6, CreateThreadCpuUsageControl);
 

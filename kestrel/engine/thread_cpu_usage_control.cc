@@ -1,0 +1,260 @@
+#include "kestrel/engine/thread_cpu_usage_control.h"
+
+#include <errno.h>
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "base/singleton.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/task.h"
+#include "base/threading/thread.h"
+#include "base/timer.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// The signal that carries a pause to the target (the layer's thread
+// suspension uses SIGRTMIN + 4).
+int PauseSignal() {
+  return SIGRTMIN + 5;
+}
+
+// Bumped by every control's destruction: a pausing target wakes, and a
+// pause sent under an older value is dropped on arrival.
+std::atomic<int> g_pause_generation{0};
+
+constexpr uintptr_t kPauseMsBits = 16;
+
+void PauseHandler(int, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  const uintptr_t value = reinterpret_cast<uintptr_t>(info->si_value.sival_ptr);
+  const int64_t milliseconds = value & ((1u << kPauseMsBits) - 1);
+  const int generation = static_cast<int>(value >> kPauseMsBits);
+  if (generation == g_pause_generation.load()) {
+    timespec timeout = {static_cast<time_t>(milliseconds / 1000),
+                        static_cast<long>(milliseconds % 1000) * 1000000};
+    syscall(SYS_futex, &g_pause_generation, FUTEX_WAIT_PRIVATE, generation,
+            &timeout, nullptr, 0);
+  }
+  errno = saved_errno;
+}
+
+void InstallPauseHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action = {};
+    action.sa_sigaction = &PauseHandler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(PauseSignal(), &action, nullptr);
+  });
+}
+
+void SendPause(DWORD thread_id, int64_t milliseconds) {
+  InstallPauseHandler();
+  siginfo_t info = {};
+  info.si_signo = PauseSignal();
+  info.si_code = SI_QUEUE;
+  info.si_pid = getpid();
+  info.si_uid = getuid();
+  const uintptr_t generation =
+      static_cast<uintptr_t>(g_pause_generation.load());
+  info.si_value.sival_ptr = reinterpret_cast<void*>(
+      (generation << kPauseMsBits) | static_cast<uintptr_t>(milliseconds));
+  syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(thread_id),
+          PauseSignal(), &info);
+}
+
+void WakePausedThreads() {
+  g_pause_generation.fetch_add(1);
+  syscall(SYS_futex, &g_pause_generation, FUTEX_WAKE_PRIVATE, INT32_MAX,
+          nullptr, nullptr, 0);
+}
+
+// The CPU clock of a thread of this process, named by its kernel id.
+clockid_t ThreadCpuClock(DWORD thread_id) {
+  return static_cast<clockid_t>((~static_cast<unsigned>(thread_id) << 3) | 6);
+}
+
+using ControlTimer = base::RepeatingTimer<ThreadCpuUsageControl>;
+
+// The scheduler: one repeating timer per started control, run on "sched".
+class ScheduleThread {
+ public:
+  static ScheduleThread* GetInstance() {
+    return base::Singleton<ScheduleThread>::get();
+  }
+
+  void Register(ThreadCpuUsageControl* control) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!thread_.IsRunning() && !thread_.Start())
+      return;
+    if (timers_.count(control))
+      return;
+    auto timer = std::make_shared<ControlTimer>();
+    timers_[control] = timer;
+    thread_.message_loop()->PostTask(
+        FROM_HERE,
+        NewRunnableFunction(&ScheduleThread::StartTimer, timer, control));
+  }
+
+  // Returns once no tick of |control| can run any more.
+  void Unregister(ThreadCpuUsageControl* control) {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = timers_.find(control);
+    if (it == timers_.end())
+      return;
+    std::shared_ptr<ControlTimer> timer = it->second;
+    timers_.erase(it);
+    if (thread_.thread_id() == base::PlatformThread::CurrentId()) {
+      timer->Stop();
+    } else {
+      base::WaitableEvent stopped(true, false);
+      thread_.message_loop()->PostTask(
+          FROM_HERE,
+          NewRunnableFunction(&ScheduleThread::StopTimer, timer, &stopped));
+      stopped.Wait();
+    }
+    if (timers_.empty() &&
+        thread_.thread_id() != base::PlatformThread::CurrentId())
+      thread_.Stop();
+  }
+
+ private:
+  friend struct base::DefaultSingletonTraits<ScheduleThread>;
+
+  ScheduleThread() : thread_("sched") {}
+  ~ScheduleThread() { thread_.Stop(); }
+
+  static void StartTimer(std::shared_ptr<ControlTimer> timer,
+                         ThreadCpuUsageControl* control) {
+    timer->Start(
+        FROM_HERE,
+        base::TimeDelta::FromMilliseconds(ThreadCpuUsageControl::kTickMs),
+        control, &ThreadCpuUsageControl::Tick);
+  }
+
+  static void StopTimer(std::shared_ptr<ControlTimer> timer,
+                        base::WaitableEvent* stopped) {
+    timer->Stop();
+    stopped->Signal();
+  }
+
+  std::mutex lock_;
+  std::map<ThreadCpuUsageControl*, std::shared_ptr<ControlTimer>> timers_;
+  base::Thread thread_;
+};
+
+}  // namespace
+
+ThreadCpuUsageControl::ThreadCpuUsageControl() = default;
+
+ThreadCpuUsageControl::~ThreadCpuUsageControl() {
+  if (registered_)
+    ScheduleThread::GetInstance()->Unregister(this);
+  WakePausedThreads();
+}
+
+void ThreadCpuUsageControl::SetThread(DWORD thread_id) {
+  thread_id_ = thread_id;
+  other_thread_ = thread_id != GetCurrentThreadId();
+}
+
+void ThreadCpuUsageControl::SetProgressSource(IThreadCpuUsageProgress* source) {
+  progress_source_ = source;
+}
+
+void ThreadCpuUsageControl::SetCpuPercent(unsigned percent) {
+  if (percent >= 1 && percent <= 100)
+    cpu_percent_ = static_cast<int>(percent);
+}
+
+BOOL ThreadCpuUsageControl::SetNormalPriority(bool normal) {
+  const int priority =
+      normal ? THREAD_PRIORITY_NORMAL : THREAD_PRIORITY_BELOW_NORMAL;
+  if (!other_thread_)
+    return SetThreadPriority(GetCurrentThread(), priority);
+  // Same nice values as the layer gives its own threads.
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(thread_id_),
+                     normal ? 0 : 5) == 0;
+}
+
+void ThreadCpuUsageControl::SetTimeLimit(unsigned milliseconds) {
+  time_limit_ = milliseconds;
+}
+
+void ThreadCpuUsageControl::SetTotalWork(int64_t work) {
+  total_work_ = work;
+}
+
+void ThreadCpuUsageControl::Start() {
+  if (!other_thread_ || registered_)
+    return;
+  registered_ = true;
+  ScheduleThread::GetInstance()->Register(this);
+}
+
+void ThreadCpuUsageControl::Tick() {
+  if (new_period_) {
+    new_period_ = false;
+    measurement_cpu_time_ = ReadTargetCpuTime();
+    measurement_tick_ = ReadTickCount();
+    if (period_start_tick_ == 0)
+      period_start_tick_ = measurement_tick_;
+    return;
+  }
+  const int64_t cpu = ReadTargetCpuTime();
+  const int64_t now = ReadTickCount();
+  const bool limited = time_limit_ > 0;
+  if (limited && period_start_tick_ + time_limit_ < now)
+    return;
+  const int64_t used = (cpu - measurement_cpu_time_) / 10000;
+  if (used < kPeriodCpuMs)
+    return;
+  ++period_count_;
+  new_period_ = true;
+  int64_t pause = (100 - cpu_percent_) * used / cpu_percent_;
+  if (pause > kMaxPauseMs)
+    pause = kMaxPauseMs;
+  if (limited) {
+    const int64_t progress =
+        progress_source_ ? progress_source_->GetWorkDone(this) : 0;
+    const int64_t per_period = progress / period_count_;
+    if (progress >= total_work_)
+      total_work_ = progress + 1;
+    const int64_t budget = ((period_start_tick_ + time_limit_ - now) *
+                            per_period / (total_work_ - progress)) *
+                           85 / 100;
+    if (used + pause > budget)
+      pause = budget > used ? budget - used : 0;
+    // Halved toward minus infinity, as an arithmetic shift does.
+    pause = pause - ((pause - last_pause_) >> 1);
+  }
+  if (pause > 0)
+    ApplyPause(pause);
+  last_pause_ = pause;
+}
+
+int64_t ThreadCpuUsageControl::ReadTargetCpuTime() {
+  timespec time = {};
+  if (clock_gettime(ThreadCpuClock(thread_id_), &time) != 0)
+    return 0;
+  return static_cast<int64_t>(time.tv_sec) * 10000000 + time.tv_nsec / 100;
+}
+
+int64_t ThreadCpuUsageControl::ReadTickCount() {
+  return static_cast<int64_t>(GetTickCount64());
+}
+
+void ThreadCpuUsageControl::ApplyPause(int64_t milliseconds) {
+  SendPause(thread_id_, milliseconds);
+}
