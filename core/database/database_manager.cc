@@ -1,0 +1,381 @@
+#include "core/database/database_manager.h"
+
+#include <utility>
+
+#include "base/callback.h"
+#include "base/file_util.h"
+#include "base/logging.h"
+#include "base/singleton.h"
+#include "base/utf_string_conversions.h"
+#include "core/database/dao_base.h"
+#include "core/database/database_files.h"
+#include "core/database/query_completion.h"
+#include "sql/statement.h"
+
+namespace {
+
+const char kThreadName[] = "DatabaseManagement";
+const int kPageSize = 4096;
+const int kCacheSize = 64;
+
+// SQLite's primary result codes (the low byte of an extended code).
+const int kSqliteBusy = 5;
+const int kSqliteNoMem = 7;
+const int kSqliteInterrupt = 9;
+const int kSqliteIoErr = 10;
+const int kSqliteCorrupt = 11;
+const int kSqliteFull = 13;
+const int kSqliteNotADb = 26;
+
+bool IsCorruption(int error) {
+  const int primary = error & 0xff;
+  return primary == kSqliteCorrupt || primary == kSqliteNotADb;
+}
+
+// After these SQLite may have rolled the whole transaction back by itself;
+// the statements after it would then run outside any transaction.
+bool MayEndTransaction(int error) {
+  const int primary = error & 0xff;
+  return primary == kSqliteBusy || primary == kSqliteNoMem ||
+         primary == kSqliteInterrupt || primary == kSqliteIoErr ||
+         primary == kSqliteFull;
+}
+
+}  // namespace
+
+// static
+DatabaseManager* DatabaseManager::GetInstance() {
+  return Singleton<DatabaseManager>::get();
+}
+
+DatabaseManager::DatabaseManager()
+    : DatabaseManager(base::TimeDelta::FromSeconds(1)) {}
+
+DatabaseManager::DatabaseManager(base::TimeDelta commit_period)
+    : commit_period_(commit_period), thread_(kThreadName) {
+  CHECK(thread_.Start());
+  thread_proxy_ = thread_.message_loop_proxy();
+  connection_.set_page_size(kPageSize);
+  connection_.set_cache_size(kCacheSize);
+}
+
+DatabaseManager::~DatabaseManager() {
+  Shutdown();
+}
+
+bool DatabaseManager::Init(const std::wstring& path) {
+  if (path.empty())
+    return false;
+  if (IsDatabaseThread())
+    return DoInit(FilePath(path));
+  // The open runs on the database thread like every other use of the
+  // connection; the completion also ends the wait if the task is dropped.
+  auto completion = std::make_shared<QueryCompletion>();
+  thread_proxy_->PostTask(
+      FROM_HERE_WITH_FUNCTION("DatabaseManager::Init"),
+      base::Bind(
+          [](DatabaseManager* self, const FilePath& database,
+             const std::shared_ptr<QueryCompletion::Notifier>& notifier) {
+            notifier->Finish(self->DoInit(database));
+          },
+          this, FilePath(path), completion->NewNotifier()));
+  return completion->Wait();
+}
+
+void DatabaseManager::InitTable(const std::shared_ptr<DAOBase>& dao) {
+  if (!dao)
+    return;
+  dao->database_manager_ = this;
+  dao->columns_.clear();
+  dao->GetColumns(&dao->columns_);
+  dao->key_columns_.clear();
+  dao->GetKeyColumns(&dao->key_columns_);
+  thread_proxy_->PostTask(FROM_HERE_WITH_FUNCTION("DatabaseManager::InitTable"),
+                          base::Bind(&DatabaseManager::DoInitTable, this,
+                                     std::weak_ptr<DAOBase>(dao)));
+}
+
+bool DatabaseManager::PostCommand(const std::wstring& sql) {
+  if (sql.empty())
+    return false;
+  return thread_proxy_->PostTask(
+      FROM_HERE_WITH_FUNCTION("DatabaseManager::AddCommand"),
+      base::Bind(&DatabaseManager::AddCommand, this, sql));
+}
+
+bool DatabaseManager::Query(const std::wstring& sql, RowReader reader) {
+  return thread_proxy_->PostTask(
+      FROM_HERE_WITH_FUNCTION("DatabaseManager::Query"),
+      base::Bind(&DatabaseManager::DoQuery, this, sql, std::move(reader)));
+}
+
+void DatabaseManager::AddCommand(const std::wstring& sql) {
+  DCHECK(IsDatabaseThread());
+  if (open_failed_ && !connection_.is_open()) {
+    // Without a database nothing could ever commit them.
+    return;
+  }
+  commands_.push_back(sql);
+}
+
+void DatabaseManager::RestartTimer() {
+  DCHECK(IsDatabaseThread());
+  if (commit_timer_.IsRunning())
+    commit_timer_.Stop();
+  commit_timer_.Start(FROM_HERE_WITH_FUNCTION("DatabaseManager::RestartTimer"),
+                      commit_period_, this, &DatabaseManager::CommitCommands);
+}
+
+void DatabaseManager::CommitCommands() {
+  // Each pass either commits, keeps the queue for the next tick, or drops
+  // the statement that threw; so the loop ends, and one bad statement can
+  // never hold back the writes behind it.
+  while (!commands_.empty() && connection_.is_open()) {
+    if (!connection_.BeginTransaction()) {
+      LOG(ERROR) << "sqlite: no transaction for the queued statements: "
+                 << connection_.GetErrorMessage();
+      return;
+    }
+    size_t index = 0;
+    bool thrown = false;
+    bool transaction_lost = false;
+    try {
+      for (; index < commands_.size(); ++index) {
+        if (statement_hook_)
+          statement_hook_(commands_[index]);
+        if (connection_.Execute(WideToUTF8(commands_[index]).c_str()))
+          continue;
+        const int error = connection_.GetErrorCode();
+        if (MayEndTransaction(error)) {
+          transaction_lost = true;
+          break;
+        }
+        LOG(ERROR) << "sqlite 执行语句: " << commands_[index] << " 失败！！";
+      }
+    } catch (...) {
+      thrown = true;
+    }
+
+    if (thrown) {
+      connection_.RollbackTransaction();
+      LOG(WARNING) << "sqlite 执行语句: " << commands_[index]
+                   << " 抛异常！！！";
+      commands_.erase(commands_.begin() + index);
+      continue;  // The others again, in a new transaction.
+    }
+    if (transaction_lost) {
+      // Busy, full disk, I/O: nothing wrong with the statements. Keep them
+      // all for the next tick.
+      LOG(ERROR) << "sqlite: commit put off: " << connection_.GetErrorMessage();
+      connection_.RollbackTransaction();
+      return;
+    }
+
+    std::deque<std::wstring> batch;
+    batch.swap(commands_);
+    if (!connection_.CommitTransaction()) {
+      LOG(ERROR) << "sqlite: commit failed: " << connection_.GetErrorMessage();
+      // A failed COMMIT can leave the transaction open.
+      connection_.Execute("ROLLBACK");
+      commands_.swap(batch);
+      return;
+    }
+    if (commit_observer_)
+      commit_observer_(batch.size());
+    return;
+  }
+}
+
+void DatabaseManager::Shutdown() {
+  if (shut_down_)
+    return;
+  shut_down_ = true;
+  thread_proxy_->PostTask(
+      FROM_HERE_WITH_FUNCTION("DatabaseManager::~DatabaseManager"),
+      base::Bind(
+          [](DatabaseManager* self) {
+            self->commit_timer_.Stop();
+            self->CommitCommands();
+          },
+          this));
+  thread_.Stop();
+  // The thread is gone: this thread may use the connection now. Texts that
+  // arrived while the thread was stopping are committed here.
+  CommitCommands();
+  connection_.Close();
+  commands_.clear();
+}
+
+bool DatabaseManager::IsDatabaseThread() {
+  return thread_proxy_ && thread_proxy_->BelongsToCurrentThread();
+}
+
+void DatabaseManager::SetCommitObserver(CommitObserver observer) {
+  thread_proxy_->PostTask(
+      FROM_HERE, base::Bind(
+                     [](DatabaseManager* self, const CommitObserver& observer) {
+                       self->commit_observer_ = observer;
+                     },
+                     this, std::move(observer)));
+}
+
+void DatabaseManager::SetStatementHookForTesting(StatementHook hook) {
+  thread_proxy_->PostTask(
+      FROM_HERE, base::Bind(
+                     [](DatabaseManager* self, const StatementHook& hook) {
+                       self->statement_hook_ = hook;
+                     },
+                     this, std::move(hook)));
+}
+
+// static
+FilePath DatabaseManager::BackupPathFor(const FilePath& database) {
+  return database.ReplaceExtension(L"bak");
+}
+
+bool DatabaseManager::DoInit(const FilePath& path) {
+  DCHECK(IsDatabaseThread());
+  if (path.empty() || connection_.is_open())
+    return false;
+  open_failed_ = true;  // Until it opens.
+  const FilePath backup = BackupPathFor(path);
+
+  OpenResult result = OpenResult::kCorrupt;
+  if (database_files::FileSize(path) > 0) {
+    result = OpenAndCheck(path);
+    if (result == OpenResult::kUnavailable) {
+      connection_.Close();
+      LOG(ERROR) << "Database " << path.value() << " can't be opened now.";
+      return false;
+    }
+    if (result == OpenResult::kCorrupt) {
+      connection_.Close();
+      if (!database_files::SetAside(path))
+        return false;
+    }
+  }
+  if (result != OpenResult::kOk) {
+    // A journal left beside a missing or empty database belongs to a file
+    // that is no longer there; it must not be played back into what is put
+    // in its place.
+    if (file_util::PathExists(database_files::JournalPathFor(path)) &&
+        !database_files::SetAside(path)) {
+      return false;
+    }
+    if (database_files::FileSize(backup) > 0) {
+      result = RestoreBackup(path, backup);
+      if (result == OpenResult::kUnavailable)
+        return false;
+    }
+  }
+  if (result != OpenResult::kOk) {
+    file_util::CreateDirectory(path.DirName());
+    result = OpenAndCheck(path);
+    if (result != OpenResult::kOk) {
+      connection_.Close();
+      LOG(ERROR) << "No database could be opened at " << path.value();
+      return false;
+    }
+  }
+
+  open_failed_ = false;
+  database_path_ = path;
+  database_files::CopyReplacing(path, backup);  // A failed copy is no error.
+  RestartTimer();
+
+  std::vector<std::weak_ptr<DAOBase>> pending;
+  pending.swap(pending_tables_);
+  for (const auto& weak : pending) {
+    if (std::shared_ptr<DAOBase> dao = weak.lock())
+      EnsureTableInTransaction(dao.get());
+  }
+  return true;
+}
+
+DatabaseManager::OpenResult DatabaseManager::RestoreBackup(
+    const FilePath& path,
+    const FilePath& backup) {
+  connection_.Close();
+  if (!database_files::CopyReplacing(backup, path))
+    return OpenResult::kUnavailable;
+  OpenResult result = OpenAndCheck(path);
+  if (result == OpenResult::kOk)
+    return result;
+  connection_.Close();
+  if (result == OpenResult::kCorrupt) {
+    // The backup is damaged as well: set it aside, out of the way of the
+    // refresh that follows the next open. The restored copy is a duplicate
+    // of it and goes, unless a journal now lies beside it.
+    const bool copy_gone =
+        file_util::PathExists(database_files::JournalPathFor(path))
+            ? database_files::SetAside(path)
+            : file_util::Delete(path);
+    if (!copy_gone || !database_files::SetAside(backup))
+      return OpenResult::kUnavailable;
+  }
+  return result;
+}
+
+DatabaseManager::OpenResult DatabaseManager::OpenAndCheck(
+    const FilePath& path) {
+  connection_.Close();
+  if (!connection_.Open(WideToUTF8(path.value())))
+    return OpenResult::kUnavailable;
+  OpenResult result = CheckIntegrity();
+  if (result != OpenResult::kCorrupt)
+    return result;
+  connection_.Execute("VACUUM");
+  return CheckIntegrity();
+}
+
+DatabaseManager::OpenResult DatabaseManager::CheckIntegrity() {
+  if (!connection_.is_open())
+    return OpenResult::kUnavailable;
+  sql::Statement check(
+      connection_.GetCachedStatement(SQL_FROM_HERE, "PRAGMA Integrity_Check"));
+  if (check.Step())
+    return check.ColumnString16(0) == L"ok" ? OpenResult::kOk
+                                            : OpenResult::kCorrupt;
+  return IsCorruption(connection_.GetErrorCode()) ? OpenResult::kCorrupt
+                                                  : OpenResult::kUnavailable;
+}
+
+void DatabaseManager::DoInitTable(const std::weak_ptr<DAOBase>& weak_dao) {
+  DCHECK(IsDatabaseThread());
+  std::shared_ptr<DAOBase> dao = weak_dao.lock();
+  if (!dao)
+    return;
+  if (!connection_.is_open()) {
+    pending_tables_.push_back(weak_dao);
+    return;
+  }
+  EnsureTableInTransaction(dao.get());
+}
+
+void DatabaseManager::EnsureTableInTransaction(DAOBase* dao) {
+  if (!connection_.BeginTransaction())
+    return;
+  try {
+    if (dao->EnsureTable(&connection_))
+      connection_.CommitTransaction();
+    else
+      connection_.RollbackTransaction();
+  } catch (...) {
+    connection_.RollbackTransaction();
+  }
+}
+
+void DatabaseManager::DoQuery(const std::wstring& sql,
+                              const RowReader& reader) {
+  DCHECK(IsDatabaseThread());
+  try {
+    // A read sees every write queued before it.
+    CommitCommands();
+    sql::Statement statement(
+        connection_.GetUniqueStatement(WideToUTF8(sql).c_str()));
+    if (reader)
+      reader(&statement);
+  } catch (...) {
+    LOG(WARNING) << "sqlite 执行语句: " << sql << " 抛异常！！！";
+  }
+}
