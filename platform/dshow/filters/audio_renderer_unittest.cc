@@ -81,23 +81,50 @@ class AudioRendererGraphTest : public ::testing::Test {
 };
 
 TEST_F(AudioRendererGraphTest, CaptureHoldsTheFileDataAndCompletesOnce) {
-  const audio::PcmFormat format = Stereo16(22050);
-  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 4 / 10);  // 0.4 s
-  std::vector<uint8_t> captured =
-      PlayCaptured(format, data, [](TestGraph* graph, IBaseFilter*) {
-        ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
-        graph->DrainEvents(200);
-        EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
-        LONGLONG current = 0;
-        LONGLONG duration = 0;
-        EXPECT_EQ(S_OK, graph->seeking()->GetDuration(&duration));
-        EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
-        EXPECT_EQ(4000000, duration);
-        EXPECT_GE(current, duration);
-      });
-  EXPECT_TRUE(captured == data)
-      << "captured " << captured.size() << " of " << data.size() << " bytes";
+  struct Case {
+    audio::SampleType type;
+    int channels;
+    int rate;
+    int milliseconds;
+  };
+  const Case cases[] = {
+      {audio::SampleType::kSigned16, 2, 22050, 300},
+      {audio::SampleType::kFloat32, 1, 8000, 100},
+      {audio::SampleType::kSigned24, 6, 8000, 100},
+      {audio::SampleType::kUnsigned8, 1, 11025, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " x"
+                                    << c.channels << " @" << c.rate);
+    audio::PcmFormat format;
+    format.sample_type = c.type;
+    format.channels = c.channels;
+    format.rate = c.rate;
+    const int64_t frames = int64_t{c.rate} * c.milliseconds / 1000;
+    std::vector<uint8_t> data = RandomBytes(frames * format.BytesPerFrame());
+    if (c.type == audio::SampleType::kFloat32) {
+      // Random bytes may spell NaNs; use values in [-1, 1).
+      std::vector<float> values(data.size() / 4);
+      for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (data[i * 4] - 128) / 128.0f;
+      memcpy(data.data(), values.data(), data.size());
+    }
+    std::vector<uint8_t> captured =
+        PlayCaptured(format, data, [&](TestGraph* graph, IBaseFilter*) {
+          ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+          graph->DrainEvents(200);
+          EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
+          LONGLONG current = 0;
+          LONGLONG duration = 0;
+          EXPECT_EQ(S_OK, graph->seeking()->GetDuration(&duration));
+          EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
+          EXPECT_EQ(frames * UNITS / c.rate, duration);
+          EXPECT_GE(current, duration);
+        });
+    EXPECT_TRUE(captured == data)
+        << "captured " << captured.size() << " of " << data.size() << " bytes";
+  }
 }
 
 TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
