@@ -1,0 +1,228 @@
+#include "common/single_app.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/utf_string_conversions.h"
+#include "gtest/gtest.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kBinDir = std::string(QIRVO_BINARY_DIR) + "/bin";
+
+// A helper process with its standard input and output on pipes.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    EXPECT_EQ(0, pipe(in));
+    EXPECT_EQ(0, pipe(out));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // Copies outside the build folder find the layer library there.
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      if (strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+        env_text.push_back(*e);
+    }
+    env_text.push_back("LD_LIBRARY_PATH=" + kBinDir);
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+      env.push_back(&e[0]);
+    env.push_back(nullptr);
+    EXPECT_EQ(0, posix_spawn(&pid_, program.c_str(), &actions, nullptr,
+                             argv.data(), env.data()));
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+  }
+  ~Child() {
+    CloseStdin();
+    close(stdout_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The next line of output, empty after 20 s or at the end.
+  std::string ReadLine() {
+    while (buffer_.find('\n') == std::string::npos) {
+      pollfd p = {stdout_, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0)
+        return std::string();
+      char chunk[256];
+      ssize_t n = read(stdout_, chunk, sizeof(chunk));
+      if (n <= 0)
+        return std::string();
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    size_t end = buffer_.find('\n');
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return line;
+  }
+
+  void CloseStdin() {
+    if (stdin_ >= 0)
+      close(stdin_);
+    stdin_ = -1;
+  }
+
+  bool Running() { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  bool reaped_ = false;
+  std::string buffer_;
+};
+
+std::string CopyProgram(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  out.close();
+  chmod(to.c_str(), 0755);
+  return to;
+}
+
+class SingleAppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Fixed names per test (named objects outlive the processes here, so
+    // names that changed every run would pile up), distinct between tests
+    // that may run side by side.
+    std::string prefix =
+        std::string("QirvoTest_") +
+        testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+    names_ = {prefix + "MainForm", prefix + "Instance", prefix + "Destroying"};
+    char dir[] = "/tmp/single_app_test_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    temp_dir_ = dir;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + temp_dir_ + "'";
+    ASSERT_EQ(0, system(command.c_str()));
+  }
+
+  std::unique_ptr<SingleApp> MakeGuard() {
+    return std::unique_ptr<SingleApp>(new SingleApp(
+        UTF8ToWide(names_[0]).c_str(), UTF8ToWide(names_[1]).c_str(),
+        UTF8ToWide(names_[2]).c_str()));
+  }
+  std::vector<std::string> Args(std::vector<std::string> tail) {
+    std::vector<std::string> args = names_;
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+  }
+
+  std::vector<std::string> names_;
+  std::string temp_dir_;
+  const std::string helper_ = kBinDir + "/single_app_child";
+};
+
+TEST_F(SingleAppTest, AloneIsTheFirstInstanceAtOnce) {
+  std::unique_ptr<SingleApp> guard = MakeGuard();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(guard->WaitForInstanceMutex());
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(50));
+}
+
+// All the cross-process cases in one test, so that no other test's helper
+// is around while a guard looks for processes to end.
+TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
+  {
+    Child first(helper_, Args({"hold"}));
+    ASSERT_EQ("first", first.ReadLine());
+
+    // This process and a third one both find the healthy first instance.
+    std::unique_ptr<SingleApp> guard = MakeGuard();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(guard->WaitForInstanceMutex());
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(90));
+    Child third(helper_, Args({"probe", temp_dir_ + "/debug.log", "300"}));
+    EXPECT_EQ("second", third.ReadLine());
+    EXPECT_EQ(0, third.Wait());
+
+    first.CloseStdin();
+    EXPECT_EQ(0, first.Wait());
+    EXPECT_TRUE(guard->WaitForInstanceMutex());
+  }
+
+  // A first instance stuck with the main-window mutex is ended; a process
+  // of the same name but another executable, and one of another name, are
+  // left alone.
+  mkdir((temp_dir_ + "/elsewhere").c_str(), 0700);
+  Child hung(helper_, Args({"hold", "main-form"}));
+  ASSERT_EQ("first", hung.ReadLine());
+  Child same_name(
+      CopyProgram(helper_, temp_dir_ + "/elsewhere/single_app_child"),
+      {"idle"});
+  ASSERT_EQ("idle", same_name.ReadLine());
+  Child other_name(CopyProgram(helper_, temp_dir_ + "/other_program"),
+                   {"idle"});
+  ASSERT_EQ("idle", other_name.ReadLine());
+
+  std::string log = temp_dir_ + "/debug.log";
+  Child starter(helper_, Args({"probe", log, "200", std::to_string(hung.pid()),
+                               std::to_string(same_name.pid()),
+                               std::to_string(other_name.pid())}));
+  EXPECT_EQ("terminate " + std::to_string(hung.pid()) + " 57005",
+            starter.ReadLine());
+  EXPECT_EQ("first", starter.ReadLine());
+  EXPECT_EQ(0, starter.Wait());
+  int status = hung.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(same_name.Running());
+  EXPECT_TRUE(other_name.Running());
+
+  std::ifstream log_file(log);
+  std::stringstream text;
+  text << log_file.rdbuf();
+  EXPECT_NE(std::string::npos, text.str().find(":ERROR:single_app.cpp(69)] "))
+      << text.str();
+  EXPECT_NE(
+      std::string::npos,
+      text.str().find(" KillInstance! Access to create a semaphore timeout"));
+}
+
+}  // namespace
