@@ -3,6 +3,7 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
+#include "kestrel/engine/instant_media_info.h"
 #include "kestrel/engine/thread_cpu_usage_control.h"
 #include "platform/com.h"
 #include "platform/modules.h"
@@ -70,8 +71,7 @@ CreatePlayer(ICorePlayer** out, ICorePlayEventSink* sink) {
 }
 PLATFORM_EXPORT_ORDINAL(13, CreatePlayer);
 
-// Ordinal 14, by name: instant media information; nothing is recognised
-// yet, and no out value is touched.
+// Ordinal 14, by name: instant media information.
 extern "C" PLATFORM_EXPORT bool STDAPICALLTYPE
 GetInstantMediaInfo(ISourceStream* source,
                     LONGLONG* duration,
@@ -83,6 +83,9 @@ GetInstantMediaInfo(ISourceStream* source,
                     INT* bits_per_sample,
                     INT* data_offset,
                     INT* data_length) {
-  return false;
+  return GetInstantMediaInfoFromSource(
+      source, reinterpret_cast<int64_t*>(duration), bitrate,
+      static_cast<IInstantMediaInfoSink*>(sink), tracks, sample_rate, channels,
+      bits_per_sample, data_offset, data_length);
 }
 PLATFORM_EXPORT_ORDINAL(14, GetInstantMediaInfo);

@@ -1,0 +1,260 @@
+#include "kestrel/engine/audio_fading.h"
+
+#include <mutex>
+
+#include "base/singleton.h"
+#include "base/task.h"
+#include "base/threading/thread.h"
+#include "kestrel/engine/com_query.h"
+#include "kestrel/engine/conversion_helpers.h"
+
+namespace {
+
+// The thread "AudioFading", made on first use and restarted after a stop.
+class FadingThread {
+ public:
+  static FadingThread* GetInstance() {
+    return base::Singleton<FadingThread>::get();
+  }
+
+  void PostTask(Task* task) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!thread_.IsRunning() && !thread_.Start()) {
+      delete task;
+      return;
+    }
+    thread_.message_loop()->PostTask(FROM_HERE, task);
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> lock(lock_);
+    thread_.Stop();
+  }
+
+ private:
+  friend struct base::DefaultSingletonTraits<FadingThread>;
+  FadingThread() : thread_("AudioFading") {}
+  ~FadingThread() { thread_.Stop(); }
+
+  std::mutex lock_;
+  base::Thread thread_;
+};
+
+class FunctionTask : public Task {
+ public:
+  explicit FunctionTask(std::function<void()> function)
+      : function_(std::move(function)) {}
+  void Run() override { function_(); }
+
+ private:
+  std::function<void()> function_;
+};
+
+}  // namespace
+
+// static
+scoped_refptr<AudioFading> AudioFading::Create(IBasicAudio* renderer) {
+  if (!renderer)
+    return nullptr;
+  ComPtr<IAMDirectSound> sound =
+      ComQuery<IAMDirectSound>(renderer, IID_IAMDirectSound);
+  if (!sound)
+    return nullptr;
+  HWND window = nullptr;
+  BOOL mixing = FALSE;
+  if (sound->GetFocusWindow(&window, &mixing) == E_NOTIMPL)
+    return nullptr;
+  ComPtr<IBaseFilter> filter = ComQuery<IBaseFilter>(renderer, IID_IBaseFilter);
+  if (!filter)
+    return nullptr;
+  FILTER_INFO info = {};
+  if (FAILED(filter->QueryFilterInfo(&info)) || !info.pGraph)
+    return nullptr;
+  ComPtr<IFilterGraph> graph(info.pGraph, false);
+  ComPtr<IMediaControl> control =
+      ComQuery<IMediaControl>(graph.get(), IID_IMediaControl);
+  ComPtr<IMediaSeeking> seeking =
+      ComQuery<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+  if (!control || !seeking)
+    return nullptr;
+  return new AudioFading(renderer, control.get(), seeking.get());
+}
+
+AudioFading::AudioFading(IBasicAudio* renderer,
+                         IMediaControl* control,
+                         IMediaSeeking* seeking)
+    : renderer_(renderer),
+      control_(control),
+      seeking_(seeking),
+      state_(new FadingState) {}
+
+AudioFading::~AudioFading() = default;
+
+// static
+const int* AudioFading::FadeTable() {
+  static const int* table = [] {
+    static int entries[11];
+    for (int i = 0; i <= 10; ++i)
+      entries[i] = i == 0    ? kSilence
+                   : i == 10 ? 0
+                             : LinearToDirectShowVolume(i * 1000);
+    return entries;
+  }();
+  return table;
+}
+
+// static
+int AudioFading::FadeStep(int current, int target, int* step) {
+  const int* table = FadeTable();
+  int k = 10;
+  for (int i = 0; i < 10; ++i) {
+    if (table[i] >= current) {
+      k = i;
+      break;
+    }
+  }
+  int stride;
+  if (*step >= 40) {
+    stride = 1;
+  } else if (*step >= 4) {
+    stride = 40 / *step;
+    *step = 40;
+  } else {
+    return target;
+  }
+  if (target > current) {
+    if (k + stride < 10 && table[k + stride] < target)
+      return table[k + stride];
+    return target;
+  }
+  if (k - stride > 1 && table[k - stride] > target)
+    return table[k - stride];
+  return target;
+}
+
+// static
+void AudioFading::StopFadingThread() {
+  FadingThread::GetInstance()->Stop();
+}
+
+// static
+void AudioFading::PostToFadingThreadForTesting(std::function<void()> done) {
+  FadingThread::GetInstance()->PostTask(new FunctionTask(std::move(done)));
+}
+
+void AudioFading::Supersede(int flags) {
+  state_->set_flags(flags);
+  state_ = new FadingState;
+}
+
+void AudioFading::PostFade(int target,
+                           const Action& first,
+                           const scoped_refptr<FadingState>& state,
+                           const Action& second,
+                           int step) {
+  FadingThread::GetInstance()->PostTask(NewRunnableMethod(
+      this, &AudioFading::FadeTask, target, 1, first, state, second, step));
+}
+
+void AudioFading::Run() {
+  if (!enabled_)
+    return;
+  renderer_->put_Volume(kSilence);
+  Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
+  PostFade(target_volume_, nullptr, state_, nullptr, fade_in_step_);
+}
+
+void AudioFading::Pause() {
+  if (!enabled_)
+    return;
+  Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
+  ComPtr<IMediaControl> control = control_;
+  PostFade(
+      kSilence, [control] { control->Pause(); }, state_, nullptr,
+      fade_out_step_);
+}
+
+void AudioFading::Stop() {
+  if (!enabled_)
+    return;
+  LONGLONG current = 0, stop = 0;
+  if (SUCCEEDED(seeking_->GetCurrentPosition(&current)) &&
+      SUCCEEDED(seeking_->GetStopPosition(&stop)) && current >= stop) {
+    control_->Stop();
+    return;
+  }
+  Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
+  ComPtr<IMediaControl> control = control_;
+  PostFade(
+      kSilence, [control] { control->Stop(); }, state_, nullptr,
+      fade_out_step_);
+}
+
+void AudioFading::SetPosition(int64_t position) {
+  if (!enabled_)
+    return;
+  Supersede(FadingState::kCancelled | FadingState::kCompleteWhenCancelled);
+  ++pending_seeks_;
+  pending_seek_position_ = position;
+  scoped_refptr<AudioFading> self(this);
+  scoped_refptr<FadingState> state = state_;
+  Action seek = [self, state, position] {
+    if (state->has(FadingState::kSeekAllowed)) {
+      LONGLONG at = position;
+      self->seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
+                                   AM_SEEKING_NoPositioning);
+    }
+    --self->pending_seeks_;
+  };
+  Action fade_in = [self, state] {
+    self->PostFade(self->target_volume_, nullptr, state, nullptr,
+                   self->fade_in_step_);
+  };
+  PostFade(kSilence, fade_in, state, seek, fade_out_step_);
+}
+
+void AudioFading::SetVolume(int volume) {
+  if (!enabled_)
+    return;
+  target_volume_ = volume;
+  state_->add_flags(FadingState::kCancelled);
+  state_ = new FadingState;
+  ComPtr<IBasicAudio> renderer = renderer_;
+  FadingThread::GetInstance()->PostTask(
+      new FunctionTask([renderer, volume] { renderer->put_Volume(volume); }));
+}
+
+void AudioFading::FadeTask(int target,
+                           int previous,
+                           Action first,
+                           scoped_refptr<FadingState> state,
+                           Action second,
+                           int step) {
+  if (state->has(FadingState::kCancelled)) {
+    if (state->has(FadingState::kCompleteWhenCancelled) && first)
+      first();
+    if (second)
+      second();
+    return;
+  }
+  LONG current = 0;
+  if (SUCCEEDED(renderer_->get_Volume(&current))) {
+    int next = FadeStep(current, target, &step);
+    if (next == previous)
+      next = FadeStep(next, target, &step);
+    if (next != target) {
+      renderer_->put_Volume(next);
+      MessageLoop::current()->PostDelayedTask(
+          FROM_HERE,
+          NewRunnableMethod(this, &AudioFading::FadeTask, target, next, first,
+                            state, second, step),
+          step);
+      return;
+    }
+  }
+  renderer_->put_Volume(target);
+  if (second)
+    second();
+  if (first)
+    first();
+}

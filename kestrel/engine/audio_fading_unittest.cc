@@ -1,0 +1,260 @@
+#include "kestrel/engine/audio_fading.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kestrel/engine/engine_test_util.h"
+
+namespace {
+
+#define NOT_USED_DISPATCH                                                \
+  STDMETHODIMP GetTypeInfoCount(UINT*) override {                        \
+    return E_NOTIMPL;                                                    \
+  }                                                                      \
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override {           \
+    return E_NOTIMPL;                                                    \
+  }                                                                      \
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)     \
+      override {                                                         \
+    return E_NOTIMPL;                                                    \
+  }                                                                      \
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, \
+                      EXCEPINFO*, UINT*) override {                      \
+    return E_NOTIMPL;                                                    \
+  }
+
+// A renderer volume and a graph that log what is done to them, in order.
+class FakeGraph : public IBasicAudio,
+                  public IMediaControl,
+                  public IMediaSeeking {
+ public:
+  // IUnknown (the fixture owns the object).
+  STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  NOT_USED_DISPATCH
+
+  // IBasicAudio.
+  STDMETHODIMP put_Volume(LONG volume) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    volume_ = volume;
+    volumes_.push_back(volume);
+    changed_.notify_all();
+    return S_OK;
+  }
+  STDMETHODIMP get_Volume(LONG* volume) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    *volume = volume_;
+    return S_OK;
+  }
+  STDMETHODIMP put_Balance(LONG) override { return S_OK; }
+  STDMETHODIMP get_Balance(LONG*) override { return E_NOTIMPL; }
+
+  // IMediaControl.
+  STDMETHODIMP Run() override { return Log("run"); }
+  STDMETHODIMP Pause() override { return Log("pause"); }
+  STDMETHODIMP Stop() override { return Log("stop"); }
+  STDMETHODIMP GetState(LONG, OAFilterState*) override { return E_NOTIMPL; }
+  STDMETHODIMP RenderFile(BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilter(BSTR, IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_FilterCollection(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_RegFilterCollection(IDispatch**) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP StopWhenReady() override { return E_NOTIMPL; }
+
+  // IMediaSeeking.
+  STDMETHODIMP GetCapabilities(DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP CheckCapabilities(DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsFormatSupported(const GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryPreferredFormat(GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTimeFormat(GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsUsingTimeFormat(const GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetTimeFormat(const GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDuration(LONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetStopPosition(LONGLONG* stop) override {
+    *stop = stop_;
+    return S_OK;
+  }
+  STDMETHODIMP GetCurrentPosition(LONGLONG* current) override {
+    *current = current_;
+    return S_OK;
+  }
+  STDMETHODIMP ConvertTimeFormat(LONGLONG*,
+                                 const GUID*,
+                                 LONGLONG,
+                                 const GUID*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP SetPositions(LONGLONG* current,
+                            DWORD,
+                            LONGLONG*,
+                            DWORD) override {
+    return Log("seek " + std::to_string(*current));
+  }
+  STDMETHODIMP GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetRate(double) override { return E_NOTIMPL; }
+  STDMETHODIMP GetRate(double*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
+
+  // Waits until |done| holds for the log; false after two seconds.
+  template <typename Predicate>
+  bool WaitFor(Predicate done) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, std::chrono::seconds(2),
+                             [&] { return done(volumes_, calls_); });
+  }
+
+  std::vector<LONG> volumes() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return volumes_;
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return calls_;
+  }
+
+  LONGLONG current_ = 0;
+  LONGLONG stop_ = 100;
+
+ private:
+  HRESULT Log(const std::string& call) {
+    std::lock_guard<std::mutex> lock(lock_);
+    calls_.push_back(call);
+    changed_.notify_all();
+    return S_OK;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  LONG volume_ = 0;
+  std::vector<LONG> volumes_;
+  std::vector<std::string> calls_;
+};
+
+using Volumes = std::vector<LONG>;
+using Calls = std::vector<std::string>;
+
+class AudioFadingTest : public ::testing::Test {
+ protected:
+  AudioFadingTest() : fader_(new AudioFading(&graph_, &graph_, &graph_)) {
+    fader_->set_enabled(true);
+    fader_->set_fade_in_step(60);
+    fader_->set_fade_out_step(60);
+  }
+  ~AudioFadingTest() override {
+    fader_ = nullptr;
+    AudioFading::StopFadingThread();
+  }
+
+  // Entries |from| to |to| of the table, stepping by one.
+  static Volumes Entries(int from, int to) {
+    Volumes out;
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
+      out.push_back(AudioFading::FadeTable()[i]);
+    return out;
+  }
+
+  ScopedLibraryActivation activation_;
+  FakeGraph graph_;
+  scoped_refptr<AudioFading> fader_;
+};
+
+TEST_F(AudioFadingTest, FadeStepWalksTheTable) {
+  const int* table = AudioFading::FadeTable();
+  EXPECT_EQ(-10000, table[0]);
+  EXPECT_EQ(-602, table[5]);
+  EXPECT_EQ(0, table[10]);
+  struct Case {
+    int current, target, step, next, step_after;
+  } const cases[] = {
+      {-10000, 0, 60, table[1], 60},       // up one entry
+      {table[9], 0, 60, 0, 60},            // last entry, then the target
+      {0, -10000, 60, table[9], 60},       // down one entry
+      {table[2], -10000, 60, -10000, 60},  // below entry 2: silence
+      {-10000, 0, 20, table[2], 40},       // short steps stride further
+      {-10000, 0, 3, 0, 3},                // too short: straight there
+  };
+  for (const Case& c : cases) {
+    int step = c.step;
+    EXPECT_EQ(c.next, AudioFading::FadeStep(c.current, c.target, &step))
+        << c.current << " -> " << c.target << " step " << c.step;
+    EXPECT_EQ(c.step_after, step);
+  }
+}
+
+TEST_F(AudioFadingTest, RunFadesInFromSilence) {
+  fader_->Run();  // toward the initial target, full volume
+  ASSERT_TRUE(graph_.WaitFor(
+      [](const Volumes& v, const Calls&) { return v.size() >= 11; }));
+  Volumes expected = {-10000};  // silence at once
+  for (LONG v : Entries(1, 9))
+    expected.push_back(v);
+  expected.push_back(0);
+  EXPECT_EQ(expected, graph_.volumes());
+}
+
+TEST_F(AudioFadingTest, PauseAndStopActAfterTheFadeOut) {
+  for (const char* action : {"pause", "stop"}) {
+    FakeGraph graph;
+    scoped_refptr<AudioFading> fader(new AudioFading(&graph, &graph, &graph));
+    fader->set_enabled(true);
+    fader->set_fade_out_step(60);
+    if (std::string(action) == "pause")
+      fader->Pause();
+    else
+      fader->Stop();
+    ASSERT_TRUE(graph.WaitFor([](const Volumes&, const Calls& c) {
+      return !c.empty();
+    })) << action;
+    Volumes expected = Entries(9, 2);
+    expected.push_back(-10000);
+    EXPECT_EQ(expected, graph.volumes()) << action;
+    EXPECT_EQ(Calls{action}, graph.calls());
+  }
+}
+
+TEST_F(AudioFadingTest, StopAtTheEndStopsAtOnce) {
+  graph_.current_ = graph_.stop_;
+  fader_->Stop();
+  EXPECT_EQ(Calls{"stop"}, graph_.calls());
+  EXPECT_TRUE(graph_.volumes().empty());
+}
+
+TEST_F(AudioFadingTest, SecondSeekSupersedesTheFirst) {
+  fader_->SetPosition(111);
+  fader_->SetPosition(222);
+  EXPECT_EQ(222, fader_->pending_seek_position());
+  ASSERT_TRUE(graph_.WaitFor([](const Volumes& v, const Calls& c) {
+    return !c.empty() && !v.empty() && v.back() == 0;
+  }));
+  EXPECT_EQ(Calls{"seek 222"}, graph_.calls());
+  EXPECT_EQ(0, fader_->pending_seeks());
+  // Faded out before the move and back in after it.
+  const Volumes volumes = graph_.volumes();
+  EXPECT_EQ(-10000, *std::min_element(volumes.begin(), volumes.end()));
+}
+
+TEST_F(AudioFadingTest, RunDuringASeekStillMoves) {
+  fader_->SetPosition(333);
+  fader_->Run();
+  ASSERT_TRUE(graph_.WaitFor(
+      [](const Volumes&, const Calls& c) { return !c.empty(); }));
+  EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
+}
+
+TEST_F(AudioFadingTest, DisabledFaderDoesNothing) {
+  fader_->set_enabled(false);
+  fader_->Run();
+  fader_->Pause();
+  fader_->SetVolume(-500);
+  EXPECT_TRUE(graph_.volumes().empty());
+  EXPECT_TRUE(graph_.calls().empty());
+}
+
+}  // namespace
