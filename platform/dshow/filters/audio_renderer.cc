@@ -227,8 +227,12 @@ HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
   return hr;
 }
 
-bool AudioRenderer::IsPlaying() {
-  return streaming_ && sink_.QueuedTime() > 0;
+bool AudioRenderer::IsStreaming() {
+  return streaming_;
+}
+
+bool AudioRenderer::HasQueuedAudio() {
+  return sink_.QueuedTime() > 0;
 }
 
 int64_t AudioRenderer::PlayedTime() {

@@ -132,7 +132,8 @@ class AudioRenderer final : public CBaseRenderer,
   bool OpenOutput(const audio::PcmFormat& format);
 
   // AudioRendererClock::Source.
-  bool IsPlaying() override;
+  bool IsStreaming() override;
+  bool HasQueuedAudio() override;
   int64_t PlayedTime() override;
 
   const Kind kind_;

@@ -51,12 +51,17 @@ REFERENCE_TIME AudioRendererClock::NowLocked() {
   if (last_monotonic_ < 0) {
     time_ = monotonic;
   } else {
-    const int64_t delta = source_->IsPlaying() ? played - last_played_
-                                               : monotonic - last_monotonic_;
-    time_ += std::max<int64_t>(delta, 0);
+    const bool streaming = source_->IsStreaming();
+    if (streaming && was_streaming_ && source_->HasQueuedAudio()) {
+      time_ = std::max<int64_t>(time_, played + played_offset_);
+    } else {
+      time_ += std::max<int64_t>(monotonic - last_monotonic_, 0);
+    }
+    if (streaming && !was_streaming_)
+      played_offset_ = time_ - played;
+    was_streaming_ = streaming;
   }
   last_monotonic_ = monotonic;
-  last_played_ = played;
   return time_;
 }
 

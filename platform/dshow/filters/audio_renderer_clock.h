@@ -1,9 +1,12 @@
 // The reference clock an audio renderer offers. While the renderer plays it
 // follows the audio the device has played, so stream times match what is
 // heard; stopped, paused or starved it follows the monotonic clock, so it
-// never stops and never goes back. Advise requests are checked by one
-// thread ("AudioClock") at least every 10 ms, since the clock's pace is the
-// device's and not the wall clock's.
+// never stops and never goes back. Time gained while starved is given back
+// once audio plays again (the clock holds until the played audio catches
+// up), so a stream time is never reached before the audio stamped with it
+// has played: end of stream is not signalled while audio is still queued.
+// Advise requests are checked by one thread ("AudioClock") at least every 10
+// ms, since the clock's pace is the device's and not the wall clock's.
 
 #ifndef PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_CLOCK_H_
 #define PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_CLOCK_H_
@@ -27,8 +30,10 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   // not call back into the clock.
   class Source {
    public:
-    // True while audio is coming out of the device.
-    virtual bool IsPlaying() = 0;
+    // True while the renderer runs.
+    virtual bool IsStreaming() = 0;
+    // True while the device holds audio not played yet.
+    virtual bool HasQueuedAudio() = 0;
     // Audio played so far in 100 ns units; never decreases.
     virtual int64_t PlayedTime() = 0;
 
@@ -71,7 +76,9 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   std::condition_variable wake_;
   REFERENCE_TIME time_ = 0;
   int64_t last_monotonic_ = -1;
-  int64_t last_played_ = 0;
+  bool was_streaming_ = false;
+  // Clock time minus played time, taken when the renderer starts running.
+  int64_t played_offset_ = 0;
   std::map<DWORD_PTR, Request> requests_;
   DWORD_PTR next_cookie_ = 1;
   bool quit_ = false;

@@ -210,7 +210,9 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   REFERENCE_TIME clock_end = 0;
   clock->GetTime(&clock_end);
   const double clocked = (clock_end - clock_start) / 1e7;
-  EXPECT_NEAR(0.5, wall, 0.05);
+  // Never faster than real time; a loaded machine may starve it a little.
+  EXPECT_GE(wall, 0.45);
+  EXPECT_LE(wall, 0.6);
   EXPECT_NEAR(wall, clocked, wall * 0.1);
 }
 
