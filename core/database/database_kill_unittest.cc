@@ -1,0 +1,185 @@
+// A writer killed with SIGKILL in the middle of its work must leave a
+// database that opens, passes the integrity check and holds every
+// transaction whose commit had returned.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/synchronization/waitable_event.h"
+#include "base/time.h"
+#include "base/utf_string_conversions.h"
+#include "core/database/database_files.h"
+#include "core/database/database_manager.h"
+#include "core/database/database_test_util.h"
+#include "gtest/gtest.h"
+#include "sql/statement.h"
+
+extern char** environ;
+
+namespace {
+
+using database_test::QueryIntegers;
+using database_test::ScopedTempFolder;
+
+const int kRounds = 5;
+// Commits to see before the kill; more of them follow while the pipe is read.
+const int kCommitsBeforeKill = 5;
+// The kill comes this long after the last awaited report, a different
+// moment each round, so that some land inside a commit.
+const int kKillDelayMs[kRounds] = {3, 7, 11, 17, 29};
+
+class Writer {
+ public:
+  // Starts the writer on |database|, numbering its rows from |first_id|.
+  bool Start(const std::string& database, int64_t first_id) {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return false;
+    read_fd_ = fds[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string program = QIRVO_BINARY_DIR "/bin/db_child";
+    const std::string first = std::to_string(first_id);
+    char* argv[] = {const_cast<char*>(program.c_str()),
+                    const_cast<char*>(database.c_str()),
+                    const_cast<char*>(first.c_str()), nullptr};
+    int error =
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    return error == 0;
+  }
+
+  ~Writer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (read_fd_ >= 0)
+      close(read_fd_);
+  }
+
+  // Reads reports until |commits| more have come; false on time-out or end.
+  bool WaitForCommits(int commits) {
+    while (commits_ < commits) {
+      pollfd poll_fd = {read_fd_, POLLIN, 0};
+      if (poll(&poll_fd, 1, 30000) != 1 || !ReadSome())
+        return false;
+    }
+    return true;
+  }
+
+  // Goes on reading reports for |delay_ms|, then SIGKILL, then reads
+  // every report the writer got out before it died.
+  void KillAfterAndDrain(int delay_ms) {
+    const base::TimeTicks kill_time =
+        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
+    for (base::TimeTicks now = base::TimeTicks::Now(); now < kill_time;
+         now = base::TimeTicks::Now()) {
+      pollfd poll_fd = {read_fd_, POLLIN, 0};
+      int wait_ms = static_cast<int>((kill_time - now).InMilliseconds()) + 1;
+      if (poll(&poll_fd, 1, wait_ms) == 1 && !ReadSome())
+        break;
+    }
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    while (ReadSome()) {
+    }
+  }
+
+  int64_t last_committed_id() const { return last_committed_id_; }
+
+ private:
+  bool ReadSome() {
+    char buffer[4096];
+    ssize_t got = read(read_fd_, buffer, sizeof(buffer));
+    if (got <= 0)
+      return false;
+    pending_.append(buffer, got);
+    size_t end;
+    while ((end = pending_.find('\n')) != std::string::npos) {
+      const std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (line.rfind("committed ", 0) == 0) {
+        last_committed_id_ =
+            std::max<int64_t>(last_committed_id_, std::stoll(line.substr(10)));
+        ++commits_;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int read_fd_ = -1;
+  std::string pending_;
+  int commits_ = 0;
+  int64_t last_committed_id_ = 0;
+};
+
+std::wstring IntegrityCheck(DatabaseManager* manager) {
+  auto answer = std::make_shared<std::wstring>();
+  auto done = std::make_shared<base::WaitableEvent>(true, false);
+  manager->Query(L"PRAGMA integrity_check",
+                 [answer, done](sql::Statement* statement) {
+                   if (statement->Step())
+                     *answer = statement->ColumnString16(0);
+                   done->Signal();
+                 });
+  done->Wait();
+  return *answer;
+}
+
+TEST(DatabaseKillTest, AKilledWriterKeepsEveryCommittedTransaction) {
+  ScopedTempFolder temp;
+  const FilePath database = temp.path().Append(L"qirvo.db");
+  int64_t next_id = 1;
+  int killed_with_journal = 0;
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    int64_t reported;
+    {
+      Writer writer;
+      ASSERT_TRUE(writer.Start(WideToUTF8(database.value()), next_id));
+      ASSERT_TRUE(writer.WaitForCommits(kCommitsBeforeKill));
+      writer.KillAfterAndDrain(kKillDelayMs[round]);
+      reported = writer.last_committed_id();
+    }
+    ASSERT_GE(reported, next_id);
+    if (database_files::FileSize(database_files::JournalPathFor(database)) > 0)
+      ++killed_with_journal;
+
+    DatabaseManager manager(base::TimeDelta::FromHours(1));
+    ASSERT_TRUE(manager.Init(database.value()));
+    for (const std::wstring& name : temp.List(L""))
+      ASSERT_EQ(std::wstring::npos, name.find(L".corrupt-")) << name;
+    EXPECT_EQ(L"ok", IntegrityCheck(&manager));
+    // Every id up to the last reported one, each once.
+    EXPECT_EQ(std::vector<int64_t>{reported},
+              QueryIntegers(&manager,
+                            L"Select count(distinct Id) From KillTest "
+                            L"Where Id Between 1 And " +
+                                std::to_wstring(reported)));
+    std::vector<int64_t> highest =
+        QueryIntegers(&manager, L"Select max(Id) From KillTest");
+    ASSERT_EQ(1u, highest.size());
+    EXPECT_GE(highest[0], reported);
+    next_id = highest[0] + 1;
+  }
+  RecordProperty("KilledWithJournal", killed_with_journal);
+}
+
+}  // namespace
