@@ -17,6 +17,8 @@ namespace {
 
 // clang-format off
 DEFINE_GUID(CLSID_Example, 0xE436EBB3, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+// A class id nothing registers.
+DEFINE_GUID(CLSID_Unregistered, 0x8C1F3A52, 0x0D6E, 0x4B7A, 0x9E, 0x21, 0x5A, 0x77, 0x10, 0xC3, 0x4E, 0x90);
 DEFINE_GUID(CLSID_Registered, 0x1B2C3D4E, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55);
 // clang-format on
 
@@ -164,7 +166,7 @@ TEST(ClassTableTest, CreatesRegisteredClassesOnInitialisedThreads) {
             CoCreateInstance(CLSID_Registered, nullptr, CLSCTX_LOCAL_SERVER,
                              IID_IPersist, &object));
   EXPECT_EQ(REGDB_E_CLASSNOTREG,
-            CoCreateInstance(CLSID_Example, nullptr, CLSCTX_INPROC_SERVER,
+            CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER,
                              IID_IUnknown, &object));
 
   IClassFactory* factory = nullptr;

@@ -15,9 +15,23 @@ DWORD WINAPI ReturnParameter(LPVOID p) {
   return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p));
 }
 
+struct GatedExit {
+  HANDLE gate;
+  DWORD code;
+};
+
+// Ends only once the test opens the gate, so "still running" can be checked
+// without racing the thread's end.
+DWORD WINAPI ReturnAfterGate(LPVOID p) {
+  GatedExit* exit = static_cast<GatedExit*>(p);
+  WaitForSingleObject(exit->gate, INFINITE);
+  return exit->code;
+}
+
 TEST(ThreadTest, ExitCodeAndWaitableHandle) {
   DWORD id = 0;
-  HANDLE t = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(42), 0, &id);
+  GatedExit exit{CreateEventW(nullptr, TRUE, FALSE, nullptr), 42};
+  HANDLE t = CreateThread(nullptr, 0, ReturnAfterGate, &exit, 0, &id);
   ASSERT_NE(t, nullptr);
   EXPECT_NE(id, 0u);
   EXPECT_NE(id, GetCurrentThreadId());
@@ -26,12 +40,14 @@ TEST(ThreadTest, ExitCodeAndWaitableHandle) {
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+  SetEvent(exit.gate);
   EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 42u);
   // Stays signalled.
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(t));
+  EXPECT_TRUE(CloseHandle(exit.gate));
 }
 
 struct Flag {
@@ -67,8 +83,9 @@ DWORD WINAPI CountUp(LPVOID p) {
 TEST(ThreadTest, CreateSuspendedRunsOnlyAfterResume) {
   std::atomic<int> counter{0};
   DWORD id = 0;
-  HANDLE t = CreateThread(nullptr, 64 * 1024, CountUp, &counter,
-                          CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+  HANDLE t =
+      CreateThread(nullptr, 64 * 1024, CountUp, &counter,
+                   CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
   ASSERT_NE(t, nullptr);
   EXPECT_NE(id, 0u);
   Sleep(50);
@@ -113,8 +130,9 @@ TEST(ThreadTest, DuplicatedCurrentThreadHandleIsWaitable) {
   DWORD id = 0;
   std::thread other([&] {
     id = GetCurrentThreadId();
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(),
+                    GetCurrentProcess(), &handle, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
   });
   other.join();
   ASSERT_NE(handle, nullptr);
@@ -124,7 +142,8 @@ TEST(ThreadTest, DuplicatedCurrentThreadHandleIsWaitable) {
 }
 
 TEST(ThreadTest, PriorityIsRecorded) {
-  HANDLE t = CreateThread(nullptr, 0, ReturnParameter, nullptr, CREATE_SUSPENDED, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, ReturnParameter, nullptr,
+                          CREATE_SUSPENDED, nullptr);
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
   EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
@@ -143,9 +162,10 @@ TEST(ThreadTest, PriorityIsRecorded) {
 TEST(ThreadTest, ManyThreadsWaitAll) {
   std::vector<HANDLE> threads;
   for (int i = 0; i < 32; ++i)
-    threads.push_back(CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(i), 0,
-                                   nullptr));
-  EXPECT_EQ(WaitForMultipleObjects(32, threads.data(), TRUE, 20000), WAIT_OBJECT_0);
+    threads.push_back(CreateThread(nullptr, 0, ReturnParameter,
+                                   reinterpret_cast<LPVOID>(i), 0, nullptr));
+  EXPECT_EQ(WaitForMultipleObjects(32, threads.data(), TRUE, 20000),
+            WAIT_OBJECT_0);
   for (int i = 0; i < 32; ++i) {
     DWORD code;
     GetExitCodeThread(threads[i], &code);
@@ -199,8 +219,9 @@ TEST(TlsTest, FlsCallbackRunsAtThreadEndBeforeTheHandleIsSignalled) {
   DWORD slot = FlsAlloc(FlsCallback);
   ASSERT_NE(slot, FLS_OUT_OF_INDEXES);
   g_fls_calls = 0;
-  HANDLE t = CreateThread(nullptr, 0, SetsFls, reinterpret_cast<LPVOID>(uintptr_t{slot}), 0,
-                          nullptr);
+  HANDLE t =
+      CreateThread(nullptr, 0, SetsFls,
+                   reinterpret_cast<LPVOID>(uintptr_t{slot}), 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(g_fls_calls.load(), 1);
   CloseHandle(t);
