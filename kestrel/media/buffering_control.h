@@ -76,6 +76,7 @@ class BufferingControl : public IBufferingControl {
   void OnNewSegment();
 
   IBufferingEventListener* listener() const { return listener_; }
+  int64_t buffered_end() const { return buffered_end_; }
   int32_t reference_track() const { return reference_track_; }
   void set_seeking(bool seeking) { seeking_ = seeking; }
   bool buffering() const { return buffering_; }

@@ -1,0 +1,392 @@
+// The splitter framework driven through the real source filter and a filter
+// graph: a small packet format of the tests' own, split into one or two
+// tracks and recorded by renderers.
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "kestrel/engine/global_player_config.h"
+#include "kestrel/media/media_source.h"
+#include "kestrel/media/memory_stream_test_util.h"
+#include "kestrel/media/sample_recorder_test_util.h"
+#include "kestrel/media/test_splitter_test_util.h"
+
+namespace {
+
+using Event = SampleRecorder::Event;
+
+constexpr int64_t k100Ms = 1000000;
+constexpr int64_t k10Ms = 100000;
+
+std::string TempPath(const char* name) {
+  return std::string("/tmp/kestrel_media_") + std::to_string(getpid()) + "_" +
+         name;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::vector<Event> SamplesAfterLastSegment(const std::vector<Event>& events) {
+  std::vector<Event> samples;
+  for (const Event& event : events) {
+    if (event.kind == Event::kNewSegment)
+      samples.clear();
+    else if (event.kind == Event::kSample)
+      samples.push_back(event);
+  }
+  return samples;
+}
+
+// source -> TestSplitter -> one recorder per track, in a graph without a
+// clock.
+class SplitterGraph {
+ public:
+  explicit SplitterGraph(IBaseFilter* source) : source_(source) {
+    splitter_ = TestSplitter::Create();
+    graph_.Add(source_, L"Source Filter");
+    graph_.Add(splitter_, L"Media Splitter");
+  }
+  ~SplitterGraph() {
+    graph_.Stop();
+    for (SampleRecorder* recorder : recorders_)
+      recorder->Release();
+    splitter_->Release();
+    source_->Release();
+  }
+
+  HRESULT Connect() {
+    HRESULT hr =
+        graph_.Connect(FindPin(source_, PINDIR_OUTPUT), splitter_->input_pin());
+    if (FAILED(hr))
+      return hr;
+    for (int i = 0; i < splitter_->GetPinCount() - 1; ++i) {
+      SampleRecorder* recorder = SampleRecorder::Create();
+      recorders_.push_back(recorder);
+      graph_.Add(recorder, i == 0 ? L"Renderer 1" : L"Renderer 2");
+      hr = graph_.Connect(splitter_->GetPin(i), recorder->InputPin());
+      if (FAILED(hr))
+        return hr;
+    }
+    return S_OK;
+  }
+
+  TestGraph& graph() { return graph_; }
+  TestSplitter* splitter() { return splitter_; }
+  SampleRecorder* recorder(int i) { return recorders_[i]; }
+
+ private:
+  TestGraph graph_;
+  IBaseFilter* source_;
+  TestSplitter* splitter_;
+  std::vector<SampleRecorder*> recorders_;
+};
+
+IBaseFilter* MemorySource(std::vector<uint8_t> bytes) {
+  MemoryStream* stream = new MemoryStream(std::move(bytes));
+  IBaseFilter* source = nullptr;
+  EXPECT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
+  stream->Release();
+  return source;
+}
+
+// A source filter over an ArrivingStream; |*stream| is owned by the filter.
+IBaseFilter* ArrivingSource(std::vector<uint8_t> bytes,
+                            int64_t arrived,
+                            ArrivingStream** stream) {
+  MediaSource* source = MediaSource::Create();
+  MediaSourceOutputPin* pin = source->output_pin();
+  *stream = new ArrivingStream(std::move(bytes), arrived, pin->outer());
+  EXPECT_EQ(S_OK, pin->SetSource((*stream)->GetNonDelegatingUnknown()));
+  return source;
+}
+
+TEST(BaseSplitterTest, DeliversPacketsInOrderWithTheirTimes) {
+  // 30 packets of 100 ms, a packet of a track nobody exposes, and a last
+  // packet larger than the negotiated buffers.
+  std::vector<uint8_t> bytes =
+      MakeTestStream(1, 30, k100Ms, 800,
+                     {{7, 30 * k100Ms, 31 * k100Ms, 99, 10},
+                      {1, 30 * k100Ms, 31 * k100Ms, 30, 1500}});
+  SplitterGraph chain(MemorySource(bytes));
+  ASSERT_EQ(S_OK, chain.Connect());
+
+  // The source pin offers the "mids" stream type and its stream.
+  IPin* out = FindPin(chain.splitter(), PINDIR_OUTPUT);
+  ASSERT_TRUE(out);
+  IPin* source_pin = nullptr;
+  chain.splitter()->input_pin()->ConnectedTo(&source_pin);
+  ASSERT_TRUE(source_pin);
+  AM_MEDIA_TYPE type = {};
+  ASSERT_EQ(S_OK, source_pin->ConnectionMediaType(&type));
+  EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_SourceStream, type.subtype));
+  FreeMediaType(type);
+  ISourceStream* stream = nullptr;
+  EXPECT_EQ(S_OK, source_pin->QueryInterface(
+                      IID_ISourceStream, reinterpret_cast<void**>(&stream)));
+  if (stream)
+    stream->Release();
+  ISourceStreamBuffering* buffering = nullptr;
+  EXPECT_EQ(E_NOINTERFACE,
+            source_pin->QueryInterface(IID_ISourceStreamBuffering,
+                                       reinterpret_cast<void**>(&buffering)));
+  source_pin->Release();
+
+  LONGLONG duration = 0;
+  IMediaSeeking* seeking = nullptr;
+  chain.splitter()->QueryInterface(IID_IMediaSeeking,
+                                   reinterpret_cast<void**>(&seeking));
+  ASSERT_TRUE(seeking);
+  EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
+  EXPECT_EQ(31 * k100Ms, duration);
+  seeking->Release();
+
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  std::vector<Event> events = chain.recorder(0)->Events();
+  std::vector<Event> samples = SamplesAfterLastSegment(events);
+  ASSERT_EQ(31u, samples.size());
+  for (int i = 0; i < 31; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(i, ValueOf(samples[i].bytes));
+    ASSERT_TRUE(samples[i].has_time);
+    EXPECT_EQ(i * k100Ms, samples[i].start);
+    EXPECT_EQ((i + 1) * k100Ms, samples[i].stop);
+    EXPECT_EQ(i == 0, samples[i].discontinuity);
+  }
+  EXPECT_EQ(3000u, samples.back().bytes.size());
+  EXPECT_EQ(1, chain.recorder(0)->Count(Event::kEndOfStream));
+  EXPECT_EQ(Event::kEndOfStream, events.back().kind);
+}
+
+TEST(BaseSplitterTest, SeekMidStreamFlushesAndStartsANewSegment) {
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 200, k100Ms, 800)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  SampleRecorder* recorder = chain.recorder(0);
+  recorder->set_render_delay_ms(2);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(recorder->WaitForCount(Event::kSample, 20));
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(100 * k100Ms)));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+
+  std::vector<Event> events = recorder->Events();
+  // Flush, then the new segment at the target, then only packets from it.
+  size_t flush = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind == Event::kBeginFlush)
+      flush = i;
+  }
+  ASSERT_GT(flush, 0u);
+  std::vector<Event> after(events.begin() + flush, events.end());
+  std::vector<Event> samples = SamplesAfterLastSegment(after);
+  ASSERT_EQ(100u, samples.size());
+  EXPECT_TRUE(samples.front().discontinuity);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(static_cast<int>(100 + i), ValueOf(samples[i].bytes));
+    EXPECT_EQ(static_cast<int64_t>(i) * k100Ms, samples[i].start);
+  }
+  bool segment = false;
+  for (const Event& event : after) {
+    if (event.kind == Event::kNewSegment) {
+      segment = true;
+      EXPECT_EQ(100 * k100Ms, event.start);
+    }
+    // Nothing from before the seek once the flush began.
+    if (event.kind == Event::kSample)
+      EXPECT_TRUE(segment);
+  }
+  EXPECT_EQ(1, recorder->Count(Event::kEndOfStream));
+}
+
+TEST(BaseSplitterTest, TwoPinsArePacedAgainstEachOtherAndBothEnd) {
+  SplitterGraph chain(MemorySource(MakeTestStream(2, 200, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  ASSERT_EQ(3, chain.splitter()->GetPinCount());
+  EXPECT_EQ(chain.splitter()->input_pin(), chain.splitter()->GetPin(2));
+  chain.recorder(0)->set_render_delay_ms(2);  // Track 1 lags.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  for (int track = 0; track < 2; ++track) {
+    SCOPED_TRACE(track);
+    std::vector<Event> samples =
+        SamplesAfterLastSegment(chain.recorder(track)->Events());
+    ASSERT_EQ(200u, samples.size());
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(i, ValueOf(samples[i].bytes));
+    EXPECT_EQ(1, chain.recorder(track)->Count(Event::kEndOfStream));
+  }
+  // The fast track waited for the slow one.
+  EXPECT_GT(chain.splitter()->TrackPin(2)->paced(), 0);
+}
+
+TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
+  const std::vector<uint8_t> bytes = MakeTestStream(1, 200, k100Ms, 80);
+  const int64_t packet = 19 + 160;
+  ArrivingStream* stream = nullptr;
+  SplitterGraph chain(ArrivingSource(bytes, 5 + 2 * packet, &stream));
+  ASSERT_EQ(S_OK, chain.Connect());
+  BufferingListener listener;
+  chain.splitter()->SetBufferingEventListener(&listener);
+  // Playback slower than reading: no underrun before the end.
+  chain.recorder(0)->set_render_delay_ms(2);
+
+  // The start buffer waits for data: buffering begins at once.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
+  ASSERT_TRUE(listener.WaitForLog("B"));
+  stream->ArriveAll();
+  // Once more than the read-ahead time lies demuxed, buffering ends.
+  ASSERT_TRUE(listener.WaitForLog("BE"))
+      << listener.log() << " buffered " << chain.splitter()->GetBufferedTime();
+
+  // Paused, demuxing stops at twice the read-ahead time past what was
+  // delivered (the one sample the paused renderer holds), short of the end
+  // of the data.
+  const int64_t budget =
+      2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (chain.splitter()->GetBufferedTime() < budget &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GE(chain.splitter()->GetBufferedTime(), budget);
+  EXPECT_LE(chain.splitter()->GetBufferedTime(), budget + 2 * k100Ms);
+  EXPECT_LT(stream->position(), static_cast<int64_t>(bytes.size()));
+
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  EXPECT_EQ(200u, SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
+  const std::string log = listener.log();
+  EXPECT_EQ(1, std::count(log.begin(), log.end(), 'B')) << log;
+  EXPECT_EQ('E', log.back());
+}
+
+TEST(BaseSplitterTest, LocalSourcesNeverReportBuffering) {
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 20, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  BufferingListener listener;
+  chain.splitter()->SetBufferingEventListener(&listener);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  EXPECT_EQ("", listener.log());
+}
+
+TEST(BaseSplitterTest, FlushUnblocksAWaitingReadAndStopOrSeekNeverHang) {
+  const std::vector<uint8_t> bytes = MakeTestStream(1, 100, k100Ms, 80);
+  ArrivingStream* stream = nullptr;
+  SplitterGraph chain(ArrivingSource(bytes, 5 + 179, &stream));
+  ASSERT_EQ(S_OK, chain.Connect());
+
+  // A read of the reader itself.
+  IAsyncReader* reader = chain.splitter()->reader();
+  ASSERT_TRUE(reader);
+  HRESULT read_result = E_UNEXPECTED;
+  std::thread blocked([&] {
+    std::vector<BYTE> buffer(4096);
+    read_result = reader->SyncRead(0, 4096, buffer.data());
+  });
+  ASSERT_TRUE(stream->WaitUntilBlocked());
+  auto begin = std::chrono::steady_clock::now();
+  reader->BeginFlush();
+  blocked.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_EQ(S_FALSE, read_result);
+  reader->EndFlush();
+
+  // The demux thread waiting in a read: a seek and a stop return at once.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
+  ASSERT_TRUE(stream->WaitUntilBlocked());
+  begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(SUCCEEDED(chain.graph().Seek(50 * k100Ms)));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  ASSERT_TRUE(stream->WaitUntilBlocked());
+  begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(S_OK, chain.graph().Stop());
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+}
+
+TEST(BaseSplitterTest, AFileTruncatedOrRemovedWhilePlayingEnds) {
+  const std::vector<uint8_t> bytes = MakeTestStream(1, 1500, k10Ms, 80);
+  for (bool truncate_file : {true, false}) {
+    SCOPED_TRACE(truncate_file ? "truncated" : "removed");
+    const std::string path = TempPath("vanishing.tspl");
+    WriteFile(path, bytes);
+    IBaseFilter* source = nullptr;
+    const std::wstring wide(path.begin(), path.end());
+    ASSERT_EQ(S_OK, CreateMediaSourceForPath(wide.c_str(), &source));
+    SplitterGraph chain(source);
+    ASSERT_EQ(S_OK, chain.Connect());
+    chain.recorder(0)->set_render_delay_ms(1);
+    ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    ASSERT_TRUE(chain.recorder(0)->WaitForCount(Event::kSample, 50));
+    if (truncate_file)
+      ASSERT_EQ(0, truncate(path.c_str(), 120000));
+    else
+      ASSERT_EQ(0, unlink(path.c_str()));
+    EXPECT_TRUE(chain.graph().WaitForCompletion(20000));
+    EXPECT_EQ(1, chain.recorder(0)->Count(Event::kEndOfStream));
+    const size_t delivered =
+        SamplesAfterLastSegment(chain.recorder(0)->Events()).size();
+    if (truncate_file)
+      EXPECT_LT(delivered, 1500u);
+    else
+      EXPECT_EQ(1500u, delivered);
+    unlink(path.c_str());
+  }
+}
+
+TEST(MediaSourceTest, PathFactoryChoosesByWhatThePathIs) {
+  const std::string dir = TempPath("dir");
+  mkdir(dir.c_str(), 0700);
+  const std::string small = TempPath("44.cda");
+  const std::string file = TempPath("45.bin");
+  WriteFile(small, std::vector<uint8_t>(44, 1));
+  WriteFile(file, std::vector<uint8_t>(45, 2));
+  struct Case {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {dir, false},    // A folder.
+      {small, false},  // A CD track file off a CD drive.
+      {file, true},    // A file.
+      {TempPath("missing"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    IBaseFilter* source = nullptr;
+    const std::wstring wide(c.path.begin(), c.path.end());
+    HRESULT hr = CreateMediaSourceForPath(wide.c_str(), &source);
+    EXPECT_EQ(c.ok, SUCCEEDED(hr));
+    EXPECT_EQ(c.ok, source != nullptr);
+    if (!source)
+      continue;
+    IAsyncReader* reader = nullptr;
+    IPin* pin = FindPin(source, PINDIR_OUTPUT);
+    ASSERT_EQ(S_OK, pin->QueryInterface(IID_IAsyncReader,
+                                        reinterpret_cast<void**>(&reader)));
+    LONGLONG total = 0, available = 0;
+    EXPECT_EQ(S_OK, reader->Length(&total, &available));
+    EXPECT_EQ(45, total);
+    EXPECT_EQ(45, available);
+    // A read at a position the stream cannot reach reads nothing.
+    BYTE buffer[8];
+    EXPECT_TRUE(FAILED(reader->SyncRead(-5, 8, buffer)));
+    reader->Release();
+    source->Release();
+  }
+  unlink(small.c_str());
+  unlink(file.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
