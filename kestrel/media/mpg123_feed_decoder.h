@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -57,7 +58,8 @@ class Mpg123FeedDecoder {
   std::vector<uint8_t> work_;
   long output_rate_ = 0;
   int output_channels_ = 0;
-  bool reset_pending_ = false;
+  // Set by flushes and new segments on other threads.
+  std::atomic<bool> reset_pending_{false};
 };
 
 #endif  // KESTREL_MEDIA_MPG123_FEED_DECODER_H_
