@@ -8,35 +8,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "base/utf_string_conversions.h"
 
-// File names on disk are UTF-8; wide text here holds code points.
-std::string Utf8FromWide(const std::wstring& wide) {
-  std::string out;
-  for (wchar_t wc : wide) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FileStream::Handle::~Handle() {
   if (fd_ >= 0)
@@ -64,7 +38,7 @@ FileStream::FileStream(const std::wstring& path)
 FileStream::~FileStream() = default;
 
 void FileStream::OpenFile(const std::wstring& path) {
-  int fd = open(Utf8FromWide(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(WideToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
   struct stat st;

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "files_internal.h"
 #include "platform/errors.h"
 
 // The kernel area owns the thread's last error; bind to it when present.
@@ -27,65 +28,16 @@ void SetError(DWORD error) {
     SetLastError(error);
 }
 
+// Module names and paths convert as file names do, so a module in a folder
+// whose name is not valid UTF-8 can still be found and reported.
 std::string ToUtf8(const WCHAR* text) {
-  std::string out;
-  for (; *text; ++text) {
-    uint32_t c = static_cast<uint32_t>(*text);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  std::string native;
+  platform::files::ToNativePath(text, &native);
+  return native;
 }
 
 std::wstring FromUtf8(const std::string& text) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80         ? 0
-                : (b >> 5) == 6  ? 1
-                : (b >> 4) == 14 ? 2
-                : (b >> 3) == 30 ? 3
-                                 : -1;
-    if (extra < 0 || i + extra >= text.size()) {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char n = static_cast<unsigned char>(text[i + k]);
-      if ((n & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (n & 0x3F);
-    }
-    if (!ok) {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    out += static_cast<WCHAR>(c);
-    i += extra + 1;
-  }
-  return out;
+  return platform::files::FromNativeName(text);
 }
 
 bool EndsWithNoCase(const std::string& text, const char* suffix) {
