@@ -12,6 +12,7 @@ PACKAGES=(
   libjsoncpp-dev libmediainfo-dev libzen-dev libmpg123-dev
   libvorbis-dev libogg-dev libmatroska-dev libebml-dev libkissfft-dev
   libasound2-dev libx11-dev libxext-dev
+  libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev
   sox lame
 )
