@@ -9,6 +9,8 @@
 #include "kestrel/engine/filter_module_loader.h"
 #include "kestrel/engine/global_player_config.h"
 #include "kestrel/media/audio_signal_processing_filter.h"
+#include "kestrel/media/mp3_decoder_filter.h"
+#include "kestrel/media/mpeg123_splitter.h"
 
 namespace {
 
@@ -48,10 +50,10 @@ IUnknown* UnavailableFilter(IUnknown* outer, HRESULT* hr) {
   return nullptr;
 }
 
-const FilterFactory kMPEG123SplitterFactory = &UnavailableFilter;
+const FilterFactory kMPEG123SplitterFactory = &CreateMPEG123Splitter;
 const FilterFactory kMatroskaSplitterFactory = &UnavailableFilter;
 const FilterFactory kWaveSplitterFactory = &UnavailableFilter;
-const FilterFactory kMP3DecoderFactory = &UnavailableFilter;
+const FilterFactory kMP3DecoderFactory = &CreateMP3DecoderFilter;
 const FilterFactory kVorbisDecoderFactory = &UnavailableFilter;
 
 const FilterCandidateRow kSplitterRows[] = {
