@@ -1,0 +1,180 @@
+// MP3 decode throughput through the core's own chain (source filter, MPEG
+// audio splitter, MP3 decoder, a renderer that only counts) in a filter
+// graph without a clock, so it runs as fast as it can, against libmpg123
+// alone on the same file. Build without sanitizers for meaningful figures.
+//
+//   mp3_decode_bench [file.mp3]   (default: 10 minutes made with sox + lame)
+
+#include <mpg123.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "kestrel/media/media_source.h"
+#include "kestrel/media/mp3_decoder_filter.h"
+#include "kestrel/media/mpeg123_splitter.h"
+#include "platform/dshow/baseclasses.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// {0E7D5A62-3F1B-4C8E-A1D2-6B9F0C4E7A13}
+// clang-format off
+DEFINE_GUID(CLSID_CountingRenderer, 0x0E7D5A62, 0x3F1B, 0x4C8E, 0xA1, 0xD2, 0x6B, 0x9F, 0x0C, 0x4E, 0x7A, 0x13);
+// clang-format on
+
+class CountingRenderer : public CBaseRenderer {
+ public:
+  CountingRenderer()
+      : CBaseRenderer(CLSID_CountingRenderer, L"Counter", nullptr, nullptr) {}
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return IsEqualGUID(type->subtype, MEDIASUBTYPE_PCM) ? S_OK : E_FAIL;
+  }
+  HRESULT DoRenderSample(IMediaSample* sample) override {
+    bytes += sample->GetActualDataLength();
+    return S_OK;
+  }
+  std::atomic<long long> bytes{0};
+};
+
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+  IEnumPins* pins = nullptr;
+  filter->EnumPins(&pins);
+  IPin* pin = nullptr;
+  IPin* found = nullptr;
+  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION dir;
+    if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction)
+      found = pin;
+    pin->Release();
+  }
+  pins->Release();
+  return found;
+}
+
+IBaseFilter* AsFilter(IUnknown* unknown) {
+  IBaseFilter* filter = nullptr;
+  unknown->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  return filter;
+}
+
+// Seconds to play |path| through the chain; |*bytes| gets the PCM size.
+double DecodeThroughGraph(const std::string& path, long long* bytes) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  IGraphBuilder* graph = nullptr;
+  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                   IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
+  IMediaFilter* media_filter = nullptr;
+  graph->QueryInterface(IID_IMediaFilter,
+                        reinterpret_cast<void**>(&media_filter));
+  media_filter->SetSyncSource(nullptr);
+  media_filter->Release();
+
+  const Clock::time_point start = Clock::now();
+  const std::wstring wide(path.begin(), path.end());
+  IBaseFilter* source = nullptr;
+  HRESULT hr = S_OK;
+  CreateMediaSourceForPath(wide.c_str(), &source);
+  IBaseFilter* splitter = AsFilter(CreateMPEG123Splitter(nullptr, &hr));
+  IBaseFilter* decoder = AsFilter(CreateMP3DecoderFilter(nullptr, &hr));
+  CountingRenderer* renderer = new CountingRenderer();
+  renderer->AddRef();
+  graph->AddFilter(source, L"Source Filter");
+  graph->AddFilter(splitter, L"Media Splitter");
+  graph->AddFilter(decoder, L"MP3Decoder");
+  graph->AddFilter(renderer, L"Renderer");
+  bool ok = SUCCEEDED(graph->ConnectDirect(FindPin(source, PINDIR_OUTPUT),
+                                           FindPin(splitter, PINDIR_INPUT),
+                                           nullptr)) &&
+            SUCCEEDED(graph->ConnectDirect(FindPin(splitter, PINDIR_OUTPUT),
+                                           FindPin(decoder, PINDIR_INPUT),
+                                           nullptr)) &&
+            SUCCEEDED(graph->ConnectDirect(FindPin(decoder, PINDIR_OUTPUT),
+                                           renderer->GetPin(0), nullptr));
+  IMediaControl* control = nullptr;
+  IMediaEvent* events = nullptr;
+  graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+  graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+  if (ok) {
+    control->Run();
+    LONG code = 0;
+    events->WaitForCompletion(600000, &code);
+  } else {
+    fprintf(stderr, "the chain does not connect\n");
+  }
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count();
+  *bytes = renderer->bytes;
+  control->Stop();
+  control->Release();
+  events->Release();
+  graph->Release();
+  source->Release();
+  splitter->Release();
+  decoder->Release();
+  renderer->Release();
+  CoUninitialize();
+  return seconds;
+}
+
+double DecodeAlone(const std::string& path, long long* bytes) {
+  const Clock::time_point start = Clock::now();
+  mpg123_init();
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+  mpg123_open(handle, path.c_str());
+  static unsigned char buffer[1 << 16];
+  *bytes = 0;
+  for (;;) {
+    size_t done = 0;
+    int result = mpg123_read(handle, buffer, sizeof(buffer), &done);
+    *bytes += done;
+    if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+      break;
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path;
+  std::string made;
+  if (argc > 1) {
+    path = argv[1];
+  } else {
+    made = "/tmp/mp3_decode_bench_" + std::to_string(getpid());
+    const std::string cmd = "sox -n -r 44100 -c 2 " + made +
+                            ".wav synth 600 sine 440 sine 660-1320 && lame "
+                            "--quiet -V 2 " +
+                            made + ".wav " + made + ".mp3 >/dev/null 2>&1";
+    if (system(cmd.c_str()) != 0) {
+      fprintf(stderr, "sox and lame are needed to make the input\n");
+      return 1;
+    }
+    path = made + ".mp3";
+  }
+  long long alone_bytes = 0;
+  long long graph_bytes = 0;
+  DecodeAlone(path, &alone_bytes);  // Warms the page cache.
+  const double alone = DecodeAlone(path, &alone_bytes);
+  const double graph = DecodeThroughGraph(path, &graph_bytes);
+  const double audio_seconds = alone_bytes / (44100.0 * 4);
+  printf("libmpg123 alone   %8.3f s  %10.1f x real time  %lld bytes\n", alone,
+         audio_seconds / alone, alone_bytes);
+  printf("core's graph      %8.3f s  %10.1f x real time  %lld bytes\n", graph,
+         audio_seconds / graph, graph_bytes);
+  printf("graph / alone     %8.2f (time ratio)\n", graph / alone);
+  if (!made.empty()) {
+    unlink((made + ".wav").c_str());
+    unlink((made + ".mp3").c_str());
+  }
+  return graph_bytes == alone_bytes ? 0 : 2;
+}
