@@ -7,8 +7,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "kestrel/media/media_source.h"
@@ -18,6 +20,7 @@
 #include "kestrel/media/mpeg123_container.h"
 #include "kestrel/media/mpeg123_splitter.h"
 #include "kestrel/media/sample_recorder_test_util.h"
+#include "kestrel/media/test_splitter_test_util.h"
 
 namespace {
 
@@ -70,6 +73,18 @@ std::string WriteTemp(const std::string& name,
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
+}
+
+// Samples after the last new segment.
+size_t SamplesAfter(const std::vector<Event>& events) {
+  size_t count = 0;
+  for (const Event& event : events) {
+    if (event.kind == Event::kNewSegment)
+      count = 0;
+    else if (event.kind == Event::kSample)
+      ++count;
+  }
+  return count;
 }
 
 std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
@@ -358,6 +373,69 @@ TEST(Mp3PlaybackTest, OggNamedMp3IsRefused) {
   Mp3Chain chain(path, /*detecting=*/true);
   EXPECT_EQ(VFW_E_INVALID_MEDIA_TYPE, chain.Connect());
   unlink(path.c_str());
+}
+
+TEST(Mp3PlaybackTest, ADownloadingSourceIsIndexedWhileItPlays) {
+  std::vector<uint8_t> once = CbrNoTag();
+  if (once.empty())
+    GTEST_SKIP() << "sox and lame are needed for the fixtures";
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 7; ++i)  // About 21 s of frames back to back.
+    bytes.insert(bytes.end(), once.begin(), once.end());
+  const LONGLONG frames = static_cast<LONGLONG>(WalkFrames(bytes, 0).size());
+  const LONGLONG exact = frames * 1152 * 10000000 / 44100;
+
+  MediaSource* source = MediaSource::Create();
+  ArrivingStream* stream = new ArrivingStream(
+      bytes, static_cast<int64_t>(bytes.size()), source->output_pin()->outer());
+  ASSERT_EQ(S_OK,
+            source->output_pin()->SetSource(stream->GetNonDelegatingUnknown()));
+  TestGraph graph;
+  HRESULT hr = S_OK;
+  IBaseFilter* splitter = nullptr;
+  CreateMPEG123Splitter(nullptr, &hr)
+      ->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&splitter));
+  SampleRecorder* recorder = SampleRecorder::Create();
+  graph.Add(source, L"Source Filter");
+  graph.Add(splitter, L"Media Splitter");
+  graph.Add(recorder, L"Renderer");
+  ASSERT_EQ(S_OK, graph.Connect(FindPin(source, PINDIR_OUTPUT),
+                                FindPin(splitter, PINDIR_INPUT)));
+  ASSERT_EQ(S_OK, graph.Connect(FindPin(splitter, PINDIR_OUTPUT),
+                                recorder->InputPin()));
+  MediaContainer* container =
+      static_cast<MPEG123Splitter*>(splitter)->container();
+  IMediaSeeking* seeking = nullptr;
+  splitter->QueryInterface(IID_IMediaSeeking,
+                           reinterpret_cast<void**>(&seeking));
+  // Not scanned at connection: the duration is an estimate from the bytes.
+  EXPECT_FALSE(container->duration_known());
+  LONGLONG duration = 0;
+  EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
+  EXPECT_NEAR(exact, duration, exact / 100);
+
+  // Paused, the demux thread reads ahead and then indexes in its idle time
+  // until the duration is exact.
+  ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!container->duration_known() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(container->duration_known());
+  EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
+  EXPECT_EQ(exact, duration);
+  EXPECT_LT(stream->position(), static_cast<int64_t>(bytes.size()));
+
+  ASSERT_TRUE(SUCCEEDED(graph.Run()));
+  ASSERT_TRUE(graph.WaitForCompletion());
+  EXPECT_EQ(static_cast<size_t>(frames), SamplesAfter(recorder->Events()));
+  graph.Stop();
+  seeking->Release();
+  recorder->Release();
+  splitter->Release();
+  source->Release();
 }
 
 }  // namespace
