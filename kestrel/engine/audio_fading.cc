@@ -7,6 +7,7 @@
 #include "base/threading/thread.h"
 #include "kestrel/engine/com_query.h"
 #include "kestrel/engine/conversion_helpers.h"
+#include "kestrel/engine/function_task.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ class FadingThread {
 
   std::mutex lock_;
   base::Thread thread_;
-};
-
-class FunctionTask : public Task {
- public:
-  explicit FunctionTask(std::function<void()> function)
-      : function_(std::move(function)) {}
-  void Run() override { function_(); }
-
- private:
-  std::function<void()> function_;
 };
 
 }  // namespace

@@ -1,0 +1,186 @@
+// The engine behind the player object: every playback operation runs as a
+// task on the thread "PlaybackControl", which owns the graph (through
+// PlaybackControl) and its event window. Opens collapse to the newest one;
+// states, progress, duration and buffering go up through signals, errors
+// through the error registry.
+
+#ifndef KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_
+#define KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_
+
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <boost/signals2/signal.hpp>
+
+#include "base/threading/se_translated_thread.h"
+#include "base/timer.h"
+#include "kestrel/engine/com_ptr.h"
+#include "kestrel/engine/core_player_interfaces.h"
+#include "kestrel/engine/media_event_window.h"
+#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/media/buffering_control.h"
+
+class OpenRequest;
+class PlaybackControl;
+class VolumeNotify;
+struct ISourceStream;
+
+class AsyncPlaybackControl : public velk::Unknown,
+                             public IBufferingEventListener {
+ public:
+  using StateSignal = boost::signals2::signal<void(int, int)>;
+  using NotificationSignal = boost::signals2::signal<void(int, int, int64_t)>;
+  using SpectrumSignal = boost::signals2::signal<void(int, const void*, int)>;
+  using VolumeSignal = boost::signals2::signal<void(int)>;
+
+  static constexpr int kProgressIntervalMs = 50;
+  static constexpr int kBufferingIntervalMs = 100;
+  static constexpr int kDurationCheckTicks = 41;
+  // A graph that aborts again after this many recoveries for one open is
+  // given up: its decoder or splitter fails on the data, not the device.
+  static constexpr int kMaxAbortRecoveries = 3;
+  // Renderer rebuilds are retried this often, this far apart, before the
+  // device counts as missing.
+  static constexpr int kMaxReconnectAttempts = 50;
+  static constexpr int kReconnectRetryMs = 100;
+
+  AsyncPlaybackControl(const StateSignal::slot_type& state_handler,
+                       const NotificationSignal::slot_type& notify_handler);
+
+  VELK_DECLARE_IUNKNOWN
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+  // Starts the thread and its first tasks.
+  void Start();
+  // Stops the media, drops the graph and joins the thread.
+  void Shutdown();
+
+  // Caller's thread.
+  void Open(OpenRequest* request);
+  void Stop();
+  // |position| relative to the open's start time.
+  void Seek(int64_t position);
+  void Play();
+  void Pause();
+  void SetVolume(int volume);
+  void SetMute(bool mute);
+  void SetBalance(int balance);
+  void SetAudioTrack(AudioTrackType track);
+  void SetChannelHint(int hint);
+  void SetFadeTimes(int fade_in, int fade_out);
+  void SetFadeEnabled(bool on);
+  void SetErrorListener(IUnknown* listener);
+  int64_t GetBufferedTime();
+  // Any thread: the current medium's format and duration.
+  void GetMediaInfo(CoreMediaInfo* out);
+
+  // Connected to the signal processing manager's spectrum signal.
+  void RelaySpectrum(const void* data, int count);
+
+  boost::signals2::connection ConnectSpectrum(
+      const SpectrumSignal::slot_type& slot);
+  boost::signals2::connection ConnectVolume(
+      const VolumeSignal::slot_type& slot);
+
+  // IBufferingEventListener (the splitter's threads).
+  STDMETHODIMP OnBufferingBegin() override;
+  STDMETHODIMP OnBufferingEnd() override;
+
+  // The effective track for the stored track and channel hint.
+  static int EffectiveTrack(AudioTrackType track, const int* hint);
+
+  base::Thread* thread_for_testing() { return &thread_; }
+
+ private:
+  ~AsyncPlaybackControl() override;
+
+  void PostTask(Task* task);
+  void PostDelayedTask(Task* task, int64_t delay_ms);
+  ComPtr<IBaseFilter> CreateSourceFilter(OpenRequest* request);
+  void ReportError(int cookie, int index, int code, int extra);
+
+  // Tasks on the thread.
+  void OpenTask(ComPtr<IBaseFilter> source,
+                int64_t start,
+                int64_t end,
+                int cookie);
+  // Posts |function| to the thread; dropped once the thread is gone.
+  void PostFunction(std::function<void()> function);
+  void PlayTask();
+  void PauseTask();
+  void StopTask();
+  void SeekTask(int64_t relative_position);
+  void ResetPlaybackState();
+  void StartProgressTimer();
+  void UpdateProgress();
+  void BufferingBeginTask();
+  void UpdateBuffering();
+  void BufferingEndTask();
+  bool OnMediaEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
+  void HandleDeviceEvent(int cookie,
+                         LONG code,
+                         LONG_PTR param1,
+                         LONG_PTR param2,
+                         int attempt);
+  void SystemVolumeTask();
+  void OnSystemVolumeNotify(int old_volume, int new_volume);
+  void DropGraphControl();
+
+  SETranslatedThread thread_;
+  scoped_refptr<PlaybackControl> graph_control_;
+
+  StateSignal state_signal_;
+  NotificationSignal notification_signal_;
+  SpectrumSignal spectrum_signal_;
+  VolumeSignal volume_signal_;
+
+  base::RepeatingTimer<AsyncPlaybackControl> progress_timer_;
+  base::RepeatingTimer<AsyncPlaybackControl> buffering_timer_;
+
+  // Written on the thread under |info_lock_|, read by GetMediaInfo.
+  std::mutex info_lock_;
+  ComPtr<IBufferingControl> buffering_control_;
+  int64_t start_time_ = 0;
+  int64_t end_time_ = -1;
+
+  // Swapped on the caller's thread (open, stop).
+  std::mutex source_lock_;
+  ComPtr<ISourceStream> source_stream_;
+
+  std::mutex listener_lock_;
+  ComPtr<IUnknown> error_listener_;
+
+  std::atomic<int> volume_{100};
+  std::atomic<int> balance_{50};
+  std::atomic<bool> mute_{false};
+  std::atomic<int> audio_track_{0};
+  std::atomic<bool> fade_enabled_{false};
+  std::mutex hint_lock_;
+  std::unique_ptr<int> channel_hint_;
+
+  // Thread state.
+  bool paused_ = true;
+  bool buffering_ = false;
+  bool capture_first_position_ = true;
+  int last_buffering_percentage_ = 0;
+  int64_t first_position_ = -1;
+  int duration_ticks_ = 0;
+  int64_t last_duration_ = 0;
+  int abort_recoveries_ = 0;
+  int device_notice_cookie_ = 0;
+  int lasting_device_notice_cookie_ = 0;
+  MediaEventWindow::Owner event_window_;
+
+  ComPtr<VolumeNotify> volume_notify_;
+  std::atomic<int> pending_opens_{0};
+  std::atomic<int> current_cookie_{0};
+
+  std::mutex buffered_lock_;
+  int64_t buffered_span_ = 0;
+};
+
+#endif  // KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_

@@ -1,0 +1,257 @@
+// The player object end to end: files through the core's graph to the null
+// output (real-time pace), events checked at the host's sink.
+
+#include "kestrel/engine/core_player.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kestrel/engine/core_player_test_util.h"
+#include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/media/file_stream.h"
+#include "platform/dshow/dshow.h"
+#include "platform/kernel.h"
+
+namespace {
+
+using playback_test::Event;
+using playback_test::MakeFile;
+using playback_test::MakeMp3File;
+using playback_test::RecordingSink;
+using playback_test::Wide;
+using Names = std::vector<std::string>;
+
+class ExtraInfo : public IExtraMediaInfo {
+ public:
+  ExtraInfo(int64_t start, int64_t end) : start_(start), end_(end) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override {
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  int64_t STDMETHODCALLTYPE GetStartTime() override { return start_; }
+  int64_t STDMETHODCALLTYPE GetEndTime() override { return end_; }
+  int STDMETHODCALLTYPE GetChannelHint() override { return 0; }
+
+ private:
+  int64_t start_, end_;
+};
+
+class ErrorListener : public IMediaErrorListener {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override {
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  void STDMETHODCALLTYPE OnOpenFailed(int cookie, HRESULT) override {
+    open_failed.push_back(cookie);
+  }
+  void STDMETHODCALLTYPE OnMediaEvent(int, LONG, LONG_PTR, LONG_PTR) override {}
+  void STDMETHODCALLTYPE OnDeviceEvent(int) override {}
+  void STDMETHODCALLTYPE OnDeviceEventLasting(int) override {}
+  std::vector<int> open_failed;
+};
+
+class CorePlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+    player_ = new CorePlayer(&sink_);
+    player_->AddRef();
+    sink_.set_player(player_);
+  }
+  void TearDown() override {
+    player_->Release();
+    unsetenv("QIRVO_AUDIO_OUTPUT");
+  }
+
+  void OpenFile(const std::string& path,
+                int cookie,
+                IExtraMediaInfo* info = nullptr) {
+    FileStream* stream = new FileStream(Wide(path));
+    stream->AddRef();
+    player_->Open(stream, cookie, info);
+    stream->Release();
+  }
+
+  // The events so far, for failure messages.
+  std::string Dump() {
+    std::string out;
+    for (const Event& event : sink_.events())
+      out += event.name + "(" + std::to_string(event.value) + ") ";
+    return out;
+  }
+
+  RecordingSink sink_;
+  ICorePlayer* player_ = nullptr;
+};
+
+// MP3 fixtures: a second or so of a sine, made with lame at test time.
+std::string Mp3(const std::string& name, int milliseconds) {
+  return MakeMp3File(name, 44100, 2, milliseconds, 128);
+}
+
+TEST_F(CorePlayerTest, FilePlaysToTheEnd) {
+  OpenFile(Mp3("play.mp3", 700), 7);
+  ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
+  // The open's own stop of the previous medium comes first.
+  const Names states = sink_.StateNames();
+  ASSERT_GE(states.size(), 6u);
+  EXPECT_EQ((Names{"stopped", "started", "opened", "playing"}),
+            Names(states.begin(), states.begin() + 4));
+  EXPECT_EQ("finished", states.back());
+  // Every event of the medium carries its cookie and comes from the
+  // playback thread.
+  std::vector<Event> events = sink_.events();
+  events.erase(events.begin());
+  for (const Event& event : events) {
+    EXPECT_EQ(7, event.cookie) << event.name;
+    EXPECT_EQ(events[0].thread, event.thread) << event.name;
+  }
+  EXPECT_NE(GetCurrentThreadId(), events[0].thread);
+  // Progress every 50 ms, never backwards, within the medium.
+  const std::vector<Event> progress = sink_.Named("progress");
+  EXPECT_GE(progress.size(), 6u);
+  for (size_t i = 1; i < progress.size(); ++i)
+    EXPECT_LE(progress[i - 1].value, progress[i].value);
+  EXPECT_LE(progress.back().value, 7000000 + 1000000);
+  // The duration is reported on the first tick.
+  const std::vector<Event> durations = sink_.Named("duration");
+  ASSERT_EQ(1u, durations.size());
+  EXPECT_NEAR(7000000, durations[0].value, 600000);
+}
+
+TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
+  ErrorListener listener;
+  IMediaErrorEvent* errors = nullptr;
+  ASSERT_EQ(S_OK, player_->QueryInterface(IID_IMediaErrorEvent,
+                                          reinterpret_cast<void**>(&errors)));
+  EXPECT_TRUE(errors->SetErrorListener(&listener));
+
+  std::vector<uint8_t> noise(50000);
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  OpenFile(MakeFile("noise.mp3", noise), 1);
+  ASSERT_TRUE(sink_.WaitFor("stopped", 2));  // the open's stop, then its own
+  EXPECT_EQ((Names{"stopped", "started", "unrecognized_media", "stopped"}),
+            sink_.StateNames());
+  EXPECT_TRUE(listener.open_failed.empty());
+
+  // No source at all: a general error (E_POINTER, open failed).
+  player_->Open(nullptr, 2, nullptr);
+  ASSERT_TRUE(sink_.WaitFor("general_error"));
+  ASSERT_TRUE(sink_.WaitFor("stopped", 4));
+  const Names states = sink_.StateNames();
+  EXPECT_EQ((Names{"started", "general_error", "stopped"}),
+            Names(states.end() - 3, states.end()));
+  const Event error = sink_.Named("general_error")[0];
+  EXPECT_EQ(2, error.cookie);
+  EXPECT_EQ((static_cast<int64_t>(static_cast<unsigned>(E_POINTER)) << 8) | 0,
+            error.value);
+  EXPECT_EQ(std::vector<int>{2}, listener.open_failed);
+  errors->SetErrorListener(nullptr);
+  errors->Release();
+}
+
+TEST_F(CorePlayerTest, PauseResumeAndSeek) {
+  sink_.set_player(nullptr);
+  OpenFile(Mp3("pause.mp3", 3000), 3);
+  ASSERT_TRUE(sink_.WaitFor("opened"));
+  player_->Play();
+  ASSERT_TRUE(sink_.WaitFor("progress", 3));
+  player_->Pause();
+  ASSERT_TRUE(sink_.WaitFor("paused"));
+  const size_t ticks = sink_.Named("progress").size();
+  Sleep(200);
+  EXPECT_EQ(ticks, sink_.Named("progress").size()) << "progress while paused";
+
+  // A seek while paused reports its position (relative) at once.
+  player_->Seek(20000000);
+  ASSERT_TRUE(sink_.WaitFor("progress", static_cast<int>(ticks) + 1));
+  EXPECT_EQ(20000000, sink_.Named("progress").back().value);
+
+  player_->Play();
+  ASSERT_TRUE(sink_.WaitFor("finished"));
+  for (const Event& event : sink_.Named("progress"))
+    EXPECT_LE(event.value, 30000000 + 1000000);
+  EXPECT_GE(sink_.Named("progress").back().value, 20000000);
+}
+
+TEST_F(CorePlayerTest, TrackTimesOfAnOpen) {
+  sink_.set_player(nullptr);
+  // Start 1 s, end 3 s: a duration of 2 s.
+  ExtraInfo both(10000000, 30000000);
+  OpenFile(Mp3("track.mp3", 4000), 1, &both);
+  ASSERT_TRUE(sink_.WaitFor("opened"));
+  CoreMediaInfo info = {};
+  player_->GetMediaInfo(&info);
+  EXPECT_EQ(20000000, info.duration);
+  EXPECT_EQ(44100, info.sample_rate);
+  EXPECT_EQ(2, info.channels);
+  EXPECT_EQ(16, info.bits_per_sample);
+
+  // A start without an end (the last track of a sheet) plays on to the end
+  // of the file, positions relative to the start.
+  ExtraInfo start_only(30000000, 0);
+  sink_.set_player(player_);
+  OpenFile(Mp3("last_track.mp3", 3600), 2, &start_only);
+  ASSERT_TRUE(sink_.WaitFor("finished"));
+  int64_t last = -1;
+  for (const Event& event : sink_.Named("progress")) {
+    if (event.cookie == 2)
+      last = event.value;
+  }
+  EXPECT_GT(last, 2000000) << "stopped at once";
+}
+
+TEST_F(CorePlayerTest, VolumeAndMuteOnTheCallersThread) {
+  struct Case {
+    int asked, stored;
+  } const cases[] = {{250, 200}, {-5, 0}, {50, 50}};
+  for (const Case& c : cases) {
+    player_->SetVolume(c.asked);
+    EXPECT_EQ(c.stored, player_->GetVolume());
+    const Event event = sink_.events().back();
+    EXPECT_EQ("volume_changed", event.name);
+    EXPECT_EQ(c.stored, event.value);
+    EXPECT_EQ(GetCurrentThreadId(), event.thread);
+  }
+  player_->SetMute(true);
+  EXPECT_TRUE(player_->IsMuted());
+  const Event mute = sink_.events().back();
+  EXPECT_EQ("muting_changed", mute.name);
+  EXPECT_EQ(1, mute.value);
+  EXPECT_EQ(GetCurrentThreadId(), mute.thread);
+  player_->SetBalance(120);
+  EXPECT_EQ(100, player_->GetBalance());
+  player_->SetBalance(-1);
+  EXPECT_EQ(0, player_->GetBalance());
+  player_->SetReadAheadTime(4000);
+  EXPECT_EQ(4000, player_->GetReadAheadTime());
+}
+
+TEST_F(CorePlayerTest, FacesShareOneCount) {
+  IDSPConfig* dsp = nullptr;
+  ASSERT_EQ(S_OK, player_->QueryInterface(IID_IDSPConfig,
+                                          reinterpret_cast<void**>(&dsp)));
+  EXPECT_EQ(3u, dsp->AddRef());
+  EXPECT_EQ(2u, player_->Release());
+  EXPECT_EQ(-1, dsp->GetReservedValue());
+  dsp->Release();
+}
+
+TEST(CorePlayerNoSinkTest, NullSinkHearsNothing) {
+  setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+  ICorePlayer* player = new CorePlayer(nullptr);
+  player->AddRef();
+  player->SetVolume(30);
+  player->Open(nullptr, 1, nullptr);
+  player->Release();
+  unsetenv("QIRVO_AUDIO_OUTPUT");
+}
+
+}  // namespace
