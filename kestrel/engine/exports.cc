@@ -3,6 +3,9 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
+#include "kestrel/engine/audio_information_extracter.h"
+#include "kestrel/engine/decoder_ex.h"
+#include "kestrel/engine/decoder_ex_analysis_decoder.h"
 #include "kestrel/engine/core_player.h"
 #include "kestrel/engine/instant_media_info.h"
 #include "kestrel/engine/thread_cpu_usage_control.h"
@@ -14,41 +17,42 @@ struct ISourceStream;
 
 namespace {
 
-template <typename T> HRESULT NotMadeYet(T **out) {
+template <typename T>
+HRESULT NotMadeYet(T** out) {
   if (!out)
     return E_POINTER;
   *out = nullptr;
   return E_NOTIMPL;
 }
 
-} // namespace
+}  // namespace
 
 // Ordinal 1: reserved for a replay-gain calculator, which this library does
 // not have.
-extern "C" HRESULT STDAPICALLTYPE CreateReplayGainCalc(IUnknown **out) {
+extern "C" HRESULT STDAPICALLTYPE CreateReplayGainCalc(IUnknown** out) {
   return NotMadeYet(out);
 }
 PLATFORM_EXPORT_ORDINAL(1, CreateReplayGainCalc);
 
 // Ordinal 2: the decoder object.
-extern "C" HRESULT STDAPICALLTYPE CreateDecoderEx(IDecoderEx **out) {
-  return NotMadeYet(out);
+extern "C" HRESULT STDAPICALLTYPE CreateDecoderEx(IDecoderEx** out) {
+  return DecoderEx::Create(out);
 }
 PLATFORM_EXPORT_ORDINAL(2, CreateDecoderEx);
 
 // Ordinal 5: answers false and does nothing.
-extern "C" bool STDAPICALLTYPE QueryMediaInfoStub(INT, INT, INT, INT, INT,
-                                                  INT) {
+extern "C" bool STDAPICALLTYPE
+QueryMediaInfoStub(INT, INT, INT, INT, INT, INT) {
   return false;
 }
 PLATFORM_EXPORT_ORDINAL(5, QueryMediaInfoStub);
 
 // Ordinal 6: the CPU-usage limiter.
 extern "C" HRESULT STDAPICALLTYPE
-CreateThreadCpuUsageControl(IThreadCpuUsageControl **out) {
+CreateThreadCpuUsageControl(IThreadCpuUsageControl** out) {
   if (!out)
     return E_POINTER;
-  ThreadCpuUsageControl *control = new ThreadCpuUsageControl;
+  ThreadCpuUsageControl* control = new ThreadCpuUsageControl;
   control->AddRef();
   *out = control;
   return S_OK;
@@ -57,17 +61,18 @@ PLATFORM_EXPORT_ORDINAL(6, CreateThreadCpuUsageControl);
 
 // Ordinal 7: the audio information extracter.
 extern "C" HRESULT STDAPICALLTYPE
-CreateAudioInformationExtracter(IUnknown **out) {
-  return NotMadeYet(out);
+CreateAudioInformationExtracter(IAudioInformationExtracter** out) {
+  return AudioInformationExtracter::Create(DecoderExAnalysisDecoder::Factory(),
+                                           out);
 }
 PLATFORM_EXPORT_ORDINAL(7, CreateAudioInformationExtracter);
 
 // Ordinal 13, by name: the player object.
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE
-CreatePlayer(ICorePlayer **out, ICorePlayEventSink *sink) {
+CreatePlayer(ICorePlayer** out, ICorePlayEventSink* sink) {
   if (!out)
     return E_POINTER;
-  ICorePlayer *player = new CorePlayer(sink);
+  ICorePlayer* player = new CorePlayer(sink);
   player->AddRef();
   *out = player;
   return S_OK;
@@ -75,13 +80,20 @@ CreatePlayer(ICorePlayer **out, ICorePlayEventSink *sink) {
 PLATFORM_EXPORT_ORDINAL(13, CreatePlayer);
 
 // Ordinal 14, by name: instant media information.
-extern "C" PLATFORM_EXPORT bool STDAPICALLTYPE GetInstantMediaInfo(
-    ISourceStream *source, LONGLONG *duration, INT *bitrate, IUnknown *sink,
-    INT *tracks, INT *sample_rate, INT *channels, INT *bits_per_sample,
-    INT *data_offset, INT *data_length) {
+extern "C" PLATFORM_EXPORT bool STDAPICALLTYPE
+GetInstantMediaInfo(ISourceStream* source,
+                    LONGLONG* duration,
+                    INT* bitrate,
+                    IUnknown* sink,
+                    INT* tracks,
+                    INT* sample_rate,
+                    INT* channels,
+                    INT* bits_per_sample,
+                    INT* data_offset,
+                    INT* data_length) {
   return GetInstantMediaInfoFromSource(
-      source, reinterpret_cast<int64_t *>(duration), bitrate,
-      static_cast<IInstantMediaInfoSink *>(sink), tracks, sample_rate, channels,
+      source, reinterpret_cast<int64_t*>(duration), bitrate,
+      static_cast<IInstantMediaInfoSink*>(sink), tracks, sample_rate, channels,
       bits_per_sample, data_offset, data_length);
 }
 PLATFORM_EXPORT_ORDINAL(14, GetInstantMediaInfo);
