@@ -3,9 +3,6 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
-#include "kestrel/engine/audio_information_extracter.h"
-#include "kestrel/engine/decoder_ex.h"
-#include "kestrel/engine/decoder_ex_analysis_decoder.h"
 #include "kestrel/engine/core_player.h"
 #include "kestrel/engine/instant_media_info.h"
 #include "kestrel/engine/thread_cpu_usage_control.h"
@@ -36,7 +33,7 @@ PLATFORM_EXPORT_ORDINAL(1, CreateReplayGainCalc);
 
 // Ordinal 2: the decoder object.
 extern "C" HRESULT STDAPICALLTYPE CreateDecoderEx(IDecoderEx** out) {
-  return DecoderEx::Create(out);
+  return NotMadeYet(out);
 }
 PLATFORM_EXPORT_ORDINAL(2, CreateDecoderEx);
 
@@ -61,9 +58,8 @@ PLATFORM_EXPORT_ORDINAL(6, CreateThreadCpuUsageControl);
 
 // Ordinal 7: the audio information extracter.
 extern "C" HRESULT STDAPICALLTYPE
-CreateAudioInformationExtracter(IAudioInformationExtracter** out) {
-  return AudioInformationExtracter::Create(DecoderExAnalysisDecoder::Factory(),
-                                           out);
+CreateAudioInformationExtracter(IUnknown** out) {
+  return NotMadeYet(out);
 }
 PLATFORM_EXPORT_ORDINAL(7, CreateAudioInformationExtracter);
 
