@@ -5,12 +5,15 @@
 
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
+#include "common/log_output.h"
 #include "core/database/database_manager.h"
 #include "core/database/query_completion.h"
 #include "sql/connection.h"
 #include "sql/statement.h"
 
 namespace {
+
+const qirvo::LogPosition kAddColumnFailed = {3, L"DaoBase", 271};
 
 // Left to the database, which numbers the rows itself.
 const wchar_t kAutoIdColumn[] = L"_id";
@@ -152,8 +155,10 @@ bool DAOBase::EnsureTable(sql::Connection* connection) {
       continue;
     const std::string alter = "ALTER TABLE " + table + " ADD COLUMN " + name +
                               " " + WideToUTF8(column.second) + ";";
-    if (!connection->Execute(alter.c_str()))
-      LOG(ERROR) << "检查表结构时添加列失败,SQL:" << alter;
+    if (!connection->Execute(alter.c_str())) {
+      qirvo::WriteLog(kAddColumnFailed, L"检查表结构时添加列失败,SQL:%s",
+                      UTF8ToWide(alter).c_str());
+    }
   }
   return true;
 }

@@ -5,8 +5,8 @@
 #include "base/callback.h"
 #include "base/file_util.h"
 #include "base/logging.h"
-#include "base/singleton.h"
 #include "base/utf_string_conversions.h"
+#include "common/log_output.h"
 #include "core/database/dao_base.h"
 #include "core/database/database_files.h"
 #include "core/database/query_completion.h"
@@ -27,6 +27,9 @@ const int kSqliteCorrupt = 11;
 const int kSqliteFull = 13;
 const int kSqliteNotADb = 26;
 
+const qirvo::LogPosition kStatementFailed = {3, L"DatabaseManager", 82};
+const qirvo::LogPosition kQueryThrew = {2, L"DatabaseManager", 341};
+
 bool IsCorruption(int error) {
   const int primary = error & 0xff;
   return primary == kSqliteCorrupt || primary == kSqliteNotADb;
@@ -42,11 +45,6 @@ bool MayEndTransaction(int error) {
 }
 
 }  // namespace
-
-// static
-DatabaseManager* DatabaseManager::GetInstance() {
-  return Singleton<DatabaseManager>::get();
-}
 
 DatabaseManager::DatabaseManager()
     : DatabaseManager(base::TimeDelta::FromSeconds(1)) {}
@@ -150,7 +148,8 @@ void DatabaseManager::CommitCommands() {
           transaction_lost = true;
           break;
         }
-        LOG(ERROR) << "sqlite 执行语句: " << commands_[index] << " 失败！！";
+        qirvo::WriteLog(kStatementFailed, L"sqlite 执行语句: %s 失败！！",
+                        commands_[index].c_str());
       }
     } catch (...) {
       thrown = true;
@@ -158,8 +157,8 @@ void DatabaseManager::CommitCommands() {
 
     if (thrown) {
       connection_.RollbackTransaction();
-      LOG(WARNING) << "sqlite 执行语句: " << commands_[index]
-                   << " 抛异常！！！";
+      LOG(ERROR) << "Dropped a statement that faulted in the commit: "
+                 << commands_[index];
       commands_.erase(commands_.begin() + index);
       continue;  // The others again, in a new transaction.
     }
@@ -376,6 +375,7 @@ void DatabaseManager::DoQuery(const std::wstring& sql,
     if (reader)
       reader(&statement);
   } catch (...) {
-    LOG(WARNING) << "sqlite 执行语句: " << sql << " 抛异常！！！";
+    qirvo::WriteLog(kQueryThrew, L"sqlite 执行语句: %s 抛异常！！！",
+                    sql.c_str());
   }
 }

@@ -26,6 +26,7 @@
 #include "base/threading/se_translated_thread.h"
 #include "base/time.h"
 #include "base/timer.h"
+#include "common/singleton_adapter.h"
 #include "sql/connection.h"
 
 class DAOBase;
@@ -34,7 +35,7 @@ namespace sql {
 class Statement;
 }
 
-class DatabaseManager {
+class DatabaseManager : public SingletonAdapter<DatabaseManager> {
  public:
   // Steps through the rows of the prepared statement, on the database
   // thread.
@@ -54,14 +55,13 @@ class DatabaseManager {
     kUnavailable,
   };
 
-  static DatabaseManager* GetInstance();
-
-  // Starts "DatabaseManagement". Tests may shorten the commit period.
+  // Starts "DatabaseManagement". The program's one instance comes from
+  // GetInstance; tests make their own and may shorten the commit period.
   DatabaseManager();
   explicit DatabaseManager(base::TimeDelta commit_period);
   DatabaseManager(const DatabaseManager&) = delete;
   DatabaseManager& operator=(const DatabaseManager&) = delete;
-  virtual ~DatabaseManager();
+  ~DatabaseManager() override;
 
   // Opens the database at |path| (with its backup beside it) on the
   // database thread and waits for it; starts the commit timer. False when
