@@ -432,9 +432,9 @@ TEST(AudioRendererTest, DirectSoundAndWaveOutFaces) {
     EXPECT_TRUE(
         ComRef<IReferenceClock>::Query(renderer.get(), IID_IReferenceClock));
   }
-  // The MIDI renderer is not provided: its class does not create.
+  // The MIDI renderer is in the class table too (its own tests cover it).
   ComRef<IBaseFilter> midi;
-  EXPECT_EQ(REGDB_E_CLASSNOTREG,
+  EXPECT_EQ(S_OK,
             CoCreateInstance(CLSID_AVIMIDIRender, nullptr, CLSCTX_INPROC_SERVER,
                              IID_IBaseFilter,
                              reinterpret_cast<void**>(midi.Receive())));
