@@ -236,7 +236,7 @@ class OutsideModule {
     if (!module_)
       return nullptr;
     return reinterpret_cast<QueryMediaInfoFunction>(
-        GetProcAddress(module_, "QueryMediaInfo"));
+        reinterpret_cast<void*>(GetProcAddress(module_, "QueryMediaInfo")));
   }
 
   void Free() {

@@ -1,0 +1,313 @@
+// kestrel_play: plays one file through the player core the way the program
+// does: kestrel.so is loaded by file name from this program's folder, the
+// player is made through its export "CreatePlayer", the file is opened
+// through a file stream and played when the player reports it opened. Every
+// event the player sends is printed as one line: its name, the cookie and
+// its values.
+//
+//   kestrel_play [--seek MS] [--pause-at MS --resume-after MS] [--volume V]
+//                FILE
+//
+// Exits 0 after the finished event, 1 after an error event, 2 on bad usage
+// or when the player cannot be made. QIRVO_AUDIO_OUTPUT chooses the output
+// ("alsa[:DEVICE]", "null", "wav:PATH").
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "base/utf_string_conversions.h"
+#include "kestrel/engine/core_player_interfaces.h"
+#include "kestrel/media/file_stream.h"
+#include "platform/com.h"
+#include "platform/modules.h"
+
+namespace {
+
+constexpr int kCookie = 1;
+
+struct Options {
+  long long seek_ms = -1;
+  long long pause_at_ms = -1;
+  long long resume_after_ms = -1;
+  int volume = -1;
+  std::string file;
+};
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](long long* out) {
+      if (i + 1 >= argc)
+        return false;
+      char* end = nullptr;
+      *out = strtoll(argv[++i], &end, 10);
+      return end && *end == '\0' && *out >= 0;
+    };
+    long long number = 0;
+    if (arg == "--seek") {
+      if (!value(&options->seek_ms))
+        return false;
+    } else if (arg == "--pause-at") {
+      if (!value(&options->pause_at_ms))
+        return false;
+    } else if (arg == "--resume-after") {
+      if (!value(&options->resume_after_ms))
+        return false;
+    } else if (arg == "--volume") {
+      if (!value(&number))
+        return false;
+      options->volume = static_cast<int>(number);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return false;
+    } else if (options->file.empty()) {
+      options->file = arg;
+    } else {
+      return false;
+    }
+  }
+  if ((options->pause_at_ms >= 0) != (options->resume_after_ms >= 0))
+    return false;
+  return !options->file.empty();
+}
+
+// Prints every event and hands the ones the program acts on to the main
+// thread. Called on the player's threads.
+class PrintingSink : public ICorePlayEventSink {
+ public:
+  enum Kind { kOther, kOpened, kProgress, kPaused, kFinished, kError };
+
+  struct Event {
+    Kind kind;
+    long long value;
+  };
+
+  void set_player(ICorePlayer* player) { player_ = player; }
+
+  // Waits up to |timeout_ms| for the next event; false when none came.
+  bool Next(Event* event, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(lock_);
+    if (!added_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                         [this] { return !queue_.empty(); })) {
+      return false;
+    }
+    *event = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override {
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  void STDMETHODCALLTYPE OnStarted(int cookie) override {
+    Print("started", cookie);
+  }
+  void STDMETHODCALLTYPE OnOpened(int cookie) override {
+    Print("opened", cookie);
+    // As the program does: a freshly opened medium waits paused for play.
+    if (cookie == kCookie && player_)
+      player_->Play();
+    Push(kOpened, 0);
+  }
+  void STDMETHODCALLTYPE OnPaused(int cookie) override {
+    Print("paused", cookie);
+    Push(kPaused, 0);
+  }
+  void STDMETHODCALLTYPE OnPlaying(int cookie) override {
+    Print("playing", cookie);
+  }
+  void STDMETHODCALLTYPE OnStopped(int cookie) override {
+    Print("stopped", cookie);
+  }
+  void STDMETHODCALLTYPE OnFinished(int cookie) override {
+    Print("finished", cookie);
+    Push(kFinished, 0);
+  }
+  void STDMETHODCALLTYPE OnBufferingStarted(int cookie) override {
+    Print("buffering_started", cookie);
+  }
+  void STDMETHODCALLTYPE OnBufferingTimeOut(int cookie) override {
+    Print("buffering_timeout", cookie);
+  }
+  void STDMETHODCALLTYPE OnBufferingUpdate(int cookie,
+                                           int64_t percent) override {
+    Print("buffering", cookie, "percent", percent);
+  }
+  void STDMETHODCALLTYPE OnBufferingDone(int cookie) override {
+    Print("buffering_done", cookie);
+  }
+  void STDMETHODCALLTYPE OnProgressUpdate(int cookie,
+                                          int64_t position) override {
+    Print("progress", cookie, "position", position);
+    Push(kProgress, position);
+  }
+  void STDMETHODCALLTYPE OnDurationUpdate(int cookie,
+                                          int64_t duration) override {
+    Print("duration", cookie, "duration", duration);
+  }
+  void STDMETHODCALLTYPE OnGeneralError(int cookie,
+                                        unsigned code,
+                                        SystemErrorType type) override {
+    char line[128];
+    snprintf(line, sizeof(line), "general_error cookie=%d code=0x%08X type=%d",
+             cookie, code, static_cast<int>(type));
+    PrintLine(line);
+    Push(kError, 0);
+  }
+  void STDMETHODCALLTYPE OnDeviceError() override { PrintLine("device_error"); }
+  void STDMETHODCALLTYPE OnUnrecognizedMedia(int cookie) override {
+    Print("unrecognized_media", cookie);
+    Push(kError, 0);
+  }
+  void STDMETHODCALLTYPE OnPcmData(int cookie,
+                                   const void*,
+                                   int count) override {
+    Print("pcm_data", cookie, "count", count);
+  }
+  void STDMETHODCALLTYPE OnReservedEvent() override { PrintLine("reserved"); }
+  void STDMETHODCALLTYPE OnVolumeChanged(int volume) override {
+    char line[64];
+    snprintf(line, sizeof(line), "volume_changed volume=%d", volume);
+    PrintLine(line);
+  }
+  void STDMETHODCALLTYPE OnMutingChanged(bool muted) override {
+    char line[64];
+    snprintf(line, sizeof(line), "muting_changed muted=%d", muted ? 1 : 0);
+    PrintLine(line);
+  }
+  void STDMETHODCALLTYPE OnSystemVolumeChanged(int64_t volume) override {
+    char line[64];
+    snprintf(line, sizeof(line), "system_volume_changed volume=%lld",
+             static_cast<long long>(volume));
+    PrintLine(line);
+  }
+
+ private:
+  void Print(const char* name,
+             int cookie,
+             const char* key = nullptr,
+             int64_t value = 0) {
+    char line[160];
+    if (key) {
+      snprintf(line, sizeof(line), "%s cookie=%d %s=%lld", name, cookie, key,
+               static_cast<long long>(value));
+    } else {
+      snprintf(line, sizeof(line), "%s cookie=%d", name, cookie);
+    }
+    PrintLine(line);
+  }
+
+  void PrintLine(const char* line) {
+    std::lock_guard<std::mutex> lock(print_lock_);
+    printf("%s\n", line);
+    fflush(stdout);
+  }
+
+  void Push(Kind kind, long long value) {
+    std::lock_guard<std::mutex> lock(lock_);
+    queue_.push_back({kind, value});
+    added_.notify_all();
+  }
+
+  std::mutex print_lock_;
+  std::mutex lock_;
+  std::condition_variable added_;
+  std::deque<Event> queue_;
+  ICorePlayer* player_ = nullptr;
+};
+
+int Usage() {
+  fprintf(stderr,
+          "usage: kestrel_play [--seek MS] [--pause-at MS --resume-after MS] "
+          "[--volume V] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options))
+    return Usage();
+
+  HMODULE core = LoadLibraryW(L"kestrel.dll");
+  if (!core) {
+    fprintf(stderr, "kestrel_play: kestrel.so not found beside the program\n");
+    return 2;
+  }
+  auto create_player = reinterpret_cast<CreatePlayerFunction>(
+      reinterpret_cast<void*>(GetProcAddress(core, "CreatePlayer")));
+  PrintingSink sink;
+  ICorePlayer* player = nullptr;
+  if (!create_player || FAILED(create_player(&player, &sink)) || !player) {
+    fprintf(stderr, "kestrel_play: the player could not be made\n");
+    FreeLibrary(core);
+    return 2;
+  }
+  sink.set_player(player);
+  player->SetReadAheadTime(4000);
+  if (options.volume >= 0)
+    player->SetVolume(options.volume);
+
+  FileStream* stream = new FileStream(UTF8ToWide(options.file));
+  stream->AddRef();
+  player->Open(stream, kCookie, nullptr);
+  stream->Release();
+
+  int result = 1;
+  bool seek_pending = options.seek_ms >= 0;
+  bool pause_pending = options.pause_at_ms >= 0;
+  bool resume_pending = false;
+  auto resume_at = std::chrono::steady_clock::now();
+  const auto kQuiet = std::chrono::seconds(30);
+  auto last_event = std::chrono::steady_clock::now();
+  while (true) {
+    PrintingSink::Event event;
+    if (!sink.Next(&event, 20)) {
+      const auto now = std::chrono::steady_clock::now();
+      if (resume_pending && now >= resume_at) {
+        resume_pending = false;
+        player->Play();
+      }
+      if (!resume_pending && now - last_event > kQuiet) {
+        fprintf(stderr, "kestrel_play: no event for 30 s\n");
+        break;
+      }
+      continue;
+    }
+    last_event = std::chrono::steady_clock::now();
+    if (event.kind == PrintingSink::kFinished) {
+      result = 0;
+      break;
+    }
+    if (event.kind == PrintingSink::kError)
+      break;
+    if (event.kind == PrintingSink::kProgress) {
+      if (seek_pending) {
+        seek_pending = false;
+        player->Seek(options.seek_ms * 10000);
+      } else if (pause_pending && event.value >= options.pause_at_ms * 10000) {
+        pause_pending = false;
+        player->Pause();
+      }
+    }
+    if (event.kind == PrintingSink::kPaused && !pause_pending &&
+        options.pause_at_ms >= 0 && !resume_pending) {
+      resume_pending = true;
+      resume_at = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(options.resume_after_ms);
+    }
+  }
+  player->Release();
+  FreeLibrary(core);
+  return result;
+}

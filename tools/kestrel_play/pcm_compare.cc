@@ -1,0 +1,188 @@
+// pcm_compare: checks that a captured playback (a 16-bit PCM WAVE file)
+// holds the same audio as a plain decode of the file that was played
+// (libmpg123 for MP3, the PCM itself for WAVE), away from the fades at its
+// start and end. The two are aligned first, since the output may begin a
+// little earlier or later than the file.
+//
+//   pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] [TOLERANCE]
+
+#include <mpg123.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pcm {
+  int rate = 0;
+  int channels = 0;
+  std::vector<int16_t> samples;
+};
+
+uint32_t Le(const uint8_t* p, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = (value << 8) | p[i];
+  return value;
+}
+
+bool ReadWave(const std::string& path, Pcm* pcm) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file)
+    return false;
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  fclose(file);
+  if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0)
+    return false;
+  size_t at = 12;
+  int bits = 0;
+  while (at + 8 <= bytes.size()) {
+    const uint32_t size = Le(&bytes[at + 4], 4);
+    const uint8_t* body = &bytes[at + 8];
+    if (memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
+      pcm->channels = Le(body + 2, 2);
+      pcm->rate = Le(body + 4, 4);
+      bits = Le(body + 14, 2);
+    } else if (memcmp(&bytes[at], "data", 4) == 0) {
+      if (bits != 16)
+        return false;
+      // A capture still being written may hold a size of 0: take the rest.
+      size_t length = bytes.size() - (at + 8);
+      if (size && size < length)
+        length = size;
+      pcm->samples.resize(length / 2);
+      for (size_t i = 0; i < pcm->samples.size(); ++i)
+        pcm->samples[i] = static_cast<int16_t>(Le(body + 2 * i, 2));
+      return pcm->channels > 0;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
+bool DecodeMp3(const std::string& path, Pcm* pcm) {
+  mpg123_init();
+  int error = 0;
+  mpg123_handle* handle = mpg123_new(nullptr, &error);
+  if (!handle)
+    return false;
+  mpg123_format_none(handle);
+  for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L,
+                    44100L, 48000L}) {
+    mpg123_format(handle, rate, MPG123_MONO | MPG123_STEREO,
+                  MPG123_ENC_SIGNED_16);
+  }
+  bool ok = mpg123_open(handle, path.c_str()) == MPG123_OK;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  ok = ok && mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK;
+  if (ok) {
+    pcm->rate = static_cast<int>(rate);
+    pcm->channels = channels;
+    unsigned char buffer[16384];
+    size_t done = 0;
+    int result;
+    do {
+      result = mpg123_read(handle, buffer, sizeof(buffer), &done);
+      const int16_t* samples = reinterpret_cast<const int16_t*>(buffer);
+      pcm->samples.insert(pcm->samples.end(), samples, samples + done / 2);
+    } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
+    ok = result == MPG123_DONE;
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr,
+            "usage: pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] "
+            "[TOLERANCE]\n");
+    return 2;
+  }
+  const std::string source = argv[2];
+  const int skip_ms = argc > 3 ? atoi(argv[3]) : 1000;
+  const int tail_ms = argc > 4 ? atoi(argv[4]) : 300;
+  const int tolerance = argc > 5 ? atoi(argv[5]) : 2;
+  Pcm captured, reference;
+  if (!ReadWave(argv[1], &captured)) {
+    fprintf(stderr, "pcm_compare: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  const bool mp3 = source.size() > 4 &&
+                   strcasecmp(source.c_str() + source.size() - 4, ".mp3") == 0;
+  if (!(mp3 ? DecodeMp3(source, &reference) : ReadWave(source, &reference))) {
+    fprintf(stderr, "pcm_compare: cannot decode %s\n", source.c_str());
+    return 2;
+  }
+  if (captured.rate != reference.rate ||
+      captured.channels != reference.channels) {
+    fprintf(stderr, "pcm_compare: format %d Hz x %d, expected %d Hz x %d\n",
+            captured.rate, captured.channels, reference.rate,
+            reference.channels);
+    return 1;
+  }
+  const int channels = reference.channels;
+  const long ref_frames =
+      static_cast<long>(reference.samples.size()) / channels;
+  const long cap_frames = static_cast<long>(captured.samples.size()) / channels;
+  const long start = static_cast<long>(reference.rate) * skip_ms / 1000;
+  const long end =
+      ref_frames - static_cast<long>(reference.rate) * tail_ms / 1000;
+  if (end - start < reference.rate / 10) {
+    fprintf(stderr, "pcm_compare: the source is too short\n");
+    return 2;
+  }
+  // The captured frame c matches reference frame c - shift.
+  const long window = reference.rate / 4;
+  long best_shift = 0;
+  double best_error = -1;
+  for (long shift = -8192; shift <= 8192; ++shift) {
+    if (start + shift < 0 || start + window + shift > cap_frames)
+      continue;
+    double error = 0;
+    for (long f = start; f < start + window; f += 7) {
+      for (int c = 0; c < channels; ++c) {
+        error += abs(captured.samples[(f + shift) * channels + c] -
+                     reference.samples[f * channels + c]);
+      }
+    }
+    if (best_error < 0 || error < best_error) {
+      best_error = error;
+      best_shift = shift;
+    }
+  }
+  int worst = 0;
+  long compared = 0;
+  for (long f = start; f < end; ++f) {
+    if (f + best_shift < 0 || f + best_shift >= cap_frames)
+      break;
+    for (int c = 0; c < channels; ++c) {
+      const int diff = abs(captured.samples[(f + best_shift) * channels + c] -
+                           reference.samples[f * channels + c]);
+      if (diff > worst)
+        worst = diff;
+    }
+    ++compared;
+  }
+  printf(
+      "pcm_compare: shift %ld frames, %ld frames compared, largest "
+      "difference %d\n",
+      best_shift, compared, worst);
+  if (compared < (end - start) * 9 / 10) {
+    fprintf(stderr, "pcm_compare: the capture ends early\n");
+    return 1;
+  }
+  return worst <= tolerance ? 0 : 1;
+}
