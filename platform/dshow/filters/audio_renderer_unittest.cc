@@ -434,10 +434,9 @@ TEST(AudioRendererTest, DirectSoundAndWaveOutFaces) {
   }
   // The MIDI renderer is in the class table too (its own tests cover it).
   ComRef<IBaseFilter> midi;
-  EXPECT_EQ(S_OK,
-            CoCreateInstance(CLSID_AVIMIDIRender, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IBaseFilter,
-                             reinterpret_cast<void**>(midi.Receive())));
+  EXPECT_EQ(S_OK, CoCreateInstance(CLSID_AVIMIDIRender, nullptr,
+                                   CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(midi.Receive())));
   CoUninitialize();
 }
 
