@@ -1,40 +1,25 @@
 #include "audio_renderer_clock.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <chrono>
-
-#include "platform/kernel.h"
 
 namespace platform {
 namespace dshow {
 
 namespace {
 
+// The clock moves at about real time, so its thread waits until the next
+// request is due, but looks again this soon in case the device runs slower.
 constexpr REFERENCE_TIME kMaxCheckInterval = 10 * 10000;  // 10 ms
-
-int64_t MonotonicUnits() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-             .count() /
-         100;
-}
 
 }  // namespace
 
 AudioRendererClock::AudioRendererClock(LPUNKNOWN owner, Source* source)
-    : CUnknown(L"audio renderer clock", owner), source_(source) {}
-
-AudioRendererClock::~AudioRendererClock() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable())
-    thread_.join();
-}
+    : CUnknown(L"audio renderer clock", owner),
+      source_(source),
+      advise_thread_({[this] { return Now(); }, "AudioClock", kMaxCheckInterval,
+                      // The clock may jump when playback resynchronises;
+                      // periods it jumps over are not made up.
+                      /*release_missed_periods=*/false}) {}
 
 STDMETHODIMP AudioRendererClock::NonDelegatingQueryInterface(REFIID riid,
                                                              void** ppv) {
@@ -46,7 +31,7 @@ STDMETHODIMP AudioRendererClock::NonDelegatingQueryInterface(REFIID riid,
 }
 
 REFERENCE_TIME AudioRendererClock::NowLocked() {
-  const int64_t monotonic = MonotonicUnits();
+  const int64_t monotonic = MonotonicReferenceTime();
   const int64_t played = source_->PlayedTime();
   if (last_monotonic_ < 0) {
     time_ = monotonic;
@@ -65,6 +50,11 @@ REFERENCE_TIME AudioRendererClock::NowLocked() {
   return time_;
 }
 
+REFERENCE_TIME AudioRendererClock::Now() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return NowLocked();
+}
+
 STDMETHODIMP AudioRendererClock::GetTime(REFERENCE_TIME* pTime) {
   if (!pTime)
     return E_POINTER;
@@ -74,15 +64,6 @@ STDMETHODIMP AudioRendererClock::GetTime(REFERENCE_TIME* pTime) {
   return *pTime == before ? S_FALSE : S_OK;
 }
 
-DWORD_PTR AudioRendererClock::AddLocked(const Request& request) {
-  const DWORD_PTR cookie = next_cookie_++;
-  requests_[cookie] = request;
-  if (!thread_.joinable())
-    thread_ = std::thread(&AudioRendererClock::Run, this);
-  wake_.notify_all();
-  return cookie;
-}
-
 STDMETHODIMP AudioRendererClock::AdviseTime(REFERENCE_TIME baseTime,
                                             REFERENCE_TIME streamTime,
                                             HEVENT hEvent,
@@ -90,15 +71,11 @@ STDMETHODIMP AudioRendererClock::AdviseTime(REFERENCE_TIME baseTime,
   if (!pdwAdviseCookie)
     return E_POINTER;
   *pdwAdviseCookie = 0;
-  if (!hEvent || baseTime < 0 || streamTime < 0 ||
-      baseTime > MAX_TIME - streamTime)
+  REFERENCE_TIME when;
+  if (!hEvent || !AdviseTimeDue(baseTime, streamTime, &when))
     return E_INVALIDARG;
-  const REFERENCE_TIME when = baseTime + streamTime;
-  if (when <= 0 || when == MAX_TIME)
-    return E_INVALIDARG;
-  std::lock_guard<std::mutex> lock(mutex_);
   *pdwAdviseCookie =
-      AddLocked(Request{when, 0, reinterpret_cast<HANDLE>(hEvent)});
+      advise_thread_.AdviseOnce(when, reinterpret_cast<HANDLE>(hEvent));
   return S_OK;
 }
 
@@ -111,51 +88,13 @@ STDMETHODIMP AudioRendererClock::AdvisePeriodic(REFERENCE_TIME startTime,
   *pdwAdviseCookie = 0;
   if (!hSemaphore || startTime < 0 || periodTime <= 0 || startTime == MAX_TIME)
     return E_INVALIDARG;
-  std::lock_guard<std::mutex> lock(mutex_);
-  *pdwAdviseCookie = AddLocked(
-      Request{startTime, periodTime, reinterpret_cast<HANDLE>(hSemaphore)});
+  *pdwAdviseCookie = advise_thread_.AdvisePeriodic(
+      startTime, periodTime, reinterpret_cast<HANDLE>(hSemaphore));
   return S_OK;
 }
 
 STDMETHODIMP AudioRendererClock::Unadvise(DWORD_PTR dwAdviseCookie) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return requests_.erase(dwAdviseCookie) ? S_OK : S_FALSE;
-}
-
-void AudioRendererClock::Run() {
-  pthread_setname_np(pthread_self(), "AudioClock");
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!quit_) {
-    if (requests_.empty()) {
-      wake_.wait(lock);
-      continue;
-    }
-    const REFERENCE_TIME now = NowLocked();
-    REFERENCE_TIME earliest = MAX_TIME;
-    for (auto it = requests_.begin(); it != requests_.end();) {
-      Request& request = it->second;
-      if (request.next <= now) {
-        if (request.period == 0) {
-          SetEvent(request.handle);
-          it = requests_.erase(it);
-          continue;
-        }
-        ReleaseSemaphore(request.handle, 1, nullptr);
-        // Periods missed while the clock jumped are not made up.
-        request.next += request.period;
-        if (request.next <= now)
-          request.next = now + request.period;
-      }
-      earliest = std::min(earliest, request.next);
-      ++it;
-    }
-    if (earliest == MAX_TIME)
-      continue;
-    // The clock moves at about real time; wait that long, but look again
-    // soon in case the device runs slower.
-    const REFERENCE_TIME wait = std::min(earliest - now, kMaxCheckInterval);
-    wake_.wait_for(lock, std::chrono::microseconds(wait / 10 + 1));
-  }
+  return advise_thread_.Unadvise(dwAdviseCookie) ? S_OK : S_FALSE;
 }
 
 }  // namespace dshow

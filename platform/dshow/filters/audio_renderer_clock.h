@@ -13,11 +13,9 @@
 
 #include <stdint.h>
 
-#include <condition_variable>
-#include <map>
 #include <mutex>
-#include <thread>
 
+#include "../graph/clock_advise_thread.h"
 #include "platform/dshow/baseclasses/unknown.h"
 #include "platform/dshow/interfaces.h"
 
@@ -43,7 +41,7 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
 
   // |owner| is the renderer's outer unknown; |source| outlives the clock.
   AudioRendererClock(LPUNKNOWN owner, Source* source);
-  ~AudioRendererClock() override;
+  ~AudioRendererClock() override = default;
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -61,28 +59,18 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   STDMETHODIMP Unadvise(DWORD_PTR dwAdviseCookie) override;
 
  private:
-  struct Request {
-    REFERENCE_TIME next;
-    REFERENCE_TIME period;  // 0 for a one-shot request.
-    HANDLE handle;
-  };
-
+  REFERENCE_TIME Now();
   REFERENCE_TIME NowLocked();
-  DWORD_PTR AddLocked(const Request& request);
-  void Run();
 
   Source* const source_;
   std::mutex mutex_;
-  std::condition_variable wake_;
   REFERENCE_TIME time_ = 0;
   int64_t last_monotonic_ = -1;
   bool was_streaming_ = false;
   // Clock time minus played time, taken when the renderer starts running.
   int64_t played_offset_ = 0;
-  std::map<DWORD_PTR, Request> requests_;
-  DWORD_PTR next_cookie_ = 1;
-  bool quit_ = false;
-  std::thread thread_;  // Started with the first request.
+  // Last, so its thread stops before the state it reads goes.
+  ClockAdviseThread advise_thread_;
 };
 
 }  // namespace dshow

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/kernel.h"
 
@@ -17,7 +18,23 @@ REFERENCE_TIME MonotonicReferenceTime() {
   return static_cast<REFERENCE_TIME>(now.tv_sec) * UNITS + now.tv_nsec / 100;
 }
 
-ClockAdviseThread::ClockAdviseThread() = default;
+bool AdviseTimeDue(REFERENCE_TIME base,
+                   REFERENCE_TIME stream,
+                   REFERENCE_TIME* due) {
+  if (base < 0 || stream < 0 || base > MAX_TIME - stream)
+    return false;
+  *due = base + stream;
+  return *due > 0 && *due != MAX_TIME;
+}
+
+ClockAdviseThread::ClockAdviseThread()
+    : ClockAdviseThread(Options{&MonotonicReferenceTime, "ClockAdvise",
+                                // Far times are approached an hour at a time.
+                                3600 * UNITS,
+                                /*release_missed_periods=*/true}) {}
+
+ClockAdviseThread::ClockAdviseThread(Options options)
+    : options_(std::move(options)) {}
 
 ClockAdviseThread::~ClockAdviseThread() {
   {
@@ -67,37 +84,40 @@ REFERENCE_TIME ClockAdviseThread::SignalDue(REFERENCE_TIME now) {
         it = requests_.erase(it);
         continue;
       }
-      // One release per period that has passed, so a late wake-up loses
-      // no tick.
-      REFERENCE_TIME passed = (now - request.next) / request.period + 1;
-      ReleaseSemaphore(request.handle, static_cast<LONG>(passed), nullptr);
-      request.next += passed * request.period;
+      if (options_.release_missed_periods) {
+        // One release per period that has passed, so a late wake-up loses
+        // no tick.
+        REFERENCE_TIME passed = (now - request.next) / request.period + 1;
+        ReleaseSemaphore(request.handle, static_cast<LONG>(passed), nullptr);
+        request.next += passed * request.period;
+      } else {
+        ReleaseSemaphore(request.handle, 1, nullptr);
+        request.next += request.period;
+        if (request.next <= now)
+          request.next = now + request.period;
+      }
     }
-    if (request.next < earliest)
-      earliest = request.next;
+    earliest = std::min(earliest, request.next);
     ++it;
   }
   return earliest;
 }
 
 void ClockAdviseThread::Run() {
-  pthread_setname_np(pthread_self(), "ClockAdvise");
+  pthread_setname_np(pthread_self(), options_.thread_name);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
-    REFERENCE_TIME now = MonotonicReferenceTime();
-    REFERENCE_TIME earliest = SignalDue(now);
-    if (earliest == MAX_TIME) {
+    if (requests_.empty()) {
       wake_.wait(lock);
       continue;
     }
-    // steady_clock is the monotonic clock, so reference times map onto it
-    // directly; far times are approached an hour at a time (no overflow).
-    REFERENCE_TIME until =
-        std::min<REFERENCE_TIME>(earliest, now + 3600 * UNITS);
-    std::chrono::steady_clock::time_point deadline(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::nanoseconds(until * 100)));
-    wake_.wait_until(lock, deadline);
+    const REFERENCE_TIME now = options_.now();
+    const REFERENCE_TIME earliest = SignalDue(now);
+    if (earliest == MAX_TIME)
+      continue;
+    // Rounded up, so the thread neither wakes before the time nor spins.
+    const REFERENCE_TIME wait = std::min(earliest - now, options_.max_wait);
+    wake_.wait_for(lock, std::chrono::microseconds(wait / 10 + 1));
   }
 }
 

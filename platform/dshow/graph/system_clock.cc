@@ -60,11 +60,8 @@ STDMETHODIMP SystemClock::AdviseTime(REFERENCE_TIME baseTime,
   if (!pdwAdviseCookie)
     return E_POINTER;
   *pdwAdviseCookie = 0;
-  if (!hEvent || baseTime < 0 || streamTime < 0 ||
-      baseTime > MAX_TIME - streamTime)
-    return E_INVALIDARG;
-  REFERENCE_TIME when = baseTime + streamTime;
-  if (when <= 0 || when == MAX_TIME)
+  REFERENCE_TIME when;
+  if (!hEvent || !AdviseTimeDue(baseTime, streamTime, &when))
     return E_INVALIDARG;
   *pdwAdviseCookie =
       advise_thread_.AdviseOnce(when, reinterpret_cast<HANDLE>(hEvent));
