@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "baseclasses/media_time_seeking.h"
 #include "test_filters.h"
 
 namespace dshow_test {
@@ -88,26 +89,17 @@ class PcmStream : public CSourceStream, public IMediaSeeking {
     return S_OK;
   }
   STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override {
-    if (!pCapabilities)
-      return E_POINTER;
-    DWORD wanted = *pCapabilities;
-    *pCapabilities &= kCapabilities;
-    return *pCapabilities == wanted ? S_OK
-                                    : (*pCapabilities ? S_FALSE : E_FAIL);
+    return platform::dshow::CheckSeekingCapabilities(kCapabilities,
+                                                     pCapabilities);
   }
   STDMETHODIMP IsFormatSupported(const GUID* pFormat) override {
-    if (!pFormat)
-      return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+    return platform::dshow::MediaTimeFormatSupported(pFormat);
   }
   STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override {
     return GetTimeFormat(pFormat);
   }
   STDMETHODIMP GetTimeFormat(GUID* pFormat) override {
-    if (!pFormat)
-      return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
+    return platform::dshow::GetMediaTimeFormat(pFormat);
   }
   STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override {
     return IsFormatSupported(pFormat);
@@ -139,13 +131,8 @@ class PcmStream : public CSourceStream, public IMediaSeeking {
                                  const GUID* pTargetFormat,
                                  LONGLONG Source,
                                  const GUID* pSourceFormat) override {
-    if (!pTarget)
-      return E_POINTER;
-    if ((pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) ||
-        (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME))
-      return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
+    return platform::dshow::ConvertMediaTime(pTarget, pTargetFormat, Source,
+                                             pSourceFormat);
   }
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,

@@ -1,22 +1,10 @@
 #include "platform/dshow/baseclasses/pos_pass_thru.h"
 
-#include <math.h>
+#include "media_time_seeking.h"
 
-namespace {
-
-// OLE automation booleans.
-constexpr LONG kOaTrue = -1;
-constexpr LONG kOaFalse = 0;
-
-LONGLONG ToMediaTime(REFTIME seconds) {
-  return static_cast<LONGLONG>(llround(seconds * UNITS));
-}
-
-REFTIME ToSeconds(LONGLONG media_time) {
-  return static_cast<REFTIME>(media_time) / UNITS;
-}
-
-}  // namespace
+using platform::dshow::MediaTimeToSeconds;
+using platform::dshow::OaBool;
+using platform::dshow::SecondsToMediaTime;
 
 CPosPassThru::CPosPassThru(LPCWSTR pName,
                            LPUNKNOWN pUnk,
@@ -177,12 +165,12 @@ STDMETHODIMP CPosPassThru::get_Duration(REFTIME* plength) {
   LONGLONG duration = 0;
   HRESULT hr = GetDuration(&duration);
   if (SUCCEEDED(hr))
-    *plength = ToSeconds(duration);
+    *plength = MediaTimeToSeconds(duration);
   return hr;
 }
 
 STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME llTime) {
-  LONGLONG position = ToMediaTime(llTime);
+  LONGLONG position = SecondsToMediaTime(llTime);
   return SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                       AM_SEEKING_NoPositioning);
 }
@@ -193,7 +181,7 @@ STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* pllTime) {
   LONGLONG position = 0;
   HRESULT hr = GetCurrentPosition(&position);
   if (SUCCEEDED(hr))
-    *pllTime = ToSeconds(position);
+    *pllTime = MediaTimeToSeconds(position);
   return hr;
 }
 
@@ -203,12 +191,12 @@ STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* pllTime) {
   LONGLONG stop = 0;
   HRESULT hr = GetStopPosition(&stop);
   if (SUCCEEDED(hr))
-    *pllTime = ToSeconds(stop);
+    *pllTime = MediaTimeToSeconds(stop);
   return hr;
 }
 
 STDMETHODIMP CPosPassThru::put_StopTime(REFTIME llTime) {
-  LONGLONG stop = ToMediaTime(llTime);
+  LONGLONG stop = SecondsToMediaTime(llTime);
   return SetPositions(nullptr, AM_SEEKING_NoPositioning, &stop,
                       AM_SEEKING_AbsolutePositioning);
 }
@@ -219,7 +207,7 @@ STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* pllTime) {
   LONGLONG preroll = 0;
   HRESULT hr = GetPreroll(&preroll);
   if (SUCCEEDED(hr))
-    *pllTime = ToSeconds(preroll);
+    *pllTime = MediaTimeToSeconds(preroll);
   return hr;
 }
 
@@ -241,7 +229,7 @@ STDMETHODIMP CPosPassThru::CanSeekForward(LONG* pCanSeekForward) {
   DWORD caps = 0;
   HRESULT hr = GetCapabilities(&caps);
   if (SUCCEEDED(hr))
-    *pCanSeekForward = (caps & AM_SEEKING_CanSeekForwards) ? kOaTrue : kOaFalse;
+    *pCanSeekForward = OaBool(caps & AM_SEEKING_CanSeekForwards);
   return hr;
 }
 
@@ -251,8 +239,7 @@ STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* pCanSeekBackward) {
   DWORD caps = 0;
   HRESULT hr = GetCapabilities(&caps);
   if (SUCCEEDED(hr))
-    *pCanSeekBackward =
-        (caps & AM_SEEKING_CanSeekBackwards) ? kOaTrue : kOaFalse;
+    *pCanSeekBackward = OaBool(caps & AM_SEEKING_CanSeekBackwards);
   return hr;
 }
 

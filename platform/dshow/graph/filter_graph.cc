@@ -1,11 +1,10 @@
 #include "filter_graph.h"
 
-#include <math.h>
-
 #include <algorithm>
 #include <chrono>
 #include <new>
 
+#include "../baseclasses/media_time_seeking.h"
 #include "clock_advise_thread.h"
 #include "filter_enumerator.h"
 #include "graph_topology.h"
@@ -19,24 +18,8 @@ namespace {
 
 PlatformClassRegistrar registrar(CLSID_FilterGraph, &FilterGraph::Create);
 
-// Automation booleans of IMediaPosition.
-constexpr LONG kOaTrue = -1;
-constexpr LONG kOaFalse = 0;
-
 // How long StopWhenReady lets the filters cue.
 constexpr DWORD kCueTimeoutMs = 10000;
-
-bool IsMediaTime(const GUID* format) {
-  return !format || *format == TIME_FORMAT_MEDIA_TIME;
-}
-
-LONGLONG SecondsToUnits(REFTIME seconds) {
-  return static_cast<LONGLONG>(llround(seconds * UNITS));
-}
-
-REFTIME UnitsToSeconds(LONGLONG units) {
-  return static_cast<REFTIME>(units) / UNITS;
-}
 
 void DisconnectPins(IBaseFilter* filter) {
   for (const ComRef<IPin>& pin : FilterPins(filter)) {
@@ -601,24 +584,15 @@ STDMETHODIMP FilterGraph::CheckCapabilities(DWORD* pCapabilities) {
   HRESULT hr = GetCapabilities(&actual);
   if (FAILED(hr))
     return hr;
-  DWORD wanted = *pCapabilities;
-  *pCapabilities = wanted & actual;
-  if (*pCapabilities == wanted)
-    return S_OK;
-  return *pCapabilities ? S_FALSE : E_FAIL;
+  return CheckSeekingCapabilities(actual, pCapabilities);
 }
 
 STDMETHODIMP FilterGraph::IsFormatSupported(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+  return MediaTimeFormatSupported(pFormat);
 }
 
 STDMETHODIMP FilterGraph::QueryPreferredFormat(GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  *pFormat = TIME_FORMAT_MEDIA_TIME;
-  return S_OK;
+  return GetMediaTimeFormat(pFormat);
 }
 
 STDMETHODIMP FilterGraph::GetTimeFormat(GUID* pFormat) {
@@ -626,9 +600,7 @@ STDMETHODIMP FilterGraph::GetTimeFormat(GUID* pFormat) {
 }
 
 STDMETHODIMP FilterGraph::IsUsingTimeFormat(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+  return MediaTimeFormatSupported(pFormat);
 }
 
 STDMETHODIMP FilterGraph::SetTimeFormat(const GUID* pFormat) {
@@ -701,12 +673,7 @@ STDMETHODIMP FilterGraph::ConvertTimeFormat(LONGLONG* pTarget,
                                             const GUID* pTargetFormat,
                                             LONGLONG Source,
                                             const GUID* pSourceFormat) {
-  if (!pTarget)
-    return E_POINTER;
-  if (!IsMediaTime(pTargetFormat) || !IsMediaTime(pSourceFormat))
-    return E_INVALIDARG;
-  *pTarget = Source;
-  return S_OK;
+  return ConvertMediaTime(pTarget, pTargetFormat, Source, pSourceFormat);
 }
 
 HRESULT FilterGraph::SeekFilters(LONGLONG* current,
@@ -862,12 +829,12 @@ STDMETHODIMP FilterGraph::get_Duration(REFTIME* plength) {
     return E_POINTER;
   LONGLONG duration = 0;
   HRESULT hr = GetDuration(&duration);
-  *plength = UnitsToSeconds(duration);
+  *plength = MediaTimeToSeconds(duration);
   return hr;
 }
 
 STDMETHODIMP FilterGraph::put_CurrentPosition(REFTIME llTime) {
-  LONGLONG position = SecondsToUnits(llTime);
+  LONGLONG position = SecondsToMediaTime(llTime);
   return SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                       AM_SEEKING_NoPositioning);
 }
@@ -875,7 +842,7 @@ STDMETHODIMP FilterGraph::put_CurrentPosition(REFTIME llTime) {
 STDMETHODIMP FilterGraph::get_CurrentPosition(REFTIME* pllTime) {
   if (!pllTime)
     return E_POINTER;
-  *pllTime = UnitsToSeconds(CurrentPosition());
+  *pllTime = MediaTimeToSeconds(CurrentPosition());
   return S_OK;
 }
 
@@ -884,12 +851,12 @@ STDMETHODIMP FilterGraph::get_StopTime(REFTIME* pllTime) {
     return E_POINTER;
   LONGLONG stop = 0;
   HRESULT hr = GetStopPosition(&stop);
-  *pllTime = UnitsToSeconds(stop);
+  *pllTime = MediaTimeToSeconds(stop);
   return hr;
 }
 
 STDMETHODIMP FilterGraph::put_StopTime(REFTIME llTime) {
-  LONGLONG stop = SecondsToUnits(llTime);
+  LONGLONG stop = SecondsToMediaTime(llTime);
   return SetPositions(nullptr, AM_SEEKING_NoPositioning, &stop,
                       AM_SEEKING_AbsolutePositioning);
 }
@@ -899,7 +866,7 @@ STDMETHODIMP FilterGraph::get_PrerollTime(REFTIME* pllTime) {
     return E_POINTER;
   LONGLONG preroll = 0;
   HRESULT hr = GetPreroll(&preroll);
-  *pllTime = UnitsToSeconds(preroll);
+  *pllTime = MediaTimeToSeconds(preroll);
   return hr;
 }
 
@@ -920,7 +887,7 @@ STDMETHODIMP FilterGraph::CanSeekForward(LONG* pCanSeekForward) {
     return E_POINTER;
   DWORD caps = 0;
   GetCapabilities(&caps);
-  *pCanSeekForward = (caps & AM_SEEKING_CanSeekForwards) ? kOaTrue : kOaFalse;
+  *pCanSeekForward = OaBool(caps & AM_SEEKING_CanSeekForwards);
   return S_OK;
 }
 
@@ -929,7 +896,7 @@ STDMETHODIMP FilterGraph::CanSeekBackward(LONG* pCanSeekBackward) {
     return E_POINTER;
   DWORD caps = 0;
   GetCapabilities(&caps);
-  *pCanSeekBackward = (caps & AM_SEEKING_CanSeekBackwards) ? kOaTrue : kOaFalse;
+  *pCanSeekBackward = OaBool(caps & AM_SEEKING_CanSeekBackwards);
   return S_OK;
 }
 

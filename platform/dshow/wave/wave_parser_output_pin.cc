@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "../baseclasses/media_time_seeking.h"
+
 namespace platform {
 namespace dshow {
 
@@ -14,10 +16,6 @@ constexpr DWORD kCapabilities =
 constexpr LONG kPiecesPerSecond = 20;
 constexpr LONG kMaxPieceBytes = 1 << 20;
 constexpr LONG kBuffers = 4;
-
-bool IsMediaTime(const GUID* format) {
-  return !format || *format == TIME_FORMAT_MEDIA_TIME;
-}
 
 LONGLONG Apply(DWORD flags, LONGLONG value, LONGLONG current) {
   switch (flags & AM_SEEKING_PositioningBitsMask) {
@@ -154,19 +152,11 @@ STDMETHODIMP WaveParserOutputPin::GetCapabilities(DWORD* pCapabilities) {
 }
 
 STDMETHODIMP WaveParserOutputPin::CheckCapabilities(DWORD* pCapabilities) {
-  if (!pCapabilities)
-    return E_POINTER;
-  const DWORD wanted = *pCapabilities;
-  *pCapabilities &= kCapabilities;
-  if (*pCapabilities == wanted)
-    return S_OK;
-  return *pCapabilities ? S_FALSE : E_FAIL;
+  return CheckSeekingCapabilities(kCapabilities, pCapabilities);
 }
 
 STDMETHODIMP WaveParserOutputPin::IsFormatSupported(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+  return MediaTimeFormatSupported(pFormat);
 }
 
 STDMETHODIMP WaveParserOutputPin::QueryPreferredFormat(GUID* pFormat) {
@@ -174,10 +164,7 @@ STDMETHODIMP WaveParserOutputPin::QueryPreferredFormat(GUID* pFormat) {
 }
 
 STDMETHODIMP WaveParserOutputPin::GetTimeFormat(GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  *pFormat = TIME_FORMAT_MEDIA_TIME;
-  return S_OK;
+  return GetMediaTimeFormat(pFormat);
 }
 
 STDMETHODIMP WaveParserOutputPin::IsUsingTimeFormat(const GUID* pFormat) {
@@ -217,12 +204,7 @@ STDMETHODIMP WaveParserOutputPin::ConvertTimeFormat(LONGLONG* pTarget,
                                                     const GUID* pTargetFormat,
                                                     LONGLONG Source,
                                                     const GUID* pSourceFormat) {
-  if (!pTarget)
-    return E_POINTER;
-  if (!IsMediaTime(pTargetFormat) || !IsMediaTime(pSourceFormat))
-    return E_INVALIDARG;
-  *pTarget = Source;
-  return S_OK;
+  return ConvertMediaTime(pTarget, pTargetFormat, Source, pSourceFormat);
 }
 
 STDMETHODIMP WaveParserOutputPin::SetPositions(LONGLONG* pCurrent,
