@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the program needs, builds it and starts it.
+#   bash scripts/run.sh [FILE...]
+# Until the program's window exists, the files given (or, with none, a short
+# tune made here) play through the player core with kestrel_play, on the
+# sound card or, without one, on the silent null output.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -9,5 +13,31 @@ export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQIRVO_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
-echo "The program's entry is not built yet; this command builds the libraries only." >&2
+
+if cmake --build "$build" --target help | grep -q '^Qirvo:'; then
+  cmake --build "$build" -j "$(nproc)"
+  exec "$build/bin/Qirvo" "$@"
+fi
+
+cmake --build "$build" -j "$(nproc)" --target kestrel_play
+files=("$@")
+if [ ${#files[@]} -eq 0 ]; then
+  demo="$(mktemp -d)"
+  trap 'rm -rf "$demo"' EXIT
+  # A few seconds of an arpeggio, as MP3.
+  sox -n -r 44100 -c 2 -b 16 "$demo/tune.wav" synth 0.4 \
+    pluck C4 pluck E4 : synth 0.4 pluck E4 pluck G4 : synth 0.4 pluck G4 \
+    pluck C5 : synth 0.8 pluck C5 pluck E5 fade 0 0 0.3 gain -6 2>/dev/null
+  lame --silent "$demo/tune.wav" "$demo/tune.mp3"
+  echo "run: no file given; playing a short tune made here" >&2
+  files=("$demo/tune.mp3")
+fi
+if [ -z "${QIRVO_AUDIO_OUTPUT:-}" ] && [ ! -d /dev/snd ]; then
+  echo "run: no sound card; playing on the silent null output" >&2
+fi
+status=0
+for file in "${files[@]}"; do
+  echo "run: playing $file" >&2
+  "$build/bin/kestrel_play" "$file" | grep -v '^progress ' || status=1
+done
+exit $status

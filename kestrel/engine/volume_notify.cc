@@ -160,6 +160,11 @@ bool VolumeNotify::Start() {
   std::string name = MixerNameForOutput();
   if (name.empty())
     return false;
+  // Without any sound card there is no mixer to watch (and ALSA would only
+  // complain about the missing control device).
+  int card = -1;
+  if (snd_card_next(&card) < 0 || card < 0)
+    return false;
   auto watch = std::make_unique<AlsaMixerWatch>(this);
   if (!watch->Open(name))
     return false;
