@@ -1,0 +1,143 @@
+// The playback control's own rules, seen through its signals: opens that
+// collapse, and graph aborts that recur.
+
+#include "kestrel/engine/async_playback_control.h"
+
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/synchronization/waitable_event.h"
+#include "gtest/gtest.h"
+#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/error_modules.h"
+#include "kestrel/engine/function_task.h"
+#include "kestrel/engine/open_request.h"
+#include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/media/file_stream.h"
+#include "kestrel/media/media_source.h"
+
+namespace {
+
+using playback_test::MakeMp3File;
+using playback_test::Wide;
+
+struct State {
+  int cookie;
+  int state;
+};
+
+class AsyncPlaybackControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+    control_ = new AsyncPlaybackControl(
+        [this](int cookie, int state) {
+          std::lock_guard<std::mutex> lock(lock_);
+          states_.push_back({cookie, state});
+          changed_.notify_all();
+        },
+        [](int, int, int64_t) {});
+    control_->AddRef();
+    control_->Start();
+    errors_ =
+        modularized_error::ErrorEventSource::GetInstance()->ConnectErrorHandler(
+            [this](int cookie, unsigned kind, unsigned code, int extra) {
+              std::lock_guard<std::mutex> lock(lock_);
+              error_kinds_.push_back(kind);
+              changed_.notify_all();
+            });
+  }
+  void TearDown() override {
+    control_->Shutdown();
+    control_->Release();
+    errors_.disconnect();
+    unsetenv("QIRVO_AUDIO_OUTPUT");
+  }
+
+  scoped_refptr<OpenRequest> FileRequest(const std::string& path, int cookie) {
+    scoped_refptr<OpenRequest> request(new OpenRequest);
+    FileStream* stream = new FileStream(Wide(path));
+    request->byte_stream = stream;
+    request->cookie = cookie;
+    return request;
+  }
+
+  bool WaitForState(int state, int count = 1) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+      int seen = 0;
+      for (const State& s : states_)
+        seen += s.state == state;
+      return seen >= count;
+    });
+  }
+
+  std::vector<State> states() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return states_;
+  }
+
+  ScopedLibraryActivation activation_;
+  AsyncPlaybackControl* control_ = nullptr;
+  boost::signals2::connection errors_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<State> states_;
+  std::vector<unsigned> error_kinds_;
+};
+
+TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
+  const std::string path = MakeMp3File("collapse.mp3", 44100, 2, 500, 128);
+  ASSERT_FALSE(path.empty());
+  // Hold the thread so both opens are queued before either runs.
+  base::WaitableEvent go(true, false);
+  control_->thread_for_testing()->message_loop()->PostTask(
+      FROM_HERE, new FunctionTask([&go] { go.Wait(); }));
+  control_->Open(FileRequest(path, 1).get());
+  control_->Open(FileRequest(path, 2).get());
+  go.Signal();
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  for (const State& s : states())
+    EXPECT_EQ(2, s.cookie) << "state " << s.state;
+}
+
+TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
+  const std::string path = MakeMp3File("abort.mp3", 44100, 2, 3000, 128);
+  ASSERT_FALSE(path.empty());
+  FileStream* stream = new FileStream(Wide(path));
+  stream->AddRef();
+  IBaseFilter* source = nullptr;
+  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
+  scoped_refptr<OpenRequest> request(new OpenRequest);
+  request->ready_source = source;
+  request->cookie = 5;
+  control_->Open(request.get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  control_->Play();
+  ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
+
+  // A filter that fails on its data aborts again each time it is run.
+  FILTER_INFO info = {};
+  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  IMediaEventSink* events = nullptr;
+  ASSERT_EQ(S_OK, info.pGraph->QueryInterface(
+                      IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
+  info.pGraph->Release();
+  for (int i = 0; i <= AsyncPlaybackControl::kMaxAbortRecoveries; ++i)
+    events->Notify(EC_ERRORABORT, E_FAIL, 0);
+  events->Release();
+  ASSERT_TRUE(WaitForState(kCorePlayStateStopped));
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    EXPECT_EQ(std::vector<unsigned>{modularized_error::kGeneralError},
+              error_kinds_);
+  }
+  source->Release();
+  stream->Release();
+}
+
+}  // namespace
