@@ -222,6 +222,23 @@ LSTATUS RegistryStore::Resolve(HKEY key, KeyRef* ref) const {
   return ERROR_SUCCESS;
 }
 
+LSTATUS RegistryStore::BeginCall(HKEY key, REGSAM needed, KeyRef* ref) {
+  SyncFolder();
+  LSTATUS status = Resolve(key, ref);
+  if (status != ERROR_SUCCESS)
+    return status;
+  if ((ref->access & needed) != needed)
+    return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::FindFresh(const KeyRef& ref, KeyNode** node) {
+  Refresh(&user_, false);
+  Refresh(&machine_, false);
+  Hive* hive = nullptr;
+  return FindForRead(ref, node, &hive) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 HKEY RegistryStore::AddHandle(const KeyRef& ref) {
   // Values are never reused, so a closed handle can't reach another key.
   uintptr_t value = next_handle_;
@@ -287,9 +304,8 @@ LSTATUS RegistryStore::CreateKey(HKEY parent,
   if (!result)
     return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef parent_ref;
-  LSTATUS status = Resolve(parent, &parent_ref);
+  LSTATUS status = BeginCall(parent, 0, &parent_ref);
   if (status != ERROR_SUCCESS)
     return status;
   std::vector<std::wstring> sub;
@@ -299,12 +315,11 @@ LSTATUS RegistryStore::CreateKey(HKEY parent,
   ref.path.insert(ref.path.end(), sub.begin(), sub.end());
   ref.access = access;
 
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
   Hive* hive = nullptr;
-  if (!FindForRead(parent_ref, &node, &hive))
-    return ERROR_KEY_DELETED;
+  status = FindFresh(parent_ref, &node);
+  if (status != ERROR_SUCCESS)
+    return status;
   bool created = false;
   if (!FindForRead(ref, &node, &hive)) {
     status = Mutate([&]() -> LSTATUS {
@@ -342,9 +357,8 @@ LSTATUS RegistryStore::OpenKey(HKEY parent,
   if (!result)
     return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(parent, &ref);
+  LSTATUS status = BeginCall(parent, 0, &ref);
   if (status != ERROR_SUCCESS)
     return status;
   std::vector<std::wstring> sub;
@@ -352,11 +366,8 @@ LSTATUS RegistryStore::OpenKey(HKEY parent,
     return ERROR_FILE_NOT_FOUND;
   ref.path.insert(ref.path.end(), sub.begin(), sub.end());
   ref.access = access;
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
-  Hive* hive = nullptr;
-  if (!FindForRead(ref, &node, &hive))
+  if (FindFresh(ref, &node) != ERROR_SUCCESS)
     return ERROR_FILE_NOT_FOUND;
   *result = AddHandle(ref);
   return ERROR_SUCCESS;
@@ -377,19 +388,14 @@ LSTATUS RegistryStore::QueryValue(HKEY key,
                                   const std::wstring& name,
                                   RegValue* value) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_QUERY_VALUE))
-    return ERROR_ACCESS_DENIED;
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
-  Hive* hive = nullptr;
-  if (!FindForRead(ref, &node, &hive))
-    return ERROR_KEY_DELETED;
+  status = FindFresh(ref, &node);
+  if (status != ERROR_SUCCESS)
+    return status;
   const RegValue* found = node ? node->FindValue(name) : nullptr;
   if (!found)
     return ERROR_FILE_NOT_FOUND;
@@ -402,13 +408,10 @@ LSTATUS RegistryStore::SetValue(HKEY key,
                                 DWORD type,
                                 std::string data) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_SET_VALUE))
-    return ERROR_ACCESS_DENIED;
   return Mutate([&]() -> LSTATUS {
     KeyNode* node = nullptr;
     Hive* hive = nullptr;
@@ -430,13 +433,10 @@ LSTATUS RegistryStore::SetValue(HKEY key,
 
 LSTATUS RegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_SET_VALUE))
-    return ERROR_ACCESS_DENIED;
   return Mutate([&]() -> LSTATUS {
     KeyNode* node = nullptr;
     Hive* hive = nullptr;
@@ -453,9 +453,8 @@ LSTATUS RegistryStore::DeleteKey(HKEY key, LPCWSTR subkey) {
   if (!subkey)
     return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, 0, &ref);
   if (status != ERROR_SUCCESS)
     return status;
   std::vector<std::wstring> sub;
@@ -513,19 +512,14 @@ std::vector<std::pair<std::wstring, const KeyNode*>> RegistryStore::ChildList(
 
 LSTATUS RegistryStore::QueryInfo(HKEY key, KeyInfo* info) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_QUERY_VALUE))
-    return ERROR_ACCESS_DENIED;
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
-  Hive* hive = nullptr;
-  if (!FindForRead(ref, &node, &hive))
-    return ERROR_KEY_DELETED;
+  status = FindFresh(ref, &node);
+  if (status != ERROR_SUCCESS)
+    return status;
   *info = KeyInfo();
   for (const auto& child : ChildList(ref)) {
     ++info->subkeys;
@@ -550,19 +544,14 @@ LSTATUS RegistryStore::EnumKey(HKEY key,
                                std::wstring* name,
                                FILETIME* last_write) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_ENUMERATE_SUB_KEYS, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-    return ERROR_ACCESS_DENIED;
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
-  Hive* hive = nullptr;
-  if (!FindForRead(ref, &node, &hive))
-    return ERROR_KEY_DELETED;
+  status = FindFresh(ref, &node);
+  if (status != ERROR_SUCCESS)
+    return status;
   auto list = ChildList(ref);
   if (index >= list.size())
     return ERROR_NO_MORE_ITEMS;
@@ -573,19 +562,14 @@ LSTATUS RegistryStore::EnumKey(HKEY key,
 
 LSTATUS RegistryStore::EnumValue(HKEY key, DWORD index, RegValue* value) {
   std::lock_guard<std::mutex> hold(lock_);
-  SyncFolder();
   KeyRef ref;
-  LSTATUS status = Resolve(key, &ref);
+  LSTATUS status = BeginCall(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
-  if (!(ref.access & KEY_QUERY_VALUE))
-    return ERROR_ACCESS_DENIED;
-  Refresh(&user_, false);
-  Refresh(&machine_, false);
   KeyNode* node = nullptr;
-  Hive* hive = nullptr;
-  if (!FindForRead(ref, &node, &hive))
-    return ERROR_KEY_DELETED;
+  status = FindFresh(ref, &node);
+  if (status != ERROR_SUCCESS)
+    return status;
   if (!node || index >= node->values().size())
     return ERROR_NO_MORE_ITEMS;
   *value = node->values()[index];

@@ -98,6 +98,12 @@ class RegistryStore {
   void RemoveStaleTemporaries();
 
   LSTATUS Resolve(HKEY key, KeyRef* ref) const;
+  // The start of a call on |key|, under |lock_|: follows the folder,
+  // resolves the key and checks it was opened with the |needed| rights.
+  LSTATUS BeginCall(HKEY key, REGSAM needed, KeyRef* ref);
+  // Reloads the hives that changed and finds the node a read of |ref| shows
+  // (see FindForRead); ERROR_KEY_DELETED when the key is gone.
+  LSTATUS FindFresh(const KeyRef& ref, KeyNode** node);
   HKEY AddHandle(const KeyRef& ref);
   // The key's node in one hive (classes keys: user or machine side).
   KeyNode* UserClassesNode(const std::vector<std::wstring>& path);
