@@ -50,7 +50,8 @@ bool ClassNameArg(LPCWSTR name, std::wstring* folded) {
   if (!name)
     return false;
   if (IS_INTRESOURCE(name)) {
-    auto it = AtomNames().find(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)));
+    auto it =
+        AtomNames().find(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)));
     if (it == AtomNames().end())
       return false;
     *folded = it->second;
@@ -62,7 +63,8 @@ bool ClassNameArg(LPCWSTR name, std::wstring* folded) {
 
 // Class lookup for CreateWindowExW: the instance's class, a global class,
 // then any class of that name.
-std::shared_ptr<WindowClass> FindClass(const std::wstring& folded, HINSTANCE instance,
+std::shared_ptr<WindowClass> FindClass(const std::wstring& folded,
+                                       HINSTANCE instance,
                                        bool exact_only) {
   auto it = Classes().find({folded, instance});
   if (it != Classes().end())
@@ -90,7 +92,8 @@ void Unlink(Window* window) {
     list = window->message_only ? &MessageOnly() : &TopLevel();
   }
   if (list)
-    list->erase(std::remove(list->begin(), list->end(), window->hwnd), list->end());
+    list->erase(std::remove(list->begin(), list->end(), window->hwnd),
+                list->end());
 }
 
 // Takes the window out of the table and the tree (after WM_NCDESTROY).
@@ -183,7 +186,9 @@ std::shared_ptr<Window> LookupWindow(HWND hwnd) {
   return window;
 }
 
-LRESULT CallProcOf(const std::shared_ptr<Window>& window, UINT msg, WPARAM wparam,
+LRESULT CallProcOf(const std::shared_ptr<Window>& window,
+                   UINT msg,
+                   WPARAM wparam,
                    LPARAM lparam) {
   WNDPROC proc;
   {
@@ -210,7 +215,8 @@ void DestroyThreadWindows(uint32_t tid) {
 
 BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
-  std::shared_ptr<MessageQueue> queue = window ? QueueOfThread(window->tid) : nullptr;
+  std::shared_ptr<MessageQueue> queue =
+      window ? QueueOfThread(window->tid) : nullptr;
   if (!queue) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -282,8 +288,8 @@ extern "C" {
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx) {
   if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXW) || !lpwcx->lpszClassName ||
-      lpwcx->cbClsExtra < 0 || lpwcx->cbWndExtra < 0 || lpwcx->cbClsExtra > 40000 ||
-      lpwcx->cbWndExtra > 40000) {
+      lpwcx->cbClsExtra < 0 || lpwcx->cbWndExtra < 0 ||
+      lpwcx->cbClsExtra > 40000 || lpwcx->cbWndExtra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -372,7 +378,9 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
   return TRUE;
 }
 
-BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEXW lpwcx) {
+BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance,
+                            LPCWSTR lpszClass,
+                            LPWNDCLASSEXW lpwcx) {
   if (!lpwcx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -400,7 +408,9 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
   return cls->atom;
 }
 
-BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass) {
+BOOL WINAPI GetClassInfoW(HINSTANCE hInstance,
+                          LPCWSTR lpClassName,
+                          LPWNDCLASSW lpWndClass) {
   WNDCLASSEXW ex = {};
   ex.cbSize = sizeof(ex);
   BOOL ok = GetClassInfoExW(hInstance, lpClassName, &ex);
@@ -430,9 +440,18 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
   return n;
 }
 
-HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
-                            DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
-                            HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+HWND WINAPI CreateWindowExW(DWORD dwExStyle,
+                            LPCWSTR lpClassName,
+                            LPCWSTR lpWindowName,
+                            DWORD dwStyle,
+                            int X,
+                            int Y,
+                            int nWidth,
+                            int nHeight,
+                            HWND hWndParent,
+                            HMENU hMenu,
+                            HINSTANCE hInstance,
+                            LPVOID lpParam) {
   auto window = std::make_shared<Window>();
   {
     std::lock_guard<std::recursive_mutex> hold(UserLock());
@@ -482,8 +501,9 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     ++cls->window_count;
     // New windows go on top of their siblings.
     std::vector<HWND>& siblings = window->parent ? parent->children
-                                  : window->message_only ? platform::user::MessageOnly()
-                                                         : platform::user::TopLevel();
+                                  : window->message_only
+                                      ? platform::user::MessageOnly()
+                                      : platform::user::TopLevel();
     siblings.insert(siblings.begin(), window->hwnd);
   }
   platform::user::CurrentQueue();  // the thread has a queue from now on
@@ -509,7 +529,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     return nullptr;
   }
   if (platform::user::LookupWindow(hwnd)) {
-    RECT rect = {window->x, window->y, window->x + window->cx, window->y + window->cy};
+    RECT rect = {window->x, window->y, window->x + window->cx,
+                 window->y + window->cy};
     CallProcOf(window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
   }
   if (!platform::user::LookupWindow(hwnd) ||
@@ -521,10 +542,12 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
   }
   if (platform::user::LookupWindow(hwnd))
     CallProcOf(window, WM_SIZE, SIZE_RESTORED,
-               MAKELPARAM(static_cast<WORD>(window->cx), static_cast<WORD>(window->cy)));
+               MAKELPARAM(static_cast<WORD>(window->cx),
+                          static_cast<WORD>(window->cy)));
   if (platform::user::LookupWindow(hwnd))
-    CallProcOf(window, WM_MOVE, 0,
-               MAKELPARAM(static_cast<WORD>(window->x), static_cast<WORD>(window->y)));
+    CallProcOf(
+        window, WM_MOVE, 0,
+        MAKELPARAM(static_cast<WORD>(window->x), static_cast<WORD>(window->y)));
   if (!platform::user::LookupWindow(hwnd))
     return nullptr;  // destroyed during creation
   return hwnd;
@@ -562,7 +585,9 @@ BOOL WINAPI IsWindow(HWND hWnd) {
   return LookupWindow(hWnd) ? TRUE : FALSE;
 }
 
-HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass,
+HWND WINAPI FindWindowExW(HWND hWndParent,
+                          HWND hWndChildAfter,
+                          LPCWSTR lpszClass,
                           LPCWSTR lpszWindow) {
   std::lock_guard<std::recursive_mutex> hold(UserLock());
   std::vector<HWND> list;
@@ -639,7 +664,9 @@ BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   if (!window)
     return FALSE;
-  return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) ? TRUE : FALSE;
+  return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString))
+             ? TRUE
+             : FALSE;
 }
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
@@ -647,7 +674,8 @@ int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
   if (!window || !lpString || nMaxCount <= 0)
     return 0;
   if (window->tid == GetCurrentThreadId())
-    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT,
+                                         static_cast<WPARAM>(nMaxCount),
                                          reinterpret_cast<LPARAM>(lpString)));
   // Another thread's window: the stored text, without a message.
   std::lock_guard<std::recursive_mutex> hold(UserLock());
@@ -682,16 +710,23 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     return value;
   }
   switch (nIndex) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(window->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(window->instance);
     case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>((window->style & WS_CHILD) ? window->parent
-                                                                   : window->owner);
-    case GWLP_ID: return (window->style & WS_CHILD) ? window->id
-                                                    : reinterpret_cast<LONG_PTR>(window->menu);
-    case GWLP_USERDATA: return window->user_data;
-    case GWL_STYLE: return static_cast<LONG_PTR>(window->style);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(window->exstyle);
+      return reinterpret_cast<LONG_PTR>(
+          (window->style & WS_CHILD) ? window->parent : window->owner);
+    case GWLP_ID:
+      return (window->style & WS_CHILD)
+                 ? window->id
+                 : reinterpret_cast<LONG_PTR>(window->menu);
+    case GWLP_USERDATA:
+      return window->user_data;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(window->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(window->exstyle);
   }
   SetLastError(ERROR_INVALID_INDEX);
   return 0;
@@ -726,7 +761,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       return 0;
     }
     memcpy(&old, &window->extra[static_cast<size_t>(nIndex)], sizeof(old));
-    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong, sizeof(dwNewLong));
+    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong,
+           sizeof(dwNewLong));
     return old;
   }
   switch (nIndex) {
@@ -740,7 +776,8 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       return old;
     case GWLP_HWNDPARENT:
       if (window->style & WS_CHILD) {
-        SetLastError(ERROR_INVALID_PARAMETER);  // SetParent changes a child's parent
+        SetLastError(
+            ERROR_INVALID_PARAMETER);  // SetParent changes a child's parent
         return 0;
       }
       old = reinterpret_cast<LONG_PTR>(window->owner);
@@ -793,23 +830,30 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     }
     LONG old;
     memcpy(&old, &window->extra[static_cast<size_t>(nIndex)], sizeof(old));
-    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong, sizeof(dwNewLong));
+    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong,
+           sizeof(dwNewLong));
     return old;
   }
   if (nIndex == GWL_STYLE || nIndex == GWL_EXSTYLE)
-    return static_cast<LONG>(
-        SetWindowLongPtrW(hWnd, nIndex, static_cast<LONG_PTR>(static_cast<DWORD>(dwNewLong))));
+    return static_cast<LONG>(SetWindowLongPtrW(
+        hWnd, nIndex, static_cast<LONG_PTR>(static_cast<DWORD>(dwNewLong))));
   return static_cast<LONG>(SetWindowLongPtrW(hWnd, nIndex, dwNewLong));
 }
 
-LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc,
+                               HWND hWnd,
+                               UINT Msg,
+                               WPARAM wParam,
                                LPARAM lParam) {
   if (!lpPrevWndFunc)
     return 0;
   return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
 }
 
-LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI DefWindowProcW(HWND hWnd,
+                              UINT Msg,
+                              WPARAM wParam,
+                              LPARAM lParam) {
   std::shared_ptr<Window> window = LookupWindow(hWnd);
   if (!window)
     return 0;
