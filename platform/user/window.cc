@@ -282,6 +282,45 @@ std::wstring Text(LPCWSTR text) {
   return text;
 }
 
+// Copies |text| into a caller's buffer of |size| characters (more than 0),
+// cut to fit with its terminator; returns the characters copied.
+int CopyToBuffer(const std::wstring& text, LPWSTR buffer, int size) {
+  int n = std::min<int>(static_cast<int>(text.size()), size - 1);
+  std::copy(text.begin(), text.begin() + n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+// The window's extra bytes as a T at |index| (0 or more), under UserLock().
+// When they do not reach that far: ERROR_INVALID_INDEX, and 0 is returned.
+template <typename T>
+bool ExtraFits(const Window& window, int index) {
+  if (static_cast<size_t>(index) + sizeof(T) <= window.extra.size())
+    return true;
+  SetLastError(ERROR_INVALID_INDEX);
+  return false;
+}
+
+template <typename T>
+T ReadExtra(const Window& window, int index) {
+  if (!ExtraFits<T>(window, index))
+    return 0;
+  T value;
+  memcpy(&value, &window.extra[static_cast<size_t>(index)], sizeof(value));
+  return value;
+}
+
+// Returns the value it replaces.
+template <typename T>
+T WriteExtra(Window* window, int index, T value) {
+  if (!ExtraFits<T>(*window, index))
+    return 0;
+  T old;
+  memcpy(&old, &window->extra[static_cast<size_t>(index)], sizeof(old));
+  memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof(value));
+  return old;
+}
+
 }  // namespace
 
 extern "C" {
@@ -433,11 +472,7 @@ int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   if (!window || !lpClassName || nMaxCount <= 0)
     return 0;
-  const std::wstring& name = window->cls->name;
-  int n = std::min<int>(static_cast<int>(name.size()), nMaxCount - 1);
-  std::copy(name.begin(), name.begin() + n, lpClassName);
-  lpClassName[n] = 0;
-  return n;
+  return CopyToBuffer(window->cls->name, lpClassName, nMaxCount);
 }
 
 HWND WINAPI CreateWindowExW(DWORD dwExStyle,
@@ -679,10 +714,7 @@ int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
                                          reinterpret_cast<LPARAM>(lpString)));
   // Another thread's window: the stored text, without a message.
   std::lock_guard<std::recursive_mutex> hold(UserLock());
-  int n = std::min<int>(static_cast<int>(window->text.size()), nMaxCount - 1);
-  std::copy(window->text.begin(), window->text.begin() + n, lpString);
-  lpString[n] = 0;
-  return n;
+  return CopyToBuffer(window->text, lpString, nMaxCount);
 }
 
 int WINAPI GetWindowTextLengthW(HWND hWnd) {
@@ -700,15 +732,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
   if (!window)
     return 0;
   std::lock_guard<std::recursive_mutex> hold(UserLock());
-  if (nIndex >= 0) {
-    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > window->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG_PTR value;
-    memcpy(&value, &window->extra[static_cast<size_t>(nIndex)], sizeof(value));
-    return value;
-  }
+  if (nIndex >= 0)
+    return ReadExtra<LONG_PTR>(*window, nIndex);
   switch (nIndex) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(window->proc);
@@ -754,17 +779,9 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     return static_cast<LONG_PTR>(ss.styleOld);
   }
   std::lock_guard<std::recursive_mutex> hold(UserLock());
+  if (nIndex >= 0)
+    return WriteExtra<LONG_PTR>(window.get(), nIndex, dwNewLong);
   LONG_PTR old;
-  if (nIndex >= 0) {
-    if (static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > window->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    memcpy(&old, &window->extra[static_cast<size_t>(nIndex)], sizeof(old));
-    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong,
-           sizeof(dwNewLong));
-    return old;
-  }
   switch (nIndex) {
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(window->proc);
@@ -807,13 +824,7 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex) {
     if (!window)
       return 0;
     std::lock_guard<std::recursive_mutex> hold(UserLock());
-    if (static_cast<size_t>(nIndex) + sizeof(LONG) > window->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG value;
-    memcpy(&value, &window->extra[static_cast<size_t>(nIndex)], sizeof(value));
-    return value;
+    return ReadExtra<LONG>(*window, nIndex);
   }
   return static_cast<LONG>(GetWindowLongPtrW(hWnd, nIndex));
 }
@@ -824,15 +835,7 @@ LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong) {
     if (!window)
       return 0;
     std::lock_guard<std::recursive_mutex> hold(UserLock());
-    if (static_cast<size_t>(nIndex) + sizeof(LONG) > window->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    memcpy(&old, &window->extra[static_cast<size_t>(nIndex)], sizeof(old));
-    memcpy(&window->extra[static_cast<size_t>(nIndex)], &dwNewLong,
-           sizeof(dwNewLong));
-    return old;
+    return WriteExtra<LONG>(window.get(), nIndex, dwNewLong);
   }
   if (nIndex == GWL_STYLE || nIndex == GWL_EXSTYLE)
     return static_cast<LONG>(SetWindowLongPtrW(
@@ -874,10 +877,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd,
       if (!out || max <= 0)
         return 0;
       std::lock_guard<std::recursive_mutex> hold(UserLock());
-      int n = std::min<int>(static_cast<int>(window->text.size()), max - 1);
-      std::copy(window->text.begin(), window->text.begin() + n, out);
-      out[n] = 0;
-      return n;
+      return CopyToBuffer(window->text, out, max);
     }
     case WM_GETTEXTLENGTH: {
       std::lock_guard<std::recursive_mutex> hold(UserLock());
