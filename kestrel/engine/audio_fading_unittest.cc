@@ -138,6 +138,20 @@ class FakeGraph : public IBasicAudio,
 };
 
 using Volumes = std::vector<LONG>;
+
+// Returns once the tasks queued on the fading thread before it have run.
+void FlushFadingThread() {
+  std::mutex lock;
+  std::condition_variable done_changed;
+  bool done = false;
+  AudioFading::PostToFadingThreadForTesting([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    done_changed.notify_all();
+  });
+  std::unique_lock<std::mutex> hold(lock);
+  done_changed.wait(hold, [&] { return done; });
+}
 using Calls = std::vector<std::string>;
 
 class AudioFadingTest : public ::testing::Test {
@@ -216,6 +230,10 @@ TEST_F(AudioFadingTest, PauseAndStopActAfterTheFadeOut) {
     expected.push_back(-10000);
     EXPECT_EQ(expected, graph.volumes()) << action;
     EXPECT_EQ(Calls{action}, graph.calls());
+    // The fade's last task lets go of the fader (and the graph) on the
+    // fading thread; wait for that before |graph| goes.
+    fader = nullptr;
+    FlushFadingThread();
   }
 }
 
