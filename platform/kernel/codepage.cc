@@ -13,15 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "text.h"
 #include "platform/kernel.h"
+#include "text.h"
 
 namespace {
 
 std::atomic<UINT> g_ansi_code_page{936};
 
 bool Supported(UINT page) {
-  return page == 936 || page == CP_UTF8 || page == 20127 || page == 28591 || page == 1252;
+  return page == 936 || page == CP_UTF8 || page == 20127 || page == 28591 ||
+         page == 1252;
 }
 
 UINT Resolve(UINT page) {
@@ -32,9 +33,12 @@ UINT Resolve(UINT page) {
 
 const char* IconvName(UINT page) {
   switch (page) {
-    case 936: return "CP936";
-    case 1252: return "CP1252";
-    default: return nullptr;
+    case 936:
+      return "CP936";
+    case 1252:
+      return "CP1252";
+    default:
+      return nullptr;
   }
 }
 
@@ -57,7 +61,8 @@ class Converter {
 };
 
 Converter* GetConverter(UINT page, bool to_wide) {
-  thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<Converter>> cache;
+  thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<Converter>>
+      cache;
   auto key = std::make_pair(page, to_wide);
   auto it = cache.find(key);
   if (it == cache.end()) {
@@ -135,8 +140,12 @@ bool DecodeBytes(UINT page, const char* src, size_t length, std::wstring* out) {
 // Encodes wide text; unmappable characters become `fallback` and set
 // *used_default. Returns false when a character was invalid for UTF-8 (a
 // surrogate or above U+10FFFF).
-bool EncodeWide(UINT page, const wchar_t* src, size_t length, const std::string& fallback,
-                std::string* out, bool* used_default) {
+bool EncodeWide(UINT page,
+                const wchar_t* src,
+                size_t length,
+                const std::string& fallback,
+                std::string* out,
+                bool* used_default) {
   out->clear();
   *used_default = false;
   if (page == CP_UTF8) {
@@ -192,11 +201,15 @@ bool EncodeWide(UINT page, const wchar_t* src, size_t length, const std::string&
 
 extern "C" {
 
-int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr,
-                               int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
+int WINAPI MultiByteToWideChar(UINT CodePage,
+                               DWORD dwFlags,
+                               LPCCH lpMultiByteStr,
+                               int cbMultiByte,
+                               LPWSTR lpWideCharStr,
+                               int cchWideChar) {
   UINT page = Resolve(CodePage);
-  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-      (!lpWideCharStr && cchWideChar != 0)) {
+  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
+      cchWideChar < 0 || (!lpWideCharStr && cchWideChar != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -205,8 +218,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     return 0;
   }
   DWORD allowed = page == CP_UTF8 ? MB_ERR_INVALID_CHARS
-                                  : (MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS |
-                                     MB_ERR_INVALID_CHARS);
+                                  : (MB_PRECOMPOSED | MB_COMPOSITE |
+                                     MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS);
   if (dwFlags & ~allowed) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
@@ -234,12 +247,17 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
   return needed;
 }
 
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr,
-                               int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
-                               LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT CodePage,
+                               DWORD dwFlags,
+                               LPCWCH lpWideCharStr,
+                               int cchWideChar,
+                               LPSTR lpMultiByteStr,
+                               int cbMultiByte,
+                               LPCCH lpDefaultChar,
+                               LPBOOL lpUsedDefaultChar) {
   UINT page = Resolve(CodePage);
-  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
-      (!lpMultiByteStr && cbMultiByte != 0)) {
+  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
+      cbMultiByte < 0 || (!lpMultiByteStr && cbMultiByte != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -256,8 +274,9 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
       SetLastError(ERROR_INVALID_FLAGS);
       return 0;
     }
-  } else if (dwFlags & ~static_cast<DWORD>(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS |
-                                           WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS)) {
+  } else if (dwFlags & ~static_cast<DWORD>(WC_COMPOSITECHECK | WC_DISCARDNS |
+                                           WC_SEPCHARS | WC_DEFAULTCHAR |
+                                           WC_NO_BEST_FIT_CHARS)) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
@@ -268,7 +287,8 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     fallback.assign(lpDefaultChar, strnlen(lpDefaultChar, 2));
   std::string out;
   bool used_default = false;
-  bool valid = EncodeWide(page, lpWideCharStr, length, fallback, &out, &used_default);
+  bool valid =
+      EncodeWide(page, lpWideCharStr, length, fallback, &out, &used_default);
   if (!valid && (dwFlags & WC_ERR_INVALID_CHARS)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;

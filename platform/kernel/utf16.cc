@@ -43,7 +43,10 @@ int PlatformUtf16Length(LPCWSTR lpWide, int cchWide) {
   return static_cast<int>(units);
 }
 
-int PlatformWideToUtf16LE(LPCWSTR lpWide, int cchWide, BYTE* lpBytes, int cbBytes) {
+int PlatformWideToUtf16LE(LPCWSTR lpWide,
+                          int cchWide,
+                          BYTE* lpBytes,
+                          int cbBytes) {
   if (!lpWide || cchWide < -1 || cbBytes < 0 || (!lpBytes && cbBytes != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -76,7 +79,10 @@ int PlatformWideToUtf16LE(LPCWSTR lpWide, int cchWide, BYTE* lpBytes, int cbByte
   return needed;
 }
 
-int PlatformUtf16LEToWide(const BYTE* lpBytes, int cbBytes, LPWSTR lpWide, int cchWide) {
+int PlatformUtf16LEToWide(const BYTE* lpBytes,
+                          int cbBytes,
+                          LPWSTR lpWide,
+                          int cchWide) {
   if (!lpBytes || cbBytes < -1 || cchWide < 0 || (!lpWide && cchWide != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -93,11 +99,14 @@ int PlatformUtf16LEToWide(const BYTE* lpBytes, int cbBytes, LPWSTR lpWide, int c
   std::vector<wchar_t> out;
   out.reserve(units);
   for (size_t i = 0; i < units; ++i) {
-    uint32_t u = lpBytes[i * 2] | (static_cast<uint32_t>(lpBytes[i * 2 + 1]) << 8);
+    uint32_t u =
+        lpBytes[i * 2] | (static_cast<uint32_t>(lpBytes[i * 2 + 1]) << 8);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      uint32_t v = lpBytes[i * 2 + 2] | (static_cast<uint32_t>(lpBytes[i * 2 + 3]) << 8);
+      uint32_t v =
+          lpBytes[i * 2 + 2] | (static_cast<uint32_t>(lpBytes[i * 2 + 3]) << 8);
       if (v >= 0xDC00 && v <= 0xDFFF) {
-        out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
+        out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) +
+                                           (v - 0xDC00)));
         ++i;
         continue;
       }
