@@ -152,7 +152,7 @@ bool EncodeWide(UINT page,
     bool valid = true;
     for (size_t i = 0; i < length; ++i) {
       uint32_t c = static_cast<uint32_t>(src[i]);
-      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      if (!platform::kernel::IsUnicodeScalar(c))
         valid = false;
     }
     *out = platform::kernel::WideToUtf8(src, length);
@@ -232,19 +232,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage,
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
-  if (out.size() > 0x7FFFFFFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int needed = static_cast<int>(out.size());
-  if (cchWideChar == 0)
-    return needed;
-  if (needed > cchWideChar) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  wmemcpy(lpWideCharStr, out.data(), out.size());
-  return needed;
+  return platform::kernel::AnswerConverted(out, lpWideCharStr, cchWideChar);
 }
 
 int WINAPI WideCharToMultiByte(UINT CodePage,
@@ -295,19 +283,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage,
   }
   if (lpUsedDefaultChar)
     *lpUsedDefaultChar = used_default ? TRUE : FALSE;
-  if (out.size() > 0x7FFFFFFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int needed = static_cast<int>(out.size());
-  if (cbMultiByte == 0)
-    return needed;
-  if (needed > cbMultiByte) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  memcpy(lpMultiByteStr, out.data(), out.size());
-  return needed;
+  return platform::kernel::AnswerConverted(out, lpMultiByteStr, cbMultiByte);
 }
 
 UINT WINAPI GetACP(void) {

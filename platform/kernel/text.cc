@@ -10,7 +10,7 @@ std::string WideToUtf8(const wchar_t* text, size_t length) {
   out.reserve(length);
   for (size_t i = 0; i < length; ++i) {
     uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    if (!IsUnicodeScalar(c))
       c = 0xFFFD;
     if (c < 0x80) {
       out += static_cast<char>(c);

@@ -2,15 +2,16 @@
 
 #include <wchar.h>
 
-#include <vector>
+#include <string>
 
 #include "platform/kernel.h"
+#include "text.h"
 
 namespace {
 
 // Units of one code point, with invalid values replaced by U+FFFD.
 int Units(uint32_t c, uint16_t out[2]) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+  if (!platform::kernel::IsUnicodeScalar(c))
     c = 0xFFFD;
   if (c < 0x10000) {
     out[0] = static_cast<uint16_t>(c);
@@ -96,7 +97,7 @@ int PlatformUtf16LEToWide(const BYTE* lpBytes,
   } else {
     units = static_cast<size_t>(cbBytes) / 2;
   }
-  std::vector<wchar_t> out;
+  std::wstring out;
   out.reserve(units);
   for (size_t i = 0; i < units; ++i) {
     uint32_t u =
@@ -115,17 +116,8 @@ int PlatformUtf16LEToWide(const BYTE* lpBytes,
       u = 0xFFFD;
     out.push_back(static_cast<wchar_t>(u));
   }
-  int needed = static_cast<int>(out.size());
   SetLastError(ERROR_SUCCESS);
-  if (cchWide == 0)
-    return needed;
-  if (needed > cchWide) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (needed > 0)
-    wmemcpy(lpWide, out.data(), out.size());
-  return needed;
+  return platform::kernel::AnswerConverted(out, lpWide, cchWide);
 }
 
 }  // extern "C"
