@@ -1,9 +1,11 @@
 #include "graph_test_util.h"
 
 #include <string.h>
-#include <time.h>
 
 #include <chrono>
+
+#include "../baseclasses/media_time_seeking.h"
+#include "clock_advise_thread.h"
 
 namespace platform {
 namespace dshow {
@@ -73,12 +75,6 @@ class PinEnumerator final : public IEnumPins {
   std::vector<ComRef<IPin>> pins_;
   size_t position_ = 0;
 };
-
-REFERENCE_TIME Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<REFERENCE_TIME>(now.tv_sec) * UNITS + now.tv_nsec / 100;
-}
 
 }  // namespace
 
@@ -425,21 +421,19 @@ STDMETHODIMP TestFilter::CheckCapabilities(DWORD*) {
 }
 
 STDMETHODIMP TestFilter::IsFormatSupported(const GUID* pFormat) {
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+  return MediaTimeFormatSupported(pFormat);
 }
 
 STDMETHODIMP TestFilter::QueryPreferredFormat(GUID* pFormat) {
-  *pFormat = TIME_FORMAT_MEDIA_TIME;
-  return S_OK;
+  return GetMediaTimeFormat(pFormat);
 }
 
 STDMETHODIMP TestFilter::GetTimeFormat(GUID* pFormat) {
-  *pFormat = TIME_FORMAT_MEDIA_TIME;
-  return S_OK;
+  return GetMediaTimeFormat(pFormat);
 }
 
 STDMETHODIMP TestFilter::IsUsingTimeFormat(const GUID* pFormat) {
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+  return MediaTimeFormatSupported(pFormat);
 }
 
 STDMETHODIMP TestFilter::SetTimeFormat(const GUID*) {
@@ -522,7 +516,7 @@ STDMETHODIMP TestFilter::GetPreroll(LONGLONG* pllPreroll) {
 }
 
 STDMETHODIMP TestFilter::GetTime(REFERENCE_TIME* pTime) {
-  *pTime = Now();
+  *pTime = MonotonicReferenceTime();
   return S_OK;
 }
 
