@@ -258,18 +258,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
     sample = pSample;
     sample->AddRef();
   }
-  HRESULT hr = Transform(sample);
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(sample);
-    m_bSampleSkipped = FALSE;
-  } else if (hr == S_FALSE) {
-    m_bSampleSkipped = TRUE;
-    if (!m_bQualityChanged) {
-      m_bQualityChanged = TRUE;
-      NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-    }
-    hr = S_OK;
-  }
+  HRESULT hr = DeliverTransformed(Transform(sample), sample);
   sample->Release();
   return hr;
 }

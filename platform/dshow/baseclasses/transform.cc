@@ -396,21 +396,28 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
   HRESULT hr = InitializeOutputSample(pSample, &out);
   if (FAILED(hr))
     return hr;
-  hr = Transform(pSample, out);
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(out);
+  hr = DeliverTransformed(Transform(pSample, out), out);
+  out->Release();
+  return hr;
+}
+
+HRESULT CTransformFilter::DeliverTransformed(HRESULT transformed,
+                                             IMediaSample* sample) {
+  if (transformed == S_OK) {
+    HRESULT hr = m_pOutput->Deliver(sample);
     m_bSampleSkipped = FALSE;
-  } else if (hr == S_FALSE) {
+    return hr;
+  }
+  if (transformed == S_FALSE) {
     // Dropped on purpose: the stream goes on.
     m_bSampleSkipped = TRUE;
     if (!m_bQualityChanged) {
       m_bQualityChanged = TRUE;
       NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
     }
-    hr = S_OK;
+    return S_OK;
   }
-  out->Release();
-  return hr;
+  return transformed;
 }
 
 HRESULT CTransformFilter::EndOfStream() {

@@ -130,6 +130,10 @@ class PLATFORM_EXPORT CTransformFilter : public CBaseFilter {
                                          IMediaSample** ppOutSample);
   // Made by GetPin on first use; a derived filter may make its own kinds.
   void CreatePins();
+  // Acts on what Transform answered for |sample|: S_OK delivers it
+  // downstream, S_FALSE drops it (EC_QUALITY_CHANGE once) and gives S_OK,
+  // a failure is returned as it is.
+  HRESULT DeliverTransformed(HRESULT transformed, IMediaSample* sample);
 
   friend class CTransformInputPin;
   friend class CTransformOutputPin;
