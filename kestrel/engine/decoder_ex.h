@@ -1,0 +1,32 @@
+// The decoder object behind the library's ordinal-2 export: a thin face
+// over one MediaInfoExtractor, whose thread it owns for its whole life.
+
+#ifndef KESTREL_ENGINE_DECODER_EX_H_
+#define KESTREL_ENGINE_DECODER_EX_H_
+
+#include "kestrel/engine/decoder_ex_interface.h"
+#include "kestrel/engine/dll_root_obj.h"
+#include "kestrel/engine/media_info_extractor.h"
+
+class DecoderEx : public DllRootObj, public IDecoderEx {
+ public:
+  // E_POINTER for a null |out|; else a new decoder with one reference,
+  // taken through its IDecoderEx face.
+  static HRESULT Create(IDecoderEx** out);
+
+  VELK_DECLARE_IUNKNOWN
+
+  bool STDMETHODCALLTYPE Open(const wchar_t* path) override;
+  void STDMETHODCALLTYPE Seek(int64_t position) override;
+  int64_t STDMETHODCALLTYPE GetPosition() override;
+  int STDMETHODCALLTYPE Read(void* buffer, int length) override;
+  void STDMETHODCALLTYPE GetFormat(CoreMediaInfo* info) override;
+
+ private:
+  DecoderEx();
+  ~DecoderEx() override;
+
+  MediaInfoExtractor extractor_;
+};
+
+#endif  // KESTREL_ENGINE_DECODER_EX_H_
