@@ -37,10 +37,11 @@ HRESULT WaveParserInputPin::CheckConnect(IPin* pPin) {
   return S_OK;
 }
 
+// Any byte stream is taken: sources label their streams with subtypes of
+// their own, and whether the bytes are a WAVE file is decided by reading
+// them when the connection completes.
 HRESULT WaveParserInputPin::CheckMediaType(const CMediaType* pmt) {
   if (*pmt->Type() != MEDIATYPE_Stream)
-    return VFW_E_TYPE_NOT_ACCEPTED;
-  if (*pmt->Subtype() != MEDIASUBTYPE_WAVE && *pmt->Subtype() != GUID_NULL)
     return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
