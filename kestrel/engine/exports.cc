@@ -3,7 +3,10 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
+#include "kestrel/engine/audio_information_extracter.h"
 #include "kestrel/engine/core_player.h"
+#include "kestrel/engine/decoder_ex.h"
+#include "kestrel/engine/decoder_ex_analysis_decoder.h"
 #include "kestrel/engine/instant_media_info.h"
 #include "kestrel/engine/thread_cpu_usage_control.h"
 #include "platform/com.h"
@@ -33,7 +36,7 @@ PLATFORM_EXPORT_ORDINAL(1, CreateReplayGainCalc);
 
 // Ordinal 2: the decoder object.
 extern "C" HRESULT STDAPICALLTYPE CreateDecoderEx(IDecoderEx** out) {
-  return NotMadeYet(out);
+  return DecoderEx::Create(out);
 }
 PLATFORM_EXPORT_ORDINAL(2, CreateDecoderEx);
 
@@ -58,8 +61,9 @@ PLATFORM_EXPORT_ORDINAL(6, CreateThreadCpuUsageControl);
 
 // Ordinal 7: the audio information extracter.
 extern "C" HRESULT STDAPICALLTYPE
-CreateAudioInformationExtracter(IUnknown** out) {
-  return NotMadeYet(out);
+CreateAudioInformationExtracter(IAudioInformationExtracter** out) {
+  return AudioInformationExtracter::Create(DecoderExAnalysisDecoder::Factory(),
+                                           out);
 }
 PLATFORM_EXPORT_ORDINAL(7, CreateAudioInformationExtracter);
 
