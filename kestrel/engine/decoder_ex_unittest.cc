@@ -1,0 +1,140 @@
+// The decoder object as a host gets it: export ordinal 2 of kestrel.so.
+
+#include "kestrel/engine/decoder_ex_interface.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kestrel/engine/com_ptr.h"
+#include "kestrel/engine/decoder_test_util.h"
+
+namespace {
+
+using decoder_test::LoadedCore;
+using decoder_test::TempFolder;
+using decoder_test::Wide;
+
+typedef HRESULT(STDAPICALLTYPE* CreateDecoderExFunction)(IDecoderEx**);
+
+class DecoderExTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!decoder_test::HaveSox())
+      GTEST_SKIP() << "sox is not installed";
+    ASSERT_TRUE(core_.loaded()) << "kestrel.so was not found";
+    create_ = reinterpret_cast<CreateDecoderExFunction>(core_.Ordinal(2));
+    ASSERT_TRUE(create_);
+  }
+
+  ComPtr<IDecoderEx> NewDecoder() {
+    IDecoderEx* decoder = nullptr;
+    EXPECT_EQ(S_OK, create_(&decoder));
+    return ComPtr<IDecoderEx>(decoder, false);
+  }
+
+  // Reads until a short read, in pieces of |piece| bytes.
+  static std::vector<uint8_t> ReadAll(IDecoderEx* decoder, int piece) {
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> buffer(piece);
+    while (true) {
+      const int n = decoder->Read(buffer.data(), piece);
+      EXPECT_GE(n, 0);
+      if (n <= 0)
+        break;
+      all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+      if (n < piece)
+        break;
+    }
+    return all;
+  }
+
+  // |seconds| of a 44.1 kHz stereo tone at 128 kbit/s; empty without lame.
+  std::string MakeMp3(const std::string& name, int seconds) {
+    if (system("command -v lame >/dev/null 2>&1") != 0)
+      return std::string();
+    const std::string wave = folder_.Path(name + ".wav");
+    const std::string mp3 = folder_.Path(name + ".mp3");
+    if (!decoder_test::MakeWithSox(
+            "-r 44100 -c 2 -b 16", wave,
+            "synth " + std::to_string(seconds) + " sine 440 sine 660") ||
+        system(("lame --quiet -b 128 '" + wave + "' '" + mp3 + "'").c_str()) !=
+            0) {
+      return std::string();
+    }
+    return mp3;
+  }
+
+  TempFolder folder_;
+  LoadedCore core_;
+  CreateDecoderExFunction create_ = nullptr;
+};
+
+TEST_F(DecoderExTest, Mp3GoesThroughADecoder) {
+  const std::string mp3 = MakeMp3("song", 2);
+  if (mp3.empty())
+    GTEST_SKIP() << "lame is not installed";
+
+  ComPtr<IDecoderEx> decoder = NewDecoder();
+  ASSERT_TRUE(decoder->Open(Wide(mp3).c_str()));
+  CoreMediaInfo info = {};
+  decoder->GetFormat(&info);
+  EXPECT_EQ(16, info.bits_per_sample);
+  EXPECT_EQ(2, info.channels);
+  EXPECT_EQ(44100, info.sample_rate);
+  EXPECT_EQ(128, info.bit_rate);
+  EXPECT_EQ(0, info.is_float);
+  EXPECT_NEAR(20000000, info.duration, 500000);
+  // About two seconds of 4-byte frames, give or take the coder's padding.
+  const std::vector<uint8_t> pcm = ReadAll(decoder.get(), 10000);
+  EXPECT_NEAR(2 * 44100 * 4, static_cast<double>(pcm.size()), 4 * 4 * 1152);
+}
+
+TEST_F(DecoderExTest, NothingOpenAnswersNothing) {
+  const std::string noise = folder_.Path("noise.wav");
+  ASSERT_EQ(0, system(("head -c 5000 /dev/urandom > '" + noise + "'").c_str()));
+  const std::string good = MakeMp3("good", 1);
+  if (good.empty())
+    GTEST_SKIP() << "lame is not installed";
+
+  EXPECT_EQ(E_POINTER, create_(nullptr));
+  ComPtr<IDecoderEx> decoder = NewDecoder();
+  for (const std::string& path : {folder_.Path("missing.wav"), noise}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(decoder->Open(Wide(path).c_str()));
+    uint8_t buffer[16];
+    EXPECT_EQ(-1, decoder->Read(buffer, sizeof(buffer)));
+    EXPECT_EQ(-1, decoder->GetPosition());
+    CoreMediaInfo info = {};
+    info.channels = 77;
+    decoder->GetFormat(&info);
+    EXPECT_EQ(77, info.channels);
+    decoder->Seek(0);
+  }
+  EXPECT_FALSE(decoder->Open(nullptr));
+
+  // A failed open after a good one drops the good graph as well.
+  ASSERT_TRUE(decoder->Open(Wide(good).c_str()));
+  EXPECT_FALSE(decoder->Open(Wide(noise).c_str()));
+  uint8_t byte = 0;
+  EXPECT_EQ(-1, decoder->Read(&byte, 1));
+}
+
+TEST_F(DecoderExTest, ReplacingAndReleasingAGraphThatWaitsForAReader) {
+  const std::string path = MakeMp3("long", 5);
+  if (path.empty())
+    GTEST_SKIP() << "lame is not installed";
+  // Each object has its own thread; none waits for data nobody reads.
+  ComPtr<IDecoderEx> first = NewDecoder();
+  ComPtr<IDecoderEx> second = NewDecoder();
+  ASSERT_TRUE(first->Open(Wide(path).c_str()));
+  ASSERT_TRUE(second->Open(Wide(path).c_str()));
+  uint8_t buffer[64];
+  ASSERT_EQ(64, first->Read(buffer, sizeof(buffer)));
+  ASSERT_TRUE(first->Open(Wide(path).c_str()));
+  ASSERT_EQ(64, first->Read(buffer, sizeof(buffer)));
+}
+
+}  // namespace
