@@ -1,14 +1,13 @@
 // File analysis as a host gets it: export ordinal 7 of kestrel.so, which
-// decodes through the library's decoder object. Blocks follow the
-// receivers' wishes and carry what the decoder object (ordinal 2) decodes
-// from the same file.
+// decodes through the library's decoder object. On a sox-made WAVE file,
+// blocks follow the receivers' wishes and carry the file's own samples.
 
 #include "kestrel/engine/decoder_ex_analysis_decoder.h"
 
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@ using decoder_test::Wide;
 
 typedef HRESULT(STDAPICALLTYPE* CreateExtracterFunction)(
     IAudioInformationExtracter**);
-typedef HRESULT(STDAPICALLTYPE* CreateDecoderExFunction)(IDecoderEx**);
 
 class BlockRecorder : public velk::Unknown, public IAudioSampleReceiver {
  public:
@@ -52,42 +50,41 @@ class BlockRecorder : public velk::Unknown, public IAudioSampleReceiver {
   const int hint_;
 };
 
+class SpectrumRecorder : public velk::Unknown, public IAudioSpectrumReceiver {
+ public:
+  VELK_DECLARE_IUNKNOWN
+
+  bool STDMETHODCALLTYPE Receive(IAudioSpectrum* spectrum) override {
+    const int32_t* values = spectrum->GetValues();
+    peak_bins.push_back(static_cast<int>(
+        std::max_element(values + 1, values + spectrum->GetCount()) - values));
+    return true;
+  }
+
+  std::vector<int> peak_bins;
+};
+
 class AnalysisThroughDecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!decoder_test::HaveSox() ||
-        system("command -v lame >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "sox or lame is not installed";
-    }
+    if (!decoder_test::HaveSox())
+      GTEST_SKIP() << "sox is not installed";
     ASSERT_TRUE(core_.loaded()) << "kestrel.so was not found";
     create_ = reinterpret_cast<CreateExtracterFunction>(core_.Ordinal(7));
-    create_decoder_ =
-        reinterpret_cast<CreateDecoderExFunction>(core_.Ordinal(2));
     ASSERT_TRUE(create_);
-    ASSERT_TRUE(create_decoder_);
   }
 
-  // One second of 16-bit stereo at |rate| as MP3, and the samples the
-  // decoder object makes of it.
+  // One second of 16-bit stereo at |rate| and its samples.
   std::string MakeFile(int rate, std::vector<int16_t>* samples) {
-    const std::string wave = folder_.Path("analysis.wav");
-    const std::string mp3 = folder_.Path("analysis.mp3");
+    const std::string path = folder_.Path("analysis.wav");
     EXPECT_TRUE(
         decoder_test::MakeWithSox("-r " + std::to_string(rate) + " -c 2 -b 16",
-                                  wave, "synth 1 sine 200 sine 3000"));
-    EXPECT_EQ(
-        0,
-        system(("lame --quiet -b 128 '" + wave + "' '" + mp3 + "'").c_str()));
-    IDecoderEx* raw = nullptr;
-    EXPECT_EQ(S_OK, create_decoder_(&raw));
-    ComPtr<IDecoderEx> decoder(raw, false);
-    EXPECT_TRUE(decoder->Open(Wide(mp3).c_str()));
-    samples->clear();
-    std::vector<int16_t> buffer(4096);
-    int n = 0;
-    while ((n = decoder->Read(buffer.data(), 8192)) > 0)
-      samples->insert(samples->end(), buffer.begin(), buffer.begin() + n / 2);
-    return mp3;
+                                  path, "synth 1 sine 200 sine 3000"));
+    std::vector<uint8_t> pcm;
+    EXPECT_TRUE(decoder_test::ReadWaveData(path, &pcm));
+    samples->resize(pcm.size() / 2);
+    memcpy(samples->data(), pcm.data(), samples->size() * 2);
+    return path;
   }
 
   ComPtr<IAudioInformationExtracter> Open(const std::string& path) {
@@ -101,7 +98,6 @@ class AnalysisThroughDecoderTest : public ::testing::Test {
   TempFolder folder_;
   LoadedCore core_;
   CreateExtracterFunction create_ = nullptr;
-  CreateDecoderExFunction create_decoder_ = nullptr;
 };
 
 TEST_F(AnalysisThroughDecoderTest, ResampledBlocks) {
@@ -109,29 +105,29 @@ TEST_F(AnalysisThroughDecoderTest, ResampledBlocks) {
   std::vector<int16_t> pcm;
   const std::string path = MakeFile(44100, &pcm);
   const size_t frames = pcm.size() / 2;
-  ASSERT_GT(frames, 40000u);
+  ASSERT_EQ(44100u, frames);
   ComPtr<IAudioInformationExtracter> extracter = Open(path);
-  int bits = 0, channels = 0, rate = 0, bit_rate = 0;
-  extracter->GetFormat(&bits, &channels, &rate, nullptr, &bit_rate);
+  int bits = 0, channels = 0, rate = 0;
+  int64_t total_frames = 0;
+  extracter->GetFormat(&bits, &channels, &rate, &total_frames, nullptr);
   EXPECT_EQ(16, bits);
   EXPECT_EQ(2, channels);
   EXPECT_EQ(44100, rate);
-  EXPECT_EQ(128, bit_rate);
+  EXPECT_EQ(44100, total_frames);
 
   ComPtr<BlockRecorder> stereo(new BlockRecorder(100));
   EXPECT_FALSE(extracter->ExtractResampled(16, 2, 11025, false, stereo.get()));
   EXPECT_TRUE(stereo->blocks.empty());
 
-  // Every fourth frame, left and right averaged, from 4,000-frame blocks;
-  // what is left at the end comes as a short block.
+  // Every fourth frame, left and right averaged, from 4,000-frame blocks:
+  // eleven blocks of 1,000 frames, and the last 100 input frames as a
+  // short block of 25.
   ComPtr<BlockRecorder> receiver(new BlockRecorder(100));
   ASSERT_TRUE(extracter->ExtractResampled(16, 1, 11025, false, receiver.get()));
   EXPECT_EQ(11025, receiver->prepared_rate);
-  const size_t full = frames / 4000;
-  const size_t tail = frames % 4000;
-  ASSERT_EQ(full + (tail ? 1 : 0), receiver->blocks.size());
+  ASSERT_EQ(12u, receiver->blocks.size());
   for (size_t b = 0; b < receiver->blocks.size(); ++b) {
-    ASSERT_EQ(b < full ? 1000u : (tail + 3) / 4, receiver->blocks[b].size());
+    ASSERT_EQ(b < 11 ? 1000u : 25u, receiver->blocks[b].size());
     for (size_t i = 0; i < receiver->blocks[b].size(); ++i) {
       const size_t frame = b * 4000 + i * 4;
       const int want = (pcm[2 * frame] + pcm[2 * frame + 1]) / 2;
@@ -153,16 +149,15 @@ TEST_F(AnalysisThroughDecoderTest, ChannelBlocksFollowTheHint) {
   ComPtr<IAudioInformationExtracter> extracter = Open(path);
   const int right[] = {1};
 
-  // 5,120-frame blocks, the tail in a block of its own.
+  // Eight 5,120-frame blocks, the last 3,140 frames in a block of their
+  // own.
   ComPtr<BlockRecorder> receiver(new BlockRecorder(512));
   IUnknown* receivers[] = {receiver.get()};
   ASSERT_TRUE(extracter->ExtractChannel(right, 1, 0, receivers));
-  const size_t full = frames / 5120;
-  ASSERT_EQ(full + (frames % 5120 ? 1 : 0), receiver->blocks.size());
+  ASSERT_EQ(9u, receiver->blocks.size());
   std::vector<int16_t> joined;
   for (size_t b = 0; b < receiver->blocks.size(); ++b) {
-    if (b < full)
-      EXPECT_EQ(5120u, receiver->blocks[b].size());
+    EXPECT_EQ(b < 8 ? 5120u : 3140u, receiver->blocks[b].size());
     joined.insert(joined.end(), receiver->blocks[b].begin(),
                   receiver->blocks[b].end());
   }
@@ -178,6 +173,23 @@ TEST_F(AnalysisThroughDecoderTest, ChannelBlocksFollowTheHint) {
   ASSERT_TRUE(extracter->ExtractChannel(right, 1, 0, again_receivers));
   ASSERT_EQ(1u, again->blocks.size());
   EXPECT_EQ(frames, again->blocks[0].size());
+}
+
+TEST_F(AnalysisThroughDecoderTest, SpectraOfTheLeftChannel) {
+  std::vector<int16_t> pcm;
+  ComPtr<IAudioInformationExtracter> extracter = Open(MakeFile(44100, &pcm));
+  // 10,240-frame blocks of ten 1,024-point spectra each; the last 3,140
+  // frames hold three more.
+  ComPtr<SpectrumRecorder> target(new SpectrumRecorder);
+  IUnknown* targets[] = {target.get()};
+  const int left[] = {0};
+  ASSERT_TRUE(extracter->ExtractSpectrum(left, 1, 1024, targets));
+  ASSERT_EQ(43u, target->peak_bins.size());
+  // 200 Hz lies between bins 4 and 5 (43 Hz each).
+  for (int bin : target->peak_bins) {
+    EXPECT_GE(bin, 4);
+    EXPECT_LE(bin, 5);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The decoder object as a host gets it: export ordinal 2 of kestrel.so.
+// The decoder object as a host gets it: export ordinal 2 of kestrel.so. WAVE
+// files made by sox decode to exactly their PCM, whatever the read sizes;
+// seeks restart from the new position; compressed streams go through a
+// decoder; files that cannot be decoded leave no graph behind.
 
 #include "kestrel/engine/decoder_ex_interface.h"
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,108 @@ class DecoderExTest : public ::testing::Test {
   LoadedCore core_;
   CreateDecoderExFunction create_ = nullptr;
 };
+
+TEST_F(DecoderExTest, WaveDecodesToItsPcm) {
+  struct Case {
+    const char* options;
+    int bits;
+    int channels;
+    int rate;
+    int piece;  // Bytes per read.
+  } cases[] = {
+      {"-r 44100 -c 2 -b 16 -e signed-integer", 16, 2, 44100, 1000},
+      {"-r 8000 -c 1 -b 8 -e unsigned-integer", 8, 1, 8000, 7},
+      {"-r 48000 -c 2 -b 24 -e signed-integer", 24, 2, 48000, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string path = folder_.Path("tone.wav");
+    ASSERT_TRUE(decoder_test::MakeWithSox(c.options, path,
+                                          "synth 0.7 sine 440 sine 660"));
+    std::vector<uint8_t> pcm;
+    ASSERT_TRUE(decoder_test::ReadWaveData(path, &pcm));
+
+    ComPtr<IDecoderEx> decoder = NewDecoder();
+    ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+    CoreMediaInfo info = {};
+    decoder->GetFormat(&info);
+    EXPECT_EQ(c.bits, info.bits_per_sample);
+    EXPECT_EQ(c.channels, info.channels);
+    EXPECT_EQ(c.rate, info.sample_rate);
+    EXPECT_EQ(0, info.is_float);
+    EXPECT_EQ(7000000, info.duration);
+
+    EXPECT_EQ(pcm, ReadAll(decoder.get(), c.piece));
+    // The end stays the end.
+    uint8_t byte = 0;
+    EXPECT_EQ(0, decoder->Read(&byte, 1));
+  }
+}
+
+TEST_F(DecoderExTest, SeekRestartsFromTheNewPosition) {
+  const std::string path = folder_.Path("seek.wav");
+  ASSERT_TRUE(decoder_test::MakeWithSox("-r 8000 -c 2 -b 16", path,
+                                        "synth 1 sine 300-900"));
+  std::vector<uint8_t> pcm;
+  ASSERT_TRUE(decoder_test::ReadWaveData(path, &pcm));
+  ComPtr<IDecoderEx> decoder = NewDecoder();
+  ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+
+  // A partly read sample is dropped by the seek.
+  std::vector<uint8_t> buffer(100);
+  ASSERT_EQ(100, decoder->Read(buffer.data(), 100));
+  for (int64_t seconds_x10 : {5, 2, 8}) {
+    SCOPED_TRACE(seconds_x10);
+    decoder->Seek(seconds_x10 * 1000000);
+    const size_t offset = seconds_x10 * 800 * 4;  // 4-byte frames.
+    const std::vector<uint8_t> rest = ReadAll(decoder.get(), 333);
+    ASSERT_EQ(pcm.size() - offset, rest.size());
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), pcm.begin() + offset));
+    EXPECT_GE(decoder->GetPosition(), seconds_x10 * 1000000);
+  }
+}
+
+TEST_F(DecoderExTest, CompressedWaveGoesThroughADecoder) {
+  const std::string path = folder_.Path("adpcm.wav");
+  const std::string reference = folder_.Path("reference.wav");
+  ASSERT_TRUE(decoder_test::MakeWithSox("-r 11025 -c 1 -e ima-adpcm", path,
+                                        "synth 0.5 sine 500"));
+  ASSERT_TRUE(
+      decoder_test::ConvertWithSox(path, "-e signed-integer -b 16", reference));
+  std::vector<uint8_t> pcm;
+  ASSERT_TRUE(decoder_test::ReadWaveData(reference, &pcm));
+
+  ComPtr<IDecoderEx> decoder = NewDecoder();
+  ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+  CoreMediaInfo info = {};
+  decoder->GetFormat(&info);
+  EXPECT_EQ(16, info.bits_per_sample);
+  EXPECT_EQ(1, info.channels);
+  EXPECT_EQ(11025, info.sample_rate);
+  const std::vector<uint8_t> decoded = ReadAll(decoder.get(), 4096);
+  ASSERT_EQ(pcm.size(), decoded.size());
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    const int16_t want = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
+    const int16_t got =
+        static_cast<int16_t>(decoded[i] | (decoded[i + 1] << 8));
+    ASSERT_NEAR(want, got, 1) << "sample " << i / 2;
+  }
+}
+
+TEST_F(DecoderExTest, TruncatedFileEndsTheRead) {
+  const std::string whole = folder_.Path("whole.wav");
+  const std::string cut = folder_.Path("cut.wav");
+  ASSERT_TRUE(decoder_test::MakeWithSox("-r 8000 -c 1 -b 16", whole,
+                                        "synth 1 sine 440"));
+  // The header still promises 16,000 bytes of data.
+  ASSERT_EQ(0,
+            system(("head -c 6044 '" + whole + "' > '" + cut + "'").c_str()));
+  ComPtr<IDecoderEx> decoder = NewDecoder();
+  ASSERT_TRUE(decoder->Open(Wide(cut).c_str()));
+  std::vector<uint8_t> buffer(16000);
+  const int n = decoder->Read(buffer.data(), 16000);
+  EXPECT_LE(n, 6000);
+}
 
 TEST_F(DecoderExTest, Mp3GoesThroughADecoder) {
   const std::string mp3 = MakeMp3("song", 2);
