@@ -47,14 +47,20 @@ void AtExitManager::ProcessCallbacksNow() {
     DCHECK(false) << "Tried to ProcessCallbacksNow without an AtExitManager";
     return;
   }
-  // The lock is reentrant, so a callback may register another one. The
-  // callback is taken off the stack before it runs: what it registers lands
-  // on top and runs next, and it is not run twice.
+  // Each callback is taken off the stack before it runs, and runs without
+  // the lock: what it registers lands on top and runs next, it is not run
+  // twice, and a thread that a callback waits for (a named thread being
+  // stopped) can still create a singleton without deadlocking against us.
   AtExitManager* manager = g_top_manager;
-  AutoLock lock(manager->lock_);
-  while (!manager->stack_.empty()) {
-    Closure task = manager->stack_.top();
-    manager->stack_.pop();
+  for (;;) {
+    Closure task;
+    {
+      AutoLock lock(manager->lock_);
+      if (manager->stack_.empty())
+        break;
+      task = manager->stack_.top();
+      manager->stack_.pop();
+    }
     task.Run();
   }
 }

@@ -44,6 +44,28 @@ TEST(AtExitTest, RunsNewestFirstAndNestedNext) {
   EXPECT_EQ("a", g_log);
 }
 
+// A callback that waits for another thread (a named thread being stopped)
+// while that thread registers a callback of its own (a singleton made on its
+// last task) must not deadlock; what the thread registered still runs.
+void RegisterFromAnotherThreadAndWait(void* text) {
+  Append(text);
+  std::thread other([] {
+    AtExitManager::RegisterCallback(&Append, const_cast<char*>("[other]"));
+  });
+  other.join();
+}
+
+TEST(AtExitTest, CallbackMayWaitForAThreadThatRegisters) {
+  g_log.clear();
+  {
+    AtExitManager manager;
+    AtExitManager::RegisterCallback(&Append, const_cast<char*>("1"));
+    AtExitManager::RegisterCallback(&RegisterFromAnotherThreadAndWait,
+                                    const_cast<char*>("2"));
+  }
+  EXPECT_EQ("2[other]1", g_log);
+}
+
 TEST(AtExitTest, ShadowingManagerRestoresThePrevious) {
   g_log.clear();
   AtExitManager outer;
