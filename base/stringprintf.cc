@@ -48,7 +48,7 @@ void AppendPadding(std::basic_string<CharT>* out, size_t count, CharT pad) {
   out->append(count, pad);
 }
 
-// Appends |text| (already in the output's width) with the spec's width.
+// Appends |text| (already in the output's width) with the conversion's field width.
 template <typename CharT>
 void AppendField(std::basic_string<CharT>* out,
                  const CharT* text,

@@ -57,7 +57,7 @@ class AudioRenderer final : public CBaseRenderer,
                         REFIID iid,
                         void** object);
 
-  // Tests: outputs come from |factory| instead of the spec. Call before
+  // Tests: outputs come from |factory| instead of the configured output. Call before
   // connecting.
   using OutputFactory = std::function<std::unique_ptr<audio::AudioOutput>()>;
   void SetOutputFactoryForTesting(OutputFactory factory);

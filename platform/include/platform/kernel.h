@@ -466,8 +466,8 @@ PLATFORM_EXPORT BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 PLATFORM_EXPORT BOOL PlatformSetAnsiCodePage(UINT CodePage);
 
 // ---------------------------------------------------------------------------
-// UTF-16LE border helpers (ours, decision 3). WCHAR holds code points; where
-// the specification counts UTF-16 units or bytes these give the bytes.
+// UTF-16LE border helpers (ours). WCHAR holds code points; where a file,
+// record or message counts UTF-16 units or bytes these give the bytes.
 //
 // PlatformWideToUtf16LE: encodes cchWide characters of lpWide (-1: through
 // the terminator, which is encoded as two zero bytes and counted) as UTF-16LE
