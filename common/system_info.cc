@@ -139,7 +139,8 @@ int GetWindowsVersionCode() {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     GetNativeSystemInfoFunction native =
         kernel ? reinterpret_cast<GetNativeSystemInfoFunction>(
-                     GetProcAddress(kernel, "GetNativeSystemInfo"))
+                     reinterpret_cast<void*>(
+                         GetProcAddress(kernel, "GetNativeSystemInfo")))
                : nullptr;
     if (native)
       native(&system);

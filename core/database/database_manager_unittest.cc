@@ -139,14 +139,17 @@ TEST(DatabaseManagerOpenTest, OpensRestoresOrStartsOver) {
     const FilePath backup = folder.Append(L"qirvo.bak");
     if (c.database != kMissing || c.backup != kMissing)
       std::filesystem::create_directories(WideToUTF8(folder.value()));
-    if (c.database == kEmpty)
+    if (c.database == kEmpty) {
       ASSERT_TRUE(WriteFileBytes(database, ""));
-    if (c.database == kGarbage)
+    }
+    if (c.database == kGarbage) {
       ASSERT_TRUE(WriteFileBytes(database, garbage));
+    }
     if (c.database == kGood)
       MakeDatabase(database, Ids({1, 2}));
-    if (c.backup == kGarbage)
+    if (c.backup == kGarbage) {
       ASSERT_TRUE(WriteFileBytes(backup, garbage));
+    }
     if (c.backup == kGood)
       MakeDatabase(backup, Ids({3}));
 

@@ -41,7 +41,7 @@ TEST_F(WaveParserTest, QuartzModuleServesParserAndWrapper) {
   HMODULE quartz = LoadLibraryW(L"quartz.dll");
   ASSERT_NE(nullptr, quartz);
   auto get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(
-      GetProcAddress(quartz, "DllGetClassObject"));
+      reinterpret_cast<void*>(GetProcAddress(quartz, "DllGetClassObject")));
   ASSERT_NE(nullptr, get_class_object);
   ASSERT_NE(nullptr, GetProcAddress(quartz, "DllCanUnloadNow"));
   for (const CLSID& clsid : {CLSID_WAVEParser, CLSID_ACMWrapper}) {
