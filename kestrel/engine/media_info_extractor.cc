@@ -4,6 +4,7 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
+#include "kestrel/engine/com_query.h"
 #include "kestrel/engine/decoded_data_collector.h"
 #include "kestrel/engine/graph_builder.h"
 #include "kestrel/media/media_source.h"
@@ -16,14 +17,6 @@ constexpr int kIeeeFloatFormatTag = 3;
 bool IsAbortEvent(LONG code) {
   return code == EC_USERABORT || code == EC_ERRORABORT ||
          code == EC_STREAM_ERROR_STOPPED;
-}
-
-template <typename T>
-ComPtr<T> QueryFace(IUnknown* object, REFIID iid) {
-  void* face = nullptr;
-  if (!object || FAILED(object->QueryInterface(iid, &face)) || !face)
-    return nullptr;
-  return ComPtr<T>(static_cast<T*>(face), false);
 }
 
 }  // namespace
@@ -137,11 +130,11 @@ bool MediaInfoExtractor::BuildGraph(const std::wstring& path) {
   }
   ComPtr<IFilterGraph> graph(filter_info.pGraph, false);
   ComPtr<IMediaSeeking> seeking =
-      QueryFace<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+      ComQuery<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
   ComPtr<IMediaControl> control =
-      QueryFace<IMediaControl>(graph.get(), IID_IMediaControl);
+      ComQuery<IMediaControl>(graph.get(), IID_IMediaControl);
   ComPtr<IMediaEvent> events =
-      QueryFace<IMediaEvent>(graph.get(), IID_IMediaEvent);
+      ComQuery<IMediaEvent>(graph.get(), IID_IMediaEvent);
   LONGLONG duration = 0;
   if (!seeking || !control || !events ||
       FAILED(seeking->GetDuration(&duration))) {
@@ -198,7 +191,7 @@ void MediaInfoExtractor::DropGraph(bool stop_graph) {
   collector_.reset();
   if (stop_graph && seeking_) {
     ComPtr<IMediaControl> control =
-        QueryFace<IMediaControl>(seeking_.get(), IID_IMediaControl);
+        ComQuery<IMediaControl>(seeking_.get(), IID_IMediaControl);
     if (control)
       control->Stop();
   }
