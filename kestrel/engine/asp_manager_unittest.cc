@@ -25,6 +25,7 @@
 #include "kestrel/engine/preamp.h"
 #include "kestrel/engine/recording_test_util.h"
 #include "kestrel/engine/spectrum.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/engine/volume_amplifier.h"
 
 namespace {
@@ -94,7 +95,7 @@ class ASPManagerTest : public testing::Test {
 };
 
 TEST_F(ASPManagerTest, SettingsAddAndRemoveUnitsInChainOrder) {
-  ScopedTempFolder folder;
+  TempFolder folder;
   EXPECT_EQ(std::vector<int>({9}), manager_->GetChainIdsForTesting());
 
   manager_->StartRecording(folder.File(L"a.wav").c_str(), 0, nullptr, 1, 1);
@@ -166,7 +167,7 @@ TEST_F(ASPManagerTest, AmplifierAloneLeavesIntegerSamplesUnchanged) {
 // equaliser history. Every buffer of the current filter goes through the
 // units in chain order, and the recording hears the preamp.
 TEST_F(ASPManagerTest, CurrentFilterBuffersRunThroughTheOrderedChain) {
-  ScopedTempFolder folder;
+  TempFolder folder;
   const std::wstring take = folder.File(L"take.wav");
   manager_->SetPreamp(6);
   manager_->EnableEqualizer(true);

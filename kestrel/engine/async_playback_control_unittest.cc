@@ -17,13 +17,13 @@
 #include "kestrel/engine/function_task.h"
 #include "kestrel/engine/open_request.h"
 #include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
 #include "kestrel/media/media_source.h"
 
 namespace {
 
 using playback_test::MakeMp3File;
-using playback_test::Wide;
 
 struct State {
   int cookie;

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/core_player_test_util.h"
 #include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel.h"
@@ -21,7 +22,6 @@ using playback_test::Event;
 using playback_test::MakeFile;
 using playback_test::MakeMp3File;
 using playback_test::RecordingSink;
-using playback_test::Wide;
 using Names = std::vector<std::string>;
 
 class ExtraInfo : public IExtraMediaInfo {

@@ -15,13 +15,12 @@
 #include "kestrel/engine/audio_analysis_interfaces.h"
 #include "kestrel/engine/com_ptr.h"
 #include "kestrel/engine/decoder_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/engine/velk_unknown.h"
 
 namespace {
 
 using decoder_test::LoadedCore;
-using decoder_test::TempFolder;
-using decoder_test::Wide;
 
 typedef HRESULT(STDAPICALLTYPE* CreateExtracterFunction)(
     IAudioInformationExtracter**);

@@ -14,12 +14,11 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/com_ptr.h"
 #include "kestrel/engine/decoder_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 
 namespace {
 
 using decoder_test::LoadedCore;
-using decoder_test::TempFolder;
-using decoder_test::Wide;
 
 typedef HRESULT(STDAPICALLTYPE* CreateDecoderExFunction)(IDecoderEx**);
 

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "platform/modules.h"
 
 namespace decoder_test {
@@ -26,21 +26,6 @@ bool HaveSox() {
   return Run("command -v sox");
 }
 
-TempFolder::TempFolder() {
-  char pattern[] = "/tmp/kestrel_decoder_XXXXXX";
-  if (mkdtemp(pattern))
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  if (!path_.empty())
-    Run("rm -rf '" + path_ + "'");
-}
-
-std::string TempFolder::Path(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
 bool MakeWithSox(const std::string& options,
                  const std::string& path,
                  const std::string& effects) {
@@ -54,9 +39,7 @@ bool ConvertWithSox(const std::string& in,
 }
 
 bool ReadWaveData(const std::string& path, std::vector<uint8_t>* data) {
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
   if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0)
     return false;
   size_t pos = 12;
@@ -70,10 +53,6 @@ bool ReadWaveData(const std::string& path, std::vector<uint8_t>* data) {
     pos += 8 + size + (size & 1);
   }
   return false;
-}
-
-std::wstring Wide(const std::string& text) {
-  return std::wstring(text.begin(), text.end());
 }
 
 LoadedCore::LoadedCore() : module_(LoadLibraryW(L"kestrel.dll")) {}

@@ -16,20 +16,6 @@ namespace decoder_test {
 
 bool HaveSox();
 
-// A folder of its own, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string Path(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
 // Runs "sox -n <options> <path> <effects>"; false when sox fails.
 bool MakeWithSox(const std::string& options,
                  const std::string& path,
@@ -41,8 +27,6 @@ bool ConvertWithSox(const std::string& in,
 
 // The bytes of the "data" chunk of a RIFF WAVE file.
 bool ReadWaveData(const std::string& path, std::vector<uint8_t>* data);
-
-std::wstring Wide(const std::string& text);
 
 // kestrel.so, loaded for the life of the object.
 class LoadedCore {

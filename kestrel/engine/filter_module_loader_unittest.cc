@@ -11,6 +11,7 @@
 #include "kestrel/engine/engine_test_util.h"
 #include "kestrel/engine/global_player_config.h"
 #include "kestrel/engine/module_unloader.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "tests/modules/test_decoder_module.h"
@@ -23,10 +24,6 @@ DEFINE_GUID(CLSID_NotInTestModule, 0x6D2B3C20, 0x1E9A, 0x4C55, 0x8F, 0x0B, 0x33,
 
 std::string BinFolder() {
   return std::string(QIRVO_BINARY_DIR) + "/bin";
-}
-
-std::wstring Wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
 }
 
 bool IsLoaded(const std::string& path) {

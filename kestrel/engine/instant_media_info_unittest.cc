@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/engine_test_util.h"
 #include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
 #include "platform/dshow/dshow.h"
 
@@ -13,7 +14,6 @@ namespace {
 using playback_test::MakeFile;
 using playback_test::MakeMp3File;
 using playback_test::MakeWaveFile;
-using playback_test::Wide;
 
 class NameSink : public IInstantMediaInfoSink {
  public:

@@ -12,6 +12,7 @@
 #include "kestrel/engine/encoder_engine_loader.h"
 #include "kestrel/engine/record_asp.h"
 #include "kestrel/engine/recording_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class OutsideEncoderTest : public testing::Test {
     }
   }
 
-  ScopedTempFolder folder_;
+  TempFolder folder_;
   const std::vector<uint8_t> first_ = RampPcm(64, 1);
   const std::vector<uint8_t> second_ = RampPcm(32, 500);
 };

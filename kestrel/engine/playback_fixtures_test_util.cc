@@ -7,22 +7,14 @@
 
 #include <string>
 
+#include "kestrel/engine/temp_folder_test_util.h"
+
 namespace playback_test {
 
 namespace {
 
-const std::string& FixtureFolder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/kestrel_playback_XXXXXX";
-    std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-    static std::string to_remove = made;
-    atexit([] {
-      std::string command = "rm -rf '" + to_remove + "'";
-      int ignored = system(command.c_str());
-      (void)ignored;
-    });
-    return made;
-  }();
+const TempFolder& FixtureFolder() {
+  static const TempFolder folder;
   return folder;
 }
 
@@ -49,7 +41,7 @@ std::vector<int16_t> SinePcm(int rate, int channels, int milliseconds) {
 
 std::string MakeFile(const std::string& name,
                      const std::vector<uint8_t>& bytes) {
-  const std::string path = FixtureFolder() + "/" + name;
+  const std::string path = FixtureFolder().Path(name);
   FILE* file = fopen(path.c_str(), "wb");
   if (!file)
     return std::string();
@@ -92,16 +84,12 @@ std::string MakeMp3File(const std::string& name,
                         int kbps) {
   const std::string wave =
       MakeWaveFile(name + ".source.wav", rate, channels, milliseconds);
-  const std::string path = FixtureFolder() + "/" + name;
+  const std::string path = FixtureFolder().Path(name);
   const std::string command = "lame --silent -b " + std::to_string(kbps) +
                               " '" + wave + "' '" + path + "' 2>/dev/null";
   if (wave.empty() || system(command.c_str()) != 0)
     return std::string();
   return path;
-}
-
-std::wstring Wide(const std::string& text) {
-  return std::wstring(text.begin(), text.end());
 }
 
 }  // namespace playback_test

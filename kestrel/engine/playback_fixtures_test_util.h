@@ -32,8 +32,6 @@ std::string MakeMp3File(const std::string& name,
 std::string MakeFile(const std::string& name,
                      const std::vector<uint8_t>& bytes);
 
-std::wstring Wide(const std::string& text);
-
 }  // namespace playback_test
 
 #endif  // KESTREL_ENGINE_PLAYBACK_FIXTURES_TEST_UTIL_H_

@@ -9,6 +9,7 @@
 #include "kestrel/engine/audio_chunk.h"
 #include "kestrel/engine/encoder.h"
 #include "kestrel/engine/recording_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/engine/wave_encoder.h"
 
 namespace {
@@ -31,12 +32,12 @@ void Feed(RecordASP* unit, std::vector<uint8_t> pcm) {
 
 class RecordASPTest : public testing::Test {
  protected:
-  ScopedTempFolder folder_;
+  TempFolder folder_;
   const std::wstring path_ = folder_.File(L"take.wav");
 };
 
 TEST(CreateEncoderTest, OnlyTheWaveEncoderOpensWithoutTheCodecModule) {
-  ScopedTempFolder folder;
+  TempFolder folder;
   struct Case {
     int format;
     bool opens;
@@ -154,7 +155,7 @@ TEST_F(RecordASPTest, FormatsWithoutWholeFramesPassUnrecorded) {
 }
 
 TEST(WaveEncoderTest, NamesOutsideTheAnsiCodePageCanBeRecorded) {
-  ScopedTempFolder folder;
+  TempFolder folder;
   const std::wstring path = folder.File(L"\U0001F3B5 \u00e9t\u00e9.wav");
   scoped_refptr<Encoder> encoder = CreateEncoder(path.c_str(), 1);
   ASSERT_TRUE(encoder);

@@ -1,5 +1,5 @@
-// Test helpers for recordings: a temporary folder, file reading, a listener
-// that keeps the events it receives, and 16-bit PCM.
+// Test helpers for recordings: little-endian fields of a written file, a
+// listener that keeps the events it receives, and 16-bit PCM.
 
 #ifndef KESTREL_ENGINE_RECORDING_TEST_UTIL_H_
 #define KESTREL_ENGINE_RECORDING_TEST_UTIL_H_
@@ -8,37 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/utf_string_conversions.h"
 #include "kestrel/engine/encoder_interfaces.h"
-
-class ScopedTempFolder {
- public:
-  ScopedTempFolder() {
-    char pattern[] = "/tmp/kestrel_recording_XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-  }
-  ~ScopedTempFolder() {
-    if (!path_.empty())
-      system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::wstring File(const std::wstring& name) const {
-    return UTF8ToWide(path_) + L"/" + name;
-  }
-
- private:
-  std::string path_;
-};
-
-inline std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
-  std::ifstream in(WideToUTF8(path), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>());
-}
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 |

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 
 namespace {
 
@@ -45,10 +46,6 @@ class FileStreamTest : public testing::Test {
 
   std::string dir_;
 };
-
-std::wstring Wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
-}
 
 // Owns a stream built by the library constructor.
 struct Opened {

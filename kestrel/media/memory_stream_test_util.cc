@@ -3,8 +3,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 MemoryStream::MemoryStream(std::vector<uint8_t> data, bool growing)
     : data_(std::move(data)),
@@ -120,10 +118,4 @@ HRESULT MemoryStream::Reserved2(void*) {
 HRESULT MemoryStream::SetRestartDownloadOnSeek(bool on) {
   restart_on_seek_ = on;
   return S_OK;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>());
 }

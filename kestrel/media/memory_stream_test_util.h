@@ -60,6 +60,4 @@ class MemoryStream : public ISourceStream, public ISourceStreamBuffering {
   int32_t read_calls_ = 0;
 };
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-
 #endif  // KESTREL_MEDIA_MEMORY_STREAM_TEST_UTIL_H_

@@ -5,26 +5,10 @@
 #include <map>
 #include <mutex>
 
-#include "kestrel/media/memory_stream_test_util.h"
+#include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/mpeg_audio_frame_header.h"
 
 namespace {
-
-struct FixtureDir {
-  FixtureDir() {
-    char templ[] = "/tmp/mp3fixtures_XXXXXX";
-    if (mkdtemp(templ))
-      path = templ;
-  }
-  ~FixtureDir() {
-    if (!path.empty()) {
-      std::string cmd = "rm -rf '" + path + "'";
-      if (system(cmd.c_str()) != 0) {
-      }
-    }
-  }
-  std::string path;
-};
 
 bool Run(const std::string& cmd) {
   return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
@@ -33,22 +17,21 @@ bool Run(const std::string& cmd) {
 }  // namespace
 
 std::string Mp3FixturePath(Mp3Kind kind) {
-  static FixtureDir dir;
+  static TempFolder dir;
   static std::mutex lock;
   static std::map<Mp3Kind, std::string> made;
   std::lock_guard<std::mutex> hold(lock);
   auto it = made.find(kind);
   if (it != made.end())
     return it->second;
-  if (dir.path.empty())
+  if (dir.path().empty())
     return std::string();
-  const std::string wav44 = dir.path + "/s44.wav";
-  const std::string wav22 = dir.path + "/s22.wav";
-  const std::string wav22m = dir.path + "/m22.wav";
+  const std::string wav44 = dir.Path("s44.wav");
+  const std::string wav22 = dir.Path("s22.wav");
+  const std::string wav22m = dir.Path("m22.wav");
   // A chord with a sweep, so that VBR frames differ in size.
   const std::string synth = " synth 3 sine 440 sine 660-1320 ";
-  std::string out =
-      dir.path + "/" + std::to_string(static_cast<int>(kind)) + ".mp3";
+  std::string out = dir.Path(std::to_string(static_cast<int>(kind)) + ".mp3");
   std::string cmd;
   switch (kind) {
     case Mp3Kind::kCbr:
