@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "kestrel/engine/analysis_receivers_test_util.h"
 #include "kestrel/engine/audio_channel_splitter.h"
 #include "kestrel/engine/audio_sample.h"
 
@@ -54,46 +55,6 @@ class FakeDecoder : public AnalysisDecoder {
  private:
   FakeFile* const file_;
   size_t offset_ = 0;
-};
-
-class RecordingReceiver : public velk::Unknown, public IAudioSampleReceiver {
- public:
-  explicit RecordingReceiver(int hint) : hint_(hint) {}
-
-  VELK_DECLARE_IUNKNOWN
-
-  int STDMETHODCALLTYPE Prepare(int samples_per_sec) override {
-    prepared_rate = samples_per_sec;
-    return hint_;
-  }
-  bool STDMETHODCALLTYPE Receive(IAudioSample* sample) override {
-    EXPECT_EQ(16, sample->GetBitsPerSample());
-    const int16_t* data = static_cast<const int16_t*>(sample->GetData());
-    blocks.emplace_back(data,
-                        data + sample->GetFrames() * sample->GetChannels());
-    return true;
-  }
-
-  int prepared_rate = 0;
-  std::vector<std::vector<int16_t>> blocks;
-
- private:
-  const int hint_;
-};
-
-class SpectrumCounter : public velk::Unknown, public IAudioSpectrumReceiver {
- public:
-  VELK_DECLARE_IUNKNOWN
-  bool STDMETHODCALLTYPE Receive(IAudioSpectrum* spectrum) override {
-    ++count;
-    peak_bins.push_back(static_cast<int>(
-        std::max_element(spectrum->GetValues() + 1,
-                         spectrum->GetValues() + spectrum->GetCount()) -
-        spectrum->GetValues()));
-    return true;
-  }
-  int count = 0;
-  std::vector<int> peak_bins;
 };
 
 class AudioInformationExtracterTest : public testing::Test {
@@ -165,7 +126,7 @@ TEST_F(AudioInformationExtracterTest, FormatAndOpen) {
 TEST_F(AudioInformationExtracterTest, ResamplesToMono) {
   MakeFile(44100, 2, 10000);
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-  ComPtr<RecordingReceiver> receiver(new RecordingReceiver(100));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(100));
   ASSERT_TRUE(extracter->ExtractResampled(16, 1, 11025, false, receiver.get()));
   EXPECT_EQ(11025, receiver->prepared_rate);
   EXPECT_EQ(4000 * 4, file_.reads[0]);
@@ -179,7 +140,7 @@ TEST_F(AudioInformationExtracterTest, ResamplesToMono) {
 
   MakeFile(44100, 1, 8000);
   extracter->Open(L"song.wav");
-  ComPtr<RecordingReceiver> mono(new RecordingReceiver(100));
+  ComPtr<SampleBlockRecorder> mono(new SampleBlockRecorder(100));
   ASSERT_TRUE(extracter->ExtractResampled(16, 1, 11025, false, mono.get()));
   ASSERT_EQ(2u, mono->blocks.size());
   EXPECT_EQ(4004, mono->blocks[1][1]);  // Every fourth frame kept.
@@ -188,7 +149,7 @@ TEST_F(AudioInformationExtracterTest, ResamplesToMono) {
 TEST_F(AudioInformationExtracterTest, RefusedResampling) {
   MakeFile(22050, 2, 10000);
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-  ComPtr<RecordingReceiver> receiver(new RecordingReceiver(100));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(100));
   EXPECT_FALSE(
       extracter->ExtractResampled(16, 2, 11025, false, receiver.get()));
   EXPECT_FALSE(extracter->ExtractResampled(8, 1, 11025, false, receiver.get()));
@@ -209,7 +170,7 @@ TEST_F(AudioInformationExtracterTest, BlockSizeFollowsTheReceiversWish) {
     MakeFile(44100, 2, 6000);
     file_.reads.clear();
     ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-    ComPtr<RecordingReceiver> receiver(new RecordingReceiver(c.hint));
+    ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(c.hint));
     const int map[] = {0};
     IUnknown* receivers[] = {receiver.get()};
     ASSERT_TRUE(extracter->ExtractChannel(map, 1, 0, receivers));
@@ -221,7 +182,7 @@ TEST_F(AudioInformationExtracterTest, BlockSizeFollowsTheReceiversWish) {
 TEST_F(AudioInformationExtracterTest, ExtractsOneChannel) {
   MakeFile(44100, 2, 3000);
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-  ComPtr<RecordingReceiver> receiver(new RecordingReceiver(1000));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(1000));
   const int map[] = {1};
   IUnknown* receivers[] = {receiver.get()};
   EXPECT_FALSE(extracter->ExtractChannel(map, 2, 0, receivers));
@@ -235,7 +196,7 @@ TEST_F(AudioInformationExtracterTest, FailedReadDeliversNothing) {
   MakeFile(44100, 2, 3000);
   file_.fail_reads = true;
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-  ComPtr<RecordingReceiver> receiver(new RecordingReceiver(100));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(100));
   const int map[] = {0};
   IUnknown* receivers[] = {receiver.get()};
   EXPECT_TRUE(extracter->ExtractChannel(map, 1, 0, receivers));
@@ -253,8 +214,8 @@ TEST_F(AudioInformationExtracterTest, SpectrumPerChannel) {
         static_cast<int16_t>(lrint(8000 * sin(2 * kPi * 200 * n / 1024))));
   }
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
-  ComPtr<SpectrumCounter> left(new SpectrumCounter);
-  ComPtr<SpectrumCounter> right(new SpectrumCounter);
+  ComPtr<SpectrumPeakRecorder> left(new SpectrumPeakRecorder);
+  ComPtr<SpectrumPeakRecorder> right(new SpectrumPeakRecorder);
   const int map[] = {0, 1};
   IUnknown* targets[] = {left.get(), right.get()};
   IUnknown* missing[] = {left.get(), nullptr};
@@ -278,7 +239,7 @@ TEST(AudioChannelSplitterTest, PrepareCombinesWishes) {
     const int map[] = {0, 1};
     splitter->SetChannelMap(2, map);
     for (int hint : c.hints) {
-      ComPtr<RecordingReceiver> receiver(new RecordingReceiver(hint));
+      ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(hint));
       EXPECT_TRUE(splitter->AddReceiver(receiver.get()));
     }
     EXPECT_EQ(c.expected, splitter->Prepare(44100));

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "kestrel/engine/analysis_receivers_test_util.h"
 #include "kestrel/engine/audio_analysis_interfaces.h"
 #include "kestrel/engine/com_ptr.h"
 #include "kestrel/engine/decoder_test_util.h"
 #include "kestrel/engine/temp_folder_test_util.h"
-#include "kestrel/engine/velk_unknown.h"
 
 namespace {
 
@@ -24,44 +24,6 @@ using decoder_test::LoadedCore;
 
 typedef HRESULT(STDAPICALLTYPE* CreateExtracterFunction)(
     IAudioInformationExtracter**);
-
-class BlockRecorder : public velk::Unknown, public IAudioSampleReceiver {
- public:
-  explicit BlockRecorder(int hint) : hint_(hint) {}
-
-  VELK_DECLARE_IUNKNOWN
-
-  int STDMETHODCALLTYPE Prepare(int samples_per_sec) override {
-    prepared_rate = samples_per_sec;
-    return hint_;
-  }
-  bool STDMETHODCALLTYPE Receive(IAudioSample* sample) override {
-    const int16_t* data = static_cast<const int16_t*>(sample->GetData());
-    blocks.emplace_back(data,
-                        data + sample->GetFrames() * sample->GetChannels());
-    return true;
-  }
-
-  int prepared_rate = 0;
-  std::vector<std::vector<int16_t>> blocks;
-
- private:
-  const int hint_;
-};
-
-class SpectrumRecorder : public velk::Unknown, public IAudioSpectrumReceiver {
- public:
-  VELK_DECLARE_IUNKNOWN
-
-  bool STDMETHODCALLTYPE Receive(IAudioSpectrum* spectrum) override {
-    const int32_t* values = spectrum->GetValues();
-    peak_bins.push_back(static_cast<int>(
-        std::max_element(values + 1, values + spectrum->GetCount()) - values));
-    return true;
-  }
-
-  std::vector<int> peak_bins;
-};
 
 class AnalysisThroughDecoderTest : public ::testing::Test {
  protected:
@@ -114,14 +76,14 @@ TEST_F(AnalysisThroughDecoderTest, ResampledBlocks) {
   EXPECT_EQ(44100, rate);
   EXPECT_EQ(44100, total_frames);
 
-  ComPtr<BlockRecorder> stereo(new BlockRecorder(100));
+  ComPtr<SampleBlockRecorder> stereo(new SampleBlockRecorder(100));
   EXPECT_FALSE(extracter->ExtractResampled(16, 2, 11025, false, stereo.get()));
   EXPECT_TRUE(stereo->blocks.empty());
 
   // Every fourth frame, left and right averaged, from 4,000-frame blocks:
   // eleven blocks of 1,000 frames, and the last 100 input frames as a
   // short block of 25.
-  ComPtr<BlockRecorder> receiver(new BlockRecorder(100));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(100));
   ASSERT_TRUE(extracter->ExtractResampled(16, 1, 11025, false, receiver.get()));
   EXPECT_EQ(11025, receiver->prepared_rate);
   ASSERT_EQ(12u, receiver->blocks.size());
@@ -136,7 +98,7 @@ TEST_F(AnalysisThroughDecoderTest, ResampledBlocks) {
 
   // A 22.05 kHz file cannot be brought up to 44.1 kHz.
   extracter = Open(MakeFile(22050, &pcm));
-  ComPtr<BlockRecorder> up(new BlockRecorder(0));
+  ComPtr<SampleBlockRecorder> up(new SampleBlockRecorder(0));
   EXPECT_FALSE(extracter->ExtractResampled(16, 1, 44100, false, up.get()));
   EXPECT_TRUE(up->blocks.empty());
 }
@@ -150,7 +112,7 @@ TEST_F(AnalysisThroughDecoderTest, ChannelBlocksFollowTheHint) {
 
   // Eight 5,120-frame blocks, the last 3,140 frames in a block of their
   // own.
-  ComPtr<BlockRecorder> receiver(new BlockRecorder(512));
+  ComPtr<SampleBlockRecorder> receiver(new SampleBlockRecorder(512));
   IUnknown* receivers[] = {receiver.get()};
   ASSERT_TRUE(extracter->ExtractChannel(right, 1, 0, receivers));
   ASSERT_EQ(9u, receiver->blocks.size());
@@ -166,7 +128,7 @@ TEST_F(AnalysisThroughDecoderTest, ChannelBlocksFollowTheHint) {
 
   // The decoder stands at the end until it is moved back; no wish means
   // one block as large as the decoder gives.
-  ComPtr<BlockRecorder> again(new BlockRecorder(0));
+  ComPtr<SampleBlockRecorder> again(new SampleBlockRecorder(0));
   IUnknown* again_receivers[] = {again.get()};
   ASSERT_TRUE(extracter->Seek(0));
   ASSERT_TRUE(extracter->ExtractChannel(right, 1, 0, again_receivers));
@@ -179,7 +141,7 @@ TEST_F(AnalysisThroughDecoderTest, SpectraOfTheLeftChannel) {
   ComPtr<IAudioInformationExtracter> extracter = Open(MakeFile(44100, &pcm));
   // 10,240-frame blocks of ten 1,024-point spectra each; the last 3,140
   // frames hold three more.
-  ComPtr<SpectrumRecorder> target(new SpectrumRecorder);
+  ComPtr<SpectrumPeakRecorder> target(new SpectrumPeakRecorder);
   IUnknown* targets[] = {target.get()};
   const int left[] = {0};
   ASSERT_TRUE(extracter->ExtractSpectrum(left, 1, 1024, targets));
