@@ -2,29 +2,14 @@
 
 #include <mutex>
 
+#include "kestrel/engine/filter_module_loader.h"
+
 namespace {
 
 constexpr wchar_t kModuleName[] = L"decoder.dll";
 
 std::mutex g_folder_lock;
 std::wstring* g_folder_for_testing = nullptr;
-
-std::wstring CoreLibraryFolder() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&LoadEncoderEngine),
-                          &self)) {
-    return std::wstring();
-  }
-  wchar_t path[4096];
-  const DWORD length = GetModuleFileNameW(self, path, 4096);
-  if (length == 0 || length >= 4096)
-    return std::wstring();
-  std::wstring folder(path, length);
-  const size_t slash = folder.find_last_of(L"/\\");
-  return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
-}
 
 std::wstring ModulePath() {
   std::wstring folder;
@@ -34,7 +19,7 @@ std::wstring ModulePath() {
       folder = *g_folder_for_testing;
   }
   if (folder.empty())
-    folder = CoreLibraryFolder();
+    folder = GetCoreModuleDirectory();
   return folder + L"/" + kModuleName;
 }
 
