@@ -7,6 +7,8 @@
 
 #include "../kernel/futex.h"
 #include "../kernel/thread_data.h"
+#include "ipc_server.h"
+#include "remote_window.h"
 
 namespace platform {
 namespace user {
@@ -20,7 +22,8 @@ std::mutex& RegistryLock() {
   return *lock;
 }
 std::map<uint32_t, std::shared_ptr<MessageQueue>>& Registry() {
-  static auto* registry = new std::map<uint32_t, std::shared_ptr<MessageQueue>>();
+  static auto* registry =
+      new std::map<uint32_t, std::shared_ptr<MessageQueue>>();
   return *registry;
 }
 
@@ -97,6 +100,18 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // ---------------------------------------------------------------------------
 
+void CompleteSent(SentMessage* sent, LRESULT result) {
+  if (sent->replied)
+    return;
+  sent->replied = true;
+  sent->result = result;
+  sent->done.store(true, std::memory_order_release);
+  if (sent->sender)
+    sent->sender->Notify();
+  if (sent->on_reply)
+    sent->on_reply(*sent);
+}
+
 MessageQueue::MessageQueue(uint32_t tid) : tid_(tid) {}
 MessageQueue::~MessageQueue() = default;
 
@@ -164,13 +179,7 @@ void MessageQueue::Deliver(const std::shared_ptr<SentMessage>& sent) {
     result = CallProcOf(window, sent->message, sent->wparam, sent->lparam);
     receiving.pop_back();
   }
-  if (!sent->replied) {
-    sent->replied = true;
-    sent->result = result;
-    sent->done.store(true, std::memory_order_release);
-    if (sent->sender)
-      sent->sender->Notify();
-  }
+  CompleteSent(sent.get(), result);
 }
 
 bool MessageQueue::DeliverSentMessages() {
@@ -248,7 +257,9 @@ int64_t MessageQueue::NextTimerDue() {
   return next;
 }
 
-bool MessageQueue::Retrieve(const MessageFilter& filter, bool remove, MSG* out) {
+bool MessageQueue::Retrieve(const MessageFilter& filter,
+                            bool remove,
+                            MSG* out) {
   std::lock_guard<std::mutex> hold(lock_);
   UINT types = filter.types ? filter.types : 0xFFFF;
   // Posted messages, in order.
@@ -299,7 +310,8 @@ bool MessageQueue::Retrieve(const MessageFilter& filter, bool remove, MSG* out) 
         best = &t;
     }
     if (best) {
-      *out = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+      *out = MakeMsg(best->hwnd, WM_TIMER, best->id,
+                     reinterpret_cast<LPARAM>(best->proc));
       if (remove)
         best->ready = false;
       return true;
@@ -308,13 +320,17 @@ bool MessageQueue::Retrieve(const MessageFilter& filter, bool remove, MSG* out) 
   return false;
 }
 
-UINT_PTR MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+UINT_PTR MessageQueue::SetTimer(HWND hwnd,
+                                UINT_PTR id,
+                                UINT elapse,
+                                TIMERPROC proc) {
   static std::atomic<UINT_PTR> next_thread_timer{0x7FF0};
   if (elapse < USER_TIMER_MINIMUM)
     elapse = USER_TIMER_MINIMUM;
   if (elapse > USER_TIMER_MAXIMUM)
     elapse = USER_TIMER_MAXIMUM;
-  int64_t due = kernel::MonotonicNowNs() + static_cast<int64_t>(elapse) * 1000000;
+  int64_t due =
+      kernel::MonotonicNowNs() + static_cast<int64_t>(elapse) * 1000000;
   UINT_PTR result;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -367,11 +383,14 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
 void MessageQueue::RemoveWindow(HWND hwnd) {
   std::lock_guard<std::mutex> hold(lock_);
   auto gone = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
-  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone), posted_.end());
-  input_.erase(std::remove_if(input_.begin(), input_.end(), gone), input_.end());
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                               [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
-                timers_.end());
+  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), gone),
+                posted_.end());
+  input_.erase(std::remove_if(input_.begin(), input_.end(), gone),
+               input_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(),
+                     [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
+      timers_.end());
   paint_.erase(std::remove(paint_.begin(), paint_.end(), hwnd), paint_.end());
 }
 
@@ -401,13 +420,8 @@ void MessageQueue::Shutdown() {
     input_.clear();
     timers_.clear();
   }
-  for (auto& sent : pending) {
-    sent->replied = true;
-    sent->result = 0;
-    sent->done.store(true, std::memory_order_release);
-    if (sent->sender)
-      sent->sender->Notify();
-  }
+  for (auto& sent : pending)
+    CompleteSent(sent.get(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +462,9 @@ class ReplyWait : public kernel::WaitSource {
  public:
   ReplyWait(MessageQueue* own, SentMessage* sent, bool deliver)
       : own_(own), sent_(sent), deliver_(deliver) {}
-  const std::atomic<uint32_t>* change_word() const override { return own_->change_word(); }
+  const std::atomic<uint32_t>* change_word() const override {
+    return own_->change_word();
+  }
   bool Ready() override {
     if (deliver_)
       own_->DeliverSentMessages();
@@ -464,19 +480,26 @@ class ReplyWait : public kernel::WaitSource {
 
 }  // namespace
 
-bool SendToWindow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, DWORD timeout,
+bool SendToWindow(HWND hwnd,
+                  UINT msg,
+                  WPARAM wparam,
+                  LPARAM lparam,
+                  UINT flags,
+                  DWORD timeout,
                   LRESULT* result) {
   *result = 0;
+  int64_t deadline = kernel::DeadlineFromTimeout(timeout);
   std::shared_ptr<Window> window = LookupWindow(hwnd);
-  if (!window) {
+  RemoteWindow remote;
+  bool remote_window = !window && LookupRemoteWindow(hwnd, &remote);
+  if (!window && !remote_window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  if (window->tid == kernel::CurrentTid()) {
+  if (window && window->tid == kernel::CurrentTid()) {
     *result = CallProcOf(window, msg, wparam, lparam);
     return true;
   }
-  std::shared_ptr<MessageQueue> target = QueueOfThread(window->tid);
   std::shared_ptr<MessageQueue> own = CurrentQueue();
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
@@ -484,14 +507,28 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
   sent->wparam = wparam;
   sent->lparam = lparam;
   sent->sender = own;
-  if (!target || !target->PushSent(sent)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
+  if (remote_window) {
+    // Another process: its IPC thread queues the message for the window's
+    // thread; ours completes `sent` when the reply comes back.
+    if (!StartRemoteSend(hwnd, remote, msg, wparam, lparam, deadline, sent))
+      return false;
+  } else {
+    std::shared_ptr<MessageQueue> target = QueueOfThread(window->tid);
+    if (!target || !target->PushSent(sent)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
   }
   ReplyWait wait(own.get(), sent.get(), (flags & SMTO_BLOCK) == 0);
-  DWORD r = kernel::WaitForObjects(nullptr, 0, false, &wait, kernel::DeadlineFromTimeout(timeout));
+  DWORD r = kernel::WaitForObjects(nullptr, 0, false, &wait, deadline);
   if (r != WAIT_OBJECT_0) {
+    if (remote_window)
+      IpcServer::Get()->Cancel(sent);
     SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  if (sent->error) {
+    SetLastError(sent->error);
     return false;
   }
   *result = sent->result;
@@ -540,8 +577,11 @@ bool FilterValid(HWND hwnd) {
 // messages meanwhile); timers wake it when they fall due.
 class GetWait : public platform::kernel::WaitSource {
  public:
-  GetWait(MessageQueue* queue, const MessageFilter& filter) : queue_(queue), filter_(filter) {}
-  const std::atomic<uint32_t>* change_word() const override { return queue_->change_word(); }
+  GetWait(MessageQueue* queue, const MessageFilter& filter)
+      : queue_(queue), filter_(filter) {}
+  const std::atomic<uint32_t>* change_word() const override {
+    return queue_->change_word();
+  }
   bool Ready() override {
     queue_->DeliverSentMessages();
     MSG m;
@@ -560,7 +600,9 @@ class InputWait : public platform::kernel::WaitSource {
  public:
   InputWait(MessageQueue* queue, UINT mask, bool available, bool deliver)
       : queue_(queue), mask_(mask), available_(available), deliver_(deliver) {}
-  const std::atomic<uint32_t>* change_word() const override { return queue_->change_word(); }
+  const std::atomic<uint32_t>* change_word() const override {
+    return queue_->change_word();
+  }
   bool Ready() override {
     if (deliver_)
       queue_->DeliverSentMessages();
@@ -597,7 +639,12 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   std::shared_ptr<Window> window = LookupWindow(hWnd);
-  std::shared_ptr<MessageQueue> queue = window ? QueueOfThread(window->tid) : nullptr;
+  platform::user::RemoteWindow remote;
+  if (!window && platform::user::LookupRemoteWindow(hWnd, &remote))
+    return platform::user::PostToRemoteWindow(hWnd, remote, Msg, wParam, lParam,
+                                              platform::user::IpcKind::kPost);
+  std::shared_ptr<MessageQueue> queue =
+      window ? QueueOfThread(window->tid) : nullptr;
   if (!queue) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -605,33 +652,52 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return queue->Post(NewMsg(hWnd, Msg, wParam, lParam), false) ? TRUE : FALSE;
 }
 
-BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<MessageQueue> queue =
-      idThread == GetCurrentThreadId() ? CurrentQueue() : QueueOfThread(idThread);
+BOOL WINAPI PostThreadMessageW(DWORD idThread,
+                               UINT Msg,
+                               WPARAM wParam,
+                               LPARAM lParam) {
+  std::shared_ptr<MessageQueue> queue = idThread == GetCurrentThreadId()
+                                            ? CurrentQueue()
+                                            : QueueOfThread(idThread);
   if (!queue) {
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  return queue->Post(NewMsg(nullptr, Msg, wParam, lParam), false) ? TRUE : FALSE;
+  return queue->Post(NewMsg(nullptr, Msg, wParam, lParam), false) ? TRUE
+                                                                  : FALSE;
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  platform::user::SendToWindow(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, &result);
+  platform::user::SendToWindow(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE,
+                               &result);
   return result;
 }
 
-LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
-                                   UINT fuFlags, UINT uTimeout, PDWORD_PTR lpdwResult) {
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd,
+                                   UINT Msg,
+                                   WPARAM wParam,
+                                   LPARAM lParam,
+                                   UINT fuFlags,
+                                   UINT uTimeout,
+                                   PDWORD_PTR lpdwResult) {
   LRESULT result = 0;
-  bool ok = platform::user::SendToWindow(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, &result);
+  bool ok = platform::user::SendToWindow(hWnd, Msg, wParam, lParam, fuFlags,
+                                         uTimeout, &result);
   if (lpdwResult)
     *lpdwResult = static_cast<DWORD_PTR>(result);
   return ok ? 1 : 0;
 }
 
-BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+BOOL WINAPI SendNotifyMessageW(HWND hWnd,
+                               UINT Msg,
+                               WPARAM wParam,
+                               LPARAM lParam) {
   std::shared_ptr<Window> window = LookupWindow(hWnd);
+  platform::user::RemoteWindow remote;
+  if (!window && platform::user::LookupRemoteWindow(hWnd, &remote))
+    return platform::user::PostToRemoteWindow(hWnd, remote, Msg, wParam, lParam,
+                                              platform::user::IpcKind::kNotify);
   if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -660,11 +726,7 @@ BOOL WINAPI ReplyMessage(LRESULT lResult) {
   std::shared_ptr<SentMessage> sent = queue->receiving.back();
   if (sent->replied)
     return FALSE;
-  sent->replied = true;
-  sent->result = lResult;
-  sent->done.store(true, std::memory_order_release);
-  if (sent->sender)
-    sent->sender->Notify();
+  platform::user::CompleteSent(sent.get(), lResult);
   return TRUE;
 }
 
@@ -678,13 +740,16 @@ DWORD WINAPI InSendMessageEx(LPVOID lpReserved) {
   if (!queue || queue->receiving.empty())
     return ISMEX_NOSEND;
   const auto& sent = queue->receiving.back();
-  DWORD flags = sent->sender ? ISMEX_SEND : ISMEX_NOTIFY;
+  DWORD flags = sent->sender || sent->on_reply ? ISMEX_SEND : ISMEX_NOTIFY;
   if (sent->replied)
     flags |= ISMEX_REPLIED;
   return flags;
 }
 
-BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+BOOL WINAPI PeekMessageW(LPMSG lpMsg,
+                         HWND hWnd,
+                         UINT wMsgFilterMin,
+                         UINT wMsgFilterMax,
                          UINT wRemoveMsg) {
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -709,7 +774,10 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
   return TRUE;
 }
 
-BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+BOOL WINAPI GetMessageW(LPMSG lpMsg,
+                        HWND hWnd,
+                        UINT wMsgFilterMin,
+                        UINT wMsgFilterMax) {
   if (!lpMsg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -739,7 +807,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
   if (!lpMsg)
     return FALSE;
   UINT msg = lpMsg->message;
-  if (msg != WM_KEYDOWN && msg != WM_KEYUP && msg != WM_SYSKEYDOWN && msg != WM_SYSKEYUP)
+  if (msg != WM_KEYDOWN && msg != WM_KEYUP && msg != WM_SYSKEYDOWN &&
+      msg != WM_SYSKEYUP)
     return FALSE;
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
     WPARAM vk = lpMsg->wParam;
@@ -751,7 +820,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     else if (vk == 0x20 || vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B)
       ch = static_cast<wchar_t>(vk);
     if (ch) {
-      PostMessageW(lpMsg->hwnd, msg == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, lpMsg->lParam);
+      PostMessageW(lpMsg->hwnd, msg == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch,
+                   lpMsg->lParam);
     }
   }
   return TRUE;
@@ -778,7 +848,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  return platform::user::CallProcOf(window, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+  return platform::user::CallProcOf(window, lpMsg->message, lpMsg->wParam,
+                                    lpMsg->lParam);
 }
 
 DWORD WINAPI GetQueueStatus(UINT flags) {
@@ -803,18 +874,22 @@ BOOL WINAPI WaitMessage(void) {
   return TRUE;
 }
 
-DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
-                                         DWORD dwMilliseconds, DWORD dwWakeMask,
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount,
+                                         const HANDLE* pHandles,
+                                         DWORD dwMilliseconds,
+                                         DWORD dwWakeMask,
                                          DWORD dwFlags) {
   if (nCount > MAXIMUM_WAIT_OBJECTS - 1 || (nCount && !pHandles) ||
-      (dwFlags & ~static_cast<DWORD>(MWMO_WAITALL | MWMO_ALERTABLE | MWMO_INPUTAVAILABLE))) {
+      (dwFlags & ~static_cast<DWORD>(MWMO_WAITALL | MWMO_ALERTABLE |
+                                     MWMO_INPUTAVAILABLE))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
   int64_t deadline = platform::kernel::DeadlineFromTimeout(dwMilliseconds);
   bool wait_all = (dwFlags & MWMO_WAITALL) != 0;
   std::vector<std::shared_ptr<platform::kernel::WaitableObject>> objects;
-  if (!platform::kernel::ResolveWaitHandles(pHandles, nCount, wait_all, &objects))
+  if (!platform::kernel::ResolveWaitHandles(pHandles, nCount, wait_all,
+                                            &objects))
     return WAIT_FAILED;
   platform::kernel::WaitableObject* raw[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < nCount; ++i)
@@ -822,13 +897,17 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
   InputWait wait(queue.get(), dwWakeMask & QS_ALLINPUT,
                  (dwFlags & MWMO_INPUTAVAILABLE) != 0, false);
-  return platform::kernel::WaitForObjects(raw, nCount, wait_all, &wait, deadline);
+  return platform::kernel::WaitForObjects(raw, nCount, wait_all, &wait,
+                                          deadline);
 }
 
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
-                                       DWORD dwMilliseconds, DWORD dwWakeMask) {
-  return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds, dwWakeMask,
-                                     fWaitAll ? MWMO_WAITALL : 0);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount,
+                                       const HANDLE* pHandles,
+                                       BOOL fWaitAll,
+                                       DWORD dwMilliseconds,
+                                       DWORD dwWakeMask) {
+  return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds,
+                                     dwWakeMask, fWaitAll ? MWMO_WAITALL : 0);
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
@@ -848,10 +927,14 @@ DWORD WINAPI GetMessagePos(void) {
   std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
   if (!queue)
     return 0;
-  return MAKELONG(static_cast<WORD>(queue->last_pt.x), static_cast<WORD>(queue->last_pt.y));
+  return MAKELONG(static_cast<WORD>(queue->last_pt.x),
+                  static_cast<WORD>(queue->last_pt.y));
 }
 
-UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+UINT_PTR WINAPI SetTimer(HWND hWnd,
+                         UINT_PTR nIDEvent,
+                         UINT uElapse,
+                         TIMERPROC lpTimerFunc) {
   if (hWnd) {
     std::shared_ptr<Window> window = LookupWindow(hWnd);
     if (!window) {

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "../kernel/wait.h"
+#include "platform/copydata.h"
 #include "user_internal.h"
 
 namespace platform {
@@ -33,7 +35,20 @@ struct SentMessage {
   std::atomic<bool> done{false};
   bool replied = false;  // receiving thread only
   LRESULT result = 0;
+  // Set instead of a result when the message never reached its window (a
+  // window of another process that went away); read once done.
+  DWORD error = 0;
+
+  // A message from another process: its reply goes back through this, and
+  // a WM_COPYDATA's lParam points at copy_data, whose lpData points at
+  // payload (both live as long as the message).
+  std::function<void(const SentMessage&)> on_reply;
+  COPYDATASTRUCT copy_data = {};
+  std::vector<uint8_t> payload;
 };
+
+// Records the reply (once) and wakes the sender, in this process or another.
+void CompleteSent(SentMessage* sent, LRESULT result);
 
 struct MessageFilter {
   HWND hwnd = nullptr;  // null: any; (HWND)-1: thread messages only
@@ -126,8 +141,13 @@ std::shared_ptr<MessageQueue> QueueOfThread(uint32_t tid);
 // Delivers a sent message synchronously or across threads (the core of
 // SendMessageW / SendMessageTimeoutW). timeout INFINITE for none. Returns
 // false on time-out or failure (last error set).
-bool SendToWindow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
-                  DWORD timeout, LRESULT* result);
+bool SendToWindow(HWND hwnd,
+                  UINT msg,
+                  WPARAM wparam,
+                  LPARAM lparam,
+                  UINT flags,
+                  DWORD timeout,
+                  LRESULT* result);
 
 }  // namespace user
 }  // namespace platform

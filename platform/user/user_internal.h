@@ -1,6 +1,9 @@
 // Internal model of the window and message core (platform/user/).
 //
-// Windows are objects of the layer's handle table (ObjectType::kWindow),
+// Windows are objects of ObjectType::kWindow, found by LookupWindow: child
+// windows in the layer's handle table, the others under handles of the
+// user's window directory (window_directory.h; those can be addressed from
+// other processes through ipc_server.h and remote_window.h). They are
 // reference counted: a window procedure call holds a reference, so a window
 // destroyed from inside its own procedure stays readable until the call
 // returns, while its handle already fails. The window tree (parent, owner,
@@ -60,8 +63,8 @@ class Window : public Object {
   DWORD style = 0;
   DWORD exstyle = 0;
   bool message_only = false;
-  HWND parent = nullptr;  // child windows
-  HWND owner = nullptr;   // top-level windows
+  HWND parent = nullptr;       // child windows
+  HWND owner = nullptr;        // top-level windows
   std::vector<HWND> children;  // z-order, topmost first
   std::wstring text;
   int x = 0, y = 0, cx = 0, cy = 0;  // in the parent's client coordinates
@@ -86,7 +89,9 @@ std::wstring FoldName(const std::wstring& name);
 std::shared_ptr<Window> LookupWindow(HWND hwnd);
 
 // Calls the window's current procedure (DefWindowProcW when it has none).
-LRESULT CallProcOf(const std::shared_ptr<Window>& window, UINT msg, WPARAM wparam,
+LRESULT CallProcOf(const std::shared_ptr<Window>& window,
+                   UINT msg,
+                   WPARAM wparam,
                    LPARAM lparam);
 
 // Removes every window of the thread without messages (the thread ended).

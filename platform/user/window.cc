@@ -6,8 +6,11 @@
 #include <map>
 
 #include "../kernel/thread_data.h"
+#include "ipc_server.h"
 #include "message_queue.h"
+#include "remote_window.h"
 #include "user_internal.h"
+#include "window_directory.h"
 
 namespace platform {
 namespace user {
@@ -42,6 +45,42 @@ std::vector<HWND>& TopLevel() {
 std::vector<HWND>& MessageOnly() {
   static auto* windows = new std::vector<HWND>();
   return *windows;
+}
+// Windows whose handles come from the window directory (see
+// window_directory.h); all others are in the handle table.
+std::map<HWND, std::shared_ptr<Window>>& Published() {
+  static auto* windows = new std::map<HWND, std::shared_ptr<Window>>();
+  return *windows;
+}
+
+// A handle for a new window (under UserLock()): from the window directory
+// for windows that are not children, so that other processes can address
+// them, else (or when the directory cannot give one) from the handle table.
+HWND NewWindowHandle(const std::shared_ptr<Window>& window) {
+  if (!window->parent && IpcServer::Get()) {
+    if (WindowDirectory* directory = WindowDirectory::Get()) {
+      HWND hwnd = directory->Publish(window->tid, window->message_only,
+                                     window->cls->name, window->text);
+      if (hwnd) {
+        Published()[hwnd] = window;
+        return hwnd;
+      }
+    }
+  }
+  return static_cast<HWND>(HandleTable::Get().Insert(window));
+}
+
+void ReleaseWindowHandle(HWND hwnd) {
+  if (!WindowDirectory::IsDirectoryHandle(hwnd)) {
+    HandleTable::Get().Remove(hwnd);
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(UserLock());
+    Published().erase(hwnd);
+  }
+  if (WindowDirectory* directory = WindowDirectory::Get())
+    directory->Unpublish(hwnd);
 }
 
 // The folded class name a caller gave (a string or an atom); false if an
@@ -110,7 +149,7 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
   std::shared_ptr<MessageQueue> queue = QueueOfThread(window->tid);
   if (queue)
     queue->RemoveWindow(window->hwnd);
-  HandleTable::Get().Remove(window->hwnd);
+  ReleaseWindowHandle(window->hwnd);
 }
 
 std::vector<HWND> ChildrenOf(const std::shared_ptr<Window>& window) {
@@ -180,7 +219,15 @@ ATOM AddNameAtom(const std::wstring& name) {
 }
 
 std::shared_ptr<Window> LookupWindow(HWND hwnd) {
-  auto window = HandleTable::Get().LookupAs<Window>(hwnd, ObjectType::kWindow);
+  std::shared_ptr<Window> window;
+  if (WindowDirectory::IsDirectoryHandle(hwnd)) {
+    std::lock_guard<std::recursive_mutex> hold(UserLock());
+    auto it = Published().find(hwnd);
+    if (it != Published().end())
+      window = it->second;
+  } else {
+    window = HandleTable::Get().LookupAs<Window>(hwnd, ObjectType::kWindow);
+  }
   if (window && window->removed)
     return nullptr;
   return window;
@@ -206,6 +253,13 @@ void DestroyThreadWindows(uint32_t tid) {
     std::shared_ptr<Window> window = LookupWindow(static_cast<HWND>(h));
     if (window && window->tid == tid)
       mine.push_back(window);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(UserLock());
+    for (auto& entry : Published()) {
+      if (entry.second->tid == tid && !entry.second->removed)
+        mine.push_back(entry.second);
+    }
   }
   for (auto& window : mine) {
     window->destroying = window->destroy_sent = window->ncdestroy_sent = true;
@@ -530,7 +584,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
       window->owner = parent ? parent->hwnd : nullptr;
       window->menu = hMenu;
     }
-    window->hwnd = static_cast<HWND>(HandleTable::Get().Insert(window));
+    window->hwnd = platform::user::NewWindowHandle(window);
     if (!window->hwnd)
       return nullptr;
     ++cls->window_count;
@@ -617,13 +671,36 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-  return LookupWindow(hWnd) ? TRUE : FALSE;
+  if (LookupWindow(hWnd))
+    return TRUE;
+  platform::user::RemoteWindow remote;
+  return platform::user::LookupRemoteWindow(hWnd, &remote) ? TRUE : FALSE;
 }
 
-HWND WINAPI FindWindowExW(HWND hWndParent,
-                          HWND hWndChildAfter,
-                          LPCWSTR lpszClass,
-                          LPCWSTR lpszWindow) {
+}  // extern "C"
+
+namespace {
+
+// Top-level (or message-only) windows of the user's other processes, after
+// this process's own.
+HWND FindRemoteWindow(LPCWSTR lpszClass,
+                      LPCWSTR lpszWindow,
+                      bool message_only) {
+  platform::user::WindowDirectory* directory =
+      platform::user::WindowDirectory::Get();
+  if (!directory || (lpszClass && IS_INTRESOURCE(lpszClass)))
+    return nullptr;  // class atoms are this process's own
+  std::wstring folded_class = lpszClass ? FoldName(lpszClass) : std::wstring();
+  std::wstring folded_title =
+      lpszWindow ? FoldName(lpszWindow) : std::wstring();
+  return directory->Find(lpszClass ? &folded_class : nullptr,
+                         lpszWindow ? &folded_title : nullptr, message_only);
+}
+
+HWND FindLocalWindow(HWND hWndParent,
+                     HWND hWndChildAfter,
+                     LPCWSTR lpszClass,
+                     LPCWSTR lpszWindow) {
   std::lock_guard<std::recursive_mutex> hold(UserLock());
   std::vector<HWND> list;
   if (hWndParent == HWND_MESSAGE) {
@@ -655,14 +732,41 @@ HWND WINAPI FindWindowExW(HWND hWndParent,
   return nullptr;
 }
 
+}  // namespace
+
+extern "C" {
+
+HWND WINAPI FindWindowExW(HWND hWndParent,
+                          HWND hWndChildAfter,
+                          LPCWSTR lpszClass,
+                          LPCWSTR lpszWindow) {
+  HWND found =
+      FindLocalWindow(hWndParent, hWndChildAfter, lpszClass, lpszWindow);
+  if (found || hWndChildAfter || (hWndParent && hWndParent != HWND_MESSAGE) ||
+      GetLastError() != ERROR_FILE_NOT_FOUND)
+    return found;
+  found = FindRemoteWindow(lpszClass, lpszWindow, hWndParent == HWND_MESSAGE);
+  if (!found)
+    SetLastError(ERROR_FILE_NOT_FOUND);
+  return found;
+}
+
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   return FindWindowExW(nullptr, nullptr, lpClassName, lpWindowName);
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
-  std::shared_ptr<Window> window = WindowOrError(hWnd);
-  if (!window)
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  platform::user::RemoteWindow remote;
+  if (!window && platform::user::LookupRemoteWindow(hWnd, &remote)) {
+    if (lpdwProcessId)
+      *lpdwProcessId = static_cast<DWORD>(remote.pid);
+    return remote.tid;
+  }
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
+  }
   if (lpdwProcessId)
     *lpdwProcessId = GetCurrentProcessId();
   return window->tid;
@@ -867,8 +971,16 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd,
       DestroyWindow(hWnd);
       return 0;
     case WM_SETTEXT: {
-      std::lock_guard<std::recursive_mutex> hold(UserLock());
-      window->text = Text(reinterpret_cast<LPCWSTR>(lParam));
+      std::wstring text = Text(reinterpret_cast<LPCWSTR>(lParam));
+      {
+        std::lock_guard<std::recursive_mutex> hold(UserLock());
+        window->text = text;
+      }
+      // Other processes find top-level windows by their titles too.
+      if (platform::user::WindowDirectory::IsDirectoryHandle(hWnd)) {
+        if (auto* directory = platform::user::WindowDirectory::Get())
+          directory->SetTitle(hWnd, text);
+      }
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -51,6 +51,7 @@
 #define ERROR_CANTWRITE 1013L
 #define ERROR_BADKEY 1010L
 #define ERROR_KEY_DELETED 1018L
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_MENU_HANDLE 1401L
 #define ERROR_TLW_WITH_WSCHILD 1406L
@@ -82,13 +83,13 @@
 #define HRESULT_FACILITY(hr) (((hr) >> 16) & 0x1fff)
 #define FACILITY_WIN32 7
 #define FACILITY_ITF 4
-#define MAKE_HRESULT(sev, fac, code)                                       \
+#define MAKE_HRESULT(sev, fac, code)                             \
   ((HRESULT)(((uint32_t)(sev) << 31) | ((uint32_t)(fac) << 16) | \
              ((uint32_t)(code))))
-#define HRESULT_FROM_WIN32(x)                 \
-  ((HRESULT)(x) <= 0 ? ((HRESULT)(x))         \
-                     : ((HRESULT)(((x)&0x0000FFFF) | (FACILITY_WIN32 << 16) | \
-                                  0x80000000)))
+#define HRESULT_FROM_WIN32(x) \
+  ((HRESULT)(x) <= 0          \
+       ? ((HRESULT)(x))       \
+       : ((HRESULT)(((x)&0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000)))
 
 #define S_OK ((HRESULT)0L)
 #define S_FALSE ((HRESULT)1L)

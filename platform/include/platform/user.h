@@ -6,9 +6,13 @@
 // (platform/user/).
 //
 // Notes on this platform:
-// - Window handles come from the layer's checked handle table (values below
-//   2^31, multiples of four; a destroyed window's handle fails with
-//   ERROR_INVALID_WINDOW_HANDLE and is never issued again soon).
+// - Window handles are checked (values below 2^31, multiples of four; a
+//   destroyed window's handle fails with ERROR_INVALID_WINDOW_HANDLE and is
+//   not issued again soon). Top-level and message-only windows take theirs
+//   from a directory shared by the user's processes, so such a handle means
+//   the same window in every process of the user (it may be stored in 32
+//   bits and read by another process); child windows take theirs from the
+//   layer's handle table.
 // - One message queue per thread, created at the first call that needs it
 //   (creating a window, peeking, getting, waiting, setting a timer, ...).
 //   PostThreadMessageW to a thread without a queue fails with
@@ -19,8 +23,23 @@
 //   posted, then input, then WM_QUIT (once PostQuitMessage was called and no
 //   posted message is left), then WM_PAINT, then WM_TIMER (generated only
 //   when nothing else is there).
-// - Only windows of this process exist for now: FindWindowW searches this
-//   process's top-level windows (design decision 8 covers other processes).
+// - Windows of the user's other processes (design decision 8): FindWindowW
+//   and FindWindowExW(NULL or HWND_MESSAGE, NULL, ...) search this process
+//   first, then the others (class names, not atoms). IsWindow,
+//   GetWindowThreadProcessId, SendMessageW, SendMessageTimeoutW,
+//   SendNotifyMessageW and PostMessageW take their handles. Only messages
+//   whose parameters are numbers cross (WM_USER and up, registered messages,
+//   WM_CLOSE, WM_NULL, WM_COMMAND, WM_SYSCOMMAND, WM_HOTKEY, key and mouse
+//   messages, ...), and WM_COPYDATA, whose cbData bytes are copied (lpData
+//   points at the copy in the receiver while it handles the message).
+//   Sending another system message fails with ERROR_ACCESS_DENIED; posting
+//   it, or posting WM_COPYDATA, with ERROR_MESSAGE_SYNC_ONLY. A sent message
+//   is delivered as one from another thread (the sender serves messages
+//   sent to its own thread meanwhile); when the receiving process ends
+//   first, the send fails with ERROR_INVALID_WINDOW_HANDLE. SMTO_ABORTIFHUNG
+//   is not told apart from the time-out for them. Other calls (text, class
+//   name, long values) fail on another process's window with
+//   ERROR_INVALID_WINDOW_HANDLE.
 // - The headless backend: windows have no pixels yet; their geometry and
 //   styles are kept so that a backend can present them later.
 
@@ -97,12 +116,17 @@ PLATFORM_EXPORT ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx);
 PLATFORM_EXPORT ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass);
 // Fails with ERROR_CLASS_DOES_NOT_EXIST, or ERROR_CLASS_HAS_WINDOWS while a
 // window of the class exists.
-PLATFORM_EXPORT BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
-PLATFORM_EXPORT BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass,
+PLATFORM_EXPORT BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName,
+                                             HINSTANCE hInstance);
+PLATFORM_EXPORT BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance,
+                                            LPCWSTR lpszClass,
                                             LPWNDCLASSEXW lpwcx);
-PLATFORM_EXPORT BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName,
+PLATFORM_EXPORT BOOL WINAPI GetClassInfoW(HINSTANCE hInstance,
+                                          LPCWSTR lpClassName,
                                           LPWNDCLASSW lpWndClass);
-PLATFORM_EXPORT int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+PLATFORM_EXPORT int WINAPI GetClassNameW(HWND hWnd,
+                                         LPWSTR lpClassName,
+                                         int nMaxCount);
 
 // ---------------------------------------------------------------------------
 // Windows.
@@ -127,8 +151,9 @@ PLATFORM_EXPORT int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMax
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW \
-  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW                                                   \
+  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | \
+   WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
@@ -181,10 +206,18 @@ typedef struct tagSTYLESTRUCT {
 // ERROR_CANNOT_FIND_WND_CLASS, ERROR_INVALID_WINDOW_HANDLE (parent).
 // The class is looked up by name for hInstance, then among CS_GLOBALCLASS
 // classes, then by name alone.
-PLATFORM_EXPORT HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName,
-                                            LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                                            int nWidth, int nHeight, HWND hWndParent,
-                                            HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+PLATFORM_EXPORT HWND WINAPI CreateWindowExW(DWORD dwExStyle,
+                                            LPCWSTR lpClassName,
+                                            LPCWSTR lpWindowName,
+                                            DWORD dwStyle,
+                                            int X,
+                                            int Y,
+                                            int nWidth,
+                                            int nHeight,
+                                            HWND hWndParent,
+                                            HMENU hMenu,
+                                            HINSTANCE hInstance,
+                                            LPVOID lpParam);
 // Destroys the window's owned windows first, then sends WM_DESTROY to the
 // window and then to its children (parent first), WM_NCDESTROY to the
 // children and last to the window; nothing is sent after WM_NCDESTROY. The
@@ -197,10 +230,14 @@ PLATFORM_EXPORT BOOL WINAPI IsWindow(HWND hWnd);
 // Top-level windows of this process, most recently created first; NULL
 // arguments match any. Message-only windows are found through
 // FindWindowExW(HWND_MESSAGE, ...).
-PLATFORM_EXPORT HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
-PLATFORM_EXPORT HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter,
-                                          LPCWSTR lpszClass, LPCWSTR lpszWindow);
-PLATFORM_EXPORT DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+PLATFORM_EXPORT HWND WINAPI FindWindowW(LPCWSTR lpClassName,
+                                        LPCWSTR lpWindowName);
+PLATFORM_EXPORT HWND WINAPI FindWindowExW(HWND hWndParent,
+                                          HWND hWndChildAfter,
+                                          LPCWSTR lpszClass,
+                                          LPCWSTR lpszWindow);
+PLATFORM_EXPORT DWORD WINAPI GetWindowThreadProcessId(HWND hWnd,
+                                                      LPDWORD lpdwProcessId);
 // The parent of a child window, the owner of a top-level window, else NULL.
 PLATFORM_EXPORT HWND WINAPI GetParent(HWND hWnd);
 PLATFORM_EXPORT HWND WINAPI GetDesktopWindow(void);
@@ -208,7 +245,9 @@ PLATFORM_EXPORT BOOL WINAPI IsWindowVisible(HWND hWnd);
 
 // Window text through WM_SETTEXT / WM_GETTEXT (DefWindowProcW keeps it).
 PLATFORM_EXPORT BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
-PLATFORM_EXPORT int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+PLATFORM_EXPORT int WINAPI GetWindowTextW(HWND hWnd,
+                                          LPWSTR lpString,
+                                          int nMaxCount);
 PLATFORM_EXPORT int WINAPI GetWindowTextLengthW(HWND hWnd);
 
 #define GWLP_WNDPROC (-4)
@@ -227,17 +266,26 @@ PLATFORM_EXPORT int WINAPI GetWindowTextLengthW(HWND hWnd);
 // past them). Setting GWL_STYLE/GWL_EXSTYLE sends WM_STYLECHANGING and
 // WM_STYLECHANGED. A result of 0 is told from a failure by the last error.
 PLATFORM_EXPORT LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
-PLATFORM_EXPORT LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+PLATFORM_EXPORT LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd,
+                                                  int nIndex,
+                                                  LONG_PTR dwNewLong);
 PLATFORM_EXPORT LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
-PLATFORM_EXPORT LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
+PLATFORM_EXPORT LONG WINAPI SetWindowLongW(HWND hWnd,
+                                           int nIndex,
+                                           LONG dwNewLong);
 
-PLATFORM_EXPORT LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg,
-                                               WPARAM wParam, LPARAM lParam);
+PLATFORM_EXPORT LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc,
+                                               HWND hWnd,
+                                               UINT Msg,
+                                               WPARAM wParam,
+                                               LPARAM lParam);
 // The default handling: WM_NCCREATE answers TRUE, WM_CLOSE destroys the
 // window, WM_SETTEXT/WM_GETTEXT/WM_GETTEXTLENGTH keep the text,
 // WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE, WM_QUERYENDSESSION answers TRUE;
 // everything else answers 0.
-PLATFORM_EXPORT LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam,
+PLATFORM_EXPORT LRESULT WINAPI DefWindowProcW(HWND hWnd,
+                                              UINT Msg,
+                                              WPARAM wParam,
                                               LPARAM lParam);
 
 // ---------------------------------------------------------------------------
@@ -355,8 +403,10 @@ typedef struct tagMSG {
 #define QS_RAWINPUT 0x0400
 #define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
 #define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
-#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
-#define QS_ALLINPUT (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY | QS_SENDMESSAGE)
+#define QS_ALLEVENTS \
+  (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT \
+  (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY | QS_SENDMESSAGE)
 
 #define PM_QS_INPUT (QS_INPUT << 16)
 #define PM_QS_POSTMESSAGE ((QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16)
@@ -382,21 +432,35 @@ typedef struct tagMSG {
 // Posts to the window's thread (hWnd NULL: a thread message to the calling
 // thread). FALSE with ERROR_INVALID_WINDOW_HANDLE for a bad window,
 // ERROR_NOT_ENOUGH_QUOTA when the queue holds 10000 posted messages.
-PLATFORM_EXPORT BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-PLATFORM_EXPORT BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam,
+PLATFORM_EXPORT BOOL WINAPI PostMessageW(HWND hWnd,
+                                         UINT Msg,
+                                         WPARAM wParam,
+                                         LPARAM lParam);
+PLATFORM_EXPORT BOOL WINAPI PostThreadMessageW(DWORD idThread,
+                                               UINT Msg,
+                                               WPARAM wParam,
                                                LPARAM lParam);
 // Same thread: a direct call of the window procedure. Another thread: the
 // message is queued for that thread, which delivers it when it next peeks,
 // gets or waits for messages; meanwhile the caller delivers messages sent to
 // its own thread, so two threads sending to each other do not deadlock.
-PLATFORM_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+PLATFORM_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd,
+                                            UINT Msg,
+                                            WPARAM wParam,
+                                            LPARAM lParam);
 // As SendMessageW with a time-out (0 with ERROR_TIMEOUT); SMTO_BLOCK does
 // not deliver incoming sent messages while waiting.
-PLATFORM_EXPORT LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam,
-                                                   LPARAM lParam, UINT fuFlags, UINT uTimeout,
+PLATFORM_EXPORT LRESULT WINAPI SendMessageTimeoutW(HWND hWnd,
+                                                   UINT Msg,
+                                                   WPARAM wParam,
+                                                   LPARAM lParam,
+                                                   UINT fuFlags,
+                                                   UINT uTimeout,
                                                    PDWORD_PTR lpdwResult);
 // Queued like a sent message for another thread, without waiting.
-PLATFORM_EXPORT BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam,
+PLATFORM_EXPORT BOOL WINAPI SendNotifyMessageW(HWND hWnd,
+                                               UINT Msg,
+                                               WPARAM wParam,
                                                LPARAM lParam);
 PLATFORM_EXPORT BOOL WINAPI ReplyMessage(LRESULT lResult);
 PLATFORM_EXPORT BOOL WINAPI InSendMessage(void);
@@ -405,10 +469,15 @@ PLATFORM_EXPORT DWORD WINAPI InSendMessageEx(LPVOID lpReserved);
 // Returns 0 for WM_QUIT, -1 on error (a window filter that is not a window
 // of this thread), else nonzero. hWnd (HWND)-1 takes thread messages only.
 // WM_QUIT is returned whatever the filters.
-PLATFORM_EXPORT BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin,
+PLATFORM_EXPORT BOOL WINAPI GetMessageW(LPMSG lpMsg,
+                                        HWND hWnd,
+                                        UINT wMsgFilterMin,
                                         UINT wMsgFilterMax);
-PLATFORM_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin,
-                                         UINT wMsgFilterMax, UINT wRemoveMsg);
+PLATFORM_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg,
+                                         HWND hWnd,
+                                         UINT wMsgFilterMin,
+                                         UINT wMsgFilterMax,
+                                         UINT wRemoveMsg);
 // Posts WM_CHAR / WM_SYSCHAR for character keys (a US layout, no key state
 // yet); TRUE for key messages.
 PLATFORM_EXPORT BOOL WINAPI TranslateMessage(const MSG* lpMsg);
@@ -426,11 +495,15 @@ PLATFORM_EXPORT BOOL WINAPI WaitMessage(void);
 // queue (WAIT_OBJECT_0 + nCount). Without MWMO_INPUTAVAILABLE only input
 // that arrived since the last look at the queue counts. Sent messages are
 // not delivered here (QS_SENDMESSAGE reports them).
-PLATFORM_EXPORT DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
-                                                         DWORD dwMilliseconds, DWORD dwWakeMask,
+PLATFORM_EXPORT DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount,
+                                                         const HANDLE* pHandles,
+                                                         DWORD dwMilliseconds,
+                                                         DWORD dwWakeMask,
                                                          DWORD dwFlags);
-PLATFORM_EXPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles,
-                                                       BOOL fWaitAll, DWORD dwMilliseconds,
+PLATFORM_EXPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount,
+                                                       const HANDLE* pHandles,
+                                                       BOOL fWaitAll,
+                                                       DWORD dwMilliseconds,
                                                        DWORD dwWakeMask);
 PLATFORM_EXPORT void WINAPI PostQuitMessage(int nExitCode);
 // No message hooks exist: always FALSE.
@@ -452,15 +525,20 @@ PLATFORM_EXPORT DWORD WINAPI GetMessagePos(void);
 // clamped to 10 ms .. USER_TIMER_MAXIMUM. WM_TIMER (wParam: id, lParam: the
 // TIMERPROC) is generated when the timer is due and the queue holds nothing
 // else; missed periods are not made up.
-PLATFORM_EXPORT UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse,
+PLATFORM_EXPORT UINT_PTR WINAPI SetTimer(HWND hWnd,
+                                         UINT_PTR nIDEvent,
+                                         UINT uElapse,
                                          TIMERPROC lpTimerFunc);
 PLATFORM_EXPORT BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
 // ---------------------------------------------------------------------------
 // Multimedia timers: callbacks on the layer's one timer thread.
 
-typedef void(CALLBACK* LPTIMECALLBACK)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser,
-                                       DWORD_PTR dw1, DWORD_PTR dw2);
+typedef void(CALLBACK* LPTIMECALLBACK)(UINT uTimerID,
+                                       UINT uMsg,
+                                       DWORD_PTR dwUser,
+                                       DWORD_PTR dw1,
+                                       DWORD_PTR dw2);
 typedef LPTIMECALLBACK TIMECALLBACK;
 
 #define TIME_ONESHOT 0x0000
@@ -483,8 +561,10 @@ typedef struct timecaps_tag {
 // dwUser, 0, 0); TIME_CALLBACK_EVENT_SET sets the event whose handle is
 // lpTimeProc. (TIME_CALLBACK_EVENT_PULSE is not provided: 0.) Returns the
 // timer id, 0 on failure.
-PLATFORM_EXPORT MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution,
-                                             LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
+PLATFORM_EXPORT MMRESULT WINAPI timeSetEvent(UINT uDelay,
+                                             UINT uResolution,
+                                             LPTIMECALLBACK lpTimeProc,
+                                             DWORD_PTR dwUser,
                                              UINT fuEvent);
 // With TIME_KILL_SYNCHRONOUS, waits for a callback of the timer that is
 // running (unless called from that callback). MMSYSERR_INVALPARAM for an

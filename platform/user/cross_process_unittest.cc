@@ -1,0 +1,339 @@
+// Windows of another process (the helper program user_ipc_child): finding
+// them, their handles, WM_COPYDATA and plain messages both ways, time-outs,
+// and a receiver that goes away.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/copydata.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+extern char** environ;
+
+namespace {
+
+// The whole test program uses a runtime folder of its own, so its windows
+// meet only its own helper processes.
+class RuntimeFolderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/qirvo-xproc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    setenv("PLATFORM_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    // Sockets and the directory file of this run (the folder is ours alone).
+    std::string command = "rm -rf '" + folder_ + "'";
+    if (system(command.c_str()) != 0)
+      ADD_FAILURE() << "could not remove " << folder_;
+  }
+
+ private:
+  std::string folder_;
+};
+::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new RuntimeFolderEnvironment);
+
+std::string HelperPath() {
+  return std::string(QIRVO_BINARY_DIR) + "/bin/user_ipc_child";
+}
+
+HWND ToHwnd(unsigned long value) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+}
+
+// The window procedure of this process's own window: records WM_COPYDATA,
+// answers WM_USER+3 with 33.
+std::vector<uint8_t> g_echo;
+ULONG_PTR g_echo_kind = 0;
+int g_echo_count = 0;
+
+LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPYDATA) {
+    auto* copy = reinterpret_cast<COPYDATASTRUCT*>(lp);
+    const auto* bytes = static_cast<const uint8_t*>(copy->lpData);
+    g_echo.assign(bytes, bytes + copy->cbData);
+    g_echo_kind = copy->dwData;
+    ++g_echo_count;
+    return 1;
+  }
+  if (msg == WM_USER + 3)
+    return 33;
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+class CrossProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access(HelperPath().c_str(), X_OK), 0)
+        << HelperPath() << " is missing";
+    release_name_ = "qirvo-xproc-release-" + std::to_string(getpid());
+    std::wstring wide(release_name_.begin(), release_name_.end());
+    release_ = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    ASSERT_NE(release_, nullptr);
+    StartChild();
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      SetEvent(release_);
+      PostMessageW(top_, WM_CLOSE, 0, 0);
+      if (JoinChild() < 0) {
+        kill(child_, SIGKILL);
+        JoinChild();
+      }
+    }
+    CloseHandle(release_);
+    if (own_)
+      DestroyWindow(own_);
+    UnregisterClassW(L"QirvoXprocOwn", nullptr);
+  }
+
+  void StartChild() {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::string path = HelperPath();
+    char* argv[] = {const_cast<char*>(path.c_str()),
+                    const_cast<char*>(release_name_.c_str()), nullptr};
+    ASSERT_EQ(
+        posix_spawn(&child_, path.c_str(), &actions, nullptr, argv, environ),
+        0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The child writes its handles once its windows exist.
+    std::string line;
+    char c;
+    pollfd p = {fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+      line += c;
+    close(fds[0]);
+    unsigned long top = 0, listener = 0;
+    ASSERT_EQ(sscanf(line.c_str(), "%lu %lu", &top, &listener), 2)
+        << "child said: " << line;
+    top_ = ToHwnd(top);
+    listener_ = ToHwnd(listener);
+  }
+
+  // The child's exit code (-signal when killed); -1000 when it does not end
+  // within 10 s.
+  int JoinChild() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      pid_t r = waitpid(child_, &status, WNOHANG);
+      if (r == child_) {
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      }
+      usleep(10000);
+    }
+    return -1000;
+  }
+
+  HWND MakeOwnWindow() {
+    g_echo.clear();
+    g_echo_count = 0;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = OwnProc;
+    wc.lpszClassName = L"QirvoXprocOwn";
+    RegisterClassExW(&wc);
+    own_ = CreateWindowExW(0, L"QirvoXprocOwn", L"", 0, 0, 0, 0, 0, nullptr,
+                           nullptr, nullptr, nullptr);
+    return own_;
+  }
+
+  std::string release_name_;
+  HANDLE release_ = nullptr;
+  pid_t child_ = -1;
+  HWND top_ = nullptr;
+  HWND listener_ = nullptr;
+  HWND own_ = nullptr;
+};
+
+TEST_F(CrossProcessTest, FindsTheOtherProcessWindowsUntilItEnds) {
+  // The handles travelled as 32-bit numbers through a pipe.
+  EXPECT_LT(reinterpret_cast<uintptr_t>(top_), uintptr_t{1} << 31);
+  EXPECT_EQ(FindWindowW(L"RTLog", nullptr), top_);
+  EXPECT_EQ(FindWindowW(L"rtlog", L"VIEWER"), top_);
+  EXPECT_EQ(FindWindowW(L"RTLog", L"Other"), nullptr);
+  // Message-only windows are found only among message-only windows.
+  EXPECT_EQ(FindWindowW(L"IPCMessageListener", nullptr), nullptr);
+  EXPECT_EQ(
+      FindWindowExW(HWND_MESSAGE, nullptr, L"IPCMessageListener", nullptr),
+      listener_);
+  EXPECT_TRUE(IsWindow(top_));
+  EXPECT_TRUE(IsWindow(listener_));
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(listener_, &pid), 0u);
+  EXPECT_EQ(pid, static_cast<DWORD>(child_));
+
+  ASSERT_TRUE(PostMessageW(top_, WM_CLOSE, 0, 0)) << GetLastError();
+  ASSERT_EQ(JoinChild(), 0);
+  EXPECT_EQ(FindWindowW(L"RTLog", nullptr), nullptr);
+  EXPECT_EQ(
+      FindWindowExW(HWND_MESSAGE, nullptr, L"IPCMessageListener", nullptr),
+      nullptr);
+  // The stale handles fail.
+  for (HWND stale : {top_, listener_}) {
+    EXPECT_FALSE(IsWindow(stale));
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(stale, WM_USER + 1, 1, 2), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PostMessageW(stale, WM_USER + 1, 1, 2));
+  }
+}
+
+TEST_F(CrossProcessTest, CopyDataArrivesByteExactAndTheResultComesBack) {
+  HWND own = MakeOwnWindow();
+  ASSERT_NE(own, nullptr);
+  std::vector<uint8_t> payload(5000);
+  for (size_t i = 0; i < payload.size(); ++i)
+    payload[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  COPYDATASTRUCT copy = {0x1234, static_cast<DWORD>(payload.size()),
+                         payload.data()};
+  // The child sends the bytes back to `own` before it answers: this thread
+  // serves that send while it waits for its own.
+  LRESULT result =
+      SendMessageW(listener_, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
+                   reinterpret_cast<LPARAM>(&copy));
+  EXPECT_EQ(result, 5000 * 3 + 0x1234);
+  EXPECT_EQ(g_echo_count, 1);
+  EXPECT_EQ(g_echo_kind, 0x1234u);
+  EXPECT_EQ(g_echo, payload);
+
+  // No data at all.
+  COPYDATASTRUCT empty = {16, 0, nullptr};
+  DWORD_PTR answer = 0;
+  EXPECT_EQ(SendMessageTimeoutW(top_, WM_COPYDATA, 0,
+                                reinterpret_cast<LPARAM>(&empty), SMTO_BLOCK,
+                                5000, &answer),
+            1);
+  EXPECT_EQ(answer, 16u);
+
+  // Plain numbers cross as they are, both ways.
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 1, 40, 2), 42);
+  EXPECT_TRUE(PostMessageW(top_, WM_USER + 1, 0, 0));
+}
+
+TEST_F(CrossProcessTest, MessagesThatCarryPointersAreRefused) {
+  struct Case {
+    bool post;
+    UINT msg;
+    LPARAM lparam;
+    DWORD error;
+  };
+  static const wchar_t kText[] = L"text";
+  const Case cases[] = {
+      {true, WM_COPYDATA, 0, ERROR_MESSAGE_SYNC_ONLY},
+      {false, WM_SETTEXT, reinterpret_cast<LPARAM>(kText), ERROR_ACCESS_DENIED},
+      {true, WM_SETTEXT, reinterpret_cast<LPARAM>(kText),
+       ERROR_MESSAGE_SYNC_ONLY},
+      {false, WM_COPYDATA, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    SetLastError(0);
+    if (c.post)
+      EXPECT_FALSE(PostMessageW(top_, c.msg, 0, c.lparam));
+    else
+      EXPECT_EQ(SendMessageW(top_, c.msg, 0, c.lparam), 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(IsWindow(top_));
+}
+
+TEST_F(CrossProcessTest, ProcessesSendingToEachOtherDoNotDeadlock) {
+  HWND own = MakeOwnWindow();
+  ASSERT_NE(own, nullptr);
+  // The child sends WM_USER+3 to us while we send WM_USER+4 to it.
+  ASSERT_TRUE(
+      PostMessageW(top_, WM_USER + 2, reinterpret_cast<WPARAM>(own), 0));
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 4, 0, 0), 44);
+  // Its send got our answer (ours may have been served first, so ask until
+  // the child has it; each ask lets us serve its send).
+  LRESULT theirs = 0;
+  for (int i = 0; i < 500 && theirs != 33; ++i) {
+    theirs = SendMessageW(top_, WM_USER + 5, 0, 0);
+    if (theirs != 33)
+      MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
+  }
+  EXPECT_EQ(theirs, 33);
+}
+
+TEST_F(CrossProcessTest, SendToAHungWindowTimesOut) {
+  // Queued ahead of the send below (a posted message would come after it):
+  // the child's thread stops pumping.
+  ASSERT_TRUE(SendNotifyMessageW(top_, WM_USER + 10, 0, 0));
+  DWORD_PTR answer = 99;
+  auto start = std::chrono::steady_clock::now();
+  SetLastError(0);
+  EXPECT_EQ(
+      SendMessageTimeoutW(top_, WM_USER + 1, 1, 2, SMTO_NORMAL, 200, &answer),
+      0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  SetEvent(release_);
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 1, 2, 3), 5);
+}
+
+TEST_F(CrossProcessTest, ReceiverThatDiesMidSendFailsTheSender) {
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 11, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(JoinChild(), 7);
+  // It cleaned nothing up, yet its windows are gone for everybody.
+  EXPECT_FALSE(IsWindow(top_));
+  EXPECT_EQ(FindWindowW(L"RTLog", nullptr), nullptr);
+}
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST(CrossProcessHandleTest, ADestroyedTopLevelWindowHandleStaysStale) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = L"QirvoXprocStale";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND first = CreateWindowExW(0, L"QirvoXprocStale", L"", 0, 0, 0, 0, 0,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(DestroyWindow(first));
+  std::vector<HWND> later;
+  for (int i = 0; i < 2000; ++i) {
+    HWND h = CreateWindowExW(0, L"QirvoXprocStale", L"", 0, 0, 0, 0, 0, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(h, first);
+    later.push_back(h);
+    if (later.size() > 8) {  // a few alive at a time, the rest recycled
+      DestroyWindow(later.front());
+      later.erase(later.begin());
+    }
+  }
+  EXPECT_FALSE(IsWindow(first));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(first, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  for (HWND h : later)
+    DestroyWindow(h);
+  UnregisterClassW(L"QirvoXprocStale", nullptr);
+}
+
+}  // namespace

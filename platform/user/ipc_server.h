@@ -1,0 +1,90 @@
+// The process's "PlatformIpc" thread (internal): serves the Unix-domain
+// socket through which other processes of the user send and post messages
+// to this process's published windows, and waits for the replies to this
+// process's own cross-process sends.
+//
+// A request for a window here is turned into what a cross-thread call would
+// have made: a sent message pushed on the window thread's queue (delivered
+// when that thread gets, peeks or waits, its LRESULT written back when it
+// completes) or a posted message. WM_COPYDATA's bytes are copied into the
+// sent message, and lParam points at a COPYDATASTRUCT whose lpData points
+// at them. The thread itself never waits for a window thread: all sockets
+// are non-blocking and served from one poll loop.
+
+#ifndef PLATFORM_USER_IPC_SERVER_H_
+#define PLATFORM_USER_IPC_SERVER_H_
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ipc_message.h"
+
+namespace platform {
+namespace user {
+
+struct SentMessage;
+
+class IpcServer {
+ public:
+  // The process's server, started on first use; null when the runtime
+  // folder or the socket cannot be had.
+  static IpcServer* Get();
+
+  // Where the process (pid and start time) listens.
+  static std::string SocketPath(pid_t pid, uint64_t start_time);
+
+  // Sender side: `fd` is connected and the request is written. The reply
+  // completes `sent` (its result, or its error when the request failed or
+  // the other process went away first) and wakes its sender.
+  void AwaitReply(int fd, std::shared_ptr<SentMessage> sent);
+  // The sender stopped waiting (time-out): the connection is dropped.
+  void Cancel(std::shared_ptr<SentMessage> sent);
+
+ private:
+  struct Connection;
+
+  IpcServer(int listen_fd, int wake_fd, std::string path);
+  ~IpcServer() = delete;  // lives as long as the process
+
+  void Run();
+  void Wake();
+  void TakeCommands();
+  void AcceptAll();
+  // Returns false when the connection is finished (to be closed).
+  bool ReadRequest(Connection* c);
+  bool ReadReply(Connection* c);
+  // Acts on a complete request; false when it was answered at once.
+  bool Dispatch(Connection* c);
+  void QueueReply(uint64_t id, const IpcReply& reply);
+  // At exit: writes the replies already made (a window thread may answer,
+  // or take a post in, and end the process before this thread runs again),
+  // then stops the thread.
+  void Flush();
+
+  const int listen_fd_;
+  const int wake_fd_;  // eventfd: commands are waiting
+  const std::string path_;
+
+  std::mutex lock_;  // guards the three command lists
+  std::vector<std::unique_ptr<Connection>> added_;
+  std::vector<std::shared_ptr<SentMessage>> cancelled_;
+  std::vector<std::pair<uint64_t, IpcReply>> replies_;
+
+  // Held by the thread while it works, and by Flush() for good.
+  std::timed_mutex busy_;
+
+  // The thread's own (or Flush()'s once it holds busy_).
+  std::map<uint64_t, std::unique_ptr<Connection>> connections_;
+  uint64_t next_id_ = 1;
+};
+
+}  // namespace user
+}  // namespace platform
+
+#endif  // PLATFORM_USER_IPC_SERVER_H_
