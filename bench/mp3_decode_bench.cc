@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 
+#include "kestrel/engine/pin_enumeration.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/mp3_decoder_filter.h"
 #include "kestrel/media/mpeg123_splitter.h"
@@ -43,18 +44,12 @@ class CountingRenderer : public CBaseRenderer {
 };
 
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  IEnumPins* pins = nullptr;
-  filter->EnumPins(&pins);
   IPin* pin = nullptr;
-  IPin* found = nullptr;
-  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION dir;
-    if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction)
-      found = pin;
-    pin->Release();
-  }
-  pins->Release();
-  return found;
+  if (FAILED(FindFilterPin(filter, direction, &pin)))
+    return nullptr;
+  // The filter keeps the pin alive.
+  pin->Release();
+  return pin;
 }
 
 IBaseFilter* AsFilter(IUnknown* unknown) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "kestrel/engine/pin_enumeration.h"
+
 namespace {
 
 // {5A3E0D1C-7B2F-4E61-9C8D-1F2E3D4C5B6A}
@@ -210,17 +212,10 @@ bool TestGraph::WaitForCompletion(DWORD timeout_ms) {
 }
 
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins)))
-    return nullptr;
-  IPin* found = nullptr;
   IPin* pin = nullptr;
-  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION dir;
-    if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction)
-      found = pin;
-    pin->Release();
-  }
-  pins->Release();
-  return found;
+  if (FAILED(FindFilterPin(filter, direction, &pin)))
+    return nullptr;
+  // The filter keeps the pin alive.
+  pin->Release();
+  return pin;
 }
