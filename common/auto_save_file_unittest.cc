@@ -11,6 +11,7 @@
 #include "base/message_loop.h"
 #include "base/string_number_conversions.h"
 #include "base/time.h"
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -19,16 +20,11 @@ void QuitCurrent() {
   MessageLoop::current()->Quit();
 }
 
-class AutoSaveFileTest : public testing::Test {
+class AutoSaveFileTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/auto_save_file_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-    path_ = std::wstring(root_.begin(), root_.end()) + L"/qirvo.ini";
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
+    TempFolderTest::SetUp();
+    path_ = Path("qirvo.ini");
   }
 
   bool FileExists() { return access((root_ + "/qirvo.ini").c_str(), 0) == 0; }
@@ -40,7 +36,6 @@ class AutoSaveFileTest : public testing::Test {
     return ini.GetString(section, key, L"(missing)");
   }
 
-  std::string root_;
   std::wstring path_;
 };
 

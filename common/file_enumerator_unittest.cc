@@ -10,20 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-class FileEnumeratorTest : public testing::Test {
+class FileEnumeratorTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/enumerator_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
+    TempFolderTest::SetUp();
     wroot_ = std::wstring(root_.begin(), root_.end());
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
   }
   void Folder(const std::string& name) {
     mkdir((root_ + "/" + name).c_str(), 0755);
@@ -44,7 +40,6 @@ class FileEnumeratorTest : public testing::Test {
     EXPECT_EQ(L"", walk.Next());
     return paths;
   }
-  std::string root_;
   std::wstring wroot_;
 };
 

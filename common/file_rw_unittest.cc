@@ -6,26 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-class FileRWTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char folder[] = "/tmp/file_rw_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
-  }
-  std::wstring Path(const std::string& name) {
-    std::string path = root_ + "/" + name;
-    return std::wstring(path.begin(), path.end());
-  }
-  std::string root_;
-};
+class FileRWTest : public TempFolderTest {};
 
 TEST_F(FileRWTest, ReadsInPiecesUntilTheEnd) {
   std::string data(150000, '\0');

@@ -8,26 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
 
 namespace {
 
-class IniFileTest : public testing::Test {
+class IniFileTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/ini_file_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
-  }
-
-  std::wstring Path(const std::string& name) {
-    std::string path = root_ + "/" + name;
-    return std::wstring(path.begin(), path.end());
-  }
   void WriteBytes(const std::string& name, const std::string& bytes) {
     std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -36,8 +24,6 @@ class IniFileTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in),
                        std::istreambuf_iterator<char>());
   }
-
-  std::string root_;
 };
 
 std::string Utf16File(const std::wstring& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/shell.h"
 
@@ -17,17 +18,15 @@ std::wstring Wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
 }
 
-class PathUtilTest : public testing::Test {
+class PathUtilTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/path_util_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
+    TempFolderTest::SetUp();
     wroot_ = Wide(root_);
   }
   void TearDown() override {
     PlatformSetShellExecuteHandler(nullptr);
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
+    TempFolderTest::TearDown();
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(root_ + "/" + name) << text;
@@ -37,7 +36,6 @@ class PathUtilTest : public testing::Test {
     return stat((root_ + "/" + name).c_str(), &info) == 0;
   }
 
-  std::string root_;
   std::wstring wroot_;
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -27,23 +28,14 @@ TEST(TextFileTest, IsUtf8Text) {
     EXPECT_EQ(c.utf8, IsUtf8Text(c.bytes, c.length)) << c.bytes;
 }
 
-class ReadTextFileTest : public testing::Test {
+class ReadTextFileTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/text_file_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
-  }
   // Writes the bytes and reads them back.
   bool Read(const std::string& bytes, std::wstring* text) {
     std::string path = root_ + "/lyric.lrc";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return ReadTextFileAsWide(std::wstring(path.begin(), path.end()), text);
   }
-  std::string root_;
 };
 
 TEST_F(ReadTextFileTest, Encodings) {
