@@ -58,9 +58,9 @@ HRESULT CreateModuleObject(const wchar_t* path,
   if (!library)
     return E_FAIL;
   auto get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(
-      GetProcAddress(library, "DllGetClassObject"));
+      reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
   auto can_unload_now = reinterpret_cast<LPFNCANUNLOADNOW>(
-      GetProcAddress(library, "DllCanUnloadNow"));
+      reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
   if (!get_class_object || !can_unload_now) {
     FreeLibrary(library);
     return E_FAIL;
@@ -80,7 +80,8 @@ HRESULT CreateModuleObject(const wchar_t* path,
 
   // The module gets the settings even when it does not know the class.
   auto set_config = reinterpret_cast<QVSetPlayerConfigDelegateFunction>(
-      GetProcAddress(library, kSetPlayerConfigDelegateExport));
+      reinterpret_cast<void*>(
+          GetProcAddress(library, kSetPlayerConfigDelegateExport)));
   if (set_config)
     set_config(GlobalPlayerConfig::GetInstance());
 

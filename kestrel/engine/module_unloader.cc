@@ -61,7 +61,7 @@ UnloadThread* UnloadThread::started_instance_ = nullptr;
 
 void UnloadModuleIfUnused(HMODULE module) {
   auto can_unload_now = reinterpret_cast<LPFNCANUNLOADNOW>(
-      GetProcAddress(module, "DllCanUnloadNow"));
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
   if (can_unload_now && can_unload_now() == S_OK)
     FreeLibrary(module);
 }

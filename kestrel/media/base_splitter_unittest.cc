@@ -201,8 +201,9 @@ TEST(BaseSplitterTest, SeekMidStreamFlushesAndStartsANewSegment) {
       EXPECT_EQ(100 * k100Ms, event.start);
     }
     // Nothing from before the seek once the flush began.
-    if (event.kind == Event::kSample)
+    if (event.kind == Event::kSample) {
       EXPECT_TRUE(segment);
+    }
   }
   EXPECT_EQ(1, recorder->Count(Event::kEndOfStream));
 }

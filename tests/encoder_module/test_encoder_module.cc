@@ -25,9 +25,9 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
     out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-class Engine : public IAudioEncoderEngine,
-               public IMP3EncoderSettings,
-               public IM4AEncoderSettings {
+class Engine final : public IAudioEncoderEngine,
+                     public IMP3EncoderSettings,
+                     public IM4AEncoderSettings {
  public:
   explicit Engine(bool mp3) : mp3_(mp3) {}
 
