@@ -239,68 +239,6 @@ int64_t AudioRenderer::PlayedTime() {
   return sink_.PlayedTime();
 }
 
-// IDispatch ------------------------------------------------------------------
-
-STDMETHODIMP AudioRenderer::GetTypeInfoCount(UINT* pctinfo) {
-  if (!pctinfo)
-    return E_POINTER;
-  *pctinfo = 0;
-  return S_OK;
-}
-
-STDMETHODIMP AudioRenderer::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP AudioRenderer::GetIDsOfNames(REFIID,
-                                          LPOLESTR*,
-                                          UINT,
-                                          LCID,
-                                          DISPID*) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP AudioRenderer::Invoke(DISPID,
-                                   REFIID,
-                                   LCID,
-                                   WORD,
-                                   DISPPARAMS*,
-                                   VARIANT*,
-                                   EXCEPINFO*,
-                                   UINT*) {
-  return E_NOTIMPL;
-}
-
-// IBasicAudio ----------------------------------------------------------------
-
-STDMETHODIMP AudioRenderer::put_Volume(LONG lVolume) {
-  if (lVolume < audio::kVolumeSilence || lVolume > audio::kVolumeFull)
-    return E_INVALIDARG;
-  sink_.set_volume(lVolume);
-  return S_OK;
-}
-
-STDMETHODIMP AudioRenderer::get_Volume(LONG* plVolume) {
-  if (!plVolume)
-    return E_POINTER;
-  *plVolume = sink_.volume();
-  return S_OK;
-}
-
-STDMETHODIMP AudioRenderer::put_Balance(LONG lBalance) {
-  if (lBalance < audio::kBalanceLeft || lBalance > audio::kBalanceRight)
-    return E_INVALIDARG;
-  sink_.set_balance(lBalance);
-  return S_OK;
-}
-
-STDMETHODIMP AudioRenderer::get_Balance(LONG* plBalance) {
-  if (!plBalance)
-    return E_POINTER;
-  *plBalance = sink_.balance();
-  return S_OK;
-}
-
 // IAMAudioRendererStats ------------------------------------------------------
 
 STDMETHODIMP AudioRenderer::GetStatParam(DWORD dwParam,

@@ -29,6 +29,7 @@
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/dshow/baseclasses.h"
+#include "sink_basic_audio.h"
 
 namespace platform {
 namespace dshow {
@@ -38,7 +39,7 @@ namespace dshow {
 constexpr LONG_PTR kSndDevErrorWrite = 9;
 
 class AudioRenderer final : public CBaseRenderer,
-                            public IBasicAudio,
+                            public SinkBasicAudio,
                             public IAMAudioRendererStats,
                             public IAMDirectSound,
                             private AudioRendererClock::Source {
@@ -57,8 +58,8 @@ class AudioRenderer final : public CBaseRenderer,
                         REFIID iid,
                         void** object);
 
-  // Tests: outputs come from |factory| instead of the configured output. Call before
-  // connecting.
+  // Tests: outputs come from |factory| instead of the configured output. Call
+  // before connecting.
   using OutputFactory = std::function<std::unique_ptr<audio::AudioOutput>()>;
   void SetOutputFactoryForTesting(OutputFactory factory);
   audio::AudioSink* sink() { return &sink_; }
@@ -81,26 +82,6 @@ class AudioRenderer final : public CBaseRenderer,
   HRESULT GetSampleTimes(IMediaSample* pMediaSample,
                          REFERENCE_TIME* pStartTime,
                          REFERENCE_TIME* pEndTime) override;
-
-  // IDispatch of IBasicAudio: no type library (E_NOTIMPL).
-  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-  STDMETHODIMP Invoke(DISPID,
-                      REFIID,
-                      LCID,
-                      WORD,
-                      DISPPARAMS*,
-                      VARIANT*,
-                      EXCEPINFO*,
-                      UINT*) override;
-
-  // IBasicAudio: E_INVALIDARG outside -10000..0 (volume) and
-  // -10000..10000 (balance).
-  STDMETHODIMP put_Volume(LONG lVolume) override;
-  STDMETHODIMP get_Volume(LONG* plVolume) override;
-  STDMETHODIMP put_Balance(LONG lBalance) override;
-  STDMETHODIMP get_Balance(LONG* plBalance) override;
 
   // IAMAudioRendererStats: buffer fullness (percent of one second), the
   // last buffer's duration (ms) and the discontinuities seen; the rest are
@@ -139,6 +120,9 @@ class AudioRenderer final : public CBaseRenderer,
   const Kind kind_;
   const audio::AudioOutputSpec spec_;
   OutputFactory output_factory_;
+  // SinkBasicAudio:
+  audio::AudioSink& basic_audio_sink() override { return sink_; }
+
   audio::AudioSink sink_;
   audio::PcmFormat format_;  // Of the connection; under m_InterfaceLock.
   std::atomic<bool> streaming_{false};

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "../filters/audio_renderer_clock.h"
+#include "../filters/sink_basic_audio.h"
 #include "midi_sequencer.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/audio_sink.h"
@@ -38,7 +39,7 @@ namespace platform {
 namespace dshow {
 
 class MidiRenderer final : public CBaseFilter,
-                           public IBasicAudio,
+                           public SinkBasicAudio,
                            public IMediaSeeking,
                            public IAMFilterMiscFlags,
                            private AudioRendererClock::Source {
@@ -55,26 +56,6 @@ class MidiRenderer final : public CBaseFilter,
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
   STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-
-  // IDispatch of IBasicAudio: no type library (E_NOTIMPL).
-  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-  STDMETHODIMP Invoke(DISPID,
-                      REFIID,
-                      LCID,
-                      WORD,
-                      DISPPARAMS*,
-                      VARIANT*,
-                      EXCEPINFO*,
-                      UINT*) override;
-
-  // IBasicAudio: E_INVALIDARG outside -10000..0 (volume) and
-  // -10000..10000 (balance).
-  STDMETHODIMP put_Volume(LONG lVolume) override;
-  STDMETHODIMP get_Volume(LONG* plVolume) override;
-  STDMETHODIMP put_Balance(LONG lBalance) override;
-  STDMETHODIMP get_Balance(LONG* plBalance) override;
 
   // IMediaSeeking, in media time only. Positions before a file is
   // connected fail with VFW_E_NOT_CONNECTED; a rate other than 1 is not
@@ -137,6 +118,9 @@ class MidiRenderer final : public CBaseFilter,
   const std::string soundfont_;
   const audio::AudioOutputSpec spec_;
   std::unique_ptr<InputPin> pin_;
+  // SinkBasicAudio:
+  audio::AudioSink& basic_audio_sink() override { return sink_; }
+
   audio::AudioSink sink_;
   std::unique_ptr<AudioRendererClock> clock_;
 
