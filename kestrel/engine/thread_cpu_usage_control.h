@@ -15,6 +15,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "kestrel/engine/dll_root_obj.h"
 #include "kestrel/engine/thread_cpu_usage_control_interface.h"
 
@@ -61,7 +63,8 @@ class ThreadCpuUsageControl : public DllRootObj, public IThreadCpuUsageControl {
   int64_t period_start_tick_ = 0;
   int64_t measurement_tick_ = 0;
   int64_t measurement_cpu_time_ = 0;
-  int64_t period_count_ = 0;
+  // Read by callers on any thread while "sched" counts.
+  std::atomic<int64_t> period_count_{0};
   int64_t last_pause_ = 0;
   int64_t time_limit_ = -1;
   int64_t total_work_ = 1;

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <vector>
 
 #include "kestrel/media/packet.h"
@@ -73,9 +74,11 @@ class MediaContainer {
 
   void DropPending();
 
-  int64_t duration_ = 0;
+  // Read from any thread (seeking answers) while the demux thread extends
+  // the index of a growing source.
+  std::atomic<int64_t> duration_{0};
   int64_t pre_read_amount_ = 0;
-  bool duration_known_ = true;
+  std::atomic<bool> duration_known_{true};
   int32_t bitrate_ = 1;
 
  private:

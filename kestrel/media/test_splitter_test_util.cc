@@ -82,7 +82,7 @@ class TestContainer : public MediaContainer {
     int64_t start = 0, stop = 0;
     int32_t length = 0;
     while (ReadHeader(nullptr, &start, &stop, &length)) {
-      duration_ = std::max(duration_, stop);
+      duration_ = std::max<int64_t>(duration_, stop);
       int64_t position = 0;
       source()->GetPosition(&position);
       if (source()->SetPosition(position + length) != S_OK)

@@ -32,14 +32,15 @@ class LoopThread {
  private:
   void Run() {
     static std::atomic<int> counter{0};
-    std::wstring name = L"QirvoLoopThread" + std::to_wstring(counter.fetch_add(1));
+    std::wstring name =
+        L"QirvoLoopThread" + std::to_wstring(counter.fetch_add(1));
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = proc_;
     wc.lpszClassName = name.c_str();
     RegisterClassExW(&wc);
-    hwnd_ = CreateWindowExW(0, name.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                            nullptr);
+    hwnd_ = CreateWindowExW(0, name.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                            nullptr, nullptr, nullptr);
     tid_ = GetCurrentThreadId();
     SetEvent(ready_);
     MSG msg;
@@ -72,8 +73,8 @@ HWND MakeWindow(WNDPROC proc = PlainProc) {
     RegisterClassW(&wc);
     registered = true;
   }
-  HWND hwnd = CreateWindowExW(0, L"QirvoQueueTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = CreateWindowExW(0, L"QirvoQueueTest", L"", 0, 0, 0, 0, 0,
+                              HWND_MESSAGE, nullptr, nullptr, nullptr);
   SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   return hwnd;
 }
@@ -155,7 +156,7 @@ TEST(QueueTest, QueueStatusWords) {
 
 TEST(QueueTest, PostThreadMessageNeedsAQueue) {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  DWORD tid = 0;
+  std::atomic<DWORD> tid{0};
   std::thread t([&] {
     tid = GetCurrentThreadId();
     WaitForSingleObject(go, INFINITE);
@@ -182,7 +183,8 @@ TEST(QueueTest, PostsFromManyThreadsKeepEachSendersOrder) {
     senders.emplace_back([=] {
       WaitForSingleObject(start, INFINITE);
       for (int i = 0; i < kEach; ++i) {
-        while (!PostThreadMessageW(receiver, WM_USER, static_cast<WPARAM>(s), i))
+        while (
+            !PostThreadMessageW(receiver, WM_USER, static_cast<WPARAM>(s), i))
           Sleep(1);  // quota: wait for the receiver
       }
     });
@@ -211,14 +213,16 @@ TEST(QueueTest, PostsFromManyThreadsKeepEachSendersOrder) {
 TEST(QueueTest, PostQuotaIsTenThousand) {
   Drain();
   int posted = 0;
-  while (PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0) && posted < 20000)
+  while (PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0) &&
+         posted < 20000)
     ++posted;
   EXPECT_EQ(posted, 10000);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
   Drain();
 }
 
-// --- SendMessageW ---------------------------------------------------------------
+// --- SendMessageW
+// ---------------------------------------------------------------
 
 TEST(SendTest, SameThreadIsADirectCall) {
   HWND a = MakeWindow();
@@ -263,7 +267,8 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
       for (int i = 0; i < kRounds; ++i) {
         // Each WM_USER + 1 makes the peer send back to us while we wait,
         // while the peer is itself waiting for its own sends to us.
-        if (SendMessageW(other, WM_USER + 1, static_cast<WPARAM>(i), 0) != i + 101)
+        if (SendMessageW(other, WM_USER + 1, static_cast<WPARAM>(i), 0) !=
+            i + 101)
           ++errors;
         if (SendMessageW(other, WM_USER, static_cast<WPARAM>(i), 0) != i + 1)
           ++errors;
@@ -271,8 +276,9 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
       // Keep serving the peer until it is done too.
       SetEvent(done[side]);
       MSG msg;
-      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], 10000, QS_SENDMESSAGE, 0) ==
-             WAIT_OBJECT_0 + 1)
+      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], 10000,
+                                         QS_SENDMESSAGE,
+                                         0) == WAIT_OBJECT_0 + 1)
         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
       DestroyWindow(g_peer[side]);
     });
@@ -304,9 +310,13 @@ TEST(SendTest, TimeoutReplyAndNotify) {
   LoopThread loop(SlowProc);
   DWORD_PTR result = 0;
   SetLastError(0);
-  EXPECT_EQ(SendMessageTimeoutW(loop.hwnd(), WM_USER, 300, 0, SMTO_NORMAL, 30, &result), 0);
+  EXPECT_EQ(SendMessageTimeoutW(loop.hwnd(), WM_USER, 300, 0, SMTO_NORMAL, 30,
+                                &result),
+            0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-  EXPECT_NE(SendMessageTimeoutW(loop.hwnd(), WM_USER, 0, 0, SMTO_BLOCK, 5000, &result), 0);
+  EXPECT_NE(SendMessageTimeoutW(loop.hwnd(), WM_USER, 0, 0, SMTO_BLOCK, 5000,
+                                &result),
+            0);
   EXPECT_EQ(result, 77u);
   ULONGLONG start = GetTickCount64();
   EXPECT_EQ(SendMessageW(loop.hwnd(), WM_USER + 5, 0, 0), 55);
@@ -323,7 +333,8 @@ TEST(SendTest, SendToAWindowOfAnEndedThreadFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-// --- Waits --------------------------------------------------------------------
+// --- Waits
+// --------------------------------------------------------------------
 
 TEST(MsgWaitTest, WakesForAPostFromAnotherThread) {
   Drain();
@@ -334,7 +345,8 @@ TEST(MsgWaitTest, WakesForAPostFromAnotherThread) {
     PostThreadMessageW(me, WM_USER, 0, 0);
   });
   ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   EXPECT_LT(GetTickCount64() - start, 4000u);
   poster.join();
@@ -350,11 +362,13 @@ TEST(MsgWaitTest, WakesForASentMessage) {
     Sleep(30);
     answer = SendMessageW(hwnd, WM_USER, 1, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   EXPECT_NE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)), 0u);
   MSG msg;
-  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // delivers the sent message
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0,
+                            PM_REMOVE));  // delivers the sent message
   sender.join();
   EXPECT_EQ(answer.load(), 2);
   DestroyWindow(hwnd);
@@ -368,17 +382,21 @@ TEST(MsgWaitTest, WakesForAHandleAndTimesOut) {
     Sleep(30);
     SetEvent(events[1]);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 5000, QS_ALLINPUT, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 5000, QS_ALLINPUT, 0),
+            WAIT_OBJECT_0 + 1);
   setter.join();
   ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 40, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 40, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE),
             static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_GE(GetTickCount64() - start + 1, 40u);
   // A handle signalled before the call wins over queued input (lower index).
   SetEvent(events[0]);
   PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0 + 2);
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 0, QS_ALLINPUT),
+            WAIT_OBJECT_0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, events, FALSE, 0, QS_ALLINPUT),
+            WAIT_OBJECT_0 + 2);
   Drain();
   CloseHandle(events[0]);
   CloseHandle(events[1]);
@@ -391,10 +409,12 @@ TEST(MsgWaitTest, InputAvailableVersusNewInput) {
   // Without MWMO_INPUTAVAILABLE, seen input does not end the wait.
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0),
             static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   // The mask counts: a posted message is not mouse input.
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_MOUSE, MWMO_INPUTAVAILABLE),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_MOUSE,
+                                        MWMO_INPUTAVAILABLE),
             static_cast<DWORD>(WAIT_TIMEOUT));
   Drain();
 }
