@@ -598,8 +598,12 @@ void AsyncPlaybackControl::HandleDeviceEvent(int cookie,
                                              LONG_PTR param1,
                                              LONG_PTR param2,
                                              int attempt) {
-  if (!graph_control_ || cookie != current_cookie_)
+  // A stop or the end of the medium closed the graph after the event was
+  // queued: there is no device left to recover.
+  if (!graph_control_ || !graph_control_->has_graph() ||
+      cookie != current_cookie_) {
     return;
+  }
   ComPtr<IUnknown> listener_holder;
   {
     std::lock_guard<std::mutex> lock(listener_lock_);

@@ -140,4 +140,47 @@ TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
   stream->Release();
 }
 
+TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
+  const std::string path = MakeMp3File("abort_stop.mp3", 44100, 2, 3000, 128);
+  ASSERT_FALSE(path.empty());
+  FileStream* stream = new FileStream(Wide(path));
+  stream->AddRef();
+  IBaseFilter* source = nullptr;
+  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
+  scoped_refptr<OpenRequest> request(new OpenRequest);
+  request->ready_source = source;
+  request->cookie = 6;
+  control_->Open(request.get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  control_->Play();
+  ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
+  FILTER_INFO info = {};
+  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  IMediaEventSink* events = nullptr;
+  ASSERT_EQ(S_OK, info.pGraph->QueryInterface(
+                      IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
+  info.pGraph->Release();
+
+  // The abort's notice is handled in the same turn as the stop, so its
+  // device task runs after the graph is gone.
+  base::WaitableEvent go(true, false);
+  MessageLoop* loop = control_->thread_for_testing()->message_loop();
+  loop->PostTask(FROM_HERE, new FunctionTask([&go] { go.Wait(); }));
+  events->Notify(EC_ERRORABORT, E_FAIL, 0);
+  events->Release();
+  control_->Stop();
+  go.Signal();
+  ASSERT_TRUE(WaitForState(kCorePlayStateStopped));
+  base::WaitableEvent drained(true, false);
+  loop->PostTask(FROM_HERE, new FunctionTask([&drained] { drained.Signal(); }));
+  drained.Wait();
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    EXPECT_TRUE(error_kinds_.empty()) << error_kinds_.size() << " errors";
+  }
+  EXPECT_EQ(kCorePlayStateStopped, states().back().state);
+  source->Release();
+  stream->Release();
+}
+
 }  // namespace
