@@ -566,10 +566,10 @@ void AsyncPlaybackControl::BufferingEndTask() {
   if (paused_)
     state_signal_(current_cookie_, kCorePlayStateBufferingDone);
   buffering_ = false;
-  if (!paused_) {
-    graph_control_->Run();
+  // A late notice after a stop finds no graph to run; a progress timer
+  // started then would tick into the next medium's opened state.
+  if (!paused_ && SUCCEEDED(graph_control_->Run()))
     StartProgressTimer();
-  }
 }
 
 bool AsyncPlaybackControl::OnMediaEvent(LONG code,

@@ -40,7 +40,11 @@ class AsyncPlaybackControlTest : public ::testing::Test {
           states_.push_back({cookie, state});
           changed_.notify_all();
         },
-        [](int, int, int64_t) {});
+        [this](int cookie, int type, int64_t) {
+          std::lock_guard<std::mutex> lock(lock_);
+          if (type == kCorePlayNotificationProgress)
+            progress_cookies_.push_back(cookie);
+        });
     control_->AddRef();
     control_->Start();
     errors_ =
@@ -88,6 +92,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   std::condition_variable changed_;
   std::vector<State> states_;
   std::vector<unsigned> error_kinds_;
+  std::vector<int> progress_cookies_;
 };
 
 TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
@@ -181,6 +186,31 @@ TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
   EXPECT_EQ(kCorePlayStateStopped, states().back().state);
   source->Release();
   stream->Release();
+}
+
+TEST_F(AsyncPlaybackControlTest, LateBufferingEndAfterStopStartsNoProgress) {
+  const std::string path = MakeMp3File("late_end.mp3", 44100, 2, 3000, 128);
+  ASSERT_FALSE(path.empty());
+  control_->Open(FileRequest(path, 1).get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  control_->Play();
+  ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
+  control_->Stop();
+  ASSERT_TRUE(WaitForState(kCorePlayStateStopped));
+  // The splitter's refill notice was on its way when the stop came.
+  control_->OnBufferingEnd();
+
+  // The next medium is opened, not played: it has no progress.
+  control_->Open(FileRequest(path, 2).get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened, 2));
+  base::WaitableEvent ticks_passed(true, false);
+  control_->thread_for_testing()->message_loop()->PostDelayedTask(
+      FROM_HERE, new FunctionTask([&ticks_passed] { ticks_passed.Signal(); }),
+      4 * AsyncPlaybackControl::kProgressIntervalMs);
+  ticks_passed.Wait();
+  std::lock_guard<std::mutex> lock(lock_);
+  for (int cookie : progress_cookies_)
+    EXPECT_EQ(1, cookie) << "progress while opened";
 }
 
 }  // namespace
