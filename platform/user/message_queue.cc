@@ -249,6 +249,9 @@ void MessageQueue::ClearChanged() {
 
 int64_t MessageQueue::NextTimerDue() {
   std::lock_guard<std::mutex> hold(lock_);
+  // A timer already due but not yet marked ready would give a deadline in
+  // the past, and a wait whose filter skips WM_TIMER would spin on it.
+  UpdateTimersLocked(kernel::MonotonicNowNs());
   int64_t next = -1;
   for (const Timer& t : timers_) {
     if (!t.ready && (next < 0 || t.next_due_ns < next))

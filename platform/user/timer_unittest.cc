@@ -1,6 +1,9 @@
 // Window and thread timers, multimedia timers.
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -130,6 +133,31 @@ TEST(TimerTest, GetMessageWakesForATimer) {
   EXPECT_GE(GetTickCount64() - start + 1, 25u);
   DestroyWindow(hwnd);  // takes its timers along
   EXPECT_FALSE(KillTimer(hwnd, 9));
+}
+
+TEST(TimerTest, GetMessageFilteringOutTimersSleepsWhileOneIsDue) {
+  // A due timer the filter does not take must not turn the wait into a spin.
+  HWND hwnd = TimerWindow();
+  SetTimer(hwnd, 7, 10, nullptr);
+  DWORD self = GetCurrentThreadId();
+  std::thread poster([self] {
+    // The wait has to last a while for a spin to show in the CPU time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PostThreadMessageW(self, WM_USER + 7, 0, 0);
+  });
+  timespec cpu_before;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_before);
+  MSG msg;
+  ASSERT_GT(GetMessageW(&msg, nullptr, WM_USER + 7, WM_USER + 7), 0);
+  timespec cpu_after;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_after);
+  poster.join();
+  int64_t cpu_ms = (cpu_after.tv_sec - cpu_before.tv_sec) * 1000 +
+                   (cpu_after.tv_nsec - cpu_before.tv_nsec) / 1000000;
+  EXPECT_LT(cpu_ms, 50);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 7));
+  KillTimer(hwnd, 7);
+  DestroyWindow(hwnd);
 }
 
 TEST(TimerTest, SetTimerOnAnotherThreadsWindowFails) {
