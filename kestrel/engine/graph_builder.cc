@@ -310,8 +310,14 @@ HRESULT GraphBuilder::RenderAudioPins(const PinList& audio_pins,
 
   // Output that already carries PCM is processed as it is; anything else
   // gets a decoder first.
-  HRESULT hr = RenderAudioChain(manager, pin.get());
+  bool no_device = false;
+  HRESULT hr = RenderAudioChain(manager, pin.get(), &no_device);
   if (SUCCEEDED(hr))
+    return hr;
+  // Without an output device a decoder cannot help, and the pin is still
+  // held by the signal processing filter: trying one would turn the missing
+  // device into an unknown file type.
+  if (no_device)
     return hr;
   ComPtr<IPin> decoded;
   if (FAILED(ConnectAudioDecoder(pin.get(), &decoded)))
@@ -319,7 +325,9 @@ HRESULT GraphBuilder::RenderAudioPins(const PinList& audio_pins,
   return RenderAudioChain(manager, decoded.get());
 }
 
-HRESULT GraphBuilder::RenderAudioChain(ASPManager* manager, IPin* pin) {
+HRESULT GraphBuilder::RenderAudioChain(ASPManager* manager,
+                                       IPin* pin,
+                                       bool* no_device) {
   if (!graph_)
     return E_UNEXPECTED;
   ComPtr<IPin> processed;
@@ -328,8 +336,11 @@ HRESULT GraphBuilder::RenderAudioChain(ASPManager* manager, IPin* pin) {
     return hr;
   bool renderer_made = false;
   hr = ConnectAudioRenderer(processed.get(), &renderer_made);
-  if (!renderer_made)
+  if (!renderer_made) {
     ReportNoAudioDevice(hr);
+    if (no_device)
+      *no_device = true;
+  }
   return hr;
 }
 

@@ -89,7 +89,10 @@ class GraphBuilder {
   HRESULT ConnectVideoDecoder(IPin* pin, ComPtr<IPin>* decoded);
   HRESULT ConnectMidiRenderer(IPin* pin);
   HRESULT RenderAudioPins(const PinList& audio_pins, ASPManager* manager);
-  HRESULT RenderAudioChain(ASPManager* manager, IPin* pin);
+  // |no_device| (may be null) is set when no renderer could be made.
+  HRESULT RenderAudioChain(ASPManager* manager,
+                           IPin* pin,
+                           bool* no_device = nullptr);
   HRESULT InsertASPFilter(ASPManager* manager, IPin* in, ComPtr<IPin>* out);
   HRESULT ConnectAudioRenderer(IPin* upstream, bool* renderer_made);
   HRESULT ConnectDecodedSink(IPin* pin, IBaseFilter* sink);

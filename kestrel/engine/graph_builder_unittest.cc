@@ -196,6 +196,19 @@ TEST_F(GraphBuilderTest, RenderersTriedInOrderAndMissingDeviceReported) {
   EXPECT_EQ(1, device_errors_seen_);
 }
 
+TEST_F(GraphBuilderTest, NoDeviceIsNotAnUnknownFileType) {
+  filters_.renderers = {Failing(L"gone")};
+  for (Kind kind : {Kind::kPcm, Kind::kCompressed}) {
+    SCOPED_TRACE(kind == Kind::kPcm ? "pcm" : "compressed");
+    device_errors_seen_ = 0;
+    SplitterFor(kWaveFile, {kind});
+    const HRESULT hr = Build(kWaveFile);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(VFW_E_UNKNOWN_FILE_TYPE, hr);
+    EXPECT_EQ(1, device_errors_seen_);
+  }
+}
+
 TEST_F(GraphBuilderTest, RebuildAudioRendererAfterDeviceChange) {
   bool missing = false;
   EXPECT_EQ(E_POINTER, builder_.RebuildAudioRenderer(&missing));
