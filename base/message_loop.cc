@@ -186,8 +186,14 @@ MessageLoop::~MessageLoop() {
   lazy_tls_ptr.Pointer()->Set(nullptr);
 
   // Anything that reached the queues after the last sweep goes with them,
-  // unrun (a Task among it is not deleted).
-  pump_ = nullptr;
+  // unrun (a Task among it is not deleted). The pump is taken out under the
+  // lock, so a post racing with this finds none instead of a dying one.
+  scoped_refptr<base::MessagePump> pump;
+  {
+    base::AutoLock lock(incoming_queue_lock_);
+    pump.swap(pump_);
+  }
+  pump = nullptr;
   TaskQueue().swap(work_queue_);
   TaskQueue().swap(deferred_non_nestable_work_queue_);
   DelayedTaskQueue().swap(delayed_work_queue_);
@@ -545,7 +551,8 @@ void MessageLoop::AddToIncomingQueue(PendingTask* pending_task) {
       return;
     pump = pump_;
   }
-  pump->ScheduleWork();
+  if (pump)  // Null once the loop is being destroyed.
+    pump->ScheduleWork();
 }
 
 void MessageLoop::StartHistogrammer() {

@@ -232,6 +232,52 @@ TEST_F(UIPumpTest, HaveWorkSeenWhileQuittingDoesNotBlockLaterWakeUps) {
   EXPECT_EQ(reinterpret_cast<WPARAM>(pump.get()), msg.wParam);
 }
 
+// Posts to |g_releasing_loop| from another thread while the loop's pump
+// window is being destroyed, that is while the loop lets go of its pump.
+MessageLoop* g_releasing_loop = nullptr;
+Task* g_late_task = nullptr;
+WNDPROC g_pump_window_proc = nullptr;
+
+class MustNotRunTask : public Task {
+ public:
+  void Run() override { ADD_FAILURE() << "posted after the final sweep"; }
+};
+
+LRESULT CALLBACK PostWhileReleasingProc(HWND hwnd,
+                                        UINT message,
+                                        WPARAM wparam,
+                                        LPARAM lparam) {
+  if (message == WM_DESTROY && g_releasing_loop) {
+    MessageLoop* loop = g_releasing_loop;
+    g_releasing_loop = nullptr;
+    g_late_task = new MustNotRunTask;
+    std::thread([loop] { loop->PostTask(FROM_HERE, g_late_task); }).join();
+  }
+  return CallWindowProcW(g_pump_window_proc, hwnd, message, wparam, lparam);
+}
+
+TEST_F(UIPumpTest, PostFromAnotherThreadWhileTheLoopReleasesItsPump) {
+  MessageLoop* loop = new MessageLoop(MessageLoop::TYPE_UI);
+  HWND pump_window = nullptr;
+  for (HWND w = nullptr;
+       (w = FindWindowExW(HWND_MESSAGE, w, MessagePumpForUI::WindowClassName(),
+                          nullptr)) != nullptr;) {
+    if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
+      pump_window = w;
+  }
+  ASSERT_TRUE(pump_window);
+  g_pump_window_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(pump_window, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(&PostWhileReleasingProc)));
+  g_releasing_loop = loop;
+  // The late task is dropped unrun with the queues, not deleted.
+  delete loop;
+  EXPECT_FALSE(g_releasing_loop);
+  ASSERT_TRUE(g_late_task);
+  delete g_late_task;
+  g_late_task = nullptr;
+}
+
 TEST_F(UIPumpTest, WindowClassOfThisBuild) {
 #if defined(BASE_KESTREL_VARIANT)
   EXPECT_STREQ(L"MessagePumpWindowForVEVodi",
