@@ -8,6 +8,7 @@
 #include "kestrel/engine/global_player_config.h"
 #include "kestrel/engine/modularized_error.h"
 #include "kestrel/engine/open_request.h"
+#include "kestrel/engine/spectrum_relay.h"
 #include "platform/kernel.h"
 
 CorePlayer::CorePlayer(ICorePlayEventSink* sink) : sink_(sink) {
@@ -22,10 +23,13 @@ CorePlayer::CorePlayer(ICorePlayEventSink* sink) : sink_(sink) {
             OnPlayError(cookie, kind, code, extra);
           });
   AsyncPlaybackControl* control = playback_control_.get();
-  spectrum_connection_ = ASPManager::GetInstance()->ConnectSpectrum(
-      [control](const void* data, int count) {
+  spectrum_relay_ =
+      std::make_shared<SpectrumRelay>([control](const void* data, int count) {
         control->RelaySpectrum(data, count);
       });
+  std::shared_ptr<SpectrumRelay> relay = spectrum_relay_;
+  spectrum_connection_ = ASPManager::GetInstance()->ConnectSpectrum(
+      [relay](const void* data, int count) { relay->Relay(data, count); });
   playback_control_->Start();
   playback_control_->ConnectSpectrum(
       [this](int cookie, const void* data, int count) {
@@ -38,6 +42,9 @@ CorePlayer::CorePlayer(ICorePlayEventSink* sink) : sink_(sink) {
 
 CorePlayer::~CorePlayer() {
   // The device list keeps its monikers until the list itself goes.
+  // Disconnecting does not wait for a spectrum call already running on the
+  // manager's thread; closing the relay does.
+  spectrum_relay_->Close();
   spectrum_connection_.disconnect();
   playback_control_->Shutdown();
   playback_control_.reset();

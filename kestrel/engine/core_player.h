@@ -7,6 +7,7 @@
 #define KESTREL_ENGINE_CORE_PLAYER_H_
 
 #include <atomic>
+#include <memory>
 
 #include <boost/signals2/connection.hpp>
 
@@ -15,6 +16,7 @@
 #include "kestrel/engine/dll_root_obj.h"
 
 class AsyncPlaybackControl;
+class SpectrumRelay;
 
 class CorePlayer : public DllRootObj,
                    public ICorePlayer,
@@ -99,6 +101,7 @@ class CorePlayer : public DllRootObj,
   ICorePlayEventSink* const sink_;
   ComPtr<AsyncPlaybackControl> playback_control_;
   boost::signals2::scoped_connection error_connection_;
+  std::shared_ptr<SpectrumRelay> spectrum_relay_;
   boost::signals2::scoped_connection spectrum_connection_;
   std::atomic<int> volume_{100};
   std::atomic<int> balance_{50};
