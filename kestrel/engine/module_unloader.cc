@@ -1,7 +1,11 @@
 #include "kestrel/engine/module_unloader.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/message_loop.h"
 #include "base/singleton.h"
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/se_translated_thread.h"
@@ -10,6 +14,12 @@
 #include "platform/modules.h"
 
 namespace {
+
+// A release made on a thread without a loop returns through the module's own
+// code (an aggregated object's Release is the module's thunk to ours) after
+// the unload has been handed to "UnloadThread". The unload waits this long so
+// that return has long left the module before its code is unmapped.
+constexpr int64 kUnloadGraceMs = 500;
 
 class UnloadTask : public Task {
  public:
@@ -40,8 +50,35 @@ class UnloadThread {
 
   MessageLoop* message_loop() { return thread_.message_loop(); }
 
+  void PostUnload(HMODULE module) {
+    MessageLoop* loop = thread_.message_loop();
+    if (!loop)
+      return;
+    {
+      base::AutoLock hold(lock_);
+      pending_.push_back(module);
+    }
+    loop->PostDelayedTask(FROM_HERE, new PendingUnloadTask(this, module),
+                          kUnloadGraceMs);
+  }
+
  private:
   friend struct base::DefaultSingletonTraits<UnloadThread>;
+
+  class PendingUnloadTask : public Task {
+   public:
+    PendingUnloadTask(UnloadThread* owner, HMODULE module)
+        : owner_(owner), module_(module) {}
+    void Run() override {
+      if (owner_->TakePending(module_))
+        UnloadModuleIfUnused(module_);
+    }
+
+   private:
+    UnloadThread* const owner_;
+    const HMODULE module_;
+  };
+
   UnloadThread() : thread_("UnloadThread") {
     thread_.Start();
     started_instance_ = this;
@@ -49,10 +86,30 @@ class UnloadThread {
   ~UnloadThread() {
     started_instance_ = nullptr;
     thread_.Stop();
+    // The library is ending: no release is under way any more, so the
+    // unloads still waiting out their grace run now.
+    std::vector<HMODULE> left;
+    {
+      base::AutoLock hold(lock_);
+      left.swap(pending_);
+    }
+    for (HMODULE module : left)
+      UnloadModuleIfUnused(module);
+  }
+
+  bool TakePending(HMODULE module) {
+    base::AutoLock hold(lock_);
+    auto it = std::find(pending_.begin(), pending_.end(), module);
+    if (it == pending_.end())
+      return false;
+    pending_.erase(it);
+    return true;
   }
 
   static UnloadThread* started_instance_;
   SETranslatedThread thread_;
+  base::Lock lock_;
+  std::vector<HMODULE> pending_;
 };
 
 UnloadThread* UnloadThread::started_instance_ = nullptr;
@@ -68,14 +125,15 @@ void UnloadModuleIfUnused(HMODULE module) {
 
 void PostModuleUnload(HMODULE module) {
   MessageLoop* loop = MessageLoop::current();
+  if (loop) {
+    loop->PostTask(FROM_HERE, new UnloadTask(module));
+    return;
+  }
   // With the library idle there is no at-exit manager to stop the thread
   // again: the module stays loaded rather than gain a thread nobody ends.
-  if (!loop && !DllRootObj::at_exit_manager())
+  if (!DllRootObj::at_exit_manager())
     return;
-  if (!loop)
-    loop = UnloadThread::GetInstance()->message_loop();
-  if (loop)
-    loop->PostTask(FROM_HERE, new UnloadTask(module));
+  UnloadThread::GetInstance()->PostUnload(module);
 }
 
 bool FlushUnloadThreadForTesting() {
@@ -83,7 +141,9 @@ bool FlushUnloadThreadForTesting() {
   if (!thread || !thread->message_loop())
     return false;
   base::WaitableEvent done(false, false);
-  thread->message_loop()->PostTask(FROM_HERE, new SignalTask(&done));
+  // Due with (and so after) every unload posted before it.
+  thread->message_loop()->PostDelayedTask(FROM_HERE, new SignalTask(&done),
+                                          kUnloadGraceMs);
   done.Wait();
   return true;
 }

@@ -5,17 +5,18 @@
 
 #include "platform/types.h"
 
-// Posts, without delay, a task that frees |module| when its DllCanUnloadNow
-// answers S_OK (any other answer, or no such export, keeps it loaded for
-// good). The task runs on the calling thread's message loop when it has one,
-// else on the process-wide "UnloadThread", started on first need and stopped
-// by the library's at-exit manager.
+// Posts a task that frees |module| when its DllCanUnloadNow answers S_OK (any
+// other answer, or no such export, keeps it loaded for good). The task runs
+// on the calling thread's message loop when it has one; else on the
+// process-wide "UnloadThread" (started on first need, stopped by the
+// library's at-exit manager) after a grace period, or when that thread stops.
 void PostModuleUnload(HMODULE module);
 
 // Runs |module|'s unload check now, on the calling thread.
 void UnloadModuleIfUnused(HMODULE module);
 
-// Waits until every unload task posted to "UnloadThread" so far has run;
+// Waits until every unload posted to "UnloadThread" so far has run (its grace
+// period included);
 // false when that thread was never started.
 bool FlushUnloadThreadForTesting();
 
