@@ -2,6 +2,14 @@
 
 #include <string.h>
 
+namespace {
+
+// A leading run of zero bytes longer than this is not padding before audio;
+// without a bound an endless zero source would be read for ever.
+constexpr int64_t kMaxZeroRun = 16 << 20;
+
+}  // namespace
+
 MediaContainer::MediaContainer(StartBufferTimeProvider* provider,
                                ISourceStream* source)
     : provider_(provider), source_(source) {
@@ -110,6 +118,10 @@ bool MediaContainer::SkipZeroRun(int64_t* new_position) {
     if (w[0] | w[1] | w[2] | w[3])
       break;
     word_start += 4;
+    if (word_start - start >= kMaxZeroRun) {
+      source_->SetPosition(start);
+      return false;
+    }
   }
   int64_t target = word_start;
   while (w[target - word_start] == 0)

@@ -119,3 +119,84 @@ HRESULT MemoryStream::SetRestartDownloadOnSeek(bool on) {
   restart_on_seek_ = on;
   return S_OK;
 }
+
+EndlessStream::EndlessStream(std::function<uint8_t(int64_t)> byte_at,
+                             int64_t reported_size,
+                             int64_t read_limit)
+    : byte_at_(std::move(byte_at)),
+      reported_size_(reported_size),
+      read_limit_(read_limit) {}
+
+HRESULT EndlessStream::QueryInterface(REFIID iid, void** out) {
+  if (!out)
+    return E_POINTER;
+  if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_ISourceStream)) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = static_cast<ISourceStream*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG EndlessStream::AddRef() {
+  return ++refs_;
+}
+
+ULONG EndlessStream::Release() {
+  ULONG count = --refs_;
+  if (count == 0)
+    delete this;
+  return count;
+}
+
+HRESULT EndlessStream::BeginFlush() {
+  return S_OK;
+}
+
+HRESULT EndlessStream::EndFlush() {
+  return S_OK;
+}
+
+HRESULT EndlessStream::GetSize(int64_t* size) {
+  if (!size)
+    return E_POINTER;
+  *size = reported_size_;
+  return S_OK;
+}
+
+HRESULT EndlessStream::GetPosition(int64_t* position) {
+  if (!position)
+    return E_POINTER;
+  *position = position_;
+  return S_OK;
+}
+
+HRESULT EndlessStream::IsEndOfStream(bool* at_end) {
+  if (!at_end)
+    return E_POINTER;
+  *at_end = false;
+  return S_OK;
+}
+
+HRESULT EndlessStream::Read(void* buffer, int32_t length, int32_t* bytes_read) {
+  if (bytes_read)
+    *bytes_read = 0;
+  if (!buffer || length < 0 || bytes_read_ + length > read_limit_)
+    return E_FAIL;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  for (int32_t i = 0; i < length; ++i)
+    out[i] = byte_at_(position_ + i);
+  position_ += length;
+  bytes_read_ += length;
+  if (bytes_read)
+    *bytes_read = length;
+  return S_OK;
+}
+
+HRESULT EndlessStream::SetPosition(int64_t position) {
+  if (position < 0)
+    return E_FAIL;
+  position_ = position;
+  return S_OK;
+}

@@ -6,6 +6,7 @@
 #define KESTREL_MEDIA_MEMORY_STREAM_TEST_UTIL_H_
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,43 @@ class MemoryStream : public ISourceStream, public ISourceStreamBuffering {
   int64_t fail_at_ = -1;
   bool restart_on_seek_ = true;
   int32_t read_calls_ = 0;
+};
+
+// A source that never ends (a character device, an endless download):
+// `byte_at` makes the byte at every offset, GetSize answers `reported_size`
+// and the end is never reached. Reads fail once `read_limit` bytes were read
+// in all, so a reader that would go on for ever ends and can be caught.
+class EndlessStream : public ISourceStream {
+ public:
+  EndlessStream(std::function<uint8_t(int64_t)> byte_at,
+                int64_t reported_size,
+                int64_t read_limit);
+
+  int64_t bytes_read() const { return bytes_read_; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE BeginFlush() override;
+  HRESULT STDMETHODCALLTYPE EndFlush() override;
+  HRESULT STDMETHODCALLTYPE GetSize(int64_t* size) override;
+  HRESULT STDMETHODCALLTYPE GetPosition(int64_t* position) override;
+  HRESULT STDMETHODCALLTYPE IsEndOfStream(bool* at_end) override;
+  HRESULT STDMETHODCALLTYPE Read(void* buffer,
+                                 int32_t length,
+                                 int32_t* bytes_read) override;
+  HRESULT STDMETHODCALLTYPE SetPosition(int64_t position) override;
+
+ private:
+  virtual ~EndlessStream() = default;
+
+  const std::function<uint8_t(int64_t)> byte_at_;
+  const int64_t reported_size_;
+  const int64_t read_limit_;
+  std::atomic<ULONG> refs_{1};
+  int64_t position_ = 0;
+  int64_t bytes_read_ = 0;
 };
 
 #endif  // KESTREL_MEDIA_MEMORY_STREAM_TEST_UTIL_H_

@@ -11,6 +11,13 @@ namespace {
 constexpr int64_t kSearchBudget = 1729000;
 // Frames that must follow each other before a stream counts as MPEG audio.
 constexpr size_t kSyncFrames = 6;
+// How far past the leading data the first run of frames may start. Random
+// data holds a false frame every few kilobytes, so each search restarts after
+// it; this bound keeps a huge or endless source from being read to its end.
+constexpr int64_t kMaxSyncSpan = 16 << 20;
+// Leading blocks skipped one after another; each one skipped is cheap, but a
+// source repeating one for ever must still be given up on.
+constexpr int kMaxLeadingSkips = 64;
 constexpr int64_t kUnitsPerSecond = 10000000;
 
 void PutLe16(uint8_t* p, uint32_t v) {
@@ -160,8 +167,11 @@ bool MPEG123Container::Open() {
   }
 
   int64_t skipped_to = 0;
-  while (SkipId3v2Tag(&skipped_to) || SkipQmciBlock(&skipped_to) ||
-         SkipZeroRun(&skipped_to) || SkipResultPrefix(&skipped_to)) {
+  int skips = 0;
+  while (skips < kMaxLeadingSkips &&
+         (SkipId3v2Tag(&skipped_to) || SkipQmciBlock(&skipped_to) ||
+          SkipZeroRun(&skipped_to) || SkipResultPrefix(&skipped_to))) {
+    ++skips;
   }
   if (source()->GetPosition(&data_start_) != S_OK)
     return false;
@@ -180,9 +190,12 @@ bool MPEG123Container::Open() {
   index_.clear();
   stream_samples_per_frame_ = 0;
   MpegAudioFrameHeader last_of_run;
+  const int64_t sync_end = data_start_ < stream_size_ - kMaxSyncSpan
+                               ? data_start_ + kMaxSyncSpan
+                               : stream_size_;
   while (index_.size() < kSyncFrames) {
     uint8_t bytes[4];
-    SearchResult found = FindFrame(stream_size_, bytes);
+    SearchResult found = FindFrame(sync_end, bytes);
     if (found == kNotFound)
       return false;
     if (found == kAfterGap) {

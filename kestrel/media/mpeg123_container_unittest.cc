@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -287,6 +288,49 @@ TEST(MPEG123ContainerTest, RefusesWhatIsNotMpegAudio) {
     SCOPED_TRACE(c.name);
     Opened f(c.bytes, false, c.strict);
     EXPECT_FALSE(f.container.Open());
+  }
+}
+
+TEST(MPEG123ContainerTest, EndlessSourcesAreRefusedAfterABoundedRead) {
+  // Far more than the leading-data skips and the first-frame search may read;
+  // a reader that goes on to this limit has no bound.
+  constexpr int64_t kReadLimit = 64 << 20;
+  constexpr int64_t kUnknownSize = MPEG123Container::kUnknownSize;
+  static const char kResult[] = "<RESULT>0</RESULT>\r\n";
+  struct Case {
+    const char* name;
+    std::function<uint8_t(int64_t)> byte_at;
+    int64_t reported_size;
+  };
+  const Case cases[] = {
+      // What a character device such as /dev/zero looks like.
+      {"zeros of size 0", [](int64_t) { return uint8_t{0}; }, 0},
+      {"zeros of unknown size", [](int64_t) { return uint8_t{0}; },
+       kUnknownSize},
+      // Noise holds a false frame header every few kilobytes.
+      {"noise of unknown size",
+       [](int64_t at) {
+         uint64_t x = static_cast<uint64_t>(at) * 0x9E3779B97F4A7C15ull;
+         return static_cast<uint8_t>((x ^ (x >> 29)) >> 24);
+       },
+       kUnknownSize},
+      {"a leading block repeated for ever",
+       [](int64_t at) {
+         return static_cast<uint8_t>(kResult[at % (sizeof(kResult) - 1)]);
+       },
+       kUnknownSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndlessStream* stream =
+        new EndlessStream(c.byte_at, c.reported_size, kReadLimit);
+    {
+      MPEG123Container container(nullptr, stream);
+      container.set_require_frame_at_start(false);
+      EXPECT_FALSE(container.Open());
+      EXPECT_LT(stream->bytes_read(), kReadLimit);
+    }
+    stream->Release();
   }
 }
 
