@@ -258,6 +258,26 @@ TEST(StreamingTest, PauseHoldsTheFirstSampleAndTheClockPacesTheRest) {
   EXPECT_EQ(1, chain.events_->Count(EC_COMPLETE));
 }
 
+TEST(StreamingTest, SamplesDownstreamAnswersSFalseToDoNotStopTheStream) {
+  // A decoder answers S_FALSE while it gathers data (and for a new format);
+  // the source goes on and the stream still ends.
+  Chain::Shape shape;
+  shape.in_place = true;
+  Chain chain(shape);
+  ASSERT_EQ(S_OK, chain.Connect());
+  chain.in_place_->samples_to_hold = 3;
+  chain.Pause();
+  chain.Run(0);
+  ASSERT_TRUE(chain.events_->WaitForCount(EC_COMPLETE, 1));
+  EXPECT_EQ(0, chain.events_->Count(EC_ERRORABORT));
+  std::vector<Event> samples = chain.Samples();
+  ASSERT_EQ(7u, samples.size());
+  EXPECT_EQ(30 * kMs, samples.front().start);
+  EXPECT_EQ(100 * kMs, samples.back().stop);
+  EXPECT_EQ(static_cast<int16_t>(RampValue(799) + OffsetTransform::kOffset),
+            samples.back().values.back());
+}
+
 TEST(StreamingTest, EndOfStreamWhilePausedCompletesWhenRunning) {
   Chain::Shape shape;
   shape.source.total_frames = 0;

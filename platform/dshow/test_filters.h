@@ -181,6 +181,11 @@ class OffsetTransform : public CTransInPlaceFilter {
 
   HRESULT CheckInputType(const CMediaType* mtIn) override;
   HRESULT Transform(IMediaSample* pSample) override;
+  // Answers S_FALSE to the first |samples_to_hold| samples and passes
+  // nothing on for them, as a decoder does while it waits for more data.
+  HRESULT Receive(IMediaSample* pSample) override;
+
+  std::atomic<int> samples_to_hold{0};
 
  private:
   explicit OffsetTransform(LPUNKNOWN outer);

@@ -94,6 +94,14 @@ HRESULT OffsetTransform::CheckInputType(const CMediaType* mtIn) {
   return IsMonoPcm16(mtIn) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+HRESULT OffsetTransform::Receive(IMediaSample* pSample) {
+  if (samples_to_hold > 0) {
+    --samples_to_hold;
+    return S_FALSE;
+  }
+  return CTransInPlaceFilter::Receive(pSample);
+}
+
 HRESULT OffsetTransform::Transform(IMediaSample* pSample) {
   BYTE* data = nullptr;
   pSample->GetPointer(&data);

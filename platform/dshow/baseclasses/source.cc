@@ -198,8 +198,11 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
       if (hr == S_OK) {
         hr = Deliver(sample);
         sample->Release();
-        // Downstream is flushing or stopping: wait for the next command.
-        if (hr != S_OK)
+        // S_FALSE only says the sample went no further (a decoder still
+        // gathering data, or a flush this pin started and is about to
+        // follow with a stop): go on. A failure means downstream is
+        // stopping: wait for the next command.
+        if (FAILED(hr))
           return S_OK;
       } else if (hr == S_FALSE) {
         sample->Release();
