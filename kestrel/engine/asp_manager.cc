@@ -27,11 +27,15 @@ constexpr float kPreampLimitDb = 20.0f;
 
 ASPManager* g_instance = nullptr;
 
-// Bytes of a little over one second of audio.
+// Bytes of a little over one second of audio. Formats that no recording has
+// are refused before they reach the manager; a damaged one that still comes
+// is computed without overflow and kept to a size that can be allocated.
 int RingSizeFor(const WAVEFORMATEX& format) {
-  return format.nChannels *
-         (format.wBitsPerSample *
-          (static_cast<int>(format.nSamplesPerSec) + 10) / 8);
+  constexpr int64_t kMaxRingBytes = 64 << 20;
+  const int64_t bytes =
+      int64_t{format.nChannels} * (int64_t{format.wBitsPerSample} *
+                                   (int64_t{format.nSamplesPerSec} + 10) / 8);
+  return static_cast<int>(std::min(bytes, kMaxRingBytes));
 }
 
 template <typename T>

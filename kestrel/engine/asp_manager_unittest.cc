@@ -417,6 +417,31 @@ TEST_F(ASPManagerTest, RingIsSizedByTheFormat) {
   EXPECT_FALSE(manager_->HasSpectrumUnitForTesting());
 }
 
+TEST_F(ASPManagerTest, RingSizeOfADamagedFormatStaysAllocatable) {
+  struct Case {
+    const char* name;
+    DWORD rate;
+    WORD channels;
+    WORD bits;
+  };
+  const Case cases[] = {
+      {"rate of 4 GHz", 0xFFFFFFFF, 2, 16},
+      {"65535 channels", kRate, 65535, 16},
+      {"everything at its largest", 0xFFFFFFFF, 65535, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = c.channels;
+    format.nSamplesPerSec = c.rate;
+    format.wBitsPerSample = c.bits;
+    manager_->SetAudioFormat(format);
+    EXPECT_GT(manager_->ring_size_for_testing(), 176440);
+    EXPECT_LE(manager_->ring_size_for_testing(), 64 << 20);
+  }
+}
+
 // The host may switch the ring off and on while the streaming thread
 // writes to it.
 TEST_F(ASPManagerTest, RingCanBeReplacedWhileStreaming) {

@@ -14,6 +14,11 @@ constexpr int kMinBuffers = 8;
 constexpr int kBuffersPerSecond = 15;
 // A PCM format block may stop before cbSize.
 constexpr ULONG kMinFormatSize = offsetof(WAVEFORMATEX, cbSize);
+// Beyond these no recording exists; a header claiming more is damaged, and
+// sizes derived from it would overflow.
+constexpr DWORD kMaxRate = 768000;
+constexpr WORD kMaxChannels = 32;
+constexpr WORD kMaxBitsPerSample = 32;
 
 bool IsPcmInput(const CMediaType* mt) {
   return mt && *mt->Type() == MEDIATYPE_Audio &&
@@ -61,8 +66,10 @@ HRESULT AudioSignalProcessingFilter::CheckInputType(const CMediaType* mt_in) {
   // Every later step divides by the sample size, the frame size and the
   // rate; a format without them (a damaged header) cannot be played.
   const WAVEFORMATEX format = ReadFormat(mt_in);
-  if (format.nChannels == 0 || format.wBitsPerSample < 8 ||
-      format.wBitsPerSample % 8 != 0 || format.nSamplesPerSec == 0) {
+  if (format.nChannels == 0 || format.nChannels > kMaxChannels ||
+      format.wBitsPerSample < 8 || format.wBitsPerSample > kMaxBitsPerSample ||
+      format.wBitsPerSample % 8 != 0 || format.nSamplesPerSec == 0 ||
+      format.nSamplesPerSec > kMaxRate) {
     return E_FAIL;
   }
   return S_OK;

@@ -19,14 +19,14 @@ constexpr LONG kFrame = 4;  // 16-bit stereo.
 constexpr LONG kBufferBytes = kRate / 15 * kFrame;
 constexpr LONG kChunkBytes = kBufferBytes / 2;
 
-CMediaType PcmType(int channels = 2, int bits = 16) {
+CMediaType PcmType(int channels = 2, int bits = 16, DWORD rate = kRate) {
   CMediaType type(&MEDIATYPE_Audio);
   type.SetSubtype(&MEDIASUBTYPE_PCM);
   type.SetFormatType(&FORMAT_WaveFormatEx);
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = static_cast<WORD>(channels);
-  format.nSamplesPerSec = kRate;
+  format.nSamplesPerSec = rate;
   format.wBitsPerSample = static_cast<WORD>(bits);
   format.nBlockAlign = 0;  // Recomputed by the filter.
   type.SetFormat(reinterpret_cast<const BYTE*>(&format), sizeof(format));
@@ -227,17 +227,38 @@ class AudioSignalProcessingFilterTest : public testing::Test {
 TEST_F(AudioSignalProcessingFilterTest, AcceptsIntegerPcmOnly) {
   Chain chain(manager_);
   AudioSignalProcessingFilter* filter = chain.filter();
-  CMediaType types[6] = {PcmType(),      PcmType(),     PcmType(),
-                         PcmType(0, 16), PcmType(2, 4), PcmType()};
-  types[1].SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
-  types[2].SetFormatType(&GUID_NULL);
-  const std::vector<BYTE> head(types[5].Format(), types[5].Format() + 8);
-  types[5].SetFormat(head.data(), 8);  // Cut short.
-  const HRESULT expected[6] = {S_OK, E_FAIL, E_FAIL, E_FAIL, E_FAIL, E_FAIL};
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i], filter->CheckInputType(&types[i]));
+  CMediaType float_type = PcmType();
+  float_type.SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
+  CMediaType no_format = PcmType();
+  no_format.SetFormatType(&GUID_NULL);
+  CMediaType cut_short = PcmType();
+  const std::vector<BYTE> head(cut_short.Format(), cut_short.Format() + 8);
+  cut_short.SetFormat(head.data(), 8);
+  struct Case {
+    const char* name;
+    CMediaType type;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"16-bit stereo", PcmType(), S_OK},
+      {"32-bit, 8 channels, 768 kHz", PcmType(8, 32, 768000), S_OK},
+      {"float", float_type, E_FAIL},
+      {"no format block", no_format, E_FAIL},
+      {"format cut short", cut_short, E_FAIL},
+      {"no channels", PcmType(0, 16), E_FAIL},
+      {"4 bits", PcmType(2, 4), E_FAIL},
+      // Headers no real file has; their sizes overflow later arithmetic.
+      {"rate of 4 GHz", PcmType(2, 16, 0xFFFFFFFF), E_FAIL},
+      {"rate above 768 kHz", PcmType(2, 16, 768001), E_FAIL},
+      {"65535 channels", PcmType(65535, 16), E_FAIL},
+      {"33 channels", PcmType(33, 16), E_FAIL},
+      {"64-bit integers", PcmType(2, 64), E_FAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, filter->CheckInputType(&c.type));
   }
+  CMediaType types[2] = {PcmType(), float_type};
   CMediaType any_output(&MEDIATYPE_Audio);
   EXPECT_EQ(S_OK, filter->CheckTransform(&types[0], &any_output));
   EXPECT_EQ(S_FALSE, filter->CheckTransform(&types[1], &any_output));

@@ -60,8 +60,10 @@ WaveParseResult WaveFileLayout::Parse(const WaveReadAt& read,
       int channels = ReadLe16(&block[2]);
       uint32_t rate = ReadLe32(&block[4]);
       int block_align = ReadLe16(&block[12]);
-      if (channels < 1 || rate == 0 || rate > 0x7FFFFFFF || block_align < 1)
+      if (channels < 1 || channels > kMaxChannels || rate == 0 ||
+          rate > static_cast<uint32_t>(kMaxRate) || block_align < 1) {
         break;
+      }
       format_ = std::move(block);
       format_tag_ = ReadLe16(&format_[0]);
       channels_ = channels;

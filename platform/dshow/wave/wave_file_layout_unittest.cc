@@ -153,6 +153,19 @@ TEST(WaveFileLayoutTest, WalksChunks) {
            .Chunk("data", eight)
            .Bytes(),
        WaveParseResult::kNoFormat},
+      // Headers no real file has; sizes derived from them overflow.
+      {"fmt rate above 768 kHz",
+       RiffBuilder()
+           .Chunk("fmt ", Fmt(1, 2, 768001, 4, 16))
+           .Chunk("data", eight)
+           .Bytes(),
+       WaveParseResult::kNoFormat},
+      {"fmt 65535 channels",
+       RiffBuilder()
+           .Chunk("fmt ", Fmt(1, 65535, 44100, 4, 16))
+           .Chunk("data", eight)
+           .Bytes(),
+       WaveParseResult::kNoFormat},
       {"fmt cut off", cut_format, WaveParseResult::kNoFormat},
       {"no data", RiffBuilder().Chunk("fmt ", pcm).Bytes(),
        WaveParseResult::kNoData},

@@ -48,6 +48,9 @@ constexpr size_t kWaveFormatExSize = 18;
 constexpr size_t kWaveFormatExtensibleSize = 40;
 
 constexpr int kMaxChannels = 8;
+// The highest sample rate any recording uses; a header claiming more is
+// damaged.
+constexpr int kMaxRate = 768000;
 
 struct PcmFormat {
   SampleType sample_type = SampleType::kSigned16;
