@@ -201,6 +201,13 @@ void MP3DecoderFilter::DeliverPcm(IMediaSample* input,
                                   const uint8_t* pcm,
                                   size_t bytes,
                                   REFERENCE_TIME* timestamp) {
+  // Frames of another rate or channel count (a spliced file, a false frame
+  // inside junk) would play at the wrong pitch in the connected format; they
+  // are dropped and their time is not counted.
+  if (decoder_.output_rate() != rate_ ||
+      decoder_.output_channels() != channels_) {
+    return;
+  }
   IMediaSample* output = nullptr;
   if (FAILED(m_pOutput->GetDeliveryBuffer(&output, nullptr, nullptr, 0)))
     return;

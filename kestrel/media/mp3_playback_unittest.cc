@@ -361,6 +361,37 @@ TEST(Mp3PlaybackTest, BrokenFilesEndCleanly) {
   }
 }
 
+TEST(Mp3PlaybackTest, FramesOfAnotherFormatAreDropped) {
+  // 44.1 kHz stereo frames, then 22.05 kHz mono ones spliced on: the stream
+  // plays in its first format, so the others are dropped, not played at the
+  // wrong pitch.
+  std::vector<uint8_t> first = CbrNoTag();
+  std::vector<uint8_t> other = Mp3FixtureBytes(Mp3Kind::kMono22);
+  if (first.empty() || other.empty())
+    GTEST_SKIP() << "sox and lame are needed for the fixtures";
+  const std::string first_path = WriteTemp("first.mp3", first);
+  const Pcm reference = ReferenceDecode(first_path);
+  unlink(first_path.c_str());
+  ASSERT_EQ(2, reference.channels);
+  auto frames = WalkFrames(other, 0);
+  ASSERT_GT(frames.size(), 2u);
+  std::vector<uint8_t> spliced = first;
+  spliced.insert(spliced.end(), other.begin() + frames[1].first, other.end());
+  const std::string path = WriteTemp("spliced.mp3", spliced);
+
+  Mp3Chain chain(path);
+  ASSERT_EQ(S_OK, chain.Connect());
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  const LONGLONG played =
+      static_cast<LONGLONG>(chain.recorder()->Bytes().size()) / 4;
+  const LONGLONG expected = static_cast<LONGLONG>(reference.samples.size()) / 2;
+  // The last frame before the change may be lost with the decoder's rebuild.
+  EXPECT_LE(played, expected);
+  EXPECT_GE(played, expected - 2 * 1152);
+  unlink(path.c_str());
+}
+
 TEST(Mp3PlaybackTest, OggNamedMp3IsRefused) {
   const std::string path =
       std::string("/tmp/kestrel_mp3_") + std::to_string(getpid()) + "_ogg.mp3";
