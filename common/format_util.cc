@@ -1,6 +1,8 @@
 #include "common/format_util.h"
 
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include "platform/com.h"
@@ -70,21 +72,21 @@ int DaysBetween(int64_t first, int64_t second) {
 }
 
 int VersionToNumber(const VS_FIXEDFILEINFO& info, int* revision) {
-  int major = HIWORD(info.dwFileVersionMS);
-  int minor = LOWORD(info.dwFileVersionMS);
-  int build = HIWORD(info.dwFileVersionLS);
   if (revision)
     *revision = LOWORD(info.dwFileVersionLS);
-  // Wider parts would run into the neighbouring digits (1.12.3 and 11.2.3
-  // would both be 11203).
-  if (minor > 9 || build > 99)
-    return -1;
-  return major * 1000 + minor * 100 + build;
+  // The digits of the three parts one after another; wider parts widen the
+  // digit string (1.12.3 gives 11203). Each part is a 16-bit word, so the
+  // text fits a 64-bit value; a number past the int range saturates.
+  char digits[32];
+  snprintf(digits, sizeof(digits), "%d%01d%02d",
+           static_cast<int>(HIWORD(info.dwFileVersionMS)),
+           static_cast<int>(LOWORD(info.dwFileVersionMS)),
+           static_cast<int>(HIWORD(info.dwFileVersionLS)));
+  long long number = strtoll(digits, nullptr, 10);
+  return number > INT_MAX ? INT_MAX : static_cast<int>(number);
 }
 
 std::wstring VersionNumberToText(int number) {
-  if (number < 0)
-    return std::wstring();
   char text[48];
   snprintf(text, sizeof(text), "%d.%d.%d", number / 1000, (number % 1000) / 100,
            number % 100);
@@ -92,8 +94,6 @@ std::wstring VersionNumberToText(int number) {
 }
 
 std::wstring VersionNumberToText(int number, int fourth) {
-  if (number < 0)
-    return std::wstring();
   char text[64];
   snprintf(text, sizeof(text), "%d.%d.%d.%d", number / 1000,
            (number % 1000) / 100, number % 100, fourth);

@@ -20,12 +20,11 @@ std::wstring MillisecondsToTimeText(int milliseconds);
 // 1970-01-01 UTC); negative when the second is earlier.
 int DaysBetween(int64_t first, int64_t second);
 
-// The version number major*1000 + minor*100 + build (2.1.5 -> 2105), the
-// digits of "%d%01d%02d". A version whose minor part is above 9 or whose
-// build is above 99 has no such number: -1, so no two versions ever share
-// a number. |revision| (optional) receives the fourth part.
+// The version number: the decimal digits of major, minor and build written
+// one after another as "%d%01d%02d" and read back (2.1.5 -> 2105, 1.0.12 ->
+// 1012, 1.12.3 -> 11203). |revision| (optional) receives the fourth part.
 int VersionToNumber(const VS_FIXEDFILEINFO& info, int* revision = nullptr);
-// "major.minor.build" of a version number; empty for a negative number.
+// "major.minor.build" of a version number: n / 1000, n % 1000 / 100, n % 100.
 std::wstring VersionNumberToText(int number);
 // The same with the fourth part: "major.minor.build.fourth".
 std::wstring VersionNumberToText(int number, int fourth);

@@ -1,5 +1,6 @@
 #include "common/format_util.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -78,12 +79,17 @@ TEST(FormatUtilTest, VersionNumbers) {
   EXPECT_EQ(L"2.1.5", VersionNumberToText(2105));
   EXPECT_EQ(L"2.1.5.7", VersionNumberToText(2105, 7));
   EXPECT_EQ(L"1.0.12", VersionNumberToText(1012));
-  // Parts that would spill into their neighbours' digits have no number:
-  // 1.12.3 and 11.2.3 must not both become 11203.
-  EXPECT_EQ(11203, VersionToNumber(Version(11, 2, 3, 0)));
-  EXPECT_EQ(-1, VersionToNumber(Version(1, 12, 3, 0)));
-  EXPECT_EQ(-1, VersionToNumber(Version(1, 9, 100, 0)));
-  EXPECT_EQ(L"", VersionNumberToText(-1));
+  // Wider parts widen the digit string: the number is the digits read back.
+  const struct {
+    int major, minor, build, number;
+  } digits[] = {
+      {11, 2, 3, 11203}, {1, 12, 3, 11203}, {1, 9, 100, 19100},
+      {0, 0, 7, 7},      {3, 0, 0, 3000},   {65535, 65535, 65535, INT_MAX},
+  };
+  for (const auto& c : digits) {
+    EXPECT_EQ(c.number, VersionToNumber(Version(c.major, c.minor, c.build, 0)))
+        << c.major << "." << c.minor << "." << c.build;
+  }
 }
 
 TEST(FormatUtilTest, GuidAndHexTexts) {

@@ -2,13 +2,7 @@
 
 #include <atomic>
 
-#include "base/singleton.h"
 #include "base/time.h"
-
-// static
-IdGenerater* IdGenerater::GetInstance() {
-  return Singleton<IdGenerater>::get();
-}
 
 IdGenerater::IdGenerater() : song_id_(0), playlist_id_(0) {}
 

@@ -9,16 +9,10 @@
 
 #include "base/basictypes.h"
 #include "base/synchronization/lock.h"
+#include "common/singleton_adapter.h"
 
-namespace base {
-template <typename T>
-struct DefaultSingletonTraits;
-}  // namespace base
-
-class IdGenerater {
+class IdGenerater : public SingletonAdapter<IdGenerater> {
  public:
-  static IdGenerater* GetInstance();
-
   // One above the last id handed out or loaded; the first is 1.
   int NewSongId();
   // Raises the counter to |id| when it is lower.
@@ -27,10 +21,10 @@ class IdGenerater {
   void UpdatePlaylistId(int id);
 
  protected:
-  virtual ~IdGenerater();
+  ~IdGenerater() override;
 
  private:
-  friend struct base::DefaultSingletonTraits<IdGenerater>;
+  friend struct DefaultSingletonTraits<IdGenerater>;
 
   IdGenerater();
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/at_exit.h"
+#include "common/id_generater.h"
 #include "common/log_output.h"
+#include "common/thread_pool.h"
 #include "gtest/gtest.h"
 
 class AdapterProbeA : public SingletonAdapter<AdapterProbeA> {
@@ -65,6 +67,28 @@ TEST(SingletonAdapterTest, LogsConstructionOnceAndDestructionInReverse) {
       L"SingletonAdapter<class AdapterProbeB> Constructor@18",
       L"SingletonAdapter<class AdapterProbeB> Destructor@19",
       L"SingletonAdapter<class AdapterProbeA> Destructor@19",
+  };
+  EXPECT_EQ(expected, recorder.lines);
+}
+
+// The shared services are adapters too: their lines come from the adapter,
+// and the adapter's two virtual operations are theirs.
+TEST(SingletonAdapterTest, ThreadPoolAndIdSourceAreAdapters) {
+  LineRecorder recorder;
+  qirvo::SetLogOutput(&recorder);
+  {
+    base::AtExitManager exit_manager;
+    SingletonAdapter<ThreadPool>* pool = ThreadPool::GetInstance();
+    SingletonAdapter<IdGenerater>* ids = IdGenerater::GetInstance();
+    EXPECT_EQ(L"SingletonAdapter<class ThreadPool>", pool->GetClassName());
+    EXPECT_EQ(L"SingletonAdapter<class IdGenerater>", ids->GetClassName());
+  }
+  qirvo::SetLogOutput(nullptr);
+  const std::vector<std::wstring> expected = {
+      L"SingletonAdapter<class ThreadPool> Constructor@18",
+      L"SingletonAdapter<class IdGenerater> Constructor@18",
+      L"SingletonAdapter<class IdGenerater> Destructor@19",
+      L"SingletonAdapter<class ThreadPool> Destructor@19",
   };
   EXPECT_EQ(expected, recorder.lines);
 }

@@ -48,16 +48,18 @@ TEST(SystemInfoTest, WindowsVersionCodes) {
   EXPECT_TRUE(EnableShutdownPrivilege());
 }
 
+// The build stamps the project version into the program's file.
 TEST(SystemInfoTest, ProgramVersionRecord) {
-  VS_FIXEDFILEINFO record = {};
-  record.dwSignature = VS_FFI_SIGNATURE;
-  record.dwFileVersionMS = 0x00020001;
-  record.dwFileVersionLS = 0x00050003;
-  std::wstring program = GetModuleFilePath();
-  ASSERT_FALSE(program.empty());
-  PlatformRegisterFileVersion(program.c_str(), &record);
-  EXPECT_EQ(2105, GetAppVersionNumber());
-  EXPECT_EQ(0x00050003u, GetAppFileVersionInfo().dwFileVersionLS);
+  const VS_FIXEDFILEINFO& record = GetAppFileVersionInfo();
+  EXPECT_EQ(static_cast<DWORD>(VS_FFI_SIGNATURE), record.dwSignature);
+  EXPECT_EQ(static_cast<DWORD>(QIRVO_VERSION_MAJOR << 16 | QIRVO_VERSION_MINOR),
+            record.dwFileVersionMS);
+  EXPECT_EQ(static_cast<DWORD>(QIRVO_VERSION_PATCH << 16 | QIRVO_VERSION_TWEAK),
+            record.dwFileVersionLS);
+  int revision = -1;
+  EXPECT_EQ(VersionToNumber(record, &revision), GetAppVersionNumber());
+  EXPECT_EQ(QIRVO_VERSION_TWEAK, revision);
+  EXPECT_LT(0, GetAppVersionNumber());
   EXPECT_FALSE(ReadFileVersionInfo(L"/nonexistent/file"));
   EXPECT_FALSE(ReadFileVersionInfo(L"/tmp"));
 }

@@ -1,17 +1,11 @@
 #include "common/thread_pool.h"
 
 #include "base/logging.h"
-#include "base/singleton.h"
 #include "base/threading/thread.h"
 
 // "Commom" is the name this thread has always had.
 const char* const ThreadPool::kWorkerNames[kWorkerCount] = {
     "Velk_CommomThread", "Velk_OperateSongThread", "Velk_ScanFileThread"};
-
-// static
-ThreadPool* ThreadPool::GetInstance() {
-  return Singleton<ThreadPool>::get();
-}
 
 ThreadPool::ThreadPool() {
   for (int i = 0; i < kWorkerCount; ++i)

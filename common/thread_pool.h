@@ -15,16 +15,17 @@
 
 #include "base/basictypes.h"
 #include "base/synchronization/lock.h"
+#include "common/singleton_adapter.h"
 
 class MessageLoop;
 
 namespace base {
 class Thread;
-template <typename T>
-struct DefaultSingletonTraits;
 }  // namespace base
 
-class ThreadPool {
+// Made, with its workers started, on the first GetInstance; destroyed by the
+// at-exit manager.
+class ThreadPool : public SingletonAdapter<ThreadPool> {
  public:
   enum WorkerIndex {
     kCommonThread = 0,
@@ -36,20 +37,16 @@ class ThreadPool {
   // The workers' names by index.
   static const char* const kWorkerNames[kWorkerCount];
 
-  // Made, with its workers started, on the first call; destroyed by the
-  // at-exit manager.
-  static ThreadPool* GetInstance();
-
   // The loop of worker |index| (0 to 2), or null when that worker did not
   // start: then nothing may be posted.
   MessageLoop* GetMessageLoop(int index);
 
  protected:
   // Stops the workers in index order; each runs the work already queued.
-  virtual ~ThreadPool();
+  ~ThreadPool() override;
 
  private:
-  friend struct base::DefaultSingletonTraits<ThreadPool>;
+  friend struct DefaultSingletonTraits<ThreadPool>;
 
   ThreadPool();
 
