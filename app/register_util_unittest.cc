@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/at_exit.h"
@@ -28,6 +30,15 @@ std::wstring Read(HKEY root, const wchar_t* path, const wchar_t* name) {
   if (key.ReadValue(name, &value) != ERROR_SUCCESS)
     return L"<missing>";
   return value;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  if (!in)
+    return "<missing>";
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 void Write(HKEY root,
@@ -61,6 +72,11 @@ class RegisterUtilTest : public testing::Test {
     if (old)
       old_config_home_ = old;
     setenv("XDG_CONFIG_HOME", made, 1);
+    old = getenv("XDG_DATA_HOME");
+    had_data_home_ = old != nullptr;
+    if (old)
+      old_data_home_ = old;
+    setenv("XDG_DATA_HOME", (temp_dir_ + "/data").c_str(), 1);
     util_ = RegisterUtil::GetInstance();
     util_->SetProgramPathForTesting(kProgram);
   }
@@ -69,6 +85,10 @@ class RegisterUtilTest : public testing::Test {
       setenv("XDG_CONFIG_HOME", old_config_home_.c_str(), 1);
     else
       unsetenv("XDG_CONFIG_HOME");
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
     std::string command = "rm -rf '" + temp_dir_ + "'";
     ASSERT_EQ(0, system(command.c_str()));
   }
@@ -77,6 +97,8 @@ class RegisterUtilTest : public testing::Test {
   std::string temp_dir_;
   std::string old_config_home_;
   bool had_config_home_ = false;
+  std::string old_data_home_;
+  bool had_data_home_ = false;
   RegisterUtil* util_ = nullptr;
 };
 
@@ -150,6 +172,34 @@ TEST_F(RegisterUtilTest, RemovalKeepsALaterUserChoice) {
   Write(HKEY_CURRENT_USER, kMp3Choice, L"Progid", L"Newer.mp3");
   util_->SetDefaultPlayer(false);
   EXPECT_EQ(L"Newer.mp3", Read(HKEY_CURRENT_USER, kMp3Choice, L"Progid"));
+}
+
+// The desktop's own defaults follow: the program's desktop entry becomes the
+// default for the audio types, and the previous defaults come back.
+TEST_F(RegisterUtilTest, DefaultPlayerReachesTheDesktop) {
+  const std::string mime_apps = temp_dir_ + "/mimeapps.list";
+  std::ofstream(mime_apps) << "[Default Applications]\n"
+                              "audio/mpeg=other.desktop;\n";
+  const char* const kTypes[] = {"audio/mpeg",  "audio/mp4",   "audio/x-ms-wma",
+                                "audio/x-wav", "audio/x-ape", "audio/flac"};
+  util_->SetDefaultPlayer(true);
+  util_->SetDefaultPlayer(true);
+  std::string text = ReadText(mime_apps);
+  for (const char* type : kTypes)
+    EXPECT_NE(std::string::npos,
+              text.find(std::string(type) + "=qirvo.desktop;\n"))
+        << type << "\n"
+        << text;
+  std::string entry = ReadText(temp_dir_ + "/data/applications/qirvo.desktop");
+  EXPECT_NE(std::string::npos,
+            entry.find("\nExec=/opt/qirvo/Qirvo --Open=%f\n"))
+      << entry;
+
+  util_->SetDefaultPlayer(false);
+  EXPECT_EQ("[Default Applications]\naudio/mpeg=other.desktop;\n",
+            ReadText(mime_apps));
+  EXPECT_EQ("<missing>",
+            ReadText(temp_dir_ + "/data/applications/qirvo.desktop"));
 }
 
 TEST_F(RegisterUtilTest, ProgIdInsideALongerTextIsOursOnlyForTheBackup) {

@@ -1,5 +1,7 @@
 #include "core/Config/config_apply.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -7,6 +9,7 @@
 
 #include "app/register_util.h"
 #include "base/registry.h"
+#include "base/sys_string_conversions.h"
 #include "common/ini_file.h"
 #include "common/main_message_loop.h"
 #include "core/Config/config_ex.h"
@@ -79,10 +82,20 @@ std::wstring RunValue() {
 TEST_F(ConfigApplyTest, AutoLaunchWritesAndRemovesTheRunValue) {
   wchar_t path[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  // The desktop starts what the autostart folder lists.
+  const std::string autostart = temp_dir_ + "/autostart/qirvo.desktop";
   EXPECT_TRUE(apply()->SetAutoLaunch(true));
   EXPECT_EQ(L"\"" + std::wstring(path, length) + L"\"", RunValue());
+  std::ifstream entry(autostart);
+  std::string line;
+  bool exec = false;
+  while (std::getline(entry, line))
+    exec = exec ||
+           line == "Exec=" + base::SysWideToUTF8(std::wstring(path, length));
+  EXPECT_TRUE(exec) << autostart;
   EXPECT_TRUE(apply()->SetAutoLaunch(false));
   EXPECT_EQ(L"<missing>", RunValue());
+  EXPECT_NE(0, access(autostart.c_str(), F_OK));
   // A missing value is no error.
   EXPECT_TRUE(apply()->SetAutoLaunch(false));
 }

@@ -47,8 +47,11 @@ void ConfigTestBase::SetUp() {
   ASSERT_NE(nullptr, made);
   temp_dir_ = made;
   Remember("XDG_CONFIG_HOME", &old_config_home_, &had_config_home_);
+  Remember("XDG_DATA_HOME", &old_data_home_, &had_data_home_);
   Remember("TZ", &old_tz_, &had_tz_);
   setenv("XDG_CONFIG_HOME", made, 1);
+  // The desktop entries of a default player go here.
+  setenv("XDG_DATA_HOME", (temp_dir_ + "/data").c_str(), 1);
   setenv("TZ", "UTC", 1);
   tzset();
   exit_manager_ = new base::AtExitManager;
@@ -63,6 +66,7 @@ void ConfigTestBase::TearDown() {
     g_clock_set = false;
   }
   Restore("XDG_CONFIG_HOME", old_config_home_, had_config_home_);
+  Restore("XDG_DATA_HOME", old_data_home_, had_data_home_);
   Restore("TZ", old_tz_, had_tz_);
   tzset();
   std::string command = "rm -rf '" + temp_dir_ + "'";

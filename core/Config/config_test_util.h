@@ -34,6 +34,8 @@ class ConfigTestBase : public testing::Test {
 
  private:
   std::string old_config_home_;
+  std::string old_data_home_;
+  bool had_data_home_ = false;
   bool had_config_home_ = false;
   std::string old_tz_;
   bool had_tz_ = false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 
+#include "../shell/desktop_mirror.h"
 #include "hive_file.h"
 #include "value_codec.h"
 
@@ -407,8 +408,20 @@ LSTATUS RegistryStore::SetValue(HKEY key,
                                 const std::wstring& name,
                                 DWORD type,
                                 std::string data) {
-  std::lock_guard<std::mutex> hold(lock_);
   KeyRef ref;
+  LSTATUS status = SetValueLocked(key, name, type, std::move(data), &ref);
+  if (status == ERROR_SUCCESS)
+    Announce(ref);
+  return status;
+}
+
+LSTATUS RegistryStore::SetValueLocked(HKEY key,
+                                      const std::wstring& name,
+                                      DWORD type,
+                                      std::string data,
+                                      KeyRef* changed) {
+  std::lock_guard<std::mutex> hold(lock_);
+  KeyRef& ref = *changed;
   LSTATUS status = BeginCall(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
@@ -432,8 +445,18 @@ LSTATUS RegistryStore::SetValue(HKEY key,
 }
 
 LSTATUS RegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
-  std::lock_guard<std::mutex> hold(lock_);
   KeyRef ref;
+  LSTATUS status = DeleteValueLocked(key, name, &ref);
+  if (status == ERROR_SUCCESS)
+    Announce(ref);
+  return status;
+}
+
+LSTATUS RegistryStore::DeleteValueLocked(HKEY key,
+                                         const std::wstring& name,
+                                         KeyRef* changed) {
+  std::lock_guard<std::mutex> hold(lock_);
+  KeyRef& ref = *changed;
   LSTATUS status = BeginCall(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS)
     return status;
@@ -450,10 +473,20 @@ LSTATUS RegistryStore::DeleteValue(HKEY key, const std::wstring& name) {
 }
 
 LSTATUS RegistryStore::DeleteKey(HKEY key, LPCWSTR subkey) {
+  KeyRef ref;
+  LSTATUS status = DeleteKeyLocked(key, subkey, &ref);
+  if (status == ERROR_SUCCESS)
+    Announce(ref);
+  return status;
+}
+
+LSTATUS RegistryStore::DeleteKeyLocked(HKEY key,
+                                       LPCWSTR subkey,
+                                       KeyRef* changed) {
   if (!subkey)
     return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> hold(lock_);
-  KeyRef ref;
+  KeyRef& ref = *changed;
   LSTATUS status = BeginCall(key, 0, &ref);
   if (status != ERROR_SUCCESS)
     return status;
@@ -480,6 +513,15 @@ LSTATUS RegistryStore::DeleteKey(HKEY key, LPCWSTR subkey) {
     hive->dirty = true;
     return ERROR_SUCCESS;
   });
+}
+
+void RegistryStore::Announce(const KeyRef& ref) {
+  using platform::shell::DesktopMirror;
+  DesktopMirror::Root root =
+      ref.root == Root::kUser      ? DesktopMirror::Root::kCurrentUser
+      : ref.root == Root::kMachine ? DesktopMirror::Root::kLocalMachine
+                                   : DesktopMirror::Root::kClassesRoot;
+  DesktopMirror::Get()->KeyChanged(root, ref.path);
 }
 
 std::vector<std::pair<std::wstring, const KeyNode*>> RegistryStore::ChildList(

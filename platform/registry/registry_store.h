@@ -86,6 +86,22 @@ class RegistryStore {
 
   RegistryStore();
 
+  // The bodies of the changing calls, under |lock_|; |changed| receives
+  // the key they changed.
+  LSTATUS SetValueLocked(HKEY key,
+                         const std::wstring& name,
+                         DWORD type,
+                         std::string data,
+                         KeyRef* changed);
+  LSTATUS DeleteValueLocked(HKEY key,
+                            const std::wstring& name,
+                            KeyRef* changed);
+  LSTATUS DeleteKeyLocked(HKEY key, LPCWSTR subkey, KeyRef* changed);
+  // Tells the desktop mirror about a change, outside |lock_|: what the
+  // desktop does with some keys (start-up commands, file types) happens
+  // through its files.
+  void Announce(const KeyRef& ref);
+
   // Follows the configuration folder; a new folder starts from its files.
   void SyncFolder();
   // Reloads a hive whose file changed. Only a caller holding the lock file

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../kernel/text.h"
+#include "command_line_split.h"
 #include "platform/shell.h"
 
 extern char** environ;
@@ -28,37 +29,6 @@ std::atomic<PlatformShellExecuteHandler> g_handler{nullptr};
 
 bool EqualsIgnoreCase(const std::wstring& a, const wchar_t* b) {
   return wcscasecmp(a.c_str(), b) == 0;
-}
-
-// Splits a parameter text the way a command line is split: blanks separate,
-// double quotes group, a backslash escapes a quote.
-std::vector<std::wstring> SplitArguments(const std::wstring& text) {
-  std::vector<std::wstring> args;
-  std::wstring current;
-  bool quoted = false;
-  bool have = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    wchar_t c = text[i];
-    if (c == L'\\' && i + 1 < text.size() && text[i + 1] == L'"') {
-      current += L'"';
-      have = true;
-      ++i;
-    } else if (c == L'"') {
-      quoted = !quoted;
-      have = true;
-    } else if ((c == L' ' || c == L'\t') && !quoted) {
-      if (have)
-        args.push_back(current);
-      current.clear();
-      have = false;
-    } else {
-      current += c;
-      have = true;
-    }
-  }
-  if (have)
-    args.push_back(current);
-  return args;
 }
 
 // Starts a program without waiting for it; a thread reaps it.
@@ -96,7 +66,8 @@ BOOL DefaultHandler(PlatformShellRequestKind kind,
     argv.push_back(WideToUtf8(target));
   } else {
     argv.push_back(WideToUtf8(target));
-    for (const std::wstring& arg : SplitArguments(arguments ? arguments : L""))
+    for (const std::wstring& arg :
+         platform::shell::SplitCommandLine(arguments ? arguments : L""))
       argv.push_back(WideToUtf8(arg));
   }
   return Spawn(argv, folder) ? TRUE : FALSE;

@@ -1,7 +1,6 @@
 // Special folders mapped to the user's XDG folders, and the path text call.
 
 #include <errno.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,29 +13,14 @@
 #include "../kernel/text.h"
 #include "platform/modules.h"
 #include "platform/shell.h"
+#include "xdg_folders.h"
 
 namespace {
-
-std::string Home() {
-  const char* home = getenv("HOME");
-  if (home && *home)
-    return home;
-  struct passwd* entry = getpwuid(getuid());
-  return entry ? entry->pw_dir : "/tmp";
-}
-
-// An XDG base folder: the variable when it holds an absolute path.
-std::string XdgBase(const char* variable, const char* fallback) {
-  const char* value = getenv(variable);
-  if (value && value[0] == '/')
-    return value;
-  return Home() + fallback;
-}
 
 // A user folder from user-dirs.dirs (XDG_MUSIC_DIR="$HOME/Music"), else
 // ~/<fallback>.
 std::string UserFolder(const char* key, const char* fallback) {
-  std::ifstream in(XdgBase("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
+  std::ifstream in(platform::shell::XdgConfigHome() + "/user-dirs.dirs");
   std::string line;
   std::string prefix = std::string(key) + "=\"";
   while (std::getline(in, line)) {
@@ -45,11 +29,11 @@ std::string UserFolder(const char* key, const char* fallback) {
     std::string value =
         line.substr(prefix.size(), line.size() - prefix.size() - 1);
     if (value.compare(0, 5, "$HOME") == 0)
-      value = Home() + value.substr(5);
+      value = platform::shell::HomeFolder() + value.substr(5);
     if (!value.empty() && value[0] == '/')
       return value;
   }
-  return Home() + "/" + fallback;
+  return platform::shell::HomeFolder() + "/" + fallback;
 }
 
 std::string ProgramFolder() {
@@ -64,7 +48,7 @@ std::string ProgramFolder() {
 }
 
 bool FolderFor(int csidl, std::string* path) {
-  std::string data = XdgBase("XDG_DATA_HOME", "/.local/share");
+  std::string data = platform::shell::XdgDataHome();
   switch (csidl) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
