@@ -12,6 +12,11 @@
 
 namespace {
 
+// The source lines the kill records carry (fixed positions the log viewer
+// shows, not lines of this file).
+const int kCreateTimeoutRecordLine = 69;
+const int kDestroyTimeoutRecordLine = 85;
+
 bool Acquired(DWORD wait_result) {
   return wait_result == WAIT_OBJECT_0 || wait_result == WAIT_ABANDONED;
 }
@@ -75,7 +80,8 @@ bool SingleApp::WaitForInstanceMutex() {
         ReleaseMutex(main_form_mutex_);
         return false;
       }
-      LogKill(69, "KillInstance! Access to create a semaphore timeout");
+      LogKill(kCreateTimeoutRecordLine,
+              "KillInstance! Access to create a semaphore timeout");
       KillOtherInstances(process_id_);
       if (Acquired(result))
         ReleaseMutex(main_form_mutex_);
@@ -86,7 +92,8 @@ bool SingleApp::WaitForInstanceMutex() {
 
     DWORD result = WaitForSingleObject(shutdown_mutex_, shutdown_wait_ms_);
     if (result != WAIT_OBJECT_0) {
-      LogKill(85, "KillInstance! Access to destroy a semaphore timeout");
+      LogKill(kDestroyTimeoutRecordLine,
+              "KillInstance! Access to destroy a semaphore timeout");
       KillOtherInstances(process_id_);
     }
     if (Acquired(result))

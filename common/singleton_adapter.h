@@ -22,6 +22,10 @@ namespace internal {
 
 // "SingletonAdapter<class " + the demangled name of |type| + ">".
 std::wstring SingletonClassName(const std::type_info& type);
+// The source lines the construction and destruction records carry (fixed
+// positions the log viewer shows, not lines of this file).
+constexpr int kConstructorRecordLine = 18;
+constexpr int kDestructorRecordLine = 19;
 // Logs "<class name> <event>" when a log output is enabled; the name is
 // made only then.
 void LogSingletonEvent(int line,
@@ -41,12 +45,14 @@ class SingletonAdapter {
   }
 
   virtual ~SingletonAdapter() {
-    qirvo::internal::LogSingletonEvent(19, typeid(T), L"Destructor");
+    qirvo::internal::LogSingletonEvent(qirvo::internal::kDestructorRecordLine,
+                                       typeid(T), L"Destructor");
   }
 
  protected:
   SingletonAdapter() {
-    qirvo::internal::LogSingletonEvent(18, typeid(T), L"Constructor");
+    qirvo::internal::LogSingletonEvent(qirvo::internal::kConstructorRecordLine,
+                                       typeid(T), L"Constructor");
   }
 
  private:

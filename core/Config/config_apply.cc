@@ -24,8 +24,14 @@ tracked_objects::Location Here(const char* function, int line) {
                                    tracked_objects::GetProgramCounter());
 }
 
-void Log(int line, const wchar_t* format, ...) {
-  const qirvo::LogPosition position = {0, kLogFile, line};
+// Where the records of this file say they were written: fixed source
+// positions the log viewer shows, not lines of this file.
+const qirvo::LogPosition kShutdownNoticeRecordPosition = {0, kLogFile, 79};
+const qirvo::LogPosition kDefaultPlayerRecordPosition = {0, kLogFile, 140};
+const qirvo::LogPosition kShutdownCountdownRecordPosition = {0, kLogFile, 225};
+const qirvo::LogPosition kShutdownRecordPosition = {0, kLogFile, 230};
+
+void Log(const qirvo::LogPosition& position, const wchar_t* format, ...) {
   va_list ap;
   va_start(ap, format);
   qirvo::WriteLogV(position, format, ap);
@@ -106,7 +112,8 @@ void ConfigApply::TimerConfigChanged() {
     int seconds = SecondsUntil(shutdown_time_, true);
     if (seconds > 3)
       seconds -= 3;
-    Log(79, L"Notify Shutdown system in %d second.", seconds);
+    Log(kShutdownNoticeRecordPosition, L"Notify Shutdown system in %d second.",
+        seconds);
     RestartShutdownSystemTimer(seconds);
   } else {
     shutdown_timer_.Stop();
@@ -123,7 +130,8 @@ bool ConfigApply::ApplyDefaultPlayer(bool on, bool force) {
   RegisterUtil* register_util = RegisterUtil::GetInstance();
   if (!force && register_util->IsDefaultPlayer() == on)
     return true;
-  Log(140, L"即将【%s】默认播放器！", on ? L"设置为" : L"取消做为");
+  Log(kDefaultPlayerRecordPosition, L"即将【%s】默认播放器！",
+      on ? L"设置为" : L"取消做为");
   register_util->SetDefaultPlayer(on);
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   return false;
@@ -192,11 +200,12 @@ void ConfigApply::OnShutdownTimer() {
   if (left > 0) {
     if (timer_notify_)
       timer_notify_->OnShutdownSoon(left);
-    Log(225, L"Notify system will be shutdown in %d second.", left);
+    Log(kShutdownCountdownRecordPosition,
+        L"Notify system will be shutdown in %d second.", left);
     RestartShutdownSystemTimer(left);
     return;
   }
-  Log(230, L"SHUTDOWN SYSTEM!!!");
+  Log(kShutdownRecordPosition, L"SHUTDOWN SYSTEM!!!");
   ConfigEx* config = ConfigEx::GetInstance();
   config->SetBool(kConfigEnableShutDownSystemTimer, false);
   if (AutoSaveFile* file = config->settings_file())
