@@ -10,6 +10,7 @@
 #include "kestrel/engine/engine_test_util.h"
 #include "kestrel/engine/fake_media_sample.h"
 #include "kestrel/engine/pcm_sample_receiver.h"
+#include "kestrel/media/stub_output_pin_test_util.h"
 
 namespace {
 
@@ -39,56 +40,6 @@ std::vector<uint8_t> Ramp(size_t bytes) {
     data[i] = static_cast<uint8_t>(i * 13 + i / 251);
   return data;
 }
-
-// The upstream pin the filter's input is connected to.
-class StubOutputPin : public IPin {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) {
-      *out = static_cast<IPin*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Disconnect() override { return S_OK; }
-  STDMETHODIMP ConnectedTo(IPin** pin) override {
-    *pin = nullptr;
-    return VFW_E_NOT_CONNECTED;
-  }
-  STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP QueryPinInfo(PIN_INFO* info) override {
-    *info = {};
-    info->dir = PINDIR_OUTPUT;
-    return S_OK;
-  }
-  STDMETHODIMP QueryDirection(PIN_DIRECTION* dir) override {
-    *dir = PINDIR_OUTPUT;
-    return S_OK;
-  }
-  STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
-  STDMETHODIMP EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP EndOfStream() override { return S_OK; }
-  STDMETHODIMP BeginFlush() override { return S_OK; }
-  STDMETHODIMP EndFlush() override { return S_OK; }
-  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
-    return S_OK;
-  }
-};
 
 // Renders at once (no clock) and keeps what it got; answers the renderer
 // statistics like an audio renderer.

@@ -208,6 +208,37 @@ TEST(BaseSplitterTest, SeekMidStreamFlushesAndStartsANewSegment) {
   EXPECT_EQ(1, recorder->Count(Event::kEndOfStream));
 }
 
+TEST(BaseSplitterTest, PlayingEndsAtTheStopPosition) {
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 30, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  IMediaSeeking* seeking = nullptr;
+  chain.splitter()->QueryInterface(IID_IMediaSeeking,
+                                   reinterpret_cast<void**>(&seeking));
+  ASSERT_TRUE(seeking);
+  // Packets starting at or after the stop are not played; one starting
+  // before it is played whole.
+  LONGLONG stop = 12 * k100Ms + k10Ms;
+  ASSERT_EQ(S_OK, seeking->SetPositions(nullptr, AM_SEEKING_NoPositioning,
+                                        &stop, AM_SEEKING_AbsolutePositioning));
+  LONGLONG answered = 0;
+  EXPECT_EQ(S_OK, seeking->GetStopPosition(&answered));
+  EXPECT_EQ(stop, answered);
+  seeking->Release();
+
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  const std::vector<Event> events = chain.recorder(0)->Events();
+  std::vector<Event> samples = SamplesAfterLastSegment(events);
+  ASSERT_EQ(13u, samples.size());
+  EXPECT_EQ(12, ValueOf(samples.back().bytes));
+  EXPECT_EQ(1, chain.recorder(0)->Count(Event::kEndOfStream));
+  for (const Event& event : events) {
+    if (event.kind == Event::kNewSegment) {
+      EXPECT_EQ(stop, event.stop);
+    }
+  }
+}
+
 TEST(BaseSplitterTest, TwoPinsArePacedAgainstEachOtherAndBothEnd) {
   SplitterGraph chain(MemorySource(MakeTestStream(2, 200, k100Ms, 80)));
   ASSERT_EQ(S_OK, chain.Connect());
@@ -344,6 +375,30 @@ TEST(BaseSplitterTest, AFileTruncatedOrRemovedWhilePlayingEnds) {
       EXPECT_EQ(1500u, delivered);
     unlink(path.c_str());
   }
+}
+
+// Takes any type and never asks its peer for IAsyncReader.
+class AnyTypeRenderer : public CBaseRenderer {
+ public:
+  explicit AnyTypeRenderer(HRESULT* hr)
+      : CBaseRenderer(GUID_NULL, L"AnyTypeRenderer", nullptr, hr) {}
+  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+};
+
+TEST(MediaSourceTest, APeerWithoutAReaderIsRefused) {
+  IBaseFilter* source = MemorySource(MakeTestStream(1, 2, k100Ms, 10));
+  HRESULT hr = S_OK;
+  AnyTypeRenderer* renderer = new AnyTypeRenderer(&hr);
+  renderer->NonDelegatingAddRef();
+  IPin* out = FindPin(source, PINDIR_OUTPUT);
+  EXPECT_EQ(VFW_E_NO_TRANSPORT, out->Connect(renderer->GetPin(0), nullptr));
+  IPin* peer = nullptr;
+  EXPECT_EQ(VFW_E_NOT_CONNECTED, out->ConnectedTo(&peer));
+  // A splitter asks for the reader, and connects.
+  SplitterGraph chain(source);
+  EXPECT_EQ(S_OK, chain.Connect());
+  renderer->NonDelegatingRelease();
 }
 
 TEST(MediaSourceTest, PathFactoryChoosesByWhatThePathIs) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -444,6 +445,11 @@ TEST(Mp3PlaybackTest, ADownloadingSourceIsIndexedWhileItPlays) {
   LONGLONG duration = 0;
   EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
   EXPECT_NEAR(exact, duration, exact / 100);
+  // Until the duration is known, no stop set means playing to the end of
+  // whatever comes: the stop answers the maximum time, not the estimate.
+  LONGLONG stop = 0;
+  EXPECT_EQ(S_OK, seeking->GetStopPosition(&stop));
+  EXPECT_EQ(std::numeric_limits<LONGLONG>::max(), stop);
 
   // Paused, the demux thread reads ahead and then indexes in its idle time
   // until the duration is exact.

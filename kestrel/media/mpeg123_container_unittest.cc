@@ -215,6 +215,35 @@ TEST(MPEG123ContainerTest, JunkBetweenFramesTravelsWithTheNextFrame) {
   EXPECT_EQ(packets[9]->stop(), packets[10]->start());
 }
 
+TEST(MPEG123ContainerTest, AnApeTagEndsTheAudio) {
+  std::vector<uint8_t> clean = Mp3FixtureBytes(Mp3Kind::kCbrNoTag);
+  if (clean.empty())
+    GTEST_SKIP() << "sox or lame missing";
+  auto frames = WalkFrames(clean, 0);
+  // The tag's items may hold anything, frame headers included: nothing
+  // after it is audio.
+  std::vector<uint8_t> bytes = clean;
+  const char ape[] = "APETAGEX";
+  bytes.insert(bytes.end(), ape, ape + 8);
+  bytes.insert(bytes.end(), clean.begin(), clean.begin() + frames[3].first);
+
+  Opened f(bytes);
+  ASSERT_TRUE(f.container.Open());
+  size_t packets = 0;
+  bool more = true;
+  PacketList out;
+  while (more && packets <= frames.size() + 3) {
+    out.clear();
+    more = f.container.NextPacket(&out);
+    if (out.empty())
+      break;
+    packets += out.size();
+  }
+  EXPECT_TRUE(more) << "the tag ends the audio, it is no error";
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(frames.size(), packets);
+}
+
 TEST(MPEG123ContainerTest, SeekLandsOneFrameBeforeTheTarget) {
   std::vector<uint8_t> vbr = Mp3FixtureBytes(Mp3Kind::kVbr);
   if (vbr.empty())
