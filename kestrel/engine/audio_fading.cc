@@ -41,7 +41,17 @@ class FadingThread {
   base::Thread thread_;
 };
 
+AudioFading::StepPoster& StepPosterForTesting() {
+  static AudioFading::StepPoster post;
+  return post;
+}
+
 }  // namespace
+
+// static
+void AudioFading::SetStepPosterForTesting(StepPoster post) {
+  StepPosterForTesting() = std::move(post);
+}
 
 // static
 scoped_refptr<AudioFading> AudioFading::Create(IBasicAudio* renderer) {
@@ -235,11 +245,12 @@ void AudioFading::FadeTask(int target,
       next = FadeStep(next, target, &step);
     if (next != target) {
       renderer_->put_Volume(next);
-      MessageLoop::current()->PostDelayedTask(
-          FROM_HERE,
-          NewRunnableMethod(this, &AudioFading::FadeTask, target, next, first,
-                            state, second, step),
-          step);
+      Task* later = NewRunnableMethod(this, &AudioFading::FadeTask, target,
+                                      next, first, state, second, step);
+      if (StepPoster& post = StepPosterForTesting())
+        post(later, step);
+      else
+        MessageLoop::current()->PostDelayedTask(FROM_HERE, later, step);
       return;
     }
   }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "base/ref_counted.h"
+#include "base/task.h"
 #include "kestrel/engine/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
@@ -83,6 +84,11 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   static void StopFadingThread();
   // Runs |done| on the fading thread after the tasks queued before it.
   static void PostToFadingThreadForTesting(std::function<void()> done);
+  // Hands each later step of a fade, with its delay in milliseconds, to
+  // |post| instead of the fading thread's timer, so a test drives the fade's
+  // clock; null restores the timer. |post| owns the task.
+  using StepPoster = std::function<void(Task* step, int delay_ms)>;
+  static void SetStepPosterForTesting(StepPoster post);
 
  private:
   friend class base::RefCountedThreadSafe<AudioFading>;

@@ -213,6 +213,95 @@ TEST_F(AudioFadingTest, RunFadesInFromSilence) {
   EXPECT_EQ(expected, graph_.volumes());
 }
 
+// Takes the later steps of fades and runs them when the test says their
+// time has come.
+class DrivenSteps {
+ public:
+  DrivenSteps() {
+    AudioFading::SetStepPosterForTesting([this](Task* step, int delay_ms) {
+      std::lock_guard<std::mutex> lock(lock_);
+      pending_.push_back({step, delay_ms});
+      changed_.notify_all();
+    });
+  }
+  ~DrivenSteps() {
+    AudioFading::StopFadingThread();
+    AudioFading::SetStepPosterForTesting(nullptr);
+    for (const Pending& p : pending_)
+      delete p.step;
+  }
+
+  // Waits for the next step and returns its delay, leaving it pending; -1
+  // when none comes.
+  int NextDelay() {
+    std::unique_lock<std::mutex> lock(lock_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(2),
+                           [&] { return !pending_.empty(); })) {
+      return -1;
+    }
+    return pending_.front().delay_ms;
+  }
+  // The clock reaches the next step: it runs (here, on the test's thread).
+  void RunNext() {
+    Pending next;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      next = pending_.front();
+      pending_.erase(pending_.begin());
+    }
+    next.step->Run();
+    delete next.step;
+  }
+  bool idle() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return pending_.empty();
+  }
+
+ private:
+  struct Pending {
+    Task* step;
+    int delay_ms;
+  };
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Pending> pending_;
+};
+
+TEST_F(AudioFadingTest, StepsAreTheFadeTimeOverTen) {
+  struct Case {
+    const char* name;
+    int step_ms;   // The fade time / 10.
+    int delay_ms;  // Between two volume changes.
+    int steps;     // Delays before the fade reaches its target.
+  };
+  const Case cases[] = {
+      {"600 ms fade", 60, 60, 9},
+      {"5 s fade", 500, 500, 9},
+      // A step under 40 ms is lengthened to 40, the first move striding
+      // over an entry to make up for it.
+      {"200 ms fade", 20, 40, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGraph graph;
+    DrivenSteps clock;
+    scoped_refptr<AudioFading> fader(new AudioFading(&graph, &graph, &graph));
+    fader->set_enabled(true);
+    fader->set_fade_in_step(c.step_ms);
+    fader->Run();
+    for (int i = 0; i < c.steps; ++i) {
+      ASSERT_EQ(c.delay_ms, clock.NextDelay()) << "step " << i;
+      // Each step moves the volume once, when the clock reaches it.
+      const size_t before = graph.volumes().size();
+      clock.RunNext();
+      EXPECT_EQ(before + 1, graph.volumes().size());
+    }
+    EXPECT_EQ(0, graph.volumes().back());
+    EXPECT_TRUE(clock.idle());
+    fader = nullptr;
+  }
+}
+
 TEST_F(AudioFadingTest, PauseAndStopActAfterTheFadeOut) {
   for (const char* action : {"pause", "stop"}) {
     FakeGraph graph;
