@@ -17,6 +17,7 @@ LogViewerSender::LogViewerSender(HWND viewer)
       given_up_(false),
       dropped_(0),
       thread_(this, "RTLogSender") {
+  sender_thread_checker_.DetachFromThread();
   thread_.Start();
 }
 
@@ -61,6 +62,7 @@ bool LogViewerSender::viewer_given_up() const {
 }
 
 void LogViewerSender::Run() {
+  DCHECK_CALLED_ON_VALID_THREAD(sender_thread_checker_);
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
@@ -85,6 +87,7 @@ void LogViewerSender::Run() {
 }
 
 bool LogViewerSender::Send(std::unique_ptr<Payload> payload) {
+  DCHECK_CALLED_ON_VALID_THREAD(sender_thread_checker_);
   payload->copy_data.dwData = 0;
   payload->copy_data.cbData = qirvo::LogRecord::kSize;
   payload->copy_data.lpData = const_cast<uint8_t*>(payload->record.bytes());

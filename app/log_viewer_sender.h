@@ -16,6 +16,7 @@
 
 #include "base/basictypes.h"
 #include "base/threading/simple_thread.h"
+#include "base/threading/thread_checker.h"
 #include "common/log_output.h"
 #include "platform/types.h"
 
@@ -54,6 +55,8 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
   bool stopping_;
   bool given_up_;
   size_t dropped_;
+  // "RTLogSender": the only thread that talks to the viewer.
+  base::ThreadChecker sender_thread_checker_;
   base::DelegateSimpleThread thread_;
 
   DISALLOW_COPY_AND_ASSIGN(LogViewerSender);

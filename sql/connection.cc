@@ -25,6 +25,8 @@ Connection::~Connection() {
 bool Connection::Open(const std::string& path_utf8) {
   if (db_)
     return false;  // Already open; the open connection stays as it is.
+  thread_checker_.DetachFromThread();
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
 
   int err = sqlite3_open(path_utf8.c_str(), &db_);
   if (err != SQLITE_OK) {
@@ -73,6 +75,7 @@ void Connection::Close() {
 }
 
 bool Connection::Execute(const char* sql) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!db_)
     return false;
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -80,6 +83,7 @@ bool Connection::Execute(const char* sql) {
 
 bool Connection::ExecuteWithTimeout(const char* sql,
                                     std::chrono::milliseconds timeout) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!db_)
     return false;
   sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
@@ -89,6 +93,7 @@ bool Connection::ExecuteWithTimeout(const char* sql,
 }
 
 bool Connection::BeginTransaction() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (needs_rollback_)
     return false;  // An inner level was rolled back; the outer must end first.
   if (transaction_nesting_ == 0) {
@@ -102,6 +107,7 @@ bool Connection::BeginTransaction() {
 }
 
 void Connection::RollbackTransaction() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (transaction_nesting_ == 0)
     return;
   --transaction_nesting_;
@@ -113,6 +119,7 @@ void Connection::RollbackTransaction() {
 }
 
 bool Connection::CommitTransaction() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (transaction_nesting_ == 0)
     return false;
   --transaction_nesting_;
@@ -137,6 +144,7 @@ bool Connection::DoRollback() {
 std::shared_ptr<StatementRef> Connection::GetCachedStatement(
     const StatementID& id,
     const char* sql) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   auto it = statement_cache_.find(id);
   if (it != statement_cache_.end()) {
     // Rewound for the new user; its bindings stay in place.
@@ -151,6 +159,7 @@ std::shared_ptr<StatementRef> Connection::GetCachedStatement(
 }
 
 std::shared_ptr<StatementRef> Connection::GetUniqueStatement(const char* sql) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!db_)
     return std::make_shared<StatementRef>(nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
@@ -164,6 +173,7 @@ std::shared_ptr<StatementRef> Connection::GetUniqueStatement(const char* sql) {
 }
 
 bool Connection::DoesTableExist(const char* table_name) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Statement statement(GetUniqueStatement(
       "SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
   if (!statement.BindString(0, table_name))

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "base/threading/thread_checker.h"
 #include "sql/statement_id.h"
 #include "sql/statement_ref.h"
 
@@ -40,6 +41,9 @@ class Connection {
   // already open or when the file can't be opened.
   bool Open(const std::string& path_utf8);
   void Close();
+  // Hands the connection to the next thread that uses it, once the thread
+  // that opened it has ended.
+  void DetachFromThread() { thread_checker_.DetachFromThread(); }
   bool is_open() const { return db_ != nullptr; }
 
   // Runs one or more statements that return no rows. Callers put values in
@@ -79,6 +83,8 @@ class Connection {
   void StatementRefDeleted(StatementRef* ref);
   bool DoRollback();
 
+  // The thread that opened the connection: every statement runs there.
+  base::ThreadChecker thread_checker_;
   sqlite3* db_ = nullptr;
   int page_size_ = 0;
   int cache_size_ = 0;

@@ -51,6 +51,7 @@ DatabaseManager::DatabaseManager()
 
 DatabaseManager::DatabaseManager(base::TimeDelta commit_period)
     : commit_period_(commit_period), thread_(kThreadName) {
+  database_thread_checker_.DetachFromThread();
   CHECK(thread_.Start());
   thread_proxy_ = thread_.message_loop_proxy();
   connection_.set_page_size(kPageSize);
@@ -108,6 +109,7 @@ bool DatabaseManager::Query(const std::wstring& sql, RowReader reader) {
 }
 
 void DatabaseManager::AddCommand(const std::wstring& sql) {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   if (open_failed_ && !connection_.is_open()) {
     // Without a database nothing could ever commit them.
@@ -117,6 +119,7 @@ void DatabaseManager::AddCommand(const std::wstring& sql) {
 }
 
 void DatabaseManager::RestartTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   if (commit_timer_.IsRunning())
     commit_timer_.Stop();
@@ -125,6 +128,7 @@ void DatabaseManager::RestartTimer() {
 }
 
 void DatabaseManager::CommitCommands() {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   // Each pass either commits, keeps the queue for the next tick, or drops
   // the statement that threw; so the loop ends, and one bad statement can
   // never hold back the writes behind it.
@@ -200,6 +204,8 @@ void DatabaseManager::Shutdown() {
   thread_.Stop();
   // The thread is gone: this thread may use the connection now. Texts that
   // arrived while the thread was stopping are committed here.
+  database_thread_checker_.DetachFromThread();
+  connection_.DetachFromThread();
   CommitCommands();
   connection_.Close();
   commands_.clear();
@@ -233,6 +239,7 @@ FilePath DatabaseManager::BackupPathFor(const FilePath& database) {
 }
 
 bool DatabaseManager::DoInit(const FilePath& path) {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   if (path.empty() || connection_.is_open())
     return false;
@@ -340,6 +347,7 @@ DatabaseManager::OpenResult DatabaseManager::CheckIntegrity() {
 }
 
 void DatabaseManager::DoInitTable(const std::weak_ptr<DAOBase>& weak_dao) {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   std::shared_ptr<DAOBase> dao = weak_dao.lock();
   if (!dao)
@@ -366,6 +374,7 @@ void DatabaseManager::EnsureTableInTransaction(DAOBase* dao) {
 
 void DatabaseManager::DoQuery(const std::wstring& sql,
                               const RowReader& reader) {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   try {
     // A read sees every write queued before it.

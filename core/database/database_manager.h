@@ -24,6 +24,7 @@
 #include "base/file_path.h"
 #include "base/message_loop_proxy.h"
 #include "base/threading/se_translated_thread.h"
+#include "base/threading/thread_checker.h"
 #include "base/time.h"
 #include "base/timer.h"
 #include "common/singleton_adapter.h"
@@ -116,6 +117,9 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   const base::TimeDelta commit_period_;
   FilePath database_path_;
   SETranslatedThread thread_;
+  // The database thread: bound by its first task; after Shutdown stopped
+  // the thread, by the caller.
+  base::ThreadChecker database_thread_checker_;
   scoped_refptr<base::MessageLoopProxy> thread_proxy_;
   sql::Connection connection_;
   std::deque<std::wstring> commands_;

@@ -64,12 +64,13 @@ void ASPManager::ReleaseInstance() {
 
 ASPManager::ASPManager()
     : amplifier_(MakeUnit<VolumeAmplifier>()), thread_("ASPManager") {
+  worker_thread_checker_.DetachFromThread();
   AddUnit(amplifier_.get());
 }
 
 ASPManager::~ASPManager() {
   {
-    std::lock_guard<std::mutex> hold(thread_lock_);
+    base::AutoLock hold(thread_lock_);
     if (thread_started_) {
       // The timer belongs to the worker's loop: stop it there before the
       // loop goes.
@@ -79,17 +80,17 @@ ASPManager::~ASPManager() {
   }
   thread_.Stop();
   {
-    std::lock_guard<std::mutex> hold(records_lock_);
+    base::AutoLock hold(records_lock_);
     records_.clear();
   }
   {
-    std::lock_guard<std::mutex> hold(chain_lock_);
+    base::AutoLock hold(chain_lock_);
     chain_.clear();
   }
 }
 
 float ASPManager::GetPreamp() const {
-  std::lock_guard<std::mutex> hold(settings_lock_);
+  base::AutoLock hold(settings_lock_);
   return preamp_;
 }
 
@@ -97,7 +98,7 @@ void ASPManager::SetPreamp(float db) {
   scoped_refptr<Preamp> removed;
   scoped_refptr<Preamp> added;
   {
-    std::lock_guard<std::mutex> hold(settings_lock_);
+    base::AutoLock hold(settings_lock_);
     if (db == 0 && preamp_unit_) {
       removed.swap(preamp_unit_);
     } else if (db != 0 && !preamp_unit_) {
@@ -118,7 +119,7 @@ void ASPManager::SetPreamp(float db) {
 void ASPManager::SetGainAdjust(float db) {
   if (!(db > -kPreampLimitDb && db < kPreampLimitDb))
     return;
-  std::lock_guard<std::mutex> hold(settings_lock_);
+  base::AutoLock hold(settings_lock_);
   gain_adjust_ = db;
   if (preamp_unit_)
     preamp_unit_->SetGain(db + preamp_);
@@ -128,7 +129,7 @@ void ASPManager::EnableEqualizer(bool on) {
   scoped_refptr<IIREq> removed;
   scoped_refptr<IIREq> added;
   {
-    std::lock_guard<std::mutex> hold(settings_lock_);
+    base::AutoLock hold(settings_lock_);
     if (on && !equalizer_unit_) {
       equalizer_unit_ = MakeUnit<IIREq>();
       added = equalizer_unit_;
@@ -143,7 +144,7 @@ void ASPManager::EnableEqualizer(bool on) {
 }
 
 void ASPManager::SetEqualizerBand(int band, float value) {
-  std::lock_guard<std::mutex> hold(settings_lock_);
+  base::AutoLock hold(settings_lock_);
   if (equalizer_unit_)
     equalizer_unit_->SetBand(band, value);
 }
@@ -175,7 +176,7 @@ HRESULT ASPManager::StartRecording(const wchar_t* path,
   scoped_refptr<RecordASP> unit(
       new RecordASP(std::move(encoder), limit, listener, key));
   {
-    std::lock_guard<std::mutex> hold(records_lock_);
+    base::AutoLock hold(records_lock_);
     records_[key] = unit;
   }
   AddUnit(unit.get());
@@ -185,7 +186,7 @@ HRESULT ASPManager::StartRecording(const wchar_t* path,
 HRESULT ASPManager::StopRecording(int key) {
   scoped_refptr<RecordASP> unit;
   {
-    std::lock_guard<std::mutex> hold(records_lock_);
+    base::AutoLock hold(records_lock_);
     auto it = records_.find(key);
     if (it == records_.end())
       return S_FALSE;
@@ -199,7 +200,7 @@ HRESULT ASPManager::StopRecording(int key) {
 }
 
 void ASPManager::AddUnit(ASP* unit) {
-  std::lock_guard<std::mutex> hold(chain_lock_);
+  base::AutoLock hold(chain_lock_);
   chain_.push_back(unit);
   std::stable_sort(
       chain_.begin(), chain_.end(),
@@ -210,7 +211,7 @@ void ASPManager::AddUnit(ASP* unit) {
 
 void ASPManager::RemoveUnit(ASP* unit) {
   scoped_refptr<ASP> removed;
-  std::lock_guard<std::mutex> hold(chain_lock_);
+  base::AutoLock hold(chain_lock_);
   auto it = std::find_if(
       chain_.begin(), chain_.end(),
       [unit](const scoped_refptr<ASP>& entry) { return entry.get() == unit; });
@@ -221,12 +222,12 @@ void ASPManager::RemoveUnit(ASP* unit) {
 }
 
 scoped_refptr<ASP> ASPManager::UnitAt(size_t index) const {
-  std::lock_guard<std::mutex> hold(chain_lock_);
+  base::AutoLock hold(chain_lock_);
   return index < chain_.size() ? chain_[index] : nullptr;
 }
 
 std::vector<int> ASPManager::GetChainIdsForTesting() const {
-  std::lock_guard<std::mutex> hold(chain_lock_);
+  base::AutoLock hold(chain_lock_);
   std::vector<int> ids;
   for (const scoped_refptr<ASP>& unit : chain_)
     ids.push_back(unit->GetId());
@@ -242,14 +243,14 @@ bool ASPManager::IsCurrentGeneration(int generation) const {
 }
 
 WAVEFORMATEX ASPManager::format() const {
-  std::lock_guard<std::mutex> hold(format_lock_);
+  base::AutoLock hold(format_lock_);
   return format_;
 }
 
 void ASPManager::SetAudioFormat(const WAVEFORMATEX& format) {
   const int size = RingSizeFor(format);
   {
-    std::lock_guard<std::mutex> hold(format_lock_);
+    base::AutoLock hold(format_lock_);
     format_ = format;
     ring_size_ = size;
   }
@@ -265,12 +266,12 @@ int ASPManager::ProcessSample(int generation, IMediaSample* sample) {
     return 0;
   int length = sample->GetActualDataLength();
 
-  std::lock_guard<std::mutex> hold(process_lock_);
+  base::AutoLock hold(process_lock_);
   if (generation != last_generation_) {
     // A new graph: the equaliser's history belongs to the old stream.
     scoped_refptr<IIREq> equalizer;
     {
-      std::lock_guard<std::mutex> settings(settings_lock_);
+      base::AutoLock settings(settings_lock_);
       equalizer = equalizer_unit_;
     }
     if (equalizer)
@@ -285,7 +286,7 @@ int ASPManager::ProcessSample(int generation, IMediaSample* sample) {
   GuardedSlot<IUnknown>::Ref receiver = sample_receiver_.Get();
   bool has_units;
   {
-    std::lock_guard<std::mutex> chain(chain_lock_);
+    base::AutoLock chain(chain_lock_);
     has_units = !chain_.empty();
   }
 
@@ -358,7 +359,7 @@ void ASPManager::AttachFilter(IUnknown* renderer_stats) {
 void ASPManager::PostStreamingTask(bool stop, int generation) {
   if (!IsCurrentGeneration(generation))
     return;
-  std::lock_guard<std::mutex> hold(thread_lock_);
+  base::AutoLock hold(thread_lock_);
   graph_running_ = !stop;
   if (thread_started_) {
     thread_.message_loop()->PostTask(
@@ -373,7 +374,7 @@ void ASPManager::Flush() {
     static_cast<IPcmSampleReceiver*>(receiver.get())->Flush();
   {
     // Not while a buffer is inside the units.
-    std::lock_guard<std::mutex> hold(process_lock_);
+    base::AutoLock hold(process_lock_);
     for (size_t i = 0;; ++i) {
       scoped_refptr<ASP> unit = UnitAt(i);
       if (!unit)
@@ -391,7 +392,7 @@ void ASPManager::EnablePcmBuffer(bool on) {
     ring_.Set(ring.get());
     scoped_refptr<Spectrum> spectrum(MakeUnit<Spectrum>());
     spectrum_.Set(spectrum.get());
-    std::lock_guard<std::mutex> hold(thread_lock_);
+    base::AutoLock hold(thread_lock_);
     if (!thread_started_) {
       thread_started_ = thread_.Start();
       if (!thread_started_)
@@ -411,12 +412,12 @@ void ASPManager::EnablePcmBuffer(bool on) {
 }
 
 bool ASPManager::IsWorkerThreadStarted() const {
-  std::lock_guard<std::mutex> hold(thread_lock_);
+  base::AutoLock hold(thread_lock_);
   return thread_started_;
 }
 
 bool ASPManager::PostToWorker(void (ASPManager::*method)()) {
-  std::lock_guard<std::mutex> hold(thread_lock_);
+  base::AutoLock hold(thread_lock_);
   if (!thread_started_)
     return false;
   thread_.message_loop()->PostTask(FROM_HERE, NewRunnableMethod(this, method));
@@ -424,7 +425,7 @@ bool ASPManager::PostToWorker(void (ASPManager::*method)()) {
 }
 
 bool ASPManager::PostTaskToWorkerForTesting(Task* task) {
-  std::lock_guard<std::mutex> hold(thread_lock_);
+  base::AutoLock hold(thread_lock_);
   if (!thread_started_) {
     delete task;
     return false;
@@ -434,6 +435,7 @@ bool ASPManager::PostTaskToWorkerForTesting(Task* task) {
 }
 
 void ASPManager::StartChunkTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(worker_thread_checker_);
   if (chunk_timer_.IsRunning())
     chunk_timer_.Stop();
   chunk_timer_.Start(FROM_HERE,
@@ -443,12 +445,14 @@ void ASPManager::StartChunkTimer() {
 }
 
 void ASPManager::StopChunkTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(worker_thread_checker_);
   if (chunk_timer_.IsRunning())
     chunk_timer_.Stop();
   timer_running_ = false;
 }
 
 void ASPManager::OnChunkTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(worker_thread_checker_);
   // A failing spectrum listener must not end the thread.
   try {
     GuardedSlot<ASPBuffer>::Ref ring = ring_.Get();

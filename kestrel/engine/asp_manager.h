@@ -16,13 +16,14 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
 
 #include "base/ref_counted.h"
+#include "base/synchronization/lock.h"
 #include "base/threading/thread.h"
+#include "base/threading/thread_checker.h"
 #include "base/timer.h"
 #include "kestrel/engine/audio_chunk.h"
 #include "kestrel/engine/guarded_slot.h"
@@ -133,14 +134,23 @@ class ASPManager : public velk::Unknown, public IUnknown {
   // most its size). False when the width cannot be converted back.
   bool StoreChunk(IMediaSample* sample, BYTE* data, int bits);
 
+  // Lock order (a lock may be held while one after it is taken, never the
+  // reverse):
+  //   process_lock_ > settings_lock_ > a unit's own lock
+  //   process_lock_ > chain_lock_, format_lock_, the ring's lock, a unit's
+  //                   own lock
+  //   thread_lock_ > the worker loop's queue lock (posting)
+  // records_lock_ is a leaf. The slots below are no locks: a reader never
+  // holds their guard word while it uses the pointee.
+
   // The unit chain, sorted by unit id.
-  mutable std::mutex chain_lock_;
+  mutable base::Lock chain_lock_;
   std::vector<scoped_refptr<ASP>> chain_;
 
   SpectrumSignal spectrum_signal_;
 
   // Host-side settings and the units they create.
-  mutable std::mutex settings_lock_;
+  mutable base::Lock settings_lock_;
   float gain_adjust_ = 0;
   float preamp_ = 0;
   scoped_refptr<Preamp> preamp_unit_;
@@ -154,7 +164,7 @@ class ASPManager : public velk::Unknown, public IUnknown {
   // for every buffer, so steady playback does not allocate. A buffer of an
   // old graph's thread may still arrive while the new one streams; the lock
   // keeps them apart.
-  std::mutex process_lock_;
+  base::Lock process_lock_;
   AudioChunk chunk_;
   std::vector<uint8_t> conversion_;
 
@@ -165,10 +175,10 @@ class ASPManager : public velk::Unknown, public IUnknown {
   // while the host may replace or drop it.
   GuardedSlot<ASPBuffer> ring_;
 
-  std::mutex records_lock_;
+  base::Lock records_lock_;
   std::map<int, scoped_refptr<RecordASP>> records_;
 
-  mutable std::mutex format_lock_;
+  mutable base::Lock format_lock_;
   WAVEFORMATEX format_ = {};
   std::atomic<int> ring_size_{0};
 
@@ -177,12 +187,13 @@ class ASPManager : public velk::Unknown, public IUnknown {
 
   // Worker-thread state. |timer_running_| mirrors the timer for the other
   // threads' segment check.
+  base::ThreadChecker worker_thread_checker_;  // binds with the first task
   base::RepeatingTimer<ASPManager> chunk_timer_;
   std::atomic<bool> timer_running_{false};
   AudioChunk spectrum_chunk_;
   std::vector<uint8_t> spectrum_bytes_;
 
-  mutable std::mutex thread_lock_;
+  mutable base::Lock thread_lock_;
   bool thread_started_ = false;
   // Whether the current filter runs (the timer should tick).
   bool graph_running_ = false;

@@ -90,6 +90,13 @@ class ASPManagerTest : public testing::Test {
     done.Wait();
   }
 
+  // One tick of the spectrum timer, on "ASPManager" where its ticks run.
+  void TickOnWorker() {
+    ASSERT_TRUE(manager_->PostTaskToWorkerForTesting(
+        NewRunnableMethod(manager_, &ASPManager::OnChunkTimer)));
+    DrainWorker();
+  }
+
   ScopedLibraryActivation library_;
   ASPManager* const manager_;
 };
@@ -390,7 +397,7 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(cases[i].hz);
     manager_->AttachFilter(cases[i].stats);
-    manager_->OnChunkTimer();
+    TickOnWorker();
     ASSERT_TRUE(recorder.WaitFor(i + 1));
     EXPECT_NEAR(cases[i].hz * 2048 / kRate, PeakBin(recorder.spectra()[i]),
                 1.0);
@@ -401,7 +408,7 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   // A flush empties the ring: nothing to analyse.
   manager_->Flush();
   EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
-  manager_->OnChunkTimer();
+  TickOnWorker();
   EXPECT_EQ(2u, recorder.spectra().size());
 }
 

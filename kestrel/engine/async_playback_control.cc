@@ -87,6 +87,7 @@ void AsyncPlaybackControl::PostFunction(std::function<void()> function) {
 }
 
 void AsyncPlaybackControl::Start() {
+  task_thread_checker_.DetachFromThread();
   thread_.StartWithOptions(
       base::Thread::Options(MessageLoop::TYPE_UI, /*stack_size=*/0));
   PostFunction([] { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); });
@@ -113,7 +114,7 @@ void AsyncPlaybackControl::Shutdown() {
 void AsyncPlaybackControl::DropGraphControl() {
   scoped_refptr<PlaybackControl> control;
   {
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     control.swap(graph_control_);
   }
 }
@@ -154,7 +155,7 @@ ComPtr<IBaseFilter> AsyncPlaybackControl::CreateSourceFilter(
       ComQuery<ISourceStream>(pin.get(), IID_ISourceStream);
   if (!stream)
     return nullptr;
-  std::lock_guard<std::mutex> lock(source_lock_);
+  base::AutoLock lock(source_lock_);
   source_stream_ = stream;
   return source;
 }
@@ -173,7 +174,7 @@ void AsyncPlaybackControl::Open(OpenRequest* request) {
 void AsyncPlaybackControl::Stop() {
   ComPtr<ISourceStream> stream;
   {
-    std::lock_guard<std::mutex> lock(source_lock_);
+    base::AutoLock lock(source_lock_);
     stream.swap(source_stream_);
   }
   // A read blocked inside the graph returns, so the stop task can run.
@@ -231,7 +232,7 @@ void AsyncPlaybackControl::SetAudioTrack(AudioTrackType track) {
   audio_track_ = track;
   int effective;
   {
-    std::lock_guard<std::mutex> lock(hint_lock_);
+    base::AutoLock lock(hint_lock_);
     effective = EffectiveTrack(track, channel_hint_.get());
   }
   PostFunction([this, effective] {
@@ -241,7 +242,7 @@ void AsyncPlaybackControl::SetAudioTrack(AudioTrackType track) {
 }
 
 void AsyncPlaybackControl::SetChannelHint(int hint) {
-  std::lock_guard<std::mutex> lock(hint_lock_);
+  base::AutoLock lock(hint_lock_);
   channel_hint_.reset(new int(hint));
 }
 
@@ -261,17 +262,17 @@ void AsyncPlaybackControl::SetFadeEnabled(bool on) {
 }
 
 void AsyncPlaybackControl::SetErrorListener(IUnknown* listener) {
-  std::lock_guard<std::mutex> lock(listener_lock_);
+  base::AutoLock lock(listener_lock_);
   error_listener_ = listener;
 }
 
 int64_t AsyncPlaybackControl::GetBufferedTime() {
-  std::lock_guard<std::mutex> lock(buffered_lock_);
+  base::AutoLock lock(buffered_lock_);
   return buffered_span_;
 }
 
 void AsyncPlaybackControl::GetMediaInfo(CoreMediaInfo* out) {
-  std::lock_guard<std::mutex> lock(info_lock_);
+  base::AutoLock lock(info_lock_);
   if (graph_control_)
     graph_control_->GetMediaInfo(out);
   if (end_time_ > 0)
@@ -317,6 +318,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
                                     int64_t start,
                                     int64_t end,
                                     int cookie) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
   // Only the newest open builds a graph.
@@ -324,7 +326,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
     return;
   current_cookie_ = cookie;
   {
-    std::lock_guard<std::mutex> lock(buffered_lock_);
+    base::AutoLock lock(buffered_lock_);
     buffered_span_ = 0;
   }
   state_signal_(cookie, kCorePlayStateStarted);
@@ -333,7 +335,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
   bool opened = false;
   try {
     {
-      std::lock_guard<std::mutex> lock(info_lock_);
+      base::AutoLock lock(info_lock_);
       start_time_ = start;
       end_time_ = end;
     }
@@ -370,7 +372,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
       ComPtr<IBufferingControl> buffering =
           graph_control_->FindSplitterBufferingControl();
       {
-        std::lock_guard<std::mutex> lock(info_lock_);
+        base::AutoLock lock(info_lock_);
         if (buffering_control_)
           buffering_control_->SetBufferingEventListener(nullptr);
         buffering_control_ = buffering;
@@ -381,7 +383,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
       graph_control_->SetBalance(balance_);
       int effective;
       {
-        std::lock_guard<std::mutex> lock(hint_lock_);
+        base::AutoLock lock(hint_lock_);
         effective = EffectiveTrack(audio_track_, channel_hint_.get());
       }
       graph_control_->SelectAudioTrack(effective);
@@ -407,7 +409,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
     ReportError(cookie, async_playback_control_error::kGeneralError, hr, 0);
     ComPtr<IUnknown> listener;
     {
-      std::lock_guard<std::mutex> lock(listener_lock_);
+      base::AutoLock lock(listener_lock_);
       listener = error_listener_;
     }
     if (listener) {
@@ -419,6 +421,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
 }
 
 void AsyncPlaybackControl::PlayTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   paused_ = false;
   if (buffering_) {
     state_signal_(current_cookie_, kCorePlayStatePlaying);
@@ -431,6 +434,7 @@ void AsyncPlaybackControl::PlayTask() {
 }
 
 void AsyncPlaybackControl::PauseTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   paused_ = true;
   if (buffering_) {
     state_signal_(current_cookie_, kCorePlayStatePaused);
@@ -441,6 +445,7 @@ void AsyncPlaybackControl::PauseTask() {
 }
 
 void AsyncPlaybackControl::StopTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   ResetPlaybackState();
   if (graph_control_)
     graph_control_->StopGraph();
@@ -448,6 +453,7 @@ void AsyncPlaybackControl::StopTask() {
 }
 
 void AsyncPlaybackControl::SeekTask(int64_t relative_position) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
   const int64_t start = start_time_;
@@ -460,11 +466,12 @@ void AsyncPlaybackControl::SeekTask(int64_t relative_position) {
 }
 
 void AsyncPlaybackControl::ResetPlaybackState() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   progress_timer_.Stop();
   buffering_timer_.Stop();
   ComPtr<IBufferingControl> buffering;
   {
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     buffering.swap(buffering_control_);
     end_time_ = -1;
     start_time_ = 0;
@@ -476,6 +483,7 @@ void AsyncPlaybackControl::ResetPlaybackState() {
 }
 
 void AsyncPlaybackControl::StartProgressTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   progress_timer_.Stop();
   progress_timer_.Start(FROM_HERE,
                         base::TimeDelta::FromMilliseconds(kProgressIntervalMs),
@@ -483,13 +491,14 @@ void AsyncPlaybackControl::StartProgressTimer() {
 }
 
 void AsyncPlaybackControl::UpdateProgress() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   int64_t current = 0;
   if (!graph_control_ || FAILED(graph_control_->GetCurrentPosition(&current))) {
     return;
   }
   if (buffering_control_) {
     const int64_t buffered = buffering_control_->GetBufferedTime();
-    std::lock_guard<std::mutex> lock(buffered_lock_);
+    base::AutoLock lock(buffered_lock_);
     buffered_span_ = buffered;
   }
   if (capture_first_position_) {
@@ -518,9 +527,10 @@ void AsyncPlaybackControl::UpdateProgress() {
 }
 
 void AsyncPlaybackControl::BufferingBeginTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   bool have_source;
   {
-    std::lock_guard<std::mutex> lock(source_lock_);
+    base::AutoLock lock(source_lock_);
     have_source = source_stream_ != nullptr;
   }
   if (buffering_control_ && have_source && graph_control_) {
@@ -540,6 +550,7 @@ void AsyncPlaybackControl::BufferingBeginTask() {
 }
 
 void AsyncPlaybackControl::UpdateBuffering() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!buffering_control_) {
     buffering_timer_.Stop();
     return;
@@ -560,6 +571,7 @@ void AsyncPlaybackControl::UpdateBuffering() {
 }
 
 void AsyncPlaybackControl::BufferingEndTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
   buffering_timer_.Stop();
@@ -575,6 +587,7 @@ void AsyncPlaybackControl::BufferingEndTask() {
 bool AsyncPlaybackControl::OnMediaEvent(LONG code,
                                         LONG_PTR param1,
                                         LONG_PTR param2) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return false;
   if (code == EC_COMPLETE) {
@@ -598,6 +611,7 @@ void AsyncPlaybackControl::HandleDeviceEvent(int cookie,
                                              LONG_PTR param1,
                                              LONG_PTR param2,
                                              int attempt) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   // A stop or the end of the medium closed the graph after the event was
   // queued: there is no device left to recover.
   if (!graph_control_ || !graph_control_->has_graph() ||
@@ -606,7 +620,7 @@ void AsyncPlaybackControl::HandleDeviceEvent(int cookie,
   }
   ComPtr<IUnknown> listener_holder;
   {
-    std::lock_guard<std::mutex> lock(listener_lock_);
+    base::AutoLock lock(listener_lock_);
     listener_holder = error_listener_;
   }
   IMediaErrorListener* listener =
@@ -670,6 +684,7 @@ void AsyncPlaybackControl::OnSystemVolumeNotify(int old_volume,
 }
 
 void AsyncPlaybackControl::SystemVolumeTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
   const int expected = static_cast<int>(lround(

@@ -12,11 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <boost/signals2/signal.hpp>
 
+#include "base/synchronization/lock.h"
 #include "base/threading/se_translated_thread.h"
+#include "base/threading/thread_checker.h"
 #include "base/timer.h"
 #include "kestrel/engine/com_ptr.h"
 #include "kestrel/engine/core_player_interfaces.h"
@@ -141,17 +142,23 @@ class AsyncPlaybackControl : public velk::Unknown,
   base::RepeatingTimer<AsyncPlaybackControl> progress_timer_;
   base::RepeatingTimer<AsyncPlaybackControl> buffering_timer_;
 
+  // Lock order: |info_lock_| is held while the graph's locks (through
+  // PlaybackControl) and the splitter's lock (through the buffering control)
+  // are taken, never the reverse: the splitter's calls into this object only
+  // post. Every other lock of this class is a leaf, held only to copy or
+  // swap a member.
+
   // Written on the thread under |info_lock_|, read by GetMediaInfo.
-  std::mutex info_lock_;
+  base::Lock info_lock_;
   ComPtr<IBufferingControl> buffering_control_;
   int64_t start_time_ = 0;
   int64_t end_time_ = -1;
 
   // Swapped on the caller's thread (open, stop).
-  std::mutex source_lock_;
+  base::Lock source_lock_;
   ComPtr<ISourceStream> source_stream_;
 
-  std::mutex listener_lock_;
+  base::Lock listener_lock_;
   ComPtr<IUnknown> error_listener_;
 
   std::atomic<int> volume_{100};
@@ -159,10 +166,12 @@ class AsyncPlaybackControl : public velk::Unknown,
   std::atomic<bool> mute_{false};
   std::atomic<int> audio_track_{0};
   std::atomic<bool> fade_enabled_{false};
-  std::mutex hint_lock_;
+  base::Lock hint_lock_;
   std::unique_ptr<int> channel_hint_;
 
-  // Thread state.
+  // Thread state. The tasks' thread is the one Start makes; the checker
+  // binds to it with the first task.
+  base::ThreadChecker task_thread_checker_;
   bool paused_ = true;
   bool buffering_ = false;
   bool capture_first_position_ = true;
@@ -179,7 +188,7 @@ class AsyncPlaybackControl : public velk::Unknown,
   std::atomic<int> pending_opens_{0};
   std::atomic<int> current_cookie_{0};
 
-  std::mutex buffered_lock_;
+  base::Lock buffered_lock_;
   int64_t buffered_span_ = 0;
 };
 

@@ -134,6 +134,12 @@ class BaseSplitter : public LockHolder,
 
   BaseSplitterInputPin input_pin_;
   std::unique_ptr<MediaContainer> container_;
+  // Lock order (a lock may be held while one after it is taken, never the
+  // reverse): the filter lock > pins_lock_ (connections add and remove the
+  // output pins); demux_lock_ > pins_lock_ > an output pin's own locks;
+  // demux_lock_ > token_lock_, a leaf. The filter lock and demux_lock_ are
+  // never held together: Pause and Stop take the filter lock after
+  // releasing demux_lock_.
   CCritSec pins_lock_;
   std::map<int32_t, std::unique_ptr<BaseSplitterOutputPin>> output_pins_;
   CCritSec demux_lock_;

@@ -1,0 +1,24 @@
+#include "base/threading/thread_checker.h"
+
+namespace base {
+
+ThreadChecker::ThreadChecker()
+    : bound_(true), thread_id_(PlatformThread::CurrentId()) {}
+
+ThreadChecker::~ThreadChecker() {}
+
+bool ThreadChecker::CalledOnValidThread() const {
+  AutoLock hold(lock_);
+  if (!bound_) {
+    bound_ = true;
+    thread_id_ = PlatformThread::CurrentId();
+  }
+  return thread_id_ == PlatformThread::CurrentId();
+}
+
+void ThreadChecker::DetachFromThread() {
+  AutoLock hold(lock_);
+  bound_ = false;
+}
+
+}  // namespace base
