@@ -1,4 +1,4 @@
-// Code pages (decision 15): MultiByteToWideChar / WideCharToMultiByte for
+// Code pages (platform/DESIGN.md): MultiByteToWideChar/WideCharToMultiByte for
 // the ANSI code page (936 unless changed), UTF-8 and a few single-byte
 // pages. Double-byte pages go through iconv; UTF-8 is decoded here so that
 // invalid input is replaced exactly as documented.

@@ -1,4 +1,4 @@
-// The layer's one checked handle table (design decision 5), internal to the
+// The layer's one checked handle table (platform/DESIGN.md), internal to
 // layer. Kernel objects (events, mutexes, semaphores, threads, files, file
 // mappings, ...), windows and GDI objects all get their handles here.
 //

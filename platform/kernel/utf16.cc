@@ -1,4 +1,4 @@
-// The UTF-16LE border helpers of decision 3 (see kernel.h).
+// UTF-16LE helpers for byte borders (platform/DESIGN.md; see kernel.h).
 
 #include <wchar.h>
 

@@ -1,4 +1,4 @@
-// The kernel area's one wait scheme (internal; design decision 7).
+// The kernel area's one wait scheme (internal; platform/DESIGN.md).
 //
 // Every waitable object has a 32-bit "change word" that is bumped (and woken)
 // whenever its state changes in a way that may satisfy a waiter. A waiter

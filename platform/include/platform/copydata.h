@@ -1,6 +1,6 @@
-// WM_COPYDATA's payload description (design decision 4: what lpData points
-// to is encoded by the sender field by field; the layer passes the bytes on
-// as they are).
+// WM_COPYDATA's payload description. What lpData points to is a byte border
+// (platform/DESIGN.md): the sender encodes it field by field and the layer
+// passes the bytes on as they are.
 
 #ifndef PLATFORM_COPYDATA_H_
 #define PLATFORM_COPYDATA_H_

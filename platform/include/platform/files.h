@@ -1,4 +1,4 @@
-// File and folder calls of the platform layer (design decisions 2, 5, 16).
+// File and folder calls of the platform layer (rules: platform/DESIGN.md).
 //
 // Notes on this platform:
 // - Paths are POSIX paths with "/" (no drive letters); wide text is encoded

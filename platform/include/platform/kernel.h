@@ -2,21 +2,21 @@
 // waits, critical sections, interlocked operations, threads, thread-local
 // storage, time, last-error, code pages, the UTF-16LE border helpers, debug
 // output and the environment. Names, signatures, constants and documented
-// behaviour are the platform's (design decisions 2, 5, 7, 15); declarations
+// behaviour are the platform's (rules: platform/DESIGN.md); declarations
 // and implementation are ours (platform/kernel/).
 //
 // Module functions (GetModuleHandleW, LoadLibraryW, ...) live in
 // platform/modules.h, file and folder calls in platform/files.h.
 //
 // Notes on this platform:
-// - Handles come from one checked table (decision 5): values fit in 32 bits
+// - Handles come from one checked table: values fit in 32 bits
 //   and carry a generation, so a closed or stale handle fails with
 //   ERROR_INVALID_HANDLE and never reaches another object.
 // - Named events, mutexes and semaphores live in POSIX shared memory under a
 //   per-user prefix: two processes of the same user opening the same name see
 //   one object; "Local\" and unprefixed names share one namespace, "Global\"
 //   names another (still per user).
-// - WCHAR is wchar_t (4 bytes, UTF-32 here, decision 3): MultiByteToWideChar
+// - WCHAR is wchar_t (4 bytes, UTF-32 here): MultiByteToWideChar
 //   and WideCharToMultiByte count code points, not UTF-16 units. Where bytes
 //   leave the process as UTF-16LE use PlatformWideToUtf16LE /
 //   PlatformUtf16LEToWide below.
@@ -406,7 +406,7 @@ PLATFORM_EXPORT DWORD WINAPI GetTimeZoneInformation(
     LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 
 // ---------------------------------------------------------------------------
-// Code pages (decision 15). CP_ACP, CP_OEMCP and CP_THREAD_ACP are the
+// Code pages. CP_ACP, CP_OEMCP and CP_THREAD_ACP are the
 // layer's ANSI code page, 936 (GBK) unless PlatformSetAnsiCodePage changed
 // it. Supported pages: 936, 65001 (UTF-8), 20127 (US-ASCII), 28591
 // (ISO-8859-1), 1252; others fail with ERROR_INVALID_PARAMETER.

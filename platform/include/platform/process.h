@@ -1,5 +1,5 @@
 // Other processes: the tool-help process snapshot, opening a process,
-// asking for its executable and terminating it (design decision 17).
+// asking for its executable and terminating it (platform/DESIGN.md).
 //
 // Notes on this platform:
 // - The snapshot lists the processes of /proc. szExeFile is the base name of

@@ -1,4 +1,4 @@
-// Registry calls of the platform layer (design decisions 4 and 9).
+// Registry calls of the platform layer (rules: platform/DESIGN.md).
 //
 // Notes on this platform:
 // - Keys and typed values are kept in one file per hive under

@@ -1,4 +1,4 @@
-// Ending the user's session or the machine (design decision 17: nothing
+// Ending the user's session or the machine (platform/DESIGN.md: nothing
 // reaches the host by accident).
 //
 // Notes on this platform:

@@ -1,4 +1,4 @@
-// Shell calls of the platform layer (design decisions 16 and 17).
+// Shell calls of the platform layer (rules: platform/DESIGN.md).
 //
 // Notes on this platform:
 // - Special folders are the user's XDG folders: application data (roaming,

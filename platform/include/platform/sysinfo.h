@@ -16,7 +16,7 @@
 //   ERROR_RESOURCE_TYPE_NOT_FOUND for any other existing file.
 // - Tokens: OpenProcessToken gives a handle that CloseHandle closes; every
 //   privilege the layer knows is held, so AdjustTokenPrivileges enables it
-//   (ExitWindowsEx itself never reaches the host, decision 17).
+//   (ExitWindowsEx itself never reaches the host: platform/DESIGN.md).
 
 #ifndef PLATFORM_SYSINFO_H_
 #define PLATFORM_SYSINFO_H_

@@ -2,7 +2,7 @@
 // windows, per-thread message queues, sent and posted messages, waits that
 // include the queue, window/thread timers and multimedia timers. Names,
 // signatures, constants and documented behaviour are the platform's
-// (design decisions 2, 5, 6); declarations and implementation are ours
+// (platform/DESIGN.md); declarations and implementation are ours
 // (platform/user/).
 //
 // Notes on this platform:
@@ -23,7 +23,7 @@
 //   posted, then input, then WM_QUIT (once PostQuitMessage was called and no
 //   posted message is left), then WM_PAINT, then WM_TIMER (generated only
 //   when nothing else is there).
-// - Windows of the user's other processes (design decision 8): FindWindowW
+// - Windows of the user's other processes (platform/DESIGN.md): FindWindowW
 //   and FindWindowExW(NULL or HWND_MESSAGE, NULL, ...) search this process
 //   first, then the others (class names, not atoms). IsWindow,
 //   GetWindowThreadProcessId, SendMessageW, SendMessageTimeoutW,
