@@ -1,5 +1,6 @@
 #include "ms_adpcm_decoder.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                  768, 614, 512, 409, 307, 230, 230, 230};
+// A valid stream never steps this far; capping keeps the next adaptation
+// within an int on a stream of large codes.
+constexpr int kMaxDelta = INT32_MAX / 768;
 
 }  // namespace
 
@@ -90,12 +94,16 @@ bool MsAdpcmDecoder::DecodeBlock(const uint8_t* block,
     const uint8_t byte = codes[n / 2];
     const int code = (n & 1) ? (byte & 0x0F) : (byte >> 4);
     const int signed_code = code >= 8 ? code - 16 : code;
-    int predicted = (sample1[c] * first[c] + sample2[c] * second[c]) >> 8;
-    int value = predicted + signed_code * delta[c];
-    value = std::clamp(value, -32768, 32767);
+    // Two products of -32768 add up to 2^31: the prediction needs 64 bits.
+    const int64_t predicted = (static_cast<int64_t>(sample1[c]) * first[c] +
+                               static_cast<int64_t>(sample2[c]) * second[c]) >>
+                              8;
+    const int value = static_cast<int>(std::clamp<int64_t>(
+        predicted + static_cast<int64_t>(signed_code) * delta[c], -32768,
+        32767));
     sample2[c] = sample1[c];
     sample1[c] = value;
-    delta[c] = std::max(16, (kAdaptation[code] * delta[c]) >> 8);
+    delta[c] = std::clamp((kAdaptation[code] * delta[c]) >> 8, 16, kMaxDelta);
     out[2 * ch + n] = static_cast<int16_t>(value);
   }
   return true;

@@ -118,6 +118,32 @@ TEST(WaveDecoderTest, CorruptBlockHeaderGivesSilence) {
   EXPECT_EQ(std::vector<int16_t>(out.size(), 0), out);
 }
 
+TEST(WaveDecoderTest, MsAdpcmExtremesSaturate) {
+  // A predictor pair of -32768s on seeds of -32768 predicts 2^23, and a run
+  // of the largest codes triples the step each time: both clamp rather than
+  // wrap (sanitizers catch the overflow).
+  auto format =
+      FormatBlock(2, 1, 8000, 64, 4, MsTail(116, {256, 0, -32768, -32768}));
+  auto ms = WaveDecoder::Create(format.data(), format.size());
+  ASSERT_TRUE(ms);
+  std::vector<uint8_t> block(64, 0x00);
+  block[0] = 1;
+  WriteLe16(&block[1], 16);
+  WriteLe16(&block[3], 0x8000);
+  WriteLe16(&block[5], 0x8000);
+  std::vector<int16_t> out(ms->FramesInBlock(block.size()));
+  ASSERT_TRUE(ms->DecodeBlock(block.data(), block.size(), out.data()));
+  EXPECT_EQ(32767, out[2]);
+
+  block.assign(64, 0x88);  // -8 on every code
+  block[0] = 0;
+  WriteLe16(&block[1], 32767);
+  WriteLe16(&block[3], 0);
+  WriteLe16(&block[5], 0);
+  ASSERT_TRUE(ms->DecodeBlock(block.data(), block.size(), out.data()));
+  EXPECT_EQ(-32768, out.back());
+}
+
 // Decoding files sox encoded, against sox's own decode of them.
 class SoxComparisonTest : public testing::Test {
  protected:

@@ -101,6 +101,34 @@ TEST_F(WaveParserTest, ImaAdpcmDecodesAsSoxDoes) {
     ASSERT_NEAR(want[i], got[i], 1) << "sample " << i;
 }
 
+TEST_F(WaveParserTest, ExtremeMsAdpcmPlaysThrough) {
+  // Two blocks at the limits of Microsoft ADPCM's arithmetic (a predictor
+  // of -32768s, a step tripled until it would wrap): they decode, clamped,
+  // to the end of the stream.
+  const std::string file = std::string(QIRVO_SOURCE_DIR) +
+                           "/fuzz/regressions/wave/ms_adpcm_overflow.wav";
+  const std::string capture = folder_.Path("capture.wav");
+  {
+    ScopedEnvironment output(audio::kAudioOutputEnvironmentVariable,
+                             "wav:" + capture);
+    TestGraph graph;
+    std::vector<ComRef<IBaseFilter>> filters;
+    ASSERT_EQ(S_OK, BuildFileChain(&graph, file,
+                                   {CLSID_WAVEParser, CLSID_ACMWrapper,
+                                    CLSID_DSoundRender},
+                                   &filters));
+    ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+    ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, 5000));
+  }
+  std::vector<uint8_t> format;
+  std::vector<uint8_t> captured;
+  ASSERT_TRUE(ReadWaveFile(capture, &format, &captured));
+  const std::vector<int16_t> got = Samples16(captured);
+  ASSERT_EQ(2u * 116, got.size());
+  EXPECT_EQ(32767, got[2]);
+  EXPECT_EQ(-32768, got.back());
+}
+
 TEST_F(WaveParserTest, RefusesWhatItCannotTake) {
   // Not a WAVE file.
   const std::string text = folder_.Path("notes.txt");
