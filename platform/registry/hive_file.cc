@@ -186,8 +186,10 @@ bool ParseHive(const std::string& text, KeyNode* root) {
         return false;
       }
       std::vector<std::wstring> components;
-      if (!SplitKeyPath(path, &components))
+      if (!SplitKeyPath(path, &components) ||
+          !KeyPathWithinLimits(components)) {
         return false;
+      }
       KeyNode* node = root;
       for (const std::wstring& part : components) {
         bool created = false;

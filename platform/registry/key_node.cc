@@ -120,6 +120,15 @@ bool KeyNode::DeleteValue(const std::wstring& name) {
   return false;
 }
 
+bool KeyPathWithinLimits(const std::vector<std::wstring>& components) {
+  if (components.size() > kMaxKeyDepth)
+    return false;
+  size_t length = 0;
+  for (const std::wstring& part : components)
+    length += part.size() + (length ? 1 : 0);
+  return length <= kMaxKeyPathLength;
+}
+
 bool SplitKeyPath(const std::wstring& path, std::vector<std::wstring>* out) {
   out->clear();
   if (path.empty())

@@ -61,6 +61,16 @@ class KeyNode {
   FILETIME last_write_;
 };
 
+// No real hive nests keys deeper than 512 levels or holds a path below its
+// root longer than a counted platform string (32767 characters). Deeper
+// trees would overflow the stack of the recursive walks (save, destruction)
+// and, since each key is saved with its whole path, make the file grow with
+// the square of the depth; such a path is refused wherever it comes from.
+constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyPathLength = 32767;
+// Whether a key of these components (below a hive's root) keeps both limits.
+bool KeyPathWithinLimits(const std::vector<std::wstring>& components);
+
 // Splits "a\b\c" into its components. A trailing '\' is allowed; a leading
 // one or an empty component in the middle gives false, as does a component
 // longer than the platform allows.

@@ -315,6 +315,11 @@ LSTATUS RegistryStore::CreateKey(HKEY parent,
   KeyRef ref = parent_ref;
   ref.path.insert(ref.path.end(), sub.begin(), sub.end());
   ref.access = access;
+  // Classes keys live below Software\Classes of a hive.
+  if (!KeyPathWithinLimits(ref.root == Root::kClasses ? ClassesPath(ref.path)
+                                                      : ref.path)) {
+    return ERROR_BAD_PATHNAME;
+  }
 
   KeyNode* node = nullptr;
   Hive* hive = nullptr;

@@ -323,6 +323,60 @@ TEST_F(RegistryTest, HiveFileHoldsExplicitBytes) {
             ReadFile(RegistryFolder() + "/HKEY_CURRENT_USER.hive.corrupt"));
 }
 
+// Repeats "k\" |depth| times, without the last '\'.
+std::wstring NestedPath(size_t depth, const std::wstring& name = L"k") {
+  std::wstring path;
+  for (size_t i = 0; i < depth; ++i)
+    path += (i ? L"\\" : L"") + name;
+  return path;
+}
+
+TEST_F(RegistryTest, NestingBeyondWhatHivesHoldIsRefused) {
+  // 512 levels below a hive's root and 32767 characters of path are the
+  // most a key gets, through the calls and from a file.
+  HKEY deepest = Create(HKEY_CURRENT_USER, NestedPath(512).c_str());
+  ASSERT_EQ(ERROR_SUCCESS, SetText(deepest, L"v", L"deep"));
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_BAD_PATHNAME,
+            RegCreateKeyExW(deepest, L"one_more", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr));
+  RegCloseKey(deepest);
+  // Below HKEY_CLASSES_ROOT a key sits two levels down, in Software\Classes.
+  EXPECT_EQ(
+      ERROR_BAD_PATHNAME,
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, NestedPath(511).c_str(), 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const std::wstring name(255, L'n');
+  HKEY longest = Create(HKEY_CURRENT_USER, NestedPath(128, name).c_str());
+  RegCloseKey(longest);
+  EXPECT_EQ(ERROR_BAD_PATHNAME,
+            RegCreateKeyExW(
+                HKEY_CURRENT_USER, (NestedPath(128, name) + L"\\x").c_str(), 0,
+                nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+
+  // A file nesting deeper (written by something else) is damaged: set
+  // aside, while the other hive and new keys keep working. Deep enough
+  // that walking it recursively would overflow the stack.
+  HKEY machine = Create(HKEY_LOCAL_MACHINE, L"Software\\Kept");
+  ASSERT_EQ(ERROR_SUCCESS, SetText(machine, L"v", L"kept"));
+  std::string deep = "QIRVO-REGISTRY 1\nK 0 ";
+  for (int i = 0; i < 300000; ++i)
+    deep += i ? "\\a" : "a";
+  deep += "\nE 1 0\n";
+  const std::string hive = RegistryFolder() + "/HKEY_CURRENT_USER.hive";
+  std::ofstream(hive) << deep;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+            RegOpenKeyExW(HKEY_CURRENT_USER, L"a", 0, KEY_READ, &key));
+  EXPECT_EQ(L"kept", GetText(machine, L"v"));
+  RegCloseKey(machine);
+  HKEY fresh = Create(HKEY_CURRENT_USER, L"Software\\Fresh");
+  ASSERT_EQ(ERROR_SUCCESS, SetText(fresh, L"v", L"new"));
+  EXPECT_EQ(L"new", GetText(fresh, L"v"));
+  RegCloseKey(fresh);
+  EXPECT_EQ(deep, ReadFile(hive + ".corrupt"));
+  EXPECT_LT(ReadFile(hive).size(), 1000u);
+}
+
 TEST_F(RegistryTest, ChangesReachOtherProcesses) {
   HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Shared");
   ASSERT_EQ(ERROR_SUCCESS, SetText(key, L"from_parent", L"hello"));
