@@ -192,8 +192,13 @@ bool ParseHive(const std::string& text, KeyNode* root) {
       }
       KeyNode* node = root;
       for (const std::wstring& part : components) {
+        // Adding a subkey touches its parent; the file already holds the
+        // parent's own time (parents come first), which must survive.
+        const FILETIME parent_stamp = node->last_write();
         bool created = false;
-        node = node->AddChild(part, &created);
+        KeyNode* child = node->AddChild(part, &created);
+        node->set_last_write(parent_stamp);
+        node = child;
       }
       FILETIME stamp;
       stamp.dwLowDateTime = static_cast<DWORD>(time);

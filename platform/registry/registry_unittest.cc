@@ -323,6 +323,27 @@ TEST_F(RegistryTest, HiveFileHoldsExplicitBytes) {
             ReadFile(RegistryFolder() + "/HKEY_CURRENT_USER.hive.corrupt"));
 }
 
+TEST_F(RegistryTest, LoadingKeepsTheFileTimes) {
+  // A key's subkeys follow it in the file; adding them while loading must
+  // not make the key look changed now.
+  RegCloseKey(Create(HKEY_CURRENT_USER, L"Other"));  // makes the folder
+  std::ofstream(RegistryFolder() + "/HKEY_CURRENT_USER.hive")
+      << "QIRVO-REGISTRY 1\nK 0 \nK 133000000000000000 Software\n"
+         "K 133000000000000001 Software\\Child\nE 3 0\n";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key));
+  FILETIME written = {0, 0};
+  ASSERT_EQ(
+      ERROR_SUCCESS,
+      RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, &written));
+  EXPECT_EQ(133000000000000000ull,
+            (static_cast<uint64_t>(written.dwHighDateTime) << 32) |
+                written.dwLowDateTime);
+  RegCloseKey(key);
+}
+
 // Repeats "k\" |depth| times, without the last '\'.
 std::wstring NestedPath(size_t depth, const std::wstring& name = L"k") {
   std::wstring path;
