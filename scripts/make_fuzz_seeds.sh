@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Remakes the fuzz targets' seed corpora in fuzz/corpus/<target>/: short
+# sounds encoded by sox and lame in every format the players read, and
+# small generated files for the text and structure parsers. The seeds are
+# kept in the tree (they are small), so the tests replay them without sox or
+# lame; run this again when a target's input changes.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+out="$top/fuzz/corpus"
+for tool in sox lame python3; do
+  command -v "$tool" >/dev/null || { echo "make_fuzz_seeds: $tool is missing" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Sounds: a tenth of a second each, so the seeds stay a few KB.
+tone() { sox -n -r "$1" -c "$2" -b 16 "$work/tone_$1_$2.wav" synth 0.1 sine 440 vol 0.7; }
+tone 8000 1
+tone 11025 2
+mkdir -p "$out/wave"
+sox "$work/tone_8000_1.wav" -e unsigned-integer -b 8 "$out/wave/pcm8_mono.wav"
+sox "$work/tone_11025_2.wav" -e signed-integer -b 16 "$out/wave/pcm16_stereo.wav"
+sox "$work/tone_8000_1.wav" -e floating-point -b 32 "$out/wave/float_mono.wav"
+sox "$work/tone_8000_1.wav" -e ima-adpcm "$out/wave/ima_mono.wav"
+sox "$work/tone_11025_2.wav" -e ima-adpcm "$out/wave/ima_stereo.wav"
+sox "$work/tone_8000_1.wav" -e ms-adpcm "$out/wave/ms_adpcm_mono.wav"
+sox "$work/tone_11025_2.wav" -e ms-adpcm "$out/wave/ms_adpcm_stereo.wav"
+sox "$work/tone_8000_1.wav" -e a-law "$out/wave/alaw_mono.wav"
+sox "$work/tone_11025_2.wav" -e u-law "$out/wave/ulaw_stereo.wav"
+
+# MP3: constant and variable bit rate, with and without a tag frame, MPEG-1
+# and MPEG-2 rates.
+lame --quiet -b 32 "$work/tone_11025_2.wav" "$work/cbr.mp3"
+lame --quiet -b 8 -t "$work/tone_8000_1.wav" "$work/cbr_notag.mp3"
+lame --quiet -V 6 --resample 32 "$work/tone_11025_2.wav" "$work/vbr.mp3"
+
+python3 - "$top" "$out" "$work" <<'PY'
+import base64, os, struct, sys
+
+top, out, work = sys.argv[1:4]
+
+def put(target, name, data):
+    os.makedirs(os.path.join(out, target), exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode('utf-8')
+    with open(os.path.join(out, target, name), 'wb') as f:
+        f.write(data)
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+# MP3 container: the first byte picks strict start checks (bit 0) and a
+# growing source (bit 1).
+mp3s = {n: read(os.path.join(work, n)) for n in ('cbr.mp3', 'cbr_notag.mp3', 'vbr.mp3')}
+id3 = b'ID3\x03\x00\x00\x00\x00\x00\x10' + b'\x00' * 16
+for i, (name, data) in enumerate(sorted(mp3s.items())):
+    put('mp3', name, bytes([i % 4]) + data)
+    put('instant_media_info', name, data)
+put('mp3', 'id3_cbr.mp3', b'\x01' + id3 + mp3s['cbr.mp3'])
+put('instant_media_info', 'id3_vbr.mp3', id3 + mp3s['vbr.mp3'])
+for name in ('pcm16_stereo.wav', 'ima_mono.wav', 'ms_adpcm_stereo.wav'):
+    put('instant_media_info', name, read(os.path.join(out, 'wave', name)))
+
+# ADPCM decoders: format length byte, the format block, the data.
+def chunks(data):
+    pos = 12
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        yield cid, data[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+for name in ('ima_mono.wav', 'ima_stereo.wav', 'ms_adpcm_mono.wav',
+             'ms_adpcm_stereo.wav', 'alaw_mono.wav', 'ulaw_stereo.wav'):
+    parts = dict(chunks(read(os.path.join(out, 'wave', name))))
+    fmt, data = parts[b'fmt '], parts[b'data']
+    put('adpcm', name.replace('.wav', '.bin'), bytes([len(fmt)]) + fmt + data[:2048])
+
+# MIDI: format 0 and 1, running status, a tempo change, system exclusive.
+def vlq(n):
+    b = [n & 0x7F]
+    n >>= 7
+    while n:
+        b.insert(0, 0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(b)
+def track(events):
+    body = b''.join(vlq(d) + e for d, e in events) + b'\x00\xff\x2f\x00'
+    return b'MTrk' + struct.pack('>I', len(body)) + body
+def smf(fmt, division, tracks):
+    return b'MThd' + struct.pack('>IHHH', 6, fmt, len(tracks), division) + b''.join(tracks)
+notes = [(0, b'\xff\x51\x03\x07\xa1\x20'), (0, b'\xc0\x05'), (0, b'\x90\x3c\x64'),
+         (96, b'\x3e\x64'), (96, b'\x80\x3c\x40'), (0, b'\x3e\x00'),
+         (10, b'\xf0\x05\x7e\x7f\x09\x01\xf7'), (0, b'\xb0\x07\x64'),
+         (0, b'\xe0\x00\x40')]
+put('midi', 'format0.mid', smf(0, 96, [track(notes)]))
+put('midi', 'format1.mid', smf(1, 480, [track(notes[:1]), track(notes[1:]),
+                                       track([(0, b'\x99\x24\x7f'), (240, b'\x89\x24\x00')])]))
+put('midi', 'smpte.mid', smf(0, 0xE728, [track(notes[1:5])]))
+
+# Registry hives.
+put('registry_hive', 'small.hive',
+    'QIRVO-REGISTRY 1\n'
+    'K 0 \n'
+    'K 133000000000000000 Software\n'
+    'K 133000000000000000 Software\\Qirvo\n'
+    'V 1 5100690072007600006F000000 Name\n'
+    'V 4 01000000 Count\n'
+    'V 3 - Empty\n'
+    'K 0 Software\\Qirvo\\A%20b\n'
+    'V 7 610000006200000000000000 n%25\n'
+    'E 4 4\n')
+put('registry_hive', 'empty.hive', 'QIRVO-REGISTRY 1\nK 0 \nE 1 0\n')
+
+# Ini files: ANSI (GBK), UTF-8 and UTF-16 with their marks.
+ini = ('; settings\n[General]\nVolume=80\nSkin=Default\n\n[Recent]\n'
+       'File1=C:\\Music\\a.mp3\n;comment\nFile2=\u4e2d\u6587.mp3\r\n[Empty]\n')
+put('ini', 'utf8.ini', b'\xef\xbb\xbf' + ini.encode('utf-8'))
+put('ini', 'utf16.ini', b'\xff\xfe' + ini.encode('utf-16-le'))
+put('ini', 'ansi.ini', ini.encode('gbk'))
+
+# XML: the first byte picks the element asked for (0: any).
+put('xml', 'skin.xml', b'\x00<?xml version="1.0" encoding="utf-8"?>\n'
+    b'<!-- a skin -->\n<skin name="Default" version="2">\n'
+    b'  <window id="main" x="0" y="0" w="320" h="240"><![CDATA[raw <text>]]>'
+    b'<button id="play" image="play.png"/>text &amp; more &#x4E2D;&#20013;</window>\n'
+    b'</skin>\n')
+put('xml', 'named.xml', b'\x01<a><skin b=\'1\'><c/></skin></a>')
+put('xml', 'doctype.xml', b'\x03<?xml version="1.0"?><!DOCTYPE x><x>&lt;&gt;&quot;&apos;</x>')
+
+# Command lines: bit 0 of the first byte: NUL-separated arguments.
+put('command_line', 'text.txt', b'\x00"C:\\Program Files\\Qirvo\\Qirvo.exe" --minimize '
+    b'/play "D:\\Music\\a b.mp3" -volume=80 \\\\"quoted\\\\" "a""b"')
+put('command_line', 'argv.txt', b'\x01/usr/bin/qirvo\x00--skin=dark\x00song.mp3\x00--\x00-x')
+
+# Code pages: the first byte picks the page (bit 7: strict).
+put('code_page', 'gbk.txt', b'\x01' + '\u4e2d\u6587\u6b4c\u66f2 ABC'.encode('gbk'))
+put('code_page', 'utf8.txt', b'\x82' + '\u00e9\u4e2d\U0001f3b5'.encode('utf-8'))
+put('code_page', 'latin1.txt', b'\x04caf\xe9 \x80\x9f')
+
+# The string cipher reads Base64.
+put('string_cipher', 'base64.txt', base64.b64encode(bytes(range(32))) + b'\n')
+put('string_cipher', 'plain.txt', b'password')
+
+put('url_escape', 'text.txt', 'a b&c=d/\u4e2d?x=%20+~*\''.encode('utf-8'))
+
+# printf: flags byte (bit 7: wide format), width/precision kinds, length and
+# conversion, then literal text and a text argument (16-bit counts first),
+# then the values.
+def printf_seed(flags, kinds, choice, literal, text, values):
+    return (bytes([flags, kinds, choice]) + struct.pack('<H', len(literal)) + literal +
+            struct.pack('<H', len(text)) + text + values)
+put('printf', 'int.bin', printf_seed(0x01, 0x05, 0x00, b'n=', b'', struct.pack('<III', 8, 3, 12345)))
+put('printf', 'wide_text.bin', printf_seed(0x80, 0x0A, 0x30 | 0x03, b'[', b'text', struct.pack('<ii', -10, 2)))
+put('printf', 'double.bin', printf_seed(0x02, 0x00, 0x90, b'', b'', struct.pack('<d', 3.25)))
+PY
+echo "make_fuzz_seeds: seeds in $out"
