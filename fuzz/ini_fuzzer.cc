@@ -28,8 +28,13 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  char templ[] = "/tmp/qirvo_fuzz_ini_XXXXXX";
-  if (!mkdtemp(templ))
+  // In memory when it can be: every save flushes the file to disk.
+  char shm[] = "/dev/shm/qirvo_fuzz_ini_XXXXXX";
+  char tmp[] = "/tmp/qirvo_fuzz_ini_XXXXXX";
+  char* templ = mkdtemp(shm);
+  if (!templ)
+    templ = mkdtemp(tmp);
+  if (!templ)
     abort();
   g_folder = templ;
   // The folder goes when the process ends normally.

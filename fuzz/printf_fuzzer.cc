@@ -30,6 +30,13 @@ const char* const kLengths[] = {"",  "hh", "h", "l", "ll", "I64", "I32",
                                 "I", "q",  "L", "z", "t",  "j",   "w"};
 const char kConversions[] = "diuoxXfFeEgGaAcCsSp%nyk";
 
+// Mostly small field sizes, which run fast; now and then one around the
+// formatter's own limit of 0x1000000.
+uint32_t Bounded(uint32_t value) {
+  return (value & 0xFF000000u) == 0xFF000000u ? value % 0x1000100
+                                              : value % 4096;
+}
+
 Arg ArgFor(const std::string& length, char conversion, bool wide_format) {
   switch (conversion) {
     case 'd':
@@ -150,21 +157,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int precision = INT32_MIN;
   switch (width_kind & 3) {
     case 1:
-      spec += std::to_string(in.Take<uint32_t>() % 0x1000100);
+      spec += std::to_string(Bounded(in.Take<uint32_t>()));
       break;
     case 2:
       spec += '*';
-      width = in.Take<int32_t>() % 0x100000;
+      width = static_cast<int32_t>(Bounded(in.Take<uint32_t>())) *
+              ((width_kind & 0x10) ? -1 : 1);
       ++stars;
       break;
   }
   switch ((width_kind >> 2) & 3) {
     case 1:
-      spec += "." + std::to_string(in.Take<uint32_t>() % 0x1000100);
+      spec += "." + std::to_string(Bounded(in.Take<uint32_t>()));
       break;
     case 2:
       spec += ".*";
-      precision = in.Take<int32_t>() % 0x100000;
+      precision = static_cast<int32_t>(Bounded(in.Take<uint32_t>())) *
+                  ((width_kind & 0x20) ? -1 : 1);
       ++stars;
       break;
   }

@@ -150,7 +150,7 @@ def printf_seed(flags, kinds, choice, literal, text, values):
     return (bytes([flags, kinds, choice]) + struct.pack('<H', len(literal)) + literal +
             struct.pack('<H', len(text)) + text + values)
 put('printf', 'int.bin', printf_seed(0x01, 0x05, 0x00, b'n=', b'', struct.pack('<III', 8, 3, 12345)))
-put('printf', 'wide_text.bin', printf_seed(0x80, 0x0A, 0x30 | 0x03, b'[', b'text', struct.pack('<ii', -10, 2)))
+put('printf', 'wide_text.bin', printf_seed(0x80, 0x0A, 0x30 | 0x03, b'[', b'text', struct.pack('<II', 10, 2)))
 put('printf', 'double.bin', printf_seed(0x02, 0x00, 0x90, b'', b'', struct.pack('<d', 3.25)))
 PY
 echo "make_fuzz_seeds: seeds in $out"
