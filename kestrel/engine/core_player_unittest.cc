@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,34 @@ TEST_F(CorePlayerTest, VolumeAndMuteOnTheCallersThread) {
   EXPECT_EQ(0, player_->GetBalance());
   player_->SetReadAheadTime(4000);
   EXPECT_EQ(4000, player_->GetReadAheadTime());
+}
+
+std::mutex g_debug_lock;
+std::wstring g_debug_text;
+
+void RecordDebugOutput(LPCWSTR text) {
+  std::lock_guard<std::mutex> lock(g_debug_lock);
+  g_debug_text += text;
+}
+
+TEST_F(CorePlayerTest, OutputThatCannotOpenIsADeviceErrorWithItsReason) {
+  PlatformSetDebugOutputSink(&RecordDebugOutput);
+  setenv("QIRVO_AUDIO_OUTPUT", "wav:/proc/no_such_folder/out.wav", 1);
+  OpenFile(Mp3("no_output.mp3", 300), 4);
+  ASSERT_TRUE(sink_.WaitFor("stopped", 2)) << Dump();
+  PlatformSetDebugOutputSink(nullptr);
+  const Names states = sink_.StateNames();
+  EXPECT_NE(states.end(),
+            std::find(states.begin(), states.end(), "device_error"))
+      << Dump();
+  EXPECT_NE(states.end(),
+            std::find(states.begin(), states.end(), "general_error"))
+      << Dump();
+  std::lock_guard<std::mutex> lock(g_debug_lock);
+  EXPECT_NE(std::wstring::npos,
+            g_debug_text.find(L"wav:/proc/no_such_folder/out.wav cannot be "
+                              L"opened: No such file or directory"))
+      << g_debug_text.size();
 }
 
 TEST_F(CorePlayerTest, FacesShareOneCount) {

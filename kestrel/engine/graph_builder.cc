@@ -393,9 +393,12 @@ HRESULT GraphBuilder::ConnectAudioRenderer(IPin* upstream,
     ComPtr<IBaseFilter> renderer = NextCandidate(candidates.get(), &exhausted);
     if (!renderer)
       continue;
-    if (renderer_made)
-      *renderer_made = true;
     const HRESULT hr = AddAndConnect(renderer.get(), name.c_str(), upstream);
+    // A renderer opens its device when it is connected: one whose device
+    // cannot be opened (missing, busy) is as unusable as one that could
+    // not be made.
+    if (renderer_made && hr != VFW_E_NO_AUDIO_HARDWARE)
+      *renderer_made = true;
     if (SUCCEEDED(hr))
       return hr;
   }

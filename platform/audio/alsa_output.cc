@@ -86,15 +86,20 @@ bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
   std::lock_guard<std::mutex> lock(mu_);
   if (pcm_ || !wanted.IsValid())
     return false;
-  if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK,
-                   SND_PCM_NONBLOCK) < 0) {
+  const int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK,
+                               SND_PCM_NONBLOCK);
+  if (err < 0) {
     pcm_ = nullptr;
+    set_open_error(snd_strerror(err));
     return false;
   }
   PcmFormat format;
   if (!Configure(wanted, &format)) {
     snd_pcm_close(pcm_);
     pcm_ = nullptr;
+    set_open_error("the device takes no format near " +
+                   std::to_string(wanted.rate) + " Hz, " +
+                   std::to_string(wanted.channels) + " channels");
     return false;
   }
   format_ = format;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "audio_log.h"
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/null_output.h"
 #include "platform/audio/wav_capture_output.h"
@@ -35,9 +36,12 @@ bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec) {
 }
 
 AudioOutputSpec AudioOutputSpecFromEnvironment() {
+  const char* text = getenv(kAudioOutputEnvironmentVariable);
   AudioOutputSpec spec;
-  if (!ParseAudioOutputSpec(getenv(kAudioOutputEnvironmentVariable), &spec))
-    spec = AudioOutputSpec();
+  if (!ParseAudioOutputSpec(text, &spec)) {
+    spec.kind = AudioOutputSpec::Kind::kInvalid;
+    spec.target = text;
+  }
   return spec;
 }
 
@@ -61,9 +65,18 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
     case AudioOutputSpec::Kind::kWav:
       output = std::make_unique<WavCaptureOutput>(spec.target);
       break;
+    case AudioOutputSpec::Kind::kInvalid:
+      LogAudioError(std::string("unknown ") + kAudioOutputEnvironmentVariable +
+                    " value \"" + spec.target +
+                    "\" (expected alsa, alsa:DEVICE, null or wav:PATH)");
+      return nullptr;
   }
-  if (!output->Open(wanted, accepted))
+  if (!output->Open(wanted, accepted)) {
+    std::string reason = output->open_error();
+    LogAudioError("audio output " + output->Name() + " cannot be opened" +
+                  (reason.empty() ? std::string() : ": " + reason));
     return nullptr;
+  }
   return output;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/audio/null_output.h"
 #include "platform/audio/pcm_format.h"
 #include "platform/audio/wav_capture_output.h"
+#include "platform/kernel.h"
 
 namespace platform {
 namespace audio {
@@ -284,6 +285,41 @@ TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
   // Listing devices works with or without a sound card.
   for (const AlsaDeviceInfo& device : ListAlsaPlaybackDevices())
     EXPECT_FALSE(device.name.empty());
+}
+
+std::wstring g_debug_text;
+
+void RecordDebugOutput(LPCWSTR text) {
+  g_debug_text += text;
+}
+
+TEST(AudioOutputFactoryTest, FailuresToOpenSayWhy) {
+  PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
+  struct Case {
+    const char* choice;
+    const wchar_t* said;
+  } const cases[] = {
+      {"pulse",
+       L"audio: unknown QIRVO_AUDIO_OUTPUT value \"pulse\" (expected alsa, "
+       L"alsa:DEVICE, null or wav:PATH)\n"},
+      {"wav:/proc/no_such_folder/x.wav",
+       L"audio: audio output wav:/proc/no_such_folder/x.wav cannot be opened: "
+       L"No such file or directory\n"},
+      {"alsa:no_such_device_x",
+       L"audio: audio output alsa:no_such_device_x cannot be opened: "
+       L"No such file or directory\n"},
+  };
+  PlatformSetDebugOutputSink(&RecordDebugOutput);
+  for (const Case& c : cases) {
+    g_debug_text.clear();
+    setenv(kAudioOutputEnvironmentVariable, c.choice, 1);
+    EXPECT_FALSE(
+        OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr))
+        << c.choice;
+    EXPECT_EQ(c.said, g_debug_text);
+  }
+  unsetenv(kAudioOutputEnvironmentVariable);
+  PlatformSetDebugOutputSink(nullptr);
 }
 
 TEST(AlsaOutputTest, PlaysThroughAlsaNullDevice) {

@@ -45,8 +45,10 @@ bool WavCaptureOutput::WriteAt(uint64_t offset,
 
 bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
   fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0)
+  if (fd_ < 0) {
+    set_open_error(strerror(errno));
     return false;
+  }
   uint8_t header[12 + 8 + kWaveFormatExtensibleSize + 8];
   size_t fmt_size = WaveFormatFromPcmFormat(format, header + 20);
   memcpy(header, "RIFF", 4);
@@ -65,6 +67,7 @@ bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
   pending_start_ = 0;
   failed_ = false;
   if (!WriteAt(0, header, header_size)) {
+    set_open_error(strerror(errno));
     close(fd_);
     fd_ = -1;
     return false;

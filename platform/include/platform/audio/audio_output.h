@@ -64,6 +64,16 @@ class AudioOutput {
 
   // A short description for logs ("alsa:default", "null", "wav:/x.wav").
   virtual std::string Name() const = 0;
+
+  // Why the last Open failed, for logs (ALSA's or the system's own text);
+  // empty when the output gave no reason.
+  const std::string& open_error() const { return open_error_; }
+
+ protected:
+  void set_open_error(const std::string& text) { open_error_ = text; }
+
+ private:
+  std::string open_error_;
 };
 
 }  // namespace audio

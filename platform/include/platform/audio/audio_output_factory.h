@@ -1,7 +1,8 @@
 // Which output a renderer plays to. The environment variable
 // QIRVO_AUDIO_OUTPUT chooses: "alsa" or "alsa:DEVICE", "null", or
 // "wav:PATH" (capture to a file). Unset, the ALSA default device is used,
-// or the null output when it cannot be opened (no sound card).
+// or the null output when it cannot be opened (no sound card). Any other
+// value is an error: no output opens, and the reason is logged.
 
 #ifndef PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
 #define PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
@@ -17,21 +18,23 @@ namespace audio {
 constexpr char kAudioOutputEnvironmentVariable[] = "QIRVO_AUDIO_OUTPUT";
 
 struct AudioOutputSpec {
-  enum class Kind { kDefault, kAlsa, kNull, kWav };
+  // kInvalid: a choice that names no output (the text in |target|).
+  enum class Kind { kDefault, kAlsa, kNull, kWav, kInvalid };
   Kind kind = Kind::kDefault;
-  std::string target;  // ALSA device name or file path
+  std::string target;  // ALSA device name, file path or the invalid text
 };
 
 // False for text that names no known output; empty or null text is the
 // default.
 bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec);
 
-// The choice of QIRVO_AUDIO_OUTPUT; an unknown value counts as unset.
+// The choice of QIRVO_AUDIO_OUTPUT; an unknown value gives kInvalid.
 AudioOutputSpec AudioOutputSpecFromEnvironment();
 
 // Creates and opens the output |spec| names. The default falls back to the
 // null output; an explicit ALSA device or capture file that cannot be
-// opened gives null.
+// opened, and an invalid choice, give null, and the reason (ALSA's or the
+// system's own text) is logged (OutputDebugString and standard error).
 std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
                                              const PcmFormat& wanted,
                                              PcmFormat* accepted);
