@@ -88,6 +88,18 @@ bool AudioDeviceList::CreateRenderer(int index, IBaseFilter** out) const {
 
 // static
 std::vector<AudioDeviceList::Device> AudioDeviceList::EnumerateSystemDevices() {
+  // The list is made once, on whichever thread first asks; that thread may
+  // not have entered COM, so COM is entered for the call (a thread already
+  // in another apartment answers RPC_E_CHANGED_MODE and needs nothing).
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::vector<Device> devices = EnumerateWithCom();
+  if (SUCCEEDED(com))
+    CoUninitialize();
+  return devices;
+}
+
+// static
+std::vector<AudioDeviceList::Device> AudioDeviceList::EnumerateWithCom() {
   std::vector<Device> devices;
   ICreateDevEnum* raw_enumerator = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr,

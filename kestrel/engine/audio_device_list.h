@@ -41,10 +41,12 @@ class AudioDeviceList {
   bool CreateRenderer(int index, IBaseFilter** out) const;
 
   // The audio renderer devices of the system device enumerator, in its
-  // order; empty when it cannot be had.
+  // order; empty when it cannot be had. Any thread, in COM or not.
   static std::vector<Device> EnumerateSystemDevices();
 
  private:
+  static std::vector<Device> EnumerateWithCom();
+
   friend struct base::DefaultSingletonTraits<AudioDeviceList>;
   AudioDeviceList();
 

@@ -1,6 +1,7 @@
 #include "kestrel/engine/audio_device_list.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -58,6 +59,17 @@ TEST(AudioDeviceListTest, EmptyListStillNamesIndexZero) {
   IBaseFilter* renderer = nullptr;
   EXPECT_FALSE(list.CreateRenderer(1, &renderer));
   EXPECT_EQ(nullptr, renderer);
+}
+
+TEST(AudioDeviceListTest, ThreadWithoutComStillFindsTheDevices) {
+  std::vector<AudioDeviceList::Device> devices;
+  std::thread([&devices] {
+    devices = AudioDeviceList::EnumerateSystemDevices();
+  }).join();
+  // The two default devices are always there.
+  ASSERT_GE(devices.size(), 2u);
+  EXPECT_EQ(L"Default DirectSound Device", devices[0].name);
+  EXPECT_TRUE(devices[0].moniker);
 }
 
 TEST(AudioDeviceListTest, DeviceWithoutMonikerMakesNoRenderer) {
