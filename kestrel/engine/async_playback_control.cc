@@ -91,8 +91,8 @@ void AsyncPlaybackControl::Start() {
   thread_.StartWithOptions(
       base::Thread::Options(MessageLoop::TYPE_UI, /*stack_size=*/0));
   PostFunction([] { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); });
-  // The system's output volume needs no reset here: the renderers apply
-  // their own volume and nothing outside the process changes it.
+  // The output's mixer is not reset to full here: on this system it is
+  // the whole card's control, not this process's alone.
   ComPtr<VolumeNotify> notify = volume_notify_;
   PostFunction([notify] { notify->Start(); });
   volume_notify_->ConnectVolumeChanged([this](int old_volume, int new_volume) {
@@ -687,10 +687,12 @@ void AsyncPlaybackControl::SystemVolumeTask() {
   DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
-  const int expected = static_cast<int>(lround(
-      DirectShowVolumeToLinear(graph_control_->renderer_volume()) / 100.0));
+  // The output's mixer is what the listener moved; the renderer's own
+  // volume never follows it, and during a fade it holds the fade's level,
+  // not the listener's. So the mixer is read and compared with the volume
+  // the host set.
   int read = 0;
-  if (graph_control_->GetRendererVolume(&read) && read != expected) {
+  if (volume_notify_->ReadVolume(&read) && read != volume_.load()) {
     SetVolume(read);
     notification_signal_(current_cookie_, kCorePlayNotificationSystemVolume,
                          read);

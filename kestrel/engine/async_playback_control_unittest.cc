@@ -20,6 +20,7 @@
 #include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
 #include "kestrel/media/media_source.h"
+#include "platform/audio/software_mixer.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ class AsyncPlaybackControlTest : public ::testing::Test {
           states_.push_back({cookie, state});
           changed_.notify_all();
         },
-        [this](int cookie, int type, int64_t) {
+        [this](int cookie, int type, int64_t value) {
           std::lock_guard<std::mutex> lock(lock_);
           if (type == kCorePlayNotificationProgress)
             progress_cookies_.push_back(cookie);
+          if (type == kCorePlayNotificationSystemVolume)
+            system_volumes_.push_back(value);
         });
     control_->AddRef();
     control_->Start();
@@ -60,6 +63,15 @@ class AsyncPlaybackControlTest : public ::testing::Test {
     control_->Release();
     errors_.disconnect();
     unsetenv("QIRVO_AUDIO_OUTPUT");
+    platform::audio::SoftwareMixer::ForNullOutput()->SetLevel(1.0f);
+  }
+
+  // Returns once the tasks posted to the control so far have run.
+  void Drain() {
+    base::WaitableEvent drained(true, false);
+    control_->thread_for_testing()->message_loop()->PostTask(
+        FROM_HERE, new FunctionTask([&drained] { drained.Signal(); }));
+    drained.Wait();
   }
 
   scoped_refptr<OpenRequest> FileRequest(const std::string& path, int cookie) {
@@ -93,6 +105,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   std::vector<State> states_;
   std::vector<unsigned> error_kinds_;
   std::vector<int> progress_cookies_;
+  std::vector<int64_t> system_volumes_;
 };
 
 TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
@@ -211,6 +224,32 @@ TEST_F(AsyncPlaybackControlTest, LateBufferingEndAfterStopStartsNoProgress) {
   std::lock_guard<std::mutex> lock(lock_);
   for (int cookie : progress_cookies_)
     EXPECT_EQ(1, cookie) << "progress while opened";
+}
+
+TEST_F(AsyncPlaybackControlTest, OutsideMixerMovesAreFollowedNotFades) {
+  platform::audio::SoftwareMixer* mixer =
+      platform::audio::SoftwareMixer::ForNullOutput();
+  const std::string path = MakeMp3File("mixer.mp3", 44100, 2, 3000, 128);
+  ASSERT_FALSE(path.empty());
+  control_->SetFadeTimes(5000, 5000);
+  control_->SetFadeEnabled(true);
+  control_->SetVolume(80);
+  control_->Open(FileRequest(path, 1).get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  control_->Play();
+  ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
+  // The fade in is under way: the renderer plays far below 80. A mixer
+  // moved to the host's own volume is nothing to follow.
+  mixer->SetLevel(0.8f);
+  Drain();
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    EXPECT_TRUE(system_volumes_.empty()) << system_volumes_[0];
+  }
+  mixer->SetLevel(0.4f);
+  Drain();
+  std::lock_guard<std::mutex> lock(lock_);
+  EXPECT_EQ(std::vector<int64_t>{40}, system_volumes_);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "kestrel/engine/playback_fixtures_test_util.h"
 #include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
+#include "platform/audio/software_mixer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel.h"
 
@@ -262,6 +263,19 @@ TEST_F(CorePlayerTest, OutputThatCannotOpenIsADeviceErrorWithItsReason) {
             g_debug_text.find(L"wav:/proc/no_such_folder/out.wav cannot be "
                               L"opened: No such file or directory"))
       << g_debug_text.size();
+}
+
+TEST_F(CorePlayerTest, OutsideMixerMoveReachesTheHost) {
+  platform::audio::SoftwareMixer* mixer =
+      platform::audio::SoftwareMixer::ForNullOutput();
+  player_->SetVolume(90);
+  OpenFile(Mp3("mixer.mp3", 2000), 3);
+  ASSERT_TRUE(sink_.WaitFor("playing")) << Dump();
+  mixer->SetLevel(0.25f);
+  const bool heard = sink_.WaitFor("system_volume_changed");
+  mixer->SetLevel(1.0f);
+  ASSERT_TRUE(heard) << Dump();
+  EXPECT_EQ(25, sink_.Named("system_volume_changed")[0].value);
 }
 
 TEST_F(CorePlayerTest, FacesShareOneCount) {

@@ -1,19 +1,23 @@
 // Follows the output volume that the listener changes outside the player
 // (the system mixer) and signals (old, new) whenever it changes. The mixer
-// of the ALSA card the audio output plays to is watched; the null and the
-// capture outputs have no mixer, and then Start answers false.
+// watched is the one the layer gives for the output the audio renderers
+// play to; Start answers false when that output has none.
 
 #ifndef KESTREL_ENGINE_VOLUME_NOTIFY_H_
 #define KESTREL_ENGINE_VOLUME_NOTIFY_H_
 
 #include <atomic>
 #include <memory>
-#include <string>
-#include <thread>
 
 #include <boost/signals2/signal.hpp>
 
 #include "kestrel/engine/velk_unknown.h"
+
+namespace platform {
+namespace audio {
+class AudioMixer;
+}
+}  // namespace platform
 
 class VolumeNotify : public velk::Unknown, public IUnknown {
  public:
@@ -24,33 +28,32 @@ class VolumeNotify : public velk::Unknown, public IUnknown {
 
   VELK_DECLARE_IUNKNOWN
 
-  // True when a mixer is watched. Not on the watching thread.
+  // True when a mixer is watched. Start, Stop and ReadVolume run on one
+  // thread at a time (the playback control's); the signal fires on the
+  // mixer's.
   bool Start();
   // Ends the watch and clears the stored values.
   void Stop();
+
+  // The watched mixer's level now, 0..100 (truncated); false without a
+  // watch or when it cannot be read.
+  bool ReadVolume(int* volume);
 
   boost::signals2::connection ConnectVolumeChanged(
       const VolumeChangedSignal::slot_type& slot);
 
   // A new level of the watched control, 0.0..1.0: fires when the level in
-  // percent (truncated) differs from the last one. Called on the watching
-  // thread.
+  // percent (truncated) differs from the last one.
   void OnLevelChanged(float level);
 
   int last_volume() const { return last_volume_; }
 
-  // The mixer the audio output's device belongs to, or empty text when the
-  // output has none (null output, capture to a file).
-  static std::string MixerNameForOutput();
-
  private:
-  class AlsaMixerWatch;
-
   ~VolumeNotify() override;
 
   VolumeChangedSignal volume_changed_;
   std::atomic<int> last_volume_{0};
-  std::unique_ptr<AlsaMixerWatch> watch_;
+  std::unique_ptr<platform::audio::AudioMixer> mixer_;
 };
 
 #endif  // KESTREL_ENGINE_VOLUME_NOTIFY_H_

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "kestrel/engine/com_ptr.h"
+#include "platform/audio/software_mixer.h"
 
 namespace {
 
@@ -31,29 +32,23 @@ TEST_F(VolumeNotifyTest, FiresOnlyWhenThePercentChanges) {
             fired_);
 }
 
-TEST_F(VolumeNotifyTest, OutputsWithoutMixerStartNothing) {
-  for (const char* output : {"null", "wav:/tmp/volume_notify_unused.wav"}) {
-    setenv("QIRVO_AUDIO_OUTPUT", output, 1);
-    EXPECT_EQ("", VolumeNotify::MixerNameForOutput()) << output;
-    EXPECT_FALSE(notify_->Start()) << output;
-  }
+TEST_F(VolumeNotifyTest, WatchesTheMixerOfTheRenderersOutput) {
+  platform::audio::SoftwareMixer* control =
+      platform::audio::SoftwareMixer::ForNullOutput();
+  control->SetLevel(0.8f);
+  setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+  ASSERT_TRUE(notify_->Start());
   unsetenv("QIRVO_AUDIO_OUTPUT");
+  EXPECT_EQ(80, notify_->last_volume());
+  control->SetLevel(0.5f);
+  int read = 0;
+  ASSERT_TRUE(notify_->ReadVolume(&read));
+  EXPECT_EQ(50, read);
   notify_->Stop();
+  control->SetLevel(1.0f);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{80, 50}}), fired_);
   EXPECT_EQ(0, notify_->last_volume());
-}
-
-TEST_F(VolumeNotifyTest, AlsaDeviceNamesItsCardsMixer) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"alsa", "default"},
-      {"alsa:hw:1,0", "hw:1"},
-      {"alsa:plughw:2", "hw:2"},
-      {"alsa:pulse", "pulse"},
-  };
-  for (const auto& c : cases) {
-    setenv("QIRVO_AUDIO_OUTPUT", c.first, 1);
-    EXPECT_EQ(c.second, VolumeNotify::MixerNameForOutput()) << c.first;
-  }
-  unsetenv("QIRVO_AUDIO_OUTPUT");
+  EXPECT_FALSE(notify_->ReadVolume(&read));
 }
 
 }  // namespace
