@@ -1,12 +1,7 @@
 #include "kestrel/engine/thread_cpu_usage_control.h"
 
-#include <errno.h>
-#include <linux/futex.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -21,64 +16,6 @@
 #include "platform/kernel.h"
 
 namespace {
-
-// The signal that carries a pause to the target (the layer's thread
-// suspension uses SIGRTMIN + 4).
-int PauseSignal() {
-  return SIGRTMIN + 5;
-}
-
-// Bumped by every control's destruction: a pausing target wakes, and a
-// pause sent under an older value is dropped on arrival.
-std::atomic<int> g_pause_generation{0};
-
-constexpr uintptr_t kPauseMsBits = 16;
-
-void PauseHandler(int, siginfo_t* info, void*) {
-  const int saved_errno = errno;
-  const uintptr_t value = reinterpret_cast<uintptr_t>(info->si_value.sival_ptr);
-  const int64_t milliseconds = value & ((1u << kPauseMsBits) - 1);
-  const int generation = static_cast<int>(value >> kPauseMsBits);
-  if (generation == g_pause_generation.load()) {
-    timespec timeout = {static_cast<time_t>(milliseconds / 1000),
-                        static_cast<long>(milliseconds % 1000) * 1000000};
-    syscall(SYS_futex, &g_pause_generation, FUTEX_WAIT_PRIVATE, generation,
-            &timeout, nullptr, 0);
-  }
-  errno = saved_errno;
-}
-
-void InstallPauseHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action = {};
-    action.sa_sigaction = &PauseHandler;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(PauseSignal(), &action, nullptr);
-  });
-}
-
-void SendPause(DWORD thread_id, int64_t milliseconds) {
-  InstallPauseHandler();
-  siginfo_t info = {};
-  info.si_signo = PauseSignal();
-  info.si_code = SI_QUEUE;
-  info.si_pid = getpid();
-  info.si_uid = getuid();
-  const uintptr_t generation =
-      static_cast<uintptr_t>(g_pause_generation.load());
-  info.si_value.sival_ptr = reinterpret_cast<void*>(
-      (generation << kPauseMsBits) | static_cast<uintptr_t>(milliseconds));
-  syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(thread_id),
-          PauseSignal(), &info);
-}
-
-void WakePausedThreads() {
-  g_pause_generation.fetch_add(1);
-  syscall(SYS_futex, &g_pause_generation, FUTEX_WAKE_PRIVATE, INT32_MAX,
-          nullptr, nullptr, 0);
-}
 
 // The CPU clock of a thread of this process, named by its kernel id.
 clockid_t ThreadCpuClock(DWORD thread_id) {
@@ -161,7 +98,7 @@ ThreadCpuUsageControl::ThreadCpuUsageControl() = default;
 ThreadCpuUsageControl::~ThreadCpuUsageControl() {
   if (registered_)
     ScheduleThread::GetInstance()->Unregister(this);
-  WakePausedThreads();
+  PlatformEndThreadPauses();
 }
 
 void ThreadCpuUsageControl::SetThread(DWORD thread_id) {
@@ -256,5 +193,5 @@ int64_t ThreadCpuUsageControl::ReadTickCount() {
 }
 
 void ThreadCpuUsageControl::ApplyPause(int64_t milliseconds) {
-  SendPause(thread_id_, milliseconds);
+  PlatformPauseThread(thread_id_, static_cast<DWORD>(milliseconds));
 }

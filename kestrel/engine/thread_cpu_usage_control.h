@@ -3,12 +3,11 @@
 // once it has used 50 ms, the target is told to pause long enough to bring
 // its share down.
 //
-// The target pauses itself: a real-time signal carries the pause to it and
-// its handler sleeps for that long on a futex. Nothing has to resume it, so
-// a target stopped while it holds a lock that "sched" needs (the allocator's,
-// when a task is posted) cannot hang the scheduler, and a target is never
-// left stopped: destroying any control wakes every pausing target and
-// voids pauses still in flight.
+// The target pauses itself (the layer's cooperative pause, which needs
+// nothing to resume it), so a target stopped while it holds a lock that
+// "sched" needs (the allocator's, when a task is posted) cannot hang the
+// scheduler, and a target is never left stopped: destroying any control
+// wakes every pausing target and voids pauses still in flight.
 
 #ifndef KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_H_
 #define KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_H_

@@ -1,6 +1,5 @@
 #include "kestrel/engine/thread_cpu_usage_control.h"
 
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,7 +122,7 @@ TEST_F(ThreadCpuUsageControlTest, SpinningThreadIsHeldNearItsShare) {
   std::atomic<pid_t> tid{0};
   std::atomic<int64_t> spins{0};
   std::thread spinner([&] {
-    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    tid = gettid();
     while (!stop)
       spins.fetch_add(1, std::memory_order_relaxed);
   });

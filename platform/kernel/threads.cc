@@ -17,6 +17,7 @@
 
 #include "sync.h"
 #include "thread_data.h"
+#include "thread_signals.h"
 
 namespace platform {
 namespace kernel {
@@ -95,10 +96,6 @@ bool ReadThreadCpuTimes(uint32_t tid, int64_t* kernel, int64_t* user) {
 // ---------------------------------------------------------------------------
 // Suspension of running threads: a real-time signal parks the thread in its
 // handler until its suspend count drops to zero.
-
-int SuspendSignal() {
-  return SIGRTMIN + 4;
-}
 
 void SuspendHandler(int) {
   int saved_errno = errno;

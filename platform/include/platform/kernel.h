@@ -314,6 +314,17 @@ PLATFORM_EXPORT BOOL WINAPI GetThreadTimes(HANDLE hThread, LPFILETIME lpCreation
                                            LPFILETIME lpExitTime, LPFILETIME lpKernelTime,
                                            LPFILETIME lpUserTime);
 
+// Ours: a cooperative pause. Asks thread dwThreadId of this process to stop
+// for dwMilliseconds (1..65535) wherever it is: a signal carries the request
+// and the thread sleeps in its handler. Nothing has to resume it, so a
+// thread paused while it holds a lock its caller needs cannot hang the
+// caller. Returns at once; FALSE (ERROR_INVALID_PARAMETER) for a time out of
+// range or a thread that is not of this process.
+PLATFORM_EXPORT BOOL PlatformPauseThread(DWORD dwThreadId,
+                                         DWORD dwMilliseconds);
+// Ours: ends every pause under way and drops the pauses still on their way.
+PLATFORM_EXPORT void PlatformEndThreadPauses(void);
+
 // ---------------------------------------------------------------------------
 // Thread-local storage.
 
