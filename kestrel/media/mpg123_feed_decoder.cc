@@ -36,7 +36,10 @@ bool Mpg123FeedDecoder::SetUp() {
     mpg123_delete(handle);
     return false;
   }
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FUZZY, 0);
+  // Quiet: a damaged stream would fill the program's standard error with
+  // the library's resync notes, thousands per second.
+  mpg123_param(handle, MPG123_ADD_FLAGS,
+               MPG123_GAPLESS | MPG123_FUZZY | MPG123_QUIET, 0);
   if (mpg123_format_none(handle) != MPG123_OK) {
     mpg123_delete(handle);
     return false;

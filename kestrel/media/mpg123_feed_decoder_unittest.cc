@@ -3,7 +3,9 @@
 #include <mpg123.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -149,6 +151,38 @@ TEST(Mpg123FeedDecoderTest, RatesResetAndGarbage) {
   bytes = 0;
   EXPECT_EQ(S_FALSE, decoder.Decode(nullptr, 0, sink));
   EXPECT_EQ(0u, bytes);
+}
+
+TEST(Mpg123FeedDecoderTest, DamagedStreamsLeaveStandardErrorAlone) {
+  // MPEG-1 and MPEG-2 frames spliced together, with bytes damaged all
+  // through: the library would report every resync and change of format.
+  std::vector<uint8_t> stream = Mp3FixtureBytes(Mp3Kind::kCbrNoTag);
+  std::vector<uint8_t> other = Mp3FixtureBytes(Mp3Kind::kMono22);
+  if (stream.empty() || other.empty())
+    GTEST_SKIP() << "sox or lame missing";
+  stream.resize(stream.size() / 2);
+  stream.insert(stream.end(), other.begin(), other.end());
+  for (size_t at = 1000; at < stream.size(); at += 997)
+    stream[at] ^= 0x5A;
+  fflush(stderr);
+  FILE* capture = tmpfile();
+  ASSERT_NE(nullptr, capture);
+  const int saved = dup(2);
+  dup2(fileno(capture), 2);
+  {
+    Mpg123FeedDecoder decoder;
+    ASSERT_TRUE(decoder.SetUp());
+    for (size_t at = 0; at < stream.size(); at += 4096) {
+      decoder.Decode(stream.data() + at,
+                     std::min<size_t>(4096, stream.size() - at),
+                     [](const uint8_t*, size_t) {});
+    }
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  EXPECT_EQ(0, ftell(capture));
+  fclose(capture);
 }
 
 }  // namespace
