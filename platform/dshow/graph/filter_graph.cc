@@ -360,10 +360,7 @@ HRESULT FilterGraph::PauseLocked() {
   const FILTER_STATE from = state_;
   if (from == State_Stopped) {
     DistributeClock(ordered);
-    int streams = 0;
-    for (const ComRef<IBaseFilter>& filter : ordered)
-      streams += RenderedStreams(filter.get());
-    events_.StartCompletion(streams);
+    events_.StartCompletion(RenderedStreamsByRenderer(ordered));
   }
   timeline_.Pause(ClockNow());
   StateResult result;
@@ -745,10 +742,7 @@ STDMETHODIMP FilterGraph::SetPositions(LONGLONG* pCurrent,
       state_ = State_Paused;
     }
     if (state != State_Stopped) {
-      int streams = 0;
-      for (const ComRef<IBaseFilter>& filter : filters_.Snapshot())
-        streams += RenderedStreams(filter.get());
-      events_.StartCompletion(streams);
+      events_.StartCompletion(RenderedStreamsByRenderer(filters_.Snapshot()));
     }
     hr = SeekFilters(&current, current_flags, stop_mode ? &stop : nullptr,
                      stop_flags);

@@ -16,6 +16,7 @@ namespace dshow {
 namespace {
 
 using dshow_test::CopyTransform;
+using dshow_test::ManualClock;
 using dshow_test::OffsetTransform;
 using dshow_test::PcmSource;
 using dshow_test::RampValue;
@@ -226,6 +227,38 @@ TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
     frame += static_cast<LONGLONG>(it->values.size());
   }
   EXPECT_EQ(4000, frame);
+}
+
+TEST_F(GraphStreamingTest, AnUnconnectedRendererDoesNotEndTheGraph) {
+  Build(3 * kRate);  // 3 s.
+  // A renderer with nothing connected ends its own stream as it runs.
+  RecordingRenderer* idle = RecordingRenderer::Create();
+  HRESULT added = graph_->AddFilter(idle, L"Idle Renderer");
+  idle->Release();  // The graph holds it.
+  ASSERT_EQ(S_OK, added);
+  ManualClock* clock = new ManualClock();
+  ComRef<IMediaFilter> media_filter =
+      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
+  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
+  clock->Release();
+
+  ASSERT_TRUE(SUCCEEDED(control_->Run()));
+  // The played renderer waits on the clock for its first sample.
+  ASSERT_TRUE(clock->WaitForPendingAdvises(1));
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  EXPECT_EQ(E_ABORT, events_->GetEvent(&code, &p1, &p2, 0)) << code;
+  EXPECT_EQ(0, renderer_->Count(Event::kEndOfStream));
+
+  clock->SetTime(10 * UNITS);
+  ASSERT_EQ(EC_COMPLETE, WaitForEvent());
+  LONGLONG frames = 0;
+  for (const Event& sample : Samples())
+    frames += static_cast<LONGLONG>(sample.values.size());
+  EXPECT_EQ(3 * kRate, frames);
+  EXPECT_EQ(1, renderer_->Count(Event::kEndOfStream));
+  EXPECT_EQ(E_ABORT, events_->GetEvent(&code, &p1, &p2, 0));
+  EXPECT_EQ(S_OK, control_->Stop());
 }
 
 }  // namespace

@@ -26,22 +26,43 @@ void PostNotifyMessage(OAHWND window, LONG message, LONG_PTR data) {
 }  // namespace
 
 void GraphEventQueue::Notify(LONG code, LONG_PTR param1, LONG_PTR param2) {
+  // The sender is alive while it notifies; its identity is asked for
+  // outside the lock, since that calls into the filter. Only for the
+  // default handling: otherwise |param2| is just passed on.
+  IUnknown* sender = nullptr;
+  if (code == EC_COMPLETE && param2) {
+    bool counted;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      counted = default_complete_;
+    }
+    if (counted)
+      sender = Identity(reinterpret_cast<IBaseFilter*>(param2));
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (code == EC_COMPLETE) {
     // With notifications off the handle still tells the end of each stream.
     if (flags_ & AM_MEDIAEVENT_NONOTIFY)
       SetEvent(event_);
     if (default_complete_) {
-      OnComplete(param1, param2);
+      OnComplete(param1, sender);
       return;
     }
   }
   Queue({code, param1, param2});
 }
 
-void GraphEventQueue::OnComplete(LONG_PTR status, LONG_PTR /*filter*/) {
+void GraphEventQueue::OnComplete(LONG_PTR status, IUnknown* sender) {
   if (!streaming_)
     return;  // From before a stop or a seek.
+  if (expected_ > 0 && sender) {
+    // One completion per stream of a counted renderer; anything else named
+    // (an unconnected renderer, a repeat) is not a stream of this graph.
+    auto it = pending_.find(sender);
+    if (it == pending_.end() || it->second == 0)
+      return;
+    --it->second;
+  }
   HRESULT hr = static_cast<HRESULT>(status);
   if (FAILED(hr) && SUCCEEDED(complete_status_))
     complete_status_ = hr;
@@ -70,10 +91,13 @@ void GraphEventQueue::Queue(const Event& event) {
   }
 }
 
-void GraphEventQueue::StartCompletion(int streams) {
+void GraphEventQueue::StartCompletion(const StreamsByRenderer& renderers) {
   std::lock_guard<std::mutex> lock(mutex_);
   streaming_ = true;
-  expected_ = streams;
+  pending_ = renderers;
+  expected_ = 0;
+  for (const auto& renderer : renderers)
+    expected_ += renderer.second;
   completed_ = 0;
   complete_status_ = S_OK;
 }

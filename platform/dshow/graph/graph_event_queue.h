@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 
+#include "graph_topology.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {
@@ -25,9 +26,11 @@ class GraphEventQueue {
   // An event from a filter (IMediaEventSink::Notify) or from the manager.
   void Notify(LONG code, LONG_PTR param1, LONG_PTR param2);
 
-  // Streaming starts (again) with |streams| renderers' streams expected to
-  // report EC_COMPLETE. With none known, each EC_COMPLETE is passed on.
-  void StartCompletion(int streams);
+  // Streaming starts (again) with the streams of |renderers| expected to
+  // report EC_COMPLETE. Only those count: a completion named by another
+  // filter (a renderer with nothing connected ends at once) is dropped. With
+  // no renderer known, each EC_COMPLETE is passed on.
+  void StartCompletion(const StreamsByRenderer& renderers);
   // Streaming stopped: completions that still come are stale.
   void StopCompletion();
   // Whether every expected stream reported EC_COMPLETE since the start.
@@ -57,7 +60,8 @@ class GraphEventQueue {
 
   // Called with |mutex_| held.
   void Queue(const Event& event);
-  void OnComplete(LONG_PTR status, LONG_PTR filter);
+  // |sender| is the identity of the filter named by the event, or null.
+  void OnComplete(LONG_PTR status, IUnknown* sender);
   template <class Predicate>
   bool WaitFor(std::unique_lock<std::mutex>& lock,
                LONG timeout_ms,
@@ -74,6 +78,7 @@ class GraphEventQueue {
   bool default_complete_ = true;
   // EC_COMPLETE counting.
   bool streaming_ = false;
+  StreamsByRenderer pending_;  // Streams yet to complete, by renderer.
   int expected_ = 0;
   int completed_ = 0;
   HRESULT complete_status_ = S_OK;

@@ -142,5 +142,15 @@ int RenderedStreams(IBaseFilter* filter) {
   return renderer ? connected_inputs : 0;
 }
 
+StreamsByRenderer RenderedStreamsByRenderer(const FilterList& filters) {
+  StreamsByRenderer streams;
+  for (const ComRef<IBaseFilter>& filter : filters) {
+    int count = RenderedStreams(filter.get());
+    if (count > 0)
+      streams[Identity(filter.get())] += count;
+  }
+  return streams;
+}
+
 }  // namespace dshow
 }  // namespace platform

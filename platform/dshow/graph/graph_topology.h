@@ -4,6 +4,7 @@
 #ifndef PLATFORM_DSHOW_GRAPH_GRAPH_TOPOLOGY_H_
 #define PLATFORM_DSHOW_GRAPH_GRAPH_TOPOLOGY_H_
 
+#include <map>
 #include <vector>
 
 #include "com_ref.h"
@@ -37,6 +38,11 @@ bool IsDownstreamOf(IBaseFilter* to, IBaseFilter* from);
 // is a renderer (it says so through IAMFilterMiscFlags, or it has input
 // pins and no output pin), else 0.
 int RenderedStreams(IBaseFilter* filter);
+
+// The streams each renderer among |filters| renders, by the renderer's
+// identity; renderers with no connected input are left out.
+using StreamsByRenderer = std::map<IUnknown*, int>;
+StreamsByRenderer RenderedStreamsByRenderer(const FilterList& filters);
 
 }  // namespace dshow
 }  // namespace platform
