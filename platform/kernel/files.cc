@@ -145,7 +145,19 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName,
     FailWithErrno(path);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = HandleTable::Get().Insert(std::make_shared<FileObject>(fd));
+  const bool delete_on_close = dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
+  if (delete_on_close) {
+    // A read-only file cannot be given up for deletion, as DeleteFileW.
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        !(opened.st_mode & S_IWUSR)) {
+      close(fd);
+      FailWith(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  HANDLE handle = HandleTable::Get().Insert(
+      std::make_shared<FileObject>(fd, delete_on_close ? path : std::string()));
   if (!handle)
     return INVALID_HANDLE_VALUE;  // The table set the last error.
   bool reports_existing = dwCreationDisposition == CREATE_ALWAYS ||

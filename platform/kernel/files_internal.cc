@@ -251,6 +251,7 @@ DWORD AttributesOf(const std::string& native_path,
 
 FileObject::~FileObject() {
   close(fd_);
+  OpenFiles::Get().Closed(identity_);
 }
 
 std::shared_ptr<FileObject> LookupFile(HANDLE handle) {

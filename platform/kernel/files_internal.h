@@ -11,6 +11,7 @@
 #include <string>
 
 #include "handle_table.h"
+#include "open_files.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -59,13 +60,19 @@ bool IsDotName(const std::string& native_path);
 
 class FileObject : public Object {
  public:
-  explicit FileObject(int fd) : Object(ObjectType::kFile), fd_(fd) {}
+  // A non-empty |delete_path| removes the file from there once the last
+  // handle of this process to it closes (FILE_FLAG_DELETE_ON_CLOSE).
+  explicit FileObject(int fd, const std::string& delete_path = std::string())
+      : Object(ObjectType::kFile),
+        fd_(fd),
+        identity_(OpenFiles::Get().Opened(fd, delete_path)) {}
   ~FileObject() override;
 
   int fd() const { return fd_; }
 
  private:
   const int fd_;
+  const OpenFiles::Key identity_;
 };
 
 class FindObject : public Object {

@@ -221,6 +221,45 @@ TEST_F(FilesTest, CopyMoveDelete) {
   EXPECT_EQ((std::set<std::string>{".", "..", "c"}), names);
 }
 
+TEST_F(FilesTest, DeleteOnCloseWaitsForTheLastHandle) {
+  HANDLE temp = CreateFileW(Path("temp").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, temp);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(temp, "cached", 6, &written, nullptr));
+  HANDLE copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), temp, GetCurrentProcess(),
+                              &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  // A reader opened by name keeps the file too.
+  HANDLE reader =
+      CreateFileW(Path("temp").c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+
+  ASSERT_TRUE(CloseHandle(temp));
+  ASSERT_TRUE(CloseHandle(copy));
+  char bytes[8] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(reader, bytes, sizeof(bytes), &read, nullptr));
+  EXPECT_EQ("cached", std::string(bytes, read));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Path("temp").c_str()));
+  ASSERT_TRUE(CloseHandle(reader));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Path("temp").c_str()));
+
+  // A read-only file is not given up for deletion.
+  WriteBytes("kept", "kept");
+  ASSERT_TRUE(
+      SetFileAttributesW(Path("kept").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(
+      INVALID_HANDLE_VALUE,
+      CreateFileW(Path("kept").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_EQ("kept", ReadBytes("kept"));
+}
+
 TEST_F(FilesTest, Folders) {
   ASSERT_TRUE(CreateDirectoryW(Path("d").c_str(), nullptr));
   EXPECT_FALSE(CreateDirectoryW(Path("d").c_str(), nullptr));

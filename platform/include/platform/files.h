@@ -84,7 +84,10 @@ extern "C" {
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
-// Accepted; only FILE_FLAG_BACKUP_SEMANTICS (open a folder) has an effect.
+// Accepted. FILE_FLAG_BACKUP_SEMANTICS opens a folder; with
+// FILE_FLAG_DELETE_ON_CLOSE the file is removed once the last handle of this
+// process to it (other opens of the same file included) closes, and a
+// read-only file fails with ERROR_ACCESS_DENIED. The others are hints.
 #define FILE_FLAG_WRITE_THROUGH 0x80000000
 #define FILE_FLAG_OVERLAPPED 0x40000000
 #define FILE_FLAG_NO_BUFFERING 0x20000000
