@@ -13,23 +13,6 @@
 #include "platform/kernel.h"
 #include "platform/modules.h"
 
-// The layer's message-table lookup. Referenced weakly: where the layer does
-// not provide it the lookup counts as failed and the message says so.
-extern "C" DWORD WINAPI FormatMessageW(DWORD flags,
-                                       LPCVOID source,
-                                       DWORD message_id,
-                                       DWORD language_id,
-                                       LPWSTR buffer,
-                                       DWORD size,
-                                       va_list* arguments)
-    __attribute__((weak));
-
-#ifndef FORMAT_MESSAGE_IGNORE_INSERTS
-#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
-#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
-#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
-#endif
-
 namespace logging {
 
 int g_min_log_level = 0;
@@ -231,13 +214,8 @@ SystemErrorLogMessage::~SystemErrorLogMessage() {
     if (hmod)
       flags |= FORMAT_MESSAGE_FROM_HMODULE;
   }
-  DWORD len = 0;
-  if (FormatMessageW) {
-    len = FormatMessageW(flags, hmod, error_, 0, msgbuf,
-                         kErrorMessageBufferSize, nullptr);
-  } else {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-  }
+  DWORD len = FormatMessageW(flags, hmod, error_, 0, msgbuf,
+                             kErrorMessageBufferSize, nullptr);
   if (len) {
     while (len > 0 && iswspace(msgbuf[len - 1]))
       msgbuf[--len] = 0;

@@ -80,11 +80,16 @@ TEST_F(LoggingTest, StatementsAndLastError) {
 
 TEST_F(LoggingTest, SystemErrorText) {
   LOG_SYSTEM_ERROR(WARNING, ERROR_FILE_NOT_FOUND) << "open";
+  // A code the system has no text for says why.
+  LOG_SYSTEM_ERROR(WARNING, 0x2345) << "odd";
+  // The system's text, its line break trimmed, after ": ".
   std::string contents = ReadFile(path_);
-  // The system's text, trimmed, after ": ".
-  EXPECT_NE(std::string::npos, contents.find("] open: "));
-  EXPECT_EQ('\n', contents.back());
-  EXPECT_NE(' ', contents[contents.size() - 2]);
+  EXPECT_NE(std::string::npos,
+            contents.find("] open: The file could not be found.\n"))
+      << contents;
+  EXPECT_NE(std::string::npos,
+            contents.find("] odd: Error 317 while retrieving error 9029\n"))
+      << contents;
 }
 
 TEST_F(LoggingTest, FallsBackToCurrentDirectory) {

@@ -24,6 +24,8 @@
 #ifndef PLATFORM_KERNEL_H_
 #define PLATFORM_KERNEL_H_
 
+#include <stdarg.h>
+
 #include "platform/errors.h"
 #include "platform/types.h"
 
@@ -42,6 +44,42 @@ typedef WCHAR* LPWCH;
 
 PLATFORM_EXPORT DWORD WINAPI GetLastError(void);
 PLATFORM_EXPORT void WINAPI SetLastError(DWORD dwErrCode);
+
+// ---------------------------------------------------------------------------
+// Text of a system error.
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((((WORD)(sub)) << 10) | (WORD)(primary))
+#define PRIMARYLANGID(lang) ((WORD)(lang)&0x3ff)
+
+// The text of a system error code (the GetLastError codes the layer sets,
+// and HRESULTs: FACILITY_WIN32 ones by their code) in English, ending with
+// "\r\n" as the system's do. Module message tables: the layer's modules
+// have none, so FORMAT_MESSAGE_FROM_HMODULE adds nothing to the system's
+// table. The texts have no inserts. FORMAT_MESSAGE_FROM_STRING and a line
+// width fail with ERROR_CALL_NOT_IMPLEMENTED. With
+// FORMAT_MESSAGE_ALLOCATE_BUFFER, |lpBuffer| receives a buffer of at least
+// |nSize| characters, freed with LocalFree. Returns the characters stored
+// without the terminating null; 0 on failure: ERROR_MR_MID_NOT_FOUND for an
+// unknown code, ERROR_RESOURCE_LANG_NOT_FOUND for a language other than
+// neutral or English, ERROR_INSUFFICIENT_BUFFER when |nSize| is too small.
+PLATFORM_EXPORT DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource,
+                                            DWORD dwMessageId, DWORD dwLanguageId,
+                                            LPWSTR lpBuffer, DWORD nSize,
+                                            va_list* Arguments);
+// Frees a buffer FormatMessageW allocated; returns NULL (else the handle,
+// with the last error set).
+PLATFORM_EXPORT HLOCAL WINAPI LocalFree(HLOCAL hMem);
 
 // ---------------------------------------------------------------------------
 // Handles.

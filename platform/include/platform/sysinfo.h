@@ -28,9 +28,6 @@
 extern "C" {
 #endif
 
-#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#endif
 #ifndef ERROR_NOT_ALL_ASSIGNED
 #define ERROR_NOT_ALL_ASSIGNED 1300L
 #endif
