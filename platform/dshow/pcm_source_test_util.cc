@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "baseclasses/media_time_seeking.h"
 #include "test_filters.h"
 
 namespace dshow_test {
 namespace {
 
-class PcmStream : public CSourceStream, public IMediaSeeking {
+class PcmStream : public CSourceStream, public CMediaTimeSeeking {
  public:
   PcmStream(PcmSource* source, const PcmSource::Options& options, HRESULT* phr)
       : CSourceStream(L"pcm stream", phr, source, L"Out"),
@@ -88,25 +87,6 @@ class PcmStream : public CSourceStream, public IMediaSeeking {
     *pCapabilities = kCapabilities;
     return S_OK;
   }
-  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override {
-    return platform::dshow::CheckSeekingCapabilities(kCapabilities,
-                                                     pCapabilities);
-  }
-  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override {
-    return platform::dshow::MediaTimeFormatSupported(pFormat);
-  }
-  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override {
-    return GetTimeFormat(pFormat);
-  }
-  STDMETHODIMP GetTimeFormat(GUID* pFormat) override {
-    return platform::dshow::GetMediaTimeFormat(pFormat);
-  }
-  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override {
-    return IsFormatSupported(pFormat);
-  }
-  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override {
-    return IsFormatSupported(pFormat) == S_OK ? S_OK : E_INVALIDARG;
-  }
   STDMETHODIMP GetDuration(LONGLONG* pDuration) override {
     if (!pDuration)
       return E_POINTER;
@@ -126,13 +106,6 @@ class PcmStream : public CSourceStream, public IMediaSeeking {
     std::lock_guard<std::mutex> lock(position_lock_);
     *pCurrent = FramesToTime(next_frame_);
     return S_OK;
-  }
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget,
-                                 const GUID* pTargetFormat,
-                                 LONGLONG Source,
-                                 const GUID* pSourceFormat) override {
-    return platform::dshow::ConvertMediaTime(pTarget, pTargetFormat, Source,
-                                             pSourceFormat);
   }
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,

@@ -68,33 +68,20 @@ STDMETHODIMP AudioRendererClock::AdviseTime(REFERENCE_TIME baseTime,
                                             REFERENCE_TIME streamTime,
                                             HEVENT hEvent,
                                             DWORD_PTR* pdwAdviseCookie) {
-  if (!pdwAdviseCookie)
-    return E_POINTER;
-  *pdwAdviseCookie = 0;
-  REFERENCE_TIME when;
-  if (!hEvent || !AdviseTimeDue(baseTime, streamTime, &when))
-    return E_INVALIDARG;
-  *pdwAdviseCookie =
-      advise_thread_.AdviseOnce(when, reinterpret_cast<HANDLE>(hEvent));
-  return S_OK;
+  return advise_thread_.AdviseTime(baseTime, streamTime, hEvent,
+                                   pdwAdviseCookie);
 }
 
 STDMETHODIMP AudioRendererClock::AdvisePeriodic(REFERENCE_TIME startTime,
                                                 REFERENCE_TIME periodTime,
                                                 HSEMAPHORE hSemaphore,
                                                 DWORD_PTR* pdwAdviseCookie) {
-  if (!pdwAdviseCookie)
-    return E_POINTER;
-  *pdwAdviseCookie = 0;
-  if (!hSemaphore || startTime < 0 || periodTime <= 0 || startTime == MAX_TIME)
-    return E_INVALIDARG;
-  *pdwAdviseCookie = advise_thread_.AdvisePeriodic(
-      startTime, periodTime, reinterpret_cast<HANDLE>(hSemaphore));
-  return S_OK;
+  return advise_thread_.AdvisePeriodic(startTime, periodTime, hSemaphore,
+                                       pdwAdviseCookie);
 }
 
 STDMETHODIMP AudioRendererClock::Unadvise(DWORD_PTR dwAdviseCookie) {
-  return advise_thread_.Unadvise(dwAdviseCookie) ? S_OK : S_FALSE;
+  return advise_thread_.Unadvise(dwAdviseCookie);
 }
 
 }  // namespace dshow

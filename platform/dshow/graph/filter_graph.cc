@@ -4,8 +4,7 @@
 #include <chrono>
 #include <new>
 
-#include "../baseclasses/media_time_seeking.h"
-#include "clock_advise_thread.h"
+#include "../baseclasses/clock_advise_thread.h"
 #include "filter_enumerator.h"
 #include "graph_topology.h"
 #include "platform/dshow/guids.h"
@@ -574,42 +573,6 @@ STDMETHODIMP FilterGraph::GetCapabilities(DWORD* pCapabilities) {
   return any ? S_OK : hr;
 }
 
-STDMETHODIMP FilterGraph::CheckCapabilities(DWORD* pCapabilities) {
-  if (!pCapabilities)
-    return E_POINTER;
-  DWORD actual = 0;
-  HRESULT hr = GetCapabilities(&actual);
-  if (FAILED(hr))
-    return hr;
-  return CheckSeekingCapabilities(actual, pCapabilities);
-}
-
-STDMETHODIMP FilterGraph::IsFormatSupported(const GUID* pFormat) {
-  return MediaTimeFormatSupported(pFormat);
-}
-
-STDMETHODIMP FilterGraph::QueryPreferredFormat(GUID* pFormat) {
-  return GetMediaTimeFormat(pFormat);
-}
-
-STDMETHODIMP FilterGraph::GetTimeFormat(GUID* pFormat) {
-  return QueryPreferredFormat(pFormat);
-}
-
-STDMETHODIMP FilterGraph::IsUsingTimeFormat(const GUID* pFormat) {
-  return MediaTimeFormatSupported(pFormat);
-}
-
-STDMETHODIMP FilterGraph::SetTimeFormat(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  if (state_ != State_Stopped)
-    return VFW_E_WRONG_STATE;
-  if (*pFormat == TIME_FORMAT_MEDIA_TIME || *pFormat == TIME_FORMAT_NONE)
-    return S_OK;
-  return E_INVALIDARG;
-}
-
 STDMETHODIMP FilterGraph::GetDuration(LONGLONG* pDuration) {
   if (!pDuration)
     return E_POINTER;
@@ -664,13 +627,6 @@ STDMETHODIMP FilterGraph::GetCurrentPosition(LONGLONG* pCurrent) {
     return E_POINTER;
   *pCurrent = CurrentPosition();
   return S_OK;
-}
-
-STDMETHODIMP FilterGraph::ConvertTimeFormat(LONGLONG* pTarget,
-                                            const GUID* pTargetFormat,
-                                            LONGLONG Source,
-                                            const GUID* pSourceFormat) {
-  return ConvertMediaTime(pTarget, pTargetFormat, Source, pSourceFormat);
 }
 
 HRESULT FilterGraph::SeekFilters(LONGLONG* current,
@@ -813,85 +769,6 @@ STDMETHODIMP FilterGraph::GetPreroll(LONGLONG* pllPreroll) {
   });
   *pllPreroll = longest;
   return hr;
-}
-
-// ---------------------------------------------------------------------------
-// IMediaPosition
-
-STDMETHODIMP FilterGraph::get_Duration(REFTIME* plength) {
-  if (!plength)
-    return E_POINTER;
-  LONGLONG duration = 0;
-  HRESULT hr = GetDuration(&duration);
-  *plength = MediaTimeToSeconds(duration);
-  return hr;
-}
-
-STDMETHODIMP FilterGraph::put_CurrentPosition(REFTIME llTime) {
-  LONGLONG position = SecondsToMediaTime(llTime);
-  return SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
-                      AM_SEEKING_NoPositioning);
-}
-
-STDMETHODIMP FilterGraph::get_CurrentPosition(REFTIME* pllTime) {
-  if (!pllTime)
-    return E_POINTER;
-  *pllTime = MediaTimeToSeconds(CurrentPosition());
-  return S_OK;
-}
-
-STDMETHODIMP FilterGraph::get_StopTime(REFTIME* pllTime) {
-  if (!pllTime)
-    return E_POINTER;
-  LONGLONG stop = 0;
-  HRESULT hr = GetStopPosition(&stop);
-  *pllTime = MediaTimeToSeconds(stop);
-  return hr;
-}
-
-STDMETHODIMP FilterGraph::put_StopTime(REFTIME llTime) {
-  LONGLONG stop = SecondsToMediaTime(llTime);
-  return SetPositions(nullptr, AM_SEEKING_NoPositioning, &stop,
-                      AM_SEEKING_AbsolutePositioning);
-}
-
-STDMETHODIMP FilterGraph::get_PrerollTime(REFTIME* pllTime) {
-  if (!pllTime)
-    return E_POINTER;
-  LONGLONG preroll = 0;
-  HRESULT hr = GetPreroll(&preroll);
-  *pllTime = MediaTimeToSeconds(preroll);
-  return hr;
-}
-
-STDMETHODIMP FilterGraph::put_PrerollTime(REFTIME) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP FilterGraph::put_Rate(double dRate) {
-  return SetRate(dRate);
-}
-
-STDMETHODIMP FilterGraph::get_Rate(double* pdRate) {
-  return GetRate(pdRate);
-}
-
-STDMETHODIMP FilterGraph::CanSeekForward(LONG* pCanSeekForward) {
-  if (!pCanSeekForward)
-    return E_POINTER;
-  DWORD caps = 0;
-  GetCapabilities(&caps);
-  *pCanSeekForward = OaBool(caps & AM_SEEKING_CanSeekForwards);
-  return S_OK;
-}
-
-STDMETHODIMP FilterGraph::CanSeekBackward(LONG* pCanSeekBackward) {
-  if (!pCanSeekBackward)
-    return E_POINTER;
-  DWORD caps = 0;
-  GetCapabilities(&caps);
-  *pCanSeekBackward = OaBool(caps & AM_SEEKING_CanSeekBackwards);
-  return S_OK;
 }
 
 // ---------------------------------------------------------------------------

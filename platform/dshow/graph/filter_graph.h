@@ -16,6 +16,8 @@
 #include "filter_collection.h"
 #include "graph_event_queue.h"
 #include "graph_timeline.h"
+#include "platform/dshow/baseclasses/media_position.h"
+#include "platform/dshow/baseclasses/media_time_seeking.h"
 #include "platform/dshow/baseclasses/unknown.h"
 #include "platform/dshow/interfaces.h"
 
@@ -25,8 +27,8 @@ namespace dshow {
 class FilterGraph final : public CUnknown,
                           public IFilterGraph2,
                           public IMediaControl,
-                          public IMediaSeeking,
-                          public IMediaPosition,
+                          public CMediaTimeSeeking,
+                          public CMediaPositionOverSeeking,
                           public IMediaEventEx,
                           public IMediaEventSink,
                           public IMediaFilter,
@@ -104,21 +106,11 @@ class FilterGraph final : public CUnknown,
   STDMETHODIMP get_RegFilterCollection(IDispatch** ppUnk) override;
   STDMETHODIMP StopWhenReady() override;
 
-  // IMediaSeeking. Only media time (100 ns) is supported as time format.
+  // IMediaSeeking in media time; IMediaPosition (seconds) over it.
   STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-  STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
   STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
   STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
   STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget,
-                                 const GUID* pTargetFormat,
-                                 LONGLONG Source,
-                                 const GUID* pSourceFormat) override;
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,
                             LONGLONG* pStop,
@@ -128,19 +120,6 @@ class FilterGraph final : public CUnknown,
   STDMETHODIMP SetRate(double dRate) override;
   STDMETHODIMP GetRate(double* pdRate) override;
   STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
-
-  // IMediaPosition (seconds).
-  STDMETHODIMP get_Duration(REFTIME* plength) override;
-  STDMETHODIMP put_CurrentPosition(REFTIME llTime) override;
-  STDMETHODIMP get_CurrentPosition(REFTIME* pllTime) override;
-  STDMETHODIMP get_StopTime(REFTIME* pllTime) override;
-  STDMETHODIMP put_StopTime(REFTIME llTime) override;
-  STDMETHODIMP get_PrerollTime(REFTIME* pllTime) override;
-  STDMETHODIMP put_PrerollTime(REFTIME llTime) override;
-  STDMETHODIMP put_Rate(double dRate) override;
-  STDMETHODIMP get_Rate(double* pdRate) override;
-  STDMETHODIMP CanSeekForward(LONG* pCanSeekForward) override;
-  STDMETHODIMP CanSeekBackward(LONG* pCanSeekBackward) override;
 
   // IMediaEvent / IMediaEventEx.
   STDMETHODIMP GetEventHandle(OAEVENT* hEvent) override;
@@ -183,6 +162,7 @@ class FilterGraph final : public CUnknown,
   ~FilterGraph() override;
 
   IFilterGraph* AsFilterGraph() { return static_cast<IFilterGraph2*>(this); }
+  IMediaSeeking* PositionSeeking() override { return this; }
 
   // State changes; called with |state_mutex_| held. |start| < 0: the graph
   // picks the start time.

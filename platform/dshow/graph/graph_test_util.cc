@@ -4,8 +4,7 @@
 
 #include <chrono>
 
-#include "../baseclasses/media_time_seeking.h"
-#include "clock_advise_thread.h"
+#include "../baseclasses/clock_advise_thread.h"
 
 namespace platform {
 namespace dshow {
@@ -416,30 +415,6 @@ STDMETHODIMP TestFilter::GetCapabilities(DWORD* pCapabilities) {
   return S_OK;
 }
 
-STDMETHODIMP TestFilter::CheckCapabilities(DWORD*) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP TestFilter::IsFormatSupported(const GUID* pFormat) {
-  return MediaTimeFormatSupported(pFormat);
-}
-
-STDMETHODIMP TestFilter::QueryPreferredFormat(GUID* pFormat) {
-  return GetMediaTimeFormat(pFormat);
-}
-
-STDMETHODIMP TestFilter::GetTimeFormat(GUID* pFormat) {
-  return GetMediaTimeFormat(pFormat);
-}
-
-STDMETHODIMP TestFilter::IsUsingTimeFormat(const GUID* pFormat) {
-  return MediaTimeFormatSupported(pFormat);
-}
-
-STDMETHODIMP TestFilter::SetTimeFormat(const GUID*) {
-  return E_NOTIMPL;
-}
-
 STDMETHODIMP TestFilter::GetDuration(LONGLONG* pDuration) {
   *pDuration = options_.duration;
   return S_OK;
@@ -453,13 +428,6 @@ STDMETHODIMP TestFilter::GetStopPosition(LONGLONG* pStop) {
 STDMETHODIMP TestFilter::GetCurrentPosition(LONGLONG* pCurrent) {
   *pCurrent = current_;
   return S_OK;
-}
-
-STDMETHODIMP TestFilter::ConvertTimeFormat(LONGLONG*,
-                                           const GUID*,
-                                           LONGLONG,
-                                           const GUID*) {
-  return E_NOTIMPL;
 }
 
 STDMETHODIMP TestFilter::SetPositions(LONGLONG* pCurrent,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com_ref.h"
+#include "platform/dshow/baseclasses/media_time_seeking.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ class TestPin final : public IPin {
 };
 
 class TestFilter final : public IBaseFilter,
-                         public IMediaSeeking,
+                         public CMediaTimeSeeking,
                          public IReferenceClock,
                          public IBasicAudio,
                          public IAMFilterMiscFlags {
@@ -133,19 +134,9 @@ class TestFilter final : public IBaseFilter,
 
   // IMediaSeeking.
   STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-  STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
   STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
   STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
   STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget,
-                                 const GUID* pTargetFormat,
-                                 LONGLONG Source,
-                                 const GUID* pSourceFormat) override;
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,
                             LONGLONG* pStop,

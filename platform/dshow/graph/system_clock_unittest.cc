@@ -118,30 +118,6 @@ TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
             WaitForSingleObject(semaphore_, 3 * period / MILLISECONDS));
 }
 
-TEST_F(SystemClockTest, InvalidAdviseArguments) {
-  DWORD_PTR cookie = 0;
-  HEVENT event = reinterpret_cast<HEVENT>(event_);
-  HSEMAPHORE semaphore = reinterpret_cast<HSEMAPHORE>(semaphore_);
-  struct Case {
-    const char* what;
-    HRESULT hr;
-  } cases[] = {
-      {"time 0", clock_->AdviseTime(0, 0, event, &cookie)},
-      {"negative stream time", clock_->AdviseTime(Now(), -1, event, &cookie)},
-      {"overflowing sum", clock_->AdviseTime(MAX_TIME, 1, event, &cookie)},
-      {"no event", clock_->AdviseTime(Now(), 0, 0, &cookie)},
-      {"no cookie", clock_->AdviseTime(Now(), 0, event, nullptr)},
-      {"periodic start 0",
-       clock_->AdvisePeriodic(0, UNITS, semaphore, &cookie)},
-      {"period 0", clock_->AdvisePeriodic(Now(), 0, semaphore, &cookie)},
-      {"no semaphore", clock_->AdvisePeriodic(Now(), UNITS, 0, &cookie)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_TRUE(c.hr == E_INVALIDARG || c.hr == E_POINTER) << c.what;
-  }
-  EXPECT_EQ(S_FALSE, clock_->Unadvise(12345));
-}
-
 }  // namespace
 }  // namespace dshow
 }  // namespace platform

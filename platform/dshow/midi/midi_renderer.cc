@@ -364,10 +364,6 @@ constexpr DWORD kCapabilities =
     AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
     AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
-bool IsMediaTime(const GUID* format) {
-  return !format || *format == TIME_FORMAT_MEDIA_TIME;
-}
-
 }  // namespace
 
 STDMETHODIMP MidiRenderer::GetCapabilities(DWORD* pCapabilities) {
@@ -375,45 +371,6 @@ STDMETHODIMP MidiRenderer::GetCapabilities(DWORD* pCapabilities) {
     return E_POINTER;
   *pCapabilities = kCapabilities;
   return S_OK;
-}
-
-STDMETHODIMP MidiRenderer::CheckCapabilities(DWORD* pCapabilities) {
-  if (!pCapabilities)
-    return E_POINTER;
-  const DWORD wanted = *pCapabilities;
-  *pCapabilities = wanted & kCapabilities;
-  if (*pCapabilities == wanted)
-    return S_OK;
-  return *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-STDMETHODIMP MidiRenderer::IsFormatSupported(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP MidiRenderer::QueryPreferredFormat(GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  *pFormat = TIME_FORMAT_MEDIA_TIME;
-  return S_OK;
-}
-
-STDMETHODIMP MidiRenderer::GetTimeFormat(GUID* pFormat) {
-  return QueryPreferredFormat(pFormat);
-}
-
-STDMETHODIMP MidiRenderer::IsUsingTimeFormat(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP MidiRenderer::SetTimeFormat(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
 }
 
 STDMETHODIMP MidiRenderer::GetDuration(LONGLONG* pDuration) {
@@ -443,18 +400,6 @@ STDMETHODIMP MidiRenderer::GetCurrentPosition(LONGLONG* pCurrent) {
   if (!sequencer_)
     return VFW_E_NOT_CONNECTED;
   *pCurrent = CurrentPositionLocked();
-  return S_OK;
-}
-
-STDMETHODIMP MidiRenderer::ConvertTimeFormat(LONGLONG* pTarget,
-                                             const GUID* pTargetFormat,
-                                             LONGLONG Source,
-                                             const GUID* pSourceFormat) {
-  if (!pTarget)
-    return E_POINTER;
-  if (!IsMediaTime(pTargetFormat) || !IsMediaTime(pSourceFormat))
-    return E_INVALIDARG;
-  *pTarget = Source;
   return S_OK;
 }
 

@@ -40,7 +40,7 @@ namespace dshow {
 
 class MidiRenderer final : public CBaseFilter,
                            public SinkBasicAudio,
-                           public IMediaSeeking,
+                           public CMediaTimeSeeking,
                            public IAMFilterMiscFlags,
                            private AudioRendererClock::Source {
  public:
@@ -61,19 +61,9 @@ class MidiRenderer final : public CBaseFilter,
   // connected fail with VFW_E_NOT_CONNECTED; a rate other than 1 is not
   // provided (E_NOTIMPL).
   STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-  STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
   STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
   STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
   STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget,
-                                 const GUID* pTargetFormat,
-                                 LONGLONG Source,
-                                 const GUID* pSourceFormat) override;
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,
                             LONGLONG* pStop,

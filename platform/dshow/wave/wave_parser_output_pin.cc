@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "../baseclasses/media_time_seeking.h"
-
 namespace platform {
 namespace dshow {
 
@@ -151,32 +149,6 @@ STDMETHODIMP WaveParserOutputPin::GetCapabilities(DWORD* pCapabilities) {
   return S_OK;
 }
 
-STDMETHODIMP WaveParserOutputPin::CheckCapabilities(DWORD* pCapabilities) {
-  return CheckSeekingCapabilities(kCapabilities, pCapabilities);
-}
-
-STDMETHODIMP WaveParserOutputPin::IsFormatSupported(const GUID* pFormat) {
-  return MediaTimeFormatSupported(pFormat);
-}
-
-STDMETHODIMP WaveParserOutputPin::QueryPreferredFormat(GUID* pFormat) {
-  return GetTimeFormat(pFormat);
-}
-
-STDMETHODIMP WaveParserOutputPin::GetTimeFormat(GUID* pFormat) {
-  return GetMediaTimeFormat(pFormat);
-}
-
-STDMETHODIMP WaveParserOutputPin::IsUsingTimeFormat(const GUID* pFormat) {
-  return IsFormatSupported(pFormat);
-}
-
-STDMETHODIMP WaveParserOutputPin::SetTimeFormat(const GUID* pFormat) {
-  if (!pFormat)
-    return E_POINTER;
-  return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP WaveParserOutputPin::GetDuration(LONGLONG* pDuration) {
   if (!pDuration)
     return E_POINTER;
@@ -198,13 +170,6 @@ STDMETHODIMP WaveParserOutputPin::GetCurrentPosition(LONGLONG* pCurrent) {
   std::lock_guard<std::mutex> lock(position_lock_);
   *pCurrent = layout_.TimeForBlockOffset(next_offset_);
   return S_OK;
-}
-
-STDMETHODIMP WaveParserOutputPin::ConvertTimeFormat(LONGLONG* pTarget,
-                                                    const GUID* pTargetFormat,
-                                                    LONGLONG Source,
-                                                    const GUID* pSourceFormat) {
-  return ConvertMediaTime(pTarget, pTargetFormat, Source, pSourceFormat);
 }
 
 STDMETHODIMP WaveParserOutputPin::SetPositions(LONGLONG* pCurrent,

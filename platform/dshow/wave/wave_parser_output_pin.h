@@ -16,7 +16,8 @@
 namespace platform {
 namespace dshow {
 
-class WaveParserOutputPin final : public CSourceStream, public IMediaSeeking {
+class WaveParserOutputPin final : public CSourceStream,
+                                  public CMediaTimeSeeking {
  public:
   // |reader| is referenced for the pin's life.
   WaveParserOutputPin(CSource* parser,
@@ -38,19 +39,9 @@ class WaveParserOutputPin final : public CSourceStream, public IMediaSeeking {
 
   // IMediaSeeking (media time only).
   STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-  STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
   STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
   STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
   STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget,
-                                 const GUID* pTargetFormat,
-                                 LONGLONG Source,
-                                 const GUID* pSourceFormat) override;
   STDMETHODIMP SetPositions(LONGLONG* pCurrent,
                             DWORD dwCurrentFlags,
                             LONGLONG* pStop,

@@ -7,6 +7,8 @@
 #include "platform/dshow/baseclasses/filter.h"
 #include "platform/dshow/baseclasses/input_pin.h"
 #include "platform/dshow/baseclasses/locks.h"
+#include "platform/dshow/baseclasses/media_position.h"
+#include "platform/dshow/baseclasses/media_time_seeking.h"
 #include "platform/dshow/baseclasses/media_type.h"
 #include "platform/dshow/baseclasses/output_pin.h"
 #include "platform/dshow/baseclasses/pin.h"

@@ -56,6 +56,9 @@ typedef DWORD_PTR HSEMAPHORE;
 typedef DWORD_PTR HEVENT;
 typedef LONG_PTR OAEVENT;
 typedef LONG_PTR OAHWND;
+// Automation booleans (IMediaPosition::CanSeekForward, ...).
+#define OATRUE (-1)
+#define OAFALSE (0)
 typedef LONG OAFilterState;
 
 typedef enum { Famine = 0, Flood = 1 } QualityMessageType;

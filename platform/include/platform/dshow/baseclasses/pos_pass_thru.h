@@ -7,15 +7,14 @@
 
 #include <mutex>
 
+#include "platform/dshow/baseclasses/media_position.h"
 #include "platform/dshow/baseclasses/unknown.h"
 #include "platform/dshow/interfaces.h"
 
-// IMediaPosition works in seconds over the same calls as IMediaSeeking in
-// media time. IDispatch is not provided (no type library): its calls fail
-// with E_NOTIMPL.
+// IMediaPosition is answered over the IMediaSeeking calls below.
 class PLATFORM_EXPORT CPosPassThru : public CUnknown,
                                      public IMediaSeeking,
-                                     public IMediaPosition {
+                                     public CMediaPositionOverSeeking {
  public:
   // |pPin| is an input pin of the owning filter (not referenced: the owner
   // keeps both alive).
@@ -50,39 +49,8 @@ class PLATFORM_EXPORT CPosPassThru : public CUnknown,
   STDMETHODIMP GetRate(double* pdRate) override;
   STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
-  // IDispatch
-  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-  STDMETHODIMP GetTypeInfo(UINT iTInfo,
-                           LCID lcid,
-                           ITypeInfo** ppTInfo) override;
-  STDMETHODIMP GetIDsOfNames(REFIID riid,
-                             LPOLESTR* rgszNames,
-                             UINT cNames,
-                             LCID lcid,
-                             DISPID* rgDispId) override;
-  STDMETHODIMP Invoke(DISPID dispIdMember,
-                      REFIID riid,
-                      LCID lcid,
-                      WORD wFlags,
-                      DISPPARAMS* pDispParams,
-                      VARIANT* pVarResult,
-                      EXCEPINFO* pExcepInfo,
-                      UINT* puArgErr) override;
-
-  // IMediaPosition
-  STDMETHODIMP get_Duration(REFTIME* plength) override;
-  STDMETHODIMP put_CurrentPosition(REFTIME llTime) override;
-  STDMETHODIMP get_CurrentPosition(REFTIME* pllTime) override;
-  STDMETHODIMP get_StopTime(REFTIME* pllTime) override;
-  STDMETHODIMP put_StopTime(REFTIME llTime) override;
-  STDMETHODIMP get_PrerollTime(REFTIME* pllTime) override;
-  STDMETHODIMP put_PrerollTime(REFTIME llTime) override;
-  STDMETHODIMP put_Rate(double dRate) override;
-  STDMETHODIMP get_Rate(double* pdRate) override;
-  STDMETHODIMP CanSeekForward(LONG* pCanSeekForward) override;
-  STDMETHODIMP CanSeekBackward(LONG* pCanSeekBackward) override;
-
  protected:
+  IMediaSeeking* PositionSeeking() override { return this; }
   // The upstream pin's IMediaSeeking, referenced.
   HRESULT GetPeerSeeking(IMediaSeeking** ppSeeking);
 

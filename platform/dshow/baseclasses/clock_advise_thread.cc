@@ -18,14 +18,14 @@ REFERENCE_TIME MonotonicReferenceTime() {
   return static_cast<REFERENCE_TIME>(now.tv_sec) * UNITS + now.tv_nsec / 100;
 }
 
-bool AdviseTimeDue(REFERENCE_TIME base,
-                   REFERENCE_TIME stream,
-                   REFERENCE_TIME* due) {
-  if (base < 0 || stream < 0 || base > MAX_TIME - stream)
-    return false;
-  *due = base + stream;
-  return *due > 0 && *due != MAX_TIME;
+namespace {
+
+// A request's first time lies after 0 and before MAX_TIME.
+bool IsAdviseTime(REFERENCE_TIME time) {
+  return time > 0 && time < MAX_TIME;
 }
+
+}  // namespace
 
 ClockAdviseThread::ClockAdviseThread()
     : ClockAdviseThread(Options{&MonotonicReferenceTime, "ClockAdvise",
@@ -46,19 +46,36 @@ ClockAdviseThread::~ClockAdviseThread() {
     thread_.join();
 }
 
-DWORD_PTR ClockAdviseThread::AdviseOnce(REFERENCE_TIME when, HANDLE event) {
-  return Add({when, 0, event});
+HRESULT ClockAdviseThread::AdviseTime(REFERENCE_TIME base,
+                                      REFERENCE_TIME stream,
+                                      HEVENT event,
+                                      DWORD_PTR* cookie) {
+  if (!cookie)
+    return E_POINTER;
+  *cookie = 0;
+  if (!event || base < 0 || stream < 0 || base > MAX_TIME - stream ||
+      !IsAdviseTime(base + stream))
+    return E_INVALIDARG;
+  *cookie = Add({base + stream, 0, reinterpret_cast<HANDLE>(event)});
+  return S_OK;
 }
 
-DWORD_PTR ClockAdviseThread::AdvisePeriodic(REFERENCE_TIME start,
-                                            REFERENCE_TIME period,
-                                            HANDLE semaphore) {
-  return Add({start, period, semaphore});
+HRESULT ClockAdviseThread::AdvisePeriodic(REFERENCE_TIME start,
+                                          REFERENCE_TIME period,
+                                          HSEMAPHORE semaphore,
+                                          DWORD_PTR* cookie) {
+  if (!cookie)
+    return E_POINTER;
+  *cookie = 0;
+  if (!semaphore || !IsAdviseTime(start) || period <= 0)
+    return E_INVALIDARG;
+  *cookie = Add({start, period, reinterpret_cast<HANDLE>(semaphore)});
+  return S_OK;
 }
 
-bool ClockAdviseThread::Unadvise(DWORD_PTR cookie) {
+HRESULT ClockAdviseThread::Unadvise(DWORD_PTR cookie) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return requests_.erase(cookie) > 0;
+  return requests_.erase(cookie) > 0 ? S_OK : S_FALSE;
 }
 
 DWORD_PTR ClockAdviseThread::Add(const Request& request) {

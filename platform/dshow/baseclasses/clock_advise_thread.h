@@ -1,10 +1,12 @@
-// The one thread of a reference clock that signals its advise requests: an
-// event once at a time, or a semaphore released every period. Shared by the
-// system clock and the audio renderer's clock; what differs between them is
-// the time they follow and how they treat periods that passed unseen.
+// The advise side of a reference clock: IReferenceClock's AdviseTime,
+// AdvisePeriodic and Unadvise with their argument checks, and the one thread
+// that signals the requests (an event once at a time, or a semaphore
+// released every period). Every clock of the layer answers these calls here;
+// what differs between clocks is the time they follow and how they treat
+// periods that passed unseen.
 
-#ifndef PLATFORM_DSHOW_GRAPH_CLOCK_ADVISE_THREAD_H_
-#define PLATFORM_DSHOW_GRAPH_CLOCK_ADVISE_THREAD_H_
+#ifndef PLATFORM_DSHOW_BASECLASSES_CLOCK_ADVISE_THREAD_H_
+#define PLATFORM_DSHOW_BASECLASSES_CLOCK_ADVISE_THREAD_H_
 
 #include <condition_variable>
 #include <functional>
@@ -12,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/dshow/media_types.h"
+#include "platform/dshow/interfaces.h"
 
 namespace platform {
 namespace dshow {
@@ -39,14 +41,21 @@ class ClockAdviseThread {
   ClockAdviseThread(const ClockAdviseThread&) = delete;
   ClockAdviseThread& operator=(const ClockAdviseThread&) = delete;
 
-  // Each returns a cookie, never 0. A time already passed is signalled at
-  // once.
-  DWORD_PTR AdviseOnce(REFERENCE_TIME when, HANDLE event);
-  DWORD_PTR AdvisePeriodic(REFERENCE_TIME start,
-                           REFERENCE_TIME period,
-                           HANDLE semaphore);
-  // False when the cookie is unknown (or a one-shot request already fired).
-  bool Unadvise(DWORD_PTR cookie);
+  // IReferenceClock's calls. A cookie is never 0; a time already passed is
+  // signalled at once. E_POINTER without |cookie|; E_INVALIDARG (cookie 0)
+  // without a handle, for a time not after 0 or not before MAX_TIME, a
+  // negative part or sum that overflows (AdviseTime), or a period not after
+  // 0 (AdvisePeriodic).
+  HRESULT AdviseTime(REFERENCE_TIME base,
+                     REFERENCE_TIME stream,
+                     HEVENT event,
+                     DWORD_PTR* cookie);
+  HRESULT AdvisePeriodic(REFERENCE_TIME start,
+                         REFERENCE_TIME period,
+                         HSEMAPHORE semaphore,
+                         DWORD_PTR* cookie);
+  // S_FALSE when the cookie is unknown (or a one-shot request already fired).
+  HRESULT Unadvise(DWORD_PTR cookie);
 
  private:
   struct Request {
@@ -73,13 +82,7 @@ class ClockAdviseThread {
 // The monotonic clock in 100 ns units.
 REFERENCE_TIME MonotonicReferenceTime();
 
-// The time an AdviseTime(|base|, |stream|) request is due at; false when the
-// pair is out of range (negative, overflowing, or not after 0).
-bool AdviseTimeDue(REFERENCE_TIME base,
-                   REFERENCE_TIME stream,
-                   REFERENCE_TIME* due);
-
 }  // namespace dshow
 }  // namespace platform
 
-#endif  // PLATFORM_DSHOW_GRAPH_CLOCK_ADVISE_THREAD_H_
+#endif  // PLATFORM_DSHOW_BASECLASSES_CLOCK_ADVISE_THREAD_H_
