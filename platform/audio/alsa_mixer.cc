@@ -1,11 +1,12 @@
 #include "alsa_mixer.h"
 
-#include <alsa/asoundlib.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "alsa_library.h"
 
 namespace platform {
 namespace audio {
@@ -19,8 +20,9 @@ std::string AlsaMixerNameForDevice(const std::string& device) {
 }
 
 bool AlsaHasSoundCard() {
+  const AlsaLibrary* alsa = AlsaLibrary::Get();
   int card = -1;
-  return snd_card_next(&card) == 0 && card >= 0;
+  return alsa && alsa->snd_card_next(&card) == 0 && card >= 0;
 }
 
 // static
@@ -29,13 +31,14 @@ std::unique_ptr<AlsaMixer> AlsaMixer::Open(const std::string& name) {
   // about the missing control device).
   if (!AlsaHasSoundCard())
     return nullptr;
-  std::unique_ptr<AlsaMixer> mixer(new AlsaMixer(name));
+  std::unique_ptr<AlsaMixer> mixer(new AlsaMixer(AlsaLibrary::Get(), name));
   if (!mixer->Load())
     return nullptr;
   return mixer;
 }
 
-AlsaMixer::AlsaMixer(const std::string& name) : name_(name) {}
+AlsaMixer::AlsaMixer(const AlsaLibrary* alsa, const std::string& name)
+    : alsa_(alsa), name_(name) {}
 
 AlsaMixer::~AlsaMixer() {
   if (thread_.joinable()) {
@@ -49,17 +52,17 @@ AlsaMixer::~AlsaMixer() {
       close(fd);
   }
   if (mixer_)
-    snd_mixer_close(mixer_);
+    alsa_->snd_mixer_close(mixer_);
 }
 
 bool AlsaMixer::Load() {
-  if (snd_mixer_open(&mixer_, 0) < 0) {
+  if (alsa_->snd_mixer_open(&mixer_, 0) < 0) {
     mixer_ = nullptr;
     return false;
   }
-  if (snd_mixer_attach(mixer_, name_.c_str()) < 0 ||
-      snd_mixer_selem_register(mixer_, nullptr, nullptr) < 0 ||
-      snd_mixer_load(mixer_) < 0) {
+  if (alsa_->snd_mixer_attach(mixer_, name_.c_str()) < 0 ||
+      alsa_->snd_mixer_selem_register(mixer_, nullptr, nullptr) < 0 ||
+      alsa_->snd_mixer_load(mixer_) < 0) {
     return false;
   }
   element_ = FindVolumeElement();
@@ -69,14 +72,14 @@ bool AlsaMixer::Load() {
 
 snd_mixer_elem_t* AlsaMixer::FindVolumeElement() {
   for (const char* wanted : {"Master", "PCM", ""}) {
-    for (snd_mixer_elem_t* element = snd_mixer_first_elem(mixer_); element;
-         element = snd_mixer_elem_next(element)) {
-      if (!snd_mixer_selem_is_active(element) ||
-          !snd_mixer_selem_has_playback_volume(element)) {
+    for (snd_mixer_elem_t* element = alsa_->snd_mixer_first_elem(mixer_);
+         element; element = alsa_->snd_mixer_elem_next(element)) {
+      if (!alsa_->snd_mixer_selem_is_active(element) ||
+          !alsa_->snd_mixer_selem_has_playback_volume(element)) {
         continue;
       }
       if (!*wanted ||
-          std::string(snd_mixer_selem_get_name(element)) == wanted) {
+          std::string(alsa_->snd_mixer_selem_get_name(element)) == wanted) {
         return element;
       }
     }
@@ -91,12 +94,13 @@ bool AlsaMixer::ReadLevel(float* level) {
 
 bool AlsaMixer::ReadLevelLocked(float* level) {
   long min = 0, max = 0, value = 0;
-  if (snd_mixer_selem_get_playback_volume_range(element_, &min, &max) < 0 ||
+  if (alsa_->snd_mixer_selem_get_playback_volume_range(element_, &min, &max) <
+          0 ||
       max <= min) {
     return false;
   }
-  if (snd_mixer_selem_get_playback_volume(element_, SND_MIXER_SCHN_FRONT_LEFT,
-                                          &value) < 0) {
+  if (alsa_->snd_mixer_selem_get_playback_volume(
+          element_, SND_MIXER_SCHN_FRONT_LEFT, &value) < 0) {
     return false;
   }
   *level = static_cast<float>(value - min) / static_cast<float>(max - min);
@@ -117,10 +121,10 @@ void AlsaMixer::Run() {
   int count = 0;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    count = snd_mixer_poll_descriptors_count(mixer_);
+    count = alsa_->snd_mixer_poll_descriptors_count(mixer_);
     if (count > 0) {
       fds.resize(count + 1);
-      snd_mixer_poll_descriptors(mixer_, &fds[1], count);
+      alsa_->snd_mixer_poll_descriptors(mixer_, &fds[1], count);
     }
   }
   fds[0] = {wake_[0], POLLIN, 0};
@@ -134,10 +138,11 @@ void AlsaMixer::Run() {
     {
       std::lock_guard<std::mutex> lock(lock_);
       unsigned short revents = 0;
-      snd_mixer_poll_descriptors_revents(mixer_, &fds[1], count, &revents);
+      alsa_->snd_mixer_poll_descriptors_revents(mixer_, &fds[1], count,
+                                                &revents);
       if (revents & (POLLERR | POLLNVAL | POLLHUP))
         return;  // The card went away.
-      snd_mixer_handle_events(mixer_);
+      alsa_->snd_mixer_handle_events(mixer_);
       read = ReadLevelLocked(&level);
     }
     if (read)

@@ -17,11 +17,13 @@ typedef struct _snd_mixer_elem snd_mixer_elem_t;
 namespace platform {
 namespace audio {
 
+struct AlsaLibrary;
+
 // The mixer a PCM device belongs to: "hw:1,0" and "plughw:1" belong to card
 // 1's mixer "hw:1"; a name without a card ("default") is its own.
 std::string AlsaMixerNameForDevice(const std::string& device);
 
-// True when ALSA knows at least one sound card.
+// True when ALSA knows at least one sound card (false without the library).
 bool AlsaHasSoundCard();
 
 class AlsaMixer : public AudioMixer {
@@ -38,7 +40,7 @@ class AlsaMixer : public AudioMixer {
   std::string Name() const override { return "alsa:" + name_; }
 
  private:
-  explicit AlsaMixer(const std::string& name);
+  AlsaMixer(const AlsaLibrary* alsa, const std::string& name);
 
   bool Load();
   snd_mixer_elem_t* FindVolumeElement();
@@ -46,6 +48,8 @@ class AlsaMixer : public AudioMixer {
   // The watching thread "VolumeWatch"; a pipe wakes it for its end.
   void Run();
 
+  // Loaded: Open finds a sound card through it first.
+  const AlsaLibrary* const alsa_;
   const std::string name_;
   // Guards the ALSA handle, which the watching thread and ReadLevel share.
   std::mutex lock_;

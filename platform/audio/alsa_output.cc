@@ -1,6 +1,5 @@
 #include "platform/audio/alsa_output.h"
 
-#include <alsa/asoundlib.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "alsa_library.h"
+
 namespace platform {
 namespace audio {
 
@@ -16,11 +17,17 @@ namespace {
 
 void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-// ALSA prints every failed probe to stderr (no card on a build machine is
-// the normal case); failures reach callers through return values instead.
-void QuietAlsa() {
+// The library, quietened: ALSA prints every failed probe to stderr (no card
+// on a build machine is the normal case); failures reach callers through
+// return values instead. Null when the library cannot be loaded.
+const AlsaLibrary* QuietAlsa() {
+  const AlsaLibrary* alsa = AlsaLibrary::Get();
   static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
+  if (alsa) {
+    std::call_once(
+        once, [alsa] { alsa->snd_lib_error_set_handler(&SilentAlsaErrors); });
+  }
+  return alsa;
 }
 
 snd_pcm_format_t AlsaFormat(SampleType type) {
@@ -45,15 +52,17 @@ constexpr unsigned kPeriodUs = 50000;
 }  // namespace
 
 std::vector<AlsaDeviceInfo> ListAlsaPlaybackDevices() {
-  QuietAlsa();
   std::vector<AlsaDeviceInfo> devices;
+  const AlsaLibrary* alsa = QuietAlsa();
+  if (!alsa)
+    return devices;
   void** hints = nullptr;
-  if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+  if (alsa->snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
     return devices;
   for (void** hint = hints; *hint; ++hint) {
-    char* name = snd_device_name_get_hint(*hint, "NAME");
-    char* desc = snd_device_name_get_hint(*hint, "DESC");
-    char* ioid = snd_device_name_get_hint(*hint, "IOID");
+    char* name = alsa->snd_device_name_get_hint(*hint, "NAME");
+    char* desc = alsa->snd_device_name_get_hint(*hint, "DESC");
+    char* ioid = alsa->snd_device_name_get_hint(*hint, "IOID");
     // No IOID means both directions.
     bool plays = !ioid || strcmp(ioid, "Output") == 0;
     if (name && plays && strcmp(name, "null") != 0) {
@@ -70,7 +79,7 @@ std::vector<AlsaDeviceInfo> ListAlsaPlaybackDevices() {
     free(desc);
     free(ioid);
   }
-  snd_device_name_free_hint(hints);
+  alsa->snd_device_name_free_hint(hints);
   return devices;
 }
 
@@ -82,20 +91,25 @@ AlsaOutput::~AlsaOutput() {
 }
 
 bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
-  QuietAlsa();
+  const AlsaLibrary* alsa = QuietAlsa();
   std::lock_guard<std::mutex> lock(mu_);
   if (pcm_ || !wanted.IsValid())
     return false;
-  const int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK,
-                               SND_PCM_NONBLOCK);
+  if (!alsa) {
+    set_open_error(AlsaLibrary::LoadError());
+    return false;
+  }
+  alsa_ = alsa;
+  const int err = alsa_->snd_pcm_open(
+      &pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
     pcm_ = nullptr;
-    set_open_error(snd_strerror(err));
+    set_open_error(alsa_->snd_strerror(err));
     return false;
   }
   PcmFormat format;
   if (!Configure(wanted, &format)) {
-    snd_pcm_close(pcm_);
+    alsa_->snd_pcm_close(pcm_);
     pcm_ = nullptr;
     set_open_error("the device takes no format near " +
                    std::to_string(wanted.rate) + " Hz, " +
@@ -112,11 +126,11 @@ bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
 }
 
 bool AlsaOutput::Configure(const PcmFormat& wanted, PcmFormat* accepted) {
-  snd_pcm_hw_params_t* hw;
-  snd_pcm_hw_params_alloca(&hw);
-  if (snd_pcm_hw_params_any(pcm_, hw) < 0 ||
-      snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) <
-          0) {
+  std::vector<unsigned char> hw_space(alsa_->snd_pcm_hw_params_sizeof());
+  auto* hw = reinterpret_cast<snd_pcm_hw_params_t*>(hw_space.data());
+  if (alsa_->snd_pcm_hw_params_any(pcm_, hw) < 0 ||
+      alsa_->snd_pcm_hw_params_set_access(pcm_, hw,
+                                          SND_PCM_ACCESS_RW_INTERLEAVED) < 0) {
     return false;
   }
   PcmFormat format = wanted;
@@ -126,18 +140,18 @@ bool AlsaOutput::Configure(const PcmFormat& wanted, PcmFormat* accepted) {
       SampleType::kFloat32, SampleType::kSigned24, SampleType::kUnsigned8};
   bool have_type = false;
   for (SampleType type : fallbacks) {
-    if (snd_pcm_hw_params_test_format(pcm_, hw, AlsaFormat(type)) == 0) {
+    if (alsa_->snd_pcm_hw_params_test_format(pcm_, hw, AlsaFormat(type)) == 0) {
       format.sample_type = type;
       have_type = true;
       break;
     }
   }
-  if (!have_type || snd_pcm_hw_params_set_format(
+  if (!have_type || alsa_->snd_pcm_hw_params_set_format(
                         pcm_, hw, AlsaFormat(format.sample_type)) < 0) {
     return false;
   }
   unsigned channels = static_cast<unsigned>(wanted.channels);
-  if (snd_pcm_hw_params_set_channels_near(pcm_, hw, &channels) < 0 ||
+  if (alsa_->snd_pcm_hw_params_set_channels_near(pcm_, hw, &channels) < 0 ||
       channels < 1 || channels > kMaxChannels) {
     return false;
   }
@@ -145,35 +159,35 @@ bool AlsaOutput::Configure(const PcmFormat& wanted, PcmFormat* accepted) {
     format.channels = static_cast<int>(channels);
     format.channel_mask = 0;
   }
-  snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1);
+  alsa_->snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1);
   unsigned rate = static_cast<unsigned>(wanted.rate);
-  if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0 ||
+  if (alsa_->snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0 ||
       rate == 0) {
     return false;
   }
   format.rate = static_cast<int>(rate);
   unsigned buffer_us = kBufferUs;
   unsigned period_us = kPeriodUs;
-  snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &buffer_us, nullptr);
-  snd_pcm_hw_params_set_period_time_near(pcm_, hw, &period_us, nullptr);
-  if (snd_pcm_hw_params(pcm_, hw) < 0)
+  alsa_->snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &buffer_us, nullptr);
+  alsa_->snd_pcm_hw_params_set_period_time_near(pcm_, hw, &period_us, nullptr);
+  if (alsa_->snd_pcm_hw_params(pcm_, hw) < 0)
     return false;
-  can_pause_ = snd_pcm_hw_params_can_pause(hw) == 1;
+  can_pause_ = alsa_->snd_pcm_hw_params_can_pause(hw) == 1;
   snd_pcm_uframes_t buffer_size = 0;
   snd_pcm_uframes_t period_size = 0;
-  snd_pcm_hw_params_get_buffer_size(hw, &buffer_size);
-  snd_pcm_hw_params_get_period_size(hw, &period_size, nullptr);
+  alsa_->snd_pcm_hw_params_get_buffer_size(hw, &buffer_size);
+  alsa_->snd_pcm_hw_params_get_period_size(hw, &period_size, nullptr);
   buffer_frames_ = static_cast<int64_t>(buffer_size);
   period_frames_ = std::max<int64_t>(1, static_cast<int64_t>(period_size));
 
   // Started by hand, so that frames written while paused wait for Resume.
-  snd_pcm_sw_params_t* sw;
-  snd_pcm_sw_params_alloca(&sw);
+  std::vector<unsigned char> sw_space(alsa_->snd_pcm_sw_params_sizeof());
+  auto* sw = reinterpret_cast<snd_pcm_sw_params_t*>(sw_space.data());
   snd_pcm_uframes_t boundary = 0;
-  if (snd_pcm_sw_params_current(pcm_, sw) < 0 ||
-      snd_pcm_sw_params_get_boundary(sw, &boundary) < 0 ||
-      snd_pcm_sw_params_set_start_threshold(pcm_, sw, boundary) < 0 ||
-      snd_pcm_sw_params(pcm_, sw) < 0) {
+  if (alsa_->snd_pcm_sw_params_current(pcm_, sw) < 0 ||
+      alsa_->snd_pcm_sw_params_get_boundary(sw, &boundary) < 0 ||
+      alsa_->snd_pcm_sw_params_set_start_threshold(pcm_, sw, boundary) < 0 ||
+      alsa_->snd_pcm_sw_params(pcm_, sw) < 0) {
     return false;
   }
   *accepted = format;
@@ -187,12 +201,12 @@ bool AlsaOutput::RecoverLocked(int err) {
     written_since_ = 0;
     if (err == -ESTRPIPE) {
       int r;
-      while ((r = snd_pcm_resume(pcm_)) == -EAGAIN)
+      while ((r = alsa_->snd_pcm_resume(pcm_)) == -EAGAIN)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (r == 0)
         return true;
     }
-    if (snd_pcm_prepare(pcm_) == 0)
+    if (alsa_->snd_pcm_prepare(pcm_) == 0)
       return true;
   }
   if (err == -EAGAIN || err == -EINTR)
@@ -205,7 +219,7 @@ bool AlsaOutput::RecoverLocked(int err) {
 int64_t AlsaOutput::DelayLocked() {
   if (!pcm_ || lost_)
     return 0;
-  snd_pcm_state_t state = snd_pcm_state(pcm_);
+  snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
   if (state == SND_PCM_STATE_XRUN) {
     RecoverLocked(-EPIPE);
     return 0;
@@ -217,7 +231,7 @@ int64_t AlsaOutput::DelayLocked() {
   if (state == SND_PCM_STATE_PREPARED || state == SND_PCM_STATE_SETUP)
     return written_since_;
   snd_pcm_sframes_t delay = 0;
-  int err = snd_pcm_delay(pcm_, &delay);
+  int err = alsa_->snd_pcm_delay(pcm_, &delay);
   if (err < 0) {
     RecoverLocked(err);
     return 0;
@@ -238,27 +252,27 @@ size_t AlsaOutput::Write(const void* data, size_t frames) {
   const uint64_t interruptions = interruptions_;
   size_t done = 0;
   while (done < frames && pcm_ && !lost_ && interruptions == interruptions_) {
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+    snd_pcm_sframes_t avail = alsa_->snd_pcm_avail_update(pcm_);
     if (avail < 0) {
       RecoverLocked(static_cast<int>(avail));
       continue;
     }
     if (avail > 0) {
       snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(frames - done, avail);
-      snd_pcm_sframes_t w =
-          snd_pcm_writei(pcm_, bytes + done * format_.BytesPerFrame(), n);
+      snd_pcm_sframes_t w = alsa_->snd_pcm_writei(
+          pcm_, bytes + done * format_.BytesPerFrame(), n);
       if (w < 0) {
         RecoverLocked(static_cast<int>(w));
         continue;
       }
       done += static_cast<size_t>(w);
       written_since_ += w;
-      if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-        snd_pcm_start(pcm_);
+      if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+        alsa_->snd_pcm_start(pcm_);
       continue;
     }
-    if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-      snd_pcm_start(pcm_);
+    if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+      alsa_->snd_pcm_start(pcm_);
     // Woken early by Pause/Resume/Flush/Close; otherwise a period plays.
     changed_.wait_for(lock, std::chrono::microseconds(kPeriodUs / 2));
   }
@@ -272,8 +286,8 @@ void AlsaOutput::Pause() {
   PlayedLocked();
   paused_ = true;
   // Without hardware pause the device plays out its short buffer.
-  if (can_pause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
-    snd_pcm_pause(pcm_, 1);
+  if (can_pause_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+    alsa_->snd_pcm_pause(pcm_, 1);
   changed_.notify_all();
 }
 
@@ -282,11 +296,11 @@ void AlsaOutput::Resume() {
   if (!pcm_ || !paused_)
     return;
   paused_ = false;
-  snd_pcm_state_t state = snd_pcm_state(pcm_);
+  snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
   if (state == SND_PCM_STATE_PAUSED)
-    snd_pcm_pause(pcm_, 0);
+    alsa_->snd_pcm_pause(pcm_, 0);
   else if (state == SND_PCM_STATE_PREPARED && written_since_ > 0)
-    snd_pcm_start(pcm_);
+    alsa_->snd_pcm_start(pcm_);
   changed_.notify_all();
 }
 
@@ -296,8 +310,8 @@ void AlsaOutput::Flush() {
   if (pcm_ && !lost_) {
     played_before_ = PlayedLocked();
     written_since_ = 0;
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
+    alsa_->snd_pcm_drop(pcm_);
+    alsa_->snd_pcm_prepare(pcm_);
   }
   changed_.notify_all();
 }
@@ -308,8 +322,8 @@ bool AlsaOutput::Drain() {
   while (pcm_ && !lost_ && interruptions == interruptions_) {
     if (DelayLocked() == 0)
       return !lost_;
-    if (!paused_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-      snd_pcm_start(pcm_);
+    if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+      alsa_->snd_pcm_start(pcm_);
     changed_.wait_for(lock, std::chrono::milliseconds(10));
   }
   return false;
@@ -335,8 +349,8 @@ void AlsaOutput::Close() {
   ++interruptions_;
   if (pcm_) {
     PlayedLocked();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    alsa_->snd_pcm_drop(pcm_);
+    alsa_->snd_pcm_close(pcm_);
     pcm_ = nullptr;
   }
   changed_.notify_all();

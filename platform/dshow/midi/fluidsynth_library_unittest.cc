@@ -21,8 +21,9 @@ bool Mapped() {
 
 TEST(FluidSynthLibraryTest, LoadedOnlyWhenFirstAskedFor) {
   // A process of the layer that makes no synthesiser never maps it.
-  const std::string child =
-      std::string(QIRVO_BINARY_DIR) + "/bin/lazy_library_child";
+  const std::string child = std::string(QIRVO_BINARY_DIR) +
+                            "/bin/lazy_library_child " +
+                            FluidSynthLibrary::kFileName;
   const int status = system(child.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << child;
   EXPECT_EQ(0, WEXITSTATUS(status)) << "mapped at start";

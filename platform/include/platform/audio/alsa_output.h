@@ -20,6 +20,8 @@ typedef struct _snd_pcm snd_pcm_t;
 namespace platform {
 namespace audio {
 
+struct AlsaLibrary;
+
 struct AlsaDeviceInfo {
   std::string name;         // what snd_pcm_open takes ("default", "hw:0,0")
   std::string description;  // first line of ALSA's description
@@ -58,6 +60,8 @@ class AlsaOutput : public AudioOutput {
   const std::string device_;
   mutable std::mutex mu_;
   std::condition_variable changed_;
+  // Set when Open finds the library; valid whenever |pcm_| is.
+  const AlsaLibrary* alsa_ = nullptr;
   snd_pcm_t* pcm_ = nullptr;
   PcmFormat format_;
   int64_t buffer_frames_ = 0;
