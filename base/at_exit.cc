@@ -1,6 +1,9 @@
 #include "base/at_exit.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -66,3 +69,5 @@ void AtExitManager::ProcessCallbacksNow() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

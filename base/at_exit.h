@@ -8,9 +8,12 @@
 
 #include <stack>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/synchronization/lock.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -40,5 +43,7 @@ class AtExitManager {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_AT_EXIT_H_

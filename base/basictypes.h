@@ -7,6 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 typedef int8_t int8;
 typedef uint8_t uint8;
 typedef int16_t int16;
@@ -38,5 +42,7 @@ char (&ArraySizeHelper(T (&array)[N]))[N];
 // Marks a result or argument as deliberately unused.
 template <typename T>
 inline void ignore_result(const T&) {}
+
+BASE_VARIANT_END
 
 #endif  // BASE_BASICTYPES_H_

@@ -11,7 +11,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/base_variant.h"
 #include "base/ref_counted.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -88,5 +91,7 @@ Closure Bind(Functor&& functor, Args&&... args) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_CALLBACK_H_

@@ -1,7 +1,10 @@
 #include "base/command_line.h"
 
+#include "base/base_variant.h"
 #include "base/string_util.h"
 #include "base/utf_string_conversions.h"
+
+BASE_VARIANT_BEGIN
 
 namespace {
 
@@ -203,3 +206,5 @@ CommandLine::StringVector CommandLine::SplitCommandLine(
   }
   return args;
 }
+
+BASE_VARIANT_END

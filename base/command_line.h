@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 class CommandLine {
  public:
   typedef std::wstring StringType;
@@ -72,5 +76,7 @@ class CommandLine {
   SwitchMap switches_;
   size_t begin_args_;
 };
+
+BASE_VARIANT_END
 
 #endif  // BASE_COMMAND_LINE_H_

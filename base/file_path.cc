@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/base_variant.h"
 #include "base/utf_string_conversions.h"
+
+BASE_VARIANT_BEGIN
 
 const FilePath::CharType FilePath::kCurrentDirectory[] = L".";
 const FilePath::CharType FilePath::kParentDirectory[] = L"..";
@@ -225,3 +228,5 @@ void FilePath::GetComponents(std::vector<StringType>* components) const {
     reversed.push_back(root);
   components->assign(reversed.rbegin(), reversed.rend());
 }
+
+BASE_VARIANT_END

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 class FilePath {
  public:
   typedef std::wstring StringType;
@@ -62,5 +66,7 @@ class FilePath {
 
   StringType path_;
 };
+
+BASE_VARIANT_END
 
 #endif  // BASE_FILE_PATH_H_

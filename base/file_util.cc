@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace file_util {
 
@@ -241,3 +244,5 @@ FilePath FileEnumerator::Next() {
 }
 
 }  // namespace file_util
+
+BASE_VARIANT_END

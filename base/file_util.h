@@ -8,10 +8,13 @@
 
 #include <stack>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/time.h"
 #include "platform/files.h"
+
+BASE_VARIANT_BEGIN
 
 namespace file_util {
 
@@ -87,5 +90,7 @@ class FileEnumerator {
 };
 
 }  // namespace file_util
+
+BASE_VARIANT_END
 
 #endif  // BASE_FILE_UTIL_H_

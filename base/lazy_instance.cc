@@ -1,7 +1,10 @@
 #include "base/lazy_instance.h"
 
 #include "base/at_exit.h"
+#include "base/base_variant.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -31,3 +34,5 @@ void LazyInstanceHelper::AbandonInstance() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <new>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -79,5 +82,7 @@ class LazyInstance : public LazyInstanceHelper {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_LAZY_INSTANCE_H_

@@ -8,10 +8,13 @@
 
 #include <mutex>
 
+#include "base/base_variant.h"
 #include "base/utf_string_conversions.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
+
+BASE_VARIANT_BEGIN
 
 namespace logging {
 
@@ -233,3 +236,5 @@ std::ostream& operator<<(std::ostream& out, const wchar_t* wstr) {
     return out;
   return out << WideToUTF8(wstr);
 }
+
+BASE_VARIANT_END

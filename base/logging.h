@@ -13,7 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
+
+BASE_VARIANT_BEGIN
 
 // Wide text streamed into a message is written as UTF-8.
 std::ostream& operator<<(std::ostream& out, const wchar_t* wstr);
@@ -245,5 +248,7 @@ uint32 GetLastSystemErrorCode();
 #define NOTREACHED() DCHECK(false)
 #define NOTIMPLEMENTED() \
   DLOG(ERROR) << "Not implemented reached in " << __func__
+
+BASE_VARIANT_END
 
 #endif  // BASE_LOGGING_H_

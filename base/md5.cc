@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace base {
 
 namespace {
@@ -157,3 +161,5 @@ std::string MD5String(const std::string& text) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

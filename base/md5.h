@@ -9,6 +9,10 @@
 
 #include <string>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace base {
 
 struct MD5Digest {
@@ -35,5 +39,7 @@ void MD5Sum(const void* data, size_t length, MD5Digest* digest);
 std::string MD5String(const std::string& text);
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MD5_H_

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "base/base_variant.h"
 #include "base/lazy_instance.h"
 #include "base/logging.h"
+#include "base/message_loop_proxy_impl.h"
 #include "base/message_pump_default.h"
 #include "base/message_pump_win.h"
 #include "base/metrics/histogram.h"
 #include "base/threading/thread_local.h"
 
-#if !defined(BASE_KESTREL_VARIANT)
-#include "base/debug/trace_event.h"
-#include "base/message_loop_proxy_impl.h"
-#include "base/string_util.h"
-#endif
+BASE_VARIANT_BEGIN
 
 using base::TimeDelta;
 using base::TimeTicks;
@@ -28,46 +26,6 @@ base::LazyInstance<base::ThreadLocalPointer<MessageLoop>> lazy_tls_ptr(
 
 // Switched on process-wide, never by the program.
 bool enable_histogrammer_ = false;
-
-#if !defined(BASE_KESTREL_VARIANT)
-// How a Task travels as a closure. When the closure's storage dies with the
-// task never run, the task is deleted only if the loop's leak flag is clear
-// at that moment.
-class TaskClosureAdapter : public base::RefCounted<TaskClosureAdapter> {
- public:
-  TaskClosureAdapter(Task* task, bool* should_leak_task)
-      : task_(task), should_leak_task_(should_leak_task) {}
-
-  void Run() {
-    task_->Run();
-    delete task_;
-    task_ = nullptr;
-  }
-
- private:
-  friend class base::RefCounted<TaskClosureAdapter>;
-
-  ~TaskClosureAdapter() {
-    // A task that ran is gone already; the flag is read only for one that
-    // never ran (while the loop, which owns the flag, still exists).
-    if (task_ && !*should_leak_task_)
-      delete task_;
-  }
-
-  Task* task_;
-  bool* should_leak_task_;
-};
-
-void RunTaskClosureAdapter(scoped_refptr<TaskClosureAdapter> adapter) {
-  adapter->Run();
-}
-
-base::Closure WrapTask(Task* task, bool* should_leak_task) {
-  return base::Bind(&RunTaskClosureAdapter,
-                    scoped_refptr<TaskClosureAdapter>(
-                        new TaskClosureAdapter(task, should_leak_task)));
-}
-#endif
 
 }  // namespace
 
@@ -86,37 +44,6 @@ MessageLoop::AutoRunState::~AutoRunState() {
 }
 
 // MessageLoop::PendingTask ---------------------------------------------------
-
-#if defined(BASE_KESTREL_VARIANT)
-MessageLoop::PendingTask::PendingTask(Task* task,
-                                      TimeTicks delayed_run_time,
-                                      bool nestable)
-    : task(task),
-      time_posted(TimeTicks::Now()),
-      delayed_run_time(delayed_run_time),
-      sequence_num(0),
-      nestable(nestable) {}
-
-bool MessageLoop::PendingTask::SameTask(const PendingTask& other) const {
-  return task == other.task;
-}
-#else
-MessageLoop::PendingTask::PendingTask(
-    const base::Closure& task,
-    const tracked_objects::Location& posted_from,
-    TimeTicks delayed_run_time,
-    bool nestable)
-    : task(task),
-      posted_from(posted_from),
-      time_posted(TimeTicks::Now()),
-      delayed_run_time(delayed_run_time),
-      sequence_num(0),
-      nestable(nestable) {}
-
-bool MessageLoop::PendingTask::SameTask(const PendingTask& other) const {
-  return task.Equals(other.task);
-}
-#endif
 
 bool MessageLoop::PendingTask::operator<(const PendingTask& other) const {
   // The priority queue puts the "largest" on top, so the comparison is
@@ -138,16 +65,11 @@ MessageLoop::MessageLoop(Type type)
       nestable_tasks_allowed_(true),
       message_histogram_(nullptr),
       state_(nullptr),
-#if !defined(BASE_KESTREL_VARIANT)
-      should_leak_tasks_(true),
-#endif
       next_sequence_num_(0) {
   DCHECK(!current()) << "should only have one message loop per thread";
   lazy_tls_ptr.Pointer()->Set(this);
 
-#if !defined(BASE_KESTREL_VARIANT)
-  message_loop_proxy_ = new base::MessageLoopProxyImpl();
-#endif
+  InitVariant();
 
   if (type_ == TYPE_UI) {
     pump_ = new base::MessagePumpForUI();
@@ -177,11 +99,7 @@ MessageLoop::~MessageLoop() {
   FOR_EACH_OBSERVER(DestructionObserver, destruction_observers_,
                     WillDestroyCurrentMessageLoop());
 
-#if !defined(BASE_KESTREL_VARIANT)
-  // From now on posts through the proxy fail.
-  message_loop_proxy_->WillDestroyCurrentMessageLoop();
-  message_loop_proxy_ = nullptr;
-#endif
+  DestroyVariant();
 
   lazy_tls_ptr.Pointer()->Set(nullptr);
 
@@ -246,56 +164,6 @@ void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here,
   PostTaskInternal(from_here, task, delay_ms, true);
 }
 
-#if !defined(BASE_KESTREL_VARIANT)
-void MessageLoop::PostNonNestableTask(
-    const tracked_objects::Location& from_here,
-    Task* task) {
-  PostTaskInternal(from_here, task, 0, false);
-}
-
-void MessageLoop::PostNonNestableDelayedTask(
-    const tracked_objects::Location& from_here,
-    Task* task,
-    int64 delay_ms) {
-  PostTaskInternal(from_here, task, delay_ms, false);
-}
-
-void MessageLoop::PostTask(const tracked_objects::Location& from_here,
-                           const base::Closure& task) {
-  PostClosureInternal(from_here, task, 0, true);
-}
-
-void MessageLoop::PostDelayedTask(const tracked_objects::Location& from_here,
-                                  const base::Closure& task,
-                                  int64 delay_ms) {
-  PostClosureInternal(from_here, task, delay_ms, true);
-}
-
-void MessageLoop::PostNonNestableTask(
-    const tracked_objects::Location& from_here,
-    const base::Closure& task) {
-  PostClosureInternal(from_here, task, 0, false);
-}
-
-void MessageLoop::PostNonNestableDelayedTask(
-    const tracked_objects::Location& from_here,
-    const base::Closure& task,
-    int64 delay_ms) {
-  PostClosureInternal(from_here, task, delay_ms, false);
-}
-#endif
-
-void MessageLoop::PostNonNestableTaskInternal(
-    const tracked_objects::Location& from_here,
-    Task* task) {
-#if defined(BASE_KESTREL_VARIANT)
-  // The player core's loop knows only nestable tasks.
-  PostTaskInternal(from_here, task, 0, true);
-#else
-  PostTaskInternal(from_here, task, 0, false);
-#endif
-}
-
 void MessageLoop::Run() {
   AutoRunState save_state(this);
   RunInternal();
@@ -320,12 +188,6 @@ void MessageLoop::set_thread_name(const std::string& thread_name) {
   DCHECK(thread_name_.empty()) << "Should not rename this thread!";
   thread_name_ = thread_name;
 }
-
-#if !defined(BASE_KESTREL_VARIANT)
-scoped_refptr<base::MessageLoopProxy> MessageLoop::message_loop_proxy() {
-  return message_loop_proxy_.get();
-}
-#endif
 
 void MessageLoop::SetNestableTasksAllowed(bool allowed) {
   if (nestable_tasks_allowed_ != allowed) {
@@ -395,12 +257,7 @@ void MessageLoop::RunTask(const PendingTask& pending_task) {
   // nothing unless it allows nestable tasks.
   NestableTasksDisallowed disallow(&nestable_tasks_allowed_);
 
-#if defined(BASE_KESTREL_VARIANT)
-  const void* program_counter =
-      pending_task.task->GetBirthPlace().program_counter();
-#else
-  const void* program_counter = pending_task.posted_from.program_counter();
-#endif
+  const void* program_counter = PostedFrom(pending_task);
   // Kept on the stack so a crash dump taken inside the task shows where the
   // task was posted.
   asm volatile("" : : "g"(&program_counter) : "memory");
@@ -410,18 +267,7 @@ void MessageLoop::RunTask(const PendingTask& pending_task) {
 
   FOR_EACH_OBSERVER(TaskObserver, task_observers_,
                     WillProcessTask(pending_task.time_posted));
-#if defined(BASE_KESTREL_VARIANT)
-  Task* task = pending_task.task;
-  task->Run();
-  delete task;
-#else
-  {
-    TRACE_EVENT2("task", "MessageLoop::RunTask", "src_file",
-                 pending_task.posted_from.file_name(), "src_func",
-                 pending_task.posted_from.function_name());
-    pending_task.task.Run();
-  }
-#endif
+  RunTaskWork(pending_task);
   FOR_EACH_OBSERVER(TaskObserver, task_observers_,
                     DidProcessTask(pending_task.time_posted));
 }
@@ -454,11 +300,7 @@ void MessageLoop::ReloadWorkQueue() {
 
 bool MessageLoop::DeletePendingTasks() {
   bool did_work = !work_queue_.empty();
-#if !defined(BASE_KESTREL_VARIANT)
-  static const bool running_on_valgrind = RunningOnValgrind();
-  if (running_on_valgrind)
-    should_leak_tasks_ = false;
-#endif
+  WillDeletePendingTasks();
   while (!work_queue_.empty()) {
     PendingTask pending_task = work_queue_.front();
     work_queue_.pop();
@@ -474,53 +316,9 @@ bool MessageLoop::DeletePendingTasks() {
     deferred_non_nestable_work_queue_.pop();
   did_work |= !delayed_work_queue_.empty();
 
-#if defined(BASE_KESTREL_VARIANT)
-  while (!delayed_work_queue_.empty()) {
-    delete delayed_work_queue_.top().task;
-    delayed_work_queue_.pop();
-  }
-#else
-  // Delayed Tasks are deleted (their closures are released with the flag
-  // clear).
-  should_leak_tasks_ = false;
-  while (!delayed_work_queue_.empty())
-    delayed_work_queue_.pop();
-  should_leak_tasks_ = true;
-#endif
+  DeleteDelayedTasks();
   return did_work;
 }
-
-void MessageLoop::PostTaskInternal(const tracked_objects::Location& from_here,
-                                   Task* task,
-                                   int64 delay_ms,
-                                   bool nestable) {
-  CHECK(task);
-#if defined(BASE_KESTREL_VARIANT)
-  task->SetBirthPlace(from_here);
-  PendingTask pending_task(task, CalculateDelayedRuntime(delay_ms), nestable);
-  AddToIncomingQueue(&pending_task);
-#else
-  // The wrapping closure's only reference is the pending task's, which the
-  // queue takes over under the lock: the posting thread must not hold one
-  // afterwards, or dropping it could destroy the adapter after the loop.
-  PendingTask pending_task(WrapTask(task, &should_leak_tasks_), from_here,
-                           CalculateDelayedRuntime(delay_ms), nestable);
-  AddToIncomingQueue(&pending_task);
-#endif
-}
-
-#if !defined(BASE_KESTREL_VARIANT)
-void MessageLoop::PostClosureInternal(
-    const tracked_objects::Location& from_here,
-    const base::Closure& task,
-    int64 delay_ms,
-    bool nestable) {
-  CHECK(!task.is_null());
-  PendingTask pending_task(task, from_here, CalculateDelayedRuntime(delay_ms),
-                           nestable);
-  AddToIncomingQueue(&pending_task);
-}
-#endif
 
 // static
 TimeTicks MessageLoop::CalculateDelayedRuntime(int64 delay_ms) {
@@ -542,11 +340,7 @@ void MessageLoop::AddToIncomingQueue(PendingTask* pending_task) {
     base::AutoLock locked(incoming_queue_lock_);
     bool was_empty = incoming_queue_.empty();
     incoming_queue_.push(*pending_task);
-#if defined(BASE_KESTREL_VARIANT)
-    pending_task->task = nullptr;
-#else
-    pending_task->task.Reset();
-#endif
+    ReleaseQueuedTask(pending_task);
     if (!was_empty)
       return;
     pump = pump_;
@@ -606,22 +400,10 @@ bool MessageLoop::DoDelayedWork(TimeTicks* next_delayed_work_time) {
   }
 
   TimeTicks next_run_time = delayed_work_queue_.top().delayed_run_time;
-#if defined(BASE_KESTREL_VARIANT)
-  if (next_run_time > TimeTicks::Now()) {
+  if (!DelayedTaskDue(next_run_time)) {
     *next_delayed_work_time = next_run_time;
     return false;
   }
-#else
-  // While the loop is behind, the clock is read only when the top task
-  // seems not yet due, so a backlog is drained with one read.
-  if (next_run_time > recent_time_) {
-    recent_time_ = TimeTicks::Now();
-    if (next_run_time > recent_time_) {
-      *next_delayed_work_time = next_run_time;
-      return false;
-    }
-  }
-#endif
 
   PendingTask pending_task = delayed_work_queue_.top();
   delayed_work_queue_.pop();
@@ -671,3 +453,5 @@ void MessageLoopForUI::AddObserver(base::MessagePumpObserver* observer) {
 void MessageLoopForUI::RemoveObserver(base::MessagePumpObserver* observer) {
   pump_ui()->RemoveObserver(observer);
 }
+
+BASE_VARIANT_END

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/message_pump.h"
@@ -30,6 +31,8 @@
 #include "base/task.h"
 #include "base/time.h"
 #include "base/tracked.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 class Histogram;
@@ -258,6 +261,21 @@ class MessageLoop : public base::MessagePump::Delegate {
   void AddToIncomingQueue(PendingTask* pending_task);
   static base::TimeTicks CalculateDelayedRuntime(int64 delay_ms);
 
+  // What the two variants do differently (message_loop_program.cc and
+  // message_loop_kestrel.cc).
+  void InitVariant();
+  void DestroyVariant();
+  // Where the task was posted from.
+  static const void* PostedFrom(const PendingTask& pending_task);
+  // Runs the task itself (and deletes a Task).
+  void RunTaskWork(const PendingTask& pending_task);
+  void WillDeletePendingTasks();
+  void DeleteDelayedTasks();
+  // Lets go of the task a pending task carried once the queue has its copy.
+  static void ReleaseQueuedTask(PendingTask* pending_task);
+  // Whether a delayed task to run at |next_run_time| is due.
+  bool DelayedTaskDue(base::TimeTicks next_run_time);
+
   void StartHistogrammer();
 
   // base::MessagePump::Delegate:
@@ -291,7 +309,7 @@ class MessageLoop : public base::MessagePump::Delegate {
 
 #if !defined(BASE_KESTREL_VARIANT)
   // Whether Tasks dropped unrun are left undeleted (see the destructor).
-  bool should_leak_tasks_;
+  bool should_leak_tasks_ = true;
 #endif
 
   int next_sequence_num_;
@@ -323,5 +341,7 @@ class MessageLoopForUI : public MessageLoop {
   void AddObserver(base::MessagePumpObserver* observer);
   void RemoveObserver(base::MessagePumpObserver* observer);
 };
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_LOOP_H_

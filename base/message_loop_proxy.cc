@@ -1,6 +1,9 @@
 #include "base/message_loop_proxy.h"
 
+#include "base/base_variant.h"
 #include "base/message_loop.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -8,14 +11,6 @@ MessageLoopProxy::MessageLoopProxy() {}
 
 MessageLoopProxy::~MessageLoopProxy() {}
 
-#if !defined(BASE_KESTREL_VARIANT)
-// static
-scoped_refptr<MessageLoopProxy> MessageLoopProxy::CreateForCurrentThread() {
-  MessageLoop* loop = MessageLoop::current();
-  if (!loop)
-    return nullptr;
-  return loop->message_loop_proxy();
-}
-#endif
-
 }  // namespace base
+
+BASE_VARIANT_END

@@ -6,11 +6,14 @@
 #ifndef BASE_MESSAGE_LOOP_PROXY_H_
 #define BASE_MESSAGE_LOOP_PROXY_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/ref_counted.h"
 #include "base/task.h"
 #include "base/tracked.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -64,5 +67,7 @@ struct MessageLoopProxyTraits {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_LOOP_PROXY_H_

@@ -1,8 +1,12 @@
+// Only the program's base has loop proxies: base/CMakeLists.txt builds this
+// file into it alone.
+
 #include "base/message_loop_proxy_impl.h"
 
+#include "base/base_variant.h"
 #include "base/message_loop.h"
 
-#if !defined(BASE_KESTREL_VARIANT)
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -126,4 +130,4 @@ bool MessageLoopProxyImpl::PostClosureHelper(
 
 }  // namespace base
 
-#endif  // !defined(BASE_KESTREL_VARIANT)
+BASE_VARIANT_END

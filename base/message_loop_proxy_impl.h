@@ -4,8 +4,11 @@
 #ifndef BASE_MESSAGE_LOOP_PROXY_IMPL_H_
 #define BASE_MESSAGE_LOOP_PROXY_IMPL_H_
 
+#include "base/base_variant.h"
 #include "base/message_loop_proxy.h"
 #include "base/synchronization/lock.h"
+
+BASE_VARIANT_BEGIN
 
 class MessageLoop;
 
@@ -68,5 +71,7 @@ class MessageLoopProxyImpl : public MessageLoopProxy {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_LOOP_PROXY_IMPL_H_

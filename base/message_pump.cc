@@ -1,4 +1,7 @@
 #include "base/message_pump.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -7,3 +10,5 @@ MessagePump::MessagePump() {}
 MessagePump::~MessagePump() {}
 
 }  // namespace base
+
+BASE_VARIANT_END

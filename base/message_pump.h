@@ -4,7 +4,10 @@
 #ifndef BASE_MESSAGE_PUMP_H_
 #define BASE_MESSAGE_PUMP_H_
 
+#include "base/base_variant.h"
 #include "base/ref_counted.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -39,5 +42,7 @@ class MessagePump : public RefCountedThreadSafe<MessagePump> {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_PUMP_H_

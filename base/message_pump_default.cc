@@ -1,6 +1,9 @@
 #include "base/message_pump_default.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -65,3 +68,5 @@ void MessagePumpDefault::ScheduleDelayedWork(
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -3,9 +3,12 @@
 #ifndef BASE_MESSAGE_PUMP_DEFAULT_H_
 #define BASE_MESSAGE_PUMP_DEFAULT_H_
 
+#include "base/base_variant.h"
 #include "base/message_pump.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/time.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -33,5 +36,7 @@ class MessagePumpDefault : public MessagePump {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_PUMP_DEFAULT_H_

@@ -5,7 +5,12 @@
 #ifndef BASE_MESSAGE_PUMP_DISPATCHER_H_
 #define BASE_MESSAGE_PUMP_DISPATCHER_H_
 
+#include "base/base_variant.h"
+
+// The platform's message structure: not the base's, so outside its variant.
 struct tagMSG;
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -26,5 +31,7 @@ class MessagePumpObserver {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_PUMP_DISPATCHER_H_

@@ -2,20 +2,13 @@
 
 #include <math.h>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "platform/modules.h"
 
+BASE_VARIANT_BEGIN
+
 namespace base {
-
-namespace {
-
-#if defined(BASE_KESTREL_VARIANT)
-const wchar_t kWndClass[] = L"MessagePumpWindowForVEVodi";
-#else
-const wchar_t kWndClass[] = L"Chrome_MessagePumpWindow";
-#endif
-
-}  // namespace
 
 // MessagePumpWin -------------------------------------------------------------
 
@@ -88,12 +81,7 @@ MessagePumpForUI::MessagePumpForUI() : message_hwnd_(nullptr) {
 
 MessagePumpForUI::~MessagePumpForUI() {
   DestroyWindow(message_hwnd_);
-  UnregisterClassW(kWndClass, GetModuleHandleW(nullptr));
-}
-
-// static
-const wchar_t* MessagePumpForUI::WindowClassName() {
-  return kWndClass;
+  UnregisterClassW(WindowClassName(), GetModuleHandleW(nullptr));
 }
 
 void MessagePumpForUI::ScheduleWork() {
@@ -179,11 +167,11 @@ void MessagePumpForUI::InitMessageWnd() {
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = WndProcThunk;
   wc.hInstance = hinst;
-  wc.lpszClassName = kWndClass;
+  wc.lpszClassName = WindowClassName();
   // A second UI pump in the process reuses the registered class.
   RegisterClassExW(&wc);
 
-  message_hwnd_ = CreateWindowExW(0, kWndClass, nullptr, 0, 0, 0, 0, 0,
+  message_hwnd_ = CreateWindowExW(0, WindowClassName(), nullptr, 0, 0, 0, 0, 0,
                                   HWND_MESSAGE, nullptr, hinst, nullptr);
   DCHECK(message_hwnd_);
 }
@@ -221,14 +209,8 @@ void MessagePumpForUI::HandleWorkMessage() {
     return;
   }
 
-#if !defined(BASE_KESTREL_VARIANT)
-  if (state_->should_quit) {
-    // The run is ending: do no work for this wake-up, but clear the flag,
-    // or no further wake-up would ever be posted.
-    InterlockedExchange(&have_work_, 0);
+  if (SkipWorkWhileQuitting())
     return;
-  }
-#endif
 
   // Let whatever would have run had this message not been in the queue get
   // its turn, then run one task.
@@ -245,14 +227,7 @@ void MessagePumpForUI::HandleTimerMessage() {
   if (!state_)
     return;
 
-#if defined(BASE_KESTREL_VARIANT)
-  state_->delegate->DoDelayedWork(&delayed_work_time_);
-#else
-  // Run every delayed task that is already due in this one message.
-  do {
-    state_->delegate->DoDelayedWork(&delayed_work_time_);
-  } while (!delayed_work_time_.is_null() && GetCurrentDelay() == 0);
-#endif
+  RunDueDelayedWork();
   if (!delayed_work_time_.is_null()) {
     // A bit gratuitous: the next DoDelayedWork call may arm it again.
     ScheduleDelayedWork(delayed_work_time_);
@@ -326,3 +301,5 @@ bool MessagePumpForUI::ProcessPumpReplacementMessage() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

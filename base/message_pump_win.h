@@ -6,12 +6,15 @@
 #ifndef BASE_MESSAGE_PUMP_WIN_H_
 #define BASE_MESSAGE_PUMP_WIN_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/message_pump.h"
 #include "base/message_pump_dispatcher.h"
 #include "base/observer_list.h"
 #include "base/time.h"
 #include "platform/user.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -92,6 +95,12 @@ class MessagePumpForUI : public MessagePumpWin {
   bool ProcessNextWindowsMessage();
   bool ProcessMessageHelper(const MSG& msg);
   bool ProcessPumpReplacementMessage();
+  // The variants' differences (message_pump_win_program.cc and
+  // message_pump_win_kestrel.cc): whether a work message arriving while the
+  // run quits is skipped, and how many due delayed tasks a timer message
+  // runs.
+  bool SkipWorkWhileQuitting();
+  void RunDueDelayedWork();
 
   HWND message_hwnd_;
 
@@ -99,5 +108,7 @@ class MessagePumpForUI : public MessagePumpWin {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_MESSAGE_PUMP_WIN_H_

@@ -17,9 +17,12 @@
 #include <limits>
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/logging.h"
 #include "base/weak_ptr.h"
+
+BASE_VARIANT_BEGIN
 
 template <class ObserverType>
 class ObserverList : public SupportsWeakPtr<ObserverList<ObserverType>> {
@@ -132,5 +135,7 @@ class ObserverList : public SupportsWeakPtr<ObserverList<ObserverType>> {
         obs->func;                                                   \
     }                                                                \
   } while (0)
+
+BASE_VARIANT_END
 
 #endif  // BASE_OBSERVER_LIST_H_

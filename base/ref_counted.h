@@ -8,7 +8,10 @@
 #include <atomic>
 #include <utility>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -191,5 +194,7 @@ scoped_refptr<T> make_scoped_refptr(T* t) {
 }  // namespace base
 
 using base::scoped_refptr;
+
+BASE_VARIANT_END
 
 #endif  // BASE_REF_COUNTED_H_

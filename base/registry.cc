@@ -1,7 +1,10 @@
 #include "base/registry.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace win {
@@ -114,3 +117,5 @@ LONG RegKey::WriteValueString(const wchar_t* name, const wchar_t* value) {
 
 }  // namespace win
 }  // namespace base
+
+BASE_VARIANT_END

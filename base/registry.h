@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/registry.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace win {
@@ -56,5 +59,7 @@ class RegKey {
 
 }  // namespace win
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_REGISTRY_H_

@@ -17,7 +17,10 @@
 #include <new>
 
 #include "base/at_exit.h"
+#include "base/base_variant.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace internal {
@@ -144,5 +147,7 @@ using base::DefaultSingletonTraits;
 using base::LeakySingletonTraits;
 using base::Singleton;
 using base::StaticMemorySingletonTraits;
+
+BASE_VARIANT_END
 
 #endif  // BASE_SINGLETON_H_

@@ -7,7 +7,13 @@
 
 #include <string>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 typedef wchar_t char16;
 typedef std::wstring string16;
+
+BASE_VARIANT_END
 
 #endif  // BASE_STRING16_H_

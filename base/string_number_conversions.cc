@@ -1,4 +1,7 @@
 #include "base/string_number_conversions.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -184,3 +187,5 @@ bool HexStringToInt(const std::string& input, int32* output) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

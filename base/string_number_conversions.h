@@ -6,8 +6,11 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/string16.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -49,5 +52,7 @@ bool StringToInt64Range16(string16::const_iterator begin,
 bool HexStringToInt(const std::string& input, int32* output);
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_STRING_NUMBER_CONVERSIONS_H_

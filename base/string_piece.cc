@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace base {
 
 const StringPiece::size_type StringPiece::npos = static_cast<size_type>(-1);
@@ -123,3 +127,5 @@ std::ostream& operator<<(std::ostream& o, const StringPiece& piece) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -10,6 +10,10 @@
 #include <iosfwd>
 #include <string>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace base {
 
 class StringPiece {
@@ -86,5 +90,7 @@ inline bool operator!=(const StringPiece& x, const StringPiece& y) {
 std::ostream& operator<<(std::ostream& o, const StringPiece& piece);
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_STRING_PIECE_H_

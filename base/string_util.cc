@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "base/base_variant.h"
 #include "base/utf_string_conversions.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 const wchar_t kWhitespaceWide[] = {
     0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085,
@@ -449,3 +452,5 @@ bool RunningOnValgrind() {
   // A value too long for the buffer is still "set and not 0".
   return length >= sizeof(buffer) || strcmp(buffer, "0") != 0;
 }
+
+BASE_VARIANT_END

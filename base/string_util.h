@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/string16.h"
 #include "base/string_piece.h"
+
+BASE_VARIANT_BEGIN
 
 // White space for wide text (Unicode's space characters) and for narrow
 // text (ASCII only). Both are null-terminated.
@@ -170,5 +173,7 @@ inline std::string ConvertStringToLowerASCII(const std::string& str) {
 // True when the environment variable RUNNING_ON_VALGRIND is set to anything
 // but "0".
 bool RunningOnValgrind();
+
+BASE_VARIANT_END
 
 #endif  // BASE_STRING_UTIL_H_

@@ -6,8 +6,11 @@
 
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/utf_string_conversions.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -48,7 +51,8 @@ void AppendPadding(std::basic_string<CharT>* out, size_t count, CharT pad) {
   out->append(count, pad);
 }
 
-// Appends |text| (already in the output's width) with the conversion's field width.
+// Appends |text| (already in the output's width) with the conversion's field
+// width.
 template <typename CharT>
 void AppendField(std::basic_string<CharT>* out,
                  const CharT* text,
@@ -551,3 +555,5 @@ void StringAppendV(std::wstring* dst, const wchar_t* format, va_list ap) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

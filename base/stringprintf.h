@@ -16,6 +16,10 @@
 
 #include <string>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace base {
 
 std::string StringPrintf(const char* format, ...);
@@ -37,5 +41,7 @@ void StringAppendV(std::string* dst, const char* format, va_list ap);
 void StringAppendV(std::wstring* dst, const wchar_t* format, va_list ap);
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_STRINGPRINTF_H_

@@ -1,6 +1,9 @@
 #include "base/sys_string_conversions.h"
 
+#include "base/base_variant.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -53,3 +56,5 @@ std::wstring SysUTF8ToWide(const StringPiece& utf8) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

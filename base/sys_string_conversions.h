@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/string_piece.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -23,5 +26,7 @@ std::string SysWideToUTF8(const std::wstring& wide);
 std::wstring SysUTF8ToWide(const StringPiece& utf8);
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_SYS_STRING_CONVERSIONS_H_

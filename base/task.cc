@@ -1,4 +1,7 @@
 #include "base/task.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 Task::Task() {}
 
@@ -7,3 +10,5 @@ Task::~Task() {}
 CancelableTask::CancelableTask() {}
 
 CancelableTask::~CancelableTask() {}
+
+BASE_VARIANT_END

@@ -18,9 +18,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/tracked.h"
 #include "base/weak_ptr.h"
+
+BASE_VARIANT_BEGIN
 
 #if defined(BASE_KESTREL_VARIANT)
 // In the player core a task records where it was posted in itself.
@@ -229,5 +232,7 @@ class ScopedRunnableMethodFactory {
 
   DISALLOW_COPY_AND_ASSIGN(ScopedRunnableMethodFactory);
 };
+
+BASE_VARIANT_END
 
 #endif  // BASE_TASK_H_

@@ -3,8 +3,11 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/synchronization/lock.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -283,3 +286,5 @@ TimeTicks TimeTicks::HighResNow() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -12,8 +12,11 @@
 
 #include <time.h>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -245,5 +248,7 @@ inline TimeDelta operator*(int64 a, TimeDelta td) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_TIME_H_

@@ -1,6 +1,9 @@
 #include "base/timer.h"
 
+#include "base/base_variant.h"
 #include "base/message_loop.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -29,3 +32,5 @@ void BaseTimer_Helper::Reset() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -15,11 +15,14 @@
 #ifndef BASE_TIMER_H_
 #define BASE_TIMER_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/logging.h"
 #include "base/task.h"
 #include "base/time.h"
 #include "base/tracked.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -150,5 +153,7 @@ template <class Receiver>
 class RepeatingTimer : public BaseTimer<Receiver, true> {};
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_TIMER_H_

@@ -1,6 +1,9 @@
 #include "base/tracked.h"
 
+#include "base/base_variant.h"
 #include "base/string_number_conversions.h"
+
+BASE_VARIANT_BEGIN
 
 namespace tracked_objects {
 
@@ -33,3 +36,5 @@ Tracked::Tracked() {}
 Tracked::~Tracked() {}
 
 }  // namespace tracked_objects
+
+BASE_VARIANT_END

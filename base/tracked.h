@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
+
+BASE_VARIANT_BEGIN
 
 namespace tracked_objects {
 
@@ -58,5 +61,7 @@ class Tracked {
   ::tracked_objects::Location(function_name, __FILE__, __LINE__, \
                               ::tracked_objects::GetProgramCounter())
 #define FROM_HERE FROM_HERE_WITH_FUNCTION(__FUNCTION__)
+
+BASE_VARIANT_END
 
 #endif  // BASE_TRACKED_H_

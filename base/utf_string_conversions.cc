@@ -1,4 +1,7 @@
 #include "base/utf_string_conversions.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace {
 
@@ -217,3 +220,5 @@ std::string WideToASCII(const std::wstring& wide) {
     result.push_back(static_cast<char>(c & 0xFF));
   return result;
 }
+
+BASE_VARIANT_END

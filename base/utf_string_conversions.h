@@ -9,9 +9,12 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/string16.h"
 #include "base/string_piece.h"
+
+BASE_VARIANT_BEGIN
 
 // True for a Unicode scalar value (not a surrogate, not above U+10FFFF).
 inline bool IsValidCodepoint(uint32 code_point) {
@@ -67,5 +70,7 @@ std::string WideToASCII(const std::wstring& wide);
 inline std::string UTF16ToASCII(const string16& utf16) {
   return WideToASCII(utf16);
 }
+
+BASE_VARIANT_END
 
 #endif  // BASE_UTF_STRING_CONVERSIONS_H_

@@ -1,4 +1,7 @@
 #include "base/weak_ptr.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace internal {
@@ -40,3 +43,5 @@ WeakPtrBase::WeakPtrBase(const WeakReference& ref) : ref_(ref) {}
 
 }  // namespace internal
 }  // namespace base
+
+BASE_VARIANT_END

@@ -10,9 +10,12 @@
 #ifndef BASE_WEAK_PTR_H_
 #define BASE_WEAK_PTR_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/logging.h"
 #include "base/ref_counted.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace internal {
@@ -162,5 +165,7 @@ class WeakPtrFactory {
 using base::SupportsWeakPtr;
 using base::WeakPtr;
 using base::WeakPtrFactory;
+
+BASE_VARIANT_END
 
 #endif  // BASE_WEAK_PTR_H_

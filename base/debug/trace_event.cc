@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/string_util.h"
 #include "base/threading/platform_thread.h"
 #include "base/threading/thread_local.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace debug {
@@ -244,3 +247,5 @@ void TraceEndOnScopeClose::AddEventIfEnabled() {
 }  // namespace internal
 }  // namespace debug
 }  // namespace base
+
+BASE_VARIANT_END

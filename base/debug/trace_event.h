@@ -15,12 +15,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/callback.h"
 #include "base/ref_counted.h"
 #include "base/singleton.h"
 #include "base/synchronization/lock.h"
 #include "base/time.h"
+
+BASE_VARIANT_BEGIN
 
 #define TRACE_EVENT_MAX_CATEGORIES 100
 
@@ -237,5 +240,7 @@ class TraceEndOnScopeClose {
           .Initialize(TRACE_EVENT_UID(catstatic), name);                       \
     }                                                                          \
   }
+
+BASE_VARIANT_END
 
 #endif  // BASE_DEBUG_TRACE_EVENT_H_

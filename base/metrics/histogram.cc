@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/stringprintf.h"
 #include "base/synchronization/lock.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -39,23 +42,13 @@ const size_t Histogram::kBucketCount_MAX = 16384u;
 // SampleSet ------------------------------------------------------------------
 
 Histogram::SampleSet::SampleSet(size_t bucket_count)
-    : counts_(bucket_count, 0),
-      sum_(0),
-      redundant_count_(0)
-#if defined(BASE_KESTREL_VARIANT)
-      ,
-      square_sum_(0)
-#endif
-{
-}
+    : counts_(bucket_count, 0), sum_(0), redundant_count_(0) {}
 
 void Histogram::SampleSet::Accumulate(Sample value, Count count, size_t index) {
   counts_[index] += count;
   sum_ += static_cast<int64>(count) * value;
   redundant_count_ += count;
-#if defined(BASE_KESTREL_VARIANT)
-  square_sum_ += static_cast<double>(count) * value * value;
-#endif
+  AccumulateVariant(value, count);
 }
 
 Histogram::Count Histogram::SampleSet::TotalCount() const {
@@ -188,17 +181,8 @@ void Histogram::WriteAsciiHeader(const SampleSet& snapshot,
                                  std::string* output) const {
   StringAppendF(output, "Histogram: %s recorded %d samples",
                 histogram_name_.c_str(), sample_count);
-  if (sample_count) {
-    double average = static_cast<double>(snapshot.sum()) / sample_count;
-#if defined(BASE_KESTREL_VARIANT)
-    double variance = snapshot.square_sum() / sample_count - average * average;
-    double standard_deviation = sqrt(variance > 0 ? variance : 0);
-    StringAppendF(output, ", average = %.1f, standard deviation = %.1f",
-                  average, standard_deviation);
-#else
-    StringAppendF(output, ", average = %.1f", average);
-#endif
-  }
+  if (sample_count)
+    AppendAverage(snapshot, sample_count, output);
   if (flags_ & ~kHexRangePrintingFlag)
     StringAppendF(output, " (flags = 0x%x)", flags_ & ~kHexRangePrintingFlag);
 }
@@ -391,3 +375,5 @@ bool StatisticsRecorder::FindHistogram(const std::string& name,
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -53,8 +56,11 @@ class Histogram {
     // Kept besides the counts to detect corruption.
     int64 redundant_count_;
 #if defined(BASE_KESTREL_VARIANT)
-    double square_sum_;
+    double square_sum_ = 0;
 #endif
+    // The variant's own part of Accumulate (histogram_kestrel.cc keeps
+    // the squares, histogram_program.cc nothing).
+    void AccumulateVariant(Sample value, Count count);
   };
 
   // The registered histogram of that name, or a new one (registered when
@@ -125,6 +131,10 @@ class Histogram {
   virtual bool PrintEmptyBucket(size_t index) const;
 
  private:
+  // ", average = ..." (the core's variant adds the standard deviation).
+  static void AppendAverage(const SampleSet& snapshot,
+                            Count sample_count,
+                            std::string* output);
   size_t BucketIndex(Sample value) const;
 
   void WriteAsciiHeader(const SampleSet& snapshot,
@@ -199,5 +209,7 @@ class StatisticsRecorder {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_METRICS_HISTOGRAM_H_

@@ -1,4 +1,7 @@
 #include "base/synchronization/lock.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -18,3 +21,5 @@ Lock::~Lock() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -4,8 +4,11 @@
 #ifndef BASE_SYNCHRONIZATION_LOCK_H_
 #define BASE_SYNCHRONIZATION_LOCK_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -52,5 +55,7 @@ class AutoUnlock {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_SYNCHRONIZATION_LOCK_H_

@@ -2,8 +2,11 @@
 
 #include <math.h>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/time.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -55,3 +58,5 @@ bool WaitableEvent::TimedWait(const TimeDelta& max_time) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

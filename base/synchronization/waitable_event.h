@@ -5,8 +5,11 @@
 #ifndef BASE_SYNCHRONIZATION_WAITABLE_EVENT_H_
 #define BASE_SYNCHRONIZATION_WAITABLE_EVENT_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -37,5 +40,7 @@ class WaitableEvent {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_SYNCHRONIZATION_WAITABLE_EVENT_H_

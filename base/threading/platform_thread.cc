@@ -3,8 +3,11 @@
 #include <pthread.h>
 #include <string.h>
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/threading/thread_local.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -110,3 +113,5 @@ void PlatformThread::Join(PlatformThreadHandle thread_handle) {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -5,8 +5,11 @@
 
 #include <stddef.h>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -49,5 +52,7 @@ class PlatformThread {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_PLATFORM_THREAD_H_

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
+
 namespace {
 
 // The calling thread's translator. Nothing ever calls it on this platform
@@ -77,3 +81,5 @@ void SETranslatedThread::Init() {
 void SETranslatedThread::CleanUp() {
   SetSETranslator(previous_translator_);
 }
+
+BASE_VARIANT_END

@@ -12,8 +12,11 @@
 
 #include <exception>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/threading/thread.h"
+
+BASE_VARIANT_BEGIN
 
 // The system's record of a structured exception.
 struct SEExceptionRecord {
@@ -67,5 +70,7 @@ class SETranslatedThread : public base::Thread {
 
   DISALLOW_COPY_AND_ASSIGN(SETranslatedThread);
 };
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_SE_TRANSLATED_THREAD_H_

@@ -1,7 +1,10 @@
 #include "base/threading/simple_thread.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/string_number_conversions.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -73,3 +76,5 @@ void DelegateSimpleThread::Run() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/platform_thread.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -78,5 +81,7 @@ class DelegateSimpleThread : public SimpleThread {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_SIMPLE_THREAD_H_

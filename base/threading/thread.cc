@@ -1,11 +1,10 @@
 #include "base/threading/thread.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
 #include "base/synchronization/waitable_event.h"
 
-#if !defined(BASE_KESTREL_VARIANT)
-#include "base/message_loop_proxy.h"
-#endif
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -90,12 +89,6 @@ void Thread::StopSoon() {
                           new ThreadQuitTask());
 }
 
-#if !defined(BASE_KESTREL_VARIANT)
-scoped_refptr<MessageLoopProxy> Thread::message_loop_proxy() {
-  return message_loop_ ? message_loop_->message_loop_proxy() : nullptr;
-}
-#endif
-
 void Thread::Run(MessageLoop* message_loop) {
   message_loop->Run();
 }
@@ -120,10 +113,10 @@ void Thread::ThreadMain() {
 
     message_loop_ = nullptr;
   }
-#if defined(BASE_KESTREL_VARIANT)
-  CleanUpAfterMessageLoopDestruction();
-#endif
+  AfterMessageLoopDestroyed();
   thread_id_ = 0;
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

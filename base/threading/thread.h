@@ -12,9 +12,12 @@
 
 #include <string>
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/message_loop.h"
 #include "base/threading/platform_thread.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -80,6 +83,11 @@ class Thread : PlatformThread::Delegate {
   }
 
  private:
+  // After the loop is destroyed: the core's variant calls
+  // CleanUpAfterMessageLoopDestruction (thread_kestrel.cc), the program's
+  // does nothing (thread_program.cc).
+  void AfterMessageLoopDestroyed();
+
   // PlatformThread::Delegate:
   void ThreadMain() override;
 
@@ -100,5 +108,7 @@ class Thread : PlatformThread::Delegate {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_THREAD_H_

@@ -1,4 +1,7 @@
 #include "base/threading/thread_checker.h"
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -22,3 +25,5 @@ void ThreadChecker::DetachFromThread() {
 }
 
 }  // namespace base
+
+BASE_VARIANT_END

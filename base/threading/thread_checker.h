@@ -20,10 +20,13 @@
 #ifndef BASE_THREADING_THREAD_CHECKER_H_
 #define BASE_THREADING_THREAD_CHECKER_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/logging.h"
 #include "base/synchronization/lock.h"
 #include "base/threading/platform_thread.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 
@@ -57,5 +60,7 @@ class ThreadChecker {
 #define DCHECK_CALLED_ON_VALID_THREAD(checker) \
   CHECK((checker).CalledOnValidThread()) << "called on the wrong thread"
 #endif
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_THREAD_CHECKER_H_

@@ -1,6 +1,9 @@
 #include "base/threading/thread_local.h"
 
+#include "base/base_variant.h"
 #include "base/logging.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace internal {
@@ -32,3 +35,5 @@ void ThreadLocalPlatform::SetValueInSlot(SlotType& slot, void* value) {
 
 }  // namespace internal
 }  // namespace base
+
+BASE_VARIANT_END

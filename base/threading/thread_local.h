@@ -4,8 +4,11 @@
 #ifndef BASE_THREADING_THREAD_LOCAL_H_
 #define BASE_THREADING_THREAD_LOCAL_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "platform/kernel.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace internal {
@@ -60,5 +63,7 @@ class ThreadLocalBoolean {
 };
 
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_THREADING_THREAD_LOCAL_H_

@@ -3,9 +3,12 @@
 #ifndef BASE_WIN_SCOPED_COM_INITIALIZER_H_
 #define BASE_WIN_SCOPED_COM_INITIALIZER_H_
 
+#include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/logging.h"
 #include "platform/com.h"
+
+BASE_VARIANT_BEGIN
 
 namespace base {
 namespace win {
@@ -41,5 +44,7 @@ class ScopedOleInitializer {
 
 }  // namespace win
 }  // namespace base
+
+BASE_VARIANT_END
 
 #endif  // BASE_WIN_SCOPED_COM_INITIALIZER_H_

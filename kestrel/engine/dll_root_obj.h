@@ -6,11 +6,8 @@
 #ifndef KESTREL_ENGINE_DLL_ROOT_OBJ_H_
 #define KESTREL_ENGINE_DLL_ROOT_OBJ_H_
 
+#include "base/at_exit.h"
 #include "kestrel/engine/velk_unknown.h"
-
-namespace base {
-class AtExitManager;
-}
 
 class DllRootObj : public velk::Unknown {
  public:

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/synchronization/waitable_event.h"
 #include "base/threading/se_translated_thread.h"
 #include "kestrel/engine/com_ptr.h"
 #include "kestrel/engine/core_media_info.h"
@@ -22,10 +23,6 @@
 
 class DecodedDataCollector;
 class GraphBuilder;
-
-namespace base {
-class WaitableEvent;
-}
 
 class MediaInfoExtractor {
  public:

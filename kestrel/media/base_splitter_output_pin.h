@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/synchronization/waitable_event.h"
+#include "base/task.h"
 #include "base/threading/se_translated_thread.h"
 #include "kestrel/engine/base_classes_port.h"
 #include "kestrel/media/demux_token.h"
@@ -23,7 +24,6 @@
 #include "kestrel/media/splitter_interfaces.h"
 
 class BaseSplitter;
-class Task;
 
 class BaseSplitterOutputPin : public base_classes_port::BaseOutputPin,
                               public DelegatingMediaSeeking,
