@@ -12,6 +12,13 @@ void QuitCurrent() {
   MessageLoop::current()->Quit();
 }
 
+// Runs |loop| until a test quits it, or fails after a bound no healthy run
+// comes near, so a timer that never fires ends the test instead of hanging.
+void RunUntilQuit(MessageLoop* loop) {
+  loop->PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 10000);
+  loop->Run();
+}
+
 // Counts its timer's calls and does what the test asks while called.
 class Receiver {
  public:
@@ -21,17 +28,23 @@ class Receiver {
       restart_once = false;
       one_shot.Start(FROM_HERE, TimeDelta::FromMilliseconds(5), this,
                      &Receiver::OnOneShot);
+    } else if (quit_when_done) {
+      QuitCurrent();
     }
   }
   void OnRepeat() {
     ++calls;
-    if (calls == stop_after)
+    if (calls == stop_after) {
       repeating.Stop();
+      if (quit_when_done)
+        QuitCurrent();
+    }
   }
 
   int calls = 0;
   int stop_after = 0;
   bool restart_once = false;
+  bool quit_when_done = false;
   OneShotTimer<Receiver> one_shot;
   RepeatingTimer<Receiver> repeating;
 };
@@ -40,12 +53,13 @@ TEST(TimerTest, OneShotRunsOnceAndMayRestartItself) {
   MessageLoop loop;
   Receiver receiver;
   receiver.restart_once = true;
+  receiver.quit_when_done = true;
   receiver.one_shot.Start(FROM_HERE, TimeDelta::FromMilliseconds(5), &receiver,
                           &Receiver::OnOneShot);
   EXPECT_TRUE(receiver.one_shot.IsRunning());
-  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 100);
-  loop.Run();
+  RunUntilQuit(&loop);
   EXPECT_EQ(2, receiver.calls);  // Once more after restarting itself.
+  // Not running, so no third call can follow.
   EXPECT_FALSE(receiver.one_shot.IsRunning());
 }
 
@@ -53,10 +67,10 @@ TEST(TimerTest, RepeatingStopsFromWithinItsOwnMethod) {
   MessageLoop loop;
   Receiver receiver;
   receiver.stop_after = 3;
+  receiver.quit_when_done = true;
   receiver.repeating.Start(FROM_HERE, TimeDelta::FromMilliseconds(2), &receiver,
                            &Receiver::OnRepeat);
-  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 100);
-  loop.Run();
+  RunUntilQuit(&loop);
   EXPECT_EQ(3, receiver.calls);
   EXPECT_FALSE(receiver.repeating.IsRunning());
 }
@@ -73,11 +87,18 @@ TEST(TimerTest, OwnerDestroyedWhileTheTaskIsQueued) {
   loop.Run();  // Under the sanitizer a call into the dead owner would show.
 }
 
-// Records when its one-shot fired.
+// Records when its one-shot was reset and when it fired.
 class ResetReceiver {
  public:
-  void Fire() { fired = TimeTicks::Now(); }
-  void ResetTimer() { timer.Reset(); }
+  void Fire() {
+    fired = TimeTicks::Now();
+    QuitCurrent();
+  }
+  void ResetTimer() {
+    reset = TimeTicks::Now();
+    timer.Reset();
+  }
+  TimeTicks reset;
   TimeTicks fired;
   OneShotTimer<ResetReceiver> timer;
 };
@@ -85,16 +106,16 @@ class ResetReceiver {
 TEST(TimerTest, ResetDelaysByTheFullDelay) {
   MessageLoop loop;
   ResetReceiver receiver;
-  TimeTicks start = TimeTicks::Now();
   receiver.timer.Start(FROM_HERE, TimeDelta::FromMilliseconds(30), &receiver,
                        &ResetReceiver::Fire);
   loop.PostDelayedTask(
       FROM_HERE, NewRunnableMethod(&receiver, &ResetReceiver::ResetTimer), 20);
-  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 90);
-  loop.Run();
+  RunUntilQuit(&loop);
+  ASSERT_FALSE(receiver.reset.is_null());
   ASSERT_FALSE(receiver.fired.is_null());
-  // 20 ms until the reset, then the whole 30 ms again.
-  EXPECT_GE((receiver.fired - start).InMilliseconds(), 49);
+  // The whole 30 ms again from the reset, however late the reset ran; a
+  // timer keeping its first due time would fire at once after a late reset.
+  EXPECT_GE((receiver.fired - receiver.reset).InMilliseconds(), 30);
 }
 
 }  // namespace
