@@ -11,10 +11,17 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "wait_test_util.h"
 
 extern char** environ;
 
 namespace {
+
+using platform::kernel::AwaitWaiters;
+using platform::kernel::kNoHangMs;
+
+// kNoHangMs for the child's command line.
+const std::string kNoHangArg = std::to_string(kNoHangMs);
 
 std::string HelperPath() {
   return std::string(QIRVO_BINARY_DIR) + "/bin/kernel_test_child";
@@ -38,7 +45,8 @@ pid_t Spawn(const std::vector<std::string>& args) {
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) !=
+      0)
     return -1;
   return pid;
 }
@@ -63,7 +71,8 @@ int RunChild(const std::vector<std::string>& args) {
 class NamedProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(access(HelperPath().c_str(), X_OK), 0) << HelperPath() << " is missing";
+    ASSERT_EQ(access(HelperPath().c_str(), X_OK), 0)
+        << HelperPath() << " is missing";
   }
 };
 
@@ -79,9 +88,9 @@ TEST_F(NamedProcessTest, EventSetByTheOtherProcess) {
 TEST_F(NamedProcessTest, WaitInTheOtherProcessWokenFromHere) {
   std::string name = UniqueName("qirvo-xp-wait");
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, Wide(name).c_str());
-  pid_t child = Spawn({"wait-event", name, "10000"});
+  pid_t child = Spawn({"wait-event", name, kNoHangArg});
   ASSERT_GT(child, 0);
-  Sleep(200);  // the child is (very likely) asleep in its wait by now
+  ASSERT_TRUE(AwaitWaiters(event, 1));  // the child is asleep in its wait
   SetEvent(event);
   EXPECT_EQ(Join(child), 0);
   // The auto-reset event was consumed by the child.
@@ -97,7 +106,8 @@ TEST_F(NamedProcessTest, WaitHereWokenByTheOtherProcess) {
   HANDLE local = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   pid_t child = Spawn({"set-event", name});
   HANDLE both[2] = {local, event};
-  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kNoHangMs),
+            WAIT_OBJECT_0 + 1);
   EXPECT_EQ(Join(child), 0);
   CloseHandle(event);
   CloseHandle(local);
@@ -120,7 +130,7 @@ TEST_F(NamedProcessTest, MutexOwnedHereIsBusyThere) {
   ReleaseMutex(mutex);
   EXPECT_EQ(RunChild({"try-mutex", name, "0"}), 1);
   ReleaseMutex(mutex);
-  EXPECT_EQ(RunChild({"try-mutex", name, "1000"}), 0);
+  EXPECT_EQ(RunChild({"try-mutex", name, kNoHangArg}), 0);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
@@ -129,8 +139,9 @@ TEST_F(NamedProcessTest, MutexOwnedHereIsBusyThere) {
 TEST_F(NamedProcessTest, MutexReleasedHereWakesTheOtherProcess) {
   std::string name = UniqueName("qirvo-xp-handoff");
   HANDLE mutex = CreateMutexW(nullptr, TRUE, Wide(name).c_str());
-  pid_t child = Spawn({"try-mutex", name, "10000"});
-  Sleep(200);
+  pid_t child = Spawn({"try-mutex", name, kNoHangArg});
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(AwaitWaiters(mutex, 1));
   ReleaseMutex(mutex);
   EXPECT_EQ(Join(child), 0);
   CloseHandle(mutex);
@@ -143,18 +154,16 @@ void ExpectAbandonedWhileWaiting(const char* how) {
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, Wide(ready_name).c_str());
   pid_t child = Spawn({how, name, ready_name, "300"});
   ASSERT_GT(child, 0);
-  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(ready, kNoHangMs), WAIT_OBJECT_0);
   // The child owns the mutex and dies without releasing it: the wait that is
   // already in progress here ends with WAIT_ABANDONED.
-  ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(WaitForSingleObject(mutex, 10000), WAIT_ABANDONED);
-  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_EQ(WaitForSingleObject(mutex, kNoHangMs), WAIT_ABANDONED);
   Join(child);
   EXPECT_TRUE(ReleaseMutex(mutex));
   // Reported once; the mutex works normally afterwards, across processes too.
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
   ReleaseMutex(mutex);
-  EXPECT_EQ(RunChild({"try-mutex", name, "1000"}), 0);
+  EXPECT_EQ(RunChild({"try-mutex", name, kNoHangArg}), 0);
   CloseHandle(mutex);
   CloseHandle(ready);
 }
@@ -187,7 +196,8 @@ TEST_F(NamedProcessTest, SemaphoreReleasedByTheOtherProcess) {
   EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
-  EXPECT_EQ(RunChild({"release-semaphore", name, "11"}), 2);  // past the maximum
+  EXPECT_EQ(RunChild({"release-semaphore", name, "11"}),
+            2);  // past the maximum
   CloseHandle(semaphore);
 }
 

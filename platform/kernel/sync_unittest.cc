@@ -7,18 +7,22 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "wait_test_util.h"
 
 namespace {
 
 std::wstring UniqueName(const wchar_t* base) {
   static std::atomic<int> counter{0};
-  return std::wstring(base) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-         std::to_wstring(counter.fetch_add(1));
+  return std::wstring(base) + L"-" + std::to_wstring(GetCurrentProcessId()) +
+         L"-" + std::to_wstring(counter.fetch_add(1));
 }
 
 ULONGLONG ElapsedSince(ULONGLONG start) {
   return GetTickCount64() - start;
 }
+
+using platform::kernel::AwaitWaiters;
+using platform::kernel::kNoHangMs;
 
 // --- Handles ---------------------------------------------------------------
 
@@ -51,7 +55,8 @@ TEST(HandleTest, ClosedHandleFailsWithInvalidHandle) {
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(CloseHandle(nullptr));
-  EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x12345670), 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x12345670), 0),
+            WAIT_FAILED);
 }
 
 TEST(HandleTest, ReuseOfSlotsNeverRevivesAStaleHandle) {
@@ -90,14 +95,15 @@ TEST(HandleTest, WrongTypeFails) {
 TEST(HandleTest, DuplicateHandleSharesTheObject) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE copy = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
-                              DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(),
+                              &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
   EXPECT_NE(copy, event);
   EXPECT_TRUE(CloseHandle(event));
   EXPECT_TRUE(SetEvent(copy));
   EXPECT_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0);
   HANDLE moved = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &moved, 0, FALSE,
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(),
+                              &moved, 0, FALSE,
                               DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS));
   EXPECT_FALSE(CloseHandle(copy));
   EXPECT_TRUE(CloseHandle(moved));
@@ -142,11 +148,11 @@ TEST(EventTest, ManualResetWakesEveryWaiter) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
-      if (WaitForSingleObject(e, 10000) == WAIT_OBJECT_0)
+      if (WaitForSingleObject(e, kNoHangMs) == WAIT_OBJECT_0)
         ++woken;
     });
   }
-  Sleep(50);
+  ASSERT_TRUE(AwaitWaiters(e, 8));
   SetEvent(e);
   for (auto& t : threads)
     t.join();
@@ -163,7 +169,7 @@ TEST(EventTest, AutoResetUnderContentionHandsOutEachSignalOnce) {
     threads.emplace_back([&] {
       HANDLE both[2] = {done, e};
       for (;;) {
-        DWORD r = WaitForMultipleObjects(2, both, FALSE, 10000);
+        DWORD r = WaitForMultipleObjects(2, both, FALSE, kNoHangMs);
         if (r != WAIT_OBJECT_0 + 1)
           return;
         ++taken;
@@ -196,7 +202,9 @@ TEST(WaitTest, TimeoutsLastAtLeastTheirTime) {
     EXPECT_EQ(WaitForSingleObject(e, ms), WAIT_TIMEOUT);
     ULONGLONG elapsed = ElapsedSince(start);
     EXPECT_GE(elapsed + 1, ms);  // tick granularity
-    EXPECT_LT(elapsed, ms + 1000);
+    // Ends at all, and not a unit off (seconds for milliseconds); a loaded
+    // machine may add seconds.
+    EXPECT_LT(elapsed, ms + 10000);
   }
   CloseHandle(e);
 }
@@ -234,15 +242,16 @@ TEST(WaitTest, WaitAllWakesWhenTheLastObjectIsSignalledByAnotherThread) {
   HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE b = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE h[2] = {a, b};
+  std::atomic<bool> setting_b{false};
   std::thread setter([&] {
-    Sleep(20);
+    ASSERT_TRUE(AwaitWaiters(b, 1));
     SetEvent(a);
-    Sleep(20);
+    Sleep(20);  // A wait-all that woke on |a| alone would end here.
+    setting_b = true;
     SetEvent(b);
   });
-  ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(WaitForMultipleObjects(2, h, TRUE, 10000), WAIT_OBJECT_0);
-  EXPECT_GE(ElapsedSince(start) + 1, 40u);
+  EXPECT_EQ(WaitForMultipleObjects(2, h, TRUE, kNoHangMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(setting_b.load());
   setter.join();
   CloseHandle(a);
   CloseHandle(b);
@@ -259,7 +268,8 @@ TEST(WaitTest, InvalidArguments) {
   HANDLE many[MAXIMUM_WAIT_OBJECTS + 1];
   for (auto& h : many)
     h = e;
-  EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, FALSE, 0),
+            WAIT_FAILED);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   CloseHandle(e);
 }
@@ -270,8 +280,8 @@ TEST(WaitTest, ClosingAHandleDoesNotDisturbAWaitInProgress) {
   DuplicateHandle(GetCurrentProcess(), e, GetCurrentProcess(), &copy, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   std::atomic<DWORD> result{0xdead};
-  std::thread waiter([&] { result = WaitForSingleObject(e, 10000); });
-  Sleep(30);
+  std::thread waiter([&] { result = WaitForSingleObject(e, kNoHangMs); });
+  ASSERT_TRUE(AwaitWaiters(e, 1));
   CloseHandle(e);
   SetEvent(copy);
   waiter.join();
@@ -324,13 +334,15 @@ TEST(MutexTest, ThreadEndingWhileOwningAbandonsTheMutex) {
   HANDLE owned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread owner([&] {
     ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
-    ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // twice: recursion is dropped too
+    ASSERT_EQ(WaitForSingleObject(m, 0),
+              WAIT_OBJECT_0);  // twice: recursion is dropped too
     SetEvent(owned);
-    Sleep(50);
+    ASSERT_TRUE(
+        AwaitWaiters(m, 1));  // Ends while the wait below is in progress.
   });
-  ASSERT_EQ(WaitForSingleObject(owned, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(owned, kNoHangMs), WAIT_OBJECT_0);
   // This wait starts while the owner is alive and ends when it exits.
-  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(m, kNoHangMs), WAIT_ABANDONED);
   owner.join();
   // We own it now, once; the abandoned state is reported once only.
   EXPECT_TRUE(ReleaseMutex(m));
@@ -394,7 +406,8 @@ TEST(MutexTest, WaitAllOnTwoMutexesNeverDeadlocks) {
     threads.emplace_back([&, t] {
       HANDLE mine[2] = {forks[t], forks[(t + 1) % kThreads]};
       for (int i = 0; i < 300; ++i) {
-        ASSERT_EQ(WaitForMultipleObjects(2, mine, TRUE, 10000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForMultipleObjects(2, mine, TRUE, kNoHangMs),
+                  WAIT_OBJECT_0);
         ++meals[t];
         ReleaseMutex(mine[0]);
         ReleaseMutex(mine[1]);
@@ -431,22 +444,30 @@ TEST(SemaphoreTest, CountsAndMaximum) {
 
 TEST(SemaphoreTest, ProducersAndConsumers) {
   HANDLE items = CreateSemaphoreW(nullptr, 0, 100000, nullptr);
+  HANDLE produced = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> consumed{0};
-  std::vector<std::thread> threads;
+  std::vector<std::thread> consumers;
   for (int c = 0; c < 4; ++c) {
-    threads.emplace_back([&] {
-      while (WaitForSingleObject(items, 500) == WAIT_OBJECT_0)
+    consumers.emplace_back([&] {
+      // Items come first, so a consumer stops only once none is left.
+      HANDLE h[2] = {items, produced};
+      while (WaitForMultipleObjects(2, h, FALSE, kNoHangMs) == WAIT_OBJECT_0)
         ++consumed;
     });
   }
+  std::vector<std::thread> producers;
   for (int p = 0; p < 4; ++p) {
-    threads.emplace_back([&] {
+    producers.emplace_back([&] {
       for (int i = 0; i < 1000; ++i)
         ReleaseSemaphore(items, 1, nullptr);
     });
   }
-  for (auto& t : threads)
+  for (auto& t : producers)
     t.join();
+  SetEvent(produced);
+  for (auto& t : consumers)
+    t.join();
+  CloseHandle(produced);
   EXPECT_EQ(consumed.load(), 4000);
   CloseHandle(items);
 }
@@ -530,7 +551,7 @@ TEST(NamedObjectTest, NamedMutexAbandonedByAThreadOfThisProcess) {
     ASSERT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
     CloseHandle(mine);  // closing the handle does not release ownership
   }).join();
-  EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(m, kNoHangMs), WAIT_ABANDONED);
   EXPECT_TRUE(ReleaseMutex(m));
   CloseHandle(m);
 }

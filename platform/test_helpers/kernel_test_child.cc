@@ -32,10 +32,14 @@ std::wstring Wide(const char* text) {
 
 int WaitResult(DWORD result) {
   switch (result) {
-    case WAIT_OBJECT_0: return 0;
-    case WAIT_TIMEOUT: return 1;
-    case WAIT_ABANDONED: return 3;
-    default: return 2;
+    case WAIT_OBJECT_0:
+      return 0;
+    case WAIT_TIMEOUT:
+      return 1;
+    case WAIT_ABANDONED:
+      return 3;
+    default:
+      return 2;
   }
 }
 
@@ -56,25 +60,29 @@ int main(int argc, char** argv) {
     HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
     if (!event)
       return 2;
-    return WaitResult(WaitForSingleObject(event, static_cast<DWORD>(atoi(argv[3]))));
+    return WaitResult(
+        WaitForSingleObject(event, static_cast<DWORD>(atoi(argv[3]))));
   }
   if (command == "try-mutex" && argc >= 4) {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
     if (!mutex)
       return 2;
-    int rc = WaitResult(WaitForSingleObject(mutex, static_cast<DWORD>(atoi(argv[3]))));
+    int rc = WaitResult(
+        WaitForSingleObject(mutex, static_cast<DWORD>(atoi(argv[3]))));
     if (rc == 0 || rc == 3) {
       if (!ReleaseMutex(mutex))
         return 2;
     }
     return rc;
   }
-  if ((command == "hold-mutex-and-exit" || command == "hold-mutex-and-kill") && argc >= 5) {
+  if ((command == "hold-mutex-and-exit" || command == "hold-mutex-and-kill") &&
+      argc >= 5) {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, Wide(argv[3]).c_str());
     if (!mutex || !ready)
       return 2;
-    DWORD result = WaitForSingleObject(mutex, 10000);
+    // Long: the mutex is free, and only a hang would come near it.
+    DWORD result = WaitForSingleObject(mutex, 120000);
     if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
       return 2;
     SetEvent(ready);
@@ -84,7 +92,8 @@ int main(int argc, char** argv) {
     _exit(0);
   }
   if (command == "release-semaphore" && argc >= 4) {
-    HANDLE semaphore = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, name.c_str());
+    HANDLE semaphore =
+        OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, name.c_str());
     if (!semaphore)
       return 2;
     return ReleaseSemaphore(semaphore, atoi(argv[3]), nullptr) ? 0 : 2;
