@@ -101,18 +101,24 @@ TEST(NullOutputTest, PlaysAtRealTimePaceAndItsClockFollows) {
   const size_t frames = 22050;
   std::vector<uint8_t> data(frames * 4);
 
+  // Lower bounds are exact (nothing plays faster than real time); upper ones
+  // only catch a hang, as a loaded machine may be seconds late. The exact
+  // pace is the playhead's, checked with a driven clock in its tests.
   Clock::time_point start = Clock::now();
   ASSERT_EQ(frames, output.Write(data.data(), frames));
-  // Write returned once the rest fit in the queue.
+  // Write returned only once the rest fit in the queue.
   double at_return = SecondsSince(start);
-  int64_t played = output.FramesPlayed();
-  EXPECT_NEAR(at_return, played / 44100.0, 0.03);
-  EXPECT_GT(output.FramesQueued(), 0);
+  const double must_play_first =
+      static_cast<double>(frames - output.BufferFrames()) / 44100.0;
+  EXPECT_GE(at_return, must_play_first - 1e-6);
+  EXPECT_GE(output.FramesPlayed(),
+            static_cast<int64_t>(frames) - output.BufferFrames());
   EXPECT_LE(output.FramesQueued(), output.BufferFrames());
 
   ASSERT_TRUE(output.Drain());
   double elapsed = SecondsSince(start);
-  EXPECT_NEAR(0.5, elapsed, 0.05);
+  EXPECT_GE(elapsed, 0.5 - 1e-6);
+  EXPECT_LT(elapsed, 10.5);
   EXPECT_EQ(static_cast<int64_t>(frames), output.FramesPlayed());
   EXPECT_EQ(0, output.FramesQueued());
 

@@ -25,7 +25,9 @@ using test::TempFolder;
 using test::TestGraph;
 using test::WriteWaveFile;
 
-constexpr DWORD kWaitMs = 5000;
+// For waits that must end: only a hang comes near it, while a loaded machine
+// may stall a thread for many seconds.
+constexpr DWORD kWaitMs = 120000;
 
 audio::PcmFormat Stereo16(int rate) {
   audio::PcmFormat format;
@@ -171,8 +173,8 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   ScopedEnvironment output(audio::kAudioOutputEnvironmentVariable, "null");
   audio::PcmFormat format = Stereo16(8000);
   format.channels = 1;
-  const std::string source = folder_.Path("half-second.wav");
-  ASSERT_TRUE(WriteWaveFile(source, format, std::vector<uint8_t>(8000)));
+  const std::string source = folder_.Path("one-second.wav");
+  ASSERT_TRUE(WriteWaveFile(source, format, std::vector<uint8_t>(16000)));
   TestGraph graph;
   std::vector<ComRef<IBaseFilter>> filters;
   ASSERT_EQ(S_OK,
@@ -184,9 +186,11 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
       ComRef<IAMAudioRendererStats>::Query(renderer, IID_IAMAudioRendererStats);
   ASSERT_TRUE(clock && stats);
 
+  // The clock is read inside the wall-clock span, so it cannot be credited
+  // with time the wall clock did not see.
+  const auto wall_start = std::chrono::steady_clock::now();
   REFERENCE_TIME clock_start = 0;
   clock->GetTime(&clock_start);
-  const auto wall_start = std::chrono::steady_clock::now();
   ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
   // The graph took the renderer's clock.
   auto media_filter =
@@ -195,25 +199,33 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   ASSERT_EQ(S_OK, media_filter->GetSyncSource(sync.Receive()));
   EXPECT_EQ(ComRef<IUnknown>::Query(clock.get(), IID_IUnknown).get(),
             ComRef<IUnknown>::Query(sync.get(), IID_IUnknown).get());
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // While playing, the buffer holds something and never more than itself
+  // (the queue stays filled for most of the second).
   DWORD fullness = 0;
   DWORD unused = 0;
-  EXPECT_EQ(S_OK, stats->GetStatParam(AM_AUDREND_STAT_PARAM_BUFFERFULLNESS,
-                                      &fullness, &unused));
+  for (int tries = 0; fullness == 0 && tries < 10000; ++tries) {
+    ASSERT_EQ(S_OK, stats->GetStatParam(AM_AUDREND_STAT_PARAM_BUFFERFULLNESS,
+                                        &fullness, &unused));
+    if (fullness == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_GT(fullness, 0u);
   EXPECT_LE(fullness, 100u);
 
   ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, kWaitMs));
+  REFERENCE_TIME clock_end = 0;
+  clock->GetTime(&clock_end);
   const double wall = std::chrono::duration<double>(
                           std::chrono::steady_clock::now() - wall_start)
                           .count();
-  REFERENCE_TIME clock_end = 0;
-  clock->GetTime(&clock_end);
   const double clocked = (clock_end - clock_start) / 1e7;
-  // Never faster than real time; a loaded machine may starve it a little.
-  EXPECT_GE(wall, 0.45);
-  EXPECT_LE(wall, 0.6);
-  EXPECT_NEAR(wall, clocked, wall * 0.1);
+  // Never faster than real time, and the clock covered what was played
+  // without running ahead of real time. How slow a loaded machine may make
+  // it is not bounded here: the output's pace is checked exactly with a
+  // driven clock in the playhead's tests.
+  EXPECT_GE(wall, 0.9);
+  EXPECT_GE(clocked, 0.9);
+  EXPECT_LE(clocked, wall * 1.1);
 }
 
 TEST_F(AudioRendererGraphTest, VolumeAndBalanceScaleWhatIsPlayed) {

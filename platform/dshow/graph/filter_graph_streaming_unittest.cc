@@ -23,7 +23,9 @@ using dshow_test::RampValue;
 using dshow_test::RecordingRenderer;
 using Event = RecordingRenderer::Event;
 
-constexpr DWORD kWaitMs = 5000;
+// For waits that must end: only a hang comes near it, while a loaded machine
+// may stall a thread for many seconds.
+constexpr DWORD kWaitMs = 120000;
 constexpr DWORD kRate = 8000;
 
 class GraphStreamingTest : public ::testing::Test {

@@ -12,8 +12,9 @@ namespace platform {
 namespace dshow {
 namespace {
 
-// Generous: the advise thread may be late on a loaded machine, never early.
-constexpr DWORD kWaitMs = 5000;
+// For waits that must end: only a hang comes near it, while a loaded machine
+// may stall a thread for many seconds.
+constexpr DWORD kWaitMs = 120000;
 constexpr REFERENCE_TIME kLead = 30 * MILLISECONDS;
 
 class SystemClockTest : public ::testing::Test {

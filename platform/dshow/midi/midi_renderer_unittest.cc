@@ -27,7 +27,9 @@ using test::ScopedEnvironment;
 using test::TempFolder;
 using test::TestGraph;
 
-constexpr DWORD kWaitMs = 5000;
+// For waits that must end: only a hang comes near it, while a loaded machine
+// may stall a thread for many seconds.
+constexpr DWORD kWaitMs = 120000;
 constexpr LONGLONG kTuneDuration = 5000000;  // four notes of 125 ms
 
 class MidiRendererTest : public ::testing::Test {
