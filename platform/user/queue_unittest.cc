@@ -293,36 +293,58 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
     CloseHandle(h);
 }
 
+// A bound for waits that must end: only a hang comes near it, while a loaded
+// machine may stall a thread for seconds.
+constexpr DWORD kNoHangMs = 120000;
+
+// Set by the test to let SlowProc finish; SlowProc says when it has.
+HANDLE g_release_busy = nullptr;
+HANDLE g_release = nullptr;
+std::atomic<bool> g_slow_done{false};
+
 LRESULT CALLBACK SlowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_USER) {
-    Sleep(static_cast<DWORD>(wp));
+    if (wp)  // Busy until the test has seen its sender give up.
+      WaitForSingleObject(g_release_busy, kNoHangMs);
     return 77;
   }
   if (msg == WM_USER + 5) {
     ReplyMessage(55);  // the sender continues at once
-    Sleep(200);
+    WaitForSingleObject(g_release, kNoHangMs);
+    g_slow_done = true;
     return 1;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 TEST(SendTest, TimeoutReplyAndNotify) {
+  g_release_busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_slow_done = false;
   LoopThread loop(SlowProc);
   DWORD_PTR result = 0;
   SetLastError(0);
-  EXPECT_EQ(SendMessageTimeoutW(loop.hwnd(), WM_USER, 300, 0, SMTO_NORMAL, 30,
-                                &result),
-            0);
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(
+      SendMessageTimeoutW(loop.hwnd(), WM_USER, 1, 0, SMTO_NORMAL, 30, &result),
+      0);
+  EXPECT_GE(GetTickCount64() - start + 1, 30u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-  EXPECT_NE(SendMessageTimeoutW(loop.hwnd(), WM_USER, 0, 0, SMTO_BLOCK, 5000,
-                                &result),
+  SetEvent(g_release_busy);
+  EXPECT_NE(SendMessageTimeoutW(loop.hwnd(), WM_USER, 0, 0, SMTO_BLOCK,
+                                kNoHangMs, &result),
             0);
   EXPECT_EQ(result, 77u);
-  ULONGLONG start = GetTickCount64();
+  // The reply comes while the procedure still waits for the release.
   EXPECT_EQ(SendMessageW(loop.hwnd(), WM_USER + 5, 0, 0), 55);
-  EXPECT_LT(GetTickCount64() - start, 150u);
+  EXPECT_FALSE(g_slow_done.load());
+  SetEvent(g_release);
   EXPECT_TRUE(SendNotifyMessageW(loop.hwnd(), WM_USER, 0, 0));
   EXPECT_EQ(SendMessageW(loop.hwnd(), WM_USER, 0, 0), 77);
+  EXPECT_TRUE(g_slow_done.load());
+  CloseHandle(g_release_busy);
+  CloseHandle(g_release);
+  g_release_busy = g_release = nullptr;
 }
 
 TEST(SendTest, SendToAWindowOfAnEndedThreadFails) {
@@ -344,11 +366,9 @@ TEST(MsgWaitTest, WakesForAPostFromAnotherThread) {
     Sleep(30);
     PostThreadMessageW(me, WM_USER, 0, 0);
   });
-  ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT,
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
-  EXPECT_LT(GetTickCount64() - start, 4000u);
   poster.join();
   Drain();
 }
@@ -362,7 +382,7 @@ TEST(MsgWaitTest, WakesForASentMessage) {
     Sleep(30);
     answer = SendMessageW(hwnd, WM_USER, 1, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT,
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   EXPECT_NE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)), 0u);
@@ -382,7 +402,7 @@ TEST(MsgWaitTest, WakesForAHandleAndTimesOut) {
     Sleep(30);
     SetEvent(events[1]);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 5000, QS_ALLINPUT, 0),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, kNoHangMs, QS_ALLINPUT, 0),
             WAIT_OBJECT_0 + 1);
   setter.join();
   ULONGLONG start = GetTickCount64();

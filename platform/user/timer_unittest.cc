@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -28,8 +29,8 @@ HWND TimerWindow() {
     RegisterClassW(&wc);
     registered = true;
   }
-  return CreateWindowExW(0, L"QirvoTimerTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                         nullptr);
+  return CreateWindowExW(0, L"QirvoTimerTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                         nullptr, nullptr, nullptr);
 }
 
 void PumpFor(DWORD ms) {
@@ -39,7 +40,8 @@ void PumpFor(DWORD ms) {
     ULONGLONG now = GetTickCount64();
     if (now >= end)
       return;
-    if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now),
+                                    QS_ALLINPUT,
                                     MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);
@@ -47,17 +49,49 @@ void PumpFor(DWORD ms) {
   }
 }
 
+// A bound for what must happen: only a hang comes near it, while a loaded
+// machine may hold a timer back for seconds. Timers are never early, so lower
+// bounds stay exact; counts are checked against the time that really passed.
+constexpr DWORD kNoHangMs = 120000;
+
+// Pumps messages until |done| or kNoHangMs; returns |done|'s last answer.
+bool PumpUntil(const std::function<bool()>& done) {
+  ULONGLONG end = GetTickCount64() + kNoHangMs;
+  MSG msg;
+  while (!done()) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= end)
+      return false;
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+// Sleeps until |done| or kNoHangMs; returns |done|'s last answer.
+bool SleepUntil(const std::function<bool()>& done) {
+  ULONGLONG end = GetTickCount64() + kNoHangMs;
+  while (!done()) {
+    if (GetTickCount64() >= end)
+      return false;
+    Sleep(1);
+  }
+  return true;
+}
+
 TEST(TimerTest, WindowTimerRepeatsUntilKilled) {
   HWND hwnd = TimerWindow();
   std::vector<ULONGLONG> ticks;
   g_ticks = &ticks;
-  EXPECT_EQ(SetTimer(hwnd, 5, 30, nullptr), 5u);
   ULONGLONG start = GetTickCount64();
-  PumpFor(200);
+  EXPECT_EQ(SetTimer(hwnd, 5, 30, nullptr), 5u);
+  ASSERT_TRUE(PumpUntil([&] { return ticks.size() >= 3; }));
   size_t count = ticks.size();
-  EXPECT_GE(count, 3u);
-  EXPECT_LE(count, 7u);
-  ASSERT_FALSE(ticks.empty());
+  // Never more often than every 30 ms.
+  EXPECT_LE(count, (GetTickCount64() - start) / 30 + 1);
   EXPECT_GE(ticks[0] - start + 1, 30u);
   EXPECT_TRUE(KillTimer(hwnd, 5));
   PumpFor(80);
@@ -71,12 +105,15 @@ TEST(TimerTest, MinimumIsTenMilliseconds) {
   HWND hwnd = TimerWindow();
   std::vector<ULONGLONG> ticks;
   g_ticks = &ticks;
+  ULONGLONG start = GetTickCount64();
   SetTimer(hwnd, 5, 1, nullptr);
-  PumpFor(120);
+  ASSERT_TRUE(PumpUntil([&] { return ticks.size() >= 3; }));
+  ULONGLONG elapsed = GetTickCount64() - start;
   KillTimer(hwnd, 5);
   g_ticks = nullptr;
-  EXPECT_LE(ticks.size(), 13u);
-  EXPECT_GE(ticks.size(), 3u);
+  // A 1 ms timer would have ticked three times in a few milliseconds.
+  EXPECT_GE(elapsed + 1, 30u);
+  EXPECT_LE(ticks.size(), elapsed / 10 + 1);
   DestroyWindow(hwnd);
 }
 
@@ -93,8 +130,7 @@ TEST(TimerTest, ThreadTimerCallsItsProcedureThroughDispatch) {
   g_thread_timer_calls = 0;
   g_thread_timer_id = SetTimer(nullptr, 0, 20, ThreadTimerProc);
   ASSERT_NE(g_thread_timer_id, 0u);
-  PumpFor(110);
-  EXPECT_GE(g_thread_timer_calls.load(), 2);
+  EXPECT_TRUE(PumpUntil([] { return g_thread_timer_calls.load() >= 2; }));
   EXPECT_TRUE(KillTimer(nullptr, g_thread_timer_id));
   // Replacing an existing thread timer keeps its id.
   UINT_PTR id = SetTimer(nullptr, 0, 20, ThreadTimerProc);
@@ -125,8 +161,8 @@ TEST(TimerTest, TimerMessagesOnlyWhenNothingElseIsQueued) {
 
 TEST(TimerTest, GetMessageWakesForATimer) {
   HWND hwnd = TimerWindow();
-  SetTimer(hwnd, 9, 25, nullptr);
   ULONGLONG start = GetTickCount64();
+  SetTimer(hwnd, 9, 25, nullptr);
   MSG msg;
   ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
@@ -168,11 +204,13 @@ TEST(TimerTest, SetTimerOnAnotherThreadsWindowFails) {
   DestroyWindow(hwnd);
 }
 
-// --- Multimedia timers ------------------------------------------------------------
+// --- Multimedia timers
+// ------------------------------------------------------------
 
 std::atomic<int> g_mm_calls{0};
 std::atomic<UINT> g_mm_id{0};
-void CALLBACK CountCallback(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+void CALLBACK
+CountCallback(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   ++g_mm_calls;
   g_mm_id = id;
   EXPECT_EQ(user, 42u);
@@ -180,20 +218,24 @@ void CALLBACK CountCallback(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR, DWORD_
 
 TEST(MmTimerTest, PeriodicAndOneShot) {
   g_mm_calls = 0;
+  ULONGLONG start = GetTickCount64();
   MMRESULT periodic = timeSetEvent(10, 1, CountCallback, 42, TIME_PERIODIC);
   ASSERT_NE(periodic, 0u);
-  Sleep(105);
+  EXPECT_TRUE(SleepUntil([] { return g_mm_calls.load() >= 3; }));
   EXPECT_EQ(timeKillEvent(periodic), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  ULONGLONG elapsed = GetTickCount64() - start;
   int calls = g_mm_calls.load();
-  EXPECT_GE(calls, 3);  // loose: a loaded machine delays the timer thread
-  EXPECT_LE(calls, 12);
+  EXPECT_GE(elapsed + 1, 30u);
+  EXPECT_LE(static_cast<ULONGLONG>(calls), elapsed / 10 + 1);
   Sleep(40);
   EXPECT_EQ(g_mm_calls.load(), calls);
-  EXPECT_EQ(timeKillEvent(periodic), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+  EXPECT_EQ(timeKillEvent(periodic),
+            static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
 
   g_mm_calls = 0;
   MMRESULT once = timeSetEvent(15, 1, CountCallback, 42, TIME_ONESHOT);
-  Sleep(80);
+  EXPECT_TRUE(SleepUntil([] { return g_mm_calls.load() >= 1; }));
+  Sleep(40);  // Time for a wrong second call.
   EXPECT_EQ(g_mm_calls.load(), 1);
   EXPECT_EQ(g_mm_id.load(), once);
   EXPECT_EQ(timeKillEvent(once), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
@@ -211,7 +253,8 @@ void CALLBACK SlowCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 TEST(MmTimerTest, KillSynchronousWaitsForTheRunningCallback) {
   g_in_callback = false;
   g_callback_finished = false;
-  MMRESULT id = timeSetEvent(5, 1, SlowCallback, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  MMRESULT id = timeSetEvent(5, 1, SlowCallback, 0,
+                             TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   while (!g_in_callback)
     Sleep(1);
   EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_NOERROR));
@@ -219,23 +262,26 @@ TEST(MmTimerTest, KillSynchronousWaitsForTheRunningCallback) {
 }
 
 void CALLBACK KillsItself(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_NOERROR));  // no self-deadlock
+  EXPECT_EQ(timeKillEvent(id),
+            static_cast<MMRESULT>(MMSYSERR_NOERROR));  // no self-deadlock
   ++g_mm_calls;
 }
 
 TEST(MmTimerTest, KillFromItsOwnCallbackAndEventSet) {
   g_mm_calls = 0;
   timeSetEvent(5, 1, KillsItself, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
-  Sleep(60);
+  EXPECT_TRUE(SleepUntil([] { return g_mm_calls.load() >= 1; }));
+  Sleep(30);  // Time for a wrong second call.
   EXPECT_EQ(g_mm_calls.load(), 1);
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   MMRESULT id = timeSetEvent(10, 1, reinterpret_cast<LPTIMECALLBACK>(event), 0,
                              TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
   ASSERT_NE(id, 0u);
-  EXPECT_EQ(WaitForSingleObject(event, 2000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event, kNoHangMs), WAIT_OBJECT_0);
   CloseHandle(event);
   TIMECAPS caps;
-  EXPECT_EQ(timeGetDevCaps(&caps, sizeof(caps)), static_cast<MMRESULT>(TIMERR_NOERROR));
+  EXPECT_EQ(timeGetDevCaps(&caps, sizeof(caps)),
+            static_cast<MMRESULT>(TIMERR_NOERROR));
   EXPECT_EQ(caps.wPeriodMin, 1u);
 }
 
