@@ -87,14 +87,29 @@ TEST(TimerTest, OwnerDestroyedWhileTheTaskIsQueued) {
   loop.Run();  // Under the sanitizer a call into the dead owner would show.
 }
 
-// Records when its one-shot was reset and when it fired.
+// Starts its one-shot, resets it while it runs, and records when it was
+// reset and when it fired.
 class ResetReceiver {
  public:
+  void Begin() {
+    timer.Start(FROM_HERE, TimeDelta::FromMilliseconds(30), this,
+                &ResetReceiver::Fire);
+    MessageLoop::current()->PostDelayedTask(
+        FROM_HERE, NewRunnableMethod(this, &ResetReceiver::ResetTimer), 20);
+  }
   void Fire() {
     fired = TimeTicks::Now();
+    if (reset.is_null()) {
+      // The machine stalled past the due time before the reset could run:
+      // nothing was shown, so try again.
+      Begin();
+      return;
+    }
     QuitCurrent();
   }
   void ResetTimer() {
+    if (!timer.IsRunning() || !reset.is_null())
+      return;  // A stale reset of an attempt that fired first.
     reset = TimeTicks::Now();
     timer.Reset();
   }
@@ -106,15 +121,13 @@ class ResetReceiver {
 TEST(TimerTest, ResetDelaysByTheFullDelay) {
   MessageLoop loop;
   ResetReceiver receiver;
-  receiver.timer.Start(FROM_HERE, TimeDelta::FromMilliseconds(30), &receiver,
-                       &ResetReceiver::Fire);
-  loop.PostDelayedTask(
-      FROM_HERE, NewRunnableMethod(&receiver, &ResetReceiver::ResetTimer), 20);
+  receiver.Begin();
   RunUntilQuit(&loop);
   ASSERT_FALSE(receiver.reset.is_null());
   ASSERT_FALSE(receiver.fired.is_null());
   // The whole 30 ms again from the reset, however late the reset ran; a
-  // timer keeping its first due time would fire at once after a late reset.
+  // timer keeping its first due time fires 10 ms after the reset, or at once
+  // after a late one.
   EXPECT_GE((receiver.fired - receiver.reset).InMilliseconds(), 30);
 }
 
