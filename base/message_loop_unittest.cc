@@ -78,18 +78,27 @@ TEST(MessageLoopTest, TaskPostedFromTheLoopRunsAfterQueuedOnes) {
 }
 
 TEST(MessageLoopTest, DelayedTasksRunByDueTimeThenPostingOrder) {
-  MessageLoop loop;
-  std::string log;
-  base::TimeTicks start = base::TimeTicks::Now();
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 40);
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "1"), 10);
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "2"), 10);
-  loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "3"), 10);
-  loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
-  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 50);
-  loop.Run();
-  EXPECT_EQ("now123late", log);
-  EXPECT_GE((base::TimeTicks::Now() - start).InMilliseconds(), 49);
+  // Due times come from the clock at each post, so "late" is due after the
+  // others only when the posts take under 30 ms; a round that a loaded
+  // machine stalled longer is tried again.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    MessageLoop loop;
+    std::string log;
+    base::TimeTicks start = base::TimeTicks::Now();
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "late"), 40);
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "1"), 10);
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "2"), 10);
+    loop.PostDelayedTask(FROM_HERE, new RecordTask(&log, "3"), 10);
+    if ((base::TimeTicks::Now() - start).InMilliseconds() >= 29)
+      continue;
+    loop.PostTask(FROM_HERE, new RecordTask(&log, "now"));
+    loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 50);
+    loop.Run();
+    EXPECT_EQ("now123late", log);
+    EXPECT_GE((base::TimeTicks::Now() - start).InMilliseconds(), 49);
+    return;
+  }
+  FAIL() << "the posts never took under 29 ms";
 }
 
 TEST(MessageLoopTest, QuitRunsQueuedWorkButNotFutureDelayedTasks) {

@@ -7,8 +7,11 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "wait_test_util.h"
 
 namespace {
+
+using platform::kernel::kNoHangMs;
 
 DWORD WINAPI ReturnParameter(LPVOID p) {
   Sleep(20);
@@ -41,7 +44,7 @@ TEST(ThreadTest, ExitCodeAndWaitableHandle) {
   EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
   SetEvent(exit.gate);
-  EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 42u);
   // Stays signalled.
@@ -63,7 +66,7 @@ DWORD WINAPI CallsExitThread(LPVOID p) {
 TEST(ThreadTest, ExitThreadSetsTheCodeAndUnwinds) {
   std::atomic<bool> destroyed{false};
   HANDLE t = CreateThread(nullptr, 0, CallsExitThread, &destroyed, 0, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeThread(t, &code);
   EXPECT_EQ(code, 7u);
@@ -91,7 +94,7 @@ TEST(ThreadTest, CreateSuspendedRunsOnlyAfterResume) {
   Sleep(50);
   EXPECT_EQ(counter.load(), 0);
   EXPECT_EQ(ResumeThread(t), 1u);
-  EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
   EXPECT_EQ(counter.load(), 200);
   EXPECT_EQ(ResumeThread(t), 0u);
   CloseHandle(t);
@@ -121,7 +124,7 @@ TEST(ThreadTest, SuspendThreadStopsARunningThread) {
   while (counter.load() == frozen)
     SwitchToThread();
   counter.store(-1000000000);
-  EXPECT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
   CloseHandle(t);
 }
 
@@ -137,7 +140,7 @@ TEST(ThreadTest, DuplicatedCurrentThreadHandleIsWaitable) {
   other.join();
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(GetThreadId(handle), id);
-  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(handle, kNoHangMs), WAIT_OBJECT_0);
   CloseHandle(handle);
 }
 
@@ -151,7 +154,7 @@ TEST(ThreadTest, PriorityIsRecorded) {
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
   EXPECT_FALSE(SetThreadPriority(t, 5));
   ResumeThread(t);
-  WaitForSingleObject(t, 10000);
+  WaitForSingleObject(t, kNoHangMs);
   FILETIME created, ended, kernel_time, user_time;
   EXPECT_TRUE(GetThreadTimes(t, &created, &ended, &kernel_time, &user_time));
   EXPECT_NE(created.dwHighDateTime, 0u);
@@ -164,7 +167,7 @@ TEST(ThreadTest, ManyThreadsWaitAll) {
   for (int i = 0; i < 32; ++i)
     threads.push_back(CreateThread(nullptr, 0, ReturnParameter,
                                    reinterpret_cast<LPVOID>(i), 0, nullptr));
-  EXPECT_EQ(WaitForMultipleObjects(32, threads.data(), TRUE, 20000),
+  EXPECT_EQ(WaitForMultipleObjects(32, threads.data(), TRUE, kNoHangMs),
             WAIT_OBJECT_0);
   for (int i = 0; i < 32; ++i) {
     DWORD code;
@@ -222,7 +225,7 @@ TEST(TlsTest, FlsCallbackRunsAtThreadEndBeforeTheHandleIsSignalled) {
   HANDLE t =
       CreateThread(nullptr, 0, SetsFls,
                    reinterpret_cast<LPVOID>(uintptr_t{slot}), 0, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
   EXPECT_EQ(g_fls_calls.load(), 1);
   CloseHandle(t);
   // FlsFree runs the callback for values still set.
