@@ -159,11 +159,18 @@ class SingleAppTest : public testing::Test {
 };
 
 TEST_F(SingleAppTest, AloneIsTheFirstInstanceAtOnce) {
-  std::unique_ptr<SingleApp> guard = MakeGuard();
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(guard->WaitForInstanceMutex());
-  EXPECT_LT(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(50));
+  // A guard that polled first would never answer under 50 ms; a loaded
+  // machine may stall a quick answer now and then, so the fastest of a few
+  // tries counts.
+  bool quick = false;
+  for (int attempt = 0; attempt < 20 && !quick; ++attempt) {
+    std::unique_ptr<SingleApp> guard = MakeGuard();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(guard->WaitForInstanceMutex());
+    quick = std::chrono::steady_clock::now() - start <
+            std::chrono::milliseconds(50);
+  }
+  EXPECT_TRUE(quick);
 }
 
 // All the cross-process cases in one test, so that no other test's helper

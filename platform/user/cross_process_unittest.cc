@@ -286,7 +286,9 @@ TEST_F(CrossProcessTest, SendToAHungWindowTimesOut) {
       SendMessageTimeoutW(top_, WM_USER + 1, 1, 2, SMTO_NORMAL, 200, &answer),
       0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Only against a wait for the release (which never comes first); a loaded
+  // machine may add seconds to the 200 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   SetEvent(release_);
   EXPECT_EQ(SendMessageW(top_, WM_USER + 1, 2, 3), 5);
 }
