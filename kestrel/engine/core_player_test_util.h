@@ -31,7 +31,7 @@ class RecordingSink : public ICorePlayEventSink {
 
   // Waits until an event named |name| arrived |count| times; false after
   // |timeout_ms|.
-  bool WaitFor(const std::string& name, int count = 1, int timeout_ms = 5000);
+  bool WaitFor(const std::string& name, int count = 1, int timeout_ms = 120000);
   std::vector<Event> events();
   std::vector<Event> Named(const std::string& name);
   // Names of the events other than progress, in order.

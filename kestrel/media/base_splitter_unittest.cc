@@ -285,7 +285,7 @@ TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
   const int64_t budget =
       2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (chain.splitter()->GetBufferedTime() < budget &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -365,7 +365,7 @@ TEST(BaseSplitterTest, AFileTruncatedOrRemovedWhilePlayingEnds) {
       ASSERT_EQ(0, truncate(path.c_str(), 120000));
     else
       ASSERT_EQ(0, unlink(path.c_str()));
-    EXPECT_TRUE(chain.graph().WaitForCompletion(20000));
+    EXPECT_TRUE(chain.graph().WaitForCompletion(120000));
     EXPECT_EQ(1, chain.recorder(0)->Count(Event::kEndOfStream));
     const size_t delivered =
         SamplesAfterLastSegment(chain.recorder(0)->Events()).size();

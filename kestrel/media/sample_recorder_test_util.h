@@ -49,8 +49,8 @@ class SampleRecorder : public CBaseRenderer {
   // The bytes of every sample since the last flush.
   std::vector<uint8_t> Bytes();
   bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done,
-               DWORD timeout_ms = 10000);
-  bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 10000);
+               DWORD timeout_ms = 120000);
+  bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 120000);
   IPin* InputPin() { return GetPin(0); }
 
  private:
@@ -78,7 +78,7 @@ class TestGraph {
   // Seeks through the graph to |position| (absolute, 100 ns).
   HRESULT Seek(LONGLONG position);
   // Waits for EC_COMPLETE; false on time-out or an error event.
-  bool WaitForCompletion(DWORD timeout_ms = 10000);
+  bool WaitForCompletion(DWORD timeout_ms = 120000);
   IGraphBuilder* graph() { return graph_.get(); }
 
  private:

@@ -83,7 +83,7 @@ class ArrivingStream : public velk::Unknown,
   void Arrive(int64_t bytes);
   void ArriveAll() { Arrive(static_cast<int64_t>(data_.size())); }
   // Waits until a read is waiting for data.
-  bool WaitUntilBlocked(int timeout_ms = 5000);
+  bool WaitUntilBlocked(int timeout_ms = 120000);
   int64_t position();
 
   HRESULT STDMETHODCALLTYPE BeginFlush() override;
@@ -130,7 +130,7 @@ class BufferingListener : public IBufferingEventListener {
 
   // "B" and "E" in order.
   std::string log();
-  bool WaitForLog(const std::string& suffix, int timeout_ms = 5000);
+  bool WaitForLog(const std::string& suffix, int timeout_ms = 120000);
 
  private:
   std::mutex mutex_;

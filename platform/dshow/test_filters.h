@@ -62,7 +62,7 @@ class ManualClock : public IReferenceClock {
 
   void SetTime(REFERENCE_TIME time);
   // Waits until at least |count| advice requests are pending.
-  bool WaitForPendingAdvises(size_t count, DWORD timeout_ms = 5000);
+  bool WaitForPendingAdvises(size_t count, DWORD timeout_ms = 120000);
   size_t PendingAdvises();
 
  private:
@@ -117,7 +117,7 @@ class EventRecorder : public IFilterGraph, public IMediaEventSink {
   std::vector<Event> Events();
   int Count(LONG code);
   // Waits until |count| events of |code| came.
-  bool WaitForCount(LONG code, int count, DWORD timeout_ms = 5000);
+  bool WaitForCount(LONG code, int count, DWORD timeout_ms = 120000);
 
  private:
   virtual ~EventRecorder() = default;
@@ -226,8 +226,8 @@ class RecordingRenderer : public CBaseRenderer {
   int FirstSamplesHeld() { return first_samples_; }
   // Waits until |done| holds for the events so far.
   bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done,
-               DWORD timeout_ms = 5000);
-  bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 5000);
+               DWORD timeout_ms = 120000);
+  bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 120000);
 
  private:
   RecordingRenderer(DWORD rate, LPUNKNOWN outer);

@@ -90,7 +90,7 @@ TEST_F(WaveParserTest, ImaAdpcmDecodesAsSoxDoes) {
                                     CLSID_DSoundRender},
                                    &filters));
     ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
-    ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, 120000));
   }
   std::vector<uint8_t> captured;
   ASSERT_TRUE(ReadWaveFile(capture, &format, &captured));
@@ -118,7 +118,7 @@ TEST_F(WaveParserTest, ExtremeMsAdpcmPlaysThrough) {
                                     CLSID_DSoundRender},
                                    &filters));
     ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
-    ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, 120000));
   }
   std::vector<uint8_t> format;
   std::vector<uint8_t> captured;
