@@ -6,18 +6,58 @@
 #include <vector>
 
 #include "kestrel/engine/global_player_config.h"
-#include "kestrel/media/closure_task.h"
 
 namespace {
 
-std::string NarrowName(const std::wstring& name) {
+std::string NarrowName(LPCWSTR name) {
   std::string narrow;
-  for (wchar_t c : name)
-    narrow += (c > 0 && c < 0x80) ? static_cast<char>(c) : '?';
+  for (const wchar_t* c = name; c && *c; ++c)
+    narrow += (*c > 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
   return narrow;
 }
 
+const char* const kStepNames[] = {
+    "BaseSplitter::StartDemuxing", "BaseSplitter::DemuxLoop",
+    "BaseSplitter::OnIdle",        "BaseSplitter::SeekBarrier",
+    "BaseSplitter::Seek",
+};
+
 }  // namespace
+
+class BaseSplitter::DemuxTask : public RecycledTask {
+ public:
+  DemuxTask(BaseSplitter* splitter,
+            DemuxStep step,
+            const DemuxTokenRef& token,
+            int64_t start)
+      : splitter_(splitter), step_(step), token_(token), start_(start) {}
+
+  void Run() override {
+    switch (step_) {
+      case DemuxStep::kStart:
+        splitter_->StartDemuxing(token_);
+        break;
+      case DemuxStep::kLoop:
+        splitter_->DemuxLoop(token_);
+        break;
+      case DemuxStep::kIdle:
+        splitter_->OnIdle(token_);
+        break;
+      case DemuxStep::kSeekBarrier:
+        splitter_->seek_barrier_.Signal();
+        break;
+      case DemuxStep::kSeek:
+        splitter_->SeekTask(start_, token_);
+        break;
+    }
+  }
+
+ private:
+  BaseSplitter* const splitter_;
+  const DemuxStep step_;
+  const DemuxTokenRef token_;
+  const int64_t start_;
+};
 
 int64_t BaseSplitter::ConfigStartBuffer::GetStartBufferTime() {
   return GlobalPlayerConfig::GetInstance()->GetStartBufferTime();
@@ -31,12 +71,15 @@ BaseSplitter::BaseSplitter(LPCWSTR filter_name,
       BufferingControl(GetOwner()),
       input_pin_(this, filter_lock(), result),
       token_(std::make_shared<DemuxToken>()) {
+  // Named after the class's name: the filter's own name only comes when it
+  // joins a graph.
   demux_thread_ =
-      std::make_unique<SETranslatedThread>(NarrowName(m_FilterName).c_str());
+      std::make_unique<SETranslatedThread>(NarrowName(filter_name).c_str());
 }
 
 BaseSplitter::~BaseSplitter() {
   current_token()->Cancel();
+  wake_.Signal();
   demux_thread_->Stop();
   {
     CAutoLock lock(&pins_lock_);
@@ -80,13 +123,20 @@ HRESULT BaseSplitter::Pause() {
         token_->Cancel();
         token_ = token;
       }
-      PostDemuxTask("BaseSplitter::StartDemuxing",
-                    [this, token] { StartDemuxing(token); });
+      PostDemuxTask(DemuxStep::kStart, token);
     }
   }
   CAutoLock lock(filter_lock());
   m_State = State_Paused;
   return S_OK;
+}
+
+HRESULT BaseSplitter::Run(REFERENCE_TIME start) {
+  HRESULT hr = base_classes_port::BaseFilter::Run(start);
+  // The budget is no longer doubled: a resting demux thread goes back to
+  // its rounds.
+  wake_.Signal();
+  return hr;
 }
 
 HRESULT BaseSplitter::Stop() {
@@ -258,6 +308,7 @@ void BaseSplitter::InstallBufferingListener() {
 
 void BaseSplitter::BeginFlush() {
   current_token()->Cancel();
+  wake_.Signal();
   // Unblocks a read the demux thread may be waiting in.
   if (IAsyncReader* source = reader())
     source->BeginFlush();
@@ -298,7 +349,7 @@ HRESULT BaseSplitter::SeekContainer(int64_t time) {
   return container_ && container_->Seek(time) ? S_OK : E_FAIL;
 }
 
-void BaseSplitter::StartDemuxing(DemuxTokenRef token) {
+void BaseSplitter::StartDemuxing(const DemuxTokenRef& token) {
   // Stopped before it could start.
   if (token->cancelled())
     return;
@@ -315,14 +366,13 @@ void BaseSplitter::StartDemuxing(DemuxTokenRef token) {
       return;
     }
     NewSegment(segment_start(), EffectiveStop(), 1.0);
-    PostDemuxTask("BaseSplitter::DemuxLoop",
-                  [this, token] { DemuxLoop(token); });
+    PostDemuxTask(DemuxStep::kLoop, token);
   } catch (const StructuredException&) {
     set_seeking(false);
   }
 }
 
-void BaseSplitter::DemuxLoop(DemuxTokenRef token) {
+void BaseSplitter::DemuxLoop(const DemuxTokenRef& token) {
   if (token->cancelled())
     return;
   try {
@@ -331,7 +381,7 @@ void BaseSplitter::DemuxLoop(DemuxTokenRef token) {
       ReadAndContinue(token);
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PauseBetweenRounds(lead, token);
     if (token->cancelled()) {
       ReadAndContinue(token);
       return;
@@ -343,19 +393,38 @@ void BaseSplitter::DemuxLoop(DemuxTokenRef token) {
       ReadAndContinue(token);
       return;
     }
-    PostDemuxTask("BaseSplitter::OnIdle", [this, token] { OnIdle(token); });
-    PostDemuxTask("BaseSplitter::DemuxLoop",
-                  [this, token] { DemuxLoop(token); });
+    PostDemuxTask(DemuxStep::kIdle, token);
+    PostDemuxTask(DemuxStep::kLoop, token);
   } catch (const StructuredException&) {
-    PostDemuxTask("BaseSplitter::DemuxLoop",
-                  [this, token] { DemuxLoop(token); });
+    PostDemuxTask(DemuxStep::kLoop, token);
   }
+}
+
+bool BaseSplitter::MayRest(int64_t lead) {
+  if (m_State != State_Paused || buffering_)
+    return false;
+  return lead >= 2 * (GetReadAheadTime() + 1);
+}
+
+void BaseSplitter::PauseBetweenRounds(int64_t lead,
+                                      const DemuxTokenRef& token) {
+  if (!MayRest(lead)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
+  resting_ = true;
+  // Checked again after announcing the rest: a change made before is seen
+  // here, one made after signals the event. A change nobody signals (a new
+  // read-ahead time) is picked up within the time-out.
+  if (!token->cancelled() && MayRest(buffered_end() - delivered_time()))
+    wake_.TimedWait(base::TimeDelta::FromMilliseconds(250));
+  resting_ = false;
 }
 
 void BaseSplitter::ReadAndContinue(const DemuxTokenRef& token) {
   if (ReadNextPackets(token) != 0)
     return;
-  PostDemuxTask("BaseSplitter::DemuxLoop", [this, token] { DemuxLoop(token); });
+  PostDemuxTask(DemuxStep::kLoop, token);
 }
 
 int32_t BaseSplitter::ReadNextPackets(const DemuxTokenRef& token) {
@@ -363,7 +432,14 @@ int32_t BaseSplitter::ReadNextPackets(const DemuxTokenRef& token) {
     EndOfStream();
     return E_FAIL;
   }
-  PacketList packets;
+  // The list's storage stays for the next read; the packets go back to the
+  // container's pool once the pins are done with them.
+  PacketList& packets = read_packets_;
+  struct ClearOnExit {
+    PacketList& list;
+    ~ClearOnExit() { list.clear(); }
+  } clear_on_exit{packets};
+  packets.clear();
   if (!container_->NextPacket(&packets)) {
     EndOfStream();
     return E_FAIL;
@@ -429,8 +505,7 @@ void BaseSplitter::OnPositionChange(int64_t start) {
   BeginFlush();
   // Every task posted before this one has run once the barrier opens; the
   // flush above has unblocked any read they were waiting in.
-  PostDemuxTask("BaseSplitter::SeekBarrier",
-                [this] { seek_barrier_.Signal(); });
+  PostDemuxTask(DemuxStep::kSeekBarrier, nullptr);
   seek_barrier_.Wait();
   if (IAsyncReader* source = reader())
     source->EndFlush();
@@ -440,11 +515,10 @@ void BaseSplitter::OnPositionChange(int64_t start) {
     token_->Cancel();
     token_ = token;
   }
-  PostDemuxTask("BaseSplitter::Seek",
-                [this, start, token] { SeekTask(start, token); });
+  PostDemuxTask(DemuxStep::kSeek, token, start);
 }
 
-void BaseSplitter::SeekTask(int64_t start, DemuxTokenRef token) {
+void BaseSplitter::SeekTask(int64_t start, const DemuxTokenRef& token) {
   // A later seek overtook this one; it carries out its own.
   if (token->cancelled())
     return;
@@ -469,7 +543,7 @@ void BaseSplitter::SeekTask(int64_t start, DemuxTokenRef token) {
     return;
   }
   NewSegment(start, EffectiveStop(), 1.0);
-  PostDemuxTask("BaseSplitter::DemuxLoop", [this, token] { DemuxLoop(token); });
+  PostDemuxTask(DemuxStep::kLoop, token);
 }
 
 // Helpers --------------------------------------------------------------------
@@ -479,12 +553,18 @@ DemuxTokenRef BaseSplitter::current_token() const {
   return token_;
 }
 
-void BaseSplitter::PostDemuxTask(const char* name, std::function<void()> work) {
+void BaseSplitter::PostDemuxTask(DemuxStep step,
+                                 const DemuxTokenRef& token,
+                                 int64_t start) {
   MessageLoop* loop = demux_thread_->message_loop();
   if (!loop)
     return;
-  loop->PostTask(FROM_HERE_WITH_FUNCTION(name),
-                 new ClosureTask(std::move(work)));
+  // The demux thread's own posts (every round) reuse task storage; posts
+  // from other threads are rare and must not race with them.
+  TaskRecycler* recycler =
+      MessageLoop::current() == loop ? &demux_tasks_ : nullptr;
+  loop->PostTask(FROM_HERE_WITH_FUNCTION(kStepNames[static_cast<int>(step)]),
+                 new (recycler) DemuxTask(this, step, token, start));
 }
 
 void BaseSplitter::ForEachOutputPin(

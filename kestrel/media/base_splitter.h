@@ -32,6 +32,7 @@
 #include "kestrel/media/media_seeking.h"
 #include "kestrel/media/parallel_coordinator.h"
 #include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/media/task_recycler.h"
 
 class BaseSplitter : public LockHolder,
                      public base_classes_port::BaseFilter,
@@ -51,6 +52,7 @@ class BaseSplitter : public LockHolder,
   // IMediaFilter.
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
+  STDMETHODIMP Run(REFERENCE_TIME start) override;
 
   // The output pins in ascending track order, then the input pin.
   int GetPinCount() override;
@@ -98,6 +100,12 @@ class BaseSplitter : public LockHolder,
   IAsyncReader* reader() const { return input_pin_.reader(); }
   // The latest sample time any output pin delivered.
   int64_t delivered_time() const { return max_time; }
+  // From an output pin after each delivery: wakes a demux thread resting
+  // while paused (its lead may have dropped below the budget).
+  void OnDelivered() {
+    if (resting_.load())
+      wake_.Signal();
+  }
   DemuxTokenRef current_token() const;
 
  protected:
@@ -122,11 +130,21 @@ class BaseSplitter : public LockHolder,
   };
 
   // Demux tasks.
-  void StartDemuxing(DemuxTokenRef token);
-  void DemuxLoop(DemuxTokenRef token);
+  class DemuxTask;
+  enum class DemuxStep { kStart, kLoop, kIdle, kSeekBarrier, kSeek };
+  void StartDemuxing(const DemuxTokenRef& token);
+  void DemuxLoop(const DemuxTokenRef& token);
   void ReadAndContinue(const DemuxTokenRef& token);
-  void SeekTask(int64_t start, DemuxTokenRef token);
-  void PostDemuxTask(const char* name, std::function<void()> work);
+  // The 1 ms pause of a demux round. Paused with the budget full and a
+  // source that is all there, nothing can change before a state change, a
+  // flush or a delivery, so the round waits for one of those instead of
+  // waking every millisecond.
+  void PauseBetweenRounds(int64_t lead, const DemuxTokenRef& token);
+  bool MayRest(int64_t lead);
+  void SeekTask(int64_t start, const DemuxTokenRef& token);
+  void PostDemuxTask(DemuxStep step,
+                     const DemuxTokenRef& token,
+                     int64_t start = 0);
   void InstallBufferingListener();
   // Under the pins lock.
   void ForEachOutputPin(const std::function<void(BaseSplitterOutputPin*)>& f);
@@ -143,8 +161,16 @@ class BaseSplitter : public LockHolder,
   CCritSec pins_lock_;
   std::map<int32_t, std::unique_ptr<BaseSplitterOutputPin>> output_pins_;
   CCritSec demux_lock_;
+  // The storage of the tasks the demux thread posts to itself; outlives the
+  // thread.
+  TaskRecycler demux_tasks_;
   std::unique_ptr<SETranslatedThread> demux_thread_;
+  // The packets of one read; demux thread only, kept for its storage.
+  PacketList read_packets_;
   base::WaitableEvent seek_barrier_{true, true};
+  // Wakes a resting demux thread (auto-reset).
+  base::WaitableEvent wake_{false, false};
+  std::atomic<bool> resting_{false};
   // Replaced under the demux lock; read by the other threads.
   mutable CCritSec token_lock_;
   DemuxTokenRef token_;

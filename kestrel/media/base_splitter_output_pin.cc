@@ -18,6 +18,21 @@ std::string NarrowName(LPCWSTR name) {
 
 }  // namespace
 
+class BaseSplitterOutputPin::DeliveryTask : public RecycledTask {
+ public:
+  DeliveryTask(BaseSplitterOutputPin* pin,
+               PacketRef packet,
+               DemuxTokenRef token)
+      : pin_(pin), packet_(std::move(packet)), token_(std::move(token)) {}
+
+  void Run() override { pin_->RunDelivery(packet_, token_); }
+
+ private:
+  BaseSplitterOutputPin* const pin_;
+  const PacketRef packet_;
+  const DemuxTokenRef token_;
+};
+
 BaseSplitterOutputPin::BaseSplitterOutputPin(BaseSplitter* splitter,
                                              const MediaTypes& media_types,
                                              LPCWSTR pin_name,
@@ -147,8 +162,8 @@ HRESULT BaseSplitterOutputPin::DeliverNewSegment(REFERENCE_TIME start,
 void BaseSplitterOutputPin::PostDelivery(PacketRef packet,
                                          DemuxTokenRef token) {
   CAutoLock lock(&pin_lock_);
-  PostToThread(
-      new ClosureTask([this, packet, token] { RunDelivery(packet, token); }));
+  PostToThread(new (&delivery_tasks_)
+                   DeliveryTask(this, std::move(packet), std::move(token)));
 }
 
 bool BaseSplitterOutputPin::PostToThread(Task* task) {
@@ -182,7 +197,7 @@ void BaseSplitterOutputPin::RunDelivery(const PacketRef& packet,
 
 HRESULT BaseSplitterOutputPin::DeliverPacket(const PacketRef& packet,
                                              const DemuxToken& token) {
-  const std::vector<uint8_t>& payload = packet->payload();
+  const Packet::Payload& payload = packet->payload();
   if (token.cancelled() || payload.empty())
     return S_OK;
   // A track nobody renders is read and dropped.
@@ -249,6 +264,7 @@ HRESULT BaseSplitterOutputPin::DeliverPacket(const PacketRef& packet,
   }
   hr = Deliver(sample);
   sample->Release();
+  splitter_->OnDelivered();
   return hr;
 }
 

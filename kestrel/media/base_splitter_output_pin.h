@@ -22,6 +22,7 @@
 #include "kestrel/media/packet.h"
 #include "kestrel/media/parallel_coordinator.h"
 #include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/media/task_recycler.h"
 
 class BaseSplitter;
 
@@ -86,6 +87,8 @@ class BaseSplitterOutputPin : public base_classes_port::BaseOutputPin,
   BaseSplitter* splitter() const { return splitter_; }
 
  private:
+  class DeliveryTask;
+
   void RunDelivery(const PacketRef& packet, const DemuxTokenRef& token);
   // Under pin_lock_.
   bool PostToThread(Task* task);
@@ -93,6 +96,9 @@ class BaseSplitterOutputPin : public base_classes_port::BaseOutputPin,
   // The connection's WAVEFORMATEX, or null.
   const WAVEFORMATEX* ConnectedWaveFormat();
 
+  // Storage of the delivery tasks, taken under pin_lock_; outlives the
+  // thread that deletes them.
+  TaskRecycler delivery_tasks_;
   std::unique_ptr<SETranslatedThread> thread_;
   CCritSec pin_lock_;
   BaseSplitter* const splitter_;

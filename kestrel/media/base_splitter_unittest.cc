@@ -2,6 +2,7 @@
 // graph: a small packet format of the tests' own, split into one or two
 // tracks and recorded by renderers.
 
+#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -34,6 +35,23 @@ std::string TempPath(const char* name) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Whether a thread of this process carries |name|.
+bool ThreadNamed(const std::string& name) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks)
+    return false;
+  bool found = false;
+  while (dirent* entry = readdir(tasks)) {
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name)
+      found = true;
+  }
+  closedir(tasks);
+  return found;
 }
 
 std::vector<Event> SamplesAfterLastSegment(const std::vector<Event>& events) {
@@ -152,6 +170,8 @@ TEST(BaseSplitterTest, DeliversPacketsInOrderWithTheirTimes) {
 
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
   ASSERT_TRUE(chain.graph().WaitForCompletion());
+  // The demux thread (running until the stop) carries the splitter's name.
+  EXPECT_TRUE(ThreadNamed("TestSplitter"));
   std::vector<Event> events = chain.recorder(0)->Events();
   std::vector<Event> samples = SamplesAfterLastSegment(events);
   ASSERT_EQ(31u, samples.size());
@@ -301,6 +321,31 @@ TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
   const std::string log = listener.log();
   EXPECT_EQ(1, std::count(log.begin(), log.end(), 'B')) << log;
   EXPECT_EQ('E', log.back());
+}
+
+TEST(BaseSplitterTest, PausedWithTheBudgetFullTheDemuxThreadRests) {
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 300, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
+  const int64_t budget =
+      2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (chain.splitter()->GetBufferedTime() < budget &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(chain.splitter()->GetBufferedTime(), budget);
+  // Rounds of 1 ms would idle about 300 times here; resting, a handful at
+  // most (the last rounds before the rest, a time-out under load).
+  const int before = chain.splitter()->idle_rounds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(chain.splitter()->idle_rounds() - before, 10);
+
+  // Running wakes it: everything plays.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  EXPECT_EQ(300u, SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
 }
 
 TEST(BaseSplitterTest, LocalSourcesNeverReportBuffering) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kestrel/media/packet.h"
+#include "kestrel/media/packet_pool.h"
 #include "kestrel/media/source_stream.h"
 #include "kestrel/media/track.h"
 
@@ -74,6 +75,18 @@ class MediaContainer {
 
   void DropPending();
 
+  // A packet for ReadPacket to fill: `length` uninitialised bytes, its
+  // storage recycled from packets the splitter has finished with.
+  PacketRef NewPacket(int32_t track_number,
+                      size_t length,
+                      int64_t start,
+                      int64_t stop,
+                      bool sync_point,
+                      bool third_flag) {
+    return packet_pool_.NewPacket(track_number, length, start, stop, sync_point,
+                                  third_flag);
+  }
+
   // Read from any thread (seeking answers) while the demux thread extends
   // the index of a growing source.
   std::atomic<int64_t> duration_{0};
@@ -89,6 +102,7 @@ class MediaContainer {
   StartBufferTimeProvider* provider_;
   ISourceStream* source_;
   PacketList pending_;
+  PacketPool packet_pool_;
   int64_t start_buffer_span_ = 0;
   bool require_frame_at_start_ = true;
   bool first_start_buffer_ = true;

@@ -19,6 +19,8 @@ constexpr int64_t kMaxSyncSpan = 16 << 20;
 // source repeating one for ever must still be given up on.
 constexpr int kMaxLeadingSkips = 64;
 constexpr int64_t kUnitsPerSecond = 10000000;
+// The read size of the index walk at open.
+constexpr int64_t kIndexChunk = 65536;
 
 void PutLe16(uint8_t* p, uint32_t v) {
   p[0] = v & 0xFF;
@@ -118,8 +120,16 @@ bool MPEG123Container::AppendFrame(const uint8_t bytes[4],
   int64_t after = 0;
   if (!header.Parse(bytes) || source()->GetPosition(&after) != S_OK)
     return false;
+  AppendEntry(after - 4, header);
+  if (parsed)
+    *parsed = header;
+  return true;
+}
+
+void MPEG123Container::AppendEntry(int64_t position,
+                                   const MpegAudioFrameHeader& header) {
   IndexEntry entry;
-  entry.position = after - 4;
+  entry.position = position;
   entry.size = static_cast<uint16_t>(header.frame_length());
   entry.duration = header.frame_duration();
   entry.start =
@@ -127,9 +137,56 @@ bool MPEG123Container::AppendFrame(const uint8_t bytes[4],
   if (stream_samples_per_frame_ == 0)
     stream_samples_per_frame_ = header.samples_per_frame;
   index_.push_back(entry);
-  if (parsed)
-    *parsed = header;
-  return true;
+}
+
+void MPEG123Container::IndexWholeStream() {
+  // Frames follow each other, so their headers are read from large chunks
+  // held in memory; only where the next header is not in place does the
+  // byte-wise search take over. The entries go into room reserved from the
+  // sizes of the frames found so far.
+  int64_t after = 0;
+  if (source()->GetPosition(&after) != S_OK)
+    return;
+  const int64_t average = std::max<int64_t>(
+      1, SumOfSizes(index_) / std::max<size_t>(1, index_.size()));
+  index_.reserve(index_.size() +
+                 static_cast<size_t>((stream_size_ - after) / average) + 16);
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kIndexChunk]);
+  int64_t chunk_start = after;
+  int64_t chunk_length = 0;
+  for (;;) {
+    // The header at |after| must lie in the stream, as a search demands.
+    if (after + 4 <= stream_size_) {
+      if (after < chunk_start || after + 4 > chunk_start + chunk_length) {
+        chunk_start = after;
+        chunk_length = 0;
+        int32_t got = 0;
+        const int64_t wanted = std::min(kIndexChunk, stream_size_ - after);
+        if (source()->SetPosition(after) == S_OK) {
+          source()->Read(chunk.get(), static_cast<int32_t>(wanted), &got);
+          chunk_length = std::max<int32_t>(got, 0);
+        }
+      }
+      const uint8_t* bytes = chunk.get() + (after - chunk_start);
+      MpegAudioFrameHeader header;
+      if (after + 4 <= chunk_start + chunk_length && header.Parse(bytes)) {
+        AppendEntry(after, header);
+        after = std::min(after + index_.back().size, stream_size_);
+        continue;
+      }
+    }
+    uint8_t bytes[4];
+    if (source()->SetPosition(after) != S_OK)
+      break;
+    if (FindFrame(stream_size_, bytes) == kNotFound) {
+      index_complete_ = AtEndOfStream();
+      break;
+    }
+    if (!AppendFrame(bytes, nullptr))
+      break;
+    const IndexEntry& entry = index_.back();
+    after = std::min(entry.position + entry.size, stream_size_);
+  }
 }
 
 bool MPEG123Container::IsVbrHeaderFrame(const IndexEntry& entry) {
@@ -215,20 +272,7 @@ bool MPEG123Container::Open() {
   }
 
   if (!buffering_) {
-    for (;;) {
-      uint8_t bytes[4];
-      if (FindFrame(stream_size_, bytes) == kNotFound) {
-        index_complete_ = AtEndOfStream();
-        break;
-      }
-      if (!AppendFrame(bytes, nullptr))
-        break;
-      const IndexEntry& entry = index_.back();
-      if (source()->SetPosition(
-              std::min(entry.position + entry.size, stream_size_)) != S_OK) {
-        break;
-      }
-    }
+    IndexWholeStream();
   } else {
     duration_known_ = false;
   }
@@ -394,8 +438,7 @@ bool MPEG123Container::ReadPacket(PacketList* out) {
     return false;
   const int size = header.frame_length();
   const int64_t duration = header.frame_duration();
-  auto packet =
-      std::make_shared<Packet>(1, nullptr, prefix.size() + size, running_time_,
+  PacketRef packet = NewPacket(1, prefix.size() + size, running_time_,
                                running_time_ + duration, true, false);
   uint8_t* data = packet->payload().data();
   if (!prefix.empty())

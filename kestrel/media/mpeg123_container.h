@@ -55,6 +55,10 @@ class MPEG123Container : public MediaContainer {
   SearchResult FindFrame(int64_t end, uint8_t header[4]);
   // Appends an index entry for the header just read.
   bool AppendFrame(const uint8_t header[4], MpegAudioFrameHeader* parsed);
+  void AppendEntry(int64_t position, const MpegAudioFrameHeader& header);
+  // Indexes every frame from the current position to the end (a source
+  // that is all there).
+  void IndexWholeStream();
   bool IsVbrHeaderFrame(const IndexEntry& entry);
   void BuildTrackAndTiming();
   bool AtEndOfStream();

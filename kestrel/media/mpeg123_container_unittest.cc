@@ -244,6 +244,48 @@ TEST(MPEG123ContainerTest, AnApeTagEndsTheAudio) {
   EXPECT_EQ(frames.size(), packets);
 }
 
+TEST(MPEG123ContainerTest, LongStreamIsIndexedFromLargeReads) {
+  std::vector<uint8_t> clean = Mp3FixtureBytes(Mp3Kind::kCbrNoTag);
+  if (clean.empty())
+    GTEST_SKIP() << "sox or lame missing";
+  const auto frames = WalkFrames(clean, 0);
+  // Eight copies of the frames (several read chunks long), junk between two
+  // frames in the middle and again just past 64 KiB, and a last frame cut
+  // short by the end of the stream.
+  const std::vector<uint8_t> junk = {1, 2, 0xFF, 3, 4};
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<size_t, size_t>> expected;
+  bool junk_at_chunk_end = false;
+  for (int copy = 0; copy < 8; ++copy) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if ((copy == 3 && i == 7) ||
+          (!junk_at_chunk_end && bytes.size() > 65536)) {
+        junk_at_chunk_end = junk_at_chunk_end || bytes.size() > 65536;
+        bytes.insert(bytes.end(), junk.begin(), junk.end());
+      }
+      expected.emplace_back(bytes.size(), frames[i].second);
+      bytes.insert(bytes.end(), clean.begin() + frames[i].first,
+                   clean.begin() + frames[i].first + frames[i].second);
+    }
+  }
+  bytes.resize(bytes.size() - frames.back().second / 2);
+
+  Opened f(bytes);
+  ASSERT_TRUE(f.container.Open());
+  EXPECT_TRUE(f.container.index_complete());
+  const auto& index = f.container.index();
+  ASSERT_EQ(expected.size(), index.size());
+  for (size_t i = 0; i < index.size(); ++i) {
+    ASSERT_EQ(int64_t(expected[i].first), index[i].position) << i;
+    ASSERT_EQ(expected[i].second, index[i].size) << i;
+    if (i > 0)
+      ASSERT_EQ(index[i - 1].start + index[i - 1].duration, index[i].start);
+  }
+  // A read per chunk, plus the byte-wise search around the junk and at the
+  // start; not one per frame.
+  EXPECT_LT(f.stream->read_calls(), 100) << index.size() << " frames";
+}
+
 TEST(MPEG123ContainerTest, SeekLandsOneFrameBeforeTheTarget) {
   std::vector<uint8_t> vbr = Mp3FixtureBytes(Mp3Kind::kVbr);
   if (vbr.empty())

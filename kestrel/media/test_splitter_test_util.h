@@ -58,6 +58,9 @@ class TestSplitter : public BaseSplitter {
   // With one reference.
   static TestSplitter* Create();
   TestSplitterPin* TrackPin(int32_t track);
+  // Demux rounds that found nothing to read.
+  int idle_rounds() const { return idle_rounds_; }
+  void OnIdle(const DemuxTokenRef& token) override { ++idle_rounds_; }
 
  protected:
   std::unique_ptr<MediaContainer> CreateContainer(
@@ -66,6 +69,8 @@ class TestSplitter : public BaseSplitter {
 
  private:
   TestSplitter();
+
+  std::atomic<int> idle_rounds_{0};
 };
 
 // A stream whose bytes arrive over time: reads beyond what has arrived wait
