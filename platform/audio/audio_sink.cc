@@ -91,13 +91,25 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
     size_t n = std::min(piece, frames - done);
     if (s->reset_converter.exchange(false))
       s->converter->Reset();
-    scaled_.assign(in + done * in_frame, in + (done + n) * in_frame);
-    ApplyVolumeAndBalance(s->source, scaled_.data(), n, volume_.load(),
-                          balance_.load());
-    converted_.clear();
-    s->converter->Convert(scaled_.data(), n, &converted_);
-    size_t out_frames = converted_.size() / out_frame;
-    if (s->output->Write(converted_.data(), out_frames) < out_frames) {
+    // At full volume, centred, in the device's own format, the caller's
+    // bytes go to the device as they are; otherwise through copies of ours
+    // (kept between calls, so nothing is allocated once they have grown).
+    const uint8_t* piece_data = in + done * in_frame;
+    const LONG volume = volume_.load();
+    const LONG balance = balance_.load();
+    if (volume != kVolumeFull || balance != 0) {
+      scaled_.assign(piece_data, piece_data + n * in_frame);
+      ApplyVolumeAndBalance(s->source, scaled_.data(), n, volume, balance);
+      piece_data = scaled_.data();
+    }
+    size_t out_frames = n;
+    if (!s->converter->IsIdentity()) {
+      converted_.clear();
+      s->converter->Convert(piece_data, n, &converted_);
+      piece_data = converted_.data();
+      out_frames = converted_.size() / out_frame;
+    }
+    if (s->output->Write(piece_data, out_frames) < out_frames) {
       return s->output->DeviceLost() ? RenderResult::kDeviceLost
                                      : RenderResult::kInterrupted;
     }
