@@ -44,6 +44,12 @@ if [ $# -gt 0 ] && [ "$1" != "--" ]; then
   shift
 fi
 if [ $# -gt 0 ] && [ "$1" = "--" ]; then shift; fi
+case "$minutes" in
+  '' | *[!0-9]* | 0)
+    echo "fuzz.sh: MINUTES must be a whole number above 0" >&2
+    exit 2
+    ;;
+esac
 if [ "$target" != "--build" ] && [ ! -f "$top/fuzz/${target}_fuzzer.cc" ]; then
   echo "fuzz.sh: no target \"$target\"" >&2
   usage >&2
@@ -64,6 +70,10 @@ build="${QIRVO_FUZZ_BUILD_DIR:-$top/build/fuzz}"
 jobs="${QIRVO_JOBS:-4}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
+# Several runs at once share the build: one builds at a time.
+mkdir -p "$build"
+exec 9>"$build/.build.lock"
+flock 9
 # Debug keeps the checks on; -O1 keeps the fuzzer fast enough.
 cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -75,6 +85,7 @@ if [ "$target" = "--build" ]; then
   exit 0
 fi
 cmake --build "$build" -j "$jobs" --target "fuzz_$target"
+flock -u 9
 
 corpus="$build/corpus/$target"
 artifacts="$build/artifacts/$target"
