@@ -30,11 +30,11 @@ const char* const kLengths[] = {"",  "hh", "h", "l", "ll", "I64", "I32",
                                 "I", "q",  "L", "z", "t",  "j",   "w"};
 const char kConversions[] = "diuoxXfFeEgGaAcCsSp%nyk";
 
-// Mostly small field sizes, which run fast; now and then one around the
-// formatter's own limit of 0x1000000.
-uint32_t Bounded(uint32_t value) {
-  return (value & 0xFF000000u) == 0xFF000000u ? value % 0x1000100
-                                              : value % 4096;
+// Small field sizes unless the input asks for a giant one (one around the
+// formatter's own limit of 0x1000000 takes seconds to fill under the
+// sanitizers, so it must not be what most inputs do).
+uint32_t Bounded(uint32_t value, bool giant) {
+  return giant ? value % 0x1000100 : value % 4096;
 }
 
 Arg ArgFor(const std::string& length, char conversion, bool wide_format) {
@@ -152,27 +152,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & (1 << i))
       spec += kFlags[i];
   }
+  // Four spare bits all set: sizes up to the formatter's limit.
+  const bool giant = (flags & 0x60) == 0x60 && (width_kind & 0xC0) == 0xC0;
   int stars = 0;
   int width = INT32_MIN;
   int precision = INT32_MIN;
   switch (width_kind & 3) {
     case 1:
-      spec += std::to_string(Bounded(in.Take<uint32_t>()));
+      spec += std::to_string(Bounded(in.Take<uint32_t>(), giant));
       break;
     case 2:
       spec += '*';
-      width = static_cast<int32_t>(Bounded(in.Take<uint32_t>())) *
+      width = static_cast<int32_t>(Bounded(in.Take<uint32_t>(), giant)) *
               ((width_kind & 0x10) ? -1 : 1);
       ++stars;
       break;
   }
   switch ((width_kind >> 2) & 3) {
     case 1:
-      spec += "." + std::to_string(Bounded(in.Take<uint32_t>()));
+      spec += "." + std::to_string(Bounded(in.Take<uint32_t>(), giant));
       break;
     case 2:
       spec += ".*";
-      precision = static_cast<int32_t>(Bounded(in.Take<uint32_t>())) *
+      precision = static_cast<int32_t>(Bounded(in.Take<uint32_t>(), giant)) *
                   ((width_kind & 0x20) ? -1 : 1);
       ++stars;
       break;
