@@ -1,4 +1,4 @@
-#include "alsa_mixer.h"
+#include "platform/audio/alsa_mixer.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "audio_log.h"
+#include "platform/audio/audio_log.h"
 
 #include <unistd.h>
 

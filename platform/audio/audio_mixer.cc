@@ -1,6 +1,6 @@
 #include "platform/audio/audio_mixer.h"
 
-#include "alsa_mixer.h"
+#include "platform/audio/alsa_mixer.h"
 #include "platform/audio/software_mixer.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "alsa_mixer.h"
+#include "platform/audio/alsa_mixer.h"
 #include "gtest/gtest.h"
 #include "platform/audio/software_mixer.h"
 

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "apartment.h"
 #include "platform/com.h"
+#include "platform/com/apartment.h"
 
 namespace {
 

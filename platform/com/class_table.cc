@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "apartment.h"
 #include "platform/com.h"
+#include "platform/com/apartment.h"
 
 namespace {
 

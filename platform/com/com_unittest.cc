@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "../test_modules/test_com_module.h"
 #include "gtest/gtest.h"
 #include "platform/com.h"
 #include "platform/modules.h"
 #include "platform/oleauto.h"
+#include "platform/test_modules/test_com_module.h"
 
 namespace {
 

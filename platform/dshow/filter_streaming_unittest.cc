@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test_filters.h"
+#include "platform/dshow/test_filters.h"
 
 namespace dshow_test {
 namespace {

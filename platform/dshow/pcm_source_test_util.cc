@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "test_filters.h"
+#include "platform/dshow/test_filters.h"
 
 namespace dshow_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "test_filters.h"
+#include "platform/dshow/test_filters.h"
 
 namespace dshow_test {
 

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "thread_data.h"
+#include "platform/kernel/thread_data.h"
 
 namespace {
 

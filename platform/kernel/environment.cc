@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "text.h"
+#include "platform/kernel/text.h"
 #include "platform/kernel.h"
 
 using platform::kernel::Utf8ToWide;

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files_internal.h"
 #include "platform/kernel.h"
+#include "platform/kernel/files_internal.h"
 
 using platform::HandleTable;
 using platform::files::FailWith;

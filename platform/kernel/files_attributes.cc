@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "files_internal.h"
 #include "platform/kernel.h"
+#include "platform/kernel/files_internal.h"
 
 using platform::files::AttributesOf;
 using platform::files::FailWith;

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "files_internal.h"
 #include "platform/kernel.h"
+#include "platform/kernel/files_internal.h"
 
 using platform::HandleTable;
 using platform::ObjectType;

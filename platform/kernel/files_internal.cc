@@ -1,4 +1,4 @@
-#include "files_internal.h"
+#include "platform/kernel/files_internal.h"
 
 #include <errno.h>
 #include <fcntl.h>

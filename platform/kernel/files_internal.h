@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "handle_table.h"
-#include "open_files.h"
 #include "platform/files.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/open_files.h"
 
 namespace platform {
 namespace files {

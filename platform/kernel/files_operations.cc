@@ -9,8 +9,8 @@
 #include <atomic>
 #include <string>
 
-#include "files_internal.h"
 #include "platform/kernel.h"
+#include "platform/kernel/files_internal.h"
 
 using platform::files::FailWith;
 using platform::files::FailWithErrno;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files_internal.h"
 #include "platform/kernel.h"
+#include "platform/kernel/files_internal.h"
 
 using platform::files::FailWith;
 using platform::files::FailWithErrno;

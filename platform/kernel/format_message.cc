@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/kernel.h"
-#include "system_messages.h"
+#include "platform/kernel/system_messages.h"
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 // several words sleeps on the first in slices of a millisecond and re-checks
 // the others.
 
-#include "futex.h"
+#include "platform/kernel/futex.h"
 
 #include <errno.h>
 #include <linux/futex.h>

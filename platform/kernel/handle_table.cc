@@ -1,4 +1,4 @@
-#include "handle_table.h"
+#include "platform/kernel/handle_table.h"
 
 #include "platform/kernel.h"
 

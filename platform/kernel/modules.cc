@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "files_internal.h"
 #include "platform/errors.h"
+#include "platform/kernel/files_internal.h"
 
 // The kernel area owns the thread's last error; bind to it when present.
 extern "C" void SetLastError(DWORD error) __attribute__((weak));

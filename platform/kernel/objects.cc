@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sync.h"
-#include "thread_data.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread_data.h"
 
 using platform::HandleTable;
 using platform::Object;

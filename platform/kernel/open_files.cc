@@ -1,4 +1,4 @@
-#include "open_files.h"
+#include "platform/kernel/open_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

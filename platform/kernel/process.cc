@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "handle_table.h"
 #include "platform/kernel.h"
-#include "text.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/text.h"
 
 namespace platform {
 namespace kernel {

@@ -1,6 +1,6 @@
 // Events, mutexes and semaphores; named ones in shared memory (see sync.h).
 
-#include "sync.h"
+#include "platform/kernel/sync.h"
 
 #include <errno.h>
 #include <dirent.h>
@@ -17,8 +17,8 @@
 #include <map>
 #include <mutex>
 
-#include "text.h"
-#include "thread_data.h"
+#include "platform/kernel/text.h"
+#include "platform/kernel/thread_data.h"
 
 namespace platform {
 namespace kernel {

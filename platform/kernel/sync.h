@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "wait.h"
+#include "platform/kernel/wait.h"
 
 namespace platform {
 namespace kernel {

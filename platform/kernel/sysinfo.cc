@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "handle_table.h"
 #include "platform/kernel.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/text.h"
 #include "platform/sysinfo.h"
-#include "text.h"
 
 namespace {
 

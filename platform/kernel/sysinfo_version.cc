@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "platform/kernel/text.h"
 #include "platform/sysinfo.h"
-#include "text.h"
 
 namespace {
 

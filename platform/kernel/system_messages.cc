@@ -1,4 +1,4 @@
-#include "system_messages.h"
+#include "platform/kernel/system_messages.h"
 
 #include <algorithm>
 #include <iterator>

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "wait.h"
+#include "platform/kernel/wait.h"
 
 namespace platform {
 namespace kernel {

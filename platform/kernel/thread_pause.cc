@@ -9,9 +9,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "futex.h"
+#include "platform/kernel/futex.h"
 #include "platform/kernel.h"
-#include "thread_signals.h"
+#include "platform/kernel/thread_signals.h"
 
 namespace platform {
 namespace kernel {

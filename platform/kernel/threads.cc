@@ -15,9 +15,9 @@
 
 #include <map>
 
-#include "sync.h"
-#include "thread_data.h"
-#include "thread_signals.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread_data.h"
+#include "platform/kernel/thread_signals.h"
 
 namespace platform {
 namespace kernel {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <map>
 
-#include "futex.h"
-#include "text.h"
+#include "platform/kernel/futex.h"
+#include "platform/kernel/text.h"
 #include "platform/kernel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "thread_data.h"
+#include "platform/kernel/thread_data.h"
 
 namespace platform {
 namespace kernel {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/kernel.h"
-#include "text.h"
+#include "platform/kernel/text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The wait engine and the wait calls (see wait.h).
 
-#include "wait.h"
+#include "platform/kernel/wait.h"
 
 #include <algorithm>
 
-#include "thread_data.h"
+#include "platform/kernel/thread_data.h"
 
 namespace platform {
 namespace kernel {

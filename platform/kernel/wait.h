@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "futex.h"
-#include "handle_table.h"
+#include "platform/kernel/futex.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/kernel.h"
 
 namespace platform {

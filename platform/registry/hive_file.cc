@@ -1,4 +1,4 @@
-#include "hive_file.h"
+#include "platform/registry/hive_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "../kernel/text.h"
+#include "platform/kernel/text.h"
 
 namespace platform {
 namespace registry {

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "key_node.h"
+#include "platform/registry/key_node.h"
 
 namespace platform {
 namespace registry {

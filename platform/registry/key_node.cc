@@ -1,4 +1,4 @@
-#include "key_node.h"
+#include "platform/registry/key_node.h"
 
 #include <wctype.h>
 

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "platform/registry.h"
-#include "registry_store.h"
-#include "value_codec.h"
+#include "platform/registry/registry_store.h"
+#include "platform/registry/value_codec.h"
 
 using platform::registry::CallerDataSize;
 using platform::registry::CopyValueDataOut;

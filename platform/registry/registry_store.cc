@@ -1,4 +1,4 @@
-#include "registry_store.h"
+#include "platform/registry/registry_store.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <set>
 
-#include "../shell/desktop_mirror.h"
-#include "hive_file.h"
-#include "value_codec.h"
+#include "platform/registry/hive_file.h"
+#include "platform/registry/value_codec.h"
+#include "platform/shell/desktop_mirror.h"
 
 namespace platform {
 namespace registry {

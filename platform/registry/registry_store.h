@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "key_node.h"
 #include "platform/registry.h"
+#include "platform/registry/key_node.h"
 
 namespace platform {
 namespace registry {

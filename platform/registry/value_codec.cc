@@ -1,4 +1,4 @@
-#include "value_codec.h"
+#include "platform/registry/value_codec.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "command_line_split.h"
+#include "platform/shell/command_line_split.h"
 
 namespace platform {
 namespace shell {

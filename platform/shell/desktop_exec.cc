@@ -1,9 +1,9 @@
-#include "desktop_exec.h"
+#include "platform/shell/desktop_exec.h"
 
 #include <vector>
 
-#include "../kernel/text.h"
-#include "command_line_split.h"
+#include "platform/kernel/text.h"
+#include "platform/shell/command_line_split.h"
 
 namespace platform {
 namespace shell {

@@ -1,4 +1,4 @@
-#include "desktop_mirror.h"
+#include "platform/shell/desktop_mirror.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 
 #include <set>
 
-#include "../kernel/text.h"
-#include "desktop_exec.h"
-#include "key_file.h"
+#include "platform/kernel/text.h"
 #include "platform/registry.h"
-#include "xdg_folders.h"
+#include "platform/shell/desktop_exec.h"
+#include "platform/shell/key_file.h"
+#include "platform/shell/xdg_folders.h"
 
 namespace platform {
 namespace shell {

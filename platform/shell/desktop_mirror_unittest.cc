@@ -1,4 +1,4 @@
-#include "desktop_mirror.h"
+#include "platform/shell/desktop_mirror.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop_exec.h"
 #include "gtest/gtest.h"
-#include "key_file.h"
 #include "platform/registry.h"
+#include "platform/shell/desktop_exec.h"
+#include "platform/shell/key_file.h"
 
 namespace {
 

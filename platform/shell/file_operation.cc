@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../kernel/text.h"
+#include "platform/kernel/text.h"
 #include "platform/shell.h"
 
 namespace {

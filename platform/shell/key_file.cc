@@ -1,4 +1,4 @@
-#include "key_file.h"
+#include "platform/shell/key_file.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../registry/hive_file.h"
+#include "platform/registry/hive_file.h"
 
 namespace platform {
 namespace shell {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "../kernel/text.h"
-#include "command_line_split.h"
+#include "platform/kernel/text.h"
 #include "platform/shell.h"
+#include "platform/shell/command_line_split.h"
 
 extern char** environ;
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "../kernel/text.h"
+#include "platform/kernel/text.h"
 #include "platform/modules.h"
 #include "platform/shell.h"
-#include "xdg_folders.h"
+#include "platform/shell/xdg_folders.h"
 
 namespace {
 

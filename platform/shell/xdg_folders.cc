@@ -1,4 +1,4 @@
-#include "xdg_folders.h"
+#include "platform/shell/xdg_folders.h"
 
 #include <pwd.h>
 #include <stdlib.h>

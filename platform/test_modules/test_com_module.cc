@@ -2,7 +2,7 @@
 // ordinal, and a class served through DllGetClassObject that supports
 // aggregation.
 
-#include "test_com_module.h"
+#include "platform/test_modules/test_com_module.h"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/user.h"
-#include "user_internal.h"
+#include "platform/user/user_internal.h"
 
 namespace platform {
 namespace user {

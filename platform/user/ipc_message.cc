@@ -1,4 +1,4 @@
-#include "ipc_message.h"
+#include "platform/user/ipc_message.h"
 
 namespace platform {
 namespace user {

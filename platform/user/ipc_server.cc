@@ -1,4 +1,4 @@
-#include "ipc_server.h"
+#include "platform/user/ipc_server.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -16,10 +16,10 @@
 #include <chrono>
 #include <thread>
 
-#include "message_queue.h"
-#include "remote_window.h"
-#include "runtime_folder.h"
-#include "window_directory.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/remote_window.h"
+#include "platform/user/runtime_folder.h"
+#include "platform/user/window_directory.h"
 
 namespace platform {
 namespace user {

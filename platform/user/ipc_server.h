@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc_message.h"
+#include "platform/user/ipc_message.h"
 
 namespace platform {
 namespace user {

@@ -1,14 +1,14 @@
 // Per-thread message queues and the message calls.
 
-#include "message_queue.h"
+#include "platform/user/message_queue.h"
 
 #include <algorithm>
 #include <map>
 
-#include "../kernel/futex.h"
-#include "../kernel/thread_data.h"
-#include "ipc_server.h"
-#include "remote_window.h"
+#include "platform/kernel/futex.h"
+#include "platform/kernel/thread_data.h"
+#include "platform/user/ipc_server.h"
+#include "platform/user/remote_window.h"
 
 namespace platform {
 namespace user {

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <vector>
 
-#include "../kernel/wait.h"
 #include "platform/copydata.h"
-#include "user_internal.h"
+#include "platform/kernel/wait.h"
+#include "platform/user/user_internal.h"
 
 namespace platform {
 namespace user {

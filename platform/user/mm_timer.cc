@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "../kernel/futex.h"
-#include "../kernel/thread_data.h"
+#include "platform/kernel/futex.h"
+#include "platform/kernel/thread_data.h"
 #include "platform/user.h"
 
 namespace {

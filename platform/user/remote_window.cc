@@ -1,4 +1,4 @@
-#include "remote_window.h"
+#include "platform/user/remote_window.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "../kernel/futex.h"
-#include "ipc_server.h"
-#include "message_queue.h"
+#include "platform/kernel/futex.h"
+#include "platform/user/ipc_server.h"
+#include "platform/user/message_queue.h"
 
 namespace platform {
 namespace user {

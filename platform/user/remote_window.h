@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "ipc_message.h"
 #include "platform/user.h"
-#include "window_directory.h"
+#include "platform/user/ipc_message.h"
+#include "platform/user/window_directory.h"
 
 namespace platform {
 namespace user {

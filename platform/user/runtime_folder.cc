@@ -1,4 +1,4 @@
-#include "runtime_folder.h"
+#include "platform/user/runtime_folder.h"
 
 #include <errno.h>
 #include <fcntl.h>

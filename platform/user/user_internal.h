@@ -12,8 +12,15 @@
 // held while a window procedure runs.
 //
 // Each thread that uses the message calls gets a MessageQueue (see
-// message_queue.h). Backends (headless now, X11 later) add input through
-// PostInputMessage and request painting through SetWindowNeedsPaint.
+// message_queue.h). What shows top-level windows is a backend
+// (platform/backend/window_backend.h), told of their changes; backends add
+// input through PostInputMessage and request painting through
+// SetWindowNeedsPaint.
+//
+// The code by concern: window_class.cc (classes and atoms), window_tree.cc
+// (the tree, lookups, finding), window_lifetime.cc (creation and
+// destruction), window_properties.cc (text, longs, extra bytes),
+// def_window_proc.cc, window_input.cc (what backends call).
 
 #ifndef PLATFORM_USER_USER_INTERNAL_H_
 #define PLATFORM_USER_USER_INTERNAL_H_
@@ -25,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "../kernel/handle_table.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user.h"
 
 namespace platform {
@@ -84,6 +91,21 @@ class Window : public Object {
 
 // Folds a class or window name for case-insensitive comparison.
 std::wstring FoldName(const std::wstring& name);
+
+// The window of a live handle, or null with ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<Window> WindowOrError(HWND hwnd);
+
+// A text argument (null and integer resources read as empty).
+std::wstring TextArg(LPCWSTR text);
+// Copies |text| into a caller's buffer of |size| characters (more than 0),
+// cut to fit with its terminator; returns the characters copied.
+int CopyTextToBuffer(const std::wstring& text, LPWSTR buffer, int size);
+
+// Whether the window is shown by the backend: top-level windows that are
+// not message-only.
+inline bool IsPresented(const Window& window) {
+  return !window.parent && !window.message_only;
+}
 
 // The window of a live handle (also while it is being destroyed), or null.
 std::shared_ptr<Window> LookupWindow(HWND hwnd);

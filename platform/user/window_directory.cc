@@ -1,4 +1,4 @@
-#include "window_directory.h"
+#include "platform/user/window_directory.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 
 #include <atomic>
 
-#include "../kernel/text.h"
-#include "runtime_folder.h"
-#include "user_internal.h"
+#include "platform/kernel/text.h"
+#include "platform/user/runtime_folder.h"
+#include "platform/user/user_internal.h"
 
 namespace platform {
 namespace user {

@@ -1,4 +1,4 @@
-#include "acm_wrapper.h"
+#include "platform/dshow/acm/acm_wrapper.h"
 
 #include <string.h>
 

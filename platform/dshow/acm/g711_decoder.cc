@@ -1,4 +1,4 @@
-#include "g711_decoder.h"
+#include "platform/dshow/acm/g711_decoder.h"
 
 #include "platform/audio/pcm_format.h"
 

@@ -1,4 +1,4 @@
-#include "ima_adpcm_decoder.h"
+#include "platform/dshow/acm/ima_adpcm_decoder.h"
 
 #include <string.h>
 

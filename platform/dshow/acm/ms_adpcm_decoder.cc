@@ -1,4 +1,4 @@
-#include "ms_adpcm_decoder.h"
+#include "platform/dshow/acm/ms_adpcm_decoder.h"
 
 #include <stdint.h>
 #include <string.h>

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "g711_decoder.h"
-#include "ima_adpcm_decoder.h"
-#include "ms_adpcm_decoder.h"
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/pcm_format.h"
+#include "platform/dshow/acm/g711_decoder.h"
+#include "platform/dshow/acm/ima_adpcm_decoder.h"
+#include "platform/dshow/acm/ms_adpcm_decoder.h"
 
 namespace platform {
 namespace audio {

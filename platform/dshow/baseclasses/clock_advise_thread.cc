@@ -1,4 +1,4 @@
-#include "clock_advise_thread.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
 
 #include <pthread.h>
 #include <time.h>

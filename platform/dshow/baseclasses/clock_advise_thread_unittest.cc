@@ -1,7 +1,7 @@
 // The advise calls every clock of the layer answers through
 // ClockAdviseThread: their argument checks, and a request that is due.
 
-#include "clock_advise_thread.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"

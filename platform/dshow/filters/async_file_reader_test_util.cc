@@ -1,4 +1,4 @@
-#include "async_file_reader_test_util.h"
+#include "platform/dshow/filters/async_file_reader_test_util.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

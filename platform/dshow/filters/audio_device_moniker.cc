@@ -1,12 +1,12 @@
-#include "audio_device_moniker.h"
+#include "platform/dshow/filters/audio_device_moniker.h"
 
 #include <string.h>
 
 #include <functional>
 #include <new>
 
-#include "audio_renderer.h"
-#include "device_property_bag.h"
+#include "platform/dshow/filters/audio_renderer.h"
+#include "platform/dshow/filters/device_property_bag.h"
 #include "platform/dshow/guids.h"
 
 #ifndef MK_S_REDUCED_TO_SELF

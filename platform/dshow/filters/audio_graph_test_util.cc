@@ -1,4 +1,4 @@
-#include "audio_graph_test_util.h"
+#include "platform/dshow/filters/audio_graph_test_util.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "async_file_reader_test_util.h"
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/wave_file_layout.h"
+#include "platform/dshow/filters/async_file_reader_test_util.h"
 
 namespace platform {
 namespace dshow {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../graph/com_ref.h"
 #include "platform/audio/pcm_format.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/graph/com_ref.h"
 
 namespace platform {
 namespace dshow {

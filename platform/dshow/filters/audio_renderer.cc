@@ -1,4 +1,4 @@
-#include "audio_renderer.h"
+#include "platform/dshow/filters/audio_renderer.h"
 
 #include <new>
 

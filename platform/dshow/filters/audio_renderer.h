@@ -24,12 +24,12 @@
 #include <memory>
 #include <mutex>
 
-#include "audio_renderer_clock.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/dshow/baseclasses.h"
-#include "sink_basic_audio.h"
+#include "platform/dshow/filters/audio_renderer_clock.h"
+#include "platform/dshow/filters/sink_basic_audio.h"
 
 namespace platform {
 namespace dshow {

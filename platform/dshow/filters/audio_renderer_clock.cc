@@ -1,4 +1,4 @@
-#include "audio_renderer_clock.h"
+#include "platform/dshow/filters/audio_renderer_clock.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 
 #include <mutex>
 
-#include "../baseclasses/clock_advise_thread.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
 #include "platform/dshow/baseclasses/unknown.h"
 #include "platform/dshow/interfaces.h"
 

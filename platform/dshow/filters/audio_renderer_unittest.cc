@@ -2,16 +2,16 @@
 // pause/seek/run, real-time pace and the clock on the null output, volume
 // and balance, device loss, and the faces the player core asks for.
 
-#include "audio_renderer.h"
+#include "platform/dshow/filters/audio_renderer.h"
 
 #include <chrono>
 #include <random>
 #include <thread>
 
-#include "../test_filters.h"
-#include "audio_graph_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/audio/audio_output_factory.h"
+#include "platform/dshow/filters/audio_graph_test_util.h"
+#include "platform/dshow/test_filters.h"
 
 namespace platform {
 namespace dshow {

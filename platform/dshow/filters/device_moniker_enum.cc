@@ -1,9 +1,9 @@
-#include "device_moniker_enum.h"
+#include "platform/dshow/filters/device_moniker_enum.h"
 
 #include <new>
 #include <utility>
 
-#include "audio_device_moniker.h"
+#include "platform/dshow/filters/audio_device_moniker.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "device_property_bag.h"
+#include "platform/dshow/filters/device_property_bag.h"
 
 #include <wchar.h>
 

@@ -1,13 +1,13 @@
-#include "quartz_class_factory.h"
+#include "platform/dshow/filters/quartz_class_factory.h"
 
 #include <new>
 
-#include "../acm/acm_wrapper.h"
-#include "../wave/wave_parser.h"
-#include "audio_renderer.h"
+#include "platform/dshow/acm/acm_wrapper.h"
+#include "platform/dshow/filters/audio_renderer.h"
+#include "platform/dshow/filters/system_device_enum.h"
 #include "platform/dshow/guids.h"
 #include "platform/dshow/quartz.h"
-#include "system_device_enum.h"
+#include "platform/dshow/wave/wave_parser.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "sink_basic_audio.h"
+#include "platform/dshow/filters/sink_basic_audio.h"
 
 #include "platform/audio/pcm_gain.h"
 

@@ -1,9 +1,9 @@
-#include "system_device_enum.h"
+#include "platform/dshow/filters/system_device_enum.h"
 
 #include <new>
 
-#include "device_moniker_enum.h"
 #include "platform/audio/audio_device_list.h"
+#include "platform/dshow/filters/device_moniker_enum.h"
 
 namespace platform {
 namespace dshow {

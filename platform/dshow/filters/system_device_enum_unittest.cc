@@ -2,14 +2,14 @@
 // default outputs first, under the same names every time; each moniker
 // gives its name through a property bag and binds to its renderer.
 
-#include "system_device_enum.h"
+#include "platform/dshow/filters/system_device_enum.h"
 
 #include <string>
 #include <vector>
 
-#include "../graph/com_ref.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/graph/com_ref.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "filter_collection.h"
+#include "platform/dshow/graph/filter_collection.h"
 
 #include <stdio.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graph_topology.h"
+#include "platform/dshow/graph/graph_topology.h"
 
 namespace platform {
 namespace dshow {

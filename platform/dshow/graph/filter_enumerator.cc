@@ -1,4 +1,4 @@
-#include "filter_enumerator.h"
+#include "platform/dshow/graph/filter_enumerator.h"
 
 #include <new>
 

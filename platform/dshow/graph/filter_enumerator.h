@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "filter_collection.h"
-#include "graph_topology.h"
+#include "platform/dshow/graph/filter_collection.h"
+#include "platform/dshow/graph/graph_topology.h"
 
 namespace platform {
 namespace dshow {

@@ -1,14 +1,14 @@
-#include "filter_graph.h"
+#include "platform/dshow/graph/filter_graph.h"
 
 #include <algorithm>
 #include <chrono>
 #include <new>
 
-#include "../baseclasses/clock_advise_thread.h"
-#include "filter_enumerator.h"
-#include "graph_topology.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
+#include "platform/dshow/graph/filter_enumerator.h"
+#include "platform/dshow/graph/graph_topology.h"
+#include "platform/dshow/graph/system_clock.h"
 #include "platform/dshow/guids.h"
-#include "system_clock.h"
 
 namespace platform {
 namespace dshow {

@@ -12,13 +12,13 @@
 #include <functional>
 #include <mutex>
 
-#include "com_ref.h"
-#include "filter_collection.h"
-#include "graph_event_queue.h"
-#include "graph_timeline.h"
 #include "platform/dshow/baseclasses/media_position.h"
 #include "platform/dshow/baseclasses/media_time_seeking.h"
 #include "platform/dshow/baseclasses/unknown.h"
+#include "platform/dshow/graph/com_ref.h"
+#include "platform/dshow/graph/filter_collection.h"
+#include "platform/dshow/graph/graph_event_queue.h"
+#include "platform/dshow/graph/graph_timeline.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "com_ref.h"
-#include "graph_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/graph/com_ref.h"
+#include "platform/dshow/graph/graph_test_util.h"
 #include "platform/kernel.h"
 
 namespace platform {

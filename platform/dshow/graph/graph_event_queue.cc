@@ -1,4 +1,4 @@
-#include "graph_event_queue.h"
+#include "platform/dshow/graph/graph_event_queue.h"
 
 #include <chrono>
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "graph_topology.h"
+#include "platform/dshow/graph/graph_topology.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {

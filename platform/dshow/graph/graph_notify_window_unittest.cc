@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "com_ref.h"
-#include "graph_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/graph/com_ref.h"
+#include "platform/dshow/graph/graph_test_util.h"
 #include "platform/user.h"
 
 namespace platform {

@@ -1,10 +1,10 @@
-#include "graph_test_util.h"
+#include "platform/dshow/graph/graph_test_util.h"
 
 #include <string.h>
 
 #include <chrono>
 
-#include "../baseclasses/clock_advise_thread.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
 
 namespace platform {
 namespace dshow {

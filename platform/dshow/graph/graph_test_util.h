@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "com_ref.h"
 #include "platform/dshow/baseclasses/media_time_seeking.h"
+#include "platform/dshow/graph/com_ref.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "graph_timeline.h"
+#include "platform/dshow/graph/graph_timeline.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "graph_topology.h"
+#include "platform/dshow/graph/graph_topology.h"
 
 #include <algorithm>
 #include <functional>

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "com_ref.h"
+#include "platform/dshow/graph/com_ref.h"
 #include "platform/dshow/interfaces.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "system_clock.h"
+#include "platform/dshow/graph/system_clock.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "../baseclasses/clock_advise_thread.h"
+#include "platform/dshow/baseclasses/clock_advise_thread.h"
 #include "platform/dshow/baseclasses/unknown.h"
 #include "platform/dshow/interfaces.h"
 

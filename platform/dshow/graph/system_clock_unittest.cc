@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "com_ref.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/graph/com_ref.h"
 #include "platform/kernel.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "fluidsynth_library.h"
+#include "platform/dshow/midi/fluidsynth_library.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>

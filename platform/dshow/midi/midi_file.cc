@@ -1,4 +1,4 @@
-#include "midi_file.h"
+#include "platform/dshow/midi/midi_file.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "midi_file_test_util.h"
+#include "platform/dshow/midi/midi_file_test_util.h"
 
 #include <stdio.h>
 

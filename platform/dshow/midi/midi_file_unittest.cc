@@ -2,10 +2,10 @@
 // sequential tracks, running status, system-exclusive data, the RMID
 // wrapper, and the damaged files that must be refused.
 
-#include "midi_file.h"
+#include "platform/dshow/midi/midi_file.h"
 
 #include "gtest/gtest.h"
-#include "midi_file_test_util.h"
+#include "platform/dshow/midi/midi_file_test_util.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "midi_renderer.h"
+#include "platform/dshow/midi/midi_renderer.h"
 
 #include <pthread.h>
 
@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "../filters/audio_renderer.h"
 #include "platform/audio/pcm_gain.h"
-#include "soundfont_locator.h"
+#include "platform/dshow/filters/audio_renderer.h"
+#include "platform/dshow/midi/soundfont_locator.h"
 
 namespace platform {
 namespace dshow {

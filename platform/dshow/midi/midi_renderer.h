@@ -28,12 +28,12 @@
 #include <string>
 #include <thread>
 
-#include "../filters/audio_renderer_clock.h"
-#include "../filters/sink_basic_audio.h"
-#include "midi_sequencer.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/dshow/baseclasses.h"
+#include "platform/dshow/filters/audio_renderer_clock.h"
+#include "platform/dshow/filters/sink_basic_audio.h"
+#include "platform/dshow/midi/midi_sequencer.h"
 
 namespace platform {
 namespace dshow {

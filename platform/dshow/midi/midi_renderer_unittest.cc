@@ -3,18 +3,18 @@
 // EC_COMPLETE), seeking while paused, and the files, soundfonts and peers
 // it refuses.
 
-#include "midi_renderer.h"
+#include "platform/dshow/midi/midi_renderer.h"
 
 #include <stdlib.h>
 
 #include <algorithm>
 
-#include "../filters/audio_graph_test_util.h"
-#include "../test_filters.h"
 #include "gtest/gtest.h"
-#include "midi_file_test_util.h"
 #include "platform/audio/audio_output_factory.h"
-#include "soundfont_locator.h"
+#include "platform/dshow/filters/audio_graph_test_util.h"
+#include "platform/dshow/midi/midi_file_test_util.h"
+#include "platform/dshow/midi/soundfont_locator.h"
+#include "platform/dshow/test_filters.h"
 
 namespace platform {
 namespace dshow {

@@ -1,4 +1,4 @@
-#include "midi_sequencer.h"
+#include "platform/dshow/midi/midi_sequencer.h"
 
 #include <algorithm>
 

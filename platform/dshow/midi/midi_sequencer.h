@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "midi_file.h"
-#include "midi_synth.h"
+#include "platform/dshow/midi/midi_file.h"
+#include "platform/dshow/midi/midi_synth.h"
 
 namespace platform {
 namespace dshow {

@@ -1,8 +1,8 @@
-#include "midi_synth.h"
+#include "platform/dshow/midi/midi_synth.h"
 
 #include <mutex>
 
-#include "fluidsynth_library.h"
+#include "platform/dshow/midi/fluidsynth_library.h"
 
 namespace platform {
 namespace dshow {

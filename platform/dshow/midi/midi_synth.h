@@ -13,7 +13,7 @@
 
 #include <fluidsynth.h>
 
-#include "midi_file.h"
+#include "platform/dshow/midi/midi_file.h"
 
 namespace platform {
 namespace dshow {

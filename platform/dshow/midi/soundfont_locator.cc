@@ -1,4 +1,4 @@
-#include "soundfont_locator.h"
+#include "platform/dshow/midi/soundfont_locator.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "wave_parser.h"
+#include "platform/dshow/wave/wave_parser.h"
 
 #include <string.h>
 
@@ -7,8 +7,8 @@
 
 #include "platform/audio/pcm_format.h"
 #include "platform/audio/wave_decoder.h"
-#include "wave_parser_input_pin.h"
-#include "wave_parser_output_pin.h"
+#include "platform/dshow/wave/wave_parser_input_pin.h"
+#include "platform/dshow/wave/wave_parser_output_pin.h"
 
 namespace platform {
 namespace dshow {

@@ -1,6 +1,6 @@
-#include "wave_parser_input_pin.h"
+#include "platform/dshow/wave/wave_parser_input_pin.h"
 
-#include "wave_parser.h"
+#include "platform/dshow/wave/wave_parser.h"
 
 namespace platform {
 namespace dshow {

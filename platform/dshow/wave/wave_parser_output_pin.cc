@@ -1,4 +1,4 @@
-#include "wave_parser_output_pin.h"
+#include "platform/dshow/wave/wave_parser_output_pin.h"
 
 #include <algorithm>
 

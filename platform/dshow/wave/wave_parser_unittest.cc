@@ -3,17 +3,17 @@
 // parser and wrapper to what sox decodes; files that are not WAVE, and
 // types the wrapper does not decode, refuse the connection.
 
-#include "wave_parser.h"
+#include "platform/dshow/wave/wave_parser.h"
 
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
-#include "../filters/async_file_reader_test_util.h"
-#include "../filters/audio_graph_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/audio/audio_output_factory.h"
+#include "platform/dshow/filters/async_file_reader_test_util.h"
+#include "platform/dshow/filters/audio_graph_test_util.h"
 #include "platform/modules.h"
 
 namespace platform {

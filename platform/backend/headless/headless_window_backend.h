@@ -1,0 +1,42 @@
+// The backend without a display: top-level windows live on an in-memory
+// screen, stacked newest first, which tests read back.
+
+#ifndef PLATFORM_BACKEND_HEADLESS_HEADLESS_WINDOW_BACKEND_H_
+#define PLATFORM_BACKEND_HEADLESS_HEADLESS_WINDOW_BACKEND_H_
+
+#include <mutex>
+#include <vector>
+
+#include "platform/backend/window_backend.h"
+
+namespace platform {
+namespace backend {
+
+class HeadlessWindowBackend final : public WindowBackend {
+ public:
+  HeadlessWindowBackend() = default;
+  HeadlessWindowBackend(const HeadlessWindowBackend&) = delete;
+  HeadlessWindowBackend& operator=(const HeadlessWindowBackend&) = delete;
+
+  const char* name() const override { return "headless"; }
+  void WindowCreated(const WindowPresentation& window) override;
+  void WindowDestroyed(HWND hwnd) override;
+  void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
+  void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+
+  // The screen: the windows on it, topmost first.
+  std::vector<WindowPresentation> Screen() const;
+  // False when |hwnd| is not on the screen.
+  bool Find(HWND hwnd, WindowPresentation* window) const;
+
+ private:
+  WindowPresentation* FindLocked(HWND hwnd);
+
+  mutable std::mutex mutex_;
+  std::vector<WindowPresentation> screen_;  // Topmost first.
+};
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_HEADLESS_HEADLESS_WINDOW_BACKEND_H_

@@ -1,0 +1,34 @@
+#include "platform/backend/window_backend.h"
+
+#include <atomic>
+
+#include "platform/backend/headless/headless_window_backend.h"
+
+namespace platform {
+namespace backend {
+
+namespace {
+
+std::atomic<WindowBackend*> g_testing_backend{nullptr};
+
+WindowBackend* ChooseBackend() {
+  // A display backend slots in here, taken when DISPLAY is set.
+  return new HeadlessWindowBackend();
+}
+
+}  // namespace
+
+WindowBackend& CurrentWindowBackend() {
+  if (WindowBackend* testing = g_testing_backend.load())
+    return *testing;
+  // Chosen once and kept for the process: windows live as long.
+  static WindowBackend* const chosen = ChooseBackend();
+  return *chosen;
+}
+
+void SetWindowBackendForTesting(WindowBackend* backend) {
+  g_testing_backend.store(backend);
+}
+
+}  // namespace backend
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The seam between the window code (platform/user) and what shows windows.
+// The headless backend keeps top-level windows on an in-memory screen that
+// tests read back; an X11 backend will map them onto windows of a display.
+// Everything above this interface (classes, the tree, messages, focus,
+// timers) is shared by every backend.
+//
+// The window code tells the backend about top-level windows (not child or
+// message-only ones) as they change, never holding UserLock() while it does,
+// so a backend may call back into the window code (to queue input through
+// PostInputMessage or ask for painting through SetWindowNeedsPaint).
+
+#ifndef PLATFORM_BACKEND_WINDOW_BACKEND_H_
+#define PLATFORM_BACKEND_WINDOW_BACKEND_H_
+
+#include <string>
+
+#include "platform/user.h"
+
+namespace platform {
+namespace backend {
+
+// A top-level window as a backend sees it.
+struct WindowPresentation {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  std::wstring class_name;
+  std::wstring title;
+  RECT rect = {};  // Screen coordinates.
+  DWORD style = 0;
+  DWORD exstyle = 0;
+};
+
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+
+  // "headless", "x11".
+  virtual const char* name() const = 0;
+  virtual void WindowCreated(const WindowPresentation& window) = 0;
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
+  virtual void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) = 0;
+};
+
+// The process's backend, chosen at the first call and kept: headless when
+// there is no DISPLAY, and for now always, since no display backend is
+// built yet.
+WindowBackend& CurrentWindowBackend();
+
+// Puts |backend| (not owned) in the chosen one's place; null restores it.
+void SetWindowBackendForTesting(WindowBackend* backend);
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_WINDOW_BACKEND_H_

@@ -1,0 +1,37 @@
+// What backends call: input for a window's thread and painting requests.
+
+#include "platform/user/message_queue.h"
+#include "platform/user/user_internal.h"
+
+namespace platform {
+namespace user {
+
+BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  std::shared_ptr<MessageQueue> queue =
+      window ? QueueOfThread(window->tid) : nullptr;
+  if (!queue) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  MSG m = {};
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = GetTickCount();
+  return queue->Post(m, true) ? TRUE : FALSE;
+}
+
+void SetWindowNeedsPaint(HWND hwnd, bool needs_paint) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window)
+    return;
+  window->needs_paint = needs_paint;
+  std::shared_ptr<MessageQueue> queue = QueueOfThread(window->tid);
+  if (queue)
+    queue->RemovePaint(hwnd, needs_paint);
+}
+
+}  // namespace user
+}  // namespace platform
