@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/test_log_file_testhelper.h"
 #include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
@@ -37,7 +38,7 @@ class LoggingTest : public testing::Test {
   }
   void TearDown() override {
     SetLogTimeSourceForTesting(nullptr);
-    SetLogFilePathForTesting(std::wstring());
+    UseTestLogFile();
     std::string command = "rm -rf " + dir_;
     ASSERT_EQ(0, system(command.c_str()));
   }

@@ -27,15 +27,16 @@ function(qirvo_test_sources out)
 endfunction()
 
 # qirvo_add_test(<name> SOURCES ... LIBS ...): one gtest binary, registered
-# with CTest test by test.
+# with CTest test by test. Its main (tests/support) runs every test process in
+# a private world of its own.
 function(qirvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT QIRVO_BUILD_TESTS OR NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
-                        GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest
+                        GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     QIRVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QIRVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
