@@ -1,6 +1,6 @@
 #include "base/timer.h"
 
-#include <memory>
+#include <new>
 
 #include "base/message_loop.h"
 #include "gtest/gtest.h"
@@ -75,16 +75,32 @@ TEST(TimerTest, RepeatingStopsFromWithinItsOwnMethod) {
   EXPECT_FALSE(receiver.repeating.IsRunning());
 }
 
+// Counts its timers' calls in a counter that outlives it.
+class CountingOwner {
+ public:
+  explicit CountingOwner(int* calls) : calls_(calls) {}
+  void OnTimer() { ++*calls_; }
+
+  int* const calls_;
+  OneShotTimer<CountingOwner> one_shot;
+  RepeatingTimer<CountingOwner> repeating;
+};
+
 TEST(TimerTest, OwnerDestroyedWhileTheTaskIsQueued) {
   MessageLoop loop;
-  std::unique_ptr<Receiver> receiver(new Receiver);
-  receiver->one_shot.Start(FROM_HERE, TimeDelta::FromMilliseconds(5),
-                           receiver.get(), &Receiver::OnOneShot);
-  receiver->repeating.Start(FROM_HERE, TimeDelta::FromMilliseconds(5),
-                            receiver.get(), &Receiver::OnRepeat);
-  receiver.reset();  // The queued tasks later run and do nothing.
+  int calls = 0;
+  // The owner's memory stays in place after its destruction, so a call
+  // that still reached it would count instead of touching freed memory.
+  alignas(CountingOwner) unsigned char storage[sizeof(CountingOwner)];
+  CountingOwner* owner = new (storage) CountingOwner(&calls);
+  owner->one_shot.Start(FROM_HERE, TimeDelta::FromMilliseconds(5), owner,
+                        &CountingOwner::OnTimer);
+  owner->repeating.Start(FROM_HERE, TimeDelta::FromMilliseconds(5), owner,
+                         &CountingOwner::OnTimer);
+  owner->~CountingOwner();  // The queued tasks later run and do nothing.
   loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 40);
-  loop.Run();  // Under the sanitizer a call into the dead owner would show.
+  loop.Run();
+  EXPECT_EQ(0, calls);
 }
 
 // Starts its one-shot, resets it while it runs, and records when it was

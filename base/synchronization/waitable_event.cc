@@ -37,16 +37,20 @@ void WaitableEvent::Wait() {
   DCHECK_EQ(WAIT_OBJECT_0, result) << "WaitForSingleObject failed";
 }
 
-bool WaitableEvent::TimedWait(const TimeDelta& max_time) {
-  DCHECK(max_time >= TimeDelta::FromMicroseconds(0));
-  // Round up: a 1 us wait must not become a poll.
+// static
+DWORD WaitableEvent::TimeoutInMilliseconds(const TimeDelta& max_time) {
   double timeout = ceil(max_time.InMillisecondsF());
   // A huge duration must not turn into INFINITE or wrap around.
   if (timeout < 0)
     timeout = 0;
   if (timeout >= static_cast<double>(INFINITE))
     timeout = static_cast<double>(INFINITE - 1);
-  DWORD result = WaitForSingleObject(handle_, static_cast<DWORD>(timeout));
+  return static_cast<DWORD>(timeout);
+}
+
+bool WaitableEvent::TimedWait(const TimeDelta& max_time) {
+  DCHECK(max_time >= TimeDelta::FromMicroseconds(0));
+  DWORD result = WaitForSingleObject(handle_, TimeoutInMilliseconds(max_time));
   switch (result) {
     case WAIT_OBJECT_0:
       return true;

@@ -31,6 +31,10 @@ class WaitableEvent {
   // milliseconds), false on time-out.
   bool TimedWait(const TimeDelta& max_time);
 
+  // The system wait's time-out for |max_time|: whole milliseconds rounded
+  // up (a 1 us wait must not become a poll), below INFINITE.
+  static DWORD TimeoutInMilliseconds(const TimeDelta& max_time);
+
   HANDLE handle() const { return handle_; }
 
  private:

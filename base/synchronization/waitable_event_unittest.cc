@@ -1,5 +1,6 @@
 #include "base/synchronization/waitable_event.h"
 
+#include <chrono>
 #include <thread>
 
 #include "base/time.h"
@@ -28,17 +29,28 @@ TEST(WaitableEventTest, ManualAndAutoReset) {
 }
 
 TEST(WaitableEventTest, TimedWaitRoundsUpAndWakes) {
-  WaitableEvent event(false, false);
   struct Case {
     int64 us;
-    int64 min_ms;
-  } cases[] = {{0, 0}, {1, 1}, {1500, 2}, {20000, 20}};
+    DWORD ms;
+  } const cases[] = {
+      {0, 0},      {1, 1},    {999, 1},
+      {1000, 1},   {1001, 2}, {1500, 2},
+      {20000, 20}, {-5, 0},   {int64{1} << 50, INFINITE - 1},
+  };
   for (const Case& c : cases) {
-    TimeTicks start = TimeTicks::Now();
-    EXPECT_FALSE(event.TimedWait(TimeDelta::FromMicroseconds(c.us)));
-    // The tick clock has millisecond steps; allow one for the phase.
-    EXPECT_GE((TimeTicks::Now() - start).InMilliseconds(), c.min_ms - 1)
+    EXPECT_EQ(c.ms, WaitableEvent::TimeoutInMilliseconds(
+                        TimeDelta::FromMicroseconds(c.us)))
         << c.us;
+  }
+
+  // A real wait lasts at least what was asked, on a clock finer than the
+  // wait's milliseconds.
+  WaitableEvent event(false, false);
+  for (int64 us : {1, 1500}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(event.TimedWait(TimeDelta::FromMicroseconds(us)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::microseconds(us));
   }
 
   std::thread signaller([&] {

@@ -6,12 +6,15 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "kestrel/engine/core_player_test_util.h"
+#include "kestrel/engine/modularized_error.h"
 #include "kestrel/engine/playback_fixtures_test_util.h"
 #include "kestrel/engine/temp_folder_test_util.h"
 #include "kestrel/media/file_stream.h"
@@ -288,12 +291,49 @@ TEST_F(CorePlayerTest, FacesShareOneCount) {
   dsp->Release();
 }
 
+void OpenStreamOf(ICorePlayer* player, const std::string& path, int cookie) {
+  FileStream* stream = new FileStream(Wide(path));
+  stream->AddRef();
+  player->Open(stream, cookie, nullptr);
+  stream->Release();
+}
+
+// Without a sink every kind of event the player raises is dropped: volume
+// and muting, the states of an open, its play and stop (the playback thread
+// runs what is queued before it ends), and an unrecognized medium.
 TEST(CorePlayerNoSinkTest, NullSinkHearsNothing) {
   setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+  std::vector<uint8_t> noise(50000);
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const std::string noise_file = MakeFile("null_sink_noise.mp3", noise);
+  const std::string tone_file = Mp3("null_sink.mp3", 300);
   ICorePlayer* player = new CorePlayer(nullptr);
   player->AddRef();
+  // Connected after the player's own handler, so it hears an error only
+  // once the player has handled it.
+  std::mutex lock;
+  std::condition_variable changed;
+  int errors = 0;
+  boost::signals2::scoped_connection watch(
+      modularized_error::ErrorEventSource::GetInstance()->ConnectErrorHandler(
+          [&](int, unsigned, unsigned, int) {
+            std::lock_guard<std::mutex> hold(lock);
+            ++errors;
+            changed.notify_all();
+          }));
   player->SetVolume(30);
-  player->Open(nullptr, 1, nullptr);
+  player->SetMute(true);
+  OpenStreamOf(player, tone_file, 1);
+  player->Play();
+  OpenStreamOf(player, noise_file, 2);
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(10),
+                                 [&] { return errors > 0; }));
+  }
+  OpenStreamOf(player, tone_file, 3);
+  player->Play();
   player->Release();
   unsetenv("QIRVO_AUDIO_OUTPUT");
 }
