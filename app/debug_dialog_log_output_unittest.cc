@@ -141,7 +141,10 @@ TEST(DebugDialogLogOutputTest, HungViewerDoesNotBlockLogging) {
     for (int i = 0; i < 1000; ++i)
       qirvo::WriteLog(kPosition, L"record %d", i);
     auto spent = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(spent, std::chrono::milliseconds(500));
+    // Less than one send time-out: no record waited for the viewer, however
+    // loaded the machine.
+    EXPECT_LT(spent,
+              std::chrono::milliseconds(LogViewerSender::kSendTimeoutMs));
     LogViewerSender* sender = output.sender_for_testing();
     ASSERT_NE(nullptr, sender);
     sender->WaitUntilIdleForTesting();
