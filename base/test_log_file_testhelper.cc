@@ -8,6 +8,7 @@
 #include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 
+BASE_VARIANT_BEGIN
 namespace logging {
 
 void UseTestLogFile() {
@@ -29,3 +30,4 @@ testing::Environment* const g_environment =
 
 }  // namespace
 }  // namespace logging
+BASE_VARIANT_END

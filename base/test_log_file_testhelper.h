@@ -5,6 +5,9 @@
 #ifndef BASE_TEST_LOG_FILE_TESTHELPER_H_
 #define BASE_TEST_LOG_FILE_TESTHELPER_H_
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 namespace logging {
 
 // Points the log file at "debug.log" in the temporary folder. Runs before
@@ -13,5 +16,6 @@ namespace logging {
 void UseTestLogFile();
 
 }  // namespace logging
+BASE_VARIANT_END
 
 #endif  // BASE_TEST_LOG_FILE_TESTHELPER_H_
