@@ -15,10 +15,10 @@
 #include <functional>
 #include <vector>
 
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/fake_media_sample.h"
-#include "kestrel/engine/iir_eq.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/asp/fake_media_sample.h"
+#include "kestrel/engine/asp/iir_eq.h"
+#include "kestrel/engine/modules/engine_test_util.h"
 
 namespace {
 

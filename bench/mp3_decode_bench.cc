@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/engine/pin_enumeration.h"
+#include "kestrel/foundation/pin_enumeration.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/mp3_decoder_filter.h"
 #include "kestrel/media/mpeg123_splitter.h"

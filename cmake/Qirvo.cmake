@@ -100,4 +100,25 @@ function(qirvo_version_definitions)
     QIRVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     QIRVO_VERSION_PATCH=${PROJECT_VERSION_PATCH}
     QIRVO_VERSION_TWEAK=${tweak})
+
+# qirvo_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <dir>...): lets the
+# target (and, when PUBLIC or INTERFACE, its dependents) include the files
+# below each source folder by their path from the source root, and nothing
+# else of the tree. Each folder is reached through a link in a root of its own
+# below the build folder, so an include of a folder a library does not depend
+# on fails to compile.
+function(qirvo_include_root target scope)
+  foreach(dir ${ARGN})
+    string(REPLACE "/" "_" root_name "${dir}")
+    set(root "${CMAKE_BINARY_DIR}/include_roots/${root_name}")
+    set(link "${root}/${dir}")
+    if(NOT IS_SYMLINK "${link}")
+      get_filename_component(parent "${link}" DIRECTORY)
+      file(MAKE_DIRECTORY "${parent}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${dir}" "${link}" SYMBOLIC)
+    endif()
+    target_include_directories(${target} ${scope} "${root}")
+    # Posting locations and log lines name headers by their source path.
+    target_compile_options(${target} ${scope} "-fmacro-prefix-map=${root}/=")
+  endforeach()
 endfunction()

@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_device_list.h"
+#include "kestrel/foundation/audio_device_list.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,14 +3,14 @@
 // list is made; devices that appear later are seen after the library's next
 // activation.
 
-#ifndef KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_
-#define KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_
+#ifndef KESTREL_FOUNDATION_AUDIO_DEVICE_LIST_H_
+#define KESTREL_FOUNDATION_AUDIO_DEVICE_LIST_H_
 
 #include <string>
 #include <vector>
 
 #include "base/singleton.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/moniker.h"
 
 struct IBaseFilter;
@@ -53,4 +53,4 @@ class AudioDeviceList {
   std::vector<Device> devices_;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_DEVICE_LIST_H_
+#endif  // KESTREL_FOUNDATION_AUDIO_DEVICE_LIST_H_

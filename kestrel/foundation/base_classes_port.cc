@@ -1,4 +1,4 @@
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 
 namespace base_classes_port {
 

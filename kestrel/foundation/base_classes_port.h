@@ -4,8 +4,8 @@
 // (the filter's class id, the pin names) are fixed in one place. Everything
 // else is the base class's own.
 
-#ifndef KESTREL_ENGINE_BASE_CLASSES_PORT_H_
-#define KESTREL_ENGINE_BASE_CLASSES_PORT_H_
+#ifndef KESTREL_FOUNDATION_BASE_CLASSES_PORT_H_
+#define KESTREL_FOUNDATION_BASE_CLASSES_PORT_H_
 
 #include "platform/dshow/baseclasses.h"
 
@@ -83,4 +83,4 @@ class MemAllocator : public CMemAllocator {
 
 }  // namespace base_classes_port
 
-#endif  // KESTREL_ENGINE_BASE_CLASSES_PORT_H_
+#endif  // KESTREL_FOUNDATION_BASE_CLASSES_PORT_H_

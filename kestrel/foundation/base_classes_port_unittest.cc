@@ -1,9 +1,9 @@
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 
 #include <atomic>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/lock_holder.h"
+#include "kestrel/foundation/lock_holder.h"
 
 namespace {
 

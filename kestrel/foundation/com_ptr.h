@@ -2,8 +2,8 @@
 // AddRef and Release. Adopt an interface that already carries its reference
 // with ComPtr<T>(p, false).
 
-#ifndef KESTREL_ENGINE_COM_PTR_H_
-#define KESTREL_ENGINE_COM_PTR_H_
+#ifndef KESTREL_FOUNDATION_COM_PTR_H_
+#define KESTREL_FOUNDATION_COM_PTR_H_
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -20,4 +20,4 @@ inline void intrusive_ptr_release(IUnknown* p) {
 template <typename T>
 using ComPtr = boost::intrusive_ptr<T>;
 
-#endif  // KESTREL_ENGINE_COM_PTR_H_
+#endif  // KESTREL_FOUNDATION_COM_PTR_H_

@@ -1,9 +1,9 @@
 // QueryInterface into a ComPtr.
 
-#ifndef KESTREL_ENGINE_COM_QUERY_H_
-#define KESTREL_ENGINE_COM_QUERY_H_
+#ifndef KESTREL_FOUNDATION_COM_QUERY_H_
+#define KESTREL_FOUNDATION_COM_QUERY_H_
 
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 
 // Null when |from| is null or does not answer |iid|.
 template <typename T>
@@ -15,4 +15,4 @@ ComPtr<T> ComQuery(IUnknown* from, REFIID iid) {
   return ComPtr<T>(out, false);
 }
 
-#endif  // KESTREL_ENGINE_COM_QUERY_H_
+#endif  // KESTREL_FOUNDATION_COM_QUERY_H_

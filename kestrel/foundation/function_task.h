@@ -1,7 +1,7 @@
 // A task that runs a function object.
 
-#ifndef KESTREL_ENGINE_FUNCTION_TASK_H_
-#define KESTREL_ENGINE_FUNCTION_TASK_H_
+#ifndef KESTREL_FOUNDATION_FUNCTION_TASK_H_
+#define KESTREL_FOUNDATION_FUNCTION_TASK_H_
 
 #include <functional>
 #include <utility>
@@ -21,4 +21,4 @@ class FunctionTask : public Task {
   std::function<void()> function_;
 };
 
-#endif  // KESTREL_ENGINE_FUNCTION_TASK_H_
+#endif  // KESTREL_FOUNDATION_FUNCTION_TASK_H_

@@ -1,8 +1,8 @@
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/foundation/global_player_config.h"
 
 #include <algorithm>
 
-#include "kestrel/engine/audio_device_list.h"
+#include "kestrel/foundation/audio_device_list.h"
 
 // static
 GlobalPlayerConfig* GlobalPlayerConfig::GetInstance() {

@@ -2,8 +2,8 @@
 // outside modules read, and the splitters' buffering times. Its address is
 // handed to outside codec modules.
 
-#ifndef KESTREL_ENGINE_GLOBAL_PLAYER_CONFIG_H_
-#define KESTREL_ENGINE_GLOBAL_PLAYER_CONFIG_H_
+#ifndef KESTREL_FOUNDATION_GLOBAL_PLAYER_CONFIG_H_
+#define KESTREL_FOUNDATION_GLOBAL_PLAYER_CONFIG_H_
 
 #include <stdint.h>
 
@@ -66,4 +66,4 @@ class GlobalPlayerConfig {
 // The selected audio device index.
 int GetPreferredAudioDevice();
 
-#endif  // KESTREL_ENGINE_GLOBAL_PLAYER_CONFIG_H_
+#endif  // KESTREL_FOUNDATION_GLOBAL_PLAYER_CONFIG_H_

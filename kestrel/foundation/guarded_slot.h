@@ -4,8 +4,8 @@
 // (-1) while it swaps. Readers never hold the word while they use the
 // pointee, so a swap waits only for the few instructions of a reference.
 
-#ifndef KESTREL_ENGINE_GUARDED_SLOT_H_
-#define KESTREL_ENGINE_GUARDED_SLOT_H_
+#ifndef KESTREL_FOUNDATION_GUARDED_SLOT_H_
+#define KESTREL_FOUNDATION_GUARDED_SLOT_H_
 
 #include <stdint.h>
 
@@ -86,4 +86,4 @@ class GuardedSlot {
   T* ptr_ = nullptr;
 };
 
-#endif  // KESTREL_ENGINE_GUARDED_SLOT_H_
+#endif  // KESTREL_FOUNDATION_GUARDED_SLOT_H_

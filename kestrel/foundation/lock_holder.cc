@@ -1,4 +1,4 @@
-#include "kestrel/engine/lock_holder.h"
+#include "kestrel/foundation/lock_holder.h"
 
 LockHolder::LockHolder() = default;
 

@@ -2,8 +2,8 @@
 // class, so the lock is built before the base is given its address and is
 // destroyed after the base is gone.
 
-#ifndef KESTREL_ENGINE_LOCK_HOLDER_H_
-#define KESTREL_ENGINE_LOCK_HOLDER_H_
+#ifndef KESTREL_FOUNDATION_LOCK_HOLDER_H_
+#define KESTREL_FOUNDATION_LOCK_HOLDER_H_
 
 #include "platform/dshow/baseclasses/locks.h"
 
@@ -20,4 +20,4 @@ class LockHolder {
   CCritSec filter_lock_;
 };
 
-#endif  // KESTREL_ENGINE_LOCK_HOLDER_H_
+#endif  // KESTREL_FOUNDATION_LOCK_HOLDER_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/pin_enumeration.h"
+#include "kestrel/foundation/pin_enumeration.h"
 
 bool PinDirectionSelector::Select(IPin* pin) {
   PIN_DIRECTION direction;

@@ -1,12 +1,12 @@
 // Walking a filter's pins and a pin's media types with small selector and
 // handler objects, and the pin look-ups the graph builder is made of.
 
-#ifndef KESTREL_ENGINE_PIN_ENUMERATION_H_
-#define KESTREL_ENGINE_PIN_ENUMERATION_H_
+#ifndef KESTREL_FOUNDATION_PIN_ENUMERATION_H_
+#define KESTREL_FOUNDATION_PIN_ENUMERATION_H_
 
 #include <list>
 
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
 using PinList = std::list<ComPtr<IPin>>;
@@ -133,4 +133,4 @@ HRESULT FindFreeInputPin(IBaseFilter* filter, IPin** out);
 // E_FAIL when it offers none.
 HRESULT GetFirstMediaType(IPin* pin, AM_MEDIA_TYPE** out);
 
-#endif  // KESTREL_ENGINE_PIN_ENUMERATION_H_
+#endif  // KESTREL_FOUNDATION_PIN_ENUMERATION_H_

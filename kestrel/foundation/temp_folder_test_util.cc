@@ -1,4 +1,4 @@
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 #include <stdlib.h>
 

@@ -2,8 +2,8 @@
 // object goes (held in a static, when the test binary exits), the wide form
 // of the ASCII paths tests make in it, and a file's bytes read back.
 
-#ifndef KESTREL_ENGINE_TEMP_FOLDER_TEST_UTIL_H_
-#define KESTREL_ENGINE_TEMP_FOLDER_TEST_UTIL_H_
+#ifndef KESTREL_FOUNDATION_TEMP_FOLDER_TEST_UTIL_H_
+#define KESTREL_FOUNDATION_TEMP_FOLDER_TEST_UTIL_H_
 
 #include <stdint.h>
 
@@ -34,4 +34,4 @@ std::wstring Wide(const std::string& ascii);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
 
-#endif  // KESTREL_ENGINE_TEMP_FOLDER_TEST_UTIL_H_
+#endif  // KESTREL_FOUNDATION_TEMP_FOLDER_TEST_UTIL_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 #include "platform/kernel.h"
 

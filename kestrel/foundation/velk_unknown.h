@@ -7,8 +7,8 @@
 // only. Every face reaches the outer unknown: the object itself, or the
 // aggregating object when one was given to the constructor.
 
-#ifndef KESTREL_ENGINE_VELK_UNKNOWN_H_
-#define KESTREL_ENGINE_VELK_UNKNOWN_H_
+#ifndef KESTREL_FOUNDATION_VELK_UNKNOWN_H_
+#define KESTREL_FOUNDATION_VELK_UNKNOWN_H_
 
 #include "platform/com.h"
 
@@ -90,4 +90,4 @@ class Unknown : public NonDelegatingUnknown {
     return GetOwner()->Release();                                             \
   }
 
-#endif  // KESTREL_ENGINE_VELK_UNKNOWN_H_
+#endif  // KESTREL_FOUNDATION_VELK_UNKNOWN_H_

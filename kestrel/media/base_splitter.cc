@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/foundation/global_player_config.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/se_translated_thread.h"
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/lock_holder.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/lock_holder.h"
 #include "kestrel/media/base_splitter_input_pin.h"
 #include "kestrel/media/base_splitter_output_pin.h"
 #include "kestrel/media/buffering_control.h"
@@ -31,8 +31,8 @@
 #include "kestrel/media/media_container.h"
 #include "kestrel/media/media_seeking.h"
 #include "kestrel/media/parallel_coordinator.h"
-#include "kestrel/media/splitter_interfaces.h"
 #include "kestrel/media/task_recycler.h"
+#include "kestrel/splitter_interfaces.h"
 
 class BaseSplitter : public LockHolder,
                      public base_classes_port::BaseFilter,

@@ -5,7 +5,7 @@
 #ifndef KESTREL_MEDIA_BASE_SPLITTER_INPUT_PIN_H_
 #define KESTREL_MEDIA_BASE_SPLITTER_INPUT_PIN_H_
 
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 
 class BaseSplitter;
 

@@ -16,13 +16,13 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/se_translated_thread.h"
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/media/demux_token.h"
 #include "kestrel/media/media_seeking.h"
 #include "kestrel/media/packet.h"
 #include "kestrel/media/parallel_coordinator.h"
-#include "kestrel/media/splitter_interfaces.h"
 #include "kestrel/media/task_recycler.h"
+#include "kestrel/splitter_interfaces.h"
 
 class BaseSplitter;
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
 #include "kestrel/media/sample_recorder_test_util.h"

@@ -1,6 +1,6 @@
 #include "kestrel/media/buffering_control.h"
 
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/foundation/global_player_config.h"
 
 HRESULT BufferingControl::QueryInterface(REFIID iid, void** out) {
   return owner_->QueryInterface(iid, out);

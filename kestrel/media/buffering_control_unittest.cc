@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/foundation/global_player_config.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kestrel/media/file_stream.h"
+#include "kestrel/file_stream.h"
 
 #include <errno.h>
 #include <fcntl.h>

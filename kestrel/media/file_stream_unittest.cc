@@ -1,4 +1,4 @@
-#include "kestrel/media/file_stream.h"
+#include "kestrel/file_stream.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 namespace {
 

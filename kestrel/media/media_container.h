@@ -13,8 +13,8 @@
 
 #include "kestrel/media/packet.h"
 #include "kestrel/media/packet_pool.h"
-#include "kestrel/media/source_stream.h"
 #include "kestrel/media/track.h"
+#include "kestrel/source_stream.h"
 
 // Owned by the splitter; answers the configured start-buffer time.
 class StartBufferTimeProvider {

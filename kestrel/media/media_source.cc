@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/utf_string_conversions.h"
-#include "kestrel/media/file_stream.h"
+#include "kestrel/file_stream.h"
 #include "kestrel/media/source_stream_wrapper.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/lock_holder.h"
-#include "kestrel/media/source_stream.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/lock_holder.h"
+#include "kestrel/source_stream.h"
 
 // The four-character code "mids" in the standard base GUID.
 // clang-format off

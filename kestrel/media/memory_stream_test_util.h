@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/media/source_stream.h"
+#include "kestrel/source_stream.h"
 
 class MemoryStream : public ISourceStream, public ISourceStreamBuffering {
  public:

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/media/mpg123_feed_decoder.h"
 
 // clang-format off

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/mpeg_audio_frame_header.h"
 
 namespace {

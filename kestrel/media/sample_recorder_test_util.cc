@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "kestrel/engine/pin_enumeration.h"
+#include "kestrel/foundation/pin_enumeration.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/baseclasses.h"
 
 class SampleRecorder : public CBaseRenderer {

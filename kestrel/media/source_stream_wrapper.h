@@ -5,8 +5,8 @@
 #ifndef KESTREL_MEDIA_SOURCE_STREAM_WRAPPER_H_
 #define KESTREL_MEDIA_SOURCE_STREAM_WRAPPER_H_
 
-#include "kestrel/engine/velk_unknown.h"
-#include "kestrel/media/source_stream.h"
+#include "kestrel/foundation/velk_unknown.h"
+#include "kestrel/source_stream.h"
 
 class SourceStreamWrapper : public velk::Unknown, public ISourceStream {
  public:

@@ -17,9 +17,9 @@
 #include <mutex>
 #include <vector>
 
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/foundation/velk_unknown.h"
 #include "kestrel/media/base_splitter.h"
-#include "kestrel/media/source_stream.h"
+#include "kestrel/source_stream.h"
 
 struct TestPacketSpec {
   int32_t track;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/utf_string_conversions.h"
-#include "kestrel/engine/encoder_interfaces.h"
+#include "kestrel/encoder_interfaces.h"
 #include "platform/com.h"
 
 namespace {

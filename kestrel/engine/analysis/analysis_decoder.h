@@ -2,8 +2,8 @@
 // PCM and tell its format. The library's decoder object serves it through
 // an adapter; tests use their own.
 
-#ifndef KESTREL_ENGINE_ANALYSIS_DECODER_H_
-#define KESTREL_ENGINE_ANALYSIS_DECODER_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_ANALYSIS_DECODER_H_
+#define KESTREL_ENGINE_ANALYSIS_ANALYSIS_DECODER_H_
 
 #include <stdint.h>
 
@@ -35,4 +35,4 @@ class AnalysisDecoder {
 using AnalysisDecoderFactory =
     std::function<std::unique_ptr<AnalysisDecoder>()>;
 
-#endif  // KESTREL_ENGINE_ANALYSIS_DECODER_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_ANALYSIS_DECODER_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/analysis_receivers_test_util.h"
+#include "kestrel/engine/analysis/analysis_receivers_test_util.h"
 
 #include <algorithm>
 

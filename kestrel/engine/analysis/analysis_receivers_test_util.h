@@ -1,15 +1,15 @@
 // Receivers for audio analysis tests: one keeps the 16-bit sample blocks it
 // is given, the other the peak bin of each spectrum.
 
-#ifndef KESTREL_ENGINE_ANALYSIS_RECEIVERS_TEST_UTIL_H_
-#define KESTREL_ENGINE_ANALYSIS_RECEIVERS_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_ANALYSIS_RECEIVERS_TEST_UTIL_H_
+#define KESTREL_ENGINE_ANALYSIS_ANALYSIS_RECEIVERS_TEST_UTIL_H_
 
 #include <stdint.h>
 
 #include <vector>
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class SampleBlockRecorder : public velk::Unknown, public IAudioSampleReceiver {
  public:
@@ -40,4 +40,4 @@ class SpectrumPeakRecorder : public velk::Unknown,
   std::vector<int> peak_bins;
 };
 
-#endif  // KESTREL_ENGINE_ANALYSIS_RECEIVERS_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_ANALYSIS_RECEIVERS_TEST_UTIL_H_

@@ -1,9 +1,9 @@
-#include "kestrel/engine/audio_channel_splitter.h"
+#include "kestrel/engine/analysis/audio_channel_splitter.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "kestrel/engine/audio_sample.h"
+#include "kestrel/engine/analysis/audio_sample.h"
 
 namespace {
 

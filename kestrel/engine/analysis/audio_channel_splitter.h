@@ -1,11 +1,11 @@
-#ifndef KESTREL_ENGINE_AUDIO_CHANNEL_SPLITTER_H_
-#define KESTREL_ENGINE_AUDIO_CHANNEL_SPLITTER_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_CHANNEL_SPLITTER_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_CHANNEL_SPLITTER_H_
 
 #include <vector>
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 // Hands channel map[i] of each 16-bit block, as a mono block, to receiver i.
 class AudioChannelSplitter : public velk::Unknown, public IAudioSampleReceiver {
@@ -31,4 +31,4 @@ class AudioChannelSplitter : public velk::Unknown, public IAudioSampleReceiver {
   std::vector<int> map_;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_CHANNEL_SPLITTER_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_CHANNEL_SPLITTER_H_

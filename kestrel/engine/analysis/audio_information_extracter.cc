@@ -1,14 +1,14 @@
-#include "kestrel/engine/audio_information_extracter.h"
+#include "kestrel/engine/analysis/audio_information_extracter.h"
 
 #include <limits.h>
 #include <math.h>
 
 #include <utility>
 
-#include "kestrel/engine/audio_channel_splitter.h"
-#include "kestrel/engine/audio_resampler.h"
-#include "kestrel/engine/audio_sample.h"
-#include "kestrel/engine/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/audio_channel_splitter.h"
+#include "kestrel/engine/analysis/audio_resampler.h"
+#include "kestrel/engine/analysis/audio_sample.h"
+#include "kestrel/engine/analysis/audio_spectrum_generator.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#ifndef KESTREL_ENGINE_AUDIO_INFORMATION_EXTRACTER_H_
-#define KESTREL_ENGINE_AUDIO_INFORMATION_EXTRACTER_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_INFORMATION_EXTRACTER_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_INFORMATION_EXTRACTER_H_
 
 #include <memory>
 
-#include "kestrel/engine/analysis_decoder.h"
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/engine/analysis/analysis_decoder.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 // File analysis for a host: opens a file with a decoder of its own and
 // decodes it block by block, synchronously, into a chain of sample
@@ -61,4 +61,4 @@ class AudioInformationExtracter : public velk::Unknown,
   int block_hint_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_INFORMATION_EXTRACTER_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_INFORMATION_EXTRACTER_H_

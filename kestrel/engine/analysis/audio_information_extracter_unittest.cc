@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_information_extracter.h"
+#include "kestrel/engine/analysis/audio_information_extracter.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/analysis_receivers_test_util.h"
-#include "kestrel/engine/audio_channel_splitter.h"
-#include "kestrel/engine/audio_sample.h"
+#include "kestrel/engine/analysis/analysis_receivers_test_util.h"
+#include "kestrel/engine/analysis/audio_channel_splitter.h"
+#include "kestrel/engine/analysis/audio_sample.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "kestrel/engine/audio_resampler.h"
+#include "kestrel/engine/analysis/audio_resampler.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
-#include "kestrel/engine/audio_sample.h"
+#include "kestrel/engine/analysis/audio_sample.h"
 
 namespace {
 

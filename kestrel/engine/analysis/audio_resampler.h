@@ -1,9 +1,9 @@
-#ifndef KESTREL_ENGINE_AUDIO_RESAMPLER_H_
-#define KESTREL_ENGINE_AUDIO_RESAMPLER_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_RESAMPLER_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_RESAMPLER_H_
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 // Decimates 8- and 16-bit PCM by a whole factor (no low-pass filter) to a
 // lower rate, mixing to mono when asked for one channel.
@@ -38,4 +38,4 @@ class AudioResampler : public velk::Unknown, public IAudioSampleReceiver {
   int target_hint_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_RESAMPLER_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_RESAMPLER_H_

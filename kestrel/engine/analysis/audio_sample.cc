@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_sample.h"
+#include "kestrel/engine/analysis/audio_sample.h"
 
 #include <limits.h>
 

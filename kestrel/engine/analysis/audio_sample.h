@@ -1,12 +1,12 @@
-#ifndef KESTREL_ENGINE_AUDIO_SAMPLE_H_
-#define KESTREL_ENGINE_AUDIO_SAMPLE_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_SAMPLE_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_SAMPLE_H_
 
 #include <stdint.h>
 
 #include <vector>
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class AudioSample : public velk::Unknown, public IAudioSample {
  public:
@@ -35,4 +35,4 @@ class AudioSample : public velk::Unknown, public IAudioSample {
   std::vector<uint8_t> data_;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_SAMPLE_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_SAMPLE_H_

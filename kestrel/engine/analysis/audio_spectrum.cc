@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_spectrum.h"
+#include "kestrel/engine/analysis/audio_spectrum.h"
 
 AudioSpectrum::AudioSpectrum() = default;
 

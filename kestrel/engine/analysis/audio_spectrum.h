@@ -1,12 +1,12 @@
-#ifndef KESTREL_ENGINE_AUDIO_SPECTRUM_H_
-#define KESTREL_ENGINE_AUDIO_SPECTRUM_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_
 
 #include <stdint.h>
 
 #include <vector>
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class AudioSpectrum : public velk::Unknown, public IAudioSpectrum {
  public:
@@ -24,4 +24,4 @@ class AudioSpectrum : public velk::Unknown, public IAudioSpectrum {
   std::vector<int32_t> values_;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_SPECTRUM_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_

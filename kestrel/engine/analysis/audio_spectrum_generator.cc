@@ -1,12 +1,12 @@
-#include "kestrel/engine/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/audio_spectrum_generator.h"
 
 #include <math.h>
 #include <stdint.h>
 
 #include <vector>
 
-#include "kestrel/engine/audio_spectrum.h"
-#include "kestrel/engine/fixed_point_real_fft.h"
+#include "kestrel/engine/analysis/audio_spectrum.h"
+#include "kestrel/engine/asp/fixed_point_real_fft.h"
 
 AudioSpectrumGenerator::AudioSpectrumGenerator(int fft_size)
     : fft_size_(fft_size) {}

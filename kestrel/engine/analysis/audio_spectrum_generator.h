@@ -1,9 +1,9 @@
-#ifndef KESTREL_ENGINE_AUDIO_SPECTRUM_GENERATOR_H_
-#define KESTREL_ENGINE_AUDIO_SPECTRUM_GENERATOR_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_
+#define KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_
 
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 // Turns 16-bit mono blocks into magnitude spectra of `fft_size` points (no
 // window, no scaling of the input) for its target.
@@ -30,4 +30,4 @@ class AudioSpectrumGenerator : public velk::Unknown,
   const int fft_size_;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_SPECTRUM_GENERATOR_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/audio_spectrum_generator.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/audio_sample.h"
+#include "kestrel/engine/analysis/audio_sample.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "kestrel/engine/decoder_ex_analysis_decoder.h"
+#include "kestrel/engine/analysis/decoder_ex_analysis_decoder.h"
 
-#include "kestrel/engine/decoder_ex.h"
+#include "kestrel/engine/decoding/decoder_ex.h"
 
 DecoderExAnalysisDecoder::DecoderExAnalysisDecoder(IDecoderEx* decoder)
     : decoder_(decoder) {}

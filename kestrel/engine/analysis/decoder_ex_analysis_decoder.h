@@ -1,11 +1,11 @@
 // File analysis's decoder served by the library's decoder object.
 
-#ifndef KESTREL_ENGINE_DECODER_EX_ANALYSIS_DECODER_H_
-#define KESTREL_ENGINE_DECODER_EX_ANALYSIS_DECODER_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_DECODER_EX_ANALYSIS_DECODER_H_
+#define KESTREL_ENGINE_ANALYSIS_DECODER_EX_ANALYSIS_DECODER_H_
 
-#include "kestrel/engine/analysis_decoder.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/decoder_ex_interface.h"
+#include "kestrel/decoder_ex_interface.h"
+#include "kestrel/engine/analysis/analysis_decoder.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class DecoderExAnalysisDecoder : public AnalysisDecoder {
  public:
@@ -27,4 +27,4 @@ class DecoderExAnalysisDecoder : public AnalysisDecoder {
   bool opened_ = false;
 };
 
-#endif  // KESTREL_ENGINE_DECODER_EX_ANALYSIS_DECODER_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_DECODER_EX_ANALYSIS_DECODER_H_

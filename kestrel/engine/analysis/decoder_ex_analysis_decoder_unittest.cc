@@ -2,7 +2,7 @@
 // decodes through the library's decoder object. On a sox-made WAVE file,
 // blocks follow the receivers' wishes and carry the file's own samples.
 
-#include "kestrel/engine/decoder_ex_analysis_decoder.h"
+#include "kestrel/engine/analysis/decoder_ex_analysis_decoder.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/analysis_receivers_test_util.h"
-#include "kestrel/engine/audio_analysis_interfaces.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/decoder_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/audio_analysis_interfaces.h"
+#include "kestrel/engine/analysis/analysis_receivers_test_util.h"
+#include "kestrel/engine/decoding/decoder_test_util.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 namespace {
 

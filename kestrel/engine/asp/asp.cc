@@ -1,6 +1,6 @@
-#include "kestrel/engine/asp.h"
+#include "kestrel/engine/asp/asp.h"
 
-#include "kestrel/engine/audio_chunk_interface.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
 
 ASP::ASP() = default;
 

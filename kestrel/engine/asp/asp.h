@@ -1,8 +1,8 @@
 // Base of the effect units of the audio signal processing chain. Each unit
 // works in place on one audio chunk; its id fixes its place in the chain.
 
-#ifndef KESTREL_ENGINE_ASP_H_
-#define KESTREL_ENGINE_ASP_H_
+#ifndef KESTREL_ENGINE_ASP_ASP_H_
+#define KESTREL_ENGINE_ASP_ASP_H_
 
 #include <atomic>
 
@@ -65,4 +65,4 @@ class ASP {
   mutable std::atomic<int> ref_count_{0};
 };
 
-#endif  // KESTREL_ENGINE_ASP_H_
+#endif  // KESTREL_ENGINE_ASP_ASP_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/asp_buffer.h"
+#include "kestrel/engine/asp/asp_buffer.h"
 
 #include <string.h>
 

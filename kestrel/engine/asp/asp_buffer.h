@@ -2,8 +2,8 @@
 // little over one second of it, from which the spectrum is taken. Written on
 // the streaming thread, read on the manager's thread.
 
-#ifndef KESTREL_ENGINE_ASP_BUFFER_H_
-#define KESTREL_ENGINE_ASP_BUFFER_H_
+#ifndef KESTREL_ENGINE_ASP_ASP_BUFFER_H_
+#define KESTREL_ENGINE_ASP_ASP_BUFFER_H_
 
 #include <stdint.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/ref_counted.h"
-#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/asp/asp_manager.h"
 
 // Counted, so a reader keeps the ring alive while the manager replaces or
 // drops it.
@@ -45,4 +45,4 @@ class ASPManager::ASPBuffer
   size_t size_ = 0;  // Bytes stored.
 };
 
-#endif  // KESTREL_ENGINE_ASP_BUFFER_H_
+#endif  // KESTREL_ENGINE_ASP_ASP_BUFFER_H_

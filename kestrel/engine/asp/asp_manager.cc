@@ -1,20 +1,20 @@
-#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/asp/asp_manager.h"
 
 #include <string.h>
 
 #include <algorithm>
 
 #include "base/task.h"
-#include "kestrel/engine/asp.h"
-#include "kestrel/engine/asp_buffer.h"
-#include "kestrel/engine/encoder.h"
-#include "kestrel/engine/iir_eq.h"
-#include "kestrel/engine/pcm_conversion.h"
-#include "kestrel/engine/pcm_sample_receiver.h"
-#include "kestrel/engine/preamp.h"
-#include "kestrel/engine/record_asp.h"
-#include "kestrel/engine/spectrum.h"
-#include "kestrel/engine/volume_amplifier.h"
+#include "kestrel/engine/asp/asp.h"
+#include "kestrel/engine/asp/asp_buffer.h"
+#include "kestrel/engine/asp/iir_eq.h"
+#include "kestrel/engine/asp/pcm_conversion.h"
+#include "kestrel/engine/asp/preamp.h"
+#include "kestrel/engine/asp/record_asp.h"
+#include "kestrel/engine/asp/spectrum.h"
+#include "kestrel/engine/asp/volume_amplifier.h"
+#include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/pcm_sample_receiver.h"
 
 // The worker thread is owned by the manager and stopped in its destructor,
 // so the tasks it runs need no reference of their own (one would also keep

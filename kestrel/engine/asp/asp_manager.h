@@ -9,8 +9,8 @@
 // current one) is processed and may change the manager's stream state, so a
 // graph being torn down cannot disturb its successor.
 
-#ifndef KESTREL_ENGINE_ASP_MANAGER_H_
-#define KESTREL_ENGINE_ASP_MANAGER_H_
+#ifndef KESTREL_ENGINE_ASP_ASP_MANAGER_H_
+#define KESTREL_ENGINE_ASP_ASP_MANAGER_H_
 
 #include <stdint.h>
 
@@ -25,9 +25,9 @@
 #include "base/threading/thread.h"
 #include "base/threading/thread_checker.h"
 #include "base/timer.h"
-#include "kestrel/engine/audio_chunk.h"
-#include "kestrel/engine/guarded_slot.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/engine/asp/audio_chunk.h"
+#include "kestrel/foundation/guarded_slot.h"
+#include "kestrel/foundation/velk_unknown.h"
 #include "platform/dshow/dshow.h"
 
 class ASP;
@@ -200,4 +200,4 @@ class ASPManager : public velk::Unknown, public IUnknown {
   base::Thread thread_;
 };
 
-#endif  // KESTREL_ENGINE_ASP_MANAGER_H_
+#endif  // KESTREL_ENGINE_ASP_ASP_MANAGER_H_

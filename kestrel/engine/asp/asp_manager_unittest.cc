@@ -1,4 +1,4 @@
-#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/asp/asp_manager.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -15,18 +15,18 @@
 #include "base/threading/platform_thread.h"
 #include "base/time.h"
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_test_util.h"
-#include "kestrel/engine/audio_chunk.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/fake_media_sample.h"
-#include "kestrel/engine/iir_eq.h"
-#include "kestrel/engine/pcm_conversion.h"
-#include "kestrel/engine/pcm_sample_receiver.h"
-#include "kestrel/engine/preamp.h"
-#include "kestrel/engine/recording_test_util.h"
-#include "kestrel/engine/spectrum.h"
-#include "kestrel/engine/temp_folder_test_util.h"
-#include "kestrel/engine/volume_amplifier.h"
+#include "kestrel/engine/asp/asp_test_util.h"
+#include "kestrel/engine/asp/audio_chunk.h"
+#include "kestrel/engine/asp/fake_media_sample.h"
+#include "kestrel/engine/asp/iir_eq.h"
+#include "kestrel/engine/asp/pcm_conversion.h"
+#include "kestrel/engine/asp/preamp.h"
+#include "kestrel/engine/asp/spectrum.h"
+#include "kestrel/engine/asp/volume_amplifier.h"
+#include "kestrel/engine/encoders/recording_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
+#include "kestrel/pcm_sample_receiver.h"
 
 namespace {
 

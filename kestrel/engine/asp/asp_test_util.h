@@ -1,7 +1,7 @@
 // Test helper: holds one reference to a freshly made effect unit.
 
-#ifndef KESTREL_ENGINE_ASP_TEST_UTIL_H_
-#define KESTREL_ENGINE_ASP_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_ASP_ASP_TEST_UTIL_H_
+#define KESTREL_ENGINE_ASP_ASP_TEST_UTIL_H_
 
 #include <memory>
 #include <utility>
@@ -21,4 +21,4 @@ UnitPtr<T> MakeUnit(Args&&... args) {
   return UnitPtr<T>(unit);
 }
 
-#endif  // KESTREL_ENGINE_ASP_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_ASP_ASP_TEST_UTIL_H_

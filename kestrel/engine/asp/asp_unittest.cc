@@ -1,11 +1,11 @@
-#include "kestrel/engine/asp.h"
+#include "kestrel/engine/asp/asp.h"
 
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_test_util.h"
-#include "kestrel/engine/preamp.h"
+#include "kestrel/engine/asp/asp_test_util.h"
+#include "kestrel/engine/asp/preamp.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "kestrel/engine/audio_chunk.h"
+#include "kestrel/engine/asp/audio_chunk.h"
 
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "kestrel/engine/pcm_conversion.h"
+#include "kestrel/engine/asp/pcm_conversion.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#ifndef KESTREL_ENGINE_AUDIO_CHUNK_H_
-#define KESTREL_ENGINE_AUDIO_CHUNK_H_
+#ifndef KESTREL_ENGINE_ASP_AUDIO_CHUNK_H_
+#define KESTREL_ENGINE_ASP_AUDIO_CHUNK_H_
 
-#include "kestrel/engine/audio_chunk_interface.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
 
 // The one implementation of IAudioChunk. One chunk can be reused for every
 // buffer: Reserve grows the buffer only when a larger block arrives.
@@ -47,4 +47,4 @@ class AudioChunk : public IAudioChunk {
   int capacity_ = 0;         // Bytes.
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_CHUNK_H_
+#endif  // KESTREL_ENGINE_ASP_AUDIO_CHUNK_H_

@@ -1,8 +1,8 @@
 // The float PCM block the effect units work on: samples as 32-bit floats in
 // -1..1, interleaved by channel, with their format.
 
-#ifndef KESTREL_ENGINE_AUDIO_CHUNK_INTERFACE_H_
-#define KESTREL_ENGINE_AUDIO_CHUNK_INTERFACE_H_
+#ifndef KESTREL_ENGINE_ASP_AUDIO_CHUNK_INTERFACE_H_
+#define KESTREL_ENGINE_ASP_AUDIO_CHUNK_INTERFACE_H_
 
 class IAudioChunk {
  public:
@@ -44,4 +44,4 @@ class IAudioChunk {
   virtual void FreeBuffer() = 0;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_CHUNK_INTERFACE_H_
+#endif  // KESTREL_ENGINE_ASP_AUDIO_CHUNK_INTERFACE_H_

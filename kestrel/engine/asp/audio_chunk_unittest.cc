@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_chunk.h"
+#include "kestrel/engine/asp/audio_chunk.h"
 
 #include <stdint.h>
 

@@ -1,10 +1,10 @@
-#include "kestrel/media/audio_signal_processing_filter.h"
+#include "kestrel/engine/asp/audio_signal_processing_filter.h"
 
 #include <string.h>
 
 #include <algorithm>
 
-#include "kestrel/engine/asp_manager.h"
+#include "kestrel/engine/asp/asp_manager.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 // through the manager before delivering it. It keeps the manager told of
 // format, flushes, segments, the run state and the renderer's statistics.
 
-#ifndef KESTREL_MEDIA_AUDIO_SIGNAL_PROCESSING_FILTER_H_
-#define KESTREL_MEDIA_AUDIO_SIGNAL_PROCESSING_FILTER_H_
+#ifndef KESTREL_ENGINE_ASP_AUDIO_SIGNAL_PROCESSING_FILTER_H_
+#define KESTREL_ENGINE_ASP_AUDIO_SIGNAL_PROCESSING_FILTER_H_
 
 #include <stdint.h>
 
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class ASPManager;
 
@@ -65,4 +65,4 @@ class AudioSignalProcessingFilter : public base_classes_port::TransformFilter {
   int64_t samples_delivered_ = 0;
 };
 
-#endif  // KESTREL_MEDIA_AUDIO_SIGNAL_PROCESSING_FILTER_H_
+#endif  // KESTREL_ENGINE_ASP_AUDIO_SIGNAL_PROCESSING_FILTER_H_

@@ -1,4 +1,4 @@
-#include "kestrel/media/audio_signal_processing_filter.h"
+#include "kestrel/engine/asp/audio_signal_processing_filter.h"
 
 #include <string.h>
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/fake_media_sample.h"
-#include "kestrel/engine/pcm_sample_receiver.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/asp/fake_media_sample.h"
+#include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/media/stub_output_pin_test_util.h"
+#include "kestrel/pcm_sample_receiver.h"
 
 namespace {
 

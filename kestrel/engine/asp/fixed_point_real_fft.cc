@@ -1,4 +1,4 @@
-#include "kestrel/engine/fixed_point_real_fft.h"
+#include "kestrel/engine/asp/fixed_point_real_fft.h"
 
 #include <kiss_fftr.h>
 #include <math.h>

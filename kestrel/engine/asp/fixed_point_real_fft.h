@@ -3,8 +3,8 @@
 // and rounds the scaled result, so a value may differ by one unit from a
 // true fixed-point transform.
 
-#ifndef KESTREL_ENGINE_FIXED_POINT_REAL_FFT_H_
-#define KESTREL_ENGINE_FIXED_POINT_REAL_FFT_H_
+#ifndef KESTREL_ENGINE_ASP_FIXED_POINT_REAL_FFT_H_
+#define KESTREL_ENGINE_ASP_FIXED_POINT_REAL_FFT_H_
 
 #include <stdint.h>
 
@@ -44,4 +44,4 @@ class FixedPointRealFft {
   std::vector<float> frequency_;  // size / 2 + 1 interleaved pairs.
 };
 
-#endif  // KESTREL_ENGINE_FIXED_POINT_REAL_FFT_H_
+#endif  // KESTREL_ENGINE_ASP_FIXED_POINT_REAL_FFT_H_

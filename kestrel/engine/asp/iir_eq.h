@@ -1,9 +1,9 @@
-#ifndef KESTREL_ENGINE_IIR_EQ_H_
-#define KESTREL_ENGINE_IIR_EQ_H_
+#ifndef KESTREL_ENGINE_ASP_IIR_EQ_H_
+#define KESTREL_ENGINE_ASP_IIR_EQ_H_
 
 #include <atomic>
 
-#include "kestrel/engine/asp.h"
+#include "kestrel/engine/asp/asp.h"
 
 // Ten-band graphic equaliser: two passes of one-octave IIR band filters per
 // sample and channel (up to 8 channels), plus its own preamp.
@@ -69,4 +69,4 @@ class IIREq : public ASP {
   int k_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_IIR_EQ_H_
+#endif  // KESTREL_ENGINE_ASP_IIR_EQ_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/pcm_conversion.h"
+#include "kestrel/engine/asp/pcm_conversion.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,8 +1,8 @@
 // Sample conversions between little-endian PCM and the float samples of an
 // audio chunk.
 
-#ifndef KESTREL_ENGINE_PCM_CONVERSION_H_
-#define KESTREL_ENGINE_PCM_CONVERSION_H_
+#ifndef KESTREL_ENGINE_ASP_PCM_CONVERSION_H_
+#define KESTREL_ENGINE_ASP_PCM_CONVERSION_H_
 
 #include <stdint.h>
 
@@ -25,4 +25,4 @@ bool PcmToFloat(const uint8_t* src,
 // width. The output takes count x bits / 8 bytes.
 bool FloatToPcm(const float* src, int count, int bits_per_sample, uint8_t* dst);
 
-#endif  // KESTREL_ENGINE_PCM_CONVERSION_H_
+#endif  // KESTREL_ENGINE_ASP_PCM_CONVERSION_H_

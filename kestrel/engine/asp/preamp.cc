@@ -1,10 +1,10 @@
-#include "kestrel/engine/preamp.h"
+#include "kestrel/engine/asp/preamp.h"
 
 #include <math.h>
 
 #include <algorithm>
 
-#include "kestrel/engine/audio_chunk_interface.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
 
 Preamp::Preamp() = default;
 

@@ -1,9 +1,9 @@
-#ifndef KESTREL_ENGINE_PREAMP_H_
-#define KESTREL_ENGINE_PREAMP_H_
+#ifndef KESTREL_ENGINE_ASP_PREAMP_H_
+#define KESTREL_ENGINE_ASP_PREAMP_H_
 
 #include <atomic>
 
-#include "kestrel/engine/asp.h"
+#include "kestrel/engine/asp/asp.h"
 
 // First unit of the chain: a plain gain within -20..20 dB, without limiting
 // (the conversion back to PCM limits).
@@ -33,4 +33,4 @@ class Preamp : public ASP {
   std::atomic<float> tenths_{0.0f};
 };
 
-#endif  // KESTREL_ENGINE_PREAMP_H_
+#endif  // KESTREL_ENGINE_ASP_PREAMP_H_

@@ -1,11 +1,11 @@
-#include "kestrel/engine/record_asp.h"
+#include "kestrel/engine/asp/record_asp.h"
 
 #include <algorithm>
 
-#include "kestrel/engine/audio_chunk_interface.h"
-#include "kestrel/engine/encoder_interfaces.h"
-#include "kestrel/engine/pcm_conversion.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/encoder_interfaces.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
+#include "kestrel/engine/asp/pcm_conversion.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 namespace {
 

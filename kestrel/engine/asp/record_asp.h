@@ -4,17 +4,17 @@
 // audio was written; a recording that ends earlier is finished when its
 // unit goes.
 
-#ifndef KESTREL_ENGINE_RECORD_ASP_H_
-#define KESTREL_ENGINE_RECORD_ASP_H_
+#ifndef KESTREL_ENGINE_ASP_RECORD_ASP_H_
+#define KESTREL_ENGINE_ASP_RECORD_ASP_H_
 
 #include <stdint.h>
 
 #include <vector>
 
 #include "base/ref_counted.h"
-#include "kestrel/engine/asp.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/encoder.h"
+#include "kestrel/engine/asp/asp.h"
+#include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class RecordASP : public ASP {
  public:
@@ -69,4 +69,4 @@ class RecordASP : public ASP {
   std::vector<uint8_t> pcm_;
 };
 
-#endif  // KESTREL_ENGINE_RECORD_ASP_H_
+#endif  // KESTREL_ENGINE_ASP_RECORD_ASP_H_

@@ -1,11 +1,11 @@
-#include "kestrel/engine/spectrum.h"
+#include "kestrel/engine/asp/spectrum.h"
 
 #include <math.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "kestrel/engine/audio_chunk_interface.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
 
 namespace {
 

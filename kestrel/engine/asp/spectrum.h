@@ -1,10 +1,10 @@
-#ifndef KESTREL_ENGINE_SPECTRUM_H_
-#define KESTREL_ENGINE_SPECTRUM_H_
+#ifndef KESTREL_ENGINE_ASP_SPECTRUM_H_
+#define KESTREL_ENGINE_ASP_SPECTRUM_H_
 
 #include <stdint.h>
 
-#include "kestrel/engine/asp.h"
-#include "kestrel/engine/fixed_point_real_fft.h"
+#include "kestrel/engine/asp/asp.h"
+#include "kestrel/engine/asp/fixed_point_real_fft.h"
 
 // The playback spectrum: mixes a block to mono, pre-emphasises it and gives
 // the magnitudes of a 2048-point FFT. Bin k (k >= 1) lies at
@@ -46,4 +46,4 @@ class Spectrum : public ASP {
   float magnitudes_[kMaxMagnitudes];
 };
 
-#endif  // KESTREL_ENGINE_SPECTRUM_H_
+#endif  // KESTREL_ENGINE_ASP_SPECTRUM_H_

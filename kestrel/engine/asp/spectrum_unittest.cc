@@ -1,4 +1,4 @@
-#include "kestrel/engine/spectrum.h"
+#include "kestrel/engine/asp/spectrum.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_test_util.h"
-#include "kestrel/engine/audio_chunk.h"
+#include "kestrel/engine/asp/asp_test_util.h"
+#include "kestrel/engine/asp/audio_chunk.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "kestrel/engine/volume_amplifier.h"
+#include "kestrel/engine/asp/volume_amplifier.h"
 
 #include <math.h>
 
 #include <algorithm>
 
-#include "kestrel/engine/audio_chunk_interface.h"
+#include "kestrel/engine/asp/audio_chunk_interface.h"
 
 VolumeAmplifier::VolumeAmplifier() = default;
 

@@ -1,9 +1,9 @@
-#ifndef KESTREL_ENGINE_VOLUME_AMPLIFIER_H_
-#define KESTREL_ENGINE_VOLUME_AMPLIFIER_H_
+#ifndef KESTREL_ENGINE_ASP_VOLUME_AMPLIFIER_H_
+#define KESTREL_ENGINE_ASP_VOLUME_AMPLIFIER_H_
 
 #include <atomic>
 
-#include "kestrel/engine/asp.h"
+#include "kestrel/engine/asp/asp.h"
 
 // Last unit of the chain: boosts beyond full volume (100 %) and limits the
 // result to -1..1. At exactly 100 it does nothing at all.
@@ -33,4 +33,4 @@ class VolumeAmplifier : public ASP {
   std::atomic<int> volume_{100};
 };
 
-#endif  // KESTREL_ENGINE_VOLUME_AMPLIFIER_H_
+#endif  // KESTREL_ENGINE_ASP_VOLUME_AMPLIFIER_H_

@@ -1,10 +1,10 @@
-#include "kestrel/engine/volume_amplifier.h"
+#include "kestrel/engine/asp/volume_amplifier.h"
 
 #include <stdint.h>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_test_util.h"
-#include "kestrel/engine/audio_chunk.h"
+#include "kestrel/engine/asp/asp_test_util.h"
+#include "kestrel/engine/asp/audio_chunk.h"
 
 namespace {
 

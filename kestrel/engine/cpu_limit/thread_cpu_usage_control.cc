@@ -1,4 +1,4 @@
-#include "kestrel/engine/thread_cpu_usage_control.h"
+#include "kestrel/engine/cpu_limit/thread_cpu_usage_control.h"
 
 #include <sys/resource.h>
 #include <time.h>

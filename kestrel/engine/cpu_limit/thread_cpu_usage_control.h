@@ -9,15 +9,15 @@
 // scheduler, and a target is never left stopped: destroying any control
 // wakes every pausing target and voids pauses still in flight.
 
-#ifndef KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_H_
-#define KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_H_
+#ifndef KESTREL_ENGINE_CPU_LIMIT_THREAD_CPU_USAGE_CONTROL_H_
+#define KESTREL_ENGINE_CPU_LIMIT_THREAD_CPU_USAGE_CONTROL_H_
 
 #include <stdint.h>
 
 #include <atomic>
 
-#include "kestrel/engine/dll_root_obj.h"
-#include "kestrel/engine/thread_cpu_usage_control_interface.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
+#include "kestrel/thread_cpu_usage_control_interface.h"
 
 class ThreadCpuUsageControl : public DllRootObj, public IThreadCpuUsageControl {
  public:
@@ -75,4 +75,4 @@ class ThreadCpuUsageControl : public DllRootObj, public IThreadCpuUsageControl {
   IThreadCpuUsageProgress* progress_source_ = nullptr;
 };
 
-#endif  // KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_H_
+#endif  // KESTREL_ENGINE_CPU_LIMIT_THREAD_CPU_USAGE_CONTROL_H_

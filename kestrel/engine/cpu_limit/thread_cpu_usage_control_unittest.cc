@@ -1,4 +1,4 @@
-#include "kestrel/engine/thread_cpu_usage_control.h"
+#include "kestrel/engine/cpu_limit/thread_cpu_usage_control.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kestrel/engine/decoded_data_collector.h"
+#include "kestrel/engine/decoding/decoded_data_collector.h"
 
 #include <string.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <new>
 
-#include "kestrel/engine/decoded_input_pin.h"
+#include "kestrel/engine/decoding/decoded_input_pin.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 // the reader reads, flushes and resets the wake state, and the owner's
 // thread stops the collector before it drops the graph.
 
-#ifndef KESTREL_ENGINE_DECODED_DATA_COLLECTOR_H_
-#define KESTREL_ENGINE_DECODED_DATA_COLLECTOR_H_
+#ifndef KESTREL_ENGINE_DECODING_DECODED_DATA_COLLECTOR_H_
+#define KESTREL_ENGINE_DECODING_DECODED_DATA_COLLECTOR_H_
 
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/lock_holder.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/lock_holder.h"
 
 class DecodedInputPin;
 
@@ -98,4 +98,4 @@ inline void intrusive_ptr_release(DecodedDataCollector* collector) {
   collector->NonDelegatingRelease();
 }
 
-#endif  // KESTREL_ENGINE_DECODED_DATA_COLLECTOR_H_
+#endif  // KESTREL_ENGINE_DECODING_DECODED_DATA_COLLECTOR_H_

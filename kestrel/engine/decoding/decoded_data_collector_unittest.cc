@@ -1,14 +1,14 @@
 // The collector without a graph: which media types its pin takes, and the
 // ways a read ends when no data comes.
 
-#include "kestrel/engine/decoded_data_collector.h"
+#include "kestrel/engine/decoding/decoded_data_collector.h"
 
 #include <string.h>
 
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 
 namespace {
 

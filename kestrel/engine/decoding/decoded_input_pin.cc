@@ -1,8 +1,8 @@
-#include "kestrel/engine/decoded_input_pin.h"
+#include "kestrel/engine/decoding/decoded_input_pin.h"
 
 #include <string.h>
 
-#include "kestrel/engine/decoded_data_collector.h"
+#include "kestrel/engine/decoding/decoded_data_collector.h"
 
 DecodedInputPin::DecodedInputPin(DecodedDataCollector* collector,
                                  CCritSec* lock,

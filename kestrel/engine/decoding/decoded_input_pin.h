@@ -2,10 +2,10 @@
 // block and holds each sample until the collector's reader has taken all of
 // its bytes.
 
-#ifndef KESTREL_ENGINE_DECODED_INPUT_PIN_H_
-#define KESTREL_ENGINE_DECODED_INPUT_PIN_H_
+#ifndef KESTREL_ENGINE_DECODING_DECODED_INPUT_PIN_H_
+#define KESTREL_ENGINE_DECODING_DECODED_INPUT_PIN_H_
 
-#include "kestrel/engine/base_classes_port.h"
+#include "kestrel/foundation/base_classes_port.h"
 
 class DecodedDataCollector;
 
@@ -37,4 +37,4 @@ class DecodedInputPin : public base_classes_port::RenderedInputPin {
   DecodedDataCollector* const collector_;
 };
 
-#endif  // KESTREL_ENGINE_DECODED_INPUT_PIN_H_
+#endif  // KESTREL_ENGINE_DECODING_DECODED_INPUT_PIN_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/decoder_ex.h"
+#include "kestrel/engine/decoding/decoder_ex.h"
 
 // static
 HRESULT DecoderEx::Create(IDecoderEx** out) {

@@ -1,12 +1,12 @@
 // The decoder object behind the library's ordinal-2 export: a thin face
 // over one MediaInfoExtractor, whose thread it owns for its whole life.
 
-#ifndef KESTREL_ENGINE_DECODER_EX_H_
-#define KESTREL_ENGINE_DECODER_EX_H_
+#ifndef KESTREL_ENGINE_DECODING_DECODER_EX_H_
+#define KESTREL_ENGINE_DECODING_DECODER_EX_H_
 
-#include "kestrel/engine/decoder_ex_interface.h"
-#include "kestrel/engine/dll_root_obj.h"
-#include "kestrel/engine/media_info_extractor.h"
+#include "kestrel/decoder_ex_interface.h"
+#include "kestrel/engine/decoding/media_info_extractor.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
 
 class DecoderEx : public DllRootObj, public IDecoderEx {
  public:
@@ -29,4 +29,4 @@ class DecoderEx : public DllRootObj, public IDecoderEx {
   MediaInfoExtractor extractor_;
 };
 
-#endif  // KESTREL_ENGINE_DECODER_EX_H_
+#endif  // KESTREL_ENGINE_DECODING_DECODER_EX_H_

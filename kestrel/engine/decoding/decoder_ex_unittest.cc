@@ -3,7 +3,7 @@
 // seeks restart from the new position; compressed streams go through a
 // decoder; files that cannot be decoded leave no graph behind.
 
-#include "kestrel/engine/decoder_ex_interface.h"
+#include "kestrel/decoder_ex_interface.h"
 
 #include <stdlib.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/decoder_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/engine/decoding/decoder_test_util.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 namespace {
 

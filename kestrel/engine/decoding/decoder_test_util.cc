@@ -1,11 +1,11 @@
-#include "kestrel/engine/decoder_test_util.h"
+#include "kestrel/engine/decoding/decoder_test_util.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/modules.h"
 
 namespace decoder_test {

@@ -2,8 +2,8 @@
 // library's ordinal exports reached the way a host reaches them: kestrel.so
 // loaded by file name.
 
-#ifndef KESTREL_ENGINE_DECODER_TEST_UTIL_H_
-#define KESTREL_ENGINE_DECODER_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_DECODING_DECODER_TEST_UTIL_H_
+#define KESTREL_ENGINE_DECODING_DECODER_TEST_UTIL_H_
 
 #include <stdint.h>
 
@@ -46,4 +46,4 @@ class LoadedCore {
 
 }  // namespace decoder_test
 
-#endif  // KESTREL_ENGINE_DECODER_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_DECODING_DECODER_TEST_UTIL_H_

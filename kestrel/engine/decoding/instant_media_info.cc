@@ -1,13 +1,13 @@
-#include "kestrel/engine/instant_media_info.h"
+#include "kestrel/engine/decoding/instant_media_info.h"
 
 #include <string.h>
 
 #include <memory>
 #include <vector>
 
-#include "kestrel/engine/filter_module_loader.h"
+#include "kestrel/engine/modules/filter_module_loader.h"
 #include "kestrel/media/mpeg123_container.h"
-#include "kestrel/media/source_stream.h"
+#include "kestrel/source_stream.h"
 #include "platform/dshow/dshow.h"
 #include "platform/modules.h"
 

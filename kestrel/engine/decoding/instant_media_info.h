@@ -3,8 +3,8 @@
 // module's "QueryMediaInfo" are asked in turn, first with strict format
 // detection and then once more with detection relaxed.
 
-#ifndef KESTREL_ENGINE_INSTANT_MEDIA_INFO_H_
-#define KESTREL_ENGINE_INSTANT_MEDIA_INFO_H_
+#ifndef KESTREL_ENGINE_DECODING_INSTANT_MEDIA_INFO_H_
+#define KESTREL_ENGINE_DECODING_INSTANT_MEDIA_INFO_H_
 
 #include <stdint.h>
 
@@ -37,4 +37,4 @@ bool GetInstantMediaInfoFromSource(ISourceStream* source,
 // The short codec name of a media subtype; empty text when it is unknown.
 std::wstring CodecNameForSubtype(const GUID& subtype);
 
-#endif  // KESTREL_ENGINE_INSTANT_MEDIA_INFO_H_
+#endif  // KESTREL_ENGINE_DECODING_INSTANT_MEDIA_INFO_H_

@@ -1,12 +1,12 @@
-#include "kestrel/engine/instant_media_info.h"
+#include "kestrel/engine/decoding/instant_media_info.h"
 
 #include <string>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/playback_fixtures_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
-#include "kestrel/media/file_stream.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/player/playback_fixtures_test_util.h"
+#include "kestrel/file_stream.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/dshow/dshow.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "kestrel/engine/media_info_extractor.h"
+#include "kestrel/engine/decoding/media_info_extractor.h"
 
 #include <algorithm>
 
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
-#include "kestrel/engine/com_query.h"
-#include "kestrel/engine/decoded_data_collector.h"
-#include "kestrel/engine/graph_builder.h"
+#include "kestrel/engine/decoding/decoded_data_collector.h"
+#include "kestrel/engine/graph/graph_builder.h"
+#include "kestrel/foundation/com_query.h"
 #include "kestrel/media/media_source.h"
-#include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/splitter_interfaces.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // Read, Seek, GetPosition and GetFormat run on the caller's thread. One
 // caller at a time.
 
-#ifndef KESTREL_ENGINE_MEDIA_INFO_EXTRACTOR_H_
-#define KESTREL_ENGINE_MEDIA_INFO_EXTRACTOR_H_
+#ifndef KESTREL_ENGINE_DECODING_MEDIA_INFO_EXTRACTOR_H_
+#define KESTREL_ENGINE_DECODING_MEDIA_INFO_EXTRACTOR_H_
 
 #include <stdint.h>
 
@@ -17,8 +17,8 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/se_translated_thread.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/core_media_info.h"
+#include "kestrel/core_media_info.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
 class DecodedDataCollector;
@@ -76,4 +76,4 @@ class MediaInfoExtractor {
   SETranslatedThread thread_;
 };
 
-#endif  // KESTREL_ENGINE_MEDIA_INFO_EXTRACTOR_H_
+#endif  // KESTREL_ENGINE_DECODING_MEDIA_INFO_EXTRACTOR_H_

@@ -1,9 +1,9 @@
-#include "kestrel/engine/encoder.h"
+#include "kestrel/engine/encoders/encoder.h"
 
 #include "base/utf_string_conversions.h"
-#include "kestrel/engine/m4a_encoder.h"
-#include "kestrel/engine/mp3_encoder.h"
-#include "kestrel/engine/wave_encoder.h"
+#include "kestrel/engine/encoders/m4a_encoder.h"
+#include "kestrel/engine/encoders/mp3_encoder.h"
+#include "kestrel/engine/encoders/wave_encoder.h"
 
 namespace {
 

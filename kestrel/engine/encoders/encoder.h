@@ -1,8 +1,8 @@
 // Base of the recording encoders. An encoder is opened on a path, takes the
 // PCM of a recording buffer by buffer and finishes the file at the end.
 
-#ifndef KESTREL_ENGINE_ENCODER_H_
-#define KESTREL_ENGINE_ENCODER_H_
+#ifndef KESTREL_ENGINE_ENCODERS_ENCODER_H_
+#define KESTREL_ENGINE_ENCODERS_ENCODER_H_
 
 #include <fstream>
 #include <string>
@@ -52,4 +52,4 @@ class Encoder : public base::RefCounted<Encoder> {
 // for an unknown format or when opening fails.
 scoped_refptr<Encoder> CreateEncoder(const wchar_t* path, int format);
 
-#endif  // KESTREL_ENGINE_ENCODER_H_
+#endif  // KESTREL_ENGINE_ENCODERS_ENCODER_H_

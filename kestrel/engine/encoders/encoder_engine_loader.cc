@@ -1,8 +1,8 @@
-#include "kestrel/engine/encoder_engine_loader.h"
+#include "kestrel/engine/encoders/encoder_engine_loader.h"
 
 #include <mutex>
 
-#include "kestrel/engine/filter_module_loader.h"
+#include "kestrel/engine/modules/filter_module_loader.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Loads an encoding engine from the outside codec module "decoder.dll" in
 // the core library's folder, through the module's class object.
 
-#ifndef KESTREL_ENGINE_ENCODER_ENGINE_LOADER_H_
-#define KESTREL_ENGINE_ENCODER_ENGINE_LOADER_H_
+#ifndef KESTREL_ENGINE_ENCODERS_ENCODER_ENGINE_LOADER_H_
+#define KESTREL_ENGINE_ENCODERS_ENCODER_ENGINE_LOADER_H_
 
 #include <string>
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/encoder_interfaces.h"
+#include "kestrel/encoder_interfaces.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/modules.h"
 
 // One reference to a loaded module, freed with the holder.
@@ -41,4 +41,4 @@ bool LoadEncoderEngine(REFCLSID clsid,
 // own folder.
 void SetEncoderModuleFolderForTesting(const std::wstring& folder);
 
-#endif  // KESTREL_ENGINE_ENCODER_ENGINE_LOADER_H_
+#endif  // KESTREL_ENGINE_ENCODERS_ENCODER_ENGINE_LOADER_H_

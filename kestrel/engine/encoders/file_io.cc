@@ -1,4 +1,4 @@
-#include "kestrel/engine/file_io.h"
+#include "kestrel/engine/encoders/file_io.h"
 
 FileIO::FileIO(std::fstream* file) : file_(file) {}
 

@@ -1,13 +1,13 @@
 // The file an outside MP3 engine writes its output through: the encoder's
 // own file stream, which this object uses but does not own.
 
-#ifndef KESTREL_ENGINE_FILE_IO_H_
-#define KESTREL_ENGINE_FILE_IO_H_
+#ifndef KESTREL_ENGINE_ENCODERS_FILE_IO_H_
+#define KESTREL_ENGINE_ENCODERS_FILE_IO_H_
 
 #include <fstream>
 
-#include "kestrel/engine/encoder_interfaces.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/encoder_interfaces.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class FileIO : public velk::Unknown, public IEncoderCallback {
  public:
@@ -33,4 +33,4 @@ class FileIO : public velk::Unknown, public IEncoderCallback {
   std::fstream* const file_;
 };
 
-#endif  // KESTREL_ENGINE_FILE_IO_H_
+#endif  // KESTREL_ENGINE_ENCODERS_FILE_IO_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/m4a_encoder.h"
+#include "kestrel/engine/encoders/m4a_encoder.h"
 
 M4AEncoder::M4AEncoder() = default;
 

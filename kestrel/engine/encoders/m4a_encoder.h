@@ -1,13 +1,13 @@
 // Records M4A through the outside module's M4A engine, which writes the file
 // itself.
 
-#ifndef KESTREL_ENGINE_M4A_ENCODER_H_
-#define KESTREL_ENGINE_M4A_ENCODER_H_
+#ifndef KESTREL_ENGINE_ENCODERS_M4A_ENCODER_H_
+#define KESTREL_ENGINE_ENCODERS_M4A_ENCODER_H_
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/encoder.h"
-#include "kestrel/engine/encoder_engine_loader.h"
-#include "kestrel/engine/encoder_interfaces.h"
+#include "kestrel/encoder_interfaces.h"
+#include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/engine/encoders/encoder_engine_loader.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class M4AEncoder : public Encoder {
  public:
@@ -34,4 +34,4 @@ class M4AEncoder : public Encoder {
   int bits_per_sample_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_M4A_ENCODER_H_
+#endif  // KESTREL_ENGINE_ENCODERS_M4A_ENCODER_H_

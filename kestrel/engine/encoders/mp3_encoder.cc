@@ -1,6 +1,6 @@
-#include "kestrel/engine/mp3_encoder.h"
+#include "kestrel/engine/encoders/mp3_encoder.h"
 
-#include "kestrel/engine/file_io.h"
+#include "kestrel/engine/encoders/file_io.h"
 
 MP3Encoder::MP3Encoder() = default;
 

@@ -1,13 +1,13 @@
 // Records MP3 through the outside module's MP3 engine, which writes the
 // encoder's own file through a FileIO.
 
-#ifndef KESTREL_ENGINE_MP3_ENCODER_H_
-#define KESTREL_ENGINE_MP3_ENCODER_H_
+#ifndef KESTREL_ENGINE_ENCODERS_MP3_ENCODER_H_
+#define KESTREL_ENGINE_ENCODERS_MP3_ENCODER_H_
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/encoder.h"
-#include "kestrel/engine/encoder_engine_loader.h"
-#include "kestrel/engine/encoder_interfaces.h"
+#include "kestrel/encoder_interfaces.h"
+#include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/engine/encoders/encoder_engine_loader.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class MP3Encoder : public Encoder {
  public:
@@ -33,4 +33,4 @@ class MP3Encoder : public Encoder {
   ComPtr<IEncoderCallback> file_io_;
 };
 
-#endif  // KESTREL_ENGINE_MP3_ENCODER_H_
+#endif  // KESTREL_ENGINE_ENCODERS_MP3_ENCODER_H_

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_test_util.h"
-#include "kestrel/engine/audio_chunk.h"
-#include "kestrel/engine/encoder.h"
-#include "kestrel/engine/encoder_engine_loader.h"
-#include "kestrel/engine/record_asp.h"
-#include "kestrel/engine/recording_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/engine/asp/asp_test_util.h"
+#include "kestrel/engine/asp/audio_chunk.h"
+#include "kestrel/engine/asp/record_asp.h"
+#include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/engine/encoders/encoder_engine_loader.h"
+#include "kestrel/engine/encoders/recording_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 namespace {
 

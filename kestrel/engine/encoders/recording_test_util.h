@@ -1,8 +1,8 @@
 // Test helpers for recordings: little-endian fields of a written file, a
 // listener that keeps the events it receives, and 16-bit PCM.
 
-#ifndef KESTREL_ENGINE_RECORDING_TEST_UTIL_H_
-#define KESTREL_ENGINE_RECORDING_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_ENCODERS_RECORDING_TEST_UTIL_H_
+#define KESTREL_ENGINE_ENCODERS_RECORDING_TEST_UTIL_H_
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/utf_string_conversions.h"
-#include "kestrel/engine/encoder_interfaces.h"
+#include "kestrel/encoder_interfaces.h"
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
@@ -64,4 +64,4 @@ class RecordingListener : public IRecordingListener {
   ULONG refs_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_RECORDING_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_ENCODERS_RECORDING_TEST_UTIL_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/wave_encoder.h"
+#include "kestrel/engine/encoders/wave_encoder.h"
 
 #include <string.h>
 

@@ -2,12 +2,12 @@
 // first buffer, then the PCM as received. The sizes in the header are filled
 // in by Finish.
 
-#ifndef KESTREL_ENGINE_WAVE_ENCODER_H_
-#define KESTREL_ENGINE_WAVE_ENCODER_H_
+#ifndef KESTREL_ENGINE_ENCODERS_WAVE_ENCODER_H_
+#define KESTREL_ENGINE_ENCODERS_WAVE_ENCODER_H_
 
 #include <stdint.h>
 
-#include "kestrel/engine/encoder.h"
+#include "kestrel/engine/encoders/encoder.h"
 
 class WaveEncoder : public Encoder {
  public:
@@ -36,4 +36,4 @@ class WaveEncoder : public Encoder {
   uint8_t header_[kHeaderSize] = {};
 };
 
-#endif  // KESTREL_ENGINE_WAVE_ENCODER_H_
+#endif  // KESTREL_ENGINE_ENCODERS_WAVE_ENCODER_H_

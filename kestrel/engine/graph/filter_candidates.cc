@@ -1,14 +1,14 @@
-#include "kestrel/engine/filter_candidates.h"
+#include "kestrel/engine/graph/filter_candidates.h"
 
 #include <algorithm>
 #include <string>
 
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/audio_device_list.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/filter_module_loader.h"
-#include "kestrel/engine/global_player_config.h"
-#include "kestrel/media/audio_signal_processing_filter.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/asp/audio_signal_processing_filter.h"
+#include "kestrel/engine/modules/filter_module_loader.h"
+#include "kestrel/foundation/audio_device_list.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/mp3_decoder_filter.h"
 #include "kestrel/media/mpeg123_splitter.h"
 

@@ -3,14 +3,14 @@
 // first row of a list that can be created and connected. Row order is the
 // order of preference.
 
-#ifndef KESTREL_ENGINE_FILTER_CANDIDATES_H_
-#define KESTREL_ENGINE_FILTER_CANDIDATES_H_
+#ifndef KESTREL_ENGINE_GRAPH_FILTER_CANDIDATES_H_
+#define KESTREL_ENGINE_GRAPH_FILTER_CANDIDATES_H_
 
 #include <stddef.h>
 
 #include "base/ref_counted.h"
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/com.h"
 #include "platform/dshow/dshow.h"
 
@@ -112,4 +112,4 @@ HRESULT CreateASPFilterCandidates(ASPManager* manager,
                                   FilterCandidatesPtr* out);
 HRESULT CreateAudioRendererCandidates(FilterCandidatesPtr* out);
 
-#endif  // KESTREL_ENGINE_FILTER_CANDIDATES_H_
+#endif  // KESTREL_ENGINE_GRAPH_FILTER_CANDIDATES_H_

@@ -1,16 +1,16 @@
-#include "kestrel/engine/filter_candidates.h"
+#include "kestrel/engine/graph/filter_candidates.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/audio_device_list.h"
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/lock_holder.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/audio_device_list.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/lock_holder.h"
 #include "tests/modules/test_decoder_module.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "kestrel/engine/graph_builder.h"
+#include "kestrel/engine/graph/graph_builder.h"
 
 #include <wchar.h>
 
 #include <memory>
 
-#include "kestrel/engine/channel_select_interface.h"
-#include "kestrel/engine/error_modules.h"
-#include "kestrel/engine/filter_candidates.h"
-#include "kestrel/engine/graph_builder_filters.h"
-#include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/channel_select_interface.h"
+#include "kestrel/engine/graph/filter_candidates.h"
+#include "kestrel/engine/graph/graph_builder_filters.h"
+#include "kestrel/engine/player/error_modules.h"
+#include "kestrel/splitter_interfaces.h"
 
 const wchar_t kSourceFilterName[] = L"Source Filter";
 const wchar_t kMediaSplitterName[] = L"Media Splitter";

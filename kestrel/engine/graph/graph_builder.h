@@ -5,13 +5,13 @@
 // under fixed names by which the playback control finds them again.
 // One builder per graph, used on one thread.
 
-#ifndef KESTREL_ENGINE_GRAPH_BUILDER_H_
-#define KESTREL_ENGINE_GRAPH_BUILDER_H_
+#ifndef KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_H_
+#define KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_H_
 
 #include <string>
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/pin_enumeration.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/pin_enumeration.h"
 #include "platform/dshow/dshow.h"
 
 class ASPManager;
@@ -108,4 +108,4 @@ class GraphBuilder {
   ComPtr<IFilterGraph> graph_;
 };
 
-#endif  // KESTREL_ENGINE_GRAPH_BUILDER_H_
+#endif  // KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_H_

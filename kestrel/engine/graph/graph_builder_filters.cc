@@ -1,4 +1,4 @@
-#include "kestrel/engine/graph_builder_filters.h"
+#include "kestrel/engine/graph/graph_builder_filters.h"
 
 // static
 GraphBuilderFilters* GraphBuilderFilters::Default() {

@@ -2,10 +2,10 @@
 // few filters it makes by itself. The builder of a player uses the library's
 // own lists; tests hand in lists of their own filters.
 
-#ifndef KESTREL_ENGINE_GRAPH_BUILDER_FILTERS_H_
-#define KESTREL_ENGINE_GRAPH_BUILDER_FILTERS_H_
+#ifndef KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_FILTERS_H_
+#define KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_FILTERS_H_
 
-#include "kestrel/engine/filter_candidates.h"
+#include "kestrel/engine/graph/filter_candidates.h"
 #include "platform/dshow/dshow.h"
 
 class ASPManager;
@@ -34,4 +34,4 @@ class GraphBuilderFilters {
   virtual HRESULT CreateChannelSelect(IBaseFilter** out);
 };
 
-#endif  // KESTREL_ENGINE_GRAPH_BUILDER_FILTERS_H_
+#endif  // KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_FILTERS_H_

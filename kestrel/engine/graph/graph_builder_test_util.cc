@@ -1,9 +1,9 @@
-#include "kestrel/engine/graph_builder_test_util.h"
+#include "kestrel/engine/graph/graph_builder_test_util.h"
 
 #include <algorithm>
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/pin_enumeration.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/pin_enumeration.h"
 
 namespace graph_test {
 

@@ -2,17 +2,17 @@
 // the media types a test gives them, candidate lists of such stubs that log
 // which rows were made, and a GraphBuilderFilters that serves those lists.
 
-#ifndef KESTREL_ENGINE_GRAPH_BUILDER_TEST_UTIL_H_
-#define KESTREL_ENGINE_GRAPH_BUILDER_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_TEST_UTIL_H_
+#define KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_TEST_UTIL_H_
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "kestrel/engine/base_classes_port.h"
-#include "kestrel/engine/graph_builder_filters.h"
-#include "kestrel/engine/lock_holder.h"
-#include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/engine/graph/graph_builder_filters.h"
+#include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/lock_holder.h"
+#include "kestrel/splitter_interfaces.h"
 
 namespace graph_test {
 
@@ -133,4 +133,4 @@ std::wstring LabelIn(IFilterGraph* graph, const std::wstring& name);
 
 }  // namespace graph_test
 
-#endif  // KESTREL_ENGINE_GRAPH_BUILDER_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_GRAPH_GRAPH_BUILDER_TEST_UTIL_H_

@@ -1,13 +1,13 @@
-#include "kestrel/engine/graph_builder.h"
+#include "kestrel/engine/graph/graph_builder.h"
 
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/graph_builder_test_util.h"
-#include "kestrel/engine/modularized_error.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/graph/graph_builder_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/player/modularized_error.h"
 
 namespace graph_test {
 namespace {

@@ -1,6 +1,6 @@
-#include "kestrel/engine/auto_unload_filter.h"
+#include "kestrel/engine/modules/auto_unload_filter.h"
 
-#include "kestrel/engine/module_unloader.h"
+#include "kestrel/engine/modules/module_unloader.h"
 
 AutoUnloadFilter::AutoUnloadFilter() = default;
 

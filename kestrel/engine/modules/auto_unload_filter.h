@@ -2,11 +2,11 @@
 // but IUnknown comes from the module's object, and the module is released
 // (see PostModuleUnload) when the last reference to the whole goes.
 
-#ifndef KESTREL_ENGINE_AUTO_UNLOAD_FILTER_H_
-#define KESTREL_ENGINE_AUTO_UNLOAD_FILTER_H_
+#ifndef KESTREL_ENGINE_MODULES_AUTO_UNLOAD_FILTER_H_
+#define KESTREL_ENGINE_MODULES_AUTO_UNLOAD_FILTER_H_
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class AutoUnloadFilter : public velk::Unknown {
  public:
@@ -24,4 +24,4 @@ class AutoUnloadFilter : public velk::Unknown {
   ComPtr<IUnknown> inner_;
 };
 
-#endif  // KESTREL_ENGINE_AUTO_UNLOAD_FILTER_H_
+#endif  // KESTREL_ENGINE_MODULES_AUTO_UNLOAD_FILTER_H_

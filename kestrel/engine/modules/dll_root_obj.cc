@@ -1,4 +1,4 @@
-#include "kestrel/engine/dll_root_obj.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
 
 #include <new>
 

@@ -3,11 +3,11 @@
 // the library's singletons register with, the last one destroys it and with
 // it every singleton, so a later object starts from a fresh library state.
 
-#ifndef KESTREL_ENGINE_DLL_ROOT_OBJ_H_
-#define KESTREL_ENGINE_DLL_ROOT_OBJ_H_
+#ifndef KESTREL_ENGINE_MODULES_DLL_ROOT_OBJ_H_
+#define KESTREL_ENGINE_MODULES_DLL_ROOT_OBJ_H_
 
 #include "base/at_exit.h"
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class DllRootObj : public velk::Unknown {
  public:
@@ -19,4 +19,4 @@ class DllRootObj : public velk::Unknown {
   static base::AtExitManager* at_exit_manager();
 };
 
-#endif  // KESTREL_ENGINE_DLL_ROOT_OBJ_H_
+#endif  // KESTREL_ENGINE_MODULES_DLL_ROOT_OBJ_H_

@@ -1,10 +1,10 @@
 // Keeps the library active (at-exit manager alive) for one test, so every
 // test starts and ends with fresh library singletons.
 
-#ifndef KESTREL_ENGINE_ENGINE_TEST_UTIL_H_
-#define KESTREL_ENGINE_ENGINE_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_MODULES_ENGINE_TEST_UTIL_H_
+#define KESTREL_ENGINE_MODULES_ENGINE_TEST_UTIL_H_
 
-#include "kestrel/engine/dll_root_obj.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
 
 class ScopedLibraryActivation {
  public:
@@ -17,4 +17,4 @@ class ScopedLibraryActivation {
   DllRootObj* const object_;
 };
 
-#endif  // KESTREL_ENGINE_ENGINE_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_MODULES_ENGINE_TEST_UTIL_H_

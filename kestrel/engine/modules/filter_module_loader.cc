@@ -1,9 +1,9 @@
-#include "kestrel/engine/filter_module_loader.h"
+#include "kestrel/engine/modules/filter_module_loader.h"
 
 #include <vector>
 
-#include "kestrel/engine/auto_unload_filter.h"
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/engine/modules/auto_unload_filter.h"
+#include "kestrel/foundation/global_player_config.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 

@@ -4,8 +4,8 @@
 // settings record, and a wrapped filter unloads its module once the last
 // reference is gone and the module agrees.
 
-#ifndef KESTREL_ENGINE_FILTER_MODULE_LOADER_H_
-#define KESTREL_ENGINE_FILTER_MODULE_LOADER_H_
+#ifndef KESTREL_ENGINE_MODULES_FILTER_MODULE_LOADER_H_
+#define KESTREL_ENGINE_MODULES_FILTER_MODULE_LOADER_H_
 
 #include <string>
 
@@ -36,4 +36,4 @@ HRESULT LoadFilterFromModule(const wchar_t* path,
                              REFCLSID clsid,
                              IBaseFilter** out);
 
-#endif  // KESTREL_ENGINE_FILTER_MODULE_LOADER_H_
+#endif  // KESTREL_ENGINE_MODULES_FILTER_MODULE_LOADER_H_

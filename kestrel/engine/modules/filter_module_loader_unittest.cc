@@ -1,4 +1,4 @@
-#include "kestrel/engine/filter_module_loader.h"
+#include "kestrel/engine/modules/filter_module_loader.h"
 
 #include <dlfcn.h>
 
@@ -7,11 +7,11 @@
 #include "base/task.h"
 #include "base/threading/thread.h"
 #include "gtest/gtest.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/global_player_config.h"
-#include "kestrel/engine/module_unloader.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/modules/module_unloader.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/global_player_config.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "tests/modules/test_decoder_module.h"

@@ -1,4 +1,4 @@
-#include "kestrel/engine/module_unloader.h"
+#include "kestrel/engine/modules/module_unloader.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/se_translated_thread.h"
-#include "kestrel/engine/dll_root_obj.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
 #include "platform/com.h"
 #include "platform/modules.h"
 

@@ -1,7 +1,7 @@
 // Deferred unloading of outside modules.
 
-#ifndef KESTREL_ENGINE_MODULE_UNLOADER_H_
-#define KESTREL_ENGINE_MODULE_UNLOADER_H_
+#ifndef KESTREL_ENGINE_MODULES_MODULE_UNLOADER_H_
+#define KESTREL_ENGINE_MODULES_MODULE_UNLOADER_H_
 
 #include "platform/types.h"
 
@@ -20,4 +20,4 @@ void UnloadModuleIfUnused(HMODULE module);
 // false when that thread was never started.
 bool FlushUnloadThreadForTesting();
 
-#endif  // KESTREL_ENGINE_MODULE_UNLOADER_H_
+#endif  // KESTREL_ENGINE_MODULES_MODULE_UNLOADER_H_

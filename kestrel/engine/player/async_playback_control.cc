@@ -1,17 +1,17 @@
-#include "kestrel/engine/async_playback_control.h"
+#include "kestrel/engine/player/async_playback_control.h"
 
 #include <math.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "kestrel/engine/com_query.h"
-#include "kestrel/engine/conversion_helpers.h"
-#include "kestrel/engine/error_modules.h"
-#include "kestrel/engine/function_task.h"
-#include "kestrel/engine/open_request.h"
-#include "kestrel/engine/playback_control.h"
-#include "kestrel/engine/volume_notify.h"
+#include "kestrel/engine/player/conversion_helpers.h"
+#include "kestrel/engine/player/error_modules.h"
+#include "kestrel/engine/player/open_request.h"
+#include "kestrel/engine/player/playback_control.h"
+#include "kestrel/engine/player/volume_notify.h"
+#include "kestrel/foundation/com_query.h"
+#include "kestrel/foundation/function_task.h"
 #include "kestrel/media/media_source.h"
 #include "platform/kernel.h"
 

@@ -4,8 +4,8 @@
 // states, progress, duration and buffering go up through signals, errors
 // through the error registry.
 
-#ifndef KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_
-#define KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_
+#ifndef KESTREL_ENGINE_PLAYER_ASYNC_PLAYBACK_CONTROL_H_
+#define KESTREL_ENGINE_PLAYER_ASYNC_PLAYBACK_CONTROL_H_
 
 #include <stdint.h>
 
@@ -19,11 +19,11 @@
 #include "base/threading/se_translated_thread.h"
 #include "base/threading/thread_checker.h"
 #include "base/timer.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/core_player_interfaces.h"
-#include "kestrel/engine/media_event_window.h"
-#include "kestrel/engine/velk_unknown.h"
-#include "kestrel/media/buffering_control.h"
+#include "kestrel/buffering_interfaces.h"
+#include "kestrel/core_player_interfaces.h"
+#include "kestrel/engine/player/media_event_window.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 class OpenRequest;
 class PlaybackControl;
@@ -192,4 +192,4 @@ class AsyncPlaybackControl : public velk::Unknown,
   int64_t buffered_span_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_ASYNC_PLAYBACK_CONTROL_H_
+#endif  // KESTREL_ENGINE_PLAYER_ASYNC_PLAYBACK_CONTROL_H_

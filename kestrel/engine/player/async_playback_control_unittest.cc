@@ -1,7 +1,7 @@
 // The playback control's own rules, seen through its signals: opens that
 // collapse, and graph aborts that recur.
 
-#include "kestrel/engine/async_playback_control.h"
+#include "kestrel/engine/player/async_playback_control.h"
 
 #include <stdlib.h>
 
@@ -12,13 +12,13 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/error_modules.h"
-#include "kestrel/engine/function_task.h"
-#include "kestrel/engine/open_request.h"
-#include "kestrel/engine/playback_fixtures_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
-#include "kestrel/media/file_stream.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/player/error_modules.h"
+#include "kestrel/engine/player/open_request.h"
+#include "kestrel/engine/player/playback_fixtures_test_util.h"
+#include "kestrel/file_stream.h"
+#include "kestrel/foundation/function_task.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/media_source.h"
 #include "platform/audio/software_mixer.h"
 

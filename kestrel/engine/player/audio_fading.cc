@@ -1,13 +1,13 @@
-#include "kestrel/engine/audio_fading.h"
+#include "kestrel/engine/player/audio_fading.h"
 
 #include <mutex>
 
 #include "base/singleton.h"
 #include "base/task.h"
 #include "base/threading/thread.h"
-#include "kestrel/engine/com_query.h"
-#include "kestrel/engine/conversion_helpers.h"
-#include "kestrel/engine/function_task.h"
+#include "kestrel/engine/player/conversion_helpers.h"
+#include "kestrel/foundation/com_query.h"
+#include "kestrel/foundation/function_task.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // current fade by changing its state's flags, which the old fade's tasks see
 // at their next step.
 
-#ifndef KESTREL_ENGINE_AUDIO_FADING_H_
-#define KESTREL_ENGINE_AUDIO_FADING_H_
+#ifndef KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
+#define KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
 
 #include <stdint.h>
 
@@ -17,7 +17,7 @@
 
 #include "base/ref_counted.h"
 #include "base/task.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
 class FadingState : public base::RefCountedThreadSafe<FadingState> {
@@ -122,4 +122,4 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   std::atomic<int> pending_seeks_{0};
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_FADING_H_
+#endif  // KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_

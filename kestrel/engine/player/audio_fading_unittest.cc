@@ -1,4 +1,4 @@
-#include "kestrel/engine/audio_fading.h"
+#include "kestrel/engine/player/audio_fading.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Volume and text conversions shared by the playback control, the decoded
 // data collector and the network streams.
 
-#ifndef KESTREL_ENGINE_CONVERSION_HELPERS_H_
-#define KESTREL_ENGINE_CONVERSION_HELPERS_H_
+#ifndef KESTREL_ENGINE_PLAYER_CONVERSION_HELPERS_H_
+#define KESTREL_ENGINE_PLAYER_CONVERSION_HELPERS_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ std::string NarrowStringFromWide(const std::wstring& text);
 // Wide text to narrow text in the system's ANSI code page.
 std::string AnsiStringFromWide(const std::wstring& text);
 
-#endif  // KESTREL_ENGINE_CONVERSION_HELPERS_H_
+#endif  // KESTREL_ENGINE_PLAYER_CONVERSION_HELPERS_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/conversion_helpers.h"
+#include "kestrel/engine/player/conversion_helpers.h"
 
 #include "gtest/gtest.h"
 

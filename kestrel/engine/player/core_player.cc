@@ -1,14 +1,14 @@
-#include "kestrel/engine/core_player.h"
+#include "kestrel/engine/player/core_player.h"
 
 #include <algorithm>
 
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/async_playback_control.h"
-#include "kestrel/engine/audio_device_list.h"
-#include "kestrel/engine/global_player_config.h"
-#include "kestrel/engine/modularized_error.h"
-#include "kestrel/engine/open_request.h"
-#include "kestrel/engine/spectrum_relay.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/player/async_playback_control.h"
+#include "kestrel/engine/player/modularized_error.h"
+#include "kestrel/engine/player/open_request.h"
+#include "kestrel/engine/player/spectrum_relay.h"
+#include "kestrel/foundation/audio_device_list.h"
+#include "kestrel/foundation/global_player_config.h"
 #include "platform/kernel.h"
 
 CorePlayer::CorePlayer(ICorePlayEventSink* sink) : sink_(sink) {

@@ -3,17 +3,17 @@
 // library settings, which turns the control's signals into calls of the
 // host's sink.
 
-#ifndef KESTREL_ENGINE_CORE_PLAYER_H_
-#define KESTREL_ENGINE_CORE_PLAYER_H_
+#ifndef KESTREL_ENGINE_PLAYER_CORE_PLAYER_H_
+#define KESTREL_ENGINE_PLAYER_CORE_PLAYER_H_
 
 #include <atomic>
 #include <memory>
 
 #include <boost/signals2/connection.hpp>
 
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/core_player_interfaces.h"
-#include "kestrel/engine/dll_root_obj.h"
+#include "kestrel/core_player_interfaces.h"
+#include "kestrel/engine/modules/dll_root_obj.h"
+#include "kestrel/foundation/com_ptr.h"
 
 class AsyncPlaybackControl;
 class SpectrumRelay;
@@ -108,4 +108,4 @@ class CorePlayer : public DllRootObj,
   std::atomic<bool> mute_{false};
 };
 
-#endif  // KESTREL_ENGINE_CORE_PLAYER_H_
+#endif  // KESTREL_ENGINE_PLAYER_CORE_PLAYER_H_

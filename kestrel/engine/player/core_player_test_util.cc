@@ -1,4 +1,4 @@
-#include "kestrel/engine/core_player_test_util.h"
+#include "kestrel/engine/player/core_player_test_util.h"
 
 #include <chrono>
 

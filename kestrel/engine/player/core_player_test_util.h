@@ -1,8 +1,8 @@
 // A host sink that records every event with the thread it arrived on, and
 // waits for events, for the tests of the player object.
 
-#ifndef KESTREL_ENGINE_CORE_PLAYER_TEST_UTIL_H_
-#define KESTREL_ENGINE_CORE_PLAYER_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_PLAYER_CORE_PLAYER_TEST_UTIL_H_
+#define KESTREL_ENGINE_PLAYER_CORE_PLAYER_TEST_UTIL_H_
 
 #include <stdint.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel/engine/core_player_interfaces.h"
+#include "kestrel/core_player_interfaces.h"
 
 namespace playback_test {
 
@@ -81,4 +81,4 @@ class RecordingSink : public ICorePlayEventSink {
 
 }  // namespace playback_test
 
-#endif  // KESTREL_ENGINE_CORE_PLAYER_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_PLAYER_CORE_PLAYER_TEST_UTIL_H_

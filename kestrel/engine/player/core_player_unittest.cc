@@ -1,7 +1,7 @@
 // The player object end to end: files through the core's graph to the null
 // output (real-time pace), events checked at the host's sink.
 
-#include "kestrel/engine/core_player.h"
+#include "kestrel/engine/player/core_player.h"
 
 #include <stdlib.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/core_player_test_util.h"
-#include "kestrel/engine/modularized_error.h"
-#include "kestrel/engine/playback_fixtures_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
-#include "kestrel/media/file_stream.h"
+#include "kestrel/engine/player/core_player_test_util.h"
+#include "kestrel/engine/player/modularized_error.h"
+#include "kestrel/engine/player/playback_fixtures_test_util.h"
+#include "kestrel/file_stream.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel.h"

@@ -1,4 +1,4 @@
-#include "kestrel/engine/error_modules.h"
+#include "kestrel/engine/player/error_modules.h"
 
 using modularized_error::ErrorCodeInfo;
 using modularized_error::MakeErrorCode;

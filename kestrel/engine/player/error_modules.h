@@ -1,13 +1,13 @@
 // The error modules of the core: each raising component's MyError turns one
 // of its indexes into a code carrying the component's registered module id.
 
-#ifndef KESTREL_ENGINE_ERROR_MODULES_H_
-#define KESTREL_ENGINE_ERROR_MODULES_H_
+#ifndef KESTREL_ENGINE_PLAYER_ERROR_MODULES_H_
+#define KESTREL_ENGINE_PLAYER_ERROR_MODULES_H_
 
 #include <string>
 #include <vector>
 
-#include "kestrel/engine/modularized_error.h"
+#include "kestrel/engine/player/modularized_error.h"
 
 namespace async_playback_control_error {
 
@@ -42,4 +42,4 @@ class MyError : public modularized_error::detail::ErrorBase {
 
 }  // namespace graph_builder_error
 
-#endif  // KESTREL_ENGINE_ERROR_MODULES_H_
+#endif  // KESTREL_ENGINE_PLAYER_ERROR_MODULES_H_

@@ -3,12 +3,12 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
-#include "kestrel/engine/audio_information_extracter.h"
-#include "kestrel/engine/core_player.h"
-#include "kestrel/engine/decoder_ex.h"
-#include "kestrel/engine/decoder_ex_analysis_decoder.h"
-#include "kestrel/engine/instant_media_info.h"
-#include "kestrel/engine/thread_cpu_usage_control.h"
+#include "kestrel/engine/analysis/audio_information_extracter.h"
+#include "kestrel/engine/analysis/decoder_ex_analysis_decoder.h"
+#include "kestrel/engine/cpu_limit/thread_cpu_usage_control.h"
+#include "kestrel/engine/decoding/decoder_ex.h"
+#include "kestrel/engine/decoding/instant_media_info.h"
+#include "kestrel/engine/player/core_player.h"
 #include "platform/com.h"
 #include "platform/modules.h"
 

@@ -1,4 +1,4 @@
-#include "kestrel/engine/media_event_window.h"
+#include "kestrel/engine/player/media_event_window.h"
 
 #include <utility>
 

@@ -3,13 +3,13 @@
 // graph's event queue and hands each event to a callback, so the playback
 // thread hears of completion and aborts without polling.
 
-#ifndef KESTREL_ENGINE_MEDIA_EVENT_WINDOW_H_
-#define KESTREL_ENGINE_MEDIA_EVENT_WINDOW_H_
+#ifndef KESTREL_ENGINE_PLAYER_MEDIA_EVENT_WINDOW_H_
+#define KESTREL_ENGINE_PLAYER_MEDIA_EVENT_WINDOW_H_
 
 #include <functional>
 #include <memory>
 
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 #include "platform/user.h"
 
@@ -54,4 +54,4 @@ class MediaEventWindow {
   Callback callback_;
 };
 
-#endif  // KESTREL_ENGINE_MEDIA_EVENT_WINDOW_H_
+#endif  // KESTREL_ENGINE_PLAYER_MEDIA_EVENT_WINDOW_H_

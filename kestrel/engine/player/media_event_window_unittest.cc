@@ -1,12 +1,12 @@
 // The event window on the test thread: the graph manager posts to it, the
 // test pumps the thread's window messages as the playback thread does.
 
-#include "kestrel/engine/media_event_window.h"
+#include "kestrel/engine/player/media_event_window.h"
 
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kestrel/engine/modularized_error.h"
+#include "kestrel/engine/player/modularized_error.h"
 
 namespace modularized_error {
 

@@ -3,8 +3,8 @@
 // name and table once; the error event source looks the kind up and fires
 // one process-wide signal.
 
-#ifndef KESTREL_ENGINE_MODULARIZED_ERROR_H_
-#define KESTREL_ENGINE_MODULARIZED_ERROR_H_
+#ifndef KESTREL_ENGINE_PLAYER_MODULARIZED_ERROR_H_
+#define KESTREL_ENGINE_PLAYER_MODULARIZED_ERROR_H_
 
 #include <map>
 #include <memory>
@@ -128,4 +128,4 @@ class ErrorEventSource {
 
 }  // namespace modularized_error
 
-#endif  // KESTREL_ENGINE_MODULARIZED_ERROR_H_
+#endif  // KESTREL_ENGINE_PLAYER_MODULARIZED_ERROR_H_

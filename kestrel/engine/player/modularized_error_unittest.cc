@@ -1,12 +1,12 @@
-#include "kestrel/engine/modularized_error.h"
+#include "kestrel/engine/player/modularized_error.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/error_modules.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/player/error_modules.h"
 
 namespace modularized_error {
 namespace {

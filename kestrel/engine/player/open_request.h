@@ -2,17 +2,17 @@
 // control: the source to read (a host stream, a byte stream, a path or a
 // ready source filter), the track's start and end, and the host's cookie.
 
-#ifndef KESTREL_ENGINE_OPEN_REQUEST_H_
-#define KESTREL_ENGINE_OPEN_REQUEST_H_
+#ifndef KESTREL_ENGINE_PLAYER_OPEN_REQUEST_H_
+#define KESTREL_ENGINE_PLAYER_OPEN_REQUEST_H_
 
 #include <stdint.h>
 
 #include <string>
 
 #include "base/ref_counted.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/core_player_interfaces.h"
-#include "kestrel/media/source_stream.h"
+#include "kestrel/core_player_interfaces.h"
+#include "kestrel/foundation/com_ptr.h"
+#include "kestrel/source_stream.h"
 
 class OpenRequest : public base::RefCounted<OpenRequest> {
  public:
@@ -31,4 +31,4 @@ class OpenRequest : public base::RefCounted<OpenRequest> {
   ~OpenRequest() = default;
 };
 
-#endif  // KESTREL_ENGINE_OPEN_REQUEST_H_
+#endif  // KESTREL_ENGINE_PLAYER_OPEN_REQUEST_H_

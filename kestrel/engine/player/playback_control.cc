@@ -1,14 +1,14 @@
-#include "kestrel/engine/playback_control.h"
+#include "kestrel/engine/player/playback_control.h"
 
 #include <math.h>
 
-#include "kestrel/engine/asp_manager.h"
-#include "kestrel/engine/channel_select_interface.h"
-#include "kestrel/engine/com_query.h"
-#include "kestrel/engine/conversion_helpers.h"
-#include "kestrel/engine/graph_builder.h"
-#include "kestrel/media/buffering_control.h"
-#include "kestrel/media/splitter_interfaces.h"
+#include "kestrel/buffering_interfaces.h"
+#include "kestrel/channel_select_interface.h"
+#include "kestrel/engine/asp/asp_manager.h"
+#include "kestrel/engine/graph/graph_builder.h"
+#include "kestrel/engine/player/conversion_helpers.h"
+#include "kestrel/foundation/com_query.h"
+#include "kestrel/splitter_interfaces.h"
 #include "platform/kernel.h"
 
 PlaybackControl::PlaybackControl() = default;

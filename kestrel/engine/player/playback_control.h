@@ -4,8 +4,8 @@
 // thread "PlaybackControl" only, except GetMediaInfo, which any thread may
 // call. A graph that ends in the DirectSound renderer gets a fader.
 
-#ifndef KESTREL_ENGINE_PLAYBACK_CONTROL_H_
-#define KESTREL_ENGINE_PLAYBACK_CONTROL_H_
+#ifndef KESTREL_ENGINE_PLAYER_PLAYBACK_CONTROL_H_
+#define KESTREL_ENGINE_PLAYER_PLAYBACK_CONTROL_H_
 
 #include <stdint.h>
 
@@ -14,9 +14,9 @@
 
 #include "base/ref_counted.h"
 #include "base/time.h"
-#include "kestrel/engine/audio_fading.h"
-#include "kestrel/engine/com_ptr.h"
-#include "kestrel/engine/core_media_info.h"
+#include "kestrel/core_media_info.h"
+#include "kestrel/engine/player/audio_fading.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
 class GraphBuilder;
@@ -87,4 +87,4 @@ class PlaybackControl : public base::RefCounted<PlaybackControl> {
   int64_t saved_position_ = 0;
 };
 
-#endif  // KESTREL_ENGINE_PLAYBACK_CONTROL_H_
+#endif  // KESTREL_ENGINE_PLAYER_PLAYBACK_CONTROL_H_

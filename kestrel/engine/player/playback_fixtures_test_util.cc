@@ -1,4 +1,4 @@
-#include "kestrel/engine/playback_fixtures_test_util.h"
+#include "kestrel/engine/player/playback_fixtures_test_util.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 
 namespace playback_test {
 

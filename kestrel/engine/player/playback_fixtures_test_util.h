@@ -2,8 +2,8 @@
 // when the test binary exits: WAVE files written here, MP3 files encoded
 // from them with lame.
 
-#ifndef KESTREL_ENGINE_PLAYBACK_FIXTURES_TEST_UTIL_H_
-#define KESTREL_ENGINE_PLAYBACK_FIXTURES_TEST_UTIL_H_
+#ifndef KESTREL_ENGINE_PLAYER_PLAYBACK_FIXTURES_TEST_UTIL_H_
+#define KESTREL_ENGINE_PLAYER_PLAYBACK_FIXTURES_TEST_UTIL_H_
 
 #include <stdint.h>
 
@@ -34,4 +34,4 @@ std::string MakeFile(const std::string& name,
 
 }  // namespace playback_test
 
-#endif  // KESTREL_ENGINE_PLAYBACK_FIXTURES_TEST_UTIL_H_
+#endif  // KESTREL_ENGINE_PLAYER_PLAYBACK_FIXTURES_TEST_UTIL_H_

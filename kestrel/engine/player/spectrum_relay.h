@@ -3,8 +3,8 @@
 // goes: Close() waits for that call and stops later ones, so nothing reaches
 // a player that is being released.
 
-#ifndef KESTREL_ENGINE_SPECTRUM_RELAY_H_
-#define KESTREL_ENGINE_SPECTRUM_RELAY_H_
+#ifndef KESTREL_ENGINE_PLAYER_SPECTRUM_RELAY_H_
+#define KESTREL_ENGINE_PLAYER_SPECTRUM_RELAY_H_
 
 #include <functional>
 #include <mutex>
@@ -25,4 +25,4 @@ class SpectrumRelay {
   Target target_;
 };
 
-#endif  // KESTREL_ENGINE_SPECTRUM_RELAY_H_
+#endif  // KESTREL_ENGINE_PLAYER_SPECTRUM_RELAY_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/spectrum_relay.h"
+#include "kestrel/engine/player/spectrum_relay.h"
 
 #include <atomic>
 #include <future>

@@ -1,4 +1,4 @@
-#include "kestrel/engine/volume_notify.h"
+#include "kestrel/engine/player/volume_notify.h"
 
 #include <utility>
 

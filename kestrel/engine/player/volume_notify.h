@@ -3,15 +3,15 @@
 // watched is the one the layer gives for the output the audio renderers
 // play to; Start answers false when that output has none.
 
-#ifndef KESTREL_ENGINE_VOLUME_NOTIFY_H_
-#define KESTREL_ENGINE_VOLUME_NOTIFY_H_
+#ifndef KESTREL_ENGINE_PLAYER_VOLUME_NOTIFY_H_
+#define KESTREL_ENGINE_PLAYER_VOLUME_NOTIFY_H_
 
 #include <atomic>
 #include <memory>
 
 #include <boost/signals2/signal.hpp>
 
-#include "kestrel/engine/velk_unknown.h"
+#include "kestrel/foundation/velk_unknown.h"
 
 namespace platform {
 namespace audio {
@@ -56,4 +56,4 @@ class VolumeNotify : public velk::Unknown, public IUnknown {
   std::unique_ptr<platform::audio::AudioMixer> mixer_;
 };
 
-#endif  // KESTREL_ENGINE_VOLUME_NOTIFY_H_
+#endif  // KESTREL_ENGINE_PLAYER_VOLUME_NOTIFY_H_

@@ -1,4 +1,4 @@
-#include "kestrel/engine/volume_notify.h"
+#include "kestrel/engine/player/volume_notify.h"
 
 #include <stdlib.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/com_ptr.h"
+#include "kestrel/foundation/com_ptr.h"
 #include "platform/audio/software_mixer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // The host passes its receivers and spectrum receivers typed as IUnknown;
 // those pointers are the interfaces below.
 
-#ifndef KESTREL_ENGINE_AUDIO_ANALYSIS_INTERFACES_H_
-#define KESTREL_ENGINE_AUDIO_ANALYSIS_INTERFACES_H_
+#ifndef KESTREL_AUDIO_ANALYSIS_INTERFACES_H_
+#define KESTREL_AUDIO_ANALYSIS_INTERFACES_H_
 
 #include <stdint.h>
 
@@ -80,4 +80,4 @@ struct IAudioInformationExtracter : public IUnknown {
                                                 IUnknown** receivers) = 0;
 };
 
-#endif  // KESTREL_ENGINE_AUDIO_ANALYSIS_INTERFACES_H_
+#endif  // KESTREL_AUDIO_ANALYSIS_INTERFACES_H_

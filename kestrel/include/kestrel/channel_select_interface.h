@@ -1,7 +1,7 @@
 // The channel choice of the "Audio Channel Selector" filter.
 
-#ifndef KESTREL_ENGINE_CHANNEL_SELECT_INTERFACE_H_
-#define KESTREL_ENGINE_CHANNEL_SELECT_INTERFACE_H_
+#ifndef KESTREL_CHANNEL_SELECT_INTERFACE_H_
+#define KESTREL_CHANNEL_SELECT_INTERFACE_H_
 
 #include "platform/com.h"
 
@@ -14,4 +14,4 @@ struct IChannelSelect : public IUnknown {
   STDMETHOD(SetChannel)(int channel) PURE;
 };
 
-#endif  // KESTREL_ENGINE_CHANNEL_SELECT_INTERFACE_H_
+#endif  // KESTREL_CHANNEL_SELECT_INTERFACE_H_

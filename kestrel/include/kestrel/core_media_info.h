@@ -2,8 +2,8 @@
 // and the playback control and copied to the host, which uses this same
 // declaration.
 
-#ifndef KESTREL_ENGINE_CORE_MEDIA_INFO_H_
-#define KESTREL_ENGINE_CORE_MEDIA_INFO_H_
+#ifndef KESTREL_CORE_MEDIA_INFO_H_
+#define KESTREL_CORE_MEDIA_INFO_H_
 
 #include <stdint.h>
 
@@ -16,4 +16,4 @@ struct CoreMediaInfo {
   int64_t duration;     // 100-ns units.
 };
 
-#endif  // KESTREL_ENGINE_CORE_MEDIA_INFO_H_
+#endif  // KESTREL_CORE_MEDIA_INFO_H_

@@ -4,12 +4,12 @@
 // signed times in 100-ns units (read-ahead and start-buffer times cross in
 // milliseconds).
 
-#ifndef KESTREL_ENGINE_CORE_PLAYER_INTERFACES_H_
-#define KESTREL_ENGINE_CORE_PLAYER_INTERFACES_H_
+#ifndef KESTREL_CORE_PLAYER_INTERFACES_H_
+#define KESTREL_CORE_PLAYER_INTERFACES_H_
 
 #include <stdint.h>
 
-#include "kestrel/engine/core_media_info.h"
+#include "kestrel/core_media_info.h"
 #include "platform/com.h"
 
 struct ISourceStream;
@@ -179,4 +179,4 @@ struct IMediaErrorEvent : public IUnknown {
 typedef HRESULT(STDAPICALLTYPE* CreatePlayerFunction)(ICorePlayer** out,
                                                       ICorePlayEventSink* sink);
 
-#endif  // KESTREL_ENGINE_CORE_PLAYER_INTERFACES_H_
+#endif  // KESTREL_CORE_PLAYER_INTERFACES_H_

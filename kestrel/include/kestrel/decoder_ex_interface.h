@@ -2,12 +2,12 @@
 // pulls the bytes itself. Handed out by the library's ordinal-2 export as a
 // plain pointer; never queried by identifier.
 
-#ifndef KESTREL_ENGINE_DECODER_EX_INTERFACE_H_
-#define KESTREL_ENGINE_DECODER_EX_INTERFACE_H_
+#ifndef KESTREL_DECODER_EX_INTERFACE_H_
+#define KESTREL_DECODER_EX_INTERFACE_H_
 
 #include <stdint.h>
 
-#include "kestrel/engine/core_media_info.h"
+#include "kestrel/core_media_info.h"
 #include "platform/com.h"
 
 struct IDecoderEx : public IUnknown {
@@ -24,4 +24,4 @@ struct IDecoderEx : public IUnknown {
   virtual void STDMETHODCALLTYPE GetFormat(CoreMediaInfo* info) = 0;
 };
 
-#endif  // KESTREL_ENGINE_DECODER_EX_INTERFACE_H_
+#endif  // KESTREL_DECODER_EX_INTERFACE_H_

@@ -2,8 +2,8 @@
 // file access an outside encoding engine writes through, and the engines of
 // the outside codec module ("decoder.dll").
 
-#ifndef KESTREL_ENGINE_ENCODER_INTERFACES_H_
-#define KESTREL_ENGINE_ENCODER_INTERFACES_H_
+#ifndef KESTREL_ENCODER_INTERFACES_H_
+#define KESTREL_ENCODER_INTERFACES_H_
 
 #include <stdint.h>
 
@@ -73,4 +73,4 @@ struct IM4AEncoderSettings : public IUnknown {
   STDMETHOD(SetOutputPath)(const wchar_t* path) PURE;
 };
 
-#endif  // KESTREL_ENGINE_ENCODER_INTERFACES_H_
+#endif  // KESTREL_ENCODER_INTERFACES_H_

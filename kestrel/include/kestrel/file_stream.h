@@ -2,14 +2,14 @@
 // so that the splitters' small reads (headers, single frames) cost one system
 // call per block. Built into the player core and into the program.
 
-#ifndef KESTREL_MEDIA_FILE_STREAM_H_
-#define KESTREL_MEDIA_FILE_STREAM_H_
+#ifndef KESTREL_FILE_STREAM_H_
+#define KESTREL_FILE_STREAM_H_
 
 #include <atomic>
 #include <memory>
 #include <string>
 
-#include "kestrel/media/source_stream.h"
+#include "kestrel/source_stream.h"
 
 class FileStream : public ISourceStream {
  public:
@@ -88,4 +88,4 @@ class FileStream : public ISourceStream {
   int32_t buffer_valid_ = 0;
 };
 
-#endif  // KESTREL_MEDIA_FILE_STREAM_H_
+#endif  // KESTREL_FILE_STREAM_H_

@@ -1,8 +1,8 @@
 // The host's sample receiver: sees, and may change in place, every buffer
 // of PCM before the effect units do.
 
-#ifndef KESTREL_ENGINE_PCM_SAMPLE_RECEIVER_H_
-#define KESTREL_ENGINE_PCM_SAMPLE_RECEIVER_H_
+#ifndef KESTREL_PCM_SAMPLE_RECEIVER_H_
+#define KESTREL_PCM_SAMPLE_RECEIVER_H_
 
 #include "platform/com.h"
 
@@ -22,4 +22,4 @@ struct IPcmSampleReceiver : public IUnknown {
    bool is_float) PURE;
 };
 
-#endif  // KESTREL_ENGINE_PCM_SAMPLE_RECEIVER_H_
+#endif  // KESTREL_PCM_SAMPLE_RECEIVER_H_

@@ -8,8 +8,8 @@
 // The position advances by the bytes delivered whatever the code. BeginFlush
 // may come from any thread while another one is inside Read.
 
-#ifndef KESTREL_MEDIA_SOURCE_STREAM_H_
-#define KESTREL_MEDIA_SOURCE_STREAM_H_
+#ifndef KESTREL_SOURCE_STREAM_H_
+#define KESTREL_SOURCE_STREAM_H_
 
 #include <stdint.h>
 
@@ -49,4 +49,4 @@ struct ISourceStreamBuffering : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetRestartDownloadOnSeek(bool on) = 0;
 };
 
-#endif  // KESTREL_MEDIA_SOURCE_STREAM_H_
+#endif  // KESTREL_SOURCE_STREAM_H_

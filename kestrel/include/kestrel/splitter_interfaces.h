@@ -1,7 +1,7 @@
 // Interfaces of the splitter framework besides seeking and buffering.
 
-#ifndef KESTREL_MEDIA_SPLITTER_INTERFACES_H_
-#define KESTREL_MEDIA_SPLITTER_INTERFACES_H_
+#ifndef KESTREL_SPLITTER_INTERFACES_H_
+#define KESTREL_SPLITTER_INTERFACES_H_
 
 #include <stdint.h>
 
@@ -35,4 +35,4 @@ struct IGetAudioInfo : public IUnknown {
   STDMETHOD(GetBitsPerSample)(int16_t* bits) PURE;
 };
 
-#endif  // KESTREL_MEDIA_SPLITTER_INTERFACES_H_
+#endif  // KESTREL_SPLITTER_INTERFACES_H_

@@ -1,8 +1,8 @@
 // What a host sees of the CPU-usage limiter made by the library's export
 // with ordinal 6.
 
-#ifndef KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_
-#define KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_
+#ifndef KESTREL_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_
+#define KESTREL_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_
 
 #include <stdint.h>
 
@@ -32,4 +32,4 @@ struct IThreadCpuUsageControl : public IUnknown {
   virtual void STDMETHODCALLTYPE Reserved2() = 0;
 };
 
-#endif  // KESTREL_ENGINE_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_
+#endif  // KESTREL_THREAD_CPU_USAGE_CONTROL_INTERFACE_H_

@@ -1,12 +1,12 @@
-#include "kestrel/engine/audio_device_list.h"
+#include "kestrel/foundation/audio_device_list.h"
 
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/global_player_config.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/global_player_config.h"
 
 namespace {
 
