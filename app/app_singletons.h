@@ -9,11 +9,11 @@
 #define APP_APP_SINGLETONS_H_
 
 #include "app/app_info.h"                    // AppInfo
-#include "app/register_util.h"               // RegisterUtil
 #include "common/id_generater.h"             // IdGenerater
 #include "common/thread_pool.h"              // ThreadPool
 #include "core/Config/config_apply.h"        // ConfigApply
 #include "core/Config/config_ex.h"           // ConfigEx
+#include "core/Config/register_util.h"       // RegisterUtil
 #include "core/database/database_manager.h"  // DatabaseManager
 
 #endif  // APP_APP_SINGLETONS_H_

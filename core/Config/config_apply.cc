@@ -1,12 +1,12 @@
 #include "core/Config/config_apply.h"
 
-#include "app/register_util.h"
 #include "base/message_loop.h"
 #include "base/task.h"
 #include "common/auto_save_file.h"
 #include "common/log_output.h"
 #include "common/main_message_loop.h"
 #include "core/Config/config_ex.h"
+#include "core/Config/register_util.h"
 #include "core/Config/run_at_startup.h"
 #include "core/Config/time_of_day.h"
 #include "platform/hotkey.h"

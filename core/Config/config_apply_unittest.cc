@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/register_util.h"
 #include "base/registry.h"
 #include "base/sys_string_conversions.h"
 #include "common/ini_file.h"
 #include "common/main_message_loop.h"
 #include "core/Config/config_ex.h"
 #include "core/Config/config_test_util.h"
+#include "core/Config/register_util.h"
 #include "core/Config/run_at_startup.h"
 #include "core/Config/time_of_day.h"
 #include "platform/hotkey.h"

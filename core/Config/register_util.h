@@ -4,8 +4,8 @@
 // and Explorer's per-user choices (with a backup of the previous choice).
 // Restoring puts the user's previous defaults back.
 
-#ifndef APP_REGISTER_UTIL_H_
-#define APP_REGISTER_UTIL_H_
+#ifndef CORE_CONFIG_REGISTER_UTIL_H_
+#define CORE_CONFIG_REGISTER_UTIL_H_
 
 #include <string>
 
@@ -78,4 +78,4 @@ class RegisterUtil : public SingletonAdapter<RegisterUtil> {
   std::wstring program_path_;
 };
 
-#endif  // APP_REGISTER_UTIL_H_
+#endif  // CORE_CONFIG_REGISTER_UTIL_H_

@@ -1,4 +1,4 @@
-#include "app/register_util.h"
+#include "core/Config/register_util.h"
 
 #include <stdlib.h>
 
