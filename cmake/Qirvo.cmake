@@ -100,6 +100,7 @@ function(qirvo_version_definitions)
     QIRVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     QIRVO_VERSION_PATCH=${PROJECT_VERSION_PATCH}
     QIRVO_VERSION_TWEAK=${tweak})
+endfunction()
 
 # qirvo_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <dir>...): lets the
 # target (and, when PUBLIC or INTERFACE, its dependents) include the files
