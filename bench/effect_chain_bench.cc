@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kestrel/engine/asp/asp_manager.h"
-#include "kestrel/engine/asp/fake_media_sample.h"
 #include "kestrel/engine/asp/iir_eq.h"
 #include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/fake_media_sample.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A media sample over a byte vector, for tests that hand buffers to the
 // signal processing manager without a graph.
 
-#ifndef KESTREL_ENGINE_ASP_FAKE_MEDIA_SAMPLE_H_
-#define KESTREL_ENGINE_ASP_FAKE_MEDIA_SAMPLE_H_
+#ifndef KESTREL_FOUNDATION_FAKE_MEDIA_SAMPLE_H_
+#define KESTREL_FOUNDATION_FAKE_MEDIA_SAMPLE_H_
 
 #include <stdint.h>
 
@@ -90,4 +90,4 @@ class FakeMediaSample : public IMediaSample {
   BOOL discontinuity_ = FALSE;
 };
 
-#endif  // KESTREL_ENGINE_ASP_FAKE_MEDIA_SAMPLE_H_
+#endif  // KESTREL_FOUNDATION_FAKE_MEDIA_SAMPLE_H_

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/fake_media_sample.h"
+#include "kestrel/foundation/fake_media_sample.h"
 #include "kestrel/media/mp3_fixtures_test_util.h"
 #include "kestrel/media/sample_recorder_test_util.h"
 #include "kestrel/media/stub_output_pin_test_util.h"

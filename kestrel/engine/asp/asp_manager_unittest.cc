@@ -17,7 +17,6 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_test_util.h"
 #include "kestrel/engine/asp/audio_chunk.h"
-#include "kestrel/engine/asp/fake_media_sample.h"
 #include "kestrel/engine/asp/iir_eq.h"
 #include "kestrel/engine/asp/pcm_conversion.h"
 #include "kestrel/engine/asp/preamp.h"
@@ -25,6 +24,7 @@
 #include "kestrel/engine/asp/volume_amplifier.h"
 #include "kestrel/engine/encoders/recording_test_util.h"
 #include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/fake_media_sample.h"
 #include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/pcm_sample_receiver.h"
 

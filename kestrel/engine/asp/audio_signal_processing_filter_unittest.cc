@@ -7,8 +7,8 @@
 
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_manager.h"
-#include "kestrel/engine/asp/fake_media_sample.h"
 #include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/foundation/fake_media_sample.h"
 #include "kestrel/media/stub_output_pin_test_util.h"
 #include "kestrel/pcm_sample_receiver.h"
 
