@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kestrel/engine/instant_media_info.h"
+#include "kestrel/engine/decoding/instant_media_info.h"
 #include "kestrel/media/memory_stream_test_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // to the null output: how its volume, balance and fade settings reach the
 // audio renderer and the fader.
 
-#include "kestrel/engine/playback_control.h"
+#include "kestrel/engine/player/playback_control.h"
 
 #include <stdlib.h>
 
@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "gtest/gtest.h"
-#include "kestrel/engine/engine_test_util.h"
-#include "kestrel/engine/playback_fixtures_test_util.h"
-#include "kestrel/engine/temp_folder_test_util.h"
+#include "kestrel/engine/modules/engine_test_util.h"
+#include "kestrel/engine/player/playback_fixtures_test_util.h"
+#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/media_source.h"
 
 namespace {
