@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "base/utf_string_conversions.h"
-#include "kestrel/engine/core_player_interfaces.h"
-#include "kestrel/media/file_stream.h"
+#include "kestrel/core_player_interfaces.h"
+#include "kestrel/file_stream.h"
 #include "platform/com.h"
 #include "platform/modules.h"
 #include "process_meter.h"
