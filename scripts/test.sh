@@ -6,6 +6,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 
 bash scripts/install-deps.sh
+bash scripts/check_format.sh
 
 build="${QIRVO_TEST_BUILD_DIR:-$top/build/test}"
 jobs="${QIRVO_JOBS:-$(nproc)}"
@@ -19,7 +20,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DQIRVO_SANITIZE=ON \
-  -DQIRVO_BUILD_TESTS=ON
+  -DQIRVO_BUILD_TESTS=ON \
+  -DQIRVO_WERROR=ON
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:halt_on_error=1}"

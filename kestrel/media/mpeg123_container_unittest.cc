@@ -278,8 +278,9 @@ TEST(MPEG123ContainerTest, LongStreamIsIndexedFromLargeReads) {
   for (size_t i = 0; i < index.size(); ++i) {
     ASSERT_EQ(int64_t(expected[i].first), index[i].position) << i;
     ASSERT_EQ(expected[i].second, index[i].size) << i;
-    if (i > 0)
+    if (i > 0) {
       ASSERT_EQ(index[i - 1].start + index[i - 1].duration, index[i].start);
+    }
   }
   // A read per chunk, plus the byte-wise search around the junk and at the
   // start; not one per frame.

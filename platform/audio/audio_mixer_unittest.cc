@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/alsa_mixer.h"
 #include "gtest/gtest.h"
+#include "platform/audio/alsa_mixer.h"
 #include "platform/audio/software_mixer.h"
 
 namespace platform {

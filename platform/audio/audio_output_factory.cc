@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/audio/audio_log.h"
 #include "platform/audio/alsa_output.h"
+#include "platform/audio/audio_log.h"
 #include "platform/audio/null_output.h"
 #include "platform/audio/wav_capture_output.h"
 

@@ -16,16 +16,18 @@ namespace {
 constexpr DWORD kMaxSpinCount = 0x00FFFFFF;
 
 inline uintptr_t Owner(LPCRITICAL_SECTION cs) {
-  return __atomic_load_n(reinterpret_cast<uintptr_t*>(&cs->OwningThread), __ATOMIC_RELAXED);
+  return __atomic_load_n(reinterpret_cast<uintptr_t*>(&cs->OwningThread),
+                         __ATOMIC_RELAXED);
 }
 inline void SetOwner(LPCRITICAL_SECTION cs, uintptr_t tid) {
-  __atomic_store_n(reinterpret_cast<uintptr_t*>(&cs->OwningThread), tid, __ATOMIC_RELAXED);
+  __atomic_store_n(reinterpret_cast<uintptr_t*>(&cs->OwningThread), tid,
+                   __ATOMIC_RELAXED);
 }
 
 inline bool TryLockWord(LONG* word) {
   LONG expected = 0;
-  return __atomic_compare_exchange_n(word, &expected, 1, false, __ATOMIC_ACQUIRE,
-                                     __ATOMIC_RELAXED);
+  return __atomic_compare_exchange_n(word, &expected, 1, false,
+                                     __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
 }
 
 void LockWordSlow(LONG* word, ULONG_PTR spins) {
@@ -35,7 +37,8 @@ void LockWordSlow(LONG* word, ULONG_PTR spins) {
     __builtin_ia32_pause();
   }
   LONG c = 0;
-  if (__atomic_compare_exchange_n(word, &c, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+  if (__atomic_compare_exchange_n(word, &c, 1, false, __ATOMIC_ACQUIRE,
+                                  __ATOMIC_RELAXED))
     return;
   if (c != 2)
     c = __atomic_exchange_n(word, 2, __ATOMIC_ACQUIRE);
@@ -53,14 +56,17 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   InitializeCriticalSectionAndSpinCount(lpCriticalSection, 0);
 }
 
-BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
-                                                  DWORD dwSpinCount) {
-  std::memset(static_cast<void*>(lpCriticalSection), 0, sizeof(*lpCriticalSection));
+BOOL WINAPI
+InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                                      DWORD dwSpinCount) {
+  std::memset(static_cast<void*>(lpCriticalSection), 0,
+              sizeof(*lpCriticalSection));
   lpCriticalSection->SpinCount = dwSpinCount & kMaxSpinCount;
   return TRUE;
 }
 
-DWORD WINAPI SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount) {
+DWORD WINAPI SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                                         DWORD dwSpinCount) {
   DWORD previous = static_cast<DWORD>(lpCriticalSection->SpinCount);
   lpCriticalSection->SpinCount = dwSpinCount & kMaxSpinCount;
   return previous;
@@ -104,7 +110,8 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
 }
 
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
-  std::memset(static_cast<void*>(lpCriticalSection), 0, sizeof(*lpCriticalSection));
+  std::memset(static_cast<void*>(lpCriticalSection), 0,
+              sizeof(*lpCriticalSection));
 }
 
 }  // extern "C"

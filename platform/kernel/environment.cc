@@ -1,10 +1,10 @@
 // Last error, the environment, debug output and the debugger check.
 
+#include <errno.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <errno.h>
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/kernel/text.h"
 #include "platform/kernel.h"
+#include "platform/kernel/text.h"
 
 using platform::kernel::Utf8ToWide;
 using platform::kernel::WideToUtf8;
@@ -61,7 +61,9 @@ void WINAPI SetLastError(DWORD dwErrCode) {
   t_last_error = dwErrCode;
 }
 
-DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
+DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName,
+                                     LPWSTR lpBuffer,
+                                     DWORD nSize) {
   std::wstring value;
   if (!lpName || !LookupEnv(lpName, &value)) {
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
@@ -74,7 +76,9 @@ DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSiz
   return result;
 }
 
-DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName,
+                                     LPSTR lpBuffer,
+                                     DWORD nSize) {
   if (!lpName) {
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
@@ -88,17 +92,18 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize)
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
   }
-  int bytes = value.empty() ? 0
-                            : WideCharToMultiByte(CP_ACP, 0, value.data(),
-                                                  static_cast<int>(value.size()), nullptr, 0,
-                                                  nullptr, nullptr);
+  int bytes = value.empty()
+                  ? 0
+                  : WideCharToMultiByte(CP_ACP, 0, value.data(),
+                                        static_cast<int>(value.size()), nullptr,
+                                        0, nullptr, nullptr);
   if (!lpBuffer || static_cast<DWORD>(bytes) + 1 > nSize) {
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(bytes) + 1;
   }
   if (bytes > 0)
-    WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), lpBuffer, bytes,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()),
+                        lpBuffer, bytes, nullptr, nullptr);
   lpBuffer[bytes] = 0;
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(bytes);
@@ -111,7 +116,8 @@ BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
   }
   std::string key = WideToUtf8(lpName, wcslen(lpName));
   std::lock_guard<std::mutex> hold(g_env_lock);
-  int rc = lpValue ? setenv(key.c_str(), WideToUtf8(lpValue, wcslen(lpValue)).c_str(), 1)
+  int rc = lpValue ? setenv(key.c_str(),
+                            WideToUtf8(lpValue, wcslen(lpValue)).c_str(), 1)
                    : unsetenv(key.c_str());
   if (rc != 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -120,7 +126,9 @@ BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
   return TRUE;
 }
 
-DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize) {
+DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc,
+                                       LPWSTR lpDst,
+                                       DWORD nSize) {
   if (!lpSrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -132,7 +140,8 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize)
       size_t close = src.find(L'%', i + 1);
       if (close != std::wstring::npos) {
         std::wstring value;
-        if (close > i + 1 && LookupEnv(src.substr(i + 1, close - i - 1), &value)) {
+        if (close > i + 1 &&
+            LookupEnv(src.substr(i + 1, close - i - 1), &value)) {
           out += value;
           i = close + 1;
           continue;
@@ -165,7 +174,8 @@ void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
     sink(lpOutputString);
   const char* env = getenv("PLATFORM_DEBUG_OUTPUT");
   if (env && *env) {
-    std::string text = "[debug] " + WideToUtf8(lpOutputString, wcslen(lpOutputString));
+    std::string text =
+        "[debug] " + WideToUtf8(lpOutputString, wcslen(lpOutputString));
     if (text.empty() || text.back() != '\n')
       text += '\n';
     ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
@@ -215,10 +225,12 @@ DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL bAlertable) {
   }
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  int64_t ns = ts.tv_nsec + static_cast<int64_t>(dwMilliseconds % 1000) * 1000000;
+  int64_t ns =
+      ts.tv_nsec + static_cast<int64_t>(dwMilliseconds % 1000) * 1000000;
   ts.tv_sec += dwMilliseconds / 1000 + ns / 1000000000;
   ts.tv_nsec = ns % 1000000000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) ==
+         EINTR) {
   }
   return 0;
 }

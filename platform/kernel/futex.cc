@@ -22,8 +22,8 @@ namespace kernel {
 
 namespace {
 
-constexpr uint32_t kFutex2Size32 = 2;        // FUTEX2_SIZE_U32 (FUTEX_32)
-constexpr uint32_t kFutex2Private = 128;     // FUTEX2_PRIVATE (FUTEX_PRIVATE_FLAG)
+constexpr uint32_t kFutex2Size32 = 2;     // FUTEX2_SIZE_U32 (FUTEX_32)
+constexpr uint32_t kFutex2Private = 128;  // FUTEX2_PRIVATE (FUTEX_PRIVATE_FLAG)
 
 std::atomic<int> g_waitv_state{0};  // 0 unknown, 1 available, -1 missing
 
@@ -69,7 +69,9 @@ void FutexWake(const std::atomic<uint32_t>* word, bool shared, int count) {
   syscall(SYS_futex, Addr(word), op, count, nullptr, nullptr, 0);
 }
 
-bool FutexWait(const std::atomic<uint32_t>* word, uint32_t expected, bool shared,
+bool FutexWait(const std::atomic<uint32_t>* word,
+               uint32_t expected,
+               bool shared,
                int64_t deadline_ns) {
   if (deadline_ns >= 0 && MonotonicNowNs() >= deadline_ns)
     return false;
@@ -80,13 +82,16 @@ bool FutexWait(const std::atomic<uint32_t>* word, uint32_t expected, bool shared
     ts = ToTimespec(deadline_ns);
     tsp = &ts;
   }
-  long rc = syscall(SYS_futex, Addr(word), op, expected, tsp, nullptr, FUTEX_BITSET_MATCH_ANY);
+  long rc = syscall(SYS_futex, Addr(word), op, expected, tsp, nullptr,
+                    FUTEX_BITSET_MATCH_ANY);
   if (rc == -1 && errno == ETIMEDOUT)
     return false;
   return true;
 }
 
-bool FutexWaitAny(const FutexWaitEntry* entries, size_t count, int64_t deadline_ns) {
+bool FutexWaitAny(const FutexWaitEntry* entries,
+                  size_t count,
+                  int64_t deadline_ns) {
   if (count == 0) {
     // Nothing to wake us: sleep until the deadline.
     if (deadline_ns < 0) {
@@ -96,22 +101,26 @@ bool FutexWaitAny(const FutexWaitEntry* entries, size_t count, int64_t deadline_
     int64_t now = MonotonicNowNs();
     if (now < deadline_ns) {
       timespec ts = ToTimespec(deadline_ns);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) ==
+             EINTR) {
       }
     }
     return false;
   }
   if (count == 1)
-    return FutexWait(entries[0].word, entries[0].expected, entries[0].shared, deadline_ns);
+    return FutexWait(entries[0].word, entries[0].expected, entries[0].shared,
+                     deadline_ns);
   if (deadline_ns >= 0 && MonotonicNowNs() >= deadline_ns)
     return false;
 
-  if (g_waitv_state.load(std::memory_order_relaxed) >= 0 && count <= FUTEX_WAITV_MAX) {
+  if (g_waitv_state.load(std::memory_order_relaxed) >= 0 &&
+      count <= FUTEX_WAITV_MAX) {
     struct futex_waitv waiters[FUTEX_WAITV_MAX];
     for (size_t i = 0; i < count; ++i) {
       waiters[i].val = entries[i].expected;
       waiters[i].uaddr = reinterpret_cast<uint64_t>(Addr(entries[i].word));
-      waiters[i].flags = kFutex2Size32 | (entries[i].shared ? 0 : kFutex2Private);
+      waiters[i].flags =
+          kFutex2Size32 | (entries[i].shared ? 0 : kFutex2Private);
       waiters[i].__reserved = 0;
     }
     timespec ts;
@@ -120,8 +129,8 @@ bool FutexWaitAny(const FutexWaitEntry* entries, size_t count, int64_t deadline_
       ts = ToTimespec(deadline_ns);
       tsp = &ts;
     }
-    long rc = syscall(__NR_futex_waitv, waiters, static_cast<unsigned>(count), 0, tsp,
-                      CLOCK_MONOTONIC);
+    long rc = syscall(__NR_futex_waitv, waiters, static_cast<unsigned>(count),
+                      0, tsp, CLOCK_MONOTONIC);
     if (rc >= 0) {
       g_waitv_state.store(1, std::memory_order_relaxed);
       return true;
@@ -138,7 +147,8 @@ bool FutexWaitAny(const FutexWaitEntry* entries, size_t count, int64_t deadline_
   // Fallback: slices on the first word, checking the others in between.
   for (;;) {
     for (size_t i = 0; i < count; ++i) {
-      if (entries[i].word->load(std::memory_order_acquire) != entries[i].expected)
+      if (entries[i].word->load(std::memory_order_acquire) !=
+          entries[i].expected)
         return true;
     }
     int64_t now = MonotonicNowNs();

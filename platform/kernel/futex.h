@@ -26,11 +26,15 @@ uint32_t TimeoutFromDeadline(int64_t deadline_ns);
 
 // shared: the word may be shared with other processes (it lives in shared
 // memory, or the kernel wakes it with a shared wake, as for robust mutexes).
-void FutexWake(const std::atomic<uint32_t>* word, bool shared, int count = INT_MAX);
+void FutexWake(const std::atomic<uint32_t>* word,
+               bool shared,
+               int count = INT_MAX);
 
 // Sleeps while *word == expected, until woken or the deadline (absolute
 // monotonic ns, -1: none). Returns false when the deadline passed.
-bool FutexWait(const std::atomic<uint32_t>* word, uint32_t expected, bool shared,
+bool FutexWait(const std::atomic<uint32_t>* word,
+               uint32_t expected,
+               bool shared,
                int64_t deadline_ns);
 
 // The most entries FutexWaitAny takes (futex_waitv's limit).
@@ -45,7 +49,9 @@ struct FutexWaitEntry {
 // Sleeps until one of the words is woken or differs from its expected value,
 // or the deadline passes (then returns false). At most 128 entries. Spurious
 // returns happen; callers re-check their conditions.
-bool FutexWaitAny(const FutexWaitEntry* entries, size_t count, int64_t deadline_ns);
+bool FutexWaitAny(const FutexWaitEntry* entries,
+                  size_t count,
+                  int64_t deadline_ns);
 
 }  // namespace kernel
 }  // namespace platform

@@ -27,12 +27,15 @@ HANDLE HandleTable::Encode(uint32_t slot, uint32_t generation) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-bool HandleTable::Decode(HANDLE handle, uint32_t* slot, uint32_t* generation) const {
+bool HandleTable::Decode(HANDLE handle,
+                         uint32_t* slot,
+                         uint32_t* generation) const {
   uintptr_t value = reinterpret_cast<uintptr_t>(handle);
   if (value == 0 || (value & 3) != 0 || value >= (uintptr_t{1} << 31))
     return false;
   *slot = static_cast<uint32_t>((value >> 2) & (kMaxSlots - 1));
-  *generation = static_cast<uint32_t>(value >> (kSlotBits + 2)) & kGenerationMask;
+  *generation =
+      static_cast<uint32_t>(value >> (kSlotBits + 2)) & kGenerationMask;
   return *slot != 0 && *slot < slots_.size();
 }
 
@@ -41,7 +44,8 @@ HANDLE HandleTable::Insert(std::shared_ptr<Object> object) {
     return nullptr;
   std::lock_guard<std::mutex> hold(lock_);
   uint32_t slot;
-  if (free_.size() > kMinFreeBeforeReuse || (slots_.size() >= kMaxSlots && !free_.empty())) {
+  if (free_.size() > kMinFreeBeforeReuse ||
+      (slots_.size() >= kMaxSlots && !free_.empty())) {
     slot = free_.front();
     free_.pop_front();
   } else if (slots_.size() < kMaxSlots) {
@@ -67,7 +71,8 @@ std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle) const {
   return s.object;
 }
 
-std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle, ObjectType type) const {
+std::shared_ptr<Object> HandleTable::Lookup(HANDLE handle,
+                                            ObjectType type) const {
   std::shared_ptr<Object> object = Lookup(handle);
   if (object && object->type() != type)
     return nullptr;

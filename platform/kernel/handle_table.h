@@ -39,7 +39,8 @@ enum class ObjectType : uint8_t {
   kFindFile,
   kChangeNotification,
   kOtherKernel,
-  // Not kernel objects: closed by their own calls (DestroyWindow, DeleteObject, ...).
+  // Not kernel objects: closed by their own calls (DestroyWindow, DeleteObject,
+  // ...).
   kFirstNonKernel = 64,
   kWindow = kFirstNonKernel,
   kGdiObject,

@@ -67,7 +67,8 @@ std::shared_ptr<SyncObject> LookupSync(HANDLE handle, SyncKind kind) {
 }
 
 bool IsPseudoHandle(HANDLE h) {
-  return h == PLATFORM_CURRENT_PROCESS_PSEUDO_HANDLE || h == PLATFORM_CURRENT_THREAD_PSEUDO_HANDLE;
+  return h == PLATFORM_CURRENT_PROCESS_PSEUDO_HANDLE ||
+         h == PLATFORM_CURRENT_THREAD_PSEUDO_HANDLE;
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ extern "C" {
 BOOL WINAPI CloseHandle(HANDLE hObject) {
   if (IsPseudoHandle(hObject))
     return TRUE;
-  std::shared_ptr<Object> object = HandleTable::Get().Remove(hObject, /*kernel_only=*/true);
+  std::shared_ptr<Object> object =
+      HandleTable::Get().Remove(hObject, /*kernel_only=*/true);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -85,9 +87,13 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
   return TRUE;
 }
 
-BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
-                            HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
-                            DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions) {
+BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle,
+                            HANDLE hSourceHandle,
+                            HANDLE hTargetProcessHandle,
+                            LPHANDLE lpTargetHandle,
+                            DWORD dwDesiredAccess,
+                            BOOL bInheritHandle,
+                            DWORD dwOptions) {
   if (hSourceProcessHandle != PLATFORM_CURRENT_PROCESS_PSEUDO_HANDLE ||
       (hTargetProcessHandle != PLATFORM_CURRENT_PROCESS_PSEUDO_HANDLE &&
        (lpTargetHandle || !(dwOptions & DUPLICATE_CLOSE_SOURCE)))) {
@@ -120,22 +126,28 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
   return ok;
 }
 
-HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
-                           BOOL bInitialState, LPCWSTR lpName) {
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes,
+                           BOOL bManualReset,
+                           BOOL bInitialState,
+                           LPCWSTR lpName) {
   SyncParams params;
   params.manual_reset = bManualReset != FALSE;
   params.initial_state = bInitialState != FALSE;
   return CreateSync(SyncKind::kEvent, lpName, params);
 }
 
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
-                           BOOL bInitialState, LPCSTR lpName) {
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes,
+                           BOOL bManualReset,
+                           BOOL bInitialState,
+                           LPCSTR lpName) {
   std::wstring name = AnsiName(lpName);
   return CreateEventW(lpEventAttributes, bManualReset, bInitialState,
                       lpName ? name.c_str() : nullptr);
 }
 
-HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
+HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess,
+                         BOOL bInheritHandle,
+                         LPCWSTR lpName) {
   return OpenSync(SyncKind::kEvent, lpName);
 }
 
@@ -149,20 +161,25 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
   return object ? object->ResetEvent() : FALSE;
 }
 
-HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes,
+                           BOOL bInitialOwner,
                            LPCWSTR lpName) {
   SyncParams params;
   params.initial_owner = bInitialOwner != FALSE;
   return CreateSync(SyncKind::kMutex, lpName, params);
 }
 
-HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes,
+                           BOOL bInitialOwner,
                            LPCSTR lpName) {
   std::wstring name = AnsiName(lpName);
-  return CreateMutexW(lpMutexAttributes, bInitialOwner, lpName ? name.c_str() : nullptr);
+  return CreateMutexW(lpMutexAttributes, bInitialOwner,
+                      lpName ? name.c_str() : nullptr);
 }
 
-HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
+HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess,
+                         BOOL bInheritHandle,
+                         LPCWSTR lpName) {
   return OpenSync(SyncKind::kMutex, lpName);
 }
 
@@ -171,9 +188,12 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
   return object ? object->ReleaseMutex() : FALSE;
 }
 
-HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
-                               LONG lMaximumCount, LPCWSTR lpName) {
-  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
+HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
+                               LONG lInitialCount,
+                               LONG lMaximumCount,
+                               LPCWSTR lpName) {
+  if (lMaximumCount <= 0 || lInitialCount < 0 ||
+      lInitialCount > lMaximumCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -183,13 +203,18 @@ HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG
   return CreateSync(SyncKind::kSemaphore, lpName, params);
 }
 
-HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
+HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess,
+                             BOOL bInheritHandle,
+                             LPCWSTR lpName) {
   return OpenSync(SyncKind::kSemaphore, lpName);
 }
 
-BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
+BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore,
+                             LONG lReleaseCount,
+                             LPLONG lpPreviousCount) {
   auto object = LookupSync(hSemaphore, SyncKind::kSemaphore);
-  return object ? object->ReleaseSemaphore(lReleaseCount, lpPreviousCount) : FALSE;
+  return object ? object->ReleaseSemaphore(lReleaseCount, lpPreviousCount)
+                : FALSE;
 }
 
 }  // extern "C"

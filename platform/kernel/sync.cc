@@ -2,8 +2,8 @@
 
 #include "platform/kernel/sync.h"
 
-#include <errno.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -43,9 +43,9 @@ struct SharedSegment {
   uint32_t magic;
   uint32_t layout;
   uint32_t kind;
-  uint32_t dead;         // set (under lock) by the process that removes the file
-  pthread_mutex_t lock;  // robust, process-shared: guards everything below
-  pthread_mutex_t token; // robust, process-shared: held by a mutex's owner
+  uint32_t dead;  // set (under lock) by the process that removes the file
+  pthread_mutex_t lock;   // robust, process-shared: guards everything below
+  pthread_mutex_t token;  // robust, process-shared: held by a mutex's owner
   uint32_t opener_count;
   Opener openers[kMaxOpeners];
   SyncState state;
@@ -53,14 +53,16 @@ struct SharedSegment {
 
 namespace {
 
-constexpr uint32_t kLayout = (1u << 24) | static_cast<uint32_t>(sizeof(SharedSegment));
+constexpr uint32_t kLayout =
+    (1u << 24) | static_cast<uint32_t>(sizeof(SharedSegment));
 
 std::recursive_mutex& RegistryLock() {
   static std::recursive_mutex* lock = new std::recursive_mutex();
   return *lock;
 }
 std::map<std::string, std::weak_ptr<SyncObject>>& Registry() {
-  static auto* registry = new std::map<std::string, std::weak_ptr<SyncObject>>();
+  static auto* registry =
+      new std::map<std::string, std::weak_ptr<SyncObject>>();
   return *registry;
 }
 
@@ -130,8 +132,8 @@ void ParseName(const std::wstring& name, std::string* key, std::string* path) {
   std::string enc;
   static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-        c == '.' || c == '-') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-') {
       enc += static_cast<char>(c);
     } else {
       enc += '%';
@@ -146,7 +148,8 @@ void ParseName(const std::wstring& name, std::string* key, std::string* path) {
       h *= 1099511628211ull;
     }
     char tail[24];
-    snprintf(tail, sizeof(tail), "~%016llx", static_cast<unsigned long long>(h));
+    snprintf(tail, sizeof(tail), "~%016llx",
+             static_cast<unsigned long long>(h));
     enc = enc.substr(0, 120) + tail;
   }
   *key = std::string(1, ns) + ":" + utf8;
@@ -209,7 +212,8 @@ void InitSegment(SharedSegment* seg, SyncKind kind, const SyncParams& params) {
 }
 
 SharedSegment* MapSegment(int fd) {
-  void* p = mmap(nullptr, sizeof(SharedSegment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* p = mmap(nullptr, sizeof(SharedSegment), PROT_READ | PROT_WRITE,
+                 MAP_SHARED, fd, 0);
   return p == MAP_FAILED ? nullptr : static_cast<SharedSegment*>(p);
 }
 
@@ -217,14 +221,17 @@ enum class CreateResult { kCreated, kExists, kFailed };
 
 // Creates the segment under a temporary name, initialises it and links it
 // into place.
-CreateResult CreateSegmentFile(const std::string& path, SyncKind kind, const SyncParams& params,
+CreateResult CreateSegmentFile(const std::string& path,
+                               SyncKind kind,
+                               const SyncParams& params,
                                SharedSegment** out) {
   static std::atomic<uint32_t> counter{0};
   char suffix[64];
-  snprintf(suffix, sizeof(suffix), ".tmp.%d.%u.%u", static_cast<int>(getpid()), CurrentTid(),
-           counter.fetch_add(1));
+  snprintf(suffix, sizeof(suffix), ".tmp.%d.%u.%u", static_cast<int>(getpid()),
+           CurrentTid(), counter.fetch_add(1));
   std::string tmp = path + suffix;
-  int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                0600);
   if (fd < 0) {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
     return CreateResult::kFailed;
@@ -276,7 +283,8 @@ void SweepStaleSegments() {
     std::string path = "/dev/shm/" + file;
     if (file.find(".tmp.") != std::string::npos) {
       struct stat st;
-      if (lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid() && now - st.st_mtime > 60)
+      if (lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid() &&
+          now - st.st_mtime > 60)
         unlink(path.c_str());
       continue;
     }
@@ -385,7 +393,8 @@ SyncObject::~SyncObject() {
   pthread_mutex_destroy(&own_lock_);
 }
 
-std::shared_ptr<SyncObject> SyncObject::Create(SyncKind kind, const SyncParams& params) {
+std::shared_ptr<SyncObject> SyncObject::Create(SyncKind kind,
+                                               const SyncParams& params) {
   std::shared_ptr<SyncObject> object(new SyncObject(kind));
   object->state_ = &object->own_state_;
   InitState(object->state_, kind, params);
@@ -397,8 +406,10 @@ std::shared_ptr<SyncObject> SyncObject::Create(SyncKind kind, const SyncParams& 
   return object;
 }
 
-std::shared_ptr<SyncObject> SyncObject::OpenImpl(SyncKind kind, const std::wstring& name,
-                                                 const SyncParams& params, bool create) {
+std::shared_ptr<SyncObject> SyncObject::OpenImpl(SyncKind kind,
+                                                 const std::wstring& name,
+                                                 const SyncParams& params,
+                                                 bool create) {
   std::string key, path;
   ParseName(name, &key, &path);
   FirstNamedUse();
@@ -422,7 +433,8 @@ std::shared_ptr<SyncObject> SyncObject::OpenImpl(SyncKind kind, const std::wstri
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
       if (errno != ENOENT) {
-        SetLastError(errno == EACCES || errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
+        SetLastError(errno == EACCES || errno == ELOOP ? ERROR_ACCESS_DENIED
+                                                       : ERROR_INVALID_NAME);
         return nullptr;
       }
       if (!create) {
@@ -500,7 +512,8 @@ std::shared_ptr<SyncObject> SyncObject::OpenImpl(SyncKind kind, const std::wstri
     object->key_ = key;
     object->path_ = path;
     Registry()[key] = object;
-    if (!existed && seg->state.owner_tid == CurrentTid() && kind == SyncKind::kMutex) {
+    if (!existed && seg->state.owner_tid == CurrentTid() &&
+        kind == SyncKind::kMutex) {
       ThreadData* data = CurrentThreadData();
       if (data)
         data->owned_mutexes.push_back(object);
@@ -512,17 +525,20 @@ std::shared_ptr<SyncObject> SyncObject::OpenImpl(SyncKind kind, const std::wstri
   return nullptr;
 }
 
-std::shared_ptr<SyncObject> SyncObject::CreateNamed(SyncKind kind, const std::wstring& name,
+std::shared_ptr<SyncObject> SyncObject::CreateNamed(SyncKind kind,
+                                                    const std::wstring& name,
                                                     const SyncParams& params) {
   return OpenImpl(kind, name, params, true);
 }
 
-std::shared_ptr<SyncObject> SyncObject::OpenNamed(SyncKind kind, const std::wstring& name) {
+std::shared_ptr<SyncObject> SyncObject::OpenNamed(SyncKind kind,
+                                                  const std::wstring& name) {
   return OpenImpl(kind, name, SyncParams(), false);
 }
 
 std::atomic<uint32_t>* SyncObject::token_word() const {
-  return reinterpret_cast<std::atomic<uint32_t>*>(&segment_->token.__data.__lock);
+  return reinterpret_cast<std::atomic<uint32_t>*>(
+      &segment_->token.__data.__lock);
 }
 
 void SyncObject::LockState() {
@@ -589,11 +605,10 @@ bool SyncObject::ExtraWaitWord(uint32_t tid, FutexWaitEntry* entry) {
       return false;
     if (w & kFutexWaiters)
       break;
-    if (word->compare_exchange_weak(w, w | kFutexWaiters))
-      {
-        w |= kFutexWaiters;
-        break;
-      }
+    if (word->compare_exchange_weak(w, w | kFutexWaiters)) {
+      w |= kFutexWaiters;
+      break;
+    }
   }
   entry->word = word;
   entry->expected = w;
@@ -610,7 +625,8 @@ bool SyncObject::CanAcquire(uint32_t tid) {
     case SyncKind::kMutex:
       if (state_->owner_tid == 0 || state_->owner_tid == tid)
         return true;
-      if (segment_ && (token_word()->load(std::memory_order_acquire) & kFutexOwnerDied) &&
+      if (segment_ &&
+          (token_word()->load(std::memory_order_acquire) & kFutexOwnerDied) &&
           ReapDeadOwner()) {
         NotifyChanged();
         return true;

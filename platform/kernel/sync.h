@@ -62,24 +62,30 @@ struct SyncParams {
   LONG maximum_count = 1;
 };
 
-class SyncObject : public WaitableObject, public std::enable_shared_from_this<SyncObject> {
+class SyncObject : public WaitableObject,
+                   public std::enable_shared_from_this<SyncObject> {
  public:
   ~SyncObject() override;
 
   // An unnamed object.
-  static std::shared_ptr<SyncObject> Create(SyncKind kind, const SyncParams& params);
+  static std::shared_ptr<SyncObject> Create(SyncKind kind,
+                                            const SyncParams& params);
   // A named object: the existing one of that name (last error
   // ERROR_ALREADY_EXISTS, params ignored) or a new one (ERROR_SUCCESS).
   // Null on failure with the last error set (ERROR_INVALID_HANDLE when the
   // name belongs to an object of another kind).
-  static std::shared_ptr<SyncObject> CreateNamed(SyncKind kind, const std::wstring& name,
+  static std::shared_ptr<SyncObject> CreateNamed(SyncKind kind,
+                                                 const std::wstring& name,
                                                  const SyncParams& params);
   // The existing named object, or null with ERROR_FILE_NOT_FOUND.
-  static std::shared_ptr<SyncObject> OpenNamed(SyncKind kind, const std::wstring& name);
+  static std::shared_ptr<SyncObject> OpenNamed(SyncKind kind,
+                                               const std::wstring& name);
 
   SyncKind kind() const { return kind_; }
 
-  const std::atomic<uint32_t>* change_word() const override { return &state_->change; }
+  const std::atomic<uint32_t>* change_word() const override {
+    return &state_->change;
+  }
   bool change_word_shared() const override { return segment_ != nullptr; }
   std::atomic<uint32_t>* waiter_count() override { return &state_->waiters; }
   void LockState() override;
@@ -104,8 +110,10 @@ class SyncObject : public WaitableObject, public std::enable_shared_from_this<Sy
 
  private:
   explicit SyncObject(SyncKind kind);
-  static std::shared_ptr<SyncObject> OpenImpl(SyncKind kind, const std::wstring& name,
-                                              const SyncParams& params, bool create);
+  static std::shared_ptr<SyncObject> OpenImpl(SyncKind kind,
+                                              const std::wstring& name,
+                                              const SyncParams& params,
+                                              bool create);
   // With the state lock held: a named mutex whose owner died is released as
   // abandoned. Returns true when it did so.
   bool ReapDeadOwner();

@@ -16,22 +16,26 @@ const char kGbkNiHao[] = "\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7";
 const wchar_t kNiHao[] = L"\u4F60\u597D\u4E16\u754C";
 
 std::wstring ToWide(UINT page, const std::string& bytes, DWORD flags = 0) {
-  int n = MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                              0);
+  int n = MultiByteToWideChar(page, flags, bytes.data(),
+                              static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(n), L'\0');
   if (n > 0)
-    MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
+    MultiByteToWideChar(page, flags, bytes.data(),
+                        static_cast<int>(bytes.size()), &out[0], n);
   return out;
 }
 
-std::string ToBytes(UINT page, const std::wstring& text, BOOL* used = nullptr,
+std::string ToBytes(UINT page,
+                    const std::wstring& text,
+                    BOOL* used = nullptr,
                     const char* default_char = nullptr) {
-  int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              default_char, used);
+  int n =
+      WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()),
+                          nullptr, 0, default_char, used);
   std::string out(static_cast<size_t>(n), '\0');
   if (n > 0)
-    WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                        default_char, used);
+    WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()),
+                        &out[0], n, default_char, used);
   return out;
 }
 
@@ -44,8 +48,9 @@ TEST(CodePageTest, AnsiCodePageIs936) {
 }
 
 TEST(CodePageTest, GbkRoundTrips) {
-  const std::wstring texts[] = {kNiHao, L"Qirvo 音乐播放器 v1.0", L"歌词：《月亮代表我的心》",
-                                L"", L"\u20AC", L"ＡＢＣ１２３"};
+  const std::wstring texts[] = {
+      kNiHao,    L"Qirvo 音乐播放器 v1.0", L"歌词：《月亮代表我的心》", L"",
+      L"\u20AC", L"ＡＢＣ１２３"};
   for (const auto& text : texts) {
     std::string gbk = ToBytes(936, text);
     EXPECT_EQ(ToWide(936, gbk), text);
@@ -73,13 +78,17 @@ TEST(CodePageTest, DocumentedSizing) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   // Explicit length: no terminator.
   EXPECT_EQ(MultiByteToWideChar(936, 0, kGbkNiHao, 4, buffer, 8), 2);
-  EXPECT_EQ(WideCharToMultiByte(936, 0, kNiHao, -1, nullptr, 0, nullptr, nullptr), 9);
+  EXPECT_EQ(
+      WideCharToMultiByte(936, 0, kNiHao, -1, nullptr, 0, nullptr, nullptr), 9);
   char bytes[16];
-  EXPECT_EQ(WideCharToMultiByte(936, 0, kNiHao, -1, bytes, 16, nullptr, nullptr), 9);
+  EXPECT_EQ(
+      WideCharToMultiByte(936, 0, kNiHao, -1, bytes, 16, nullptr, nullptr), 9);
   EXPECT_STREQ(bytes, kGbkNiHao);
-  EXPECT_EQ(WideCharToMultiByte(936, 0, kNiHao, -1, bytes, 8, nullptr, nullptr), 0);
+  EXPECT_EQ(WideCharToMultiByte(936, 0, kNiHao, -1, bytes, 8, nullptr, nullptr),
+            0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"", -1, bytes, 16, nullptr, nullptr), 1);
+  EXPECT_EQ(
+      WideCharToMultiByte(CP_UTF8, 0, L"", -1, bytes, 16, nullptr, nullptr), 1);
   // Bad arguments.
   EXPECT_EQ(MultiByteToWideChar(936, 0, kGbkNiHao, 0, buffer, 8), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -118,7 +127,8 @@ TEST(CodePageTest, InvalidUtf8Bytes) {
 
 TEST(CodePageTest, UnmappableCharactersUseTheDefaultCharacter) {
   BOOL used = FALSE;
-  std::wstring text = std::wstring(L"\u4F60") + L"\u0E01" + L"x";  // Thai KO KAI: not in GBK
+  std::wstring text =
+      std::wstring(L"\u4F60") + L"\u0E01" + L"x";  // Thai KO KAI: not in GBK
   EXPECT_EQ(ToBytes(936, text, &used), "\xC4\xE3?x");
   EXPECT_TRUE(used);
   EXPECT_EQ(ToBytes(936, text, &used, "*"), "\xC4\xE3*x");
@@ -127,15 +137,20 @@ TEST(CodePageTest, UnmappableCharactersUseTheDefaultCharacter) {
   // UTF-8 takes neither a default character nor the flag pointer.
   char bytes[8];
   SetLastError(0);
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", 1, bytes, 8, nullptr, &used), 0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", 1, bytes, 8, nullptr, &used),
+            0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", 1, bytes, 8, "?", nullptr), 0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", 1, bytes, 8, "?", nullptr),
+            0);
   // A lone surrogate value becomes U+FFFD, or fails with WC_ERR_INVALID_CHARS.
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b'};
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, bytes, 8, nullptr, nullptr), 5);
-  EXPECT_EQ(std::string(bytes, 5), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, bytes, 8, nullptr,
-                                nullptr),
+  EXPECT_EQ(
+      WideCharToMultiByte(CP_UTF8, 0, lone, 3, bytes, 8, nullptr, nullptr), 5);
+  EXPECT_EQ(std::string(bytes, 5),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, bytes,
+                                8, nullptr, nullptr),
             0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 }
@@ -167,14 +182,16 @@ TEST(Utf16Test, EncodedBytes) {
   EXPECT_EQ(PlatformUtf16Length(text, -1), 5);
   EXPECT_EQ(PlatformUtf16Length(L"abc", 3), 3);
   // Values that UTF-16 cannot carry become U+FFFD.
-  const wchar_t bad[] = {static_cast<wchar_t>(0xDC00), static_cast<wchar_t>(0x110000)};
+  const wchar_t bad[] = {static_cast<wchar_t>(0xDC00),
+                         static_cast<wchar_t>(0x110000)};
   ASSERT_EQ(PlatformWideToUtf16LE(bad, 2, out, sizeof(out)), 4);
   const BYTE fffd[] = {0xFD, 0xFF, 0xFD, 0xFF};
   EXPECT_EQ(memcmp(out, fffd, 4), 0);
 }
 
 TEST(Utf16Test, DecodedText) {
-  const BYTE bytes[] = {0x41, 0x00, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0x00, 0x42, 0x00};
+  const BYTE bytes[] = {0x41, 0x00, 0x2D, 0x4E, 0x3D, 0xD8,
+                        0x00, 0xDE, 0x00, 0x00, 0x42, 0x00};
   wchar_t out[8];
   EXPECT_EQ(PlatformUtf16LEToWide(bytes, 8, nullptr, 0), 3);
   ASSERT_EQ(PlatformUtf16LEToWide(bytes, 8, out, 8), 3);
@@ -205,14 +222,16 @@ TEST(EnvironmentTest, GetWithDocumentedSizing) {
   setenv("QIRVO_TEST_VAR", "h\xC3\xA9llo", 1);  // UTF-8 in the environment
   EXPECT_EQ(GetEnvironmentVariableW(L"QIRVO_TEST_VAR", nullptr, 0), 6u);
   wchar_t buffer[16];
-  EXPECT_EQ(GetEnvironmentVariableW(L"QIRVO_TEST_VAR", buffer, 5), 6u);  // no room for the 0
+  EXPECT_EQ(GetEnvironmentVariableW(L"QIRVO_TEST_VAR", buffer, 5),
+            6u);  // no room for the 0
   EXPECT_EQ(GetEnvironmentVariableW(L"QIRVO_TEST_VAR", buffer, 16), 5u);
   EXPECT_EQ(std::wstring(buffer), L"h\u00E9llo");
   SetLastError(0);
   EXPECT_EQ(GetEnvironmentVariableW(L"QIRVO_NO_SUCH_VAR", buffer, 16), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
   char narrow[16];
-  EXPECT_EQ(GetEnvironmentVariableA("QIRVO_TEST_VAR", narrow, 16), 6u);  // é is 2 bytes in GBK
+  EXPECT_EQ(GetEnvironmentVariableA("QIRVO_TEST_VAR", narrow, 16),
+            6u);  // é is 2 bytes in GBK
   EXPECT_STREQ(narrow, "h\xA8\xA6llo");
   EXPECT_TRUE(SetEnvironmentVariableW(L"QIRVO_TEST_VAR", L"\u4F60"));
   EXPECT_STREQ(getenv("QIRVO_TEST_VAR"), "\xE4\xBD\xA0");
@@ -223,7 +242,8 @@ TEST(EnvironmentTest, GetWithDocumentedSizing) {
 TEST(EnvironmentTest, Expand) {
   setenv("QIRVO_TEST_DIR", "/home/q", 1);
   wchar_t out[64];
-  DWORD n = ExpandEnvironmentStringsW(L"%QIRVO_TEST_DIR%\\a %NOPE_QIRVO% 100%", out, 64);
+  DWORD n = ExpandEnvironmentStringsW(L"%QIRVO_TEST_DIR%\\a %NOPE_QIRVO% 100%",
+                                      out, 64);
   EXPECT_EQ(std::wstring(out), L"/home/q\\a %NOPE_QIRVO% 100%");
   EXPECT_EQ(n, wcslen(out) + 1);
   EXPECT_EQ(ExpandEnvironmentStringsW(L"%QIRVO_TEST_DIR%", nullptr, 0), 8u);

@@ -44,8 +44,10 @@ class ThreadObject : public WaitableObject {
 
   // Suspension (CREATE_SUSPENDED and SuspendThread/ResumeThread).
   std::atomic<uint32_t> suspend_count{0};
-  std::atomic<uint32_t> suspend_word{0};  // bumped on each change of suspend_count
-  std::atomic<uint32_t> parked{0};        // 1 while parked in the suspend signal handler
+  std::atomic<uint32_t> suspend_word{
+      0};  // bumped on each change of suspend_count
+  std::atomic<uint32_t> parked{
+      0};  // 1 while parked in the suspend signal handler
 
   pthread_t pthread{};
   std::atomic<bool> pthread_known{false};

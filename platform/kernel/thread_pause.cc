@@ -9,8 +9,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/kernel/futex.h"
 #include "platform/kernel.h"
+#include "platform/kernel/futex.h"
 #include "platform/kernel/thread_signals.h"
 
 namespace platform {

@@ -79,8 +79,10 @@ bool ReadThreadCpuTimes(uint32_t tid, int64_t* kernel, int64_t* user) {
   int field = 2;
   const char* s = p + 1;
   while (*s && field < 13) {
-    while (*s == ' ') ++s;
-    while (*s && *s != ' ') ++s;
+    while (*s == ' ')
+      ++s;
+    while (*s && *s != ' ')
+      ++s;
     ++field;
   }
   if (sscanf(s, " %llu %llu", &utime, &stime) != 2)
@@ -139,7 +141,8 @@ void WaitWhileSuspended(ThreadObject* self) {
 int64_t NowFileTime100ns() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  return (static_cast<int64_t>(ts.tv_sec) + 11644473600LL) * 10000000 + ts.tv_nsec / 100;
+  return (static_cast<int64_t>(ts.tv_sec) + 11644473600LL) * 10000000 +
+         ts.tv_nsec / 100;
 }
 
 ThreadObject::ThreadObject() : WaitableObject(ObjectType::kThread) {
@@ -315,9 +318,12 @@ using platform::kernel::ThreadObject;
 
 extern "C" {
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                           DWORD dwCreationFlags, LPDWORD lpThreadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                           SIZE_T dwStackSize,
+                           LPTHREAD_START_ROUTINE lpStartAddress,
+                           LPVOID lpParameter,
+                           DWORD dwCreationFlags,
+                           LPDWORD lpThreadId) {
   if (!lpStartAddress) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -325,7 +331,8 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
   auto object = std::make_shared<ThreadObject>();
   if (dwCreationFlags & CREATE_SUSPENDED)
     object->suspend_count.store(1);
-  SIZE_T stack = dwStackSize ? dwStackSize : platform::kernel::kDefaultStackSize;
+  SIZE_T stack =
+      dwStackSize ? dwStackSize : platform::kernel::kDefaultStackSize;
   if (stack < platform::kernel::kMinimumStackSize)
     stack = platform::kernel::kMinimumStackSize;
 #if defined(__SANITIZE_ADDRESS__)
@@ -338,7 +345,8 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, stack);
-  auto* info = new platform::kernel::StartInfo{object, lpStartAddress, lpParameter};
+  auto* info =
+      new platform::kernel::StartInfo{object, lpStartAddress, lpParameter};
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, platform::kernel::ThreadStart, info);
   pthread_attr_destroy(&attr);
@@ -400,7 +408,8 @@ DWORD WINAPI SuspendThread(HANDLE hThread) {
     platform::kernel::WaitWhileSuspended(object.get());
     return previous;
   }
-  if (syscall(SYS_tgkill, getpid(), object->tid(), platform::kernel::SuspendSignal()) != 0) {
+  if (syscall(SYS_tgkill, getpid(), object->tid(),
+              platform::kernel::SuspendSignal()) != 0) {
     object->suspend_count.fetch_sub(1);
     SetLastError(ERROR_ACCESS_DENIED);
     return static_cast<DWORD>(-1);
@@ -409,7 +418,8 @@ DWORD WINAPI SuspendThread(HANDLE hThread) {
   // thread meanwhile).
   while (object->parked.load() == parked && !object->ended() &&
          object->suspend_count.load() != 0) {
-    FutexWait(&object->parked, parked, false, platform::kernel::MonotonicNowNs() + 1000000);
+    FutexWait(&object->parked, parked, false,
+              platform::kernel::MonotonicNowNs() + 1000000);
   }
   return previous;
 }
@@ -463,13 +473,27 @@ HANDLE WINAPI GetCurrentProcess(void) {
 BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
   int nice_value;
   switch (nPriority) {
-    case THREAD_PRIORITY_IDLE: nice_value = 19; break;
-    case THREAD_PRIORITY_LOWEST: nice_value = 10; break;
-    case THREAD_PRIORITY_BELOW_NORMAL: nice_value = 5; break;
-    case THREAD_PRIORITY_NORMAL: nice_value = 0; break;
-    case THREAD_PRIORITY_ABOVE_NORMAL: nice_value = -5; break;
-    case THREAD_PRIORITY_HIGHEST: nice_value = -10; break;
-    case THREAD_PRIORITY_TIME_CRITICAL: nice_value = -20; break;
+    case THREAD_PRIORITY_IDLE:
+      nice_value = 19;
+      break;
+    case THREAD_PRIORITY_LOWEST:
+      nice_value = 10;
+      break;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+      nice_value = 5;
+      break;
+    case THREAD_PRIORITY_NORMAL:
+      nice_value = 0;
+      break;
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+      nice_value = -5;
+      break;
+    case THREAD_PRIORITY_HIGHEST:
+      nice_value = -10;
+      break;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+      nice_value = -20;
+      break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -481,7 +505,8 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
   }
   object->priority = nPriority;
   if (!object->ended())
-    setpriority(PRIO_PROCESS, static_cast<id_t>(object->tid()), nice_value);  // best effort
+    setpriority(PRIO_PROCESS, static_cast<id_t>(object->tid()),
+                nice_value);  // best effort
   return TRUE;
 }
 
@@ -501,8 +526,11 @@ static void SetFileTime100ns(LPFILETIME out, int64_t value) {
   out->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(value) >> 32);
 }
 
-BOOL WINAPI GetThreadTimes(HANDLE hThread, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
-                           LPFILETIME lpKernelTime, LPFILETIME lpUserTime) {
+BOOL WINAPI GetThreadTimes(HANDLE hThread,
+                           LPFILETIME lpCreationTime,
+                           LPFILETIME lpExitTime,
+                           LPFILETIME lpKernelTime,
+                           LPFILETIME lpUserTime) {
   std::shared_ptr<ThreadObject> object = LookupThread(hThread);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -513,7 +541,8 @@ BOOL WINAPI GetThreadTimes(HANDLE hThread, LPFILETIME lpCreationTime, LPFILETIME
     kernel_time = object->final_kernel_100ns;
     user_time = object->final_user_100ns;
   } else {
-    platform::kernel::ReadThreadCpuTimes(object->tid(), &kernel_time, &user_time);
+    platform::kernel::ReadThreadCpuTimes(object->tid(), &kernel_time,
+                                         &user_time);
   }
   SetFileTime100ns(lpCreationTime, object->creation_time_100ns);
   SetFileTime100ns(lpExitTime, object->ended() ? object->exit_time_100ns : 0);

@@ -5,17 +5,17 @@
 #include <time.h>
 #include <wchar.h>
 
-#include <mutex>
 #include <map>
+#include <mutex>
 
+#include "platform/kernel.h"
 #include "platform/kernel/futex.h"
 #include "platform/kernel/text.h"
-#include "platform/kernel.h"
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;                    // FILETIME units
-constexpr int64_t kEpochDelta = 11644473600LL;                   // 1601 -> 1970, seconds
+constexpr int64_t kTicksPerSecond = 10000000;   // FILETIME units
+constexpr int64_t kEpochDelta = 11644473600LL;  // 1601 -> 1970, seconds
 constexpr uint64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFull;
 
 uint64_t FromFileTime(const FILETIME* ft) {
@@ -51,7 +51,8 @@ bool IsLeap(int64_t y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 unsigned DaysInMonth(int64_t y, unsigned m) {
-  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30,
+                                   31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
@@ -67,24 +68,27 @@ bool JoinFileTime(int64_t unix_seconds, int64_t rest, uint64_t* value) {
     return false;
   if (static_cast<uint64_t>(seconds) > kMaxFileTime / kTicksPerSecond)
     return false;
-  *value = static_cast<uint64_t>(seconds) * kTicksPerSecond + static_cast<uint64_t>(rest);
+  *value = static_cast<uint64_t>(seconds) * kTicksPerSecond +
+           static_cast<uint64_t>(rest);
   return *value <= kMaxFileTime;
 }
 
 bool SystemTimeValid(const SYSTEMTIME* st) {
-  return st->wYear >= 1601 && st->wYear <= 30827 && st->wMonth >= 1 && st->wMonth <= 12 &&
-         st->wDay >= 1 && st->wDay <= DaysInMonth(st->wYear, st->wMonth) && st->wHour < 24 &&
+  return st->wYear >= 1601 && st->wYear <= 30827 && st->wMonth >= 1 &&
+         st->wMonth <= 12 && st->wDay >= 1 &&
+         st->wDay <= DaysInMonth(st->wYear, st->wMonth) && st->wHour < 24 &&
          st->wMinute < 60 && st->wSecond < 60 && st->wMilliseconds < 1000;
 }
 
 // Seconds since 1970 of the fields (as if UTC) and the sub-second 100 ns.
 int64_t SecondsOf(const SYSTEMTIME* st) {
-  return DaysFromCivil(st->wYear, st->wMonth, st->wDay) * 86400 + st->wHour * 3600 +
-         st->wMinute * 60 + st->wSecond;
+  return DaysFromCivil(st->wYear, st->wMonth, st->wDay) * 86400 +
+         st->wHour * 3600 + st->wMinute * 60 + st->wSecond;
 }
 
 void FillSystemTime(int64_t unix_seconds, int64_t rest, SYSTEMTIME* st) {
-  int64_t days = unix_seconds >= 0 ? unix_seconds / 86400 : -((-unix_seconds + 86399) / 86400);
+  int64_t days = unix_seconds >= 0 ? unix_seconds / 86400
+                                   : -((-unix_seconds + 86399) / 86400);
   int64_t secs = unix_seconds - days * 86400;
   int64_t y;
   unsigned m, d;
@@ -92,7 +96,8 @@ void FillSystemTime(int64_t unix_seconds, int64_t rest, SYSTEMTIME* st) {
   st->wYear = static_cast<WORD>(y);
   st->wMonth = static_cast<WORD>(m);
   st->wDay = static_cast<WORD>(d);
-  st->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
+  st->wDayOfWeek = static_cast<WORD>(((days % 7) + 11) %
+                                     7);  // 1970-01-01 was a Thursday (4)
   st->wHour = static_cast<WORD>(secs / 3600);
   st->wMinute = static_cast<WORD>((secs / 60) % 60);
   st->wSecond = static_cast<WORD>(secs % 60);
@@ -136,8 +141,8 @@ int64_t TransitionWall(const SYSTEMTIME& rule, int64_t year) {
     while (day > DaysInMonth(year, rule.wMonth))
       day -= 7;
   }
-  return DaysFromCivil(year, rule.wMonth, day) * 86400 + rule.wHour * 3600 + rule.wMinute * 60 +
-         rule.wSecond;
+  return DaysFromCivil(year, rule.wMonth, day) * 86400 + rule.wHour * 3600 +
+         rule.wMinute * 60 + rule.wSecond;
 }
 
 bool ZoneHasDst(const TIME_ZONE_INFORMATION* tz) {
@@ -147,7 +152,8 @@ bool ZoneHasDst(const TIME_ZONE_INFORMATION* tz) {
 int64_t YearOf(int64_t seconds) {
   int64_t y;
   unsigned m, d;
-  CivilFromDays(seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400), &y, &m, &d);
+  CivilFromDays(seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400),
+                &y, &m, &d);
   return y;
 }
 
@@ -238,8 +244,9 @@ MMRESULT WINAPI timeEndPeriod(UINT uPeriod) {
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  uint64_t value = (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * kTicksPerSecond +
-                   static_cast<uint64_t>(ts.tv_nsec / 100);
+  uint64_t value =
+      (static_cast<uint64_t>(ts.tv_sec) + kEpochDelta) * kTicksPerSecond +
+      static_cast<uint64_t>(ts.tv_nsec / 100);
   ToFileTime(value, lpSystemTimeAsFileTime);
 }
 
@@ -255,7 +262,8 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   SystemTimeToTzSpecificLocalTime(nullptr, &utc, lpSystemTime);
 }
 
-BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime,
+                                 LPSYSTEMTIME lpSystemTime) {
   if (!lpFileTime || !lpSystemTime) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -271,13 +279,15 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSyst
   return TRUE;
 }
 
-BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime,
+                                 LPFILETIME lpFileTime) {
   if (!lpSystemTime || !lpFileTime || !SystemTimeValid(lpSystemTime)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   uint64_t value;
-  if (!JoinFileTime(SecondsOf(lpSystemTime), lpSystemTime->wMilliseconds * 10000LL, &value)) {
+  if (!JoinFileTime(SecondsOf(lpSystemTime),
+                    lpSystemTime->wMilliseconds * 10000LL, &value)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -285,7 +295,8 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFi
   return TRUE;
 }
 
-BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime) {
+BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime,
+                                    LPFILETIME lpLocalFileTime) {
   if (!lpFileTime || !lpLocalFileTime) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -301,7 +312,8 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLoc
   return TRUE;
 }
 
-BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime) {
+BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime,
+                                    LPFILETIME lpFileTime) {
   if (!lpLocalFileTime || !lpFileTime) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -316,9 +328,10 @@ BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME 
   return TRUE;
 }
 
-BOOL WINAPI SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
-                                            const SYSTEMTIME* lpUniversalTime,
-                                            LPSYSTEMTIME lpLocalTime) {
+BOOL WINAPI SystemTimeToTzSpecificLocalTime(
+    const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+    const SYSTEMTIME* lpUniversalTime,
+    LPSYSTEMTIME lpLocalTime) {
   if (!lpUniversalTime || !lpLocalTime || !SystemTimeValid(lpUniversalTime)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -329,7 +342,8 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZ
     local = utc + LocalOffsetAtUtc(utc);
   } else {
     const TIME_ZONE_INFORMATION* tz = lpTimeZoneInformation;
-    LONG bias = tz->Bias + (ZoneDaylightAtUtc(tz, utc) ? tz->DaylightBias : tz->StandardBias);
+    LONG bias = tz->Bias + (ZoneDaylightAtUtc(tz, utc) ? tz->DaylightBias
+                                                       : tz->StandardBias);
     local = utc - static_cast<int64_t>(bias) * 60;
   }
   SYSTEMTIME out;
@@ -342,9 +356,10 @@ BOOL WINAPI SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZ
   return TRUE;
 }
 
-BOOL WINAPI TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
-                                            const SYSTEMTIME* lpLocalTime,
-                                            LPSYSTEMTIME lpUniversalTime) {
+BOOL WINAPI TzSpecificLocalTimeToSystemTime(
+    const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+    const SYSTEMTIME* lpLocalTime,
+    LPSYSTEMTIME lpUniversalTime) {
   if (!lpLocalTime || !lpUniversalTime || !SystemTimeValid(lpLocalTime)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -355,7 +370,8 @@ BOOL WINAPI TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZ
     utc = LocalWallToUtc(local);
   } else {
     const TIME_ZONE_INFORMATION* tz = lpTimeZoneInformation;
-    LONG bias = tz->Bias + (ZoneDaylightAtLocal(tz, local) ? tz->DaylightBias : tz->StandardBias);
+    LONG bias = tz->Bias + (ZoneDaylightAtLocal(tz, local) ? tz->DaylightBias
+                                                           : tz->StandardBias);
     utc = local + static_cast<int64_t>(bias) * 60;
   }
   SYSTEMTIME out;
@@ -368,7 +384,8 @@ BOOL WINAPI TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZ
   return TRUE;
 }
 
-DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation) {
+DWORD WINAPI
+GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation) {
   if (!lpTimeZoneInformation) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return TIME_ZONE_ID_INVALID;
@@ -399,7 +416,10 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformatio
         struct tm mt;
         time_t mtt = static_cast<time_t>(mid);
         localtime_r(&mtt, &mt);
-        if (mt.tm_isdst == prev_dst) lo = mid; else hi = mid;
+        if (mt.tm_isdst == prev_dst)
+          lo = mid;
+        else
+          hi = mid;
       }
       if (tm.tm_isdst) {
         to_daylight = hi;
@@ -414,13 +434,16 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformatio
   if (standard_offset == 0 && first_tm.tm_isdst)
     standard_offset = daylight_offset - 3600;
   tz.Bias = static_cast<LONG>(-standard_offset / 60);
-  std::wstring std_name = platform::kernel::Utf8ToWide(tzname[0] ? tzname[0] : "");
-  std::wstring dst_name = platform::kernel::Utf8ToWide(tzname[1] ? tzname[1] : "");
+  std::wstring std_name =
+      platform::kernel::Utf8ToWide(tzname[0] ? tzname[0] : "");
+  std::wstring dst_name =
+      platform::kernel::Utf8ToWide(tzname[1] ? tzname[1] : "");
   wcsncpy(tz.StandardName, std_name.c_str(), 31);
   wcsncpy(tz.DaylightName, dst_name.c_str(), 31);
   DWORD id = TIME_ZONE_ID_UNKNOWN;
   if (to_daylight >= 0 && to_standard >= 0) {
-    tz.DaylightBias = static_cast<LONG>(-(daylight_offset - standard_offset) / 60);
+    tz.DaylightBias =
+        static_cast<LONG>(-(daylight_offset - standard_offset) / 60);
     // Express each transition as a yearly rule in the clock time before it.
     auto rule = [&](int64_t instant, long offset_before, SYSTEMTIME* out) {
       SYSTEMTIME wall;

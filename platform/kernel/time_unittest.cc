@@ -10,7 +10,8 @@
 
 namespace {
 
-SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0) {
+SYSTEMTIME
+St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0) {
   SYSTEMTIME st = {};
   st.wYear = y;
   st.wMonth = mo;
@@ -64,7 +65,8 @@ TEST(TickTest, MonotonicAndConsistent) {
   ULONGLONG a = GetTickCount64();
   DWORD b = GetTickCount();
   DWORD c = timeGetTime();
-  EXPECT_EQ(static_cast<DWORD>(a), b - (b - static_cast<DWORD>(a)));  // same clock
+  EXPECT_EQ(static_cast<DWORD>(a),
+            b - (b - static_cast<DWORD>(a)));  // same clock
   EXPECT_LE(static_cast<DWORD>(c - b), 5u);
   LARGE_INTEGER f, q1, q2;
   EXPECT_TRUE(QueryPerformanceFrequency(&f));
@@ -87,9 +89,9 @@ struct FileTimeCase {
 
 TEST(FileTimeTest, KnownValues) {
   const FileTimeCase cases[] = {
-      {St(1601, 1, 1), 0, 1},                                       // Monday
-      {St(1970, 1, 1), 116444736000000000ull, 4},                   // Thursday
-      {St(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2}, // Tuesday
+      {St(1601, 1, 1), 0, 1},                                        // Monday
+      {St(1970, 1, 1), 116444736000000000ull, 4},                    // Thursday
+      {St(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2},  // Tuesday
       {St(2038, 1, 19, 3, 14, 8), 137919572480000000ull, 2},
       {St(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0ull, 5},
   };
@@ -105,9 +107,14 @@ TEST(FileTimeTest, KnownValues) {
 }
 
 TEST(FileTimeTest, InvalidInput) {
-  const SYSTEMTIME bad[] = {St(1600, 12, 31), St(2001, 2, 29), St(2000, 13, 1),
-                            St(2000, 1, 32),  St(2000, 1, 1, 24), St(2000, 1, 1, 0, 60),
-                            St(2000, 1, 1, 0, 0, 60), St(2000, 1, 1, 0, 0, 0, 1000),
+  const SYSTEMTIME bad[] = {St(1600, 12, 31),
+                            St(2001, 2, 29),
+                            St(2000, 13, 1),
+                            St(2000, 1, 32),
+                            St(2000, 1, 1, 24),
+                            St(2000, 1, 1, 0, 60),
+                            St(2000, 1, 1, 0, 0, 60),
+                            St(2000, 1, 1, 0, 0, 0, 1000),
                             St(2000, 0, 1)};
   for (const auto& st : bad) {
     FILETIME ft;
@@ -189,7 +196,7 @@ TEST(LocalTimeTest, ExplicitZoneRules) {
       {St(2021, 3, 14, 7, 0), St(2021, 3, 14, 3, 0)},    // after it
       {St(2021, 11, 7, 5, 59), St(2021, 11, 7, 1, 59)},  // still daylight
       {St(2021, 11, 7, 6, 0), St(2021, 11, 7, 1, 0)},    // standard again
-      {St(2020, 11, 29, 12), St(2020, 11, 29, 7)},        // last-week rule irrelevant
+      {St(2020, 11, 29, 12), St(2020, 11, 29, 7)},  // last-week rule irrelevant
   };
   for (const auto& c : cases) {
     SYSTEMTIME local;

@@ -105,7 +105,8 @@ LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex) {
 
 BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
   if (dwTlsIndex >= PTHREAD_KEYS_MAX ||
-      pthread_setspecific(static_cast<pthread_key_t>(dwTlsIndex), lpTlsValue) != 0) {
+      pthread_setspecific(static_cast<pthread_key_t>(dwTlsIndex), lpTlsValue) !=
+          0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -145,7 +146,8 @@ BOOL WINAPI FlsFree(DWORD dwFlsIndex) {
     slots[dwFlsIndex].callback = nullptr;
     // The platform calls the callback for every thread's value.
     for (ThreadData* data : FlsThreads()) {
-      if (dwFlsIndex < data->fls_values.size() && data->fls_values[dwFlsIndex]) {
+      if (dwFlsIndex < data->fls_values.size() &&
+          data->fls_values[dwFlsIndex]) {
         values.push_back(data->fls_values[dwFlsIndex]);
         data->fls_values[dwFlsIndex] = nullptr;
       }
@@ -174,8 +176,8 @@ PVOID WINAPI FlsGetValue(DWORD dwFlsIndex) {
 BOOL WINAPI FlsSetValue(DWORD dwFlsIndex, PVOID lpFlsData) {
   ThreadData* data = CurrentThreadData();
   std::lock_guard<std::mutex> hold(FlsLock());
-  if (dwFlsIndex >= FlsSlots().size() || !FlsSlots()[dwFlsIndex].in_use || !data ||
-      data->finished) {
+  if (dwFlsIndex >= FlsSlots().size() || !FlsSlots()[dwFlsIndex].in_use ||
+      !data || data->finished) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -38,7 +38,8 @@ const std::string& EmptyName() {
 
 std::shared_ptr<WaitableObject> CurrentProcessWaitable() {
   static std::shared_ptr<WaitableObject>* object =
-      new std::shared_ptr<WaitableObject>(std::make_shared<CurrentProcessObject>());
+      new std::shared_ptr<WaitableObject>(
+          std::make_shared<CurrentProcessObject>());
   return *object;
 }
 
@@ -47,7 +48,8 @@ const std::string& WaitableObject::order_name() const {
 }
 
 void WaitableObject::NotifyChanged() {
-  std::atomic<uint32_t>* word = const_cast<std::atomic<uint32_t>*>(change_word());
+  std::atomic<uint32_t>* word =
+      const_cast<std::atomic<uint32_t>*>(change_word());
   word->fetch_add(1, std::memory_order_seq_cst);
   if (waiter_count()->load(std::memory_order_seq_cst) != 0)
     FutexWake(word, change_word_shared());
@@ -64,8 +66,11 @@ bool WaitOrderLess(const WaitableObject* a, const WaitableObject* b) {
   return a < b;
 }
 
-DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all,
-                     WaitSource* source, int64_t deadline_ns) {
+DWORD WaitForObjects(WaitableObject* const* objects,
+                     size_t count,
+                     bool wait_all,
+                     WaitSource* source,
+                     int64_t deadline_ns) {
   const uint32_t tid = CurrentTid();
   std::vector<WaitableObject*> order;
   if (wait_all && count > 1) {
@@ -92,7 +97,8 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
         object->LockState();
         if (object->CanAcquire(tid)) {
           bool abandoned = object->Acquire(tid);
-          result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
+          result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) +
+                   static_cast<DWORD>(i);
           done = true;
         }
         object->UnlockState();
@@ -114,8 +120,9 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
           if (objects[i]->Acquire(tid) && abandoned_index < 0)
             abandoned_index = static_cast<int>(i);
         }
-        result = abandoned_index >= 0 ? WAIT_ABANDONED_0 + static_cast<DWORD>(abandoned_index)
-                                      : WAIT_OBJECT_0;
+        result = abandoned_index >= 0
+                     ? WAIT_ABANDONED_0 + static_cast<DWORD>(abandoned_index)
+                     : WAIT_OBJECT_0;
         done = true;
       }
       for (size_t i = count; i-- > 0;)
@@ -143,7 +150,8 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
 
     size_t n = 0;
     for (size_t i = 0; i < count; ++i)
-      entries[n++] = {objects[i]->change_word(), snap[i], objects[i]->change_word_shared()};
+      entries[n++] = {objects[i]->change_word(), snap[i],
+                      objects[i]->change_word_shared()};
     if (source)
       entries[n++] = {source->change_word(), source_snap, false};
     for (size_t i = 0; i < count && n < FUTEX_WAIT_MAX_ENTRIES; ++i) {
@@ -153,7 +161,8 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
     int64_t sleep_until = deadline_ns;
     if (source) {
       int64_t source_deadline = source->NextDeadline();
-      if (source_deadline >= 0 && (sleep_until < 0 || source_deadline < sleep_until))
+      if (source_deadline >= 0 &&
+          (sleep_until < 0 || source_deadline < sleep_until))
         sleep_until = source_deadline;
     }
     FutexWaitAny(entries, n, sleep_until);
@@ -168,7 +177,9 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
   return result;
 }
 
-bool ResolveWaitHandles(const HANDLE* handles, DWORD count, bool wait_all,
+bool ResolveWaitHandles(const HANDLE* handles,
+                        DWORD count,
+                        bool wait_all,
                         std::vector<std::shared_ptr<WaitableObject>>* out) {
   out->clear();
   out->reserve(count);
@@ -210,8 +221,11 @@ using platform::kernel::WaitableObject;
 
 extern "C" {
 
-DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
-                                      DWORD dwMilliseconds, BOOL bAlertable) {
+DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount,
+                                      const HANDLE* lpHandles,
+                                      BOOL bWaitAll,
+                                      DWORD dwMilliseconds,
+                                      BOOL bAlertable) {
   if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -223,16 +237,23 @@ DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOO
   WaitableObject* raw[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < nCount; ++i)
     raw[i] = objects[i].get();
-  return platform::kernel::WaitForObjects(raw, nCount, bWaitAll != FALSE, nullptr, deadline);
+  return platform::kernel::WaitForObjects(raw, nCount, bWaitAll != FALSE,
+                                          nullptr, deadline);
 }
 
-DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount,
+                                    const HANDLE* lpHandles,
+                                    BOOL bWaitAll,
                                     DWORD dwMilliseconds) {
-  return WaitForMultipleObjectsEx(nCount, lpHandles, bWaitAll, dwMilliseconds, FALSE);
+  return WaitForMultipleObjectsEx(nCount, lpHandles, bWaitAll, dwMilliseconds,
+                                  FALSE);
 }
 
-DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable) {
-  return WaitForMultipleObjectsEx(1, &hHandle, FALSE, dwMilliseconds, bAlertable);
+DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle,
+                                   DWORD dwMilliseconds,
+                                   BOOL bAlertable) {
+  return WaitForMultipleObjectsEx(1, &hHandle, FALSE, dwMilliseconds,
+                                  bAlertable);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {

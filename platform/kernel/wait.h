@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "platform/kernel/futex.h"
 #include "platform/kernel/handle_table.h"
-#include "platform/kernel.h"
 
 namespace platform {
 namespace kernel {
@@ -67,7 +67,9 @@ class WaitableObject : public Object {
   // mutex's owner-death word); false when there is none. The expected value
   // it gives may differ from the word's value on purpose (the wait then
   // returns at once and the caller tests again).
-  virtual bool ExtraWaitWord(uint32_t tid, FutexWaitEntry* entry) { return false; }
+  virtual bool ExtraWaitWord(uint32_t tid, FutexWaitEntry* entry) {
+    return false;
+  }
 
   // Bumps the change word and wakes the waiters (call after a state change,
   // with or without the state lock).
@@ -105,8 +107,11 @@ class WaitSource {
 // WAIT_ABANDONED_0 + i, WAIT_OBJECT_0 + count for the source, or
 // WAIT_TIMEOUT. The objects must be distinct for wait_all (the caller
 // checks). count <= MAXIMUM_WAIT_OBJECTS.
-DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all,
-                     WaitSource* source, int64_t deadline_ns);
+DWORD WaitForObjects(WaitableObject* const* objects,
+                     size_t count,
+                     bool wait_all,
+                     WaitSource* source,
+                     int64_t deadline_ns);
 
 // Resolves handles to waitable objects (pseudo handles included: the current
 // thread's handle is never signalled while it waits). On failure sets the last
@@ -115,7 +120,9 @@ DWORD WaitForObjects(WaitableObject* const* objects, size_t count, bool wait_all
 // The waitable behind GetCurrentProcess() (never signalled).
 std::shared_ptr<WaitableObject> CurrentProcessWaitable();
 
-bool ResolveWaitHandles(const HANDLE* handles, DWORD count, bool wait_all,
+bool ResolveWaitHandles(const HANDLE* handles,
+                        DWORD count,
+                        bool wait_all,
                         std::vector<std::shared_ptr<WaitableObject>>* out);
 
 }  // namespace kernel

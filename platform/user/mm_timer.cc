@@ -23,7 +23,8 @@ struct MmTimer {
 class TimerThread {
  public:
   static TimerThread& Get() {
-    static TimerThread* thread = new TimerThread();  // lives until the process ends
+    static TimerThread* thread =
+        new TimerThread();  // lives until the process ends
     return *thread;
   }
 
@@ -51,7 +52,8 @@ class TimerThread {
       return MMSYSERR_INVALPARAM;
     bool synchronous = (it->second.flags & TIME_KILL_SYNCHRONOUS) != 0;
     timers_.erase(it);
-    if (synchronous && running_ == id && callback_tid_ != platform::kernel::CurrentTid()) {
+    if (synchronous && running_ == id &&
+        callback_tid_ != platform::kernel::CurrentTid()) {
       // Wait for the callback that is running now.
       finished_.wait(hold, [&] { return running_ != id; });
     }
@@ -74,7 +76,8 @@ class TimerThread {
       }
       int64_t now = platform::kernel::MonotonicNowNs();
       if (next->second.due_ns > now) {
-        changed_.wait_for(hold, std::chrono::nanoseconds(next->second.due_ns - now));
+        changed_.wait_for(hold,
+                          std::chrono::nanoseconds(next->second.due_ns - now));
         continue;
       }
       UINT id = next->first;
@@ -82,7 +85,8 @@ class TimerThread {
       if (timer.flags & TIME_PERIODIC) {
         int64_t period = static_cast<int64_t>(timer.delay) * 1000000;
         next->second.due_ns += period;
-        if (next->second.due_ns <= now)  // fell behind: no burst of catch-up calls
+        if (next->second.due_ns <=
+            now)  // fell behind: no burst of catch-up calls
           next->second.due_ns = now + period;
       } else {
         timers_.erase(next);
@@ -113,9 +117,13 @@ class TimerThread {
 
 extern "C" {
 
-MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc,
-                             DWORD_PTR dwUser, UINT fuEvent) {
-  if (uDelay == 0 || uDelay > 1000000 || (fuEvent & TIME_CALLBACK_EVENT_PULSE) ||
+MMRESULT WINAPI timeSetEvent(UINT uDelay,
+                             UINT uResolution,
+                             LPTIMECALLBACK lpTimeProc,
+                             DWORD_PTR dwUser,
+                             UINT fuEvent) {
+  if (uDelay == 0 || uDelay > 1000000 ||
+      (fuEvent & TIME_CALLBACK_EVENT_PULSE) ||
       (!lpTimeProc && !(fuEvent & TIME_CALLBACK_EVENT_SET)))
     return 0;
   MmTimer timer;
@@ -123,7 +131,8 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTim
   timer.callback = lpTimeProc;
   timer.user = dwUser;
   timer.flags = fuEvent;
-  timer.due_ns = platform::kernel::MonotonicNowNs() + static_cast<int64_t>(uDelay) * 1000000;
+  timer.due_ns = platform::kernel::MonotonicNowNs() +
+                 static_cast<int64_t>(uDelay) * 1000000;
   return TimerThread::Get().Add(timer);
 }
 

@@ -41,10 +41,12 @@ class WindowTest : public ::testing::Test {
     g_log = nullptr;
     UnregisterClassW(class_name_.c_str(), nullptr);
   }
-  HWND Create(HWND parent = nullptr, DWORD style = 0, LPVOID param = nullptr,
+  HWND Create(HWND parent = nullptr,
+              DWORD style = 0,
+              LPVOID param = nullptr,
               const wchar_t* title = L"title") {
-    return CreateWindowExW(0, class_name_.c_str(), title, style, 1, 2, 30, 40, parent, nullptr,
-                           nullptr, param);
+    return CreateWindowExW(0, class_name_.c_str(), title, style, 1, 2, 30, 40,
+                           parent, nullptr, nullptr, param);
   }
 
   std::wstring class_name_;
@@ -57,13 +59,15 @@ TEST_F(WindowTest, CreationMessagesAndParameter) {
   HWND hwnd = Create(nullptr, 0, &marker);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(g_create_param, &marker);
-  std::vector<UINT> expected = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
+  std::vector<UINT> expected = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
+                                WM_MOVE};
   EXPECT_EQ(log_, expected);
   EXPECT_TRUE(IsWindow(hwnd));
   uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
   EXPECT_LT(v, uintptr_t{1} << 31);
   wchar_t name[64];
-  EXPECT_EQ(GetClassNameW(hwnd, name, 64), static_cast<int>(class_name_.size()));
+  EXPECT_EQ(GetClassNameW(hwnd, name, 64),
+            static_cast<int>(class_name_.size()));
   EXPECT_EQ(std::wstring(name), class_name_);
   EXPECT_EQ(GetWindowTextW(hwnd, name, 64), 5);
   EXPECT_EQ(std::wstring(name), L"title");
@@ -98,18 +102,19 @@ TEST_F(WindowTest, RefusedCreation) {
   wc.lpfnWndProc = RefusesCreate;
   wc.lpszClassName = L"QirvoRefusesCreate";
   RegisterClassW(&wc);
-  EXPECT_EQ(CreateWindowExW(0, L"QirvoRefusesNcCreate", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExW(0, L"QirvoRefusesNcCreate", L"", 0, 0, 0, 0, 0,
+                            nullptr, nullptr, nullptr, nullptr),
             nullptr);
   EXPECT_EQ(log_, (std::vector<UINT>{WM_NCCREATE, WM_NCDESTROY}));
   log_.clear();
-  EXPECT_EQ(CreateWindowExW(0, L"QirvoRefusesCreate", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExW(0, L"QirvoRefusesCreate", L"", 0, 0, 0, 0, 0,
+                            nullptr, nullptr, nullptr, nullptr),
             nullptr);
-  EXPECT_EQ(log_, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY,
-                                     WM_NCDESTROY}));
+  EXPECT_EQ(log_, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
+                                     WM_DESTROY, WM_NCDESTROY}));
   EXPECT_TRUE(UnregisterClassW(L"QirvoRefusesNcCreate", nullptr));
-  EXPECT_TRUE(UnregisterClassW(L"qirvorefusescreate", nullptr));  // names are case-insensitive
+  EXPECT_TRUE(UnregisterClassW(L"qirvorefusescreate",
+                               nullptr));  // names are case-insensitive
 }
 
 TEST_F(WindowTest, ClassRegistrationRules) {
@@ -127,8 +132,8 @@ TEST_F(WindowTest, ClassRegistrationRules) {
   EXPECT_FALSE(UnregisterClassW(class_name_.c_str(), nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
   // By atom as well.
-  HWND by_atom = CreateWindowExW(0, MAKEINTATOM(atom_), L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, nullptr);
+  HWND by_atom = CreateWindowExW(0, MAKEINTATOM(atom_), L"", 0, 0, 0, 0, 0,
+                                 nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(by_atom, nullptr);
   DestroyWindow(by_atom);
   DestroyWindow(hwnd);
@@ -137,8 +142,8 @@ TEST_F(WindowTest, ClassRegistrationRules) {
   EXPECT_TRUE(GetClassInfoExW(nullptr, class_name_.c_str(), &info));
   EXPECT_EQ(info.lpfnWndProc, LoggingProc);
   SetLastError(0);
-  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClassQirvo", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClassQirvo", L"", 0, 0, 0, 0, 0, nullptr,
+                            nullptr, nullptr, nullptr),
             nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
@@ -154,14 +159,19 @@ TEST_F(WindowTest, WindowLongsAndSubclassing) {
   HWND hwnd = Create();
   int object;
   SetLastError(0);
-  EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object)), 0);
+  EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(&object)),
+            0);
   EXPECT_EQ(GetLastError(), 0u);
-  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&object));
-  LONG_PTR old = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass));
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA),
+            reinterpret_cast<LONG_PTR>(&object));
+  LONG_PTR old = SetWindowLongPtrW(hwnd, GWLP_WNDPROC,
+                                   reinterpret_cast<LONG_PTR>(Subclass));
   EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(LoggingProc));
   SetWindowLongPtrW(hwnd, 0, old);  // the class's extra bytes
   EXPECT_EQ(SendMessageW(hwnd, WM_USER + 8, 0, 0), 8);
-  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 7, 0, 0), 1234);  // reaches LoggingProc
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 7, 0, 0),
+            1234);  // reaches LoggingProc
   SetLastError(0);
   EXPECT_EQ(GetWindowLongPtrW(hwnd, 2 * sizeof(LONG_PTR)), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
@@ -182,14 +192,16 @@ TEST_F(WindowTest, FindWindowAndMessageOnlyWindows) {
   EXPECT_EQ(FindWindowW(class_name_.c_str(), nullptr), top);
   EXPECT_EQ(FindWindowW(nullptr, L"find me"), top);
   EXPECT_EQ(FindWindowW(class_name_.c_str(), L"Hidden"), nullptr);
-  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, class_name_.c_str(), nullptr), message_only);
+  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, class_name_.c_str(), nullptr),
+            message_only);
   EXPECT_EQ(GetParent(message_only), nullptr);
   HWND child = Create(top, WS_CHILD, nullptr, L"child");
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(FindWindowExW(top, nullptr, nullptr, L"child"), child);
   EXPECT_EQ(FindWindowW(nullptr, L"child"), nullptr);
   HWND newer = Create(nullptr, 0, nullptr, L"Find Me");
-  EXPECT_EQ(FindWindowW(class_name_.c_str(), L"Find Me"), newer);  // most recent first
+  EXPECT_EQ(FindWindowW(class_name_.c_str(), L"Find Me"),
+            newer);  // most recent first
   DestroyWindow(newer);
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(child));
@@ -216,8 +228,8 @@ TEST_F(WindowTest, DestroyOrderParentChildrenOwned) {
   wc.lpszClassName = L"QirvoDestroyLog";
   RegisterClassW(&wc);
   auto make = [](HWND parent, DWORD style) {
-    return CreateWindowExW(0, L"QirvoDestroyLog", L"", style, 0, 0, 0, 0, parent, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(0, L"QirvoDestroyLog", L"", style, 0, 0, 0, 0,
+                           parent, nullptr, nullptr, nullptr);
   };
   HWND parent = make(nullptr, WS_POPUP);
   HWND child = make(parent, WS_CHILD);
@@ -284,8 +296,8 @@ TEST_F(WindowTest, DestroyWindowFromInsideItsProcedure) {
   for (int round = 0; round < 2; ++round) {
     SelfDestroying state;
     g_self = &state;
-    HWND hwnd = CreateWindowExW(0, L"QirvoSelfDestroy", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                nullptr, nullptr, &state);
+    HWND hwnd = CreateWindowExW(0, L"QirvoSelfDestroy", L"", 0, 0, 0, 0, 0,
+                                HWND_MESSAGE, nullptr, nullptr, &state);
     ASSERT_NE(hwnd, nullptr);
     PostMessageW(hwnd, WM_USER + 3, 0, 0);
     MSG msg;

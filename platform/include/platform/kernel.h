@@ -73,9 +73,12 @@ PLATFORM_EXPORT void WINAPI SetLastError(DWORD dwErrCode);
 // without the terminating null; 0 on failure: ERROR_MR_MID_NOT_FOUND for an
 // unknown code, ERROR_RESOURCE_LANG_NOT_FOUND for a language other than
 // neutral or English, ERROR_INSUFFICIENT_BUFFER when |nSize| is too small.
-PLATFORM_EXPORT DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource,
-                                            DWORD dwMessageId, DWORD dwLanguageId,
-                                            LPWSTR lpBuffer, DWORD nSize,
+PLATFORM_EXPORT DWORD WINAPI FormatMessageW(DWORD dwFlags,
+                                            LPCVOID lpSource,
+                                            DWORD dwMessageId,
+                                            DWORD dwLanguageId,
+                                            LPWSTR lpBuffer,
+                                            DWORD nSize,
                                             va_list* Arguments);
 // Frees a buffer FormatMessageW allocated; returns NULL (else the handle,
 // with the last error set).
@@ -127,9 +130,12 @@ PLATFORM_EXPORT BOOL WINAPI CloseHandle(HANDLE hObject);
 // handle or a real handle of the current process); another process fails
 // with ERROR_NOT_SUPPORTED. Duplicating GetCurrentThread() gives a real,
 // waitable handle of the calling thread.
-PLATFORM_EXPORT BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
-                                            HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
-                                            DWORD dwDesiredAccess, BOOL bInheritHandle,
+PLATFORM_EXPORT BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle,
+                                            HANDLE hSourceHandle,
+                                            HANDLE hTargetProcessHandle,
+                                            LPHANDLE lpTargetHandle,
+                                            DWORD dwDesiredAccess,
+                                            BOOL bInheritHandle,
                                             DWORD dwOptions);
 
 // ---------------------------------------------------------------------------
@@ -140,14 +146,19 @@ PLATFORM_EXPORT BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE 
 // existing object is returned and the last error is ERROR_ALREADY_EXISTS
 // (the creation arguments are then ignored, as on the platform). A name
 // used by an object of another type fails with ERROR_INVALID_HANDLE.
-PLATFORM_EXPORT HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes,
-                                           BOOL bManualReset, BOOL bInitialState,
-                                           LPCWSTR lpName);
-PLATFORM_EXPORT HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes,
-                                           BOOL bManualReset, BOOL bInitialState,
-                                           LPCSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI
+CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes,
+             BOOL bManualReset,
+             BOOL bInitialState,
+             LPCWSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI
+CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes,
+             BOOL bManualReset,
+             BOOL bInitialState,
+             LPCSTR lpName);
 // NULL with ERROR_FILE_NOT_FOUND when no object of that name exists.
-PLATFORM_EXPORT HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle,
+PLATFORM_EXPORT HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess,
+                                         BOOL bInheritHandle,
                                          LPCWSTR lpName);
 PLATFORM_EXPORT BOOL WINAPI SetEvent(HANDLE hEvent);
 PLATFORM_EXPORT BOOL WINAPI ResetEvent(HANDLE hEvent);
@@ -155,22 +166,31 @@ PLATFORM_EXPORT BOOL WINAPI ResetEvent(HANDLE hEvent);
 // Mutexes are owned by a thread and recursive; a mutex whose owning thread
 // ends (or whose owning process dies) without releasing it is abandoned:
 // the next wait that acquires it returns WAIT_ABANDONED (WAIT_ABANDONED_0 + i).
-PLATFORM_EXPORT HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes,
-                                           BOOL bInitialOwner, LPCWSTR lpName);
-PLATFORM_EXPORT HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes,
-                                           BOOL bInitialOwner, LPCSTR lpName);
-PLATFORM_EXPORT HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle,
+PLATFORM_EXPORT HANDLE WINAPI
+CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes,
+             BOOL bInitialOwner,
+             LPCWSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI
+CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes,
+             BOOL bInitialOwner,
+             LPCSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess,
+                                         BOOL bInheritHandle,
                                          LPCWSTR lpName);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 PLATFORM_EXPORT BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 
-PLATFORM_EXPORT HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
-                                               LONG lInitialCount, LONG lMaximumCount,
-                                               LPCWSTR lpName);
-PLATFORM_EXPORT HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle,
+PLATFORM_EXPORT HANDLE WINAPI
+CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
+                 LONG lInitialCount,
+                 LONG lMaximumCount,
+                 LPCWSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess,
+                                             BOOL bInheritHandle,
                                              LPCWSTR lpName);
 // FALSE with ERROR_TOO_MANY_POSTS when the count would pass the maximum.
-PLATFORM_EXPORT BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount,
+PLATFORM_EXPORT BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore,
+                                             LONG lReleaseCount,
                                              LPLONG lpPreviousCount);
 
 // ---------------------------------------------------------------------------
@@ -184,18 +204,24 @@ PLATFORM_EXPORT BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCou
 #define STATUS_ABANDONED_WAIT_0 ((DWORD)0x00000080L)
 #define STATUS_TIMEOUT ((DWORD)0x00000102L)
 
-PLATFORM_EXPORT DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+PLATFORM_EXPORT DWORD WINAPI WaitForSingleObject(HANDLE hHandle,
+                                                 DWORD dwMilliseconds);
 // bAlertable is accepted; no APCs exist, so WAIT_IO_COMPLETION never results.
-PLATFORM_EXPORT DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds,
+PLATFORM_EXPORT DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle,
+                                                   DWORD dwMilliseconds,
                                                    BOOL bAlertable);
 // bWaitAll: the wait is satisfied only when all objects are signalled at the
 // same time, and then all are acquired at once (result WAIT_OBJECT_0, or
 // WAIT_ABANDONED_0 + the index of an abandoned mutex). The same handle twice
 // in one wait-all fails with ERROR_INVALID_PARAMETER, as on the platform.
-PLATFORM_EXPORT DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles,
-                                                    BOOL bWaitAll, DWORD dwMilliseconds);
-PLATFORM_EXPORT DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles,
-                                                      BOOL bWaitAll, DWORD dwMilliseconds,
+PLATFORM_EXPORT DWORD WINAPI WaitForMultipleObjects(DWORD nCount,
+                                                    const HANDLE* lpHandles,
+                                                    BOOL bWaitAll,
+                                                    DWORD dwMilliseconds);
+PLATFORM_EXPORT DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount,
+                                                      const HANDLE* lpHandles,
+                                                      BOOL bWaitAll,
+                                                      DWORD dwMilliseconds,
                                                       BOOL bAlertable);
 
 // ---------------------------------------------------------------------------
@@ -203,26 +229,33 @@ PLATFORM_EXPORT DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE
 // allocation; Initialize before use, Delete after, do not move while in use).
 
 typedef struct _RTL_CRITICAL_SECTION {
-  PVOID DebugInfo;      // unused, NULL
-  LONG LockCount;       // lock word: 0 free, 1 held, 2 held with waiters
-  LONG RecursionCount;  // times the owner has entered
-  HANDLE OwningThread;  // owner's thread id (as on the platform), or NULL
-  HANDLE LockSemaphore; // unused, NULL
-  ULONG_PTR SpinCount;  // spins before sleeping
+  PVOID DebugInfo;       // unused, NULL
+  LONG LockCount;        // lock word: 0 free, 1 held, 2 held with waiters
+  LONG RecursionCount;   // times the owner has entered
+  HANDLE OwningThread;   // owner's thread id (as on the platform), or NULL
+  HANDLE LockSemaphore;  // unused, NULL
+  ULONG_PTR SpinCount;   // spins before sleeping
 } RTL_CRITICAL_SECTION, *PRTL_CRITICAL_SECTION;
 typedef RTL_CRITICAL_SECTION CRITICAL_SECTION;
 typedef PRTL_CRITICAL_SECTION PCRITICAL_SECTION;
 typedef PRTL_CRITICAL_SECTION LPCRITICAL_SECTION;
 
-PLATFORM_EXPORT void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-PLATFORM_EXPORT BOOL WINAPI InitializeCriticalSectionAndSpinCount(
-    LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
-PLATFORM_EXPORT DWORD WINAPI SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection,
-                                                         DWORD dwSpinCount);
-PLATFORM_EXPORT void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-PLATFORM_EXPORT BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-PLATFORM_EXPORT void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-PLATFORM_EXPORT void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+PLATFORM_EXPORT void WINAPI
+InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+PLATFORM_EXPORT BOOL WINAPI
+InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                                      DWORD dwSpinCount);
+PLATFORM_EXPORT DWORD WINAPI
+SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                            DWORD dwSpinCount);
+PLATFORM_EXPORT void WINAPI
+EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+PLATFORM_EXPORT BOOL WINAPI
+TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+PLATFORM_EXPORT void WINAPI
+LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+PLATFORM_EXPORT void WINAPI
+DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // ---------------------------------------------------------------------------
 // Interlocked operations: full barriers, as on the platform. Each returns
@@ -241,10 +274,11 @@ static inline LONG InterlockedExchange(LONG volatile* Target, LONG Value) {
 static inline LONG InterlockedExchangeAdd(LONG volatile* Addend, LONG Value) {
   return __atomic_fetch_add(Addend, Value, __ATOMIC_SEQ_CST);
 }
-static inline LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange,
+static inline LONG InterlockedCompareExchange(LONG volatile* Destination,
+                                              LONG Exchange,
                                               LONG Comperand) {
-  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0,
+                              __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return Comperand;
 }
 static inline LONG InterlockedOr(LONG volatile* Destination, LONG Value) {
@@ -259,25 +293,32 @@ static inline LONGLONG InterlockedIncrement64(LONGLONG volatile* Addend) {
 static inline LONGLONG InterlockedDecrement64(LONGLONG volatile* Addend) {
   return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST);
 }
-static inline LONGLONG InterlockedExchange64(LONGLONG volatile* Target, LONGLONG Value) {
+static inline LONGLONG InterlockedExchange64(LONGLONG volatile* Target,
+                                             LONGLONG Value) {
   return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
 }
-static inline LONGLONG InterlockedExchangeAdd64(LONGLONG volatile* Addend, LONGLONG Value) {
+static inline LONGLONG InterlockedExchangeAdd64(LONGLONG volatile* Addend,
+                                                LONGLONG Value) {
   return __atomic_fetch_add(Addend, Value, __ATOMIC_SEQ_CST);
 }
-static inline LONGLONG InterlockedCompareExchange64(LONGLONG volatile* Destination,
-                                                    LONGLONG Exchange, LONGLONG Comperand) {
-  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+static inline LONGLONG InterlockedCompareExchange64(
+    LONGLONG volatile* Destination,
+    LONGLONG Exchange,
+    LONGLONG Comperand) {
+  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0,
+                              __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return Comperand;
 }
-static inline PVOID InterlockedExchangePointer(PVOID volatile* Target, PVOID Value) {
+static inline PVOID InterlockedExchangePointer(PVOID volatile* Target,
+                                               PVOID Value) {
   return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
 }
-static inline PVOID InterlockedCompareExchangePointer(PVOID volatile* Destination,
-                                                      PVOID Exchange, PVOID Comperand) {
-  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+static inline PVOID InterlockedCompareExchangePointer(
+    PVOID volatile* Destination,
+    PVOID Exchange,
+    PVOID Comperand) {
+  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, 0,
+                              __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return Comperand;
 }
 
@@ -320,19 +361,23 @@ typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
 // reservation). With or without STACK_SIZE_PARAM_IS_A_RESERVATION the size
 // is the thread's stack size. CREATE_SUSPENDED: the thread starts running at
 // the first ResumeThread.
-PLATFORM_EXPORT HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
-                                           SIZE_T dwStackSize,
-                                           LPTHREAD_START_ROUTINE lpStartAddress,
-                                           LPVOID lpParameter, DWORD dwCreationFlags,
-                                           LPDWORD lpThreadId);
+PLATFORM_EXPORT HANDLE WINAPI
+CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
+             SIZE_T dwStackSize,
+             LPTHREAD_START_ROUTINE lpStartAddress,
+             LPVOID lpParameter,
+             DWORD dwCreationFlags,
+             LPDWORD lpThreadId);
 // Returns the previous suspend count, (DWORD)-1 on failure. A running thread
 // suspended by SuspendThread stops at once (a signal parks it) and continues
 // when the count drops to 0.
 PLATFORM_EXPORT DWORD WINAPI ResumeThread(HANDLE hThread);
 PLATFORM_EXPORT DWORD WINAPI SuspendThread(HANDLE hThread);
-PLATFORM_EXPORT BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+PLATFORM_EXPORT BOOL WINAPI GetExitCodeThread(HANDLE hThread,
+                                              LPDWORD lpExitCode);
 // Ends the calling thread (its C++ stack is unwound, so destructors run).
-PLATFORM_EXPORT __attribute__((noreturn)) void WINAPI ExitThread(DWORD dwExitCode);
+PLATFORM_EXPORT __attribute__((noreturn)) void WINAPI
+ExitThread(DWORD dwExitCode);
 
 // Thread ids are the kernel's thread ids (gettid), process ids the pid.
 PLATFORM_EXPORT DWORD WINAPI GetCurrentThreadId(void);
@@ -348,8 +393,10 @@ PLATFORM_EXPORT BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
 PLATFORM_EXPORT int WINAPI GetThreadPriority(HANDLE hThread);
 // Creation time, exit time (0 while running), kernel and user CPU time of the
 // thread, in FILETIME units (100 ns).
-PLATFORM_EXPORT BOOL WINAPI GetThreadTimes(HANDLE hThread, LPFILETIME lpCreationTime,
-                                           LPFILETIME lpExitTime, LPFILETIME lpKernelTime,
+PLATFORM_EXPORT BOOL WINAPI GetThreadTimes(HANDLE hThread,
+                                           LPFILETIME lpCreationTime,
+                                           LPFILETIME lpExitTime,
+                                           LPFILETIME lpKernelTime,
                                            LPFILETIME lpUserTime);
 
 // Ours: a cooperative pause. Asks thread dwThreadId of this process to stop
@@ -398,8 +445,10 @@ typedef UINT MMRESULT;
 PLATFORM_EXPORT DWORD WINAPI GetTickCount(void);
 PLATFORM_EXPORT ULONGLONG WINAPI GetTickCount64(void);
 // Frequency: 10 MHz (100 ns units), as current platforms report.
-PLATFORM_EXPORT BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
-PLATFORM_EXPORT BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
+PLATFORM_EXPORT BOOL WINAPI
+QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
+PLATFORM_EXPORT BOOL WINAPI
+QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 PLATFORM_EXPORT DWORD WINAPI timeGetTime(void);
 // Accepted (the clock's resolution is always 1 ms or better); a period of 0
 // answers TIMERR_NOCANDO; an unmatched timeEndPeriod too.
@@ -409,7 +458,8 @@ PLATFORM_EXPORT MMRESULT WINAPI timeEndPeriod(UINT uPeriod);
 typedef struct _TIME_ZONE_INFORMATION {
   LONG Bias;  // minutes: UTC = local time + Bias
   WCHAR StandardName[32];
-  SYSTEMTIME StandardDate;  // wYear 0: a yearly rule (wDay = week 1..5 of wMonth)
+  SYSTEMTIME
+      StandardDate;  // wYear 0: a yearly rule (wDay = week 1..5 of wMonth)
   LONG StandardBias;
   WCHAR DaylightName[32];
   SYSTEMTIME DaylightDate;
@@ -422,7 +472,8 @@ typedef struct _TIME_ZONE_INFORMATION {
 #define TIME_ZONE_ID_DAYLIGHT 2
 
 // FILETIME: 100 ns intervals since 1601-01-01 UTC.
-PLATFORM_EXPORT void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+PLATFORM_EXPORT void WINAPI
+GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 PLATFORM_EXPORT void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 PLATFORM_EXPORT void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 // Fails with ERROR_INVALID_PARAMETER for values at or past 0x8000000000000000.
@@ -437,22 +488,24 @@ PLATFORM_EXPORT BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime,
 // SystemTimeToTzSpecificLocalTime for the rules of the date).
 PLATFORM_EXPORT BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime,
                                                     LPFILETIME lpLocalFileTime);
-PLATFORM_EXPORT BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime,
-                                                    LPFILETIME lpFileTime);
+PLATFORM_EXPORT BOOL WINAPI
+LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 // lpTimeZoneInformation NULL: the current zone with the rules that apply at
 // the converted date (the tz database). Otherwise the zone's bias and its
 // standard/daylight rules are applied as the platform applies them. A local
 // time in the gap of a spring-forward change converts with the standard
 // offset; an ambiguous one with the first (daylight) offset.
 PLATFORM_EXPORT BOOL WINAPI SystemTimeToTzSpecificLocalTime(
-    const TIME_ZONE_INFORMATION* lpTimeZoneInformation, const SYSTEMTIME* lpUniversalTime,
+    const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+    const SYSTEMTIME* lpUniversalTime,
     LPSYSTEMTIME lpLocalTime);
 PLATFORM_EXPORT BOOL WINAPI TzSpecificLocalTimeToSystemTime(
-    const TIME_ZONE_INFORMATION* lpTimeZoneInformation, const SYSTEMTIME* lpLocalTime,
+    const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+    const SYSTEMTIME* lpLocalTime,
     LPSYSTEMTIME lpUniversalTime);
 // The current zone described as the platform does (this year's rules).
-PLATFORM_EXPORT DWORD WINAPI GetTimeZoneInformation(
-    LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
+PLATFORM_EXPORT DWORD WINAPI
+GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 
 // ---------------------------------------------------------------------------
 // Code pages. CP_ACP, CP_OEMCP and CP_THREAD_ACP are the
@@ -497,13 +550,20 @@ PLATFORM_EXPORT DWORD WINAPI GetTimeZoneInformation(
 #define WC_ERR_INVALID_CHARS 0x00000080
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 
-PLATFORM_EXPORT int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags,
-                                               LPCCH lpMultiByteStr, int cbMultiByte,
-                                               LPWSTR lpWideCharStr, int cchWideChar);
-PLATFORM_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags,
-                                               LPCWCH lpWideCharStr, int cchWideChar,
-                                               LPSTR lpMultiByteStr, int cbMultiByte,
-                                               LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar);
+PLATFORM_EXPORT int WINAPI MultiByteToWideChar(UINT CodePage,
+                                               DWORD dwFlags,
+                                               LPCCH lpMultiByteStr,
+                                               int cbMultiByte,
+                                               LPWSTR lpWideCharStr,
+                                               int cchWideChar);
+PLATFORM_EXPORT int WINAPI WideCharToMultiByte(UINT CodePage,
+                                               DWORD dwFlags,
+                                               LPCWCH lpWideCharStr,
+                                               int cchWideChar,
+                                               LPSTR lpMultiByteStr,
+                                               int cbMultiByte,
+                                               LPCCH lpDefaultChar,
+                                               LPBOOL lpUsedDefaultChar);
 PLATFORM_EXPORT UINT WINAPI GetACP(void);
 PLATFORM_EXPORT UINT WINAPI GetOEMCP(void);
 // TRUE when the byte starts a two-byte character of the ANSI code page.
@@ -526,14 +586,18 @@ PLATFORM_EXPORT BOOL PlatformSetAnsiCodePage(UINT CodePage);
 // needed; 0 with ERROR_INSUFFICIENT_BUFFER when cbBytes is too small, or with
 // ERROR_INVALID_PARAMETER for bad arguments. Empty input returns 0 with
 // ERROR_SUCCESS.
-PLATFORM_EXPORT int PlatformWideToUtf16LE(LPCWSTR lpWide, int cchWide, BYTE* lpBytes,
+PLATFORM_EXPORT int PlatformWideToUtf16LE(LPCWSTR lpWide,
+                                          int cchWide,
+                                          BYTE* lpBytes,
                                           int cbBytes);
 // PlatformUtf16LEToWide: decodes cbBytes bytes of UTF-16LE (-1: through the
 // first 0x0000 unit, which is decoded and counted; an odd final byte is
 // ignored) into lpWide. A surrogate pair becomes one character; an unpaired
 // surrogate becomes U+FFFD. Returns characters written; with cchWide 0 the
 // number needed; 0 with ERROR_INSUFFICIENT_BUFFER when cchWide is too small.
-PLATFORM_EXPORT int PlatformUtf16LEToWide(const BYTE* lpBytes, int cbBytes, LPWSTR lpWide,
+PLATFORM_EXPORT int PlatformUtf16LEToWide(const BYTE* lpBytes,
+                                          int cbBytes,
+                                          LPWSTR lpWide,
                                           int cchWide);
 // The number of UTF-16 units cchWide characters take (-1: through the
 // terminator, counted), e.g. for REG_SZ sizes and WM_COPYDATA cbData.
@@ -546,7 +610,8 @@ PLATFORM_EXPORT int PlatformUtf16Length(LPCWSTR lpWide, int cchWide);
 // variable PLATFORM_DEBUG_OUTPUT is set to a non-empty value, and handed to the
 // sink set by PlatformSetDebugOutputSink (tests) in every case.
 PLATFORM_EXPORT void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
-PLATFORM_EXPORT void WINAPI OutputDebugStringA(LPCSTR lpOutputString);  // CP_ACP text
+PLATFORM_EXPORT void WINAPI
+OutputDebugStringA(LPCSTR lpOutputString);  // CP_ACP text
 typedef void (*PlatformDebugOutputSink)(LPCWSTR text);
 PLATFORM_EXPORT void PlatformSetDebugOutputSink(PlatformDebugOutputSink sink);
 
@@ -557,15 +622,19 @@ PLATFORM_EXPORT BOOL WINAPI IsDebuggerPresent(void);
 // wide (or CP_ACP for the A form) here. Returns the length without the
 // terminator when it fits, else the size needed including it; 0 with
 // ERROR_ENVVAR_NOT_FOUND when the variable does not exist.
-PLATFORM_EXPORT DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer,
+PLATFORM_EXPORT DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName,
+                                                     LPWSTR lpBuffer,
                                                      DWORD nSize);
-PLATFORM_EXPORT DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer,
+PLATFORM_EXPORT DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName,
+                                                     LPSTR lpBuffer,
                                                      DWORD nSize);
 // lpValue NULL removes the variable.
-PLATFORM_EXPORT BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
+PLATFORM_EXPORT BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName,
+                                                    LPCWSTR lpValue);
 // Replaces each %NAME% of a defined variable by its value (undefined ones
 // stay as written). Returns the size needed including the terminator.
-PLATFORM_EXPORT DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst,
+PLATFORM_EXPORT DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc,
+                                                       LPWSTR lpDst,
                                                        DWORD nSize);
 
 #ifdef __cplusplus
@@ -574,16 +643,20 @@ PLATFORM_EXPORT DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpD
 // C++ conveniences over the UTF-16LE helpers: whole strings, no terminator.
 inline std::string PlatformWideToUtf16LEString(const std::wstring& text) {
   std::string out;
-  if (text.empty()) return out;
-  int needed = PlatformWideToUtf16LE(text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (text.empty())
+    return out;
+  int needed = PlatformWideToUtf16LE(text.data(), static_cast<int>(text.size()),
+                                     nullptr, 0);
   out.resize(static_cast<size_t>(needed));
   PlatformWideToUtf16LE(text.data(), static_cast<int>(text.size()),
                         reinterpret_cast<BYTE*>(&out[0]), needed);
   return out;
 }
-inline std::wstring PlatformUtf16LEToWideString(const void* bytes, size_t size) {
+inline std::wstring PlatformUtf16LEToWideString(const void* bytes,
+                                                size_t size) {
   std::wstring out;
-  if (size < 2) return out;
+  if (size < 2)
+    return out;
   const BYTE* p = static_cast<const BYTE*>(bytes);
   int needed = PlatformUtf16LEToWide(p, static_cast<int>(size), nullptr, 0);
   out.resize(static_cast<size_t>(needed));

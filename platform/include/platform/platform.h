@@ -5,18 +5,18 @@
 #ifndef PLATFORM_PLATFORM_H_
 #define PLATFORM_PLATFORM_H_
 
-#include "platform/types.h"
-#include "platform/errors.h"
-#include "platform/kernel.h"
-#include "platform/user.h"
-#include "platform/modules.h"
-#include "platform/guid.h"
 #include "platform/com.h"
-#include "platform/oleauto.h"
-#include "platform/moniker.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/guid.h"
+#include "platform/kernel.h"
+#include "platform/modules.h"
+#include "platform/moniker.h"
+#include "platform/oleauto.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
+#include "platform/types.h"
+#include "platform/user.h"
 
 #endif  // PLATFORM_PLATFORM_H_

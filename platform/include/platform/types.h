@@ -139,10 +139,12 @@ typedef ACCESS_MASK REGSAM;
 #define INFINITE 0xFFFFFFFFu
 #define MAX_PATH 260
 
-#define MAKEWORD(a, b) \
-  ((WORD)(((BYTE)(((DWORD_PTR)(a)) & 0xff)) | ((WORD)((BYTE)(((DWORD_PTR)(b)) & 0xff))) << 8))
-#define MAKELONG(a, b) \
-  ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKEWORD(a, b)                        \
+  ((WORD)(((BYTE)(((DWORD_PTR)(a)) & 0xff)) | \
+          ((WORD)((BYTE)(((DWORD_PTR)(b)) & 0xff))) << 8))
+#define MAKELONG(a, b)                          \
+  ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | \
+          ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
