@@ -458,8 +458,8 @@ PLATFORM_EXPORT MMRESULT WINAPI timeEndPeriod(UINT uPeriod);
 typedef struct _TIME_ZONE_INFORMATION {
   LONG Bias;  // minutes: UTC = local time + Bias
   WCHAR StandardName[32];
-  SYSTEMTIME
-      StandardDate;  // wYear 0: a yearly rule (wDay = week 1..5 of wMonth)
+  // wYear 0: a yearly rule (wDay = week 1..5 of wMonth).
+  SYSTEMTIME StandardDate;
   LONG StandardBias;
   WCHAR DaylightName[32];
   SYSTEMTIME DaylightDate;
