@@ -8,7 +8,7 @@
 #include "kestrel/engine/analysis/audio_channel_splitter.h"
 #include "kestrel/engine/analysis/audio_resampler.h"
 #include "kestrel/engine/analysis/audio_sample.h"
-#include "kestrel/engine/analysis/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/frequency_bands_generator.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "kestrel/engine/analysis/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/frequency_bands_generator.h"
 
 #include <math.h>
 #include <stdint.h>
 
 #include <vector>
 
-#include "kestrel/engine/analysis/audio_spectrum.h"
+#include "kestrel/engine/analysis/frequency_bands.h"
 #include "kestrel/engine/asp/fixed_point_real_fft.h"
 
 AudioSpectrumGenerator::AudioSpectrumGenerator(int fft_size)

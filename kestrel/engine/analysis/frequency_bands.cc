@@ -1,4 +1,4 @@
-#include "kestrel/engine/analysis/audio_spectrum.h"
+#include "kestrel/engine/analysis/frequency_bands.h"
 
 AudioSpectrum::AudioSpectrum() = default;
 

@@ -1,4 +1,4 @@
-#include "kestrel/engine/analysis/audio_spectrum_generator.h"
+#include "kestrel/engine/analysis/frequency_bands_generator.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
-#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_
-#define KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_H_
+#define KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_H_
 
 #include <stdint.h>
 
@@ -24,4 +24,4 @@ class AudioSpectrum : public velk::Unknown, public IAudioSpectrum {
   std::vector<int32_t> values_;
 };
 
-#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_H_

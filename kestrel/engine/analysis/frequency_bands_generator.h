@@ -1,5 +1,5 @@
-#ifndef KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_
-#define KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_
+#ifndef KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_GENERATOR_H_
+#define KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_GENERATOR_H_
 
 #include "kestrel/audio_analysis_interfaces.h"
 #include "kestrel/foundation/com_ptr.h"
@@ -30,4 +30,4 @@ class AudioSpectrumGenerator : public velk::Unknown,
   const int fft_size_;
 };
 
-#endif  // KESTREL_ENGINE_ANALYSIS_AUDIO_SPECTRUM_GENERATOR_H_
+#endif  // KESTREL_ENGINE_ANALYSIS_FREQUENCY_BANDS_GENERATOR_H_
