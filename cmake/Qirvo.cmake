@@ -42,7 +42,9 @@ function(qirvo_add_test name)
     QIRVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Test binaries stand in for the program: they carry its version record.
   qirvo_stamp_version(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests starts the binary (and its private world) once; on a
+  # loaded machine that takes far longer than the default five seconds.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 120)
 endfunction()
 
