@@ -96,9 +96,10 @@ bool LogViewerSender::Send(std::unique_ptr<Payload> payload) {
       viewer_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&payload->copy_data),
       SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
   if (sent == 0 && GetLastError() == ERROR_TIMEOUT) {
-    // The message may still be delivered later with this payload's address,
-    // so the payload has to outlive us. This happens at most once per run.
-    payload.release();
+    // The message may still be delivered later with this payload's address
+    // (a viewer of another process got its own copy when it was sent). The
+    // viewer is given up, so this happens at most once.
+    unanswered_ = std::move(payload);
     return false;
   }
   // A viewer that has gone (an invalid window) fails at once; the outcome

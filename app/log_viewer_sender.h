@@ -51,6 +51,10 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<std::unique_ptr<Payload>> pending_;
+  // The record whose send timed out: the message may still be delivered
+  // with its address while the sender lives. Only the sending thread
+  // touches it until the thread has been joined.
+  std::unique_ptr<Payload> unanswered_;
   bool sending_;
   bool stopping_;
   bool given_up_;

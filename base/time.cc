@@ -5,6 +5,7 @@
 
 #include "base/base_variant.h"
 #include "base/logging.h"
+#include "base/no_destructor.h"
 #include "base/synchronization/lock.h"
 
 BASE_VARIANT_BEGIN
@@ -16,12 +17,12 @@ namespace {
 // The locks are made on first use and never destroyed, so the clock works
 // during static construction and destruction too.
 Lock& RolloverLock() {
-  static Lock* lock = new Lock;
+  static NoDestructor<Lock> lock;
   return *lock;
 }
 
 Lock& CalibrationLock() {
-  static Lock* lock = new Lock;
+  static NoDestructor<Lock> lock;
   return *lock;
 }
 

@@ -24,7 +24,25 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DQIRVO_WERROR=ON
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:halt_on_error=1}"
+# Leaks are errors. The suppressions list only objects kept for the whole
+# process on purpose.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# LeakSanitizer stops the process's threads with ptrace to scan their stacks
+# and registers. Where ptrace is forbidden (a container without
+# CAP_SYS_PTRACE whose seccomp profile blocks it, Yama ptrace_scope 3, or the
+# tests running under a debugger or strace) it cannot run at all; say so
+# instead of reporting every test as failed.
+if [[ "$ASAN_OPTIONS" == *detect_leaks=1* ]] &&
+   ! "$build/bin/run_in_private_world" true 2>"$build/lsan-probe.txt"; then
+  if grep -q "LeakSanitizer has encountered a fatal error\|LeakSanitizer does not work under ptrace" "$build/lsan-probe.txt"; then
+    echo "test.sh: LeakSanitizer cannot run here: it needs ptrace (give the" \
+         "container CAP_SYS_PTRACE or a seccomp profile that allows ptrace)." >&2
+  fi
+  cat "$build/lsan-probe.txt" >&2
+  exit 1
+fi
 cd "$build"
 ctest --output-on-failure --timeout 300 -j "$jobs"

@@ -4,6 +4,7 @@
 
 #include "base/base_variant.h"
 #include "base/logging.h"
+#include "base/no_destructor.h"
 #include "base/string_util.h"
 #include "base/threading/platform_thread.h"
 #include "base/threading/thread_local.h"
@@ -29,7 +30,7 @@ int g_category_index = 2;
 
 // Whether this thread's name has been recorded.
 ThreadLocalBoolean& ThreadNameRecorded() {
-  static ThreadLocalBoolean* recorded = new ThreadLocalBoolean;
+  static NoDestructor<ThreadLocalBoolean> recorded;
   return *recorded;
 }
 

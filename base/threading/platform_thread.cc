@@ -5,6 +5,7 @@
 
 #include "base/base_variant.h"
 #include "base/logging.h"
+#include "base/no_destructor.h"
 #include "base/threading/thread_local.h"
 
 BASE_VARIANT_BEGIN
@@ -15,8 +16,7 @@ namespace {
 
 // The calling thread's name; lives as long as the process.
 ThreadLocalPointer<const char>& ThreadNameSlot() {
-  static ThreadLocalPointer<const char>* slot =
-      new ThreadLocalPointer<const char>;
+  static NoDestructor<ThreadLocalPointer<const char>> slot;
   return *slot;
 }
 

@@ -3,6 +3,7 @@
 // reached by ordinal only. An export whose object the library does not make
 // yet answers E_NOTIMPL (or false) and hands out nothing.
 
+#include "base/at_exit.h"
 #include "kestrel/engine/analysis/audio_information_extracter.h"
 #include "kestrel/engine/analysis/decoder_ex_analysis_decoder.h"
 #include "kestrel/engine/cpu_limit/thread_cpu_usage_control.h"
@@ -16,6 +17,11 @@ struct IDecoderEx;
 struct ISourceStream;
 
 namespace {
+
+// The singletons of the library's own copy of the runtime base belong to the
+// library: they are destroyed when it is unloaded (or the process ends), not
+// left behind in memory the library no longer maps.
+base::AtExitManager g_library_exit_manager;
 
 template <typename T>
 HRESULT NotMadeYet(T** out) {
