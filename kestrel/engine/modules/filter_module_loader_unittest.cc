@@ -10,6 +10,7 @@
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/engine/modules/module_unloader.h"
 #include "kestrel/foundation/com_ptr.h"
+#include "kestrel/foundation/function_task.h"
 #include "kestrel/foundation/global_player_config.h"
 #include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/kernel.h"
@@ -197,6 +198,29 @@ TEST_F(FilterModuleLoaderTest, ReleaseOnALoopUnloadsOnThatLoop) {
   releaser.message_loop()->PostTask(
       FROM_HERE, NewRunnableFunction(&ReleaseFilter, filter));
   releaser.Stop();  // Runs the release and the unload task it posts.
+  EXPECT_EQ(1, g_can_unload_calls);
+  EXPECT_EQ(releaser_id, g_can_unload_thread);
+  EXPECT_FALSE(IsLoaded(test_module.path()));
+}
+
+TEST_F(FilterModuleLoaderTest, ReleaseWhileTheLoopEndsUnloadsAsItEnds) {
+  HookedModule test_module("test_modules");
+  ASSERT_TRUE(test_module.loaded());
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(S_OK, LoadFilterFromModule(test_module.dll_path(),
+                                       CLSID_TestModuleFilter, &filter));
+  test_module.Release();
+
+  // A delayed task that never comes due holds the last reference: the
+  // loop's end deletes it, and the release posts to the loop that is ending.
+  ComPtr<IBaseFilter> held(filter, false);
+  base::Thread releaser("Releaser");
+  ASSERT_TRUE(releaser.Start());
+  const DWORD releaser_id = releaser.thread_id();
+  releaser.message_loop()->PostDelayedTask(
+      FROM_HERE, new FunctionTask([held] {}), 3600 * 1000);
+  held.reset();
+  releaser.Stop();
   EXPECT_EQ(1, g_can_unload_calls);
   EXPECT_EQ(releaser_id, g_can_unload_thread);
   EXPECT_FALSE(IsLoaded(test_module.path()));

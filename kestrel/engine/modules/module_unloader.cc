@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/singleton.h"
 #include "base/synchronization/lock.h"
@@ -21,14 +22,86 @@ namespace {
 // that return has long left the module before its code is unmapped.
 constexpr int64 kUnloadGraceMs = 500;
 
-class UnloadTask : public Task {
+// The unloads posted to one thread's loop. A loop drops its immediate tasks
+// unrun and undeleted when it ends, and a release made while it ends (a
+// dropped task letting go of the last reference to a filter) posts to that
+// very loop; so the unloads it has not run yet are run, and their tasks
+// deleted, here once the loop is gone. Lives on the loop's thread only, from
+// its first unload until the loop ends.
+class LoopUnloads : public MessageLoop::DestructionObserver {
  public:
-  explicit UnloadTask(HMODULE module) : module_(module) {}
-  void Run() override { UnloadModuleIfUnused(module_); }
+  // Posts the unload of |module| to the calling thread's |loop|.
+  static void Post(MessageLoop* loop, HMODULE module) {
+    LoopUnloads* unloads = current_;
+    if (!unloads) {
+      unloads = new LoopUnloads(loop);
+      current_ = unloads;
+    }
+    DCHECK_EQ(loop, unloads->loop_);
+    UnloadTask* task = new UnloadTask(unloads, module);
+    unloads->queued_.push_back(task);
+    loop->PostTask(FROM_HERE, task);
+  }
 
  private:
-  const HMODULE module_;
+  class UnloadTask : public Task {
+   public:
+    UnloadTask(LoopUnloads* owner, HMODULE module)
+        : owner_(owner), module_(module) {}
+    ~UnloadTask() override {
+      if (owner_)
+        owner_->Forget(this);
+    }
+    void Run() override {
+      owner_->Forget(this);
+      owner_ = nullptr;
+      UnloadModuleIfUnused(module_);
+    }
+    // The loop ended without running it.
+    void RunOrphaned() {
+      owner_ = nullptr;
+      UnloadModuleIfUnused(module_);
+    }
+
+   private:
+    LoopUnloads* owner_;
+    const HMODULE module_;
+  };
+
+  explicit LoopUnloads(MessageLoop* loop) : loop_(loop) {
+    loop_->AddDestructionObserver(this);
+  }
+  ~LoopUnloads() override = default;
+
+  void Forget(UnloadTask* task) {
+    queued_.erase(std::remove(queued_.begin(), queued_.end(), task),
+                  queued_.end());
+  }
+
+  // MessageLoop::DestructionObserver: the loop has dropped every task it
+  // held, and the release that posted each unload has returned long since.
+  void WillDestroyCurrentMessageLoop() override {
+    // An unload posted from here on (by a module's own teardown, or by an
+    // observer told after this one) finds no registry and makes a new one,
+    // which the loop still tells in this same round.
+    current_ = nullptr;
+    std::vector<UnloadTask*> left;
+    left.swap(queued_);
+    for (UnloadTask* task : left) {
+      task->RunOrphaned();
+      delete task;
+    }
+    loop_->RemoveDestructionObserver(this);
+    delete this;
+  }
+
+  static thread_local LoopUnloads* current_;
+  MessageLoop* const loop_;
+  // Posted and not run yet: the loop's until it ends, then this registry's.
+  std::vector<UnloadTask*> queued_;
 };
+
+thread_local LoopUnloads* LoopUnloads::current_ = nullptr;
 
 class SignalTask : public Task {
  public:
@@ -126,7 +199,7 @@ void UnloadModuleIfUnused(HMODULE module) {
 void PostModuleUnload(HMODULE module) {
   MessageLoop* loop = MessageLoop::current();
   if (loop) {
-    loop->PostTask(FROM_HERE, new UnloadTask(module));
+    LoopUnloads::Post(loop, module);
     return;
   }
   // With the library idle there is no at-exit manager to stop the thread
