@@ -22,10 +22,9 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DQIRVO_SANITIZE=ON \
   -DQIRVO_BUILD_TESTS=ON \
   -DQIRVO_WERROR=ON
-cmake --build "$build" -j "$jobs"
 
-# Leaks are errors. The suppressions list only objects kept for the whole
-# process on purpose.
+# Leaks are errors, in the tests and in the tools the build runs. The
+# suppressions list only objects kept for the whole process on purpose.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -34,7 +33,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # and registers. Where ptrace is forbidden (a container without
 # CAP_SYS_PTRACE whose seccomp profile blocks it, Yama ptrace_scope 3, or the
 # tests running under a debugger or strace) it cannot run at all; say so
-# instead of reporting every test as failed.
+# instead of reporting every test as failed. The probe is built first, since
+# the rest of the build runs sanitized tools too.
+cmake --build "$build" -j "$jobs" --target run_in_private_world
 if [[ "$ASAN_OPTIONS" == *detect_leaks=1* ]] &&
    ! "$build/bin/run_in_private_world" true 2>"$build/lsan-probe.txt"; then
   if grep -q "LeakSanitizer has encountered a fatal error\|LeakSanitizer does not work under ptrace" "$build/lsan-probe.txt"; then
@@ -44,5 +45,6 @@ if [[ "$ASAN_OPTIONS" == *detect_leaks=1* ]] &&
   cat "$build/lsan-probe.txt" >&2
   exit 1
 fi
+cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure --timeout 300 -j "$jobs"
