@@ -130,8 +130,10 @@ TEST(FileTimeTest, InvalidInput) {
 TEST(FileTimeTest, SystemTimeIsNow) {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
-  uint64_t unix_seconds = Value(ft) / 10000000 - 11644473600ull;
-  EXPECT_LE(static_cast<uint64_t>(time(nullptr)) - unix_seconds, 2u);
+  int64_t unix_seconds =
+      static_cast<int64_t>(Value(ft) / 10000000 - 11644473600ull);
+  // time() reads a coarse clock that may still be in the previous second.
+  EXPECT_NEAR(static_cast<int64_t>(time(nullptr)), unix_seconds, 2);
   SYSTEMTIME st;
   GetSystemTime(&st);
   EXPECT_GE(st.wYear, 2024);
