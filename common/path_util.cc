@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/file_path.h"
+#include "common/audio_file_type.h"
 #include "common/code_page_util.h"
 #include "common/url_escape.h"
 #include "platform/files.h"
@@ -165,6 +166,21 @@ std::wstring GetExtensionWithoutDot(const std::wstring& path) {
   if (!extension.empty() && extension[0] == L'.')
     extension.erase(0, 1);
   return extension;
+}
+
+std::wstring RemoveAudioExtension(const std::wstring& name) {
+  size_t dot = name.rfind(L'.');
+  if (dot == std::wstring::npos)
+    return name;
+  size_t separator = name.rfind(L'/');
+  if (separator != std::wstring::npos && separator > dot)
+    return name;
+  // A name that is only an extension keeps it, so it never becomes empty.
+  if (dot == 0 || (separator != std::wstring::npos && dot == separator + 1))
+    return name;
+  if (!IsSupportedAudioExtension(name.substr(dot + 1)))
+    return name;
+  return name.substr(0, dot);
 }
 
 uint64_t GetFileSize64(const std::wstring& path) {

@@ -50,6 +50,10 @@ struct PathComponentsLess {
   }
 };
 std::wstring GetExtensionWithoutDot(const std::wstring& path);
+// |name| without its extension (after the last '.' of the last component)
+// when that is a supported audio type; otherwise unchanged. For display
+// names of songs.
+std::wstring RemoveAudioExtension(const std::wstring& name);
 // 0 when the size can't be read.
 uint64_t GetFileSize64(const std::wstring& path);
 // The total size of the files below |folder|, every level deep; |on_file|
