@@ -7,6 +7,10 @@ cd "$top"
 
 bash scripts/install-deps.sh
 bash scripts/check_format.sh
+# Includes against the layer order fail before anything is built; the
+# self-test proves the check still catches a planted wrong-way include.
+python3 scripts/check_includes.py
+python3 scripts/check_includes.py --self-test
 
 build="${QIRVO_TEST_BUILD_DIR:-$top/build/test}"
 jobs="${QIRVO_JOBS:-$(nproc)}"
