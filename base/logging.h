@@ -34,6 +34,9 @@ const LogSeverity LOG_ERROR = 2;
 const LogSeverity LOG_ERROR_REPORT = 3;
 const LogSeverity LOG_FATAL = 4;
 const LogSeverity LOG_NUM_SEVERITIES = 5;
+// The platform's GDI header defines ERROR as 0, which turns LOG(ERROR) into
+// LOG_0 where it is included.
+const LogSeverity LOG_0 = LOG_ERROR;
 
 // Fixed for the whole run: statements below the minimum level are skipped
 // without evaluating their text; debug checks and debug-only statements are

@@ -8,6 +8,7 @@
 #include "platform/com.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/gdi.h"
 #include "platform/guid.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
