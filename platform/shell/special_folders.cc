@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/gdi/font_catalog.h"
 #include "platform/kernel/text.h"
 #include "platform/modules.h"
 #include "platform/shell.h"
@@ -47,6 +48,19 @@ std::string ProgramFolder() {
                                                  : wide.substr(0, slash));
 }
 
+bool MakeFolders(const std::string& path);
+
+// The Windows folder's fonts/ holds the platform's font file names, linked
+// to installed fonts that stand in for them; made whenever the Windows or
+// fonts folder is looked up (a test's private world starts without it).
+// The Windows folder itself is made only when asked to (or by
+// GetWindowsDirectory, whose folder always exists on the platform).
+void PrepareFontsFolder(const std::string& windows) {
+  std::string fonts = windows + "/fonts";
+  if (MakeFolders(fonts))
+    platform::gdi::LinkPlatformFontFiles(fonts);
+}
+
 bool FolderFor(int csidl, std::string* path) {
   std::string data = platform::shell::XdgDataHome();
   switch (csidl) {
@@ -62,6 +76,7 @@ bool FolderFor(int csidl, std::string* path) {
       *path = data + "/platform/windows/system32";
       return true;
     case CSIDL_FONTS:
+      PrepareFontsFolder(data + "/platform/windows");
       *path = data + "/platform/windows/fonts";
       return true;
     case CSIDL_MYMUSIC:
@@ -117,6 +132,8 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd,
     return FALSE;
   if (create && !MakeFolders(folder))
     return FALSE;
+  if (create && (csidl & ~CSIDL_FLAG_CREATE) == CSIDL_WINDOWS)
+    PrepareFontsFolder(folder);
   return CopyOut(folder, path) ? TRUE : FALSE;
 }
 
@@ -127,6 +144,9 @@ SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
     return E_INVALIDARG;
   if ((csidl & CSIDL_FLAG_CREATE) && !MakeFolders(folder))
     return E_FAIL;
+  if ((csidl & ~CSIDL_FLAG_CREATE) == CSIDL_WINDOWS &&
+      (csidl & CSIDL_FLAG_CREATE))
+    PrepareFontsFolder(folder);
   if (!CopyOut(folder, path))
     return E_FAIL;
   return IsFolder(folder) ? S_OK : S_FALSE;
@@ -149,6 +169,28 @@ BOOL WINAPI PathRemoveFileSpecW(LPWSTR path) {
   }
   *slash = 0;
   return TRUE;
+}
+
+UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+  std::string folder;
+  FolderFor(CSIDL_WINDOWS, &folder);
+  PrepareFontsFolder(folder);
+  std::wstring wide = platform::kernel::Utf8ToWide(folder);
+  if (!lpBuffer || uSize <= wide.size())
+    return static_cast<UINT>(wide.size() + 1);
+  wmemcpy(lpBuffer, wide.c_str(), wide.size() + 1);
+  return static_cast<UINT>(wide.size());
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  std::string folder;
+  FolderFor(CSIDL_WINDOWS, &folder);
+  PrepareFontsFolder(folder);
+  // File names on disk are UTF-8 (platform/DESIGN.md).
+  if (!lpBuffer || uSize <= folder.size())
+    return static_cast<UINT>(folder.size() + 1);
+  memcpy(lpBuffer, folder.c_str(), folder.size() + 1);
+  return static_cast<UINT>(folder.size());
 }
 
 void WINAPI SHChangeNotify(LONG event_id,

@@ -55,6 +55,13 @@ PLATFORM_EXPORT BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd,
                                                     LPWSTR pszPath,
                                                     int csidl,
                                                     BOOL fCreate);
+// The Windows folder (CSIDL_WINDOWS); its fonts/ subfolder links the
+// platform's font file names (msyh.ttc, simsun.ttc, tahoma.ttf, ...) to the
+// installed fonts that stand in for them. The A form answers UTF-8. Returns
+// the length without the terminator, or the size needed when |uSize| is too
+// small.
+PLATFORM_EXPORT UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
+PLATFORM_EXPORT UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 // E_INVALIDARG for an unknown CSIDL; S_FALSE when the folder does not exist
 // (and CSIDL_FLAG_CREATE is not given), the path filled in either way.
 PLATFORM_EXPORT HRESULT WINAPI SHGetFolderPathW(HWND hwnd,
