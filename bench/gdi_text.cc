@@ -59,6 +59,7 @@ HBITMAP MakeDib(int width, int height, void** bits) {
 void Report(const char* what, double ours, const char* peer_name, double peer) {
   printf("%-44s %12.0f /s   %-28s %12.0f /s   ratio %.2f\n", what, ours,
          peer_name, peer, peer > 0 ? ours / peer : 0.0);
+  fflush(stdout);
 }
 
 void Labels(double seconds) {

@@ -1,9 +1,11 @@
 #include "platform/gdi/font_catalog.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -114,13 +116,49 @@ std::wstring Wide(const FcChar8* utf8) {
               : std::wstring();
 }
 
-// fontconfig is initialised once; the configuration lives for the process.
+// The layer's own fontconfig configuration, made once and kept for the
+// process: the system's folders and every rule file of /etc/fonts/conf.d
+// but the one that rejects bitmap fonts, whose parsing loses memory in
+// fontconfig 2.14 (bitmap fonts are skipped here instead, see Scalable()).
+// Never the library's default configuration: asking for it would load that
+// file again.
 FcConfig* Config() {
   static FcConfig* config = [] {
-    FcInit();
-    return FcConfigGetCurrent();
+    std::string xml =
+        "<fontconfig>"
+        "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+        "<dir prefix=\"xdg\">fonts</dir><dir>~/.fonts</dir>"
+        "<cachedir>/var/cache/fontconfig</cachedir>"
+        "<cachedir prefix=\"xdg\">fontconfig</cachedir>";
+    std::vector<std::string> rules;
+    if (DIR* dir = opendir("/etc/fonts/conf.d")) {
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0 &&
+            name.find("no-bitmaps") == std::string::npos)
+          rules.push_back(name);
+      }
+      closedir(dir);
+    }
+    std::sort(rules.begin(), rules.end());
+    for (const std::string& rule : rules)
+      xml += "<include ignore_missing=\"yes\">/etc/fonts/conf.d/" + rule +
+             "</include>";
+    xml += "</fontconfig>";
+    FcConfig* made = FcConfigCreate();
+    FcConfigParseAndLoadFromMemory(
+        made, reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse);
+    FcConfigBuildFonts(made);
+    return made;
   }();
   return config;
+}
+
+// Outline fonts only, as the system's rules ask.
+bool Scalable(FcPattern* font) {
+  FcBool scalable = FcTrue;
+  FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+  return scalable != FcFalse;
 }
 
 std::mutex& CatalogLock() {
@@ -134,7 +172,8 @@ std::string FirstInstalledFile(const char* const* families) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY,
                        reinterpret_cast<const FcChar8*>(*family));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_WEIGHT, nullptr);
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SCALABLE, nullptr);
     FcFontSet* set = FcFontList(Config(), pattern, objects);
     std::string best;
     int best_weight = 1000;
@@ -195,6 +234,8 @@ std::vector<FaceFile> MatchFaces(const LOGFONTW& logfont) {
   FcFontSet* set = FcFontSort(Config(), pattern, FcTrue, nullptr, &result);
   std::vector<FaceFile> faces;
   for (int i = 0; set && i < set->nfont; ++i) {
+    if (!Scalable(set->fonts[i]))
+      continue;
     FcPattern* font = FcFontRenderPrepare(Config(), pattern, set->fonts[i]);
     if (!font)
       continue;
@@ -232,7 +273,7 @@ std::vector<FamilyEntry> ListFamilies() {
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects =
       FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT,
-                       FC_LANG, FC_FONTFORMAT, nullptr);
+                       FC_LANG, FC_SCALABLE, nullptr);
   FcFontSet* set = FcFontList(Config(), pattern, objects);
   std::vector<FamilyEntry> entries;
   std::set<std::wstring> installed;
@@ -240,7 +281,8 @@ std::vector<FamilyEntry> ListFamilies() {
   for (int i = 0; set && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
     FcChar8* family = nullptr;
-    if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+    if (!Scalable(font) ||
+        FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
       continue;
     FamilyEntry entry;
     entry.family = Wide(family);
