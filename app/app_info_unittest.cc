@@ -17,6 +17,7 @@
 #include "core/Config/config_ex.h"
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ class RecordingStats : public UsageStats {
 class AppInfoTest : public testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/app_info_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    temp_dir_ = dir;
+    ASSERT_FALSE(temp_dir_.empty());
     setenv("TZ", "UTC", 1);
     tzset();
     AppInfo::SetFilePathForTesting(UTF8ToWide(temp_dir_ + "/qirvo.ini"));
@@ -66,8 +65,6 @@ class AppInfoTest : public testing::Test {
     base::Time::ResetNowCalibrationForTesting();
     unsetenv("TZ");
     tzset();
-    std::string command = "rm -rf '" + temp_dir_ + "'";
-    ASSERT_EQ(0, system(command.c_str()));
   }
 
   // What another reader finds on disk.
@@ -80,7 +77,8 @@ class AppInfoTest : public testing::Test {
 
   MessageLoop loop_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::string temp_dir_;
+  test_support::TempFolder folder_;
+  const std::string temp_dir_ = folder_.path();
 };
 
 TEST_F(AppInfoTest, LaunchCountingByCalendarDay) {

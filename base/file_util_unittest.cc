@@ -1,7 +1,6 @@
 #include "base/file_util.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,23 +10,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return remove(path);
-}
-
 class FileUtilTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/file_util_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir_template));
-    root_ = FilePath::FromUTF8(dir_template);
-  }
-  void TearDown() override {
-    nftw(root_.AsUTF8().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
   FilePath Path(const std::wstring& relative) const {
     return root_.Append(relative);
@@ -52,7 +41,8 @@ class FileUtilTest : public testing::Test {
     return found;
   }
 
-  FilePath root_;
+  test_support::TempFolder folder_;
+  const FilePath root_ = FilePath::FromUTF8(folder_.path());
 };
 
 TEST_F(FileUtilTest, CreateDirectoryAndExistence) {

@@ -11,6 +11,8 @@
 #include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace logging {
 namespace {
@@ -19,32 +21,23 @@ LogTime FixedTime() {
   return LogTime{2, 3, 9, 5, 7};  // 3 February, 09:05:07.
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+using test_support::ReadFileString;
 
 class LoggingTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/logging_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    dir_ = pattern;
-    path_ = dir_ + "/debug.log";
+    ASSERT_FALSE(dir_.empty());
     SetLogFilePathForTesting(UTF8ToWide(path_));
     SetLogTimeSourceForTesting(&FixedTime);
   }
   void TearDown() override {
     SetLogTimeSourceForTesting(nullptr);
     UseTestLogFile();
-    std::string command = "rm -rf " + dir_;
-    ASSERT_EQ(0, system(command.c_str()));
   }
 
-  std::string dir_;
-  std::string path_;
+  test_support::TempFolder folder_;
+  const std::string dir_ = folder_.path();
+  const std::string path_ = folder_.Path("debug.log");
 };
 
 TEST_F(LoggingTest, LineFormat) {
@@ -58,7 +51,7 @@ TEST_F(LoggingTest, LineFormat) {
       "[0203/090507:WARNING:file_util_win.cc(670)] warned 42\n"
       "[0203/090507:INFO:at_exit.cc(12)] \xE6\xAD\x8C\n"
       "[0203/090507:VERBOSE2:plain.cc(1)] verbose\n",
-      ReadFile(path_));
+      ReadFileString(path_));
 }
 
 TEST_F(LoggingTest, StatementsAndLastError) {
@@ -74,7 +67,7 @@ TEST_F(LoggingTest, StatementsAndLastError) {
   LOG_IF(WARNING, false) << ++evaluated;
   EXPECT_EQ(0, evaluated);
 
-  std::string contents = ReadFile(path_);
+  std::string contents = ReadFileString(path_);
   EXPECT_NE(std::string::npos, contents.find("] info\n"));
   EXPECT_EQ(1, std::count(contents.begin(), contents.end(), '\n'));
 }
@@ -84,7 +77,7 @@ TEST_F(LoggingTest, SystemErrorText) {
   // A code the system has no text for says why.
   LOG_SYSTEM_ERROR(WARNING, 0x2345) << "odd";
   // The system's text, its line break trimmed, after ": ".
-  std::string contents = ReadFile(path_);
+  std::string contents = ReadFileString(path_);
   EXPECT_NE(std::string::npos,
             contents.find("] open: The file could not be found.\n"))
       << contents;
@@ -100,7 +93,7 @@ TEST_F(LoggingTest, FallsBackToCurrentDirectory) {
   ASSERT_EQ(0, chdir(dir_.c_str()));
   LOG(INFO) << "here";
   ASSERT_EQ(0, chdir(previous));
-  EXPECT_NE(std::string::npos, ReadFile(path_).find("] here\n"));
+  EXPECT_NE(std::string::npos, ReadFileString(path_).find("] here\n"));
 }
 
 TEST_F(LoggingTest, FailedChecksEndTheProcess) {
@@ -115,7 +108,7 @@ TEST_F(LoggingTest, FailedChecksEndTheProcess) {
               testing::ExitedWithCode(1), R"(\(b vs\. a\))");
   // The failed check reached the file too.
   EXPECT_NE(std::string::npos,
-            ReadFile(path_).find("Check failed: 1 + 1 == 3. math\n"));
+            ReadFileString(path_).find("Check failed: 1 + 1 == 3. math\n"));
   CHECK(two == 2);
   CHECK_NE(two, 3);
 }

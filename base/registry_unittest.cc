@@ -5,6 +5,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace base {
 namespace win {
@@ -14,18 +16,11 @@ const wchar_t kKey[] = L"Software\\Qirvo\\RegKeyTest";
 
 class RegKeyTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/regkey_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    folder_ = folder;
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    ASSERT_EQ(0, system(("rm -rf '" + folder_ + "'").c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-  std::string folder_;
+  test_support::TempFolder folder_;
+  test_support::ScopedEnvironment config_home_{"XDG_CONFIG_HOME",
+                                               folder_.path()};
 };
 
 TEST_F(RegKeyTest, AccessDecidesBetweenCreateAndOpen) {

@@ -11,12 +11,11 @@
 #include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 #include "platform/shell.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-std::wstring Wide(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
-}
+using test_support::Wide;
 
 class PathUtilTest : public TempFolderTest {
  protected:

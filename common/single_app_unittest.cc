@@ -18,6 +18,7 @@
 
 #include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -133,13 +134,7 @@ class SingleAppTest : public testing::Test {
         std::string("QirvoTest_") +
         testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
     names_ = {prefix + "MainForm", prefix + "Instance", prefix + "Destroying"};
-    char dir[] = "/tmp/single_app_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    temp_dir_ = dir;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + temp_dir_ + "'";
-    ASSERT_EQ(0, system(command.c_str()));
+    ASSERT_FALSE(temp_dir_.empty());
   }
 
   std::unique_ptr<SingleApp> MakeGuard() {
@@ -154,7 +149,8 @@ class SingleAppTest : public testing::Test {
   }
 
   std::vector<std::string> names_;
-  std::string temp_dir_;
+  test_support::TempFolder folder_;
+  const std::string temp_dir_ = folder_.path();
   const std::string helper_ = kBinDir + "/single_app_child";
 };
 

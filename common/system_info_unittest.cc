@@ -12,6 +12,8 @@
 #include "common/machine_info.h"
 #include "common/path_util.h"
 #include "gtest/gtest.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -89,10 +91,10 @@ TEST(MachineInfoTest, CpuIdRestoresTheAffinity) {
 }
 
 TEST(MachineInfoTest, MacAddressOfTheFirstAdapter) {
-  char folder[] = "/tmp/machine_info_XXXXXX";
-  ASSERT_TRUE(mkdtemp(folder));
-  std::string root = folder;
-  setenv("PLATFORM_SYSFS_ROOT", root.c_str(), 1);
+  test_support::TempFolder folder;
+  const std::string root = folder.path();
+  ASSERT_FALSE(root.empty());
+  test_support::ScopedEnvironment sysfs_root("PLATFORM_SYSFS_ROOT", root);
   EXPECT_EQ(L"", MachineInfo().GetMacAddress());
   for (const auto& adapter :
        {std::make_pair("enp3s0", "3"), std::make_pair("enp2s0", "2")}) {
@@ -105,8 +107,6 @@ TEST(MachineInfoTest, MacAddressOfTheFirstAdapter) {
                                      : "ff:ee:dd:cc:bb:aa");
   }
   EXPECT_EQ(L"0A1B2C3D4E5F", MachineInfo().GetMacAddress());
-  unsetenv("PLATFORM_SYSFS_ROOT");
-  ASSERT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
 }
 
 }  // namespace

@@ -7,17 +7,20 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "support/temp_folder.h"
 
 class TempFolderTest : public testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
-  // |name| in the folder, widened (test names are ASCII).
-  std::wstring Path(const std::string& name) const;
+  // |name| in the folder, widened.
+  std::wstring Path(const std::string& name) const {
+    return folder_.WidePath(name);
+  }
 
+  test_support::TempFolder folder_;
   // The folder, without a trailing separator.
-  std::string root_;
+  const std::string root_ = folder_.path();
 };
 
 #endif  // COMMON_TEMP_FOLDER_TEST_UTIL_H_

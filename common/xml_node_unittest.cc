@@ -7,6 +7,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -155,26 +157,15 @@ TEST(XmlNodeTest, ChildOutlivesItsTree) {
 
 class XmlFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/xml_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir_template));
-    dir_ = dir_template;
-    path_ = dir_ + "/SkinResDef.xml";
-  }
-  void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
   XmlNode ParseBytes(const std::string& bytes) {
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    test_support::WriteFileBytes(path_, bytes);
     return XmlNode::ParseFile(std::wstring(path_.begin(), path_.end()));
   }
 
-  std::string dir_;
-  std::string path_;
+  test_support::TempFolder folder_;
+  const std::string path_ = folder_.Path("SkinResDef.xml");
 };
 
 std::string Utf16(const std::string& ascii, bool big_endian) {

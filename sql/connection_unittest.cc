@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "sql/statement.h"
+#include "support/temp_folder.h"
 
 namespace sql {
 namespace {
@@ -14,20 +15,14 @@ namespace {
 class SqlConnectionTest : public testing::Test {
  protected:
   void SetUp() override {
-    char dir_template[] = "/tmp/sql_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir_template));
-    dir_ = dir_template;
-    path_ = dir_ + "/test.db";
+    ASSERT_FALSE(folder_.path().empty());
+    dir_ = folder_.path();
+    path_ = folder_.Path("test.db");
     ASSERT_TRUE(db_.Open(path_));
     ASSERT_TRUE(db_.Execute("CREATE TABLE t (id INTEGER, name TEXT)"));
   }
 
-  void TearDown() override {
-    db_.Close();
-    unlink(path_.c_str());
-    unlink((path_ + "-journal").c_str());
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { db_.Close(); }
 
   int RowCount() {
     Statement s(db_.GetUniqueStatement("SELECT COUNT(*) FROM t"));
@@ -41,6 +36,7 @@ class SqlConnectionTest : public testing::Test {
     return s.BindInt(0, id) && s.Run();
   }
 
+  test_support::TempFolder folder_;
   std::string dir_;
   std::string path_;
   Connection db_;

@@ -20,6 +20,7 @@
 #include "platform/modules.h"
 #include "platform/session.h"
 #include "platform/user.h"
+#include "support/message_window.h"
 
 namespace {
 
@@ -147,22 +148,9 @@ TEST_F(ConfigApplyTest, ChangesFromAnotherThreadRunOnTheMainLoopInOrder) {
   apply()->lyric_observers().RemoveObserver(&lyric);
 }
 
-HWND MakeWindow() {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.lpszClassName = L"ConfigApplyTestWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(0, atom);
-  return CreateWindowExW(0, L"ConfigApplyTestWindow", L"", 0, 0, 0, 1, 1,
-                         HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
 TEST_F(ConfigApplyTest, HotKeysAreRegisteredAndConflictsMarked) {
-  HWND main_window = MakeWindow();
-  HWND other_program = MakeWindow();
+  HWND main_window = test_support::MakeMessageWindow();
+  HWND other_program = test_support::MakeMessageWindow();
   // Ctrl+Alt+Right is taken already.
   ASSERT_TRUE(RegisterHotKey(other_program, 1, MOD_CONTROL | MOD_ALT, 0x27));
   apply()->set_hot_key_window(main_window);

@@ -16,20 +16,6 @@ void FakeSystemTime(FILETIME* now) {
   *now = g_now;
 }
 
-void Remember(const char* name, std::string* value, bool* had) {
-  const char* old = getenv(name);
-  *had = old != nullptr;
-  if (old)
-    *value = old;
-}
-
-void Restore(const char* name, const std::string& value, bool had) {
-  if (had)
-    setenv(name, value.c_str(), 1);
-  else
-    unsetenv(name);
-}
-
 }  // namespace
 
 ConfigTestBase::ConfigTestBase() : loop_(MessageLoop::TYPE_UI) {}
@@ -37,22 +23,7 @@ ConfigTestBase::ConfigTestBase() : loop_(MessageLoop::TYPE_UI) {}
 ConfigTestBase::~ConfigTestBase() {}
 
 void ConfigTestBase::SetUp() {
-  // On a memory file system when there is one: every registry change is
-  // flushed to disk.
-  char dir[] = "/dev/shm/config_test_XXXXXX";
-  char fallback[] = "/tmp/config_test_XXXXXX";
-  char* made = mkdtemp(dir);
-  if (!made)
-    made = mkdtemp(fallback);
-  ASSERT_NE(nullptr, made);
-  temp_dir_ = made;
-  Remember("XDG_CONFIG_HOME", &old_config_home_, &had_config_home_);
-  Remember("XDG_DATA_HOME", &old_data_home_, &had_data_home_);
-  Remember("TZ", &old_tz_, &had_tz_);
-  setenv("XDG_CONFIG_HOME", made, 1);
-  // The desktop entries of a default player go here.
-  setenv("XDG_DATA_HOME", (temp_dir_ + "/data").c_str(), 1);
-  setenv("TZ", "UTC", 1);
+  ASSERT_FALSE(temp_dir_.empty());
   tzset();
   exit_manager_ = new base::AtExitManager;
 }
@@ -65,12 +36,6 @@ void ConfigTestBase::TearDown() {
     base::Time::ResetNowCalibrationForTesting();
     g_clock_set = false;
   }
-  Restore("XDG_CONFIG_HOME", old_config_home_, had_config_home_);
-  Restore("XDG_DATA_HOME", old_data_home_, had_data_home_);
-  Restore("TZ", old_tz_, had_tz_);
-  tzset();
-  std::string command = "rm -rf '" + temp_dir_ + "'";
-  ASSERT_EQ(0, system(command.c_str()));
 }
 
 // static

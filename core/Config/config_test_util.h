@@ -10,6 +10,8 @@
 #include "base/at_exit.h"
 #include "base/message_loop.h"
 #include "gtest/gtest.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 class ConfigTestBase : public testing::Test {
  protected:
@@ -28,17 +30,24 @@ class ConfigTestBase : public testing::Test {
                        int second);
 
   std::wstring TempPath(const std::string& name) const;
-  std::string temp_dir_;
+
+ private:
+  // On a memory file system when there is one: every registry change is
+  // flushed to disk.
+  test_support::TempFolder folder_{test_support::kMemoryFolder};
+
+ protected:
+  // Also the configuration folder, which holds the registry.
+  const std::string temp_dir_ = folder_.path();
 
   MessageLoop loop_;
 
  private:
-  std::string old_config_home_;
-  std::string old_data_home_;
-  bool had_data_home_ = false;
-  bool had_config_home_ = false;
-  std::string old_tz_;
-  bool had_tz_ = false;
+  test_support::ScopedEnvironment config_home_{"XDG_CONFIG_HOME", temp_dir_};
+  // The desktop entries of a default player go here.
+  test_support::ScopedEnvironment data_home_{"XDG_DATA_HOME",
+                                             temp_dir_ + "/data"};
+  test_support::ScopedEnvironment tz_{"TZ", "UTC"};
   // After the loop, so the singletons go first.
   base::AtExitManager* exit_manager_ = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "base/at_exit.h"
 #include "base/registry.h"
 #include "gtest/gtest.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -58,47 +60,19 @@ bool KeyExists(HKEY root, const wchar_t* path) {
 class RegisterUtilTest : public testing::Test {
  protected:
   void SetUp() override {
-    // On a memory file system when there is one: every registry change is
-    // flushed to disk.
-    char dir[] = "/dev/shm/register_util_test_XXXXXX";
-    char fallback[] = "/tmp/register_util_test_XXXXXX";
-    char* made = mkdtemp(dir);
-    if (!made)
-      made = mkdtemp(fallback);
-    ASSERT_NE(nullptr, made);
-    temp_dir_ = made;
-    const char* old = getenv("XDG_CONFIG_HOME");
-    had_config_home_ = old != nullptr;
-    if (old)
-      old_config_home_ = old;
-    setenv("XDG_CONFIG_HOME", made, 1);
-    old = getenv("XDG_DATA_HOME");
-    had_data_home_ = old != nullptr;
-    if (old)
-      old_data_home_ = old;
-    setenv("XDG_DATA_HOME", (temp_dir_ + "/data").c_str(), 1);
+    ASSERT_FALSE(temp_dir_.empty());
     util_ = RegisterUtil::GetInstance();
     util_->SetProgramPathForTesting(kProgram);
   }
-  void TearDown() override {
-    if (had_config_home_)
-      setenv("XDG_CONFIG_HOME", old_config_home_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    std::string command = "rm -rf '" + temp_dir_ + "'";
-    ASSERT_EQ(0, system(command.c_str()));
-  }
 
   base::AtExitManager exit_manager_;
-  std::string temp_dir_;
-  std::string old_config_home_;
-  bool had_config_home_ = false;
-  std::string old_data_home_;
-  bool had_data_home_ = false;
+  // On a memory file system when there is one: every registry change is
+  // flushed to disk.
+  test_support::TempFolder folder_{test_support::kMemoryFolder};
+  const std::string temp_dir_ = folder_.path();
+  test_support::ScopedEnvironment config_home_{"XDG_CONFIG_HOME", temp_dir_};
+  test_support::ScopedEnvironment data_home_{"XDG_DATA_HOME",
+                                             temp_dir_ + "/data"};
   RegisterUtil* util_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/utf_string_conversions.h"
 #include "core/database/database_manager.h"
+#include "support/file_bytes.h"
 
 namespace database_test {
 
@@ -76,18 +77,9 @@ RadioChannelDao::ItemPtr RadioChannelDao::RowToItem(sql::Statement* statement) {
   return item;
 }
 
-ScopedTempFolder::ScopedTempFolder() {
-  char name[] = "/tmp/qirvo_db_test_XXXXXX";
-  if (mkdtemp(name))
-    path_ = FilePath(UTF8ToWide(name));
-}
-
-ScopedTempFolder::~ScopedTempFolder() {
-  if (!path_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(WideToUTF8(path_.value()), ignored);
-  }
-}
+ScopedTempFolder::ScopedTempFolder()
+    : path_(folder_.path().empty() ? FilePath()
+                                   : FilePath(UTF8ToWide(folder_.path()))) {}
 
 std::vector<std::wstring> ScopedTempFolder::List(
     const std::wstring& relative) const {
@@ -117,17 +109,11 @@ std::vector<int64_t> QueryIntegers(DatabaseManager* manager,
 }
 
 bool WriteFileBytes(const FilePath& path, const std::string& bytes) {
-  std::ofstream out(WideToUTF8(path.value()),
-                    std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
+  return test_support::WriteFileBytes(WideToUTF8(path.value()), bytes);
 }
 
 std::string ReadFileBytes(const FilePath& path) {
-  std::ifstream in(WideToUTF8(path.value()), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return test_support::ReadFileString(WideToUTF8(path.value()));
 }
 
 }  // namespace database_test

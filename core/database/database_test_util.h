@@ -11,6 +11,7 @@
 
 #include "base/file_path.h"
 #include "core/database/dao_base_template_item.h"
+#include "support/temp_folder.h"
 
 class DatabaseManager;
 
@@ -55,11 +56,10 @@ class RadioChannelDao : public DaoBaseTemplateItem<RadioChannel> {
   ItemPtr RowToItem(sql::Statement* statement) override;
 };
 
-// A folder below /tmp, removed with everything in it.
+// The shared temporary folder, seen as a FilePath.
 class ScopedTempFolder {
  public:
   ScopedTempFolder();
-  ~ScopedTempFolder();
   ScopedTempFolder(const ScopedTempFolder&) = delete;
   ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
 
@@ -68,7 +68,8 @@ class ScopedTempFolder {
   std::vector<std::wstring> List(const std::wstring& relative) const;
 
  private:
-  FilePath path_;
+  test_support::TempFolder folder_;
+  const FilePath path_;
 };
 
 // Runs |sql| through the manager's query path and returns column 0 of

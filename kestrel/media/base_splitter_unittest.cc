@@ -13,16 +13,19 @@
 #include <fstream>
 #include <thread>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
-#include "kestrel/media/sample_recorder_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
 
 namespace {
 
-using Event = SampleRecorder::Event;
+using dshow_test::FindPin;
+using dshow_test::RecordingRenderer;
+using dshow_test::TestGraph;
+using Event = RecordingRenderer::Event;
 
 constexpr int64_t k100Ms = 1000000;
 constexpr int64_t k10Ms = 100000;
@@ -76,7 +79,7 @@ class SplitterGraph {
   }
   ~SplitterGraph() {
     graph_.Stop();
-    for (SampleRecorder* recorder : recorders_)
+    for (RecordingRenderer* recorder : recorders_)
       recorder->Release();
     splitter_->Release();
     source_->Release();
@@ -88,7 +91,7 @@ class SplitterGraph {
     if (FAILED(hr))
       return hr;
     for (int i = 0; i < splitter_->GetPinCount() - 1; ++i) {
-      SampleRecorder* recorder = SampleRecorder::Create();
+      RecordingRenderer* recorder = RecordingRenderer::CreateForAnyAudio();
       recorders_.push_back(recorder);
       graph_.Add(recorder, i == 0 ? L"Renderer 1" : L"Renderer 2");
       hr = graph_.Connect(splitter_->GetPin(i), recorder->InputPin());
@@ -100,13 +103,13 @@ class SplitterGraph {
 
   TestGraph& graph() { return graph_; }
   TestSplitter* splitter() { return splitter_; }
-  SampleRecorder* recorder(int i) { return recorders_[i]; }
+  RecordingRenderer* recorder(int i) { return recorders_[i]; }
 
  private:
   TestGraph graph_;
   IBaseFilter* source_;
   TestSplitter* splitter_;
-  std::vector<SampleRecorder*> recorders_;
+  std::vector<RecordingRenderer*> recorders_;
 };
 
 IBaseFilter* MemorySource(std::vector<uint8_t> bytes) {
@@ -191,7 +194,7 @@ TEST(BaseSplitterTest, DeliversPacketsInOrderWithTheirTimes) {
 TEST(BaseSplitterTest, SeekMidStreamFlushesAndStartsANewSegment) {
   SplitterGraph chain(MemorySource(MakeTestStream(1, 200, k100Ms, 800)));
   ASSERT_EQ(S_OK, chain.Connect());
-  SampleRecorder* recorder = chain.recorder(0);
+  RecordingRenderer* recorder = chain.recorder(0);
   recorder->set_render_delay_ms(2);
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
   ASSERT_TRUE(recorder->WaitForCount(Event::kSample, 20));

@@ -11,21 +11,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class FileStreamTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/filestream_XXXXXX";
-    ASSERT_TRUE(mkdtemp(templ));
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(0, system(cmd.c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   // A file whose byte at offset i is (i * 7 + i / 256) & 0xFF, so misplaced
   // reads show.
@@ -44,13 +36,14 @@ class FileStreamTest : public testing::Test {
     }
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_;
+  const std::string dir_ = folder_.path();
 };
 
 // Owns a stream built by the library constructor.
 struct Opened {
   explicit Opened(const std::string& path) {
-    stream = new FileStream(Wide(path), &hr, nullptr);
+    stream = new FileStream(test_support::Wide(path), &hr, nullptr);
     stream->AddRef();
   }
   ~Opened() { stream->Release(); }
@@ -186,13 +179,14 @@ TEST_F(FileStreamTest, UnopenableFiles) {
   // Library build: the failure is reported and nothing is opened when the
   // result already holds a failure.
   HRESULT hr = S_OK;
-  FileStream* missing = new FileStream(Wide(dir_ + "/none"), &hr, nullptr);
+  FileStream* missing =
+      new FileStream(test_support::Wide(dir_ + "/none"), &hr, nullptr);
   missing->AddRef();
   EXPECT_EQ(E_FAIL, hr);
   missing->Release();
   hr = E_OUTOFMEMORY;
   std::string path = MakeFile("f.bin", 10);
-  FileStream* skipped = new FileStream(Wide(path), &hr, nullptr);
+  FileStream* skipped = new FileStream(test_support::Wide(path), &hr, nullptr);
   skipped->AddRef();
   EXPECT_EQ(E_OUTOFMEMORY, hr);
   int64_t size = -1;
@@ -200,13 +194,13 @@ TEST_F(FileStreamTest, UnopenableFiles) {
   EXPECT_EQ(0, size);
   skipped->Release();
   hr = S_OK;
-  FileStream* folder = new FileStream(Wide(dir_), &hr, nullptr);
+  FileStream* folder = new FileStream(test_support::Wide(dir_), &hr, nullptr);
   folder->AddRef();
   EXPECT_EQ(E_FAIL, hr);
   folder->Release();
 
   // Program build: usable but empty.
-  FileStream* empty = new FileStream(Wide(dir_ + "/none"));
+  FileStream* empty = new FileStream(test_support::Wide(dir_ + "/none"));
   empty->AddRef();
   empty->GetSize(&size);
   EXPECT_EQ(0, size);
@@ -239,7 +233,7 @@ TEST_F(FileStreamTest, InterfacesAndAggregation) {
   std::string path = MakeFile("g.bin", 10);
   Outer outer;
   HRESULT hr = S_OK;
-  FileStream* stream = new FileStream(Wide(path), &hr, &outer);
+  FileStream* stream = new FileStream(test_support::Wide(path), &hr, &outer);
   outer.inner = stream->NonDelegatingUnknown();
   outer.inner->AddRef();
 

@@ -5,15 +5,17 @@
 
 #include <vector>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "kestrel/foundation/fake_media_sample.h"
 #include "kestrel/media/mp3_fixtures_test_util.h"
-#include "kestrel/media/sample_recorder_test_util.h"
 #include "kestrel/media/stub_output_pin_test_util.h"
 
 namespace {
 
-using Event = SampleRecorder::Event;
+using dshow_test::FindPin;
+using dshow_test::RecordingRenderer;
+using Event = RecordingRenderer::Event;
 
 constexpr REFERENCE_TIME kFrame = 1152LL * 10000000 / 44100;
 constexpr int64_t kBytesPerSecond = 44100 * 2 * 2;
@@ -41,7 +43,7 @@ class DecoderChain {
     HRESULT hr = S_OK;
     CreateMP3DecoderFilter(nullptr, &hr)
         ->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&decoder_));
-    recorder_ = SampleRecorder::Create();
+    recorder_ = RecordingRenderer::CreateForAnyAudio();
     const CMediaType type = Layer3Type();
     EXPECT_EQ(
         S_OK,
@@ -65,12 +67,12 @@ class DecoderChain {
   }
 
   HRESULT Push(IMediaSample* sample) { return input_->Receive(sample); }
-  SampleRecorder* recorder() { return recorder_; }
+  RecordingRenderer* recorder() { return recorder_; }
 
  private:
   StubOutputPin upstream_;
   IBaseFilter* decoder_ = nullptr;
-  SampleRecorder* recorder_ = nullptr;
+  RecordingRenderer* recorder_ = nullptr;
   IMemInputPin* input_ = nullptr;
 };
 

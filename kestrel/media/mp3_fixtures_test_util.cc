@@ -5,8 +5,9 @@
 #include <map>
 #include <mutex>
 
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/mpeg_audio_frame_header.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool Run(const std::string& cmd) {
 }  // namespace
 
 std::string Mp3FixturePath(Mp3Kind kind) {
-  static TempFolder dir;
+  static test_support::TempFolder dir;
   static std::mutex lock;
   static std::map<Mp3Kind, std::string> made;
   std::lock_guard<std::mutex> hold(lock);
@@ -63,7 +64,8 @@ std::string Mp3FixturePath(Mp3Kind kind) {
 
 std::vector<uint8_t> Mp3FixtureBytes(Mp3Kind kind) {
   std::string path = Mp3FixturePath(kind);
-  return path.empty() ? std::vector<uint8_t>() : ReadFileBytes(path);
+  return path.empty() ? std::vector<uint8_t>()
+                      : test_support::ReadFileBytes(path);
 }
 
 std::vector<std::pair<size_t, size_t>> WalkFrames(

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
@@ -20,12 +21,14 @@
 #include "kestrel/media/mp3_fixtures_test_util.h"
 #include "kestrel/media/mpeg123_container.h"
 #include "kestrel/media/mpeg123_splitter.h"
-#include "kestrel/media/sample_recorder_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
 
 namespace {
 
-using Event = SampleRecorder::Event;
+using dshow_test::FindPin;
+using dshow_test::RecordingRenderer;
+using dshow_test::TestGraph;
+using Event = RecordingRenderer::Event;
 
 struct Pcm {
   std::vector<int16_t> samples;  // Interleaved.
@@ -116,7 +119,7 @@ class Mp3Chain {
     IUnknown* decoder = CreateMP3DecoderFilter(nullptr, &hr);
     decoder->QueryInterface(IID_IBaseFilter,
                             reinterpret_cast<void**>(&decoder_));
-    recorder_ = SampleRecorder::Create();
+    recorder_ = RecordingRenderer::CreateForAnyAudio();
   }
   ~Mp3Chain() {
     graph_.Stop();
@@ -162,7 +165,7 @@ class Mp3Chain {
   }
 
   TestGraph& graph() { return graph_; }
-  SampleRecorder* recorder() { return recorder_; }
+  RecordingRenderer* recorder() { return recorder_; }
 
  private:
   const bool decode_;
@@ -171,7 +174,7 @@ class Mp3Chain {
   IBaseFilter* source_ = nullptr;
   IBaseFilter* splitter_ = nullptr;
   IBaseFilter* decoder_ = nullptr;
-  SampleRecorder* recorder_ = nullptr;
+  RecordingRenderer* recorder_ = nullptr;
 };
 
 std::vector<uint8_t> CbrNoTag() {
@@ -427,7 +430,7 @@ TEST(Mp3PlaybackTest, ADownloadingSourceIsIndexedWhileItPlays) {
   IBaseFilter* splitter = nullptr;
   CreateMPEG123Splitter(nullptr, &hr)
       ->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&splitter));
-  SampleRecorder* recorder = SampleRecorder::Create();
+  RecordingRenderer* recorder = RecordingRenderer::CreateForAnyAudio();
   graph.Add(source, L"Source Filter");
   graph.Add(splitter, L"Media Splitter");
   graph.Add(recorder, L"Renderer");

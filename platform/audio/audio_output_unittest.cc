@@ -20,6 +20,8 @@
 #include "platform/audio/pcm_format.h"
 #include "platform/audio/wav_capture_output.h"
 #include "platform/kernel.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace audio {
@@ -39,23 +41,8 @@ std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
   return data;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char templ[] = "/tmp/qirvo_audio_XXXXXX";
-    path_ = mkdtemp(templ);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test_support::ReadFileBytes;
+using test_support::TempFolder;
 
 // A WAVE file as the capture writes it: header fields and the data bytes.
 struct CapturedWave {
@@ -162,7 +149,7 @@ TEST(NullOutputTest, PauseStopsTheClockAndFlushWakesWriters) {
 }
 
 TEST(WavCaptureOutputTest, FileHoldsExactlyThePlayedBytes) {
-  TempDir dir;
+  TempFolder dir;
   struct Case {
     PcmFormat format;
     size_t frames;
@@ -176,7 +163,7 @@ TEST(WavCaptureOutputTest, FileHoldsExactlyThePlayedBytes) {
   unsigned seed = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format.BitsPerSample());
-    std::string path = dir.File("capture.wav");
+    std::string path = dir.Path("capture.wav");
     std::vector<uint8_t> data =
         Noise(c.frames * c.format.BytesPerFrame(), seed++);
     {
@@ -185,14 +172,14 @@ TEST(WavCaptureOutputTest, FileHoldsExactlyThePlayedBytes) {
       ASSERT_EQ(c.frames, output.Write(data.data(), c.frames));
       ASSERT_TRUE(output.Drain());
       // Valid while open: the sizes match what is on disk.
-      std::vector<uint8_t> file = ReadAll(path);
+      std::vector<uint8_t> file = ReadFileBytes(path);
       CapturedWave wave = ParseCapture(file);
       ASSERT_TRUE(wave.valid);
       EXPECT_EQ(file.size() - 8, wave.riff_size);
       EXPECT_EQ(data, wave.data);
       output.Close();
     }
-    std::vector<uint8_t> file = ReadAll(path);
+    std::vector<uint8_t> file = ReadFileBytes(path);
     CapturedWave wave = ParseCapture(file);
     ASSERT_TRUE(wave.valid);
     EXPECT_EQ(file.size() - 8, wave.riff_size);
@@ -203,8 +190,8 @@ TEST(WavCaptureOutputTest, FileHoldsExactlyThePlayedBytes) {
 }
 
 TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
-  TempDir dir;
-  std::string path = dir.File("flush.wav");
+  TempFolder dir;
+  std::string path = dir.Path("flush.wav");
   PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
   std::vector<uint8_t> first = Noise(441 * 4, 7);
   std::vector<uint8_t> dropped = Noise(441 * 4, 8);
@@ -224,7 +211,7 @@ TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
 
   std::vector<uint8_t> expected = first;
   expected.insert(expected.end(), last.begin(), last.end());
-  EXPECT_EQ(expected, ParseCapture(ReadAll(path)).data);
+  EXPECT_EQ(expected, ParseCapture(ReadFileBytes(path)).data);
 }
 
 TEST(WavCaptureOutputTest, UnwritableFileFailsToOpen) {
@@ -262,16 +249,16 @@ TEST(AudioOutputFactoryTest, ParsesChoices) {
 }
 
 TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
-  TempDir dir;
+  TempFolder dir;
   PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
-  std::string path = dir.File("env.wav");
+  std::string path = dir.Path("env.wav");
   setenv(kAudioOutputEnvironmentVariable, ("wav:" + path).c_str(), 1);
   auto output =
       OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
   ASSERT_TRUE(output);
   EXPECT_EQ("wav:" + path, output->Name());
   output.reset();
-  EXPECT_TRUE(ParseCapture(ReadAll(path)).valid);
+  EXPECT_TRUE(ParseCapture(ReadFileBytes(path)).valid);
 
   setenv(kAudioOutputEnvironmentVariable, "null", 1);
   output = OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);

@@ -16,6 +16,8 @@
 #include "platform/audio/null_output.h"
 #include "platform/audio/wav_capture_output.h"
 #include "platform/audio/wave_file_layout.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace audio {
@@ -24,16 +26,13 @@ namespace {
 class AudioSinkTest : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qirvo_sink_XXXXXX";
-    dir_ = mkdtemp(templ);
-    path_ = dir_ + "/out.wav";
+    ASSERT_FALSE(folder_.path().empty());
+    path_ = folder_.Path("out.wav");
   }
-  void TearDown() override { system(("rm -rf '" + dir_ + "'").c_str()); }
 
   // The 16-bit samples of the capture's data chunk.
   std::vector<int16_t> Captured() {
-    std::ifstream in(path_, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<uint8_t> file = test_support::ReadFileBytes(path_);
     WaveFileLayout layout;
     EXPECT_EQ(WaveParseResult::kOk,
               layout.Parse(
@@ -53,7 +52,7 @@ class AudioSinkTest : public testing::Test {
     return samples;
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_;
   std::string path_;
 };
 

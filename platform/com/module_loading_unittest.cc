@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/modules.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ bool IsLoaded(const std::string& path) {
   return true;
 }
 
-std::wstring Wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
-}
+using test_support::Wide;
 
 TEST(ModuleLoadingTest, DllNameLoadsSharedObjectFromProgramFolder) {
   char resolved[4096];

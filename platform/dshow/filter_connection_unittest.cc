@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
-#include "platform/dshow/test_filters.h"
 
 namespace dshow_test {
 namespace {

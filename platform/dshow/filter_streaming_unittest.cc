@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
-#include "platform/dshow/test_filters.h"
 
 namespace dshow_test {
 namespace {

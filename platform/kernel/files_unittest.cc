@@ -10,25 +10,17 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/files_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir_template));
-    dir_ = dir_template;
-  }
-  void TearDown() override {
-    std::string command =
-        "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    ASSERT_EQ(0, system(command.c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   std::wstring Path(const std::string& name) const {
-    std::string full = dir_ + "/" + name;
-    return std::wstring(full.begin(), full.end());
+    return folder_.WidePath(name);
   }
 
   void WriteBytes(const std::string& name, const std::string& bytes) {
@@ -54,7 +46,8 @@ class FilesTest : public testing::Test {
     return bytes;
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_;
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(FilesTest, CreateDispositionsAndErrors) {
@@ -351,17 +344,11 @@ TEST(FilePathsTest, FullPathNames) {
 }
 
 TEST(FilePathsTest, TempPathFollowsTmpdir) {
-  const char* old = getenv("TMPDIR");
-  std::string saved = old ? old : "";
-  setenv("TMPDIR", "/var/tmp", 1);
+  test_support::ScopedEnvironment tmpdir("TMPDIR", "/var/tmp");
   wchar_t buffer[64];
   EXPECT_EQ(9u, GetTempPathW(64, buffer));
   EXPECT_STREQ(L"/var/tmp/", buffer);
   EXPECT_EQ(10u, GetTempPathW(4, buffer));
-  if (old)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/temp_folder.h"
 #include "wait_test_util.h"
 
 extern char** environ;
@@ -33,9 +34,7 @@ std::string UniqueName(const char* base) {
          std::to_string(counter.fetch_add(1));
 }
 
-std::wstring Wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
-}
+using test_support::Wide;
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;

@@ -9,6 +9,8 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -51,16 +53,9 @@ TEST(SysinfoTest, ScreenSizeFromTheBackendOrADefault) {
 class FakeSysfs : public testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/sysfs_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
+    ASSERT_FALSE(root_.empty());
     mkdir((root_ + "/class").c_str(), 0755);
     mkdir((root_ + "/class/net").c_str(), 0755);
-    setenv("PLATFORM_SYSFS_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("PLATFORM_SYSFS_ROOT");
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
   }
   void AddInterface(const std::string& name,
                     int index,
@@ -72,7 +67,10 @@ class FakeSysfs : public testing::Test {
     std::ofstream(folder + "/type") << type << "\n";
     std::ofstream(folder + "/address") << address << "\n";
   }
-  std::string root_;
+
+  test_support::TempFolder folder_;
+  const std::string root_ = folder_.path();
+  test_support::ScopedEnvironment sysfs_root_{"PLATFORM_SYSFS_ROOT", root_};
 };
 
 TEST_F(FakeSysfs, AdaptersInIndexOrderWithoutLoopback) {
@@ -98,9 +96,9 @@ TEST_F(FakeSysfs, AdaptersInIndexOrderWithoutLoopback) {
 }
 
 TEST(SysinfoTest, VersionRecordsOfOurFiles) {
-  char folder[] = "/tmp/version_test_XXXXXX";
-  ASSERT_TRUE(mkdtemp(folder));
-  std::string file = std::string(folder) + "/Probe";
+  test_support::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::string file = folder.Path("Probe");
   std::ofstream(file) << "elf";
   std::wstring path(file.begin(), file.end());
   DWORD handle = 1;
@@ -126,9 +124,8 @@ TEST(SysinfoTest, VersionRecordsOfOurFiles) {
 
   std::wstring missing = path + L".missing";
   EXPECT_EQ(0u, GetFileVersionInfoSizeW(missing.c_str(), &handle));
-  std::wstring folder_path(folder, folder + strlen(folder));
+  const std::wstring folder_path = test_support::Wide(folder.path());
   EXPECT_EQ(0u, GetFileVersionInfoSizeW(folder_path.c_str(), &handle));
-  ASSERT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
 
 TEST(SysinfoTest, ShutdownPrivilegeIsHeld) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -110,29 +112,12 @@ std::vector<std::string> ListFolder(const std::string& path) {
 // folder.
 class RegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/registry_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    folder_ = folder;
-    const char* old = getenv("XDG_CONFIG_HOME");
-    had_old_ = old != nullptr;
-    if (old)
-      old_ = old;
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_old_)
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::string command = "rm -rf '" + folder_ + "'";
-    ASSERT_EQ(0, system(command.c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
   std::string RegistryFolder() const { return folder_ + "/qirvo/registry"; }
 
-  std::string folder_;
-  std::string old_;
-  bool had_old_ = false;
+  test_support::TempFolder temp_;
+  const std::string folder_ = temp_.path();
+  test_support::ScopedEnvironment config_home_{"XDG_CONFIG_HOME", folder_};
 };
 
 TEST_F(RegistryTest, CreateReadEnumerateDelete) {

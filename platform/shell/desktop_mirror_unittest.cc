@@ -12,6 +12,8 @@
 #include "platform/registry.h"
 #include "platform/shell/desktop_exec.h"
 #include "platform/shell/key_file.h"
+#include "support/file_bytes.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -26,9 +28,7 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+using test_support::WriteFileBytes;
 
 // A desktop file's key, "<missing>" when the file or key is not there.
 std::string Key(const std::string& path,
@@ -72,29 +72,7 @@ LSTATUS DeleteValue(HKEY root, const std::wstring& path, const wchar_t* name) {
 // Registry and XDG folders in a temporary HOME, put back after.
 class DesktopMirrorTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/desktop_mirror_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* value = getenv(name);
-      saved_.push_back({name, value ? value : "", value != nullptr});
-    }
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    mkdir((root_ + "/config").c_str(), 0700);
-    mkdir((root_ + "/data").c_str(), 0700);
-  }
-  void TearDown() override {
-    for (const Saved& saved : saved_) {
-      if (saved.present)
-        setenv(saved.name, saved.value.c_str(), 1);
-      else
-        unsetenv(saved.name);
-    }
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
   std::string Autostart(const std::string& file) const {
     return root_ + "/config/autostart/" + file;
@@ -126,13 +104,8 @@ class DesktopMirrorTest : public testing::Test {
                       nullptr, prog_id));
   }
 
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool present;
-  };
-  std::string root_;
-  std::vector<Saved> saved_;
+  test_support::TempHome home_;
+  const std::string root_ = home_.path();
 };
 
 TEST(DesktopExecTest, CommandLinesBecomeExecLines) {
@@ -157,9 +130,9 @@ TEST(KeyFileTest, EditsKeepWhatTheyDoNotTouch) {
   char path[] = "/tmp/key_file_test_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  WriteFile(path,
-            "# kept\n[Default Applications]\naudio/mpeg = a.desktop;\n"
-            "text/plain=b.desktop;\n\n[Added Associations]\nx/y=c;\n");
+  WriteFileBytes(path,
+                 "# kept\n[Default Applications]\naudio/mpeg = a.desktop;\n"
+                 "text/plain=b.desktop;\n\n[Added Associations]\nx/y=c;\n");
   platform::shell::KeyFile file;
   ASSERT_TRUE(file.Load(path));
   std::string value;
@@ -183,8 +156,8 @@ TEST(KeyFileTest, EditsKeepWhatTheyDoNotTouch) {
 TEST_F(DesktopMirrorTest, RunValuesAreAutostartEntries) {
   // Someone else's entries stay as they are.
   mkdir((root_ + "/config/autostart").c_str(), 0700);
-  WriteFile(Autostart("other.desktop"), "[Desktop Entry]\nExec=other\n");
-  WriteFile(Autostart("mine.desktop"), "[Desktop Entry]\nExec=mine\n");
+  WriteFileBytes(Autostart("other.desktop"), "[Desktop Entry]\nExec=other\n");
+  WriteFileBytes(Autostart("mine.desktop"), "[Desktop Entry]\nExec=mine\n");
 
   ASSERT_EQ(ERROR_SUCCESS, SetText(HKEY_CURRENT_USER, kRun, L"Qirvo",
                                    L"\"/opt/my apps/Qirvo\""));
@@ -218,10 +191,11 @@ TEST_F(DesktopMirrorTest, RunValuesAreAutostartEntries) {
 }
 
 TEST_F(DesktopMirrorTest, AssociationsAreMimeDefaultsAndRemovalRestores) {
-  WriteFile(MimeApps(),
-            "# the user's\n[Added Associations]\naudio/mpeg=other.desktop;\n"
-            "\n[Default Applications]\naudio/mpeg=other.desktop;\n"
-            "text/plain=editor.desktop;\n");
+  WriteFileBytes(
+      MimeApps(),
+      "# the user's\n[Added Associations]\naudio/mpeg=other.desktop;\n"
+      "\n[Default Applications]\naudio/mpeg=other.desktop;\n"
+      "text/plain=editor.desktop;\n");
   AddProgId(L"Qirvo.MP3", L"/opt/qirvo/Qirvo");
   AddProgId(L"Qirvo.FLAC", L"/opt/qirvo/Qirvo");
   SetExtension(L".MP3", L"Qirvo.MP3");
@@ -258,8 +232,8 @@ TEST_F(DesktopMirrorTest, RemovalKeepsADefaultTheUserChoseSince) {
   AddProgId(L"Qirvo.WAV", L"/opt/qirvo/Qirvo");
   SetExtension(L".wav", L"Qirvo.WAV");
   EXPECT_EQ("qirvo.desktop;", Default("audio/x-wav"));
-  WriteFile(MimeApps(),
-            "[Default Applications]\naudio/x-wav=editor.desktop;\n");
+  WriteFileBytes(MimeApps(),
+                 "[Default Applications]\naudio/x-wav=editor.desktop;\n");
   // Deleting the extension key takes the claim back as well.
   ASSERT_EQ(ERROR_SUCCESS,
             RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\.wav"));
@@ -274,7 +248,8 @@ TEST_F(DesktopMirrorTest, RemovalKeepsADefaultTheUserChoseSince) {
 
 TEST_F(DesktopMirrorTest, AnEntryOfThatNameThatIsNotOursIsLeftAlone) {
   mkdir((root_ + "/data/applications").c_str(), 0700);
-  WriteFile(Application("qirvo.desktop"), "[Desktop Entry]\nExec=theirs\n");
+  WriteFileBytes(Application("qirvo.desktop"),
+                 "[Desktop Entry]\nExec=theirs\n");
   AddProgId(L"Qirvo.APE", L"/opt/qirvo/Qirvo");
   SetExtension(L".ape", L"Qirvo.APE");
   EXPECT_EQ("[Desktop Entry]\nExec=theirs\n",

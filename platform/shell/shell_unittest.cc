@@ -12,68 +12,36 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/temp_home.h"
 
 namespace {
 
-std::wstring Wide(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
-}
+using test_support::Wide;
 
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFileString;
+using test_support::WriteFileBytes;
 
 // A temporary HOME with its XDG folders; the environment is put back after.
 class ShellTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/shell_test_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    root_ = folder;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* value = getenv(name);
-      saved_.push_back({name, value ? value : "", value != nullptr});
-    }
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-  }
-  void TearDown() override {
-    PlatformSetShellExecuteHandler(nullptr);
-    for (const Saved& saved : saved_) {
-      if (saved.present)
-        setenv(saved.name, saved.value.c_str(), 1);
-      else
-        unsetenv(saved.name);
-    }
-    ASSERT_EQ(0, system(("rm -rf '" + root_ + "'").c_str()));
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()); }
+  void TearDown() override { PlatformSetShellExecuteHandler(nullptr); }
 
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool present;
-  };
-  std::string root_;
-  std::vector<Saved> saved_;
+  test_support::TempHome home_;
+  const std::string root_ = home_.path();
 };
 
 TEST_F(ShellTest, SpecialFoldersAreTheXdgFolders) {
   mkdir((root_ + "/config").c_str(), 0755);
-  WriteFile(root_ + "/config/user-dirs.dirs",
-            "# comment\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+  WriteFileBytes(root_ + "/config/user-dirs.dirs",
+                 "# comment\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n");
   const struct {
     int csidl;
     std::string path;
@@ -143,7 +111,7 @@ TEST_F(ShellTest, ShellExecuteTurnsRequestsIntoOpenOrStart) {
   g_requests = &requests;
   PlatformSetShellExecuteHandler(RecordRequest);
   std::string program = root_ + "/uploader";
-  WriteFile(program, "#!/bin/sh\n");
+  WriteFileBytes(program, "#!/bin/sh\n");
   chmod(program.c_str(), 0755);
 
   std::wstring song = Wide(root_) + L"/Music/a b.mp3";
@@ -169,15 +137,15 @@ TEST_F(ShellTest, DefaultHandlerRunsTheReplaceableOpenCommand) {
   // A recorder in place of xdg-open: nothing reaches the desktop.
   std::string recorder = root_ + "/record-open";
   std::string log = root_ + "/opened.txt";
-  WriteFile(recorder, "#!/bin/sh\necho \"$1\" > '" + log + ".tmp' && mv '" +
-                          log + ".tmp' '" + log + "'\n");
+  WriteFileBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + log +
+                               ".tmp' && mv '" + log + ".tmp' '" + log + "'\n");
   chmod(recorder.c_str(), 0755);
   setenv("PLATFORM_SHELL_OPEN_COMMAND", recorder.c_str(), 1);
   EXPECT_GT(Execute(L"open", L"https://example.com/x y", nullptr), 32);
   unsetenv("PLATFORM_SHELL_OPEN_COMMAND");
   for (int i = 0; i < 500 && !Exists(log); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ("https://example.com/x y\n", ReadFile(log));
+  EXPECT_EQ("https://example.com/x y\n", ReadFileString(log));
 }
 
 int FileOperation(UINT function,
@@ -205,17 +173,17 @@ TEST_F(ShellTest, FileOperationsDeleteAndCopy) {
   std::string tree = root_ + "/tree";
   mkdir(tree.c_str(), 0755);
   mkdir((tree + "/sub.mp3").c_str(), 0755);
-  WriteFile(tree + "/a.mp3", "a");
-  WriteFile(tree + "/b.txt", "b");
-  WriteFile(tree + "/sub.mp3/c.mp3", "c");
+  WriteFileBytes(tree + "/a.mp3", "a");
+  WriteFileBytes(tree + "/b.txt", "b");
+  WriteFileBytes(tree + "/sub.mp3/c.mp3", "c");
 
   // Copies: a file onto a new name, and a folder tree into a folder.
   EXPECT_EQ(
       0, FileOperation(FO_COPY, {tree + "/a.mp3"}, root_ + "/copy/renamed.mp3",
                        quiet | FOF_NOCONFIRMMKDIR));
-  EXPECT_EQ("a", ReadFile(root_ + "/copy/renamed.mp3"));
+  EXPECT_EQ("a", ReadFileString(root_ + "/copy/renamed.mp3"));
   EXPECT_EQ(0, FileOperation(FO_COPY, {tree}, root_ + "/copy", quiet));
-  EXPECT_EQ("c", ReadFile(root_ + "/copy/tree/sub.mp3/c.mp3"));
+  EXPECT_EQ("c", ReadFileString(root_ + "/copy/tree/sub.mp3/c.mp3"));
 
   // Files only: a pattern spares the folder it also matches.
   EXPECT_EQ(0, FileOperation(FO_DELETE, {tree + "/*.MP3"}, "",
@@ -227,7 +195,7 @@ TEST_F(ShellTest, FileOperationsDeleteAndCopy) {
   EXPECT_FALSE(Exists(tree));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, FileOperation(FO_DELETE, {tree}, "", quiet));
   // No recycle bin: an undoable delete is refused, not made final.
-  WriteFile(root_ + "/keep", "k");
+  WriteFileBytes(root_ + "/keep", "k");
   EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED,
             FileOperation(FO_DELETE, {root_ + "/keep"}, "", FOF_ALLOWUNDO));
   EXPECT_TRUE(Exists(root_ + "/keep"));

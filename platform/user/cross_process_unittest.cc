@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "platform/copydata.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -28,20 +31,19 @@ namespace {
 class RuntimeFolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/qirvo-xproc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    setenv("PLATFORM_RUNTIME_DIR", folder_.c_str(), 1);
+    folder_ = std::make_unique<test_support::TempFolder>();
+    ASSERT_FALSE(folder_->path().empty());
+    runtime_ = std::make_unique<test_support::ScopedEnvironment>(
+        "PLATFORM_RUNTIME_DIR", folder_->path());
   }
   void TearDown() override {
-    // Sockets and the directory file of this run (the folder is ours alone).
-    std::string command = "rm -rf '" + folder_ + "'";
-    if (system(command.c_str()) != 0)
-      ADD_FAILURE() << "could not remove " << folder_;
+    runtime_.reset();
+    folder_.reset();
   }
 
  private:
-  std::string folder_;
+  std::unique_ptr<test_support::TempFolder> folder_;
+  std::unique_ptr<test_support::ScopedEnvironment> runtime_;
 };
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new RuntimeFolderEnvironment);

@@ -2,25 +2,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/user.h"
+#include "support/message_window.h"
 
 namespace {
 
-HWND MakeWindow() {
-  static ATOM atom = [] {
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.lpszClassName = L"HotKeyTestWindow";
-    return RegisterClassExW(&wc);
-  }();
-  EXPECT_NE(0, atom);
-  return CreateWindowExW(0, L"HotKeyTestWindow", L"", 0, 0, 0, 1, 1,
-                         HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
 TEST(HotKeyTest, OneOwnerPerCombinationAndPerId) {
-  HWND first = MakeWindow();
-  HWND second = MakeWindow();
+  HWND first = test_support::MakeMessageWindow();
+  HWND second = test_support::MakeMessageWindow();
   ASSERT_TRUE(RegisterHotKey(first, 0xB01C, MOD_CONTROL | MOD_ALT, 'P'));
   // The same combination, whoever asks.
   EXPECT_FALSE(RegisterHotKey(second, 0xB01C, MOD_CONTROL | MOD_ALT, 'P'));

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/user.h"
+#include "support/message_window.h"
 
 namespace {
 
@@ -65,18 +66,7 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND MakeWindow(WNDPROC proc = PlainProc) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"QirvoQueueTest";
-    RegisterClassW(&wc);
-    registered = true;
-  }
-  HWND hwnd = CreateWindowExW(0, L"QirvoQueueTest", L"", 0, 0, 0, 0, 0,
-                              HWND_MESSAGE, nullptr, nullptr, nullptr);
-  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  return hwnd;
+  return test_support::MakeMessageWindow(proc);
 }
 
 void Drain() {

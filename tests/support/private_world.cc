@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/temp_folder.h"
 
 namespace test_support {
 
@@ -31,23 +32,6 @@ void ForwardSignal(int signal_number) {
 
 bool Set(const char* name, const std::string& value) {
   return setenv(name, value.c_str(), 1) == 0;
-}
-
-// Tests may leave folders they made read-only; open them up before removal.
-int OpenUp(const char* path, const struct stat* st, int type, struct FTW*) {
-  if (type == FTW_D || type == FTW_DNR)
-    chmod(path, 0700);
-  return 0;
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  remove(path);
-  return 0;
-}
-
-void RemoveTree(const std::string& path) {
-  nftw(path.c_str(), OpenUp, 16, FTW_PHYS);
-  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void RemoveNamedObjects(const std::string& prefix) {

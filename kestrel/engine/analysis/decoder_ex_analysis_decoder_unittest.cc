@@ -16,7 +16,7 @@
 #include "kestrel/engine/analysis/analysis_receivers_test_util.h"
 #include "kestrel/engine/decoding/decoder_test_util.h"
 #include "kestrel/foundation/com_ptr.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -52,11 +52,11 @@ class AnalysisThroughDecoderTest : public ::testing::Test {
     IAudioInformationExtracter* raw = nullptr;
     EXPECT_EQ(S_OK, create_(&raw));
     ComPtr<IAudioInformationExtracter> extracter(raw, false);
-    EXPECT_TRUE(extracter->Open(Wide(path).c_str()));
+    EXPECT_TRUE(extracter->Open(test_support::Wide(path).c_str()));
     return extracter;
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   LoadedCore core_;
   CreateExtracterFunction create_ = nullptr;
 };

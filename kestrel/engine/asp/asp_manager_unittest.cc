@@ -14,6 +14,7 @@
 #include "base/task.h"
 #include "base/threading/platform_thread.h"
 #include "base/time.h"
+#include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_test_util.h"
 #include "kestrel/engine/asp/audio_chunk.h"
@@ -25,8 +26,9 @@
 #include "kestrel/engine/encoders/recording_test_util.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/foundation/fake_media_sample.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/pcm_sample_receiver.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -102,19 +104,19 @@ class ASPManagerTest : public testing::Test {
 };
 
 TEST_F(ASPManagerTest, SettingsAddAndRemoveUnitsInChainOrder) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   EXPECT_EQ(std::vector<int>({9}), manager_->GetChainIdsForTesting());
 
-  manager_->StartRecording(folder.File(L"a.wav").c_str(), 0, nullptr, 1, 1);
+  manager_->StartRecording(folder.WidePath("a.wav").c_str(), 0, nullptr, 1, 1);
   manager_->EnableEqualizer(true);
   manager_->SetPreamp(3);
   EXPECT_EQ(std::vector<int>({1, 3, 4, 9}), manager_->GetChainIdsForTesting());
 
   // A second start under the same key replaces the recording.
-  EXPECT_EQ(S_OK, manager_->StartRecording(folder.File(L"b.wav").c_str(), 0,
+  EXPECT_EQ(S_OK, manager_->StartRecording(folder.WidePath("b.wav").c_str(), 0,
                                            nullptr, 1, 1));
   EXPECT_EQ(std::vector<int>({1, 3, 4, 9}), manager_->GetChainIdsForTesting());
-  EXPECT_EQ(E_FAIL, manager_->StartRecording(folder.File(L"c").c_str(), 0,
+  EXPECT_EQ(E_FAIL, manager_->StartRecording(folder.WidePath("c").c_str(), 0,
                                              nullptr, 2, 2));
   EXPECT_EQ(S_FALSE, manager_->StopRecording(2));
 
@@ -174,8 +176,8 @@ TEST_F(ASPManagerTest, AmplifierAloneLeavesIntegerSamplesUnchanged) {
 // equaliser history. Every buffer of the current filter goes through the
 // units in chain order, and the recording hears the preamp.
 TEST_F(ASPManagerTest, CurrentFilterBuffersRunThroughTheOrderedChain) {
-  TempFolder folder;
-  const std::wstring take = folder.File(L"take.wav");
+  test_support::TempFolder folder;
+  const std::wstring take = folder.WidePath("take.wav");
   manager_->SetPreamp(6);
   manager_->EnableEqualizer(true);
   manager_->SetEqualizerBand(5, 12);
@@ -220,7 +222,8 @@ TEST_F(ASPManagerTest, CurrentFilterBuffersRunThroughTheOrderedChain) {
   EXPECT_EQ(by_hand(b), Process(new_filter, b));
 
   manager_->StopRecording(9);
-  const std::vector<uint8_t> file = ReadFileBytes(take);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(take));
   ASSERT_EQ(44 + recorded_expected.size(), file.size());
   EXPECT_TRUE(std::equal(recorded_expected.begin(), recorded_expected.end(),
                          file.begin() + 44));

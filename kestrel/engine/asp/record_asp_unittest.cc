@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_test_util.h"
 #include "kestrel/engine/asp/audio_chunk.h"
 #include "kestrel/engine/encoders/encoder.h"
 #include "kestrel/engine/encoders/recording_test_util.h"
 #include "kestrel/engine/encoders/wave_encoder.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,12 +34,12 @@ void Feed(RecordASP* unit, std::vector<uint8_t> pcm) {
 
 class RecordASPTest : public testing::Test {
  protected:
-  TempFolder folder_;
-  const std::wstring path_ = folder_.File(L"take.wav");
+  test_support::TempFolder folder_;
+  const std::wstring path_ = folder_.WidePath("take.wav");
 };
 
 TEST(CreateEncoderTest, OnlyTheWaveEncoderOpensWithoutTheCodecModule) {
-  TempFolder folder;
+  test_support::TempFolder folder;
   struct Case {
     int format;
     bool opens;
@@ -49,8 +51,8 @@ TEST(CreateEncoderTest, OnlyTheWaveEncoderOpensWithoutTheCodecModule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    EXPECT_EQ(c.opens,
-              CreateEncoder(folder.File(L"out").c_str(), c.format) != nullptr);
+    EXPECT_EQ(c.opens, CreateEncoder(folder.WidePath("out").c_str(),
+                                     c.format) != nullptr);
   }
   EXPECT_FALSE(CreateEncoder(L"/nonexistent-folder/out.wav", 1));
 }
@@ -63,7 +65,8 @@ TEST_F(RecordASPTest, StoppedRecordingEndsWithCompleteHeader) {
     Feed(unit.get(), pcm);
   }  // Stopped without a limit: the unit goes.
 
-  const std::vector<uint8_t> file = ReadFileBytes(path_);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(path_));
   ASSERT_EQ(44u + 1000u, file.size());
   EXPECT_EQ(0, memcmp(file.data(), "RIFF", 4));
   EXPECT_EQ(1036u, Le32(file, 4));
@@ -93,7 +96,8 @@ TEST_F(RecordASPTest, LimitFinishesAfterTheBufferThatReachesIt) {
   }
   EXPECT_EQ(0u, listener.refs());
 
-  const std::vector<uint8_t> file = ReadFileBytes(path_);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(path_));
   ASSERT_EQ(44u + 352800u, file.size());
   EXPECT_EQ(352800u, Le32(file, 40));
   EXPECT_EQ(352836u, Le32(file, 4));
@@ -131,7 +135,8 @@ TEST_F(RecordASPTest, RecordsTheChunkAsTheUnitsBeforeLeftIt) {
     EXPECT_FLOAT_EQ(2000.0f / 32768, chunk.GetData()[0]);
     EXPECT_EQ(pcm, raw);
   }
-  const std::vector<uint8_t> file = ReadFileBytes(path_);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(path_));
   ASSERT_EQ(44u + pcm.size(), file.size());
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(2 * (1000 + i), static_cast<int16_t>(Le16(file, 44 + 2 * i)));
@@ -155,14 +160,14 @@ TEST_F(RecordASPTest, FormatsWithoutWholeFramesPassUnrecorded) {
 }
 
 TEST(WaveEncoderTest, NamesOutsideTheAnsiCodePageCanBeRecorded) {
-  TempFolder folder;
-  const std::wstring path = folder.File(L"\U0001F3B5 \u00e9t\u00e9.wav");
+  test_support::TempFolder folder;
+  const std::wstring path = folder.WidePath(u8"\U0001F3B5 \u00e9t\u00e9.wav");
   scoped_refptr<Encoder> encoder = CreateEncoder(path.c_str(), 1);
   ASSERT_TRUE(encoder);
   const std::vector<uint8_t> pcm = RampPcm(4);
   EXPECT_EQ(2, encoder->Encode(pcm.data(), 2, kRate, kChannels, kBits));
   EXPECT_TRUE(encoder->Finish());
-  EXPECT_EQ(44u + 8u, ReadFileBytes(path).size());
+  EXPECT_EQ(44u + 8u, test_support::ReadFileBytes(WideToUTF8(path)).size());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/decoding/decoder_test_util.h"
 #include "kestrel/foundation/com_ptr.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class DecoderExTest : public ::testing::Test {
     return mp3;
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   LoadedCore core_;
   CreateDecoderExFunction create_ = nullptr;
 };
@@ -96,7 +96,7 @@ TEST_F(DecoderExTest, WaveDecodesToItsPcm) {
     ASSERT_TRUE(decoder_test::ReadWaveData(path, &pcm));
 
     ComPtr<IDecoderEx> decoder = NewDecoder();
-    ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+    ASSERT_TRUE(decoder->Open(test_support::Wide(path).c_str()));
     CoreMediaInfo info = {};
     decoder->GetFormat(&info);
     EXPECT_EQ(c.bits, info.bits_per_sample);
@@ -119,7 +119,7 @@ TEST_F(DecoderExTest, SeekRestartsFromTheNewPosition) {
   std::vector<uint8_t> pcm;
   ASSERT_TRUE(decoder_test::ReadWaveData(path, &pcm));
   ComPtr<IDecoderEx> decoder = NewDecoder();
-  ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+  ASSERT_TRUE(decoder->Open(test_support::Wide(path).c_str()));
 
   // A partly read sample is dropped by the seek.
   std::vector<uint8_t> buffer(100);
@@ -146,7 +146,7 @@ TEST_F(DecoderExTest, CompressedWaveGoesThroughADecoder) {
   ASSERT_TRUE(decoder_test::ReadWaveData(reference, &pcm));
 
   ComPtr<IDecoderEx> decoder = NewDecoder();
-  ASSERT_TRUE(decoder->Open(Wide(path).c_str()));
+  ASSERT_TRUE(decoder->Open(test_support::Wide(path).c_str()));
   CoreMediaInfo info = {};
   decoder->GetFormat(&info);
   EXPECT_EQ(16, info.bits_per_sample);
@@ -171,7 +171,7 @@ TEST_F(DecoderExTest, TruncatedFileEndsTheRead) {
   ASSERT_EQ(0,
             system(("head -c 6044 '" + whole + "' > '" + cut + "'").c_str()));
   ComPtr<IDecoderEx> decoder = NewDecoder();
-  ASSERT_TRUE(decoder->Open(Wide(cut).c_str()));
+  ASSERT_TRUE(decoder->Open(test_support::Wide(cut).c_str()));
   std::vector<uint8_t> buffer(16000);
   const int n = decoder->Read(buffer.data(), 16000);
   EXPECT_LE(n, 6000);
@@ -183,7 +183,7 @@ TEST_F(DecoderExTest, Mp3GoesThroughADecoder) {
     GTEST_SKIP() << "lame is not installed";
 
   ComPtr<IDecoderEx> decoder = NewDecoder();
-  ASSERT_TRUE(decoder->Open(Wide(mp3).c_str()));
+  ASSERT_TRUE(decoder->Open(test_support::Wide(mp3).c_str()));
   CoreMediaInfo info = {};
   decoder->GetFormat(&info);
   EXPECT_EQ(16, info.bits_per_sample);
@@ -208,7 +208,7 @@ TEST_F(DecoderExTest, NothingOpenAnswersNothing) {
   ComPtr<IDecoderEx> decoder = NewDecoder();
   for (const std::string& path : {folder_.Path("missing.wav"), noise}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(decoder->Open(Wide(path).c_str()));
+    EXPECT_FALSE(decoder->Open(test_support::Wide(path).c_str()));
     uint8_t buffer[16];
     EXPECT_EQ(-1, decoder->Read(buffer, sizeof(buffer)));
     EXPECT_EQ(-1, decoder->GetPosition());
@@ -221,8 +221,8 @@ TEST_F(DecoderExTest, NothingOpenAnswersNothing) {
   EXPECT_FALSE(decoder->Open(nullptr));
 
   // A failed open after a good one drops the good graph as well.
-  ASSERT_TRUE(decoder->Open(Wide(good).c_str()));
-  EXPECT_FALSE(decoder->Open(Wide(noise).c_str()));
+  ASSERT_TRUE(decoder->Open(test_support::Wide(good).c_str()));
+  EXPECT_FALSE(decoder->Open(test_support::Wide(noise).c_str()));
   uint8_t byte = 0;
   EXPECT_EQ(-1, decoder->Read(&byte, 1));
 }
@@ -234,11 +234,11 @@ TEST_F(DecoderExTest, ReplacingAndReleasingAGraphThatWaitsForAReader) {
   // Each object has its own thread; none waits for data nobody reads.
   ComPtr<IDecoderEx> first = NewDecoder();
   ComPtr<IDecoderEx> second = NewDecoder();
-  ASSERT_TRUE(first->Open(Wide(path).c_str()));
-  ASSERT_TRUE(second->Open(Wide(path).c_str()));
+  ASSERT_TRUE(first->Open(test_support::Wide(path).c_str()));
+  ASSERT_TRUE(second->Open(test_support::Wide(path).c_str()));
   uint8_t buffer[64];
   ASSERT_EQ(64, first->Read(buffer, sizeof(buffer)));
-  ASSERT_TRUE(first->Open(Wide(path).c_str()));
+  ASSERT_TRUE(first->Open(test_support::Wide(path).c_str()));
   ASSERT_EQ(64, first->Read(buffer, sizeof(buffer)));
 }
 

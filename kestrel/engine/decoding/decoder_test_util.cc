@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/modules.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace decoder_test {
 
@@ -39,7 +40,7 @@ bool ConvertWithSox(const std::string& in,
 }
 
 bool ReadWaveData(const std::string& path, std::vector<uint8_t>* data) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
   if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0)
     return false;
   size_t pos = 12;

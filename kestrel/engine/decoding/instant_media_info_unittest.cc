@@ -6,8 +6,8 @@
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
 #include "kestrel/file_stream.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/dshow/dshow.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class InstantMediaInfoTest : public ::testing::Test {
  protected:
   Info Query(const std::string& path, IInstantMediaInfoSink* sink) {
     Info info;
-    FileStream* stream = new FileStream(Wide(path));
+    FileStream* stream = new FileStream(test_support::Wide(path));
     stream->AddRef();
     info.found = GetInstantMediaInfoFromSource(
         stream, &info.duration, &info.bitrate, sink, &info.tracks, &info.rate,

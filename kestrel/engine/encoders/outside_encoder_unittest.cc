@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/utf_string_conversions.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_test_util.h"
 #include "kestrel/engine/asp/audio_chunk.h"
@@ -12,7 +13,8 @@
 #include "kestrel/engine/encoders/encoder.h"
 #include "kestrel/engine/encoders/encoder_engine_loader.h"
 #include "kestrel/engine/encoders/recording_test_util.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -37,13 +39,13 @@ class OutsideEncoderTest : public testing::Test {
     }
   }
 
-  TempFolder folder_;
+  test_support::TempFolder folder_;
   const std::vector<uint8_t> first_ = RampPcm(64, 1);
   const std::vector<uint8_t> second_ = RampPcm(32, 500);
 };
 
 TEST_F(OutsideEncoderTest, MP3EngineWritesThroughTheRecordersFile) {
-  const std::wstring path = folder_.File(L"take.mp3");
+  const std::wstring path = folder_.WidePath("take.mp3");
   {
     scoped_refptr<Encoder> encoder = CreateEncoder(path.c_str(), 85);
     ASSERT_TRUE(encoder);
@@ -51,7 +53,8 @@ TEST_F(OutsideEncoderTest, MP3EngineWritesThroughTheRecordersFile) {
   }
   Record(85, path);
 
-  const std::vector<uint8_t> file = ReadFileBytes(path);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(path));
   ASSERT_EQ(32u + first_.size() + second_.size(), file.size());
   EXPECT_EQ(0, memcmp(file.data(), "MP3 ", 4));
   EXPECT_EQ(128u, Le32(file, 4));
@@ -66,10 +69,11 @@ TEST_F(OutsideEncoderTest, MP3EngineWritesThroughTheRecordersFile) {
 }
 
 TEST_F(OutsideEncoderTest, M4AEngineWritesItsOwnFileWhenFinished) {
-  const std::wstring path = folder_.File(L"take.m4a");
+  const std::wstring path = folder_.WidePath("take.m4a");
   Record(119, path);
 
-  const std::vector<uint8_t> file = ReadFileBytes(path);
+  const std::vector<uint8_t> file =
+      test_support::ReadFileBytes(WideToUTF8(path));
   ASSERT_EQ(24u + first_.size() + second_.size(), file.size());
   EXPECT_EQ(0, memcmp(file.data(), "M4A ", 4));
   EXPECT_EQ(128u, Le32(file, 4));

@@ -12,9 +12,9 @@
 #include "kestrel/foundation/com_ptr.h"
 #include "kestrel/foundation/function_task.h"
 #include "kestrel/foundation/global_player_config.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
+#include "support/temp_folder.h"
 #include "tests/modules/test_decoder_module.h"
 
 namespace {
@@ -58,7 +58,8 @@ class HookedModule {
  public:
   explicit HookedModule(const std::string& folder)
       : path_(BinFolder() + "/" + folder + "/decoder.so"),
-        dll_path_(Wide(BinFolder() + "/" + folder + "/decoder.dll")),
+        dll_path_(
+            test_support::Wide(BinFolder() + "/" + folder + "/decoder.dll")),
         module_(LoadLibraryW(dll_path_.c_str())) {
     g_config_received = nullptr;
     g_config_calls = 0;
@@ -247,7 +248,7 @@ TEST_F(FilterModuleLoaderTest, ModuleThatRefusesStaysLoaded) {
 TEST(CoreModuleDirectoryTest, FolderOfTheCoreCode) {
   char resolved[4096];
   ASSERT_TRUE(realpath(BinFolder().c_str(), resolved));
-  EXPECT_EQ(Wide(resolved), GetCoreModuleDirectory());
+  EXPECT_EQ(test_support::Wide(resolved), GetCoreModuleDirectory());
 }
 
 }  // namespace

@@ -18,9 +18,9 @@
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
 #include "kestrel/file_stream.h"
 #include "kestrel/foundation/function_task.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/media_source.h"
 #include "platform/audio/software_mixer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
 
   scoped_refptr<OpenRequest> FileRequest(const std::string& path, int cookie) {
     scoped_refptr<OpenRequest> request(new OpenRequest);
-    FileStream* stream = new FileStream(Wide(path));
+    FileStream* stream = new FileStream(test_support::Wide(path));
     request->byte_stream = stream;
     request->cookie = cookie;
     return request;
@@ -126,7 +126,7 @@ TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
 TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
   const std::string path = MakeMp3File("abort.mp3", 44100, 2, 3000, 128);
   ASSERT_FALSE(path.empty());
-  FileStream* stream = new FileStream(Wide(path));
+  FileStream* stream = new FileStream(test_support::Wide(path));
   stream->AddRef();
   IBaseFilter* source = nullptr;
   ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
@@ -161,7 +161,7 @@ TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
 TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
   const std::string path = MakeMp3File("abort_stop.mp3", 44100, 2, 3000, 128);
   ASSERT_FALSE(path.empty());
-  FileStream* stream = new FileStream(Wide(path));
+  FileStream* stream = new FileStream(test_support::Wide(path));
   stream->AddRef();
   IBaseFilter* source = nullptr;
   ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));

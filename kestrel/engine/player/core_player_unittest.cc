@@ -17,10 +17,10 @@
 #include "kestrel/engine/player/modularized_error.h"
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
 #include "kestrel/file_stream.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class CorePlayerTest : public ::testing::Test {
   void OpenFile(const std::string& path,
                 int cookie,
                 IExtraMediaInfo* info = nullptr) {
-    FileStream* stream = new FileStream(Wide(path));
+    FileStream* stream = new FileStream(test_support::Wide(path));
     stream->AddRef();
     player_->Open(stream, cookie, info);
     stream->Release();
@@ -292,7 +292,7 @@ TEST_F(CorePlayerTest, FacesShareOneCount) {
 }
 
 void OpenStreamOf(ICorePlayer* player, const std::string& path, int cookie) {
-  FileStream* stream = new FileStream(Wide(path));
+  FileStream* stream = new FileStream(test_support::Wide(path));
   stream->AddRef();
   player->Open(stream, cookie, nullptr);
   stream->Release();

@@ -12,8 +12,8 @@
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
-#include "kestrel/foundation/temp_folder_test_util.h"
 #include "kestrel/media/media_source.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ class PlaybackControlTest : public ::testing::Test {
     const std::string path =
         playback_test::MakeWaveFile("control.wav", 44100, 2, 300);
     IBaseFilter* source = nullptr;
-    ASSERT_EQ(S_OK, CreateMediaSourceForPath(Wide(path).c_str(), &source));
+    ASSERT_EQ(S_OK, CreateMediaSourceForPath(test_support::Wide(path).c_str(),
+                                             &source));
     control_ = new PlaybackControl;
     ASSERT_EQ(S_OK, control_->OpenGraph(source));
     source->Release();

@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "kestrel/foundation/temp_folder_test_util.h"
+#include "support/temp_folder.h"
 
 namespace playback_test {
 
 namespace {
 
-const TempFolder& FixtureFolder() {
-  static const TempFolder folder;
+const test_support::TempFolder& FixtureFolder() {
+  static const test_support::TempFolder folder;
   return folder;
 }
 

@@ -14,6 +14,8 @@
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/pcm_format.h"
 #include "platform/audio/wave_file_layout.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace audio {
@@ -150,21 +152,11 @@ class SoxComparisonTest : public testing::Test {
   void SetUp() override {
     if (system("sox --version >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "sox is not installed; the codec comparison needs it";
-    char templ[] = "/tmp/qirvo_acm_XXXXXX";
-    dir_ = mkdtemp(templ);
-  }
-  void TearDown() override {
-    if (!dir_.empty())
-      system(("rm -rf '" + dir_ + "'").c_str());
+    ASSERT_FALSE(dir_.empty());
   }
 
   static bool Sox(const std::string& args) {
     return system(("sox " + args + " 2>/dev/null").c_str()) == 0;
-  }
-
-  static std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
   static bool Layout(const std::vector<uint8_t>& file, WaveFileLayout* layout) {
@@ -179,7 +171,8 @@ class SoxComparisonTest : public testing::Test {
                file.size()) == WaveParseResult::kOk;
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_;
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(SoxComparisonTest, DecodesLikeSox) {
@@ -205,7 +198,7 @@ TEST_F(SoxComparisonTest, DecodesLikeSox) {
     ASSERT_TRUE(Sox(source + " -e " + c.encoding + " " + coded));
     ASSERT_TRUE(Sox(coded + " -e signed-integer -b 16 " + reference));
 
-    std::vector<uint8_t> coded_file = ReadAll(coded);
+    std::vector<uint8_t> coded_file = test_support::ReadFileBytes(coded);
     WaveFileLayout layout;
     ASSERT_TRUE(Layout(coded_file, &layout));
     auto decoder =
@@ -224,7 +217,8 @@ TEST_F(SoxComparisonTest, DecodesLikeSox) {
       ours.insert(ours.end(), frames.begin(), frames.end());
     }
 
-    std::vector<uint8_t> reference_file = ReadAll(reference);
+    std::vector<uint8_t> reference_file =
+        test_support::ReadFileBytes(reference);
     WaveFileLayout reference_layout;
     ASSERT_TRUE(Layout(reference_file, &reference_layout));
     size_t count = reference_layout.data_length() / 2;

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -24,41 +23,6 @@ void PutLe32(std::vector<uint8_t>* out, uint32_t value) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "qirvo-audio-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()))
-    path_ = buffer.data();
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  if (!path_.empty())
-    std::filesystem::remove_all(path_, error);
-}
-
-std::string TempFolder::Path(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value)
-    : name_(name) {
-  if (const char* old = getenv(name)) {
-    had_old_ = true;
-    old_ = old;
-  }
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-  if (had_old_)
-    setenv(name_.c_str(), old_.c_str(), 1);
-  else
-    unsetenv(name_.c_str());
-}
 
 bool WriteWaveFile(const std::string& path,
                    const audio::PcmFormat& format,

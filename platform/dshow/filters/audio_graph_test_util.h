@@ -1,7 +1,6 @@
-// Helpers for tests that play WAVE files through real graphs: temporary
-// folders, WAVE files written and read back, environment overrides, and a
-// graph manager wrapper that connects filters by hand and waits for
-// events.
+// Helpers for tests that play WAVE files through real graphs: WAVE files
+// written and read back, and a graph manager wrapper that connects filters by
+// hand and waits for events.
 
 #ifndef PLATFORM_DSHOW_FILTERS_AUDIO_GRAPH_TEST_UTIL_H_
 #define PLATFORM_DSHOW_FILTERS_AUDIO_GRAPH_TEST_UTIL_H_
@@ -18,29 +17,6 @@
 namespace platform {
 namespace dshow {
 namespace test {
-
-// A folder under the temporary folder, removed with what it holds.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  std::string Path(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
-// Sets an environment variable for the scope, restoring the old value.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value);
-  ~ScopedEnvironment();
-
- private:
-  std::string name_;
-  bool had_old_ = false;
-  std::string old_;
-};
 
 // Writes |data| (PCM of |format|) as a WAVE file.
 bool WriteWaveFile(const std::string& path,

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/graph/com_ref.h"
-#include "platform/dshow/test_filters.h"
 #include "platform/kernel.h"
 
 namespace platform {

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/dshow/filters/audio_graph_test_util.h"
 #include "platform/dshow/midi/midi_file_test_util.h"
 #include "platform/dshow/midi/soundfont_locator.h"
-#include "platform/dshow/test_filters.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace dshow {
@@ -23,9 +25,9 @@ namespace {
 using test::BuildFileChain;
 using test::ReadWaveFile;
 using test::Samples16;
-using test::ScopedEnvironment;
-using test::TempFolder;
 using test::TestGraph;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 // For waits that must end: only a hang comes near it, while a loaded machine
 // may stall a thread for many seconds.

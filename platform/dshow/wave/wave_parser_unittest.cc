@@ -15,6 +15,8 @@
 #include "platform/dshow/filters/async_file_reader_test_util.h"
 #include "platform/dshow/filters/audio_graph_test_util.h"
 #include "platform/modules.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace dshow {
@@ -23,9 +25,9 @@ namespace {
 using test::BuildFileChain;
 using test::ReadWaveFile;
 using test::Samples16;
-using test::ScopedEnvironment;
-using test::TempFolder;
 using test::TestGraph;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 class WaveParserTest : public ::testing::Test {
  protected:

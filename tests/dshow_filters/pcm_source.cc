@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/dshow/test_filters.h"
+#include "dshow_filters/test_filters.h"
 
 namespace dshow_test {
 namespace {

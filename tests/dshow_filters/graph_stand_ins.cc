@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/dshow/test_filters.h"
+#include "dshow_filters/test_filters.h"
 
 namespace dshow_test {
 

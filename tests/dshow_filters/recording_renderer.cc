@@ -4,22 +4,34 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
-#include "platform/dshow/test_filters.h"
+#include "dshow_filters/test_filters.h"
 
 namespace dshow_test {
 
-RecordingRenderer::RecordingRenderer(DWORD rate, LPUNKNOWN outer)
+RecordingRenderer::RecordingRenderer(DWORD rate,
+                                     bool any_audio,
+                                     LPUNKNOWN outer)
     : CBaseRenderer(GUID_NULL, L"recording renderer", outer, nullptr),
-      rate_(rate) {}
+      rate_(rate),
+      any_audio_(any_audio) {}
 
 RecordingRenderer* RecordingRenderer::Create(DWORD rate, LPUNKNOWN outer) {
-  auto* renderer = new RecordingRenderer(rate, outer);
+  auto* renderer = new RecordingRenderer(rate, false, outer);
+  renderer->NonDelegatingAddRef();
+  return renderer;
+}
+
+RecordingRenderer* RecordingRenderer::CreateForAnyAudio() {
+  auto* renderer = new RecordingRenderer(0, true, nullptr);
   renderer->NonDelegatingAddRef();
   return renderer;
 }
 
 HRESULT RecordingRenderer::CheckMediaType(const CMediaType* pmt) {
+  if (any_audio_)
+    return IsEqualGUID(pmt->majortype, MEDIATYPE_Audio) ? S_OK : E_FAIL;
   if (!IsMonoPcm16(pmt))
     return VFW_E_TYPE_NOT_ACCEPTED;
   WAVEFORMATEX format;
@@ -30,6 +42,8 @@ HRESULT RecordingRenderer::CheckMediaType(const CMediaType* pmt) {
 }
 
 HRESULT RecordingRenderer::DoRenderSample(IMediaSample* pMediaSample) {
+  if (int delay = delay_ms_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   Event event;
   event.kind = Event::kSample;
   event.has_time = SUCCEEDED(pMediaSample->GetTime(&event.start, &event.stop));
@@ -38,10 +52,12 @@ HRESULT RecordingRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   event.discontinuity = pMediaSample->IsDiscontinuity() == S_OK;
   BYTE* data = nullptr;
   pMediaSample->GetPointer(&data);
-  LONG count = pMediaSample->GetActualDataLength() / 2;
-  event.values.resize(static_cast<size_t>(count));
-  if (count > 0)
-    memcpy(event.values.data(), data, static_cast<size_t>(count) * 2);
+  const LONG length = pMediaSample->GetActualDataLength();
+  if (data && length > 0)
+    event.bytes.assign(data, data + length);
+  event.values.resize(event.bytes.size() / 2);
+  if (!event.values.empty())
+    memcpy(event.values.data(), event.bytes.data(), event.values.size() * 2);
   Record(std::move(event));
   return S_OK;
 }
@@ -98,6 +114,18 @@ int RecordingRenderer::Count(Event::Kind kind) {
   return static_cast<int>(
       std::count_if(events_.begin(), events_.end(),
                     [kind](const Event& e) { return e.kind == kind; }));
+}
+
+std::vector<uint8_t> RecordingRenderer::Bytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<uint8_t> bytes;
+  for (const Event& event : events_) {
+    if (event.kind == Event::kBeginFlush)
+      bytes.clear();
+    if (event.kind == Event::kSample)
+      bytes.insert(bytes.end(), event.bytes.begin(), event.bytes.end());
+  }
+  return bytes;
 }
 
 bool RecordingRenderer::WaitFor(

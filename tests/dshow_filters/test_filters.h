@@ -1,10 +1,11 @@
-// Filters and stand-ins for testing graphs wired by hand: a PCM push source
-// with seeking, a copying transform, an in-place transform, a renderer that
-// records what reaches it, a reference clock moved by the test, and an event
-// sink standing in for the graph. Built into the test binaries only.
+// Filters and stand-ins for testing graphs, for the layer's tests and the
+// player core's: a PCM push source with seeking, a copying transform, an
+// in-place transform, a renderer that records what reaches it, a reference
+// clock moved by the test, an event sink standing in for the graph, and a
+// graph manager without a clock. Built into the test binaries only.
 
-#ifndef PLATFORM_DSHOW_TEST_FILTERS_H_
-#define PLATFORM_DSHOW_TEST_FILTERS_H_
+#ifndef TESTS_DSHOW_FILTERS_TEST_FILTERS_H_
+#define TESTS_DSHOW_FILTERS_TEST_FILTERS_H_
 
 #include <stdint.h>
 
@@ -191,7 +192,8 @@ class OffsetTransform : public CTransInPlaceFilter {
   explicit OffsetTransform(LPUNKNOWN outer);
 };
 
-// Records what reaches it, in order.
+// Records what reaches it, in order; each rendered sample takes as long as
+// the test says.
 class RecordingRenderer : public CBaseRenderer {
  public:
   struct Event {
@@ -205,11 +207,15 @@ class RecordingRenderer : public CBaseRenderer {
     LONGLONG media_start = -1;
     LONGLONG media_stop = -1;
     bool discontinuity = false;
+    // The sample's data, and the same read as 16-bit values.
+    std::vector<uint8_t> bytes;
     std::vector<int16_t> values;
   };
 
   // Accepts mono 16-bit PCM, at |rate| only when not 0.
   static RecordingRenderer* Create(DWORD rate = 0, LPUNKNOWN outer = nullptr);
+  // Accepts any audio type.
+  static RecordingRenderer* CreateForAnyAudio();
 
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   HRESULT DoRenderSample(IMediaSample* pMediaSample) override;
@@ -221,8 +227,17 @@ class RecordingRenderer : public CBaseRenderer {
                      double dRate) override;
   void OnReceiveFirstSample(IMediaSample* pMediaSample) override;
 
+  void set_render_delay_ms(int ms) { delay_ms_ = ms; }
+  // The input pin, made on first use.
+  CRendererInputPin* InputPin() {
+    GetPin(0);
+    return CBaseRenderer::InputPin();
+  }
+
   std::vector<Event> Events();
   int Count(Event::Kind kind);
+  // The bytes of every sample since the last flush.
+  std::vector<uint8_t> Bytes();
   int FirstSamplesHeld() { return first_samples_; }
   // Waits until |done| holds for the events so far.
   bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done,
@@ -230,16 +245,48 @@ class RecordingRenderer : public CBaseRenderer {
   bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 120000);
 
  private:
-  RecordingRenderer(DWORD rate, LPUNKNOWN outer);
+  RecordingRenderer(DWORD rate, bool any_audio, LPUNKNOWN outer);
   void Record(Event event);
 
   const DWORD rate_;
+  const bool any_audio_;
+  std::atomic<int> delay_ms_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
   std::atomic<int> first_samples_{0};
 };
 
+// A filter graph manager with no reference clock, so streams run as fast as
+// the filters allow.
+class TestGraph {
+ public:
+  TestGraph();
+  ~TestGraph();
+
+  bool ok() const { return graph_ != nullptr; }
+  HRESULT Add(IBaseFilter* filter, const wchar_t* name);
+  HRESULT Connect(IPin* out, IPin* in);
+  HRESULT Run();
+  HRESULT Pause();
+  HRESULT Stop();
+  // Seeks through the graph to |position| (absolute, 100 ns).
+  HRESULT Seek(LONGLONG position);
+  // Waits for EC_COMPLETE; false on time-out or an error event.
+  bool WaitForCompletion(DWORD timeout_ms = 120000);
+  IGraphBuilder* graph() { return graph_.get(); }
+
+ private:
+  ComPtr<IGraphBuilder> graph_;
+  ComPtr<IMediaControl> control_;
+  ComPtr<IMediaEventEx> events_;
+  ComPtr<IMediaSeeking> seeking_;
+};
+
+// The first pin of |filter| in |direction| (not referenced: the filter keeps
+// it alive).
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction);
+
 }  // namespace dshow_test
 
-#endif  // PLATFORM_DSHOW_TEST_FILTERS_H_
+#endif  // TESTS_DSHOW_FILTERS_TEST_FILTERS_H_
