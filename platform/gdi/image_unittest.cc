@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,16 +9,15 @@
 #include "platform/gdi.h"
 #include "platform/gdi/dib_test_util.h"
 #include "platform/kernel.h"
+#include "support/file_bytes.h"
 
 namespace platform {
 namespace gdi {
 namespace {
 
 std::vector<uint8_t> Fixture(const char* name) {
-  std::ifstream in(
-      std::string(QIRVO_SOURCE_DIR) + "/platform/gdi/testdata/" + name,
-      std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                     "/platform/gdi/testdata/" + name);
 }
 
 // The decoded bitmap's top-down pixels, or empty.
