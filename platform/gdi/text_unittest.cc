@@ -216,6 +216,52 @@ TEST(TextTest, BoldAndItalicDifferFromRegular) {
   }
 }
 
+TEST(TextTest, UnderlineAndExtTextOutOptions) {
+  // Underline: ink in rows below the plain text's ink.
+  TestDib plain(100, 30), underlined(100, 30);
+  for (TestDib* dib : {&plain, &underlined}) {
+    dib->Fill(0xFFFFFFFF);
+    LOGFONTW lf = {};
+    lf.lfHeight = -16;
+    lf.lfUnderline = dib == &underlined;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dib->dc(), font);
+    SetBkMode(dib->dc(), TRANSPARENT);
+    TextOutW(dib->dc(), 2, 2, L"ace", 3);
+    SelectObject(dib->dc(), old);
+    DeleteObject(font);
+  }
+  EXPECT_GT(InkBox(underlined, 0xFFFFFFFF).bottom,
+            InkBox(plain, 0xFFFFFFFF).bottom);
+
+  // ETO_OPAQUE fills the rectangle, ETO_CLIPPED keeps ink inside it, and
+  // the advances given move each character.
+  TestDib dib(100, 30);
+  dib.Fill(0xFFFFFFFF);
+  ScopedFont font(dib.dc(), L"Tahoma", -16);
+  SetBkColor(dib.dc(), RGB(0, 0, 0xFF));
+  SetBkMode(dib.dc(), TRANSPARENT);
+  RECT box = {0, 0, 12, 30};
+  const INT advances[] = {40, 40};
+  ASSERT_TRUE(ExtTextOutW(dib.dc(), 2, 2, ETO_OPAQUE | ETO_CLIPPED, &box, L"WW",
+                          2, advances));
+  EXPECT_EQ(0x000000FFu, dib.At(11, 29));  // filled, untouched by ink
+  EXPECT_EQ(0xFFFFFFFFu, dib.At(12, 10));
+  RECT ink = InkBox(dib, 0xFFFFFFFF);
+  EXPECT_LE(ink.right, 12);
+  // Unclipped, the second W starts 40 pixels after the first.
+  TestDib spaced(100, 30);
+  spaced.Fill(0xFFFFFFFF);
+  ScopedFont spaced_font(spaced.dc(), L"Tahoma", -16);
+  SetBkMode(spaced.dc(), TRANSPARENT);
+  ExtTextOutW(spaced.dc(), 2, 2, 0, nullptr, L"WW", 2, advances);
+  RECT both = InkBox(spaced, 0xFFFFFFFF);
+  SIZE one;
+  GetTextExtentPoint32W(spaced.dc(), L"W", 1, &one);
+  EXPECT_GE(both.right, 2 + 40 + one.cx - 2);
+}
+
 TEST(TextTest, TextLeavesAlphaAsGdiDoes) {
   TestDib dib(120, 30);
   dib.Fill(0xFF336699);
