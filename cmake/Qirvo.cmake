@@ -26,6 +26,11 @@ function(qirvo_test_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Listing a binary's tests starts it (and its private world) once; on a loaded
+# machine that takes far longer than CTest's default five seconds, and a
+# listing that times out loses every test of the binary.
+set(QIRVO_TEST_DISCOVERY_TIMEOUT 120)
+
 # qirvo_add_test(<name> SOURCES ... LIBS ...): one gtest binary, registered
 # with CTest test by test. Its main (tests/support) runs every test process in
 # a private world of its own.
@@ -42,9 +47,8 @@ function(qirvo_add_test name)
     QIRVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Test binaries stand in for the program: they carry its version record.
   qirvo_stamp_version(${name})
-  # Listing the tests starts the binary (and its private world) once; on a
-  # loaded machine that takes far longer than the default five seconds.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT ${QIRVO_TEST_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 120)
 endfunction()
 
