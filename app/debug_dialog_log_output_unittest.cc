@@ -1,5 +1,6 @@
 #include "app/debug_dialog_log_output.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -137,13 +138,15 @@ TEST(DebugDialogLogOutputTest, HungViewerDoesNotBlockLogging) {
   {
     DebugDialogLogOutput output;
     ScopedOutput installed(&output);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i)
+    std::chrono::steady_clock::duration longest{};
+    for (int i = 0; i < 1000; ++i) {
+      auto start = std::chrono::steady_clock::now();
       qirvo::WriteLog(kPosition, L"record %d", i);
-    auto spent = std::chrono::steady_clock::now() - start;
-    // Less than one send time-out: no record waited for the viewer, however
-    // loaded the machine.
-    EXPECT_LT(spent,
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    // A record that waited for the viewer would have waited a whole send
+    // time-out. (All of them together may take longer on a loaded machine.)
+    EXPECT_LT(longest,
               std::chrono::milliseconds(LogViewerSender::kSendTimeoutMs));
     LogViewerSender* sender = output.sender_for_testing();
     ASSERT_NE(nullptr, sender);
