@@ -2,6 +2,8 @@
 """Fails on an #include that runs against the layer order of the tree.
 
   platform < base < sql < common < core, app < the program
+  ui_framework (the skinned UI framework) stands on platform, base, sql and
+  common only, below the program's UI folders.
   network/ and HttpClient/ stand beside core/ and app/; core/ never
   includes app/.
   kestrel (the player core) sees platform, base and its own folders only:
@@ -38,8 +40,8 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 TEST_FILE = re.compile(r"(_unittest|_test_util|_testhelper)\.(cc|h)$")
 
 # The areas whose folder names start an include path, by top folder.
-LIBRARY_TOPS = ("platform", "base", "sql", "common", "core", "app",
-                "network", "HttpClient", "kestrel")
+LIBRARY_TOPS = ("platform", "base", "sql", "common", "ui_framework", "core",
+                "app", "network", "HttpClient", "kestrel")
 TOOL_TOPS = ("tools", "tests", "bench", "fuzz")
 KESTREL_PARTS = ("include", "foundation", "media", "engine")
 # The layer's inside, as seen from an include outside the layer.
@@ -55,6 +57,7 @@ ALLOWED = {
     "base": _BASE,
     "sql": _BASE | {"sql"},
     "common": _COMMON,
+    "ui_framework": _COMMON | {"ui_framework"},
     "core": _SERVICES,
     "network": _SERVICES | {"app"},
     "HttpClient": _SERVICES | {"app"},
@@ -67,7 +70,8 @@ ALLOWED = {
 }
 # The program's own folders, tools/ and tests/: everything but the inside of
 # the core and of the layer.
-PROGRAM = _SERVICES | {"app", "kestrel/include", "program", "tools", "tests"}
+PROGRAM = _SERVICES | {"app", "ui_framework", "kestrel/include", "program",
+                       "tools", "tests"}
 EVERYTHING = PROGRAM | {"kestrel/foundation", "kestrel/media",
                         "kestrel/engine", "bench", "fuzz", PLATFORM_INSIDE}
 
@@ -167,6 +171,8 @@ FIXTURE = [
     ("kestrel/media/ok.cc", '#include "kestrel/source_stream.h"\n', True),
     ("tools/ok.cc", '#include "kestrel/file_stream.h"\n', True),
     ("AppUI/ok.cc", '#include "app/log.h"\n', True),
+    ("AppUI/ok_ui.cc", '#include "ui_framework/core/form.h"\n', True),
+    ("ui_framework/core/ok.cc", '#include "common/xml_node.h"\n', True),
     ("kestrel/engine/x_unittest.cc", '#include "tests/m/m.h"\n', True),
     ("fuzz/ok.cc", '#include "platform/audio/wave_decoder.h"\n', True),
     ("platform/bad.cc", '#include "base/logging.h"\n', False),
@@ -176,6 +182,11 @@ FIXTURE = [
     ("common/bad.cc", '#include "core/database/dao.h"\n', False),
     ("core/bad.cc", '#include "app/register_util.h"\n', False),
     ("app/bad.cc", '#include "AppUI/main_frame.h"\n', False),
+    ("common/bad_ui.cc", '#include "ui_framework/core/control.h"\n', False),
+    ("ui_framework/core/bad.cc", '#include "core/Config/config_ex.h"\n',
+     False),
+    ("ui_framework/core/bad_ui.cc", '#include "AppUI/main_frame.h"\n',
+     False),
     ("kestrel/media/bad.cc", '#include "kestrel/engine/asp/asp.h"\n', False),
     ("kestrel/foundation/bad.h", '#include "kestrel/media/packet.h"\n',
      False),
