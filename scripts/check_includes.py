@@ -4,6 +4,7 @@
   platform < base < sql < common < core, app < the program
   ui_framework (the skinned UI framework) stands on platform, base, sql and
   common only, below the program's UI folders.
+  core/ sees the player core's public folder kestrel/include as well.
   network/ and HttpClient/ stand beside core/ and app/; core/ never
   includes app/.
   kestrel (the player core) sees platform, base and its own folders only:
@@ -58,7 +59,8 @@ ALLOWED = {
     "sql": _BASE | {"sql"},
     "common": _COMMON,
     "ui_framework": _COMMON | {"ui_framework"},
-    "core": _SERVICES,
+    # The play manager is the program's side of the player core's boundary.
+    "core": _SERVICES | {"kestrel/include"},
     "network": _SERVICES | {"app"},
     "HttpClient": _SERVICES | {"app"},
     "app": _SERVICES | {"app"},

@@ -58,8 +58,35 @@ struct IExtraMediaInfo : public IUnknown {
   virtual int STDMETHODCALLTYPE GetChannelHint() = 0;
 };
 
-// The host's cache stream; passed through to the source that reads it.
-struct ILegacyP2PStream : public IUnknown {};
+// clang-format off
+DEFINE_GUID(IID_ILegacyP2PStream, 0x0C4170B6, 0x785B, 0x42E4, 0xBF, 0x93, 0xB0, 0x01, 0xC1, 0xF8, 0xD0, 0x67);
+// clang-format on
+
+// The host's cache stream: a song still arriving in the host's memory.
+// Positions are bytes; "available" counts bytes held without a gap.
+struct ILegacyP2PStream : public IUnknown {
+  // Copies up to |length| bytes from the position and advances it; 0 when
+  // nothing is there yet, negative on an error.
+  virtual int STDMETHODCALLTYPE Read(void* buffer, unsigned length) = 0;
+  virtual bool STDMETHODCALLTYPE Reserved1() = 0;
+  virtual int STDMETHODCALLTYPE Reserved2() = 0;
+  virtual bool STDMETHODCALLTYPE IsEndOfStream() = 0;
+  virtual int64_t STDMETHODCALLTYPE GetPosition() = 0;
+  virtual void STDMETHODCALLTYPE SetPosition(int64_t position) = 0;
+  virtual int64_t STDMETHODCALLTYPE Reserved3(int32_t a,
+                                              int32_t b,
+                                              int32_t c) = 0;
+  virtual int64_t STDMETHODCALLTYPE GetSize() = 0;
+  // Held without a gap from byte 0.
+  virtual int64_t STDMETHODCALLTYPE GetAvailableSize() = 0;
+  virtual bool STDMETHODCALLTYPE Reserved4(int32_t unused) = 0;
+  virtual int STDMETHODCALLTYPE Reserved5() = 0;
+  // Moves the position and asks the host to fetch from there.
+  virtual void STDMETHODCALLTYPE RestartDownloadAt(int64_t position) = 0;
+  // The position plus what is available from it.
+  virtual int64_t STDMETHODCALLTYPE GetAvailableEnd() = 0;
+  virtual int64_t STDMETHODCALLTYPE GetAvailableFrom(int64_t position) = 0;
+};
 
 struct ICorePlayEventSink : public IUnknown {
   virtual void STDMETHODCALLTYPE OnStarted(int cookie) = 0;
