@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libx11-dev libxext-dev
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  sox lame
+  sox lame vorbis-tools flac ffmpeg mediainfo
 )
 
 missing=()

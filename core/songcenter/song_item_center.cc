@@ -1,0 +1,604 @@
+#include "core/songcenter/song_item_center.h"
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <utility>
+
+#include "base/file_path.h"
+#include "base/message_loop.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/threading/thread.h"
+#include "base/utf_string_conversions.h"
+#include "common/audio_file_type.h"
+#include "common/id_generater.h"
+#include "common/path_util.h"
+#include "core/database/database_manager.h"
+#include "core/songcenter/cue_sheet.h"
+#include "core/songcenter/dao_song_item.h"
+#include "core/songcenter/tag_reader_process.h"
+
+namespace {
+
+const char kTagThreadName[] = "Velk_UpdateTagInfoThread";
+const char kSourceFile[] = "core\\songcenter\\SongItemCenter";
+
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, kSourceFile, __LINE__,
+                                   tracked_objects::GetProgramCounter());
+}
+
+// The fields AddSongItem fills, in the order the filler sees them.
+const SongUpdateField kFilledFields[] = {
+    kSongFieldTitle,     kSongFieldSinger,     kSongFieldAlbum,
+    kSongFieldFileName,  kSongFieldFileFormat, kSongFieldBitrate,
+    kSongFieldLyricFile, kSongFieldStartTime,  kSongFieldEndTime,
+    kSongFieldFileSize,  kSongFieldMusicId,    kSongFieldMusicId2,
+    kSongFieldSingerId,  kSongFieldTrackIndex,
+};
+
+void* FieldPointer(SongItem* item, SongUpdateField field) {
+  switch (field) {
+    case kSongFieldTitle:
+      return &item->Title;
+    case kSongFieldSinger:
+      return &item->Singer;
+    case kSongFieldAlbum:
+      return &item->Album;
+    case kSongFieldFileName:
+      return &item->FileName;
+    case kSongFieldFileFormat:
+      return &item->FileFormat;
+    case kSongFieldBitrate:
+      return &item->Bitrate;
+    case kSongFieldLyricFile:
+      return &item->LyricFile;
+    case kSongFieldStartTime:
+      return &item->StartTime;
+    case kSongFieldEndTime:
+      return &item->EndTime;
+    case kSongFieldFileSize:
+      return &item->FileSize;
+    case kSongFieldMusicId:
+      return &item->MusicId;
+    case kSongFieldMusicId2:
+      return &item->MusicId2;
+    case kSongFieldSingerId:
+      return &item->SingerId;
+    case kSongFieldTrackIndex:
+      return &item->TrackIndex;
+    default:
+      return nullptr;
+  }
+}
+
+// Sizes of 2 GiB and more do not fit the record; they are kept at the
+// largest value it holds.
+int32_t ClampedFileSize(const std::wstring& path) {
+  uint64_t size = GetFileSize64(path);
+  if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(size);
+}
+
+// A regular file at an absolute path: what the tag reader may open (a pipe
+// or device would block it).
+bool IsReadableAudioFile(const std::wstring& path) {
+  if (!FileExists(path))
+    return false;
+  struct stat info;
+  return stat(WideToUTF8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The leading decimal digits of |text| (tags may give "1234.5"); false when
+// there are none.
+bool ParseLeadingInt(const std::wstring& text, int64_t* value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
+    ++i;
+  int64_t result = 0;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    if (result < std::numeric_limits<int32_t>::max())
+      result = result * 10 + (text[i] - L'0');
+    ++digits;
+  }
+  if (digits == 0)
+    return false;
+  *value = std::min<int64_t>(result, std::numeric_limits<int32_t>::max());
+  return true;
+}
+
+std::wstring HelperPath() {
+  return GetModuleDirectory() + L"/qirvo_tag_reader";
+}
+
+}  // namespace
+
+SongItemCenter::SongItemCenter()
+    : SongItemCenter(DatabaseManager::GetInstance(),
+                     std::make_unique<TagReaderProcess>(HelperPath())) {}
+
+SongItemCenter::SongItemCenter(DatabaseManager* database,
+                               std::unique_ptr<TagReader> tag_reader)
+    : baseutils::ThreadInSelf("SongItemCenter"),
+      dao_(std::make_shared<DAOSongItem>()),
+      observers_(std::make_shared<ObserverList<SongInfoChangedObserver>>()),
+      tag_reader_(std::move(tag_reader)) {
+  database->InitTable(dao_);
+}
+
+SongItemCenter::~SongItemCenter() {
+  closing_ = true;
+  std::unique_ptr<base::Thread> tag_thread;
+  {
+    base::AutoLock lock(tag_thread_lock_);
+    tag_thread = std::move(tag_thread_);
+  }
+  // The running batch ends after the song it is reading; it still reaches
+  // the center's thread, which runs until after this.
+  tag_thread.reset();
+  StopThread();
+}
+
+void SongItemCenter::LoadData() {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("SongItemCenter::LoadData"),
+               NewRunnableMethod(this, &SongItemCenter::LoadData));
+    return;
+  }
+  EnsureLoaded();
+}
+
+void SongItemCenter::EnsureLoaded() {
+  if (loaded_)
+    return;
+  loaded_ = true;
+  dao_->loaded_event().Reset();
+  DAOSongItem::ItemList items;
+  dao_->LoadAllItems(
+      [&items](const DAOSongItem::ItemList& loaded) { items = loaded; });
+  std::vector<long> batch;
+  batch.reserve(items.size());
+  IdGenerater* ids = IdGenerater::GetInstance();
+  for (const SongItemPtr& item : items) {
+    holder_.AddItem(item);
+    batch.push_back(item->SongId);
+    ids->UpdateSongId(item->SongId);
+  }
+  dao_->loaded_event().Signal();
+  PostTagBatch(batch);
+}
+
+SongItemPtr SongItemCenter::GetSongItem(long song_id) {
+  EnsureLoaded();
+  return holder_.Find(song_id);
+}
+
+SongItemPtr SongItemCenter::FindSongItem(long song_id) {
+  SongItemPtr item;
+  RunAndWait(Here("SongItemCenter::FindSongItem"),
+             [this, song_id, &item] { item = GetSongItem(song_id); });
+  return item;
+}
+
+bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
+  bool found = false;
+  RunAndWait(Here("SongItemCenter::GetSongItemCopy"), [&] {
+    if (SongItemPtr item = GetSongItem(song_id)) {
+      base::AutoLock lock(record_lock_);
+      *copy = *item;
+      found = true;
+    }
+  });
+  return found;
+}
+
+bool SongItemCenter::FindSongItem(const std::wstring& path,
+                                  std::vector<long>* ids) {
+  RunAndWait(Here("SongItemCenter::FindSongItem"), [&] {
+    EnsureLoaded();
+    InnerFindSongItemByPath(path, ids);
+  });
+  return !ids->empty();
+}
+
+bool SongItemCenter::FindSongItem(long music_id, long* song_id) {
+  long found = -1;
+  RunAndWait(Here("SongItemCenter::FindSongItem"), [&] {
+    EnsureLoaded();
+    found = holder_.FindMusicId(music_id);
+  });
+  if (song_id)
+    *song_id = found;
+  return found != -1;
+}
+
+bool SongItemCenter::FindSongItemByMusicId2(long music_id2, long* song_id) {
+  long found = -1;
+  RunAndWait(Here("SongItemCenter::FindSongItemByMusicId2"), [&] {
+    EnsureLoaded();
+    found = holder_.FindMusicId2(music_id2);
+  });
+  if (song_id)
+    *song_id = found;
+  return found != -1;
+}
+
+void SongItemCenter::InnerFindSongItemByPath(const std::wstring& path,
+                                             std::vector<long>* ids) {
+  const bool cue = IsCueSheetFile(path);
+  const std::vector<long>* stored =
+      holder_.FindFile(cue ? GetCueSheetAudioFile(path) : path);
+  if (!stored)
+    return;
+  for (long id : *stored) {
+    SongItemPtr item = holder_.Find(id);
+    if (!item)
+      continue;
+    if (cue && item->TrackIndex != 0) {
+      ids->push_back(id);
+    } else if (!cue && item->TrackIndex == 0) {
+      ids->push_back(id);
+      return;
+    }
+  }
+}
+
+long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
+  auto item = std::make_shared<SongItem>();
+  if (filler) {
+    for (SongUpdateField field : kFilledFields)
+      filler(field, FieldPointer(item.get(), field));
+  }
+  long id = -1;
+  RunAndWait(Here("SongItemCenter::AddSongItem"), [&] {
+    EnsureLoaded();
+    item->SongId = IdGenerater::GetInstance()->NewSongId();
+    InsertSongItem(item);
+    id = item->SongId;
+  });
+  return id;
+}
+
+long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
+  auto item = std::make_shared<SongItem>();
+  if (filler) {
+    for (SongUpdateField field : kFilledFields)
+      filler(field, FieldPointer(item.get(), field));
+  }
+  item->SongId = IdGenerater::GetInstance()->NewSongId();
+  InsertSongItem(item);
+  return item->SongId;
+}
+
+void SongItemCenter::InsertSongItem(const SongItemPtr& item) {
+  if (holder_.Contains(item->SongId))
+    return;
+  // The record is known in memory even when the table cannot take it; the
+  // database layer reports its own failures.
+  dao_->InsertItem(*item);
+  holder_.AddItem(item);
+}
+
+bool SongItemCenter::SetStringField(SongItem* item,
+                                    SongUpdateField field,
+                                    const std::wstring& value) {
+  base::AutoLock lock(record_lock_);
+  switch (field) {
+    case kSongFieldTitle:
+      item->Title = value;
+      return true;
+    case kSongFieldSinger:
+      item->Singer = value;
+      return true;
+    case kSongFieldAlbum:
+      item->Album = value;
+      return true;
+    case kSongFieldFileFormat:
+      item->FileFormat = value;
+      return true;
+    case kSongFieldLyricFile:
+      item->LyricFile = value;
+      return true;
+    case kSongFieldFileName:
+      holder_.MoveFile(item->SongId, item->FileName, value);
+      item->FileName = value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SongItemCenter::SetIntegerField(SongItem* item,
+                                     SongUpdateField field,
+                                     int value) {
+  base::AutoLock lock(record_lock_);
+  switch (field) {
+    case kSongFieldBitrate:
+      item->Bitrate = value;
+      return true;
+    case kSongFieldEndTime:
+      item->EndTime = value;
+      return true;
+    case kSongFieldFileSize:
+      item->FileSize = value;
+      return true;
+    case kSongFieldPlayable:
+      item->Playable = value != 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SongItemCenter::SaveSongItem(const SongItem& item) {
+  dao_->UpdateItem(item);
+}
+
+void SongItemCenter::UpdateSongItemStringValue(long song_id,
+                                               SongUpdateField field,
+                                               const std::wstring& value) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("SongItemCenter::UpdateSongItemStringValue"),
+        NewRunnableMethod(this, &SongItemCenter::UpdateSongItemStringValue,
+                          song_id, field, value));
+    return;
+  }
+  SongItemPtr item = GetSongItem(song_id);
+  if (!item || !SetStringField(item.get(), field, value))
+    return;
+  SaveSongItem(*item);
+  NotifySongItemUpdated(song_id, field);
+}
+
+void SongItemCenter::UpdateSongItemIntegerValue(long song_id,
+                                                SongUpdateField field,
+                                                int value) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("SongItemCenter::UpdateSongItemIntegerValue"),
+        NewRunnableMethod(this, &SongItemCenter::UpdateSongItemIntegerValue,
+                          song_id, field, value));
+    return;
+  }
+  SongItemPtr item = GetSongItem(song_id);
+  if (!item || !SetIntegerField(item.get(), field, value))
+    return;
+  SaveSongItem(*item);
+  NotifySongItemUpdated(song_id, field);
+}
+
+void SongItemCenter::NotifySongItemUpdated(long song_id,
+                                           SongUpdateField field) {
+  std::weak_ptr<ObserverList<SongInfoChangedObserver>> weak = observers_;
+  auto notify = [weak, song_id, field] {
+    if (auto observers = weak.lock()) {
+      FOR_EACH_OBSERVER(SongInfoChangedObserver, *observers,
+                        OnSongItemUpdated(song_id, field));
+    }
+  };
+  if (baseutils::IsOnMainLoop()) {
+    notify();
+    return;
+  }
+  baseutils::PostToMainLoop(Here("SongItemCenter::NotifySongItemUpdated"),
+                            baseutils::NewFunctionTask(notify));
+}
+
+void SongItemCenter::AddObserver(SongInfoChangedObserver* observer) {
+  observers_->AddObserver(observer);
+}
+
+void SongItemCenter::RemoveObserver(SongInfoChangedObserver* observer) {
+  observers_->RemoveObserver(observer);
+}
+
+size_t SongItemCenter::AddLocalFile(const std::wstring& path,
+                                    std::vector<long>* ids,
+                                    bool check_track_files) {
+  if (!ids->empty())
+    return ids->size();
+  RunAndWait(Here("SongItemCenter::AddLocalFile"), [&] {
+    EnsureLoaded();
+    InnerAddLocalFile(path, ids, check_track_files);
+  });
+  return ids->size();
+}
+
+void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
+                                       std::vector<long>* ids,
+                                       bool check_track_files) {
+  InnerFindSongItemByPath(path, ids);
+  if (!ids->empty())
+    return;
+
+  if (!IsCueSheetFile(path)) {
+    const std::wstring title =
+        FilePath(path).BaseName().RemoveExtension().value();
+    const std::wstring format = GetExtensionWithoutDot(path);
+    const int32_t size = ClampedFileSize(path);
+    ids->push_back(CreateSongItem([&](SongUpdateField field, void* value) {
+      switch (field) {
+        case kSongFieldTitle:
+          *static_cast<std::wstring*>(value) = title;
+          break;
+        case kSongFieldFileName:
+          *static_cast<std::wstring*>(value) = path;
+          break;
+        case kSongFieldFileFormat:
+          *static_cast<std::wstring*>(value) = format;
+          break;
+        case kSongFieldFileSize:
+          *static_cast<int32_t*>(value) = size;
+          break;
+        default:
+          break;
+      }
+    }));
+    PostTagBatch(*ids);
+    return;
+  }
+
+  CueSheet sheet;
+  if (sheet.Read(path) == 0)
+    return;
+  for (const CueTrack& track : sheet.tracks()) {
+    if (check_track_files &&
+        (!FileExists(track.FilePath) ||
+         !IsSupportedAudioExtension(GetExtensionWithoutDot(track.FilePath)))) {
+      continue;
+    }
+    const std::wstring format = GetExtensionWithoutDot(track.FilePath);
+    const int32_t size = ClampedFileSize(track.FilePath);
+    long id = CreateSongItem([&](SongUpdateField field, void* value) {
+      switch (field) {
+        case kSongFieldTitle:
+          *static_cast<std::wstring*>(value) = track.Title;
+          break;
+        case kSongFieldSinger:
+          *static_cast<std::wstring*>(value) = track.Performer;
+          break;
+        case kSongFieldAlbum:
+          *static_cast<std::wstring*>(value) = track.Album;
+          break;
+        case kSongFieldFileName:
+          *static_cast<std::wstring*>(value) = track.FilePath;
+          break;
+        case kSongFieldFileFormat:
+          *static_cast<std::wstring*>(value) = format;
+          break;
+        case kSongFieldStartTime:
+          *static_cast<int32_t*>(value) = track.StartTime;
+          break;
+        case kSongFieldEndTime:
+          *static_cast<int32_t*>(value) =
+              track.EndTime != 0 ? track.EndTime : track.StartTime;
+          break;
+        case kSongFieldFileSize:
+          *static_cast<int32_t*>(value) = size;
+          break;
+        case kSongFieldTrackIndex:
+          *static_cast<int32_t*>(value) = track.TrackNumber;
+          break;
+        default:
+          break;
+      }
+    });
+    SongItemPtr item = holder_.Find(id);
+    if (item && item->EndTime != item->StartTime) {
+      // Its length is known: no tags to wait for.
+      {
+        base::AutoLock lock(record_lock_);
+        item->UpdateStatus |= kSongTagsRead;
+      }
+      SaveSongItem(*item);
+    }
+    ids->push_back(id);
+  }
+  PostTagBatch(*ids);
+}
+
+void SongItemCenter::PostTagBatch(const std::vector<long>& song_ids) {
+  base::AutoLock lock(tag_thread_lock_);
+  if (closing_)
+    return;
+  if (!tag_thread_) {
+    tag_thread_ = std::make_unique<base::Thread>(kTagThreadName);
+    if (!tag_thread_->StartWithOptions(base::Thread::Options())) {
+      tag_thread_.reset();
+      return;
+    }
+  }
+  tag_thread_->message_loop()->PostTask(
+      Here("SongItemCenter::InnerAddLocalFile"),
+      NewRunnableMethod(this, &SongItemCenter::UpdateTagInfo, song_ids));
+}
+
+void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
+  for (long id : song_ids) {
+    if (closing_)
+      return;
+    SongItem item;
+    if (!GetSongItemCopy(id, &item))
+      continue;
+    if (item.FileName.empty() || (item.UpdateStatus & kSongTagsRead) ||
+        !IsReadableAudioFile(item.FileName)) {
+      continue;
+    }
+    ReadFileTags(item);
+  }
+}
+
+bool SongItemCenter::ReadFileTags(const SongItem& item) {
+  FileTags tags;
+  TagReader::Result result = tag_reader_->ReadTags(item.FileName, &tags);
+  PostToSelf(Here("SongItemCenter::ReadFileTags"),
+             NewRunnableMethod(this, &SongItemCenter::ApplyFileTags,
+                               static_cast<long>(item.SongId), result, tags));
+  return result == TagReader::kRead;
+}
+
+void SongItemCenter::ApplyFileTags(long song_id,
+                                   TagReader::Result result,
+                                   FileTags tags) {
+  SongItemPtr item = GetSongItem(song_id);
+  if (!item)
+    return;
+  if (result == TagReader::kRead) {
+    const std::pair<SongUpdateField, const std::wstring*> texts[] = {
+        {kSongFieldTitle, &tags.title},
+        {kSongFieldSinger, &tags.performer},
+        {kSongFieldAlbum, &tags.album},
+    };
+    for (const auto& text : texts) {
+      // A blank tag never erases what the song has.
+      if (!text.second->empty() &&
+          SetStringField(item.get(), text.first, *text.second)) {
+        NotifySongItemUpdated(song_id, text.first);
+      }
+    }
+    int64_t value = 0;
+    if ((item->TrackIndex == 0 || item->EndTime == item->StartTime) &&
+        ParseLeadingInt(tags.duration, &value)) {
+      SetIntegerField(item.get(), kSongFieldEndTime, static_cast<int>(value));
+      NotifySongItemUpdated(song_id, kSongFieldEndTime);
+    }
+    if (ParseLeadingInt(tags.bit_rate, &value)) {
+      SetIntegerField(item.get(), kSongFieldBitrate,
+                      static_cast<int>(value / 1000));
+      NotifySongItemUpdated(song_id, kSongFieldBitrate);
+    }
+  }
+  // A file that could not be opened is tried again at the next start; one
+  // that broke the reader is not, since it would break it again.
+  if (result != TagReader::kOpenFailed) {
+    base::AutoLock lock(record_lock_);
+    item->UpdateStatus |= kSongTagsRead;
+  }
+  SaveSongItem(*item);
+  NotifySongItemUpdated(song_id, kSongFieldAll);
+}
+
+void SongItemCenter::WaitForIdle() {
+  // The tag thread may post to the center's thread and back; two rounds
+  // drain a batch that was running when this began.
+  for (int round = 0; round < 2; ++round) {
+    RunAndWait(Here("SongItemCenter::WaitForIdle"), [] {});
+    base::WaitableEvent done(true, false);
+    bool posted = false;
+    {
+      base::AutoLock lock(tag_thread_lock_);
+      if (tag_thread_ && tag_thread_->message_loop()) {
+        tag_thread_->message_loop()->PostTask(
+            Here("SongItemCenter::WaitForIdle"),
+            baseutils::NewFunctionTask([&done] { done.Signal(); }));
+        posted = true;
+      }
+    }
+    if (posted)
+      done.Wait();
+  }
+  RunAndWait(Here("SongItemCenter::WaitForIdle"), [] {});
+}

@@ -1,0 +1,165 @@
+// The owner of every song record. It loads the table "SongItem" once, keeps
+// all records in memory for the whole run, finds them by song id, file path
+// and online ids, makes new songs, applies and saves field changes and tells
+// observers on the main loop which field of which song changed. Local files
+// and CUE sheets become songs through AddLocalFile; their tags are read in
+// the background on "Velk_UpdateTagInfoThread".
+//
+// Threads: the center's state lives on its own thread "SongItemCenter".
+// Commands (LoadData, the updates) hop there; lookups, AddSongItem and
+// AddLocalFile run there while the caller waits (on the center's own thread
+// they run at once). The table is loaded before the first lookup or new
+// song, whether or not LoadData came first.
+//
+// Records are shared and changed in place on the center's thread, so
+// holders see changes at once; a reader on another thread that needs a
+// consistent view of several fields takes GetSongItemCopy.
+//
+//   std::vector<long> ids;
+//   SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
+//   SongItemPtr song = SongItemCenter::GetInstance()->FindSongItem(ids[0]);
+
+#ifndef CORE_SONGCENTER_SONG_ITEM_CENTER_H_
+#define CORE_SONGCENTER_SONG_ITEM_CENTER_H_
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/observer_list.h"
+#include "base/synchronization/lock.h"
+#include "common/singleton_adapter.h"
+#include "common/thread_in_self.h"
+#include "core/songcenter/song_item.h"
+#include "core/songcenter/song_item_holder.h"
+#include "core/songcenter/song_observers.h"
+#include "core/songcenter/tag_reader.h"
+
+class DAOSongItem;
+class DatabaseManager;
+
+namespace base {
+class Thread;
+}
+
+class SongItemCenter : public SingletonAdapter<SongItemCenter>,
+                       public baseutils::ThreadInSelf {
+ public:
+  // Called once per field bit of a new record, in bit order (0x1 up to
+  // 0x1000, then 0x4000), with a pointer to that field: std::wstring* for
+  // the texts, int32_t* for the numbers. Sets what it knows, ignores the
+  // rest.
+  typedef std::function<void(SongUpdateField field, void* value)>
+      SongItemFiller;
+
+  // The program's center uses the program's database and reads tags in a
+  // helper process. Tests and tools give their own.
+  SongItemCenter(DatabaseManager* database,
+                 std::unique_ptr<TagReader> tag_reader);
+  ~SongItemCenter() override;
+
+  // Loads the table (once). Returns at once off the center's thread.
+  void LoadData();
+
+  // Empty when no song has the id.
+  SongItemPtr FindSongItem(long song_id);
+  // A copy taken on the center's thread; false when no song has the id.
+  bool GetSongItemCopy(long song_id, SongItem* copy);
+  // Appends the ids stored for |path| (compared exactly): the whole-file
+  // song of an audio file, or every track of a CUE sheet's audio file.
+  // True when |ids| is non-empty afterwards.
+  bool FindSongItem(const std::wstring& path, std::vector<long>* ids);
+  // By MusicId; |song_id| (optional) gets the id, or -1.
+  bool FindSongItem(long music_id, long* song_id);
+  bool FindSongItemByMusicId2(long music_id2, long* song_id);
+
+  // A new song with the next id, filled by |filler| on the caller's thread
+  // and saved. Never looks for an existing song with the same ids or path.
+  long AddSongItem(const SongItemFiller& filler);
+
+  // Change one field, save the row and notify. Text fields: Title, Singer,
+  // Album, FileName, FileFormat, LyricFile. Numbers: Bitrate, EndTime,
+  // FileSize, Playable (non-zero = true). Other bits are ignored.
+  void UpdateSongItemStringValue(long song_id,
+                                 SongUpdateField field,
+                                 const std::wstring& value);
+  void UpdateSongItemIntegerValue(long song_id,
+                                  SongUpdateField field,
+                                  int value);
+
+  // Tells the observers, on the main loop (posts itself there from other
+  // threads).
+  void NotifySongItemUpdated(long song_id, SongUpdateField field);
+  // On the main loop only.
+  void AddObserver(SongInfoChangedObserver* observer);
+  void RemoveObserver(SongInfoChangedObserver* observer);
+
+  // Turns a local path into songs: the ids already stored for it, or a new
+  // whole-file song, or one song per track of a CUE sheet (with
+  // |check_track_files|, only tracks whose audio file exists and is of a
+  // supported type). New songs' tags are read in the background. Returns
+  // the number of ids in |ids| (nothing is added when |ids| is not empty on
+  // entry).
+  size_t AddLocalFile(const std::wstring& path,
+                      std::vector<long>* ids,
+                      bool check_track_files);
+
+  // The tag task, on "Velk_UpdateTagInfoThread": reads the tags of every
+  // song of the batch whose file exists and whose tags were never read.
+  void UpdateTagInfo(std::vector<long> song_ids);
+  // Reads one file's tags into its song; false when the file could not be
+  // read.
+  bool ReadFileTags(const SongItem& item);
+
+  // Runs every task posted so far to the center's and the tag thread (the
+  // table writes they queued commit with the database's next batch); for
+  // tests and tools.
+  void WaitForIdle();
+
+ private:
+  friend struct DefaultSingletonTraits<SongItemCenter>;
+
+  SongItemCenter();
+
+  // On the center's thread.
+  void EnsureLoaded();
+  SongItemPtr GetSongItem(long song_id);
+  void InsertSongItem(const SongItemPtr& item);
+  long CreateSongItem(const SongItemFiller& filler);
+  void InnerFindSongItemByPath(const std::wstring& path,
+                               std::vector<long>* ids);
+  void InnerAddLocalFile(const std::wstring& path,
+                         std::vector<long>* ids,
+                         bool check_track_files);
+  // Assigns a field under the record lock; false for a bit the operation
+  // does not handle.
+  bool SetStringField(SongItem* item,
+                      SongUpdateField field,
+                      const std::wstring& value);
+  bool SetIntegerField(SongItem* item, SongUpdateField field, int value);
+  void SaveSongItem(const SongItem& item);
+  // The result of one file's tag reading, applied on the center's thread.
+  void ApplyFileTags(long song_id, TagReader::Result result, FileTags tags);
+
+  void PostTagBatch(const std::vector<long>& song_ids);
+
+  std::shared_ptr<DAOSongItem> dao_;
+  SongItemHolder holder_;
+  bool loaded_ = false;
+  // Held by the notification tasks weakly, so a task that outlives the
+  // center does nothing. Touched on the main loop only.
+  std::shared_ptr<ObserverList<SongInfoChangedObserver>> observers_;
+  // Guards the fields of every record while the center's thread writes
+  // them and while a copy is taken.
+  base::Lock record_lock_;
+  std::unique_ptr<TagReader> tag_reader_;
+  // Set first thing in the destructor: the tag task stops at the next song.
+  std::atomic<bool> closing_{false};
+  // Started with the first batch. Guarded by |tag_thread_lock_|.
+  base::Lock tag_thread_lock_;
+  std::unique_ptr<base::Thread> tag_thread_;
+};
+
+#endif  // CORE_SONGCENTER_SONG_ITEM_CENTER_H_

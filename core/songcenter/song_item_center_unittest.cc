@@ -1,0 +1,337 @@
+#include "core/songcenter/song_item_center.h"
+
+#include <stdint.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "base/message_loop.h"
+#include "base/utf_string_conversions.h"
+#include "common/main_message_loop.h"
+#include "core/database/database_manager.h"
+#include "gtest/gtest.h"
+#include "sql/connection.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using test_support::TempFolder;
+using test_support::WriteFileBytes;
+
+// Tags by file path, as a tag library would give them.
+class FakeTagReader : public TagReader {
+ public:
+  typedef std::map<std::wstring, std::pair<Result, FileTags>> Files;
+  explicit FakeTagReader(std::shared_ptr<Files> files)
+      : files_(std::move(files)) {}
+  Result ReadTags(const std::wstring& path, FileTags* tags) override {
+    auto found = files_->find(path);
+    if (found == files_->end())
+      return kOpenFailed;
+    *tags = found->second.second;
+    return found->second.first;
+  }
+
+ private:
+  std::shared_ptr<Files> files_;
+};
+
+class Recorder : public SongInfoChangedObserver {
+ public:
+  void OnSongItemUpdated(long song_id, SongUpdateField field) override {
+    updates.emplace_back(song_id, field);
+  }
+  std::vector<std::pair<long, int>> updates;
+};
+
+class SongItemCenterTest : public testing::Test {
+ protected:
+  SongItemCenterTest() : files_(std::make_shared<FakeTagReader::Files>()) {}
+
+  void SetUp() override {
+    qirvo::SetMainMessageLoop(&main_loop_);
+    Open();
+  }
+  void TearDown() override {
+    Close();
+    main_loop_.RunAllPending();
+    qirvo::SetMainMessageLoop(nullptr);
+  }
+
+  // A new process's view: fresh id counter, center and database manager.
+  void Open() {
+    exit_manager_ = std::make_unique<base::AtExitManager>();
+    database_ = std::make_unique<DatabaseManager>();
+    ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
+    center_ = std::make_unique<SongItemCenter>(
+        database_.get(), std::make_unique<FakeTagReader>(files_));
+    center_->AddObserver(&recorder_);
+  }
+  void Close() {
+    if (!center_)
+      return;
+    center_->RemoveObserver(&recorder_);
+    center_.reset();
+    database_->Shutdown();
+    database_.reset();
+    exit_manager_.reset();
+  }
+  void Reopen() {
+    Close();
+    main_loop_.RunAllPending();
+    Open();
+  }
+
+  long AddOnline(int music_id, int music_id2, const std::wstring& title) {
+    return center_->AddSongItem([&](SongUpdateField field, void* value) {
+      if (field == kSongFieldMusicId)
+        *static_cast<int32_t*>(value) = music_id;
+      else if (field == kSongFieldMusicId2)
+        *static_cast<int32_t*>(value) = music_id2;
+      else if (field == kSongFieldTitle)
+        *static_cast<std::wstring*>(value) = title;
+    });
+  }
+
+  std::wstring MakeFile(const std::string& name, const std::string& bytes) {
+    EXPECT_TRUE(WriteFileBytes(folder_.Path(name), bytes));
+    return folder_.WidePath(name);
+  }
+
+  SongItem Song(long id) {
+    SongItem copy;
+    EXPECT_TRUE(center_->GetSongItemCopy(id, &copy)) << id;
+    return copy;
+  }
+
+  std::vector<long> Add(const std::wstring& path, bool check = true) {
+    std::vector<long> ids;
+    size_t count = center_->AddLocalFile(path, &ids, check);
+    EXPECT_EQ(count, ids.size());
+    center_->WaitForIdle();
+    return ids;
+  }
+
+  TempFolder folder_;
+  MessageLoop main_loop_;
+  std::shared_ptr<FakeTagReader::Files> files_;
+  std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<DatabaseManager> database_;
+  std::unique_ptr<SongItemCenter> center_;
+  Recorder recorder_;
+};
+
+TEST_F(SongItemCenterTest, IdsGrowFromTheLargestStoredOneAndAreFoundAgain) {
+  // An empty table: the first song is 1.
+  EXPECT_EQ(1, AddOnline(7, 0, L"first"));
+  Close();
+  {
+    sql::Connection connection;
+    ASSERT_TRUE(connection.Open(folder_.Path("qirvo.db")));
+    ASSERT_TRUE(connection.Execute(
+        "Insert Into SongItem(SongId,MusicId,Title) values(41,9,'gap');"
+        "Insert Into SongItem(SongId,MusicId) values(0,1);"
+        "Insert Into SongItem(SongId,MusicId) values(-5,2);"));
+  }
+  Open();
+  EXPECT_EQ(42, AddOnline(7, 8, L"same music id"));
+  EXPECT_EQ(L"gap", center_->FindSongItem(41)->Title);
+  EXPECT_FALSE(center_->FindSongItem(0));
+  EXPECT_FALSE(center_->FindSongItem(-5));
+
+  long id = 0;
+  // The later of two songs with one MusicId is the one found.
+  EXPECT_TRUE(center_->FindSongItem(7, &id));
+  EXPECT_EQ(42, id);
+  EXPECT_TRUE(center_->FindSongItemByMusicId2(8, &id));
+  EXPECT_EQ(42, id);
+  EXPECT_FALSE(center_->FindSongItem(1, &id));
+  EXPECT_EQ(-1, id);
+  EXPECT_FALSE(center_->FindSongItemByMusicId2(9, nullptr));
+}
+
+TEST_F(SongItemCenterTest, UpdatesAreSavedAndToldFieldByField) {
+  long id = AddOnline(0, 0, L"old");
+  center_->UpdateSongItemStringValue(id, kSongFieldTitle, L"It's new");
+  center_->UpdateSongItemIntegerValue(id, kSongFieldBitrate, 320);
+  center_->UpdateSongItemIntegerValue(id, kSongFieldEndTime,
+                                      std::numeric_limits<int32_t>::max());
+  // Bits an update does not handle change and tell nothing.
+  center_->UpdateSongItemIntegerValue(id, kSongFieldAlbum, 1);
+  center_->UpdateSongItemStringValue(id, kSongFieldBitrate, L"1");
+  center_->UpdateSongItemStringValue(id + 100, kSongFieldTitle, L"nobody");
+  // Kept in memory only, but told.
+  center_->UpdateSongItemIntegerValue(id, kSongFieldPlayable, 0);
+  EXPECT_FALSE(Song(id).Playable);
+  main_loop_.RunAllPending();
+  EXPECT_EQ((std::vector<std::pair<long, int>>{{id, kSongFieldTitle},
+                                               {id, kSongFieldBitrate},
+                                               {id, kSongFieldEndTime},
+                                               {id, kSongFieldPlayable}}),
+            recorder_.updates);
+
+  Reopen();
+  SongItem song = Song(id);
+  EXPECT_EQ(L"It's new", song.Title);
+  EXPECT_EQ(320, song.Bitrate);
+  EXPECT_EQ(std::numeric_limits<int32_t>::max(), song.EndTime);
+  EXPECT_TRUE(song.Playable);
+}
+
+TEST_F(SongItemCenterTest, PathsAreComparedExactlyAndFollowARename) {
+  const std::wstring path = MakeFile("Song.mp3", "x");
+  std::vector<long> first = Add(path);
+  ASSERT_EQ(1u, first.size());
+  // Adding it again gives the same song, whatever the file is now.
+  EXPECT_EQ(first, Add(path));
+  std::vector<long> other_case = Add(folder_.WidePath("song.MP3"));
+  ASSERT_EQ(1u, other_case.size());
+  EXPECT_NE(first, other_case);
+
+  // A download gives an online song its first path: found by it at once.
+  long online = AddOnline(5, 0, L"online");
+  const std::wstring downloaded = MakeFile("downloaded.mp3", "y");
+  center_->UpdateSongItemStringValue(online, kSongFieldFileName, downloaded);
+  EXPECT_EQ(std::vector<long>{online}, Add(downloaded));
+
+  // Moving one song's file leaves another song of the old path in place.
+  long twin = center_->AddSongItem([&](SongUpdateField field, void* value) {
+    if (field == kSongFieldFileName)
+      *static_cast<std::wstring*>(value) = path;
+  });
+  center_->UpdateSongItemStringValue(first[0], kSongFieldFileName, L"/moved");
+  std::vector<long> ids;
+  EXPECT_TRUE(center_->FindSongItem(L"/moved", &ids));
+  EXPECT_EQ(first, ids);
+  ids.clear();
+  EXPECT_TRUE(center_->FindSongItem(path, &ids));
+  EXPECT_EQ(std::vector<long>{twin}, ids);
+}
+
+TEST_F(SongItemCenterTest, WholeFileSongsTakeTheirFileNameThenTheirTags) {
+  const std::wstring tagged =
+      MakeFile("Tagged.Song.flac", std::string(10, 'f'));
+  const std::wstring bare = MakeFile("Bare.wav", "w");
+  const std::wstring broken = MakeFile("Broken.mp3", "b");
+  FileTags tags;
+  tags.title = L"Real title";
+  tags.performer = L"歌手";
+  tags.duration = L"183456.5";
+  tags.bit_rate = L"128000";
+  (*files_)[tagged] = {TagReader::kRead, tags};
+  FileTags blank;
+  blank.bit_rate = L"999";
+  (*files_)[bare] = {TagReader::kRead, blank};
+  (*files_)[broken] = {TagReader::kReaderFailed, FileTags()};
+
+  long tagged_id = Add(tagged)[0];
+  long bare_id = Add(bare)[0];
+  long broken_id = Add(broken)[0];
+  long missing_id = Add(folder_.WidePath("missing.mp3"))[0];
+
+  SongItem song = Song(tagged_id);
+  EXPECT_EQ(L"Real title", song.Title);
+  EXPECT_EQ(L"歌手", song.Singer);
+  EXPECT_EQ(L"", song.Album);
+  EXPECT_EQ(L"flac", song.FileFormat);
+  EXPECT_EQ(10, song.FileSize);
+  EXPECT_EQ(183456, song.EndTime);
+  EXPECT_EQ(128, song.Bitrate);
+  EXPECT_EQ(kSongTagsRead, song.UpdateStatus);
+
+  // Blank tags leave the file name as the title; 999 bit/s is 0 kbit/s.
+  song = Song(bare_id);
+  EXPECT_EQ(L"Bare", song.Title);
+  EXPECT_EQ(0, song.Bitrate);
+  EXPECT_EQ(kSongTagsRead, song.UpdateStatus);
+  // A file that broke the reader keeps its name and is not tried again.
+  song = Song(broken_id);
+  EXPECT_EQ(L"Broken", song.Title);
+  EXPECT_EQ(kSongTagsRead, song.UpdateStatus);
+  // A missing file is skipped and waits for the next start.
+  EXPECT_EQ(0, Song(missing_id).UpdateStatus);
+
+  main_loop_.RunAllPending();
+  std::vector<int> fields;
+  for (const auto& update : recorder_.updates) {
+    if (update.first == tagged_id)
+      fields.push_back(update.second);
+  }
+  EXPECT_EQ(
+      (std::vector<int>{kSongFieldTitle, kSongFieldSinger, kSongFieldEndTime,
+                        kSongFieldBitrate, kSongFieldAll}),
+      fields);
+
+  // A file that failed to open is read at the next start.
+  (*files_)[MakeFile("missing.mp3", "m")] = {TagReader::kRead, tags};
+  Reopen();
+  center_->LoadData();
+  center_->WaitForIdle();
+  EXPECT_EQ(L"Real title", Song(missing_id).Title);
+
+  // Songs handed in with ids already present are left alone.
+  std::vector<long> given = {99};
+  EXPECT_EQ(1u, center_->AddLocalFile(tagged, &given, true));
+  EXPECT_EQ(std::vector<long>{99}, given);
+}
+
+TEST_F(SongItemCenterTest, CueSheetsBecomeTracksOfTheirAudioFile) {
+  const std::string sheet_text =
+      "PERFORMER \"Band\"\r\nTITLE \"Album\"\r\n"
+      "FILE \"Image.flac\" WAVE\r\n"
+      "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+      "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    PERFORMER \"Guest\"\r\n"
+      "    INDEX 00 03:58:00\r\n    INDEX 01 04:00:00\r\n";
+  const std::wstring sheet = MakeFile("Album.cue", sheet_text);
+  // The image does not exist yet: checked, nothing is added.
+  EXPECT_TRUE(Add(sheet).empty());
+
+  const std::wstring image = MakeFile("Image.flac", "image");
+  FileTags tags;
+  tags.title = L"Image title";
+  tags.duration = L"300000";
+  (*files_)[image] = {TagReader::kRead, tags};
+  std::vector<long> tracks = Add(sheet);
+  ASSERT_EQ(2u, tracks.size());
+  SongItem one = Song(tracks[0]);
+  EXPECT_EQ(L"One", one.Title);
+  EXPECT_EQ(L"Band", one.Singer);
+  EXPECT_EQ(image, one.FileName);
+  EXPECT_EQ(L"flac", one.FileFormat);
+  EXPECT_EQ(1, one.TrackIndex);
+  EXPECT_EQ(0, one.StartTime);
+  EXPECT_EQ(238000, one.EndTime);
+  EXPECT_EQ(kSongTagsRead, one.UpdateStatus);
+  // The last track's end comes from the file; its tags replace the sheet's.
+  SongItem two = Song(tracks[1]);
+  EXPECT_EQ(L"Image title", two.Title);
+  EXPECT_EQ(L"Guest", two.Singer);
+  EXPECT_EQ(240000, two.StartTime);
+  EXPECT_EQ(300000, two.EndTime);
+  EXPECT_EQ(2, two.TrackIndex);
+
+  // The sheet and the image are told apart; a second sheet over the same
+  // image gives the stored tracks.
+  EXPECT_EQ(tracks, Add(sheet));
+  EXPECT_EQ(tracks, Add(MakeFile("Copy.CUE", sheet_text)));
+  std::vector<long> whole = Add(image);
+  ASSERT_EQ(1u, whole.size());
+  EXPECT_NE(tracks[0], whole[0]);
+  EXPECT_EQ(whole, Add(image));
+
+  // Unchecked, tracks of a missing image are made too.
+  EXPECT_EQ(2u, Add(MakeFile("Other.cue",
+                             "FILE \"gone.ape\" WAVE\n"
+                             "TRACK 1 AUDIO\nINDEX 01 00:00:00\n"
+                             "TRACK 2 AUDIO\nINDEX 01 01:00:00\n"),
+                    false)
+                    .size());
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Reads tags in a helper process, so that a file that crashes or hangs the
+// tag library costs that file's tags and nothing else. One helper reads
+// file after file; it is started on first use, and again after it died or
+// was killed for taking longer than the time limit on one file.
+//
+// The helper is the program "qirvo_tag_reader" beside the program (or any
+// command given); it runs RunTagReaderHelper over its standard input and
+// output.
+
+#ifndef CORE_SONGCENTER_TAG_READER_PROCESS_H_
+#define CORE_SONGCENTER_TAG_READER_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "core/songcenter/tag_reader.h"
+
+class TagReaderProcess : public TagReader {
+ public:
+  static const int kDefaultTimeLimitMs = 10000;
+
+  // |command| is the helper's program and its arguments.
+  explicit TagReaderProcess(const std::wstring& helper_path,
+                            int time_limit_ms = kDefaultTimeLimitMs);
+  explicit TagReaderProcess(const std::vector<std::string>& command,
+                            int time_limit_ms = kDefaultTimeLimitMs);
+  ~TagReaderProcess() override;
+  TagReaderProcess(const TagReaderProcess&) = delete;
+  TagReaderProcess& operator=(const TagReaderProcess&) = delete;
+
+  // kOpenFailed also when no helper could be started (the file is then
+  // tried again another time); kReaderFailed when the helper died or ran
+  // out of time on this file.
+  Result ReadTags(const std::wstring& path, FileTags* tags) override;
+
+  // How many helpers were started so far.
+  int started_count() const { return started_count_; }
+
+ private:
+  bool Start();
+  void Stop();
+
+  std::vector<std::string> command_;
+  int time_limit_ms_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  int started_count_ = 0;
+};
+
+// The helper's loop: reads requests from |in_fd| and answers on |out_fd|
+// until the input ends. Returns the process's exit code.
+int RunTagReaderHelper(int in_fd, int out_fd);
+
+#endif  // CORE_SONGCENTER_TAG_READER_PROCESS_H_
