@@ -69,8 +69,7 @@ SkinAttributeSet::~SkinAttributeSet() = default;
 SkinAttributeSet* SkinAttributeSet::FindChild(const char* element_name) const {
   for (const auto& child : children_) {
     const char* name = child->element_name();
-    if (!element_name ? !name
-                      : name && EqualsAsciiNoCase(name, element_name)) {
+    if (!element_name ? !name : name && EqualsAsciiNoCase(name, element_name)) {
       return child.get();
     }
   }

@@ -25,15 +25,10 @@ TEST(SkinAttributeSetTest, ReadsTheValueSyntaxes) {
     const wchar_t* text;
     uint32_t value;
   } ints[] = {
-      {L"12", 12},
-      {L"0xFF3A7BD5", 0xFF3A7BD5},
-      {L"0X80000000", 0x80000000},
+      {L"12", 12},   {L"0xFF3A7BD5", 0xFF3A7BD5},  {L"0X80000000", 0x80000000},
       {L"010", 8},  // octal
-      {L"  7px", 7},
-      {L"-1", 0xFFFFFFFF},
-      {L"none", 0},
-      {L"", 0},
-      {L"0x100000000", 0xFFFFFFFF},
+      {L"  7px", 7}, {L"-1", 0xFFFFFFFF},          {L"none", 0},
+      {L"", 0},      {L"0x100000000", 0xFFFFFFFF},
   };
   for (const IntCase& c : ints) {
     SCOPED_TRACE(c.text);
@@ -73,17 +68,14 @@ TEST(SkinAttributeSetTest, ReadsTheValueSyntaxes) {
     const wchar_t* text;
     int value;  // -1: attribute error
   } anchors[] = {
-      {L"left,top", 3},
-      {L"LEFT,Right,bottom", 13},
-      {L"", 0},
-      {L",", 0},
-      {L"left, top", -1},  // fields are not trimmed
+      {L"left,top", 3}, {L"LEFT,Right,bottom", 13}, {L"", 0},
+      {L",", 0},        {L"left, top", -1},  // fields are not trimmed
       {L"middle", -1},
   };
   for (const AnchorCase& c : anchors) {
     SCOPED_TRACE(c.text);
-    auto set = Parse((L"<SkinRoot Anchors=\"" + std::wstring(c.text) + L"\"/>")
-                         .c_str());
+    auto set = Parse(
+        (L"<SkinRoot Anchors=\"" + std::wstring(c.text) + L"\"/>").c_str());
     if (c.value < 0)
       EXPECT_THROW(set->GetAnchors(), SkinAttributeError);
     else
