@@ -1,0 +1,511 @@
+#include "core/playcontrol/play_manager.h"
+
+#include <atomic>
+#include <utility>
+
+#include "base/task.h"
+#include "base/tracked.h"
+#include "common/log_output.h"
+#include "common/path_util.h"
+#include "core/playcontrol/core_player_callback.h"
+#include "core/playcontrol/extra_media_info.h"
+#include "core/playcontrol/null_core_player.h"
+#include "core/playcontrol/play_event_notifier.h"
+#include "core/playcontrol/song_lookup.h"
+#include "kestrel/file_stream.h"
+#include "platform/files.h"
+#include "platform/kernel.h"
+#include "platform/modules.h"
+
+namespace {
+
+std::atomic<int32_t> g_cookie_counter{0};
+
+void LogWarning(int line, const wchar_t* format, long value) {
+  const qirvo::LogPosition position = {3, L"PlayManager", line};
+  qirvo::WriteLog(position, format, value);
+}
+
+}  // namespace
+
+// Runs the calling operation on the "PlayManager" thread: elsewhere it posts
+// itself there with its arguments and returns.
+#define RUN_ON_PLAY_MANAGER_THREAD(Method, ...)                          \
+  do {                                                                   \
+    if (!BelongsToSelfThread()) {                                        \
+      PostToSelf(                                                        \
+          FROM_HERE_WITH_FUNCTION("PlayManager::" #Method),              \
+          NewRunnableMethod(this, &PlayManager::Method, ##__VA_ARGS__)); \
+      return;                                                            \
+    }                                                                    \
+  } while (0)
+
+PlayManager::PlayManager(const Setup& setup)
+    : baseutils::ThreadInSelf("PlayManager"),
+      songs_(setup.songs),
+      player_(NullCorePlayer::Get()),
+      event_sink_(std::make_shared<CorePlayerCallback>(this)),
+      notifier_(std::make_shared<PlayEventNotifier>(&observers)),
+      play_order_(std::make_shared<PlayOrder>()) {
+  LoadCorePlayer(setup);
+  SetVolume(setup.volume);
+  SetMute(setup.mute);
+}
+
+PlayManager::~PlayManager() {
+  // The thread goes first, so that no queued command or core event meets a
+  // released player; events the core sends after this are dropped.
+  StopThread();
+  if (player_ != NullCorePlayer::Get())
+    player_->Release();
+  player_ = NullCorePlayer::Get();
+  if (core_module_)
+    FreeLibrary(core_module_);
+}
+
+void PlayManager::LoadCorePlayer(const Setup& setup) {
+  if (setup.make_player) {
+    if (ICorePlayer* player = setup.make_player(event_sink_.get()))
+      player_ = player;
+    return;
+  }
+  if (core_module_)
+    return;
+  const std::wstring path = setup.core_path.empty()
+                                ? GetModuleDirectory() + L"/kestrel.dll"
+                                : setup.core_path;
+  core_module_ = LoadLibraryW(path.c_str());
+  if (!core_module_) {
+    LogWarning(__LINE__, L"加载播放内核组件失败：%ld",
+               static_cast<long>(GetLastError()));
+    return;
+  }
+  auto create_player = reinterpret_cast<CreatePlayerFunction>(
+      reinterpret_cast<void*>(GetProcAddress(core_module_, "CreatePlayer")));
+  if (!create_player)
+    return;
+  ICorePlayer* player = nullptr;
+  if (SUCCEEDED(create_player(&player, event_sink_.get())) && player)
+    player_ = player;
+}
+
+bool PlayManager::core_loaded() const {
+  return player_ != NullCorePlayer::Get();
+}
+
+// static
+int32_t PlayManager::NewCookie() {
+  int32_t cookie = g_cookie_counter.load();
+  int32_t next;
+  do {
+    next = cookie + 1 >= kCookieLimit ? 0 : cookie + 1;
+  } while (!g_cookie_counter.compare_exchange_weak(cookie, next));
+  return next;
+}
+
+// static
+void PlayManager::SetCookieCounterForTesting(int32_t value) {
+  g_cookie_counter.store(value);
+}
+
+void PlayManager::SetPlayQueue(std::shared_ptr<PlayQueue> queue) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetPlayQueue, queue);
+  ChangeQueue(queue);
+}
+
+void PlayManager::ChangeQueue(const std::shared_ptr<PlayQueue>& queue) {
+  if (!queue)
+    return;
+  {
+    base::AutoLock lock(queue_lock_);
+    if (queue_ && queue_->GetQueueId() == queue->GetQueueId())
+      return;
+  }
+  Stop();
+  {
+    base::AutoLock lock(queue_lock_);
+    queue_ = queue;
+  }
+  play_order_->SetPlayQueue(queue);
+  notifier_->NotifyPlayQueueChanged(queue->GetQueueId(), queue->queue_type());
+}
+
+void PlayManager::PlayAQueue(std::shared_ptr<PlayQueue> queue) {
+  RUN_ON_PLAY_MANAGER_THREAD(PlayAQueue, queue);
+  if (!queue)
+    return;
+  std::shared_ptr<PlayQueue> current = GetPlayQueue();
+  if (current && current->GetQueueId() == queue->GetQueueId())
+    return;
+  ChangeQueue(queue);
+  const long id = queue->First();
+  queue->SetCurrent(id);
+  StartSong(id);
+}
+
+void PlayManager::SetWillPlaySong(long song_id, int64_t unused) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetWillPlaySong, song_id, unused);
+  SetWillPlaySongBody(song_id);
+}
+
+void PlayManager::SetWillPlaySongBody(long song_id) {
+  const long old_song_id = will_play_song_;
+  will_play_song_ = song_id;
+  if (std::shared_ptr<PlayQueue> queue = GetPlayQueue())
+    queue->SetCurrent(song_id);
+  if (song_id == -1)
+    Stop();
+  else if (songs_ && songs_->FindSongItem(song_id))
+    play_cookie_ = NewCookie();
+  NotifyWillPlaySongChanged(song_id, old_song_id);
+}
+
+void PlayManager::PlaySong(long song_id) {
+  RUN_ON_PLAY_MANAGER_THREAD(PlaySong, song_id);
+  std::shared_ptr<PlayQueue> queue = GetPlayQueue();
+  // Without a queue there is nothing to pick the song from.
+  if (!queue)
+    return;
+  StartSong(queue->Select(song_id));
+}
+
+void PlayManager::Play() {
+  RUN_ON_PLAY_MANAGER_THREAD(Play);
+  if (play_state_ != kPlayStateStopped && play_state_ != kPlayStateStopping) {
+    player_->Play();
+    return;
+  }
+  if (will_play_song_ != -1) {
+    StartSong(will_play_song_);
+    return;
+  }
+  std::shared_ptr<PlayQueue> queue = GetPlayQueue();
+  const long id = queue ? queue->First() : -1;
+  if (queue)
+    queue->SetCurrent(id);
+  StartSong(id);
+}
+
+void PlayManager::Pause() {
+  RUN_ON_PLAY_MANAGER_THREAD(Pause);
+  if (play_state_ == kPlayStatePlaying)
+    player_->Pause();
+}
+
+void PlayManager::Stop() {
+  RUN_ON_PLAY_MANAGER_THREAD(Stop);
+  play_state_ = kPlayStateStopping;
+  player_->Stop();
+}
+
+void PlayManager::PlayNext(bool manual) {
+  RUN_ON_PLAY_MANAGER_THREAD(PlayNext, manual);
+  if (!manual && play_state_ == kPlayStateStopped)
+    return;
+  const int override_mode = manual && play_order_->mode() == kPlayOrderRepeatOne
+                                ? kPlayOrderListLoop
+                                : -1;
+  const long id = play_order_->GetNext(override_mode);
+  // A failing song is not restarted by itself.
+  if (failure_count_ > 0 && id == will_play_song_)
+    return;
+  StartSong(id);
+}
+
+void PlayManager::PlayPrev() {
+  RUN_ON_PLAY_MANAGER_THREAD(PlayPrev);
+  StartSong(play_order_->GetPrev());
+}
+
+void PlayManager::SeekPlayingPosition(int64_t position) {
+  RUN_ON_PLAY_MANAGER_THREAD(SeekPlayingPosition, position);
+  player_->Seek(position);
+}
+
+void PlayManager::SetVolume(int volume) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetVolume, volume);
+  player_->SetVolume(volume);
+  if (volume > 0 && player_->IsMuted())
+    SetMute(false);
+}
+
+void PlayManager::SetMute(bool mute) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetMute, mute);
+  player_->SetMute(mute);
+}
+
+void PlayManager::SwitchToNextPlayOrderMode() {
+  RUN_ON_PLAY_MANAGER_THREAD(SwitchToNextPlayOrderMode);
+  play_order_->SwitchToNextMode();
+}
+
+void PlayManager::SetPlayOrderMode(PlayOrderMode mode) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetPlayOrderMode, mode);
+  play_order_->SetMode(mode);
+}
+
+long PlayManager::GetPlayingSong() {
+  long result = -1;
+  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayingSong"),
+             [this, &result] { result = will_play_song_; });
+  return result;
+}
+
+PlayState PlayManager::GetPlayState() {
+  PlayState result = kPlayStateStopped;
+  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayState"),
+             [this, &result] { result = play_state_; });
+  return result;
+}
+
+PlayOrderMode PlayManager::GetPlayOrderMode() {
+  PlayOrderMode result = kPlayOrderListLoop;
+  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayOrderMode"),
+             [this, &result] { result = play_order_->mode(); });
+  return result;
+}
+
+int PlayManager::GetPlayCookie() {
+  int result = 0;
+  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayCookie"),
+             [this, &result] { result = play_cookie_; });
+  return result;
+}
+
+std::shared_ptr<PlayQueue> PlayManager::GetPlayQueue() {
+  base::AutoLock lock(queue_lock_);
+  return queue_;
+}
+
+void PlayManager::NotifyWillPlaySongChanged(long new_song_id,
+                                            long old_song_id) {
+  RUN_ON_PLAY_MANAGER_THREAD(NotifyWillPlaySongChanged, new_song_id,
+                             old_song_id);
+  notifier_->NotifyWillPlaySongChanged(new_song_id, old_song_id);
+}
+
+void PlayManager::NotifyWillPlayFile(long song_id) {
+  RUN_ON_PLAY_MANAGER_THREAD(NotifyWillPlayFile, song_id);
+  notifier_->NotifyWillPlayFile(song_id);
+}
+
+void PlayManager::NotifyWillPlayStream(long song_id) {
+  RUN_ON_PLAY_MANAGER_THREAD(NotifyWillPlayStream, song_id);
+  notifier_->NotifyWillPlayStream(song_id);
+}
+
+void PlayManager::StartSong(long song_id) {
+  if (play_state_ != kPlayStateStopped)
+    Stop();
+  SetWillPlaySongBody(song_id);
+  if (will_play_song_ == -1)
+    return;
+  // The stop above is answered with the old cookie, so the core's stopped
+  // event for the old open is dropped.
+  play_cookie_ = NewCookie();
+  SongItemPtr song = songs_ ? songs_->FindSongItem(will_play_song_) : nullptr;
+  if (!song)
+    return;
+  if (std::shared_ptr<PlayQueue> queue = GetPlayQueue())
+    queue->SetCurrent(will_play_song_);
+  const bool local =
+      !song->FileName.empty() &&
+      GetFileAttributesW(song->FileName.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (local)
+    PlayLocalFile(*song);
+  else
+    PlayOnline(*song);
+}
+
+void PlayManager::PlayLocalFile(const SongItem& song) {
+  play_state_ = kPlayStateOpening;
+  NotifyWillPlayFile(song.SongId);
+  player_->SetReadAheadTime(4000);
+  player_->SetStartBufferTime(1000);
+  FileStream* stream = new FileStream(song.FileName);
+  stream->AddRef();
+  ExtraMediaInfo* info = nullptr;
+  if (song.StartTime != 0 || song.TrackIndex != 0) {
+    info = ExtraMediaInfo::ForSong(song);
+    info->AddRef();
+  }
+  player_->Open(stream, play_cookie_, info);
+  // The core took what it keeps.
+  if (info)
+    info->Release();
+  stream->Release();
+}
+
+void PlayManager::PlayOnline(const SongItem& song) {
+  if (song.MusicId <= 0 && song.MusicId2 <= 0) {
+    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]没有MusicID，无法播放在线歌曲",
+               static_cast<long>(song.SongId));
+    SkipFailedSong();
+    return;
+  }
+  play_state_ = kPlayStateOpening;
+  NotifyWillPlayStream(song.SongId);
+  // No online-listen cache is running in this program yet: the song's cache
+  // fails at once, as a cache that could not start would.
+  const int32_t cookie = play_cookie_;
+  LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
+             will_play_song_);
+  SkipFailedSong();
+  notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
+}
+
+void PlayManager::SkipFailedSong() {
+  if (songs_)
+    songs_->UpdateSongItemIntegerValue(will_play_song_, kSongFieldPlayable, 0);
+  ++failure_count_;
+  if (failure_count_ < kMaxFailuresInARow) {
+    PlayNext(true);
+    return;
+  }
+  failure_count_ = 0;
+}
+
+void PlayManager::OnStarted(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnStarted, cookie);
+  if (cookie == play_cookie_)
+    notifier_->NotifyStarted(will_play_song_);
+}
+
+void PlayManager::OnOpened(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnOpened, cookie);
+  if (cookie != play_cookie_)
+    return;
+  SongItemPtr song = songs_ ? songs_->FindSongItem(will_play_song_) : nullptr;
+  if (song && !song->Playable)
+    songs_->UpdateSongItemIntegerValue(will_play_song_, kSongFieldPlayable, 1);
+  notifier_->NotifyOpened(will_play_song_);
+  failure_count_ = 0;
+  player_->Play();
+}
+
+void PlayManager::OnPaused(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnPaused, cookie);
+  if (cookie != play_cookie_)
+    return;
+  play_state_ = kPlayStatePaused;
+  notifier_->NotifyPaused(will_play_song_);
+}
+
+void PlayManager::OnPlaying(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnPlaying, cookie);
+  if (cookie != play_cookie_)
+    return;
+  play_state_ = kPlayStatePlaying;
+  notifier_->NotifyPlaying(will_play_song_);
+}
+
+void PlayManager::OnStopped(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnStopped, cookie);
+  if (cookie != play_cookie_)
+    return;
+  play_state_ = kPlayStateStopped;
+  notifier_->NotifyStopped(will_play_song_);
+}
+
+void PlayManager::OnFinished(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnFinished, cookie);
+  if (cookie != play_cookie_)
+    return;
+  play_state_ = kPlayStateFinished;
+  notifier_->NotifyFinished(will_play_song_);
+}
+
+void PlayManager::OnBufferingStarted(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnBufferingStarted, cookie);
+  if (cookie == play_cookie_)
+    notifier_->NotifyBufferingStarted(will_play_song_);
+}
+
+void PlayManager::OnBufferingTimeOut(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnBufferingTimeOut, cookie);
+  if (cookie == play_cookie_)
+    notifier_->NotifyBufferingTimeOut(will_play_song_);
+}
+
+void PlayManager::OnBufferingUpdate(int cookie, int64_t percent) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnBufferingUpdate, cookie, percent);
+  if (cookie == play_cookie_)
+    notifier_->NotifyBufferingUpdate(will_play_song_, percent);
+}
+
+void PlayManager::OnBufferingDone(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnBufferingDone, cookie);
+  if (cookie == play_cookie_)
+    notifier_->NotifyBufferingDone(will_play_song_);
+}
+
+void PlayManager::OnProgressUpdate(int cookie, int64_t position) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnProgressUpdate, cookie, position);
+  if (cookie == play_cookie_)
+    notifier_->NotifyProgressUpdate(will_play_song_, position / 10 / 1000);
+}
+
+void PlayManager::OnDurationUpdate(int cookie, int64_t duration) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnDurationUpdate, cookie, duration);
+  if (cookie != play_cookie_)
+    return;
+  StoreDuration(duration);
+  notifier_->NotifyDurationUpdate(will_play_song_, duration);
+}
+
+void PlayManager::StoreDuration(int64_t duration) {
+  SongItemPtr song = songs_ ? songs_->FindSongItem(will_play_song_) : nullptr;
+  if (!song)
+    return;
+  const int32_t ms = static_cast<int32_t>(duration / 10 / 1000);
+  // A CUE track whose length is known keeps its end.
+  if (song->EndTime == song->StartTime ||
+      (song->TrackIndex == 0 && song->EndTime - song->StartTime != ms)) {
+    songs_->UpdateSongItemIntegerValue(will_play_song_, kSongFieldEndTime,
+                                       song->StartTime + ms);
+  }
+}
+
+void PlayManager::OnGeneralError(int cookie,
+                                 unsigned code,
+                                 SystemErrorType type) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnGeneralError, cookie, code, type);
+  if (cookie != play_cookie_)
+    return;
+  LogWarning(__LINE__,
+             L"[播放管理]歌曲[%ld]PlayManager::OnGeneralError，无法播放歌曲!",
+             will_play_song_);
+  SkipFailedSong();
+  notifier_->NotifyGeneralError(cookie, code, type);
+}
+
+void PlayManager::OnDeviceError() {
+  RUN_ON_PLAY_MANAGER_THREAD(OnDeviceError);
+  LogWarning(__LINE__,
+             L"[播放管理]歌曲[%ld]PlayManager::OnDeviceError，无法播放歌曲!",
+             will_play_song_);
+  SkipFailedSong();
+  notifier_->NotifyDeviceError();
+}
+
+void PlayManager::OnUnrecognizedMedia(int cookie) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnUnrecognizedMedia, cookie);
+  if (cookie != play_cookie_)
+    return;
+  LogWarning(
+      __LINE__,
+      L"[播放管理]歌曲[%ld]PlayManager::OnUnrecognizedMedia，无法播放歌曲!",
+      will_play_song_);
+  SkipFailedSong();
+  notifier_->NotifyUnrecognizedMedia(cookie);
+}
+
+void PlayManager::OnVolumeChanged(int volume) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnVolumeChanged, volume);
+  notifier_->NotifyVolumeChanged(volume);
+}
+
+void PlayManager::OnMutingChanged(bool muted) {
+  RUN_ON_PLAY_MANAGER_THREAD(OnMutingChanged, muted);
+  notifier_->NotifyMutingChanged(muted);
+}
