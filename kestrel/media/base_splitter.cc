@@ -126,8 +126,13 @@ HRESULT BaseSplitter::Pause() {
       PostDemuxTask(DemuxStep::kStart, token);
     }
   }
-  CAutoLock lock(filter_lock());
-  m_State = State_Paused;
+  {
+    CAutoLock lock(filter_lock());
+    m_State = State_Paused;
+  }
+  // The budget doubles: a demux thread resting at the running budget reads
+  // on.
+  wake_.Signal();
   return S_OK;
 }
 
@@ -386,10 +391,7 @@ void BaseSplitter::DemuxLoop(const DemuxTokenRef& token) {
       ReadAndContinue(token);
       return;
     }
-    int64_t budget = GetReadAheadTime() + 1;
-    if (m_State == State_Paused)
-      budget *= 2;
-    if (lead < budget) {
+    if (lead < Budget()) {
       ReadAndContinue(token);
       return;
     }
@@ -400,10 +402,15 @@ void BaseSplitter::DemuxLoop(const DemuxTokenRef& token) {
   }
 }
 
+int64_t BaseSplitter::Budget() {
+  int64_t budget = GetReadAheadTime() + 1;
+  if (m_State == State_Paused)
+    budget *= 2;
+  return budget;
+}
+
 bool BaseSplitter::MayRest(int64_t lead) {
-  if (m_State != State_Paused || buffering_)
-    return false;
-  return lead >= 2 * (GetReadAheadTime() + 1);
+  return !buffering_ && lead >= Budget();
 }
 
 void BaseSplitter::PauseBetweenRounds(int64_t lead,

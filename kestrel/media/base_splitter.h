@@ -100,8 +100,8 @@ class BaseSplitter : public LockHolder,
   IAsyncReader* reader() const { return input_pin_.reader(); }
   // The latest sample time any output pin delivered.
   int64_t delivered_time() const { return max_time; }
-  // From an output pin after each delivery: wakes a demux thread resting
-  // while paused (its lead may have dropped below the budget).
+  // From an output pin after each delivery: wakes a resting demux thread
+  // (its lead may have dropped below the budget).
   void OnDelivered() {
     if (resting_.load())
       wake_.Signal();
@@ -135,12 +135,15 @@ class BaseSplitter : public LockHolder,
   void StartDemuxing(const DemuxTokenRef& token);
   void DemuxLoop(const DemuxTokenRef& token);
   void ReadAndContinue(const DemuxTokenRef& token);
-  // The 1 ms pause of a demux round. Paused with the budget full and a
-  // source that is all there, nothing can change before a state change, a
-  // flush or a delivery, so the round waits for one of those instead of
-  // waking every millisecond.
+  // The 1 ms pause of a demux round. With the budget full and a source
+  // that is all there, nothing can change before a delivery, a state change
+  // or a flush, so the round waits for one of those instead of waking every
+  // millisecond. A downloading source keeps its rounds: their idle time
+  // grows the index as data arrives.
   void PauseBetweenRounds(int64_t lead, const DemuxTokenRef& token);
   bool MayRest(int64_t lead);
+  // The read-ahead time, doubled while paused.
+  int64_t Budget();
   void SeekTask(int64_t start, const DemuxTokenRef& token);
   void PostDemuxTask(DemuxStep step,
                      const DemuxTokenRef& token,

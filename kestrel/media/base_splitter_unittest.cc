@@ -326,29 +326,41 @@ TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
   EXPECT_EQ('E', log.back());
 }
 
-TEST(BaseSplitterTest, PausedWithTheBudgetFullTheDemuxThreadRests) {
-  SplitterGraph chain(MemorySource(MakeTestStream(1, 300, k100Ms, 80)));
-  ASSERT_EQ(S_OK, chain.Connect());
-  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
-  const int64_t budget =
-      2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (chain.splitter()->GetBufferedTime() < budget &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GE(chain.splitter()->GetBufferedTime(), budget);
-  // Rounds of 1 ms would idle about 300 times here; resting, a handful at
-  // most (the last rounds before the rest, a time-out under load).
-  const int before = chain.splitter()->idle_rounds();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(chain.splitter()->idle_rounds() - before, 10);
+TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
+  const int64_t read_ahead =
+      GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1;
+  struct Case {
+    bool running;
+    int64_t budget;
+  };
+  // Running, a slow renderer takes a sample every 20 ms, so the lead only
+  // moves with its deliveries.
+  for (const Case& c : {Case{false, 2 * read_ahead}, Case{true, read_ahead}}) {
+    SCOPED_TRACE(c.running ? "running" : "paused");
+    SplitterGraph chain(MemorySource(MakeTestStream(1, 100, k100Ms, 80)));
+    ASSERT_EQ(S_OK, chain.Connect());
+    chain.recorder(0)->set_render_delay_ms(c.running ? 20 : 0);
+    ASSERT_TRUE(
+        SUCCEEDED(c.running ? chain.graph().Run() : chain.graph().Pause()));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (chain.splitter()->GetBufferedTime() < c.budget &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget);
+    // Rounds of 1 ms would idle about 300 times here; resting, once per
+    // delivery at most (about 15 running) and a time-out under load.
+    const int before = chain.splitter()->idle_rounds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(chain.splitter()->idle_rounds() - before, c.running ? 60 : 10);
 
-  // Running wakes it: everything plays.
-  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
-  ASSERT_TRUE(chain.graph().WaitForCompletion());
-  EXPECT_EQ(300u, SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
+    // Deliveries (running) or Run (paused) wake it: everything plays.
+    ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    ASSERT_TRUE(chain.graph().WaitForCompletion());
+    EXPECT_EQ(100u,
+              SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
+  }
 }
 
 TEST(BaseSplitterTest, LocalSourcesNeverReportBuffering) {
