@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "fuzz/wave_decode.h"
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1)

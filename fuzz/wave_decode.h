@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 inline void DecodeLikeAcmWrapper(const platform::audio::WaveDecoder& decoder,
                                  const uint8_t* data,

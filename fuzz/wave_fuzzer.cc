@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "fuzz/wave_decode.h"
-#include "platform/audio/wave_decoder.h"
-#include "platform/audio/wave_file_layout.h"
+#include "platform/dshow/acm/wave_decoder.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using platform::audio::WaveDecoder;

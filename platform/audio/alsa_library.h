@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
@@ -68,7 +69,7 @@ namespace audio {
   X(snd_pcm_sw_params_get_boundary)            \
   X(snd_pcm_sw_params_set_start_threshold)
 
-struct AlsaLibrary {
+struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary {
   // The library's file, by its ABI name.
   static constexpr char kFileName[] = "libasound.so.2";
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/audio/audio_mixer.h"
+#include "platform/types.h"
 
 typedef struct _snd_mixer snd_mixer_t;
 typedef struct _snd_mixer_elem snd_mixer_elem_t;
@@ -17,14 +18,15 @@ typedef struct _snd_mixer_elem snd_mixer_elem_t;
 namespace platform {
 namespace audio {
 
-struct AlsaLibrary;
+struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
 
 // The mixer a PCM device belongs to: "hw:1,0" and "plughw:1" belong to card
 // 1's mixer "hw:1"; a name without a card ("default") is its own.
-std::string AlsaMixerNameForDevice(const std::string& device);
+PLATFORM_EXPORT_FOR_TESTING std::string AlsaMixerNameForDevice(
+    const std::string& device);
 
 // True when ALSA knows at least one sound card (false without the library).
-bool AlsaHasSoundCard();
+PLATFORM_EXPORT_FOR_TESTING bool AlsaHasSoundCard();
 
 class AlsaMixer : public AudioMixer {
  public:

@@ -15,7 +15,7 @@
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/null_output.h"
 #include "platform/audio/wav_capture_output.h"
-#include "platform/audio/wave_file_layout.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 

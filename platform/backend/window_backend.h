@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/types.h"
 #include "platform/user.h"
 
 namespace platform {
@@ -45,10 +46,11 @@ class WindowBackend {
 // The process's backend, chosen at the first call and kept: headless when
 // there is no DISPLAY, and for now always, since no display backend is
 // built yet.
-WindowBackend& CurrentWindowBackend();
+PLATFORM_EXPORT_FOR_TESTING WindowBackend& CurrentWindowBackend();
 
 // Puts |backend| (not owned) in the chosen one's place; null restores it.
-void SetWindowBackendForTesting(WindowBackend* backend);
+PLATFORM_EXPORT_FOR_TESTING void SetWindowBackendForTesting(
+    WindowBackend* backend);
 
 }  // namespace backend
 }  // namespace platform

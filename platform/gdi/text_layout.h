@@ -27,10 +27,11 @@ typedef std::function<int(const wchar_t* text, size_t length)> MeasureRun;
 // with DT_WORDBREAK; lines too wide cut with "..." at the end
 // (DT_END_ELLIPSIS), at a word (DT_WORD_ELLIPSIS) or inside a path,
 // keeping its last part (DT_PATH_ELLIPSIS), except with DT_CALCRECT.
-PLATFORM_EXPORT std::vector<TextLine> LayOutText(const std::wstring& text,
-                                                 UINT format,
-                                                 int width,
-                                                 const MeasureRun& measure);
+PLATFORM_EXPORT_FOR_TESTING std::vector<TextLine> LayOutText(
+    const std::wstring& text,
+    UINT format,
+    int width,
+    const MeasureRun& measure);
 
 // Whether a line may break before or after |c| (CJK ideographs, kana,
 // hangul and full-width forms).

@@ -68,7 +68,7 @@ class Object {
   const ObjectType type_;
 };
 
-class HandleTable {
+class PLATFORM_EXPORT_FOR_TESTING HandleTable {
  public:
   static HandleTable& Get();
 

@@ -29,11 +29,12 @@
 #include "platform/kernel.h"
 #include "platform/kernel/futex.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace kernel {
 
-class WaitableObject : public Object {
+class PLATFORM_EXPORT_FOR_TESTING WaitableObject : public Object {
  public:
   explicit WaitableObject(ObjectType type) : Object(type) {}
   bool IsWaitable() const override { return true; }

@@ -15,13 +15,15 @@
 #include <string>
 
 #include "platform/registry/key_node.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace registry {
 
-std::string SerializeHive(const KeyNode& root);
+PLATFORM_EXPORT_FOR_TESTING std::string SerializeHive(const KeyNode& root);
 // False for anything but a complete, well-formed file; |root| must be empty.
-bool ParseHive(const std::string& text, KeyNode* root);
+PLATFORM_EXPORT_FOR_TESTING bool ParseHive(const std::string& text,
+                                           KeyNode* root);
 
 // Replaces |path| with |contents|: a temporary file beside it, fsync, rename,
 // fsync of the folder. The temporary file is removed on failure.

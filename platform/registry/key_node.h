@@ -27,7 +27,7 @@ struct RegValue {
   std::string data;  // the stored bytes (UTF-16LE for the string types)
 };
 
-class KeyNode {
+class PLATFORM_EXPORT_FOR_TESTING KeyNode {
  public:
   typedef std::map<std::wstring, std::unique_ptr<KeyNode>, KeyNameLess>
       Children;

@@ -5,6 +5,7 @@
 #define PLATFORM_SHELL_DESKTOP_EXEC_H_
 
 #include <string>
+#include "platform/types.h"
 
 namespace platform {
 namespace shell {
@@ -13,7 +14,8 @@ namespace shell {
 // argument by the desktop entry rules; "%1" (the file being opened) becomes
 // the field code %f and any other '%' is doubled. The result is UTF-8 text
 // before the string escapes of EscapeDesktopString.
-std::string ExecFromCommandLine(const std::wstring& command_line);
+PLATFORM_EXPORT_FOR_TESTING std::string ExecFromCommandLine(
+    const std::wstring& command_line);
 
 // The program a command line starts (its first argument), or empty.
 std::wstring ProgramOfCommandLine(const std::wstring& command_line);

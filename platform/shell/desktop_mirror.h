@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+
 namespace platform {
 namespace shell {
 
-class KeyFile;
+class PLATFORM_EXPORT_FOR_TESTING KeyFile;
 
 class DesktopMirror {
  public:

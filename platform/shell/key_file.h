@@ -8,11 +8,12 @@
 
 #include <string>
 #include <vector>
+#include "platform/types.h"
 
 namespace platform {
 namespace shell {
 
-class KeyFile {
+class PLATFORM_EXPORT_FOR_TESTING KeyFile {
  public:
   // A missing file reads as an empty one; false only when it exists and
   // cannot be read.
@@ -46,7 +47,8 @@ class KeyFile {
 
 // The desktop entry rules for string values: backslash, newline, tab and
 // carriage return written as escapes.
-std::string EscapeDesktopString(const std::string& text);
+PLATFORM_EXPORT_FOR_TESTING std::string EscapeDesktopString(
+    const std::string& text);
 
 }  // namespace shell
 }  // namespace platform

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/backend/window_backend.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace backend {
 
-class HeadlessWindowBackend final : public WindowBackend {
+class PLATFORM_EXPORT_FOR_TESTING HeadlessWindowBackend final
+    : public WindowBackend {
  public:
   HeadlessWindowBackend() = default;
   HeadlessWindowBackend(const HeadlessWindowBackend&) = delete;

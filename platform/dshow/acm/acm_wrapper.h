@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 #include "platform/dshow/baseclasses.h"
 
 namespace platform {

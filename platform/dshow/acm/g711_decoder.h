@@ -3,7 +3,7 @@
 #ifndef PLATFORM_DSHOW_ACM_G711_DECODER_H_
 #define PLATFORM_DSHOW_ACM_G711_DECODER_H_
 
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 namespace platform {
 namespace audio {

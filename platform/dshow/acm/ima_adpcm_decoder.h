@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 namespace platform {
 namespace audio {

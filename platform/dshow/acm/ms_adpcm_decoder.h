@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 namespace platform {
 namespace audio {

@@ -1,4 +1,4 @@
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 #include <algorithm>
 #include <vector>

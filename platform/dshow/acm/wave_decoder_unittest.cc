@@ -1,4 +1,4 @@
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "platform/audio/le_bytes.h"
 #include "platform/audio/pcm_format.h"
-#include "platform/audio/wave_file_layout.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 

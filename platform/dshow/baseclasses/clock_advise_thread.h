@@ -15,11 +15,12 @@
 #include <thread>
 
 #include "platform/dshow/interfaces.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace dshow {
 
-class ClockAdviseThread {
+class PLATFORM_EXPORT_FOR_TESTING ClockAdviseThread {
  public:
   struct Options {
     // The clock's time. Called on the thread with the thread's lock held, so
@@ -80,7 +81,7 @@ class ClockAdviseThread {
 };
 
 // The monotonic clock in 100 ns units.
-REFERENCE_TIME MonotonicReferenceTime();
+PLATFORM_EXPORT_FOR_TESTING REFERENCE_TIME MonotonicReferenceTime();
 
 }  // namespace dshow
 }  // namespace platform

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "platform/audio/le_bytes.h"
-#include "platform/audio/wave_file_layout.h"
 #include "platform/dshow/filters/async_file_reader_test_util.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 
 namespace platform {
 namespace dshow {

@@ -30,6 +30,7 @@
 #include "platform/dshow/baseclasses.h"
 #include "platform/dshow/filters/audio_renderer_clock.h"
 #include "platform/dshow/filters/sink_basic_audio.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace dshow {
@@ -38,11 +39,12 @@ namespace dshow {
 // EC_SNDDEV_OUT_ERROR).
 constexpr LONG_PTR kSndDevErrorWrite = 9;
 
-class AudioRenderer final : public CBaseRenderer,
-                            public SinkBasicAudio,
-                            public IAMAudioRendererStats,
-                            public IAMDirectSound,
-                            private AudioRendererClock::Source {
+class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
+    : public CBaseRenderer,
+      public SinkBasicAudio,
+      public IAMAudioRendererStats,
+      public IAMDirectSound,
+      private AudioRendererClock::Source {
  public:
   enum class Kind { kDirectSound, kWaveOut };
 

@@ -6,6 +6,7 @@
 #define PLATFORM_DSHOW_MIDI_FLUIDSYNTH_LIBRARY_H_
 
 #include <fluidsynth.h>
+#include "platform/types.h"
 
 namespace platform {
 namespace dshow {
@@ -31,7 +32,7 @@ namespace dshow {
   X(fluid_synth_system_reset)            \
   X(fluid_synth_write_s16)
 
-struct FluidSynthLibrary {
+struct PLATFORM_EXPORT_FOR_TESTING FluidSynthLibrary {
   // The library's file, by its ABI name.
   static constexpr char kFileName[] = "libfluidsynth.so.3";
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <vector>
+#include "platform/types.h"
 
 namespace platform {
 namespace dshow {
@@ -30,7 +31,7 @@ struct MidiEvent {
   uint32_t sysex_length = 0;
 };
 
-class MidiFile {
+class PLATFORM_EXPORT_FOR_TESTING MidiFile {
  public:
   // Null when |data| is not a complete, well-formed MIDI file.
   static std::unique_ptr<MidiFile> Parse(const uint8_t* data, size_t size);

@@ -6,6 +6,7 @@
 #define PLATFORM_DSHOW_MIDI_SOUNDFONT_LOCATOR_H_
 
 #include <string>
+#include "platform/types.h"
 
 namespace platform {
 namespace dshow {
@@ -13,7 +14,7 @@ namespace dshow {
 constexpr char kMidiSoundFontEnvironmentVariable[] = "QIRVO_MIDI_SOUNDFONT";
 
 // The path of a readable soundfont file, or empty when there is none.
-std::string FindMidiSoundFont();
+PLATFORM_EXPORT_FOR_TESTING std::string FindMidiSoundFont();
 
 }  // namespace dshow
 }  // namespace platform

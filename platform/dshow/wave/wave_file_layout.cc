@@ -1,4 +1,4 @@
-#include "platform/audio/wave_file_layout.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 
 #include <string.h>
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/audio/pcm_format.h"
-#include "platform/audio/wave_decoder.h"
+#include "platform/dshow/acm/wave_decoder.h"
 #include "platform/dshow/wave/wave_parser_input_pin.h"
 #include "platform/dshow/wave/wave_parser_output_pin.h"
 

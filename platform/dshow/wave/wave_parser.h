@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/wave_file_layout.h"
 #include "platform/dshow/baseclasses.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 
 namespace platform {
 namespace dshow {

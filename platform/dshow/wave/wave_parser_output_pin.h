@@ -10,8 +10,8 @@
 
 #include <mutex>
 
-#include "platform/audio/wave_file_layout.h"
 #include "platform/dshow/baseclasses.h"
+#include "platform/dshow/wave/wave_file_layout.h"
 
 namespace platform {
 namespace dshow {

@@ -10,10 +10,24 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The layer is built with hidden visibility: only declarations marked
+// PLATFORM_EXPORT leave libplatform.so.
+//
+// PLATFORM_EXPORT_FOR_TESTING marks a piece of the layer's inside that its
+// own unit tests and fuzz targets call. Such declarations carry the ABI tag
+// "for_testing" in their symbol names; the libplatform.so everything else
+// links hides every symbol with that tag, and the tests link a second link
+// of the same objects that keeps them (same file name, so a module a test
+// loads binds to that copy and the process still holds one layer). Linking
+// the tests against the layer's objects instead would give a test that loads
+// a module two layers with two sets of handles and registrations.
 #if defined(__GNUC__)
 #define PLATFORM_EXPORT __attribute__((visibility("default")))
+#define PLATFORM_EXPORT_FOR_TESTING \
+  __attribute__((visibility("default"), abi_tag("for_testing")))
 #else
 #define PLATFORM_EXPORT
+#define PLATFORM_EXPORT_FOR_TESTING
 #endif
 
 // Calling-convention and annotation words the system's declarations carry.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/audio/audio_output.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
@@ -26,18 +27,20 @@ struct AudioOutputSpec {
 
 // False for text that names no known output; empty or null text is the
 // default.
-bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec);
+PLATFORM_EXPORT_FOR_TESTING bool ParseAudioOutputSpec(const char* text,
+                                                      AudioOutputSpec* spec);
 
 // The choice of QIRVO_AUDIO_OUTPUT; an unknown value gives kInvalid.
-AudioOutputSpec AudioOutputSpecFromEnvironment();
+PLATFORM_EXPORT_FOR_TESTING AudioOutputSpec AudioOutputSpecFromEnvironment();
 
 // Creates and opens the output |spec| names. The default falls back to the
 // null output; an explicit ALSA device or capture file that cannot be
 // opened, and an invalid choice, give null, and the reason (ALSA's or the
 // system's own text) is logged (OutputDebugString and standard error).
-std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
-                                             const PcmFormat& wanted,
-                                             PcmFormat* accepted);
+PLATFORM_EXPORT_FOR_TESTING std::unique_ptr<AudioOutput> OpenAudioOutput(
+    const AudioOutputSpec& spec,
+    const PcmFormat& wanted,
+    PcmFormat* accepted);
 
 }  // namespace audio
 }  // namespace platform

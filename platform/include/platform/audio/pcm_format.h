@@ -60,13 +60,13 @@ struct PcmFormat {
   // the channel count (see DefaultChannelMask).
   uint32_t channel_mask = 0;
 
-  int BytesPerSample() const;
+  PLATFORM_EXPORT_FOR_TESTING int BytesPerSample() const;
   int BytesPerFrame() const { return BytesPerSample() * channels; }
   int BitsPerSample() const { return BytesPerSample() * 8; }
   uint32_t EffectiveChannelMask() const;
   bool IsValid() const;
 
-  bool operator==(const PcmFormat& other) const;
+  PLATFORM_EXPORT_FOR_TESTING bool operator==(const PcmFormat& other) const;
   bool operator!=(const PcmFormat& other) const { return !(*this == other); }
 };
 
@@ -76,13 +76,16 @@ uint32_t DefaultChannelMask(int channels);
 // they lie in a file or a media type's format block). Returns false for
 // anything that is not uncompressed integer or float PCM with a consistent
 // block alignment, 1-8 channels and a non-zero rate.
-bool PcmFormatFromWaveFormat(const void* block, size_t size, PcmFormat* out);
+PLATFORM_EXPORT_FOR_TESTING bool PcmFormatFromWaveFormat(const void* block,
+                                                         size_t size,
+                                                         PcmFormat* out);
 
 // Writes the format block a WAVE file or a media type would carry for
 // |format|: plain WAVEFORMATEX (18 bytes, cbSize 0) for mono/stereo 8/16-bit
 // integer and 32-bit float, WAVEFORMATEXTENSIBLE (40 bytes) otherwise.
 // Returns the number of bytes written to |out| (at least 40 bytes long).
-size_t WaveFormatFromPcmFormat(const PcmFormat& format, uint8_t* out);
+PLATFORM_EXPORT_FOR_TESTING size_t
+WaveFormatFromPcmFormat(const PcmFormat& format, uint8_t* out);
 
 }  // namespace audio
 }  // namespace platform

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "platform/audio/audio_output.h"
+#include "platform/types.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace platform {
 namespace audio {
 
-struct AlsaLibrary;
+struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
 
 struct AlsaDeviceInfo {
   std::string name;         // what snd_pcm_open takes ("default", "hw:0,0")
@@ -29,9 +30,10 @@ struct AlsaDeviceInfo {
 
 // The PCM devices ALSA knows that can play, in ALSA's order ("null"
 // excluded). Empty when ALSA knows none.
-std::vector<AlsaDeviceInfo> ListAlsaPlaybackDevices();
+PLATFORM_EXPORT_FOR_TESTING std::vector<AlsaDeviceInfo>
+ListAlsaPlaybackDevices();
 
-class AlsaOutput : public AudioOutput {
+class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
  public:
   explicit AlsaOutput(const std::string& device);
   ~AlsaOutput() override;

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "platform/audio/pcm_format.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-class PcmConverter {
+class PLATFORM_EXPORT_FOR_TESTING PcmConverter {
  public:
   PcmConverter(const PcmFormat& from, const PcmFormat& to);
   PcmConverter(const PcmConverter&) = delete;

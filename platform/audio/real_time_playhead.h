@@ -9,11 +9,12 @@
 #include <stdint.h>
 
 #include <chrono>
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-class RealTimePlayhead {
+class PLATFORM_EXPORT_FOR_TESTING RealTimePlayhead {
  public:
   using Clock = std::chrono::steady_clock;
 

@@ -6,11 +6,12 @@
 #define PLATFORM_AUDIO_NULL_OUTPUT_H_
 
 #include "platform/audio/paced_output.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-class NullOutput : public PacedOutput {
+class PLATFORM_EXPORT_FOR_TESTING NullOutput : public PacedOutput {
  public:
   explicit NullOutput(double speed = 1.0);
   ~NullOutput() override;

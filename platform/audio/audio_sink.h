@@ -25,7 +25,7 @@
 namespace platform {
 namespace audio {
 
-class AudioSink {
+class PLATFORM_EXPORT_FOR_TESTING AudioSink {
  public:
   enum class RenderResult { kOk, kInterrupted, kDeviceLost, kNotOpen };
 

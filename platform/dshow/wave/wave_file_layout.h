@@ -3,8 +3,8 @@
 // skipped, a data chunk that runs past the end of a truncated file cut to
 // what is there), and the byte positions of times in block-align units.
 
-#ifndef PLATFORM_AUDIO_WAVE_FILE_LAYOUT_H_
-#define PLATFORM_AUDIO_WAVE_FILE_LAYOUT_H_
+#ifndef PLATFORM_DSHOW_WAVE_WAVE_FILE_LAYOUT_H_
+#define PLATFORM_DSHOW_WAVE_WAVE_FILE_LAYOUT_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -30,7 +30,7 @@ enum class WaveParseResult {
   kReadError,
 };
 
-class WaveFileLayout {
+class PLATFORM_EXPORT_FOR_TESTING WaveFileLayout {
  public:
   WaveFileLayout() = default;
 
@@ -79,4 +79,4 @@ class WaveFileLayout {
 }  // namespace audio
 }  // namespace platform
 
-#endif  // PLATFORM_AUDIO_WAVE_FILE_LAYOUT_H_
+#endif  // PLATFORM_DSHOW_WAVE_WAVE_FILE_LAYOUT_H_

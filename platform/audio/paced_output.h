@@ -11,11 +11,12 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/real_time_playhead.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-class PacedOutput : public AudioOutput {
+class PLATFORM_EXPORT_FOR_TESTING PacedOutput : public AudioOutput {
  public:
   // |buffer_ms| is the length of the queue; |speed| scales the pace (1.0 =
   // real time).

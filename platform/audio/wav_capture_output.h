@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "platform/audio/paced_output.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-class WavCaptureOutput : public PacedOutput {
+class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
  public:
   explicit WavCaptureOutput(const std::string& path, double speed = 1.0);
   ~WavCaptureOutput() override;

@@ -3,8 +3,8 @@
 // works on whole blocks of the format's block alignment; a shorter last
 // block (a truncated file) decodes as far as its bytes go.
 
-#ifndef PLATFORM_AUDIO_WAVE_DECODER_H_
-#define PLATFORM_AUDIO_WAVE_DECODER_H_
+#ifndef PLATFORM_DSHOW_ACM_WAVE_DECODER_H_
+#define PLATFORM_DSHOW_ACM_WAVE_DECODER_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -16,7 +16,7 @@
 namespace platform {
 namespace audio {
 
-class WaveDecoder {
+class PLATFORM_EXPORT_FOR_TESTING WaveDecoder {
  public:
   virtual ~WaveDecoder() = default;
 
@@ -59,10 +59,10 @@ class WaveDecoder {
 };
 
 // The sample value of one 8-bit G.711 code.
-int16_t ALawToLinear(uint8_t code);
-int16_t MuLawToLinear(uint8_t code);
+PLATFORM_EXPORT_FOR_TESTING int16_t ALawToLinear(uint8_t code);
+PLATFORM_EXPORT_FOR_TESTING int16_t MuLawToLinear(uint8_t code);
 
 }  // namespace audio
 }  // namespace platform
 
-#endif  // PLATFORM_AUDIO_WAVE_DECODER_H_
+#endif  // PLATFORM_DSHOW_ACM_WAVE_DECODER_H_

@@ -11,6 +11,7 @@
 
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/audio_output_factory.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
@@ -27,11 +28,12 @@ struct AudioRendererDevice {
 
 // |alsa_devices| is what ListAlsaPlaybackDevices gives; passed in so the
 // order and naming can be checked without a sound card.
-std::vector<AudioRendererDevice> AudioRendererDevices(
-    const std::vector<AlsaDeviceInfo>& alsa_devices);
+PLATFORM_EXPORT_FOR_TESTING std::vector<AudioRendererDevice>
+AudioRendererDevices(const std::vector<AlsaDeviceInfo>& alsa_devices);
 
 // The list for this machine now.
-std::vector<AudioRendererDevice> ListAudioRendererDevices();
+PLATFORM_EXPORT_FOR_TESTING std::vector<AudioRendererDevice>
+ListAudioRendererDevices();
 
 }  // namespace audio
 }  // namespace platform

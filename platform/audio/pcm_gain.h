@@ -25,11 +25,11 @@ double AmplitudeFromHundredthsDb(LONG attenuation);
 // Scales the |frames| frames at |data| by the volume, and the channels on
 // the side the balance points away from by the balance. Volume 0 with
 // balance 0 leaves the bytes untouched.
-void ApplyVolumeAndBalance(const PcmFormat& format,
-                           void* data,
-                           size_t frames,
-                           LONG volume,
-                           LONG balance);
+PLATFORM_EXPORT_FOR_TESTING void ApplyVolumeAndBalance(const PcmFormat& format,
+                                                       void* data,
+                                                       size_t frames,
+                                                       LONG volume,
+                                                       LONG balance);
 
 }  // namespace audio
 }  // namespace platform

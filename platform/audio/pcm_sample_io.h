@@ -7,14 +7,17 @@
 #include <stdint.h>
 
 #include "platform/audio/pcm_format.h"
+#include "platform/types.h"
 
 namespace platform {
 namespace audio {
 
-float ReadSample(SampleType type, const uint8_t* p);
+PLATFORM_EXPORT_FOR_TESTING float ReadSample(SampleType type, const uint8_t* p);
 
 // Rounds to the nearest step of the integer types and clamps to their range.
-void WriteSample(SampleType type, float value, uint8_t* p);
+PLATFORM_EXPORT_FOR_TESTING void WriteSample(SampleType type,
+                                             float value,
+                                             uint8_t* p);
 
 }  // namespace audio
 }  // namespace platform
