@@ -1,0 +1,532 @@
+#include "service_standin/service_standin.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include <httplib.h>
+#include <json/json.h>
+
+namespace service_standin {
+
+namespace {
+
+const char kServiceListPath[] = "/services/get.do";
+const char kCommonSongUrlPath[] = "/common/getMusic";
+const char kRadioSongUrlPath[] = "/v2/musics/get.json";
+const char kEchoPath[] = "/echo";
+const char kFaultControlPath[] = "/__standin/fault";
+const char kFilesHost[] = "media.qirvo.net";
+
+// The service list family and the radio family sign with these keys.
+const int kServiceListFamily = 4;
+const int kRadioFamily = 2;
+
+std::string WriteJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
+}
+
+Json::Value UrlItemJson(const SongUrl& url) {
+  Json::Value item(Json::objectValue);
+  if (url.as_text)
+    item["bitrate"] = std::to_string(url.bitrate);
+  else
+    item["bitrate"] = url.bitrate;
+  item["duration"] = url.duration;
+  item["format"] = url.format;
+  item["url"] = ServiceStandin::FileUrl(url.file);
+  if (url.type != -1) {
+    if (url.as_text)
+      item["type"] = std::to_string(url.type);
+    else
+      item["type"] = url.type;
+  }
+  return item;
+}
+
+Json::Value UrlListJson(const std::vector<SongUrl>& urls) {
+  Json::Value list(Json::arrayValue);
+  for (const SongUrl& url : urls)
+    list.append(UrlItemJson(url));
+  return list;
+}
+
+std::string ParamValue(const QueryParams& params, const std::string& name) {
+  for (const auto& param : params) {
+    if (param.first == name)
+      return param.second;
+  }
+  return std::string();
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  *bytes = content.str();
+  return true;
+}
+
+std::vector<SongUrl> UrlsFromJson(const Json::Value& list) {
+  std::vector<SongUrl> urls;
+  if (!list.isArray())
+    return urls;
+  for (const Json::Value& entry : list) {
+    SongUrl url;
+    url.file = entry.get("file", "").asString();
+    url.bitrate = entry.get("bitrate", 128).asInt();
+    url.type = entry.get("type", -1).asInt();
+    url.as_text = entry.get("as_text", false).asBool();
+    url.format = entry.get("format", "mp3").asString();
+    url.duration = entry.get("duration", "03:45").asString();
+    urls.push_back(url);
+  }
+  return urls;
+}
+
+bool FaultKindFromName(const std::string& name, FaultKind* kind) {
+  static const std::pair<const char*, FaultKind> kNames[] = {
+      {"delay", FaultKind::kDelay},      {"500", FaultKind::kStatus500},
+      {"garbage", FaultKind::kGarbage},  {"cut", FaultKind::kCutBody},
+      {"close", FaultKind::kCloseEarly}, {"longer", FaultKind::kLongerBody},
+      {"chunked", FaultKind::kChunked},  {"never", FaultKind::kNeverAnswer},
+  };
+  for (const auto& entry : kNames) {
+    if (name == entry.first) {
+      *kind = entry.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* const kServiceHosts[] = {
+    "services.qirvo.net", "search.qirvo.net",   "fm.qirvo.net",
+    "fmcenter.qirvo.net", "fmpush.qirvo.net",   "weather.qirvo.net",
+    "stations.qirvo.net", "user.qirvo.net",     "mini.qirvo.net",
+    "stat.qirvo.net",     "playlist.qirvo.net", "favorite.qirvo.net",
+    kFilesHost,
+};
+const size_t kServiceHostCount =
+    sizeof(kServiceHosts) / sizeof(kServiceHosts[0]);
+
+ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
+  // A connection per thread, so held answers never starve the others.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(96); };
+  server_->set_keep_alive_timeout(1);
+  auto handler = [this](const httplib::Request& request,
+                        httplib::Response& response) {
+    Handle(request, &response);
+  };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+}
+
+ServiceStandin::~ServiceStandin() {
+  Stop();
+}
+
+bool ServiceStandin::Start(const std::string& address, int port) {
+  if (port == 0)
+    port_ = server_->bind_to_any_port(address);
+  else
+    port_ = server_->bind_to_port(address, port) ? port : -1;
+  if (port_ <= 0)
+    return false;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the loop runs would be lost (the server only stops a
+  // running loop); the library offers no event for it, so poll.
+  while (!server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void ServiceStandin::Stop() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+std::string ServiceStandin::ConnectToFor(const std::string& host,
+                                         int host_port) const {
+  return host + ":" + std::to_string(host_port) +
+         ":127.0.0.1:" + std::to_string(port_);
+}
+
+std::string ServiceStandin::ConnectTo() const {
+  std::string value;
+  for (size_t i = 0; i < kServiceHostCount; ++i) {
+    if (!value.empty())
+      value += ",";
+    value += ConnectToFor(kServiceHosts[i], 80);
+  }
+  // The statistics service listens on a port of its own.
+  value += "," + ConnectToFor("stat.qirvo.net", 7000);
+  return value;
+}
+
+// static
+std::string ServiceStandin::FileUrl(const std::string& file) {
+  return std::string("http://") + kFilesHost + "/files/" + file;
+}
+
+void ServiceStandin::SetServiceList(const std::string& json) {
+  std::lock_guard<std::mutex> hold(lock_);
+  service_list_ = json;
+}
+
+void ServiceStandin::AddSong(const Song& song) {
+  std::lock_guard<std::mutex> hold(lock_);
+  songs_.push_back(song);
+}
+
+void ServiceStandin::AddFile(const std::string& path,
+                             const std::string& bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  files_[path] = bytes;
+}
+
+bool ServiceStandin::LoadCatalogue(const std::string& folder) {
+  std::string text;
+  if (!ReadWholeFile(folder + "/catalogue.json", &text))
+    return false;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
+      !root.isObject())
+    return false;
+  if (root.isMember("service_list"))
+    SetServiceList(WriteJson(root["service_list"]));
+  for (const Json::Value& entry : root["songs"]) {
+    Song song;
+    song.music_id = entry.get("music_id", 0).asInt64();
+    song.music_id2 = entry.get("music_id2", 0).asInt64();
+    song.name = entry.get("name", "").asString();
+    song.singer = entry.get("singer", "").asString();
+    song.album = entry.get("album", "").asString();
+    song.url_list = UrlsFromJson(entry["url_list"]);
+    song.audition_list = UrlsFromJson(entry["audition_list"]);
+    song.ll_list = UrlsFromJson(entry["ll_list"]);
+    AddSong(song);
+  }
+  const std::string files = folder + "/files";
+  if (DIR* dir = opendir(files.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string path = files + "/" + entry->d_name;
+      struct stat info;
+      std::string bytes;
+      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          ReadWholeFile(path, &bytes))
+        AddFile(std::string("/files/") + entry->d_name, bytes);
+    }
+    closedir(dir);
+  }
+  return true;
+}
+
+void ServiceStandin::AddFault(const std::string& path, const Fault& fault) {
+  std::lock_guard<std::mutex> hold(lock_);
+  faults_[path].push_back(fault);
+}
+
+std::vector<RecordedRequest> ServiceStandin::requests() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return requests_;
+}
+
+size_t ServiceStandin::RequestCount(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  size_t count = 0;
+  for (const RecordedRequest& request : requests_)
+    count += request.path == path;
+  return count;
+}
+
+bool ServiceStandin::WaitForRequests(const std::string& path,
+                                     size_t count,
+                                     int timeout_ms) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                           [this, &path, count] {
+                             size_t seen = 0;
+                             for (const RecordedRequest& request : requests_)
+                               seen += request.path == path;
+                             return seen >= count;
+                           });
+}
+
+bool ServiceStandin::TakeFault(const std::string& path, Fault* fault) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto found = faults_.find(path);
+  if (found == faults_.end() || found->second.empty())
+    return false;
+  *fault = found->second.front();
+  found->second.pop_front();
+  return true;
+}
+
+bool ServiceStandin::WaitOrStop(int ms) {
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait_for(hold, std::chrono::milliseconds(ms),
+                    [this] { return stopping_; });
+  return !stopping_;
+}
+
+void ServiceStandin::Handle(const httplib::Request& request,
+                            httplib::Response* response) {
+  RecordedRequest record;
+  record.method = request.method;
+  record.host = request.get_header_value("Host");
+  record.path = request.path;
+  record.target = request.target;
+  record.params = DecodeQuery(request.target);
+  record.range = request.get_header_value("Range");
+  record.content_type = request.get_header_value("Content-Type");
+  record.body = request.body;
+  for (const auto& part : request.files) {
+    record.parts.push_back({part.first, part.second.filename,
+                            part.second.content_type, part.second.content});
+  }
+
+  Fault fault;
+  bool faulty = TakeFault(record.path, &fault);
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json; charset=utf-8";
+  Answer(request, &record, &status, &body, &content_type);
+
+  size_t index;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    record.status = status;
+    index = requests_.size();
+    requests_.push_back(record);
+  }
+  changed_.notify_all();
+
+  if (faulty && fault.kind == FaultKind::kNeverAnswer) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return stopping_; });
+    response->status = 503;
+    return;
+  }
+  if (faulty && fault.kind == FaultKind::kDelay &&
+      !WaitOrStop(fault.delay_ms)) {
+    response->status = 503;
+    return;
+  }
+  if (!faulty || fault.kind == FaultKind::kDelay) {
+    // The library cuts a byte range out of the body; the status is ours.
+    response->status = status == 200 && !request.ranges.empty() ? 206 : status;
+    response->set_content(body, content_type.c_str());
+    return;
+  }
+
+  auto shared_body = std::make_shared<std::string>(std::move(body));
+  switch (fault.kind) {
+    case FaultKind::kStatus500:
+      response->status = 500;
+      response->set_content("Internal Server Error", "text/plain");
+      break;
+    case FaultKind::kGarbage:
+      response->status = 200;
+      response->set_content(std::string("\x89PNG\r\n\0{{\"code\":", 17) +
+                                std::string(64, '\xfe') + "]]",
+                            content_type.c_str());
+      break;
+    case FaultKind::kCutBody: {
+      response->status = status;
+      size_t cut = fault.cut_at ? fault.cut_at : shared_body->size() / 2;
+      if (cut > shared_body->size())
+        cut = shared_body->size();
+      response->set_content_provider(
+          shared_body->size(), content_type.c_str(),
+          [shared_body, cut](size_t offset, size_t length,
+                             httplib::DataSink& sink) {
+            sink.write(shared_body->data(), cut);
+            return false;
+          });
+      break;
+    }
+    case FaultKind::kCloseEarly:
+      response->status = status;
+      response->set_content_provider(
+          shared_body->size() + 1, content_type.c_str(),
+          [](size_t, size_t, httplib::DataSink&) { return false; });
+      break;
+    case FaultKind::kLongerBody: {
+      response->status = status;
+      size_t extra = fault.extra;
+      response->set_content_provider(
+          shared_body->size(), content_type.c_str(),
+          [shared_body, extra](size_t offset, size_t length,
+                               httplib::DataSink& sink) {
+            std::string longer = *shared_body + std::string(extra, 'X');
+            sink.write(longer.data(), longer.size());
+            return true;
+          });
+      break;
+    }
+    case FaultKind::kChunked:
+      response->status = status;
+      response->set_chunked_content_provider(
+          content_type.c_str(),
+          [shared_body](size_t offset, httplib::DataSink& sink) {
+            const size_t kChunk = 7;
+            if (offset >= shared_body->size()) {
+              sink.done();
+              return true;
+            }
+            size_t length = std::min(kChunk, shared_body->size() - offset);
+            sink.write(shared_body->data() + offset, length);
+            return true;
+          });
+      break;
+    default:
+      break;
+  }
+  (void)index;
+}
+
+void ServiceStandin::Answer(const httplib::Request& request,
+                            RecordedRequest* record,
+                            int* status,
+                            std::string* body,
+                            std::string* content_type) {
+  const std::string& path = record->path;
+  if (path == kServiceListPath) {
+    record->signing_family = kServiceListFamily;
+    record->signature_ok = VerifySignature(record->params, kServiceListFamily);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!record->signature_ok)
+      *body = "{\"code\":403,\"msg\":\"invalid sign\"}";
+    else if (service_list_.empty())
+      *body = "{\"code\":200,\"data\":{}}";
+    else
+      *body = service_list_;
+    return;
+  }
+  if (path == kCommonSongUrlPath) {
+    *body = AnswerCommonSongUrl(*record);
+    return;
+  }
+  if (path == kRadioSongUrlPath) {
+    record->signing_family = kRadioFamily;
+    record->signature_ok = VerifySignature(record->params, kRadioFamily);
+    *content_type = "application/json; charset=gbk";
+    *body = record->signature_ok
+                ? AnswerRadioSongUrl(*record)
+                : std::string("{\"Code\":403,\"msg\":\"invalid sign\"}");
+    return;
+  }
+  if (path == kEchoPath) {
+    Json::Value echo(Json::objectValue);
+    echo["method"] = record->method;
+    echo["host"] = record->host;
+    echo["target"] = record->target;
+    echo["content_type"] = record->content_type;
+    echo["body"] = record->body;
+    Json::Value params(Json::arrayValue);
+    for (const auto& param : record->params) {
+      Json::Value pair(Json::arrayValue);
+      pair.append(param.first);
+      pair.append(param.second);
+      params.append(pair);
+    }
+    echo["params"] = params;
+    Json::Value files(Json::objectValue);
+    for (const auto& file : request.files)
+      files[file.first] = file.second.filename + "|" +
+                          file.second.content_type + "|" + file.second.content;
+    echo["parts"] = files;
+    *body = WriteJson(echo);
+    return;
+  }
+  if (path == kFaultControlPath) {
+    Fault fault;
+    FaultKind kind;
+    if (!FaultKindFromName(ParamValue(record->params, "kind"), &kind)) {
+      *status = 400;
+      *body = "{\"error\":\"unknown kind\"}";
+      return;
+    }
+    fault.kind = kind;
+    fault.delay_ms = atoi(ParamValue(record->params, "delay_ms").c_str());
+    fault.cut_at =
+        strtoul(ParamValue(record->params, "cut_at").c_str(), nullptr, 10);
+    AddFault(ParamValue(record->params, "path"), fault);
+    *body = "{\"ok\":true}";
+    return;
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  auto file = files_.find(path);
+  if (file != files_.end()) {
+    *content_type = "application/octet-stream";
+    *body = file->second;
+    return;
+  }
+  *status = 404;
+  *content_type = "text/plain";
+  *body = "Not Found";
+}
+
+std::string ServiceStandin::AnswerCommonSongUrl(const RecordedRequest& record) {
+  const std::string id_text = ParamValue(record.params, "songId");
+  int64_t id = atoll(id_text.c_str());
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const Song& song : songs_) {
+    if (song.music_id == 0 || song.music_id != id)
+      continue;
+    Json::Value entry(Json::objectValue);
+    entry["song_name"] = song.name;
+    entry["singer_name"] = song.singer;
+    entry["album_name"] = song.album;
+    entry["url_list"] = UrlListJson(song.url_list);
+    entry["audition_list"] = UrlListJson(song.audition_list);
+    entry["ll_list"] = UrlListJson(song.ll_list);
+    Json::Value root(Json::objectValue);
+    root["code"] = "1";
+    root["data"].append(entry);
+    return WriteJson(root);
+  }
+  return "{\"code\":\"0\",\"data\":[]}";
+}
+
+std::string ServiceStandin::AnswerRadioSongUrl(const RecordedRequest& record) {
+  int64_t id = atoll(ParamValue(record.params, "MusicID").c_str());
+  Json::Value root(Json::objectValue);
+  root["Code"] = 200;
+  root["data"] = Json::Value(Json::arrayValue);
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const Song& song : songs_) {
+    if (song.music_id2 == 0 || song.music_id2 != id)
+      continue;
+    Json::Value entry(Json::objectValue);
+    entry["song_name"] = song.name;
+    entry["audition_list"] = UrlListJson(song.audition_list);
+    root["data"].append(entry);
+  }
+  // The radio services answer in GBK.
+  return Utf8ToGbk(WriteJson(root));
+}
+
+}  // namespace service_standin

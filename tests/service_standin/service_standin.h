@@ -1,0 +1,176 @@
+// A local stand-in of the web services: a real HTTP/1.1 server on loopback
+// that answers the requests of the network client the way the services do,
+// checks every signature, serves song files with byte ranges, and can be
+// told to misbehave on the next request of a path.
+//
+//   service_standin::ServiceStandin standin;
+//   standin.Start();
+//   ScopedEnvironment route("QIRVO_CONNECT_TO", standin.ConnectTo());
+//
+// Every answer carries Content-Length unless a fault says otherwise; one
+// thread per connection, so a held answer never blocks the others.
+
+#ifndef SERVICE_STANDIN_SERVICE_STANDIN_H_
+#define SERVICE_STANDIN_SERVICE_STANDIN_H_
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service_standin/standin_signing.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace service_standin {
+
+// The hosts the program's URLs name, each answered by the stand-in.
+extern const char* const kServiceHosts[];
+extern const size_t kServiceHostCount;
+
+enum class FaultKind {
+  kDelay,        // answer normally after |delay_ms|
+  kStatus500,    // 500 with a short text body
+  kGarbage,      // 200 with bytes that are neither JSON nor XML
+  kCutBody,      // announce the whole length, send |cut_at| bytes, close
+  kCloseEarly,   // headers announcing a body, then close
+  kLongerBody,   // announce the length, send |extra| more bytes
+  kChunked,      // the normal body in chunks, without Content-Length
+  kNeverAnswer,  // hold the request until the stand-in stops
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::kDelay;
+  int delay_ms = 0;
+  size_t cut_at = 0;
+  size_t extra = 16;
+};
+
+// One URL item of a song as the services describe it.
+struct SongUrl {
+  // Served at "/files/" + file.
+  std::string file;
+  // As sent: a number, or a text when |as_text| is set.
+  int bitrate = 128;
+  int type = -1;  // -1 leaves "type" out
+  bool as_text = false;
+  std::string format = "mp3";
+  std::string duration = "03:45";
+};
+
+struct Song {
+  int64_t music_id = 0;   // answered by the common song-URL service
+  int64_t music_id2 = 0;  // answered by the radio song-URL service
+  std::string name;       // UTF-8
+  std::string singer;
+  std::string album;
+  std::vector<SongUrl> url_list;
+  std::vector<SongUrl> audition_list;
+  std::vector<SongUrl> ll_list;
+};
+
+// One part of a multipart form.
+struct FormPart {
+  std::string name;
+  std::string filename;
+  std::string content_type;
+  std::string content;
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string host;
+  std::string path;
+  // As it arrived: path, "?" and the query, undecoded.
+  std::string target;
+  QueryParams params;
+  std::string range;
+  std::string content_type;
+  std::string body;
+  std::vector<FormPart> parts;
+  int status = 0;
+  // The family whose key the request was checked with (-1: not signed).
+  int signing_family = -1;
+  bool signature_ok = false;
+};
+
+class ServiceStandin {
+ public:
+  ServiceStandin();
+  // Releases held answers and stops.
+  ~ServiceStandin();
+  ServiceStandin(const ServiceStandin&) = delete;
+  ServiceStandin& operator=(const ServiceStandin&) = delete;
+
+  // Listens on |address| (port 0: a free one chosen by the system) and
+  // serves on a thread of its own. False when it can't listen.
+  bool Start(const std::string& address = "127.0.0.1", int port = 0);
+  void Stop();
+  int port() const { return port_; }
+
+  // The QIRVO_CONNECT_TO value that sends every service host here.
+  std::string ConnectTo() const;
+  // The same for a single host:port.
+  std::string ConnectToFor(const std::string& host, int host_port) const;
+
+  // The body of "services/get.do" (a UTF-8 JSON text).
+  void SetServiceList(const std::string& json);
+  void AddSong(const Song& song);
+  // Serves |bytes| at |path| (e.g. "/files/a.mp3").
+  void AddFile(const std::string& path, const std::string& bytes);
+  // Reads "catalogue.json" of |folder| (songs and the service list) and
+  // serves every file of |folder|/files. False when it can't be read.
+  bool LoadCatalogue(const std::string& folder);
+  // The next request to |path| misbehaves as |fault| says (faults of one
+  // path are used in the order added).
+  void AddFault(const std::string& path, const Fault& fault);
+
+  std::vector<RecordedRequest> requests();
+  size_t RequestCount(const std::string& path);
+  // Waits until at least |count| requests of |path| have arrived (whether
+  // answered or not); false after |timeout_ms|.
+  bool WaitForRequests(const std::string& path, size_t count, int timeout_ms);
+
+  // The URL the song answers give for a file.
+  static std::string FileUrl(const std::string& file);
+
+ private:
+  void Handle(const httplib::Request& request, httplib::Response* response);
+  void Answer(const httplib::Request& request,
+              RecordedRequest* record,
+              int* status,
+              std::string* body,
+              std::string* content_type);
+  std::string AnswerCommonSongUrl(const RecordedRequest& record);
+  std::string AnswerRadioSongUrl(const RecordedRequest& record);
+  bool TakeFault(const std::string& path, Fault* fault);
+  // Waits |ms| or until the stand-in stops; false when it stopped.
+  bool WaitOrStop(int ms);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::string service_list_;
+  std::vector<Song> songs_;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, std::deque<Fault>> faults_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace service_standin
+
+#endif  // SERVICE_STANDIN_SERVICE_STANDIN_H_
