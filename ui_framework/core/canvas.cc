@@ -164,6 +164,13 @@ void Canvas::FillRect(const RECT& rect, uint32_t color) {
   cairo_restore(cairo_);
 }
 
+void Canvas::DrawColor(uint32_t color) {
+  cairo_save(cairo_);
+  SetColor(cairo_, color);
+  cairo_paint(cairo_);
+  cairo_restore(cairo_);
+}
+
 void Canvas::DrawBitmap(const Bitmap& bitmap,
                         double x,
                         double y,

@@ -50,6 +50,8 @@ class Canvas {
   // The clip is replaced by |color| (premultiplied on the way).
   void Clear(uint32_t color);
   void FillRect(const RECT& rect, uint32_t color);
+  // |color| over everything inside the clip.
+  void DrawColor(uint32_t color);
   // The picture at (x, y) at its size, at |alpha| opacity.
   void DrawBitmap(const Bitmap& bitmap,
                   double x,
