@@ -19,6 +19,7 @@ const char kServiceListPath[] = "/services/get.do";
 const char kCommonSongUrlPath[] = "/common/getMusic";
 const char kRadioSongUrlPath[] = "/v2/musics/get.json";
 const char kEchoPath[] = "/echo";
+const char kRedirectPath[] = "/redirect";
 const char kFaultControlPath[] = "/__standin/fault";
 const char kFilesHost[] = "media.qirvo.net";
 
@@ -323,6 +324,13 @@ void ServiceStandin::Handle(const httplib::Request& request,
   }
   changed_.notify_all();
 
+  if (record.path == kRedirectPath) {
+    // The redirect carries a body and a length of its own, which the final
+    // answer's must replace.
+    response->set_redirect(ParamValue(record.params, "to").c_str(), 302);
+    response->set_content(std::string(40, 'r'), "text/plain");
+    return;
+  }
   if (faulty && fault.kind == FaultKind::kNeverAnswer) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return stopping_; });

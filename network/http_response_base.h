@@ -1,0 +1,47 @@
+// The base of every web-service response: the transfer's outcome, the
+// header lines and the body as received. Parse turns the body into the
+// concrete response's fields; it runs on the transfer's worker thread just
+// before the callback's OnComplete, for failed transfers too.
+
+#ifndef NETWORK_HTTP_RESPONSE_BASE_H_
+#define NETWORK_HTTP_RESPONSE_BASE_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HttpClient/CURLWraper/http_request.h"
+#include "network/http_response_body.h"
+
+class HttpResponseBase : public Qirvo_Net::HttpResponse {
+ public:
+  HttpResponseBase();
+  virtual ~HttpResponseBase();
+
+  virtual void Parse() {}
+
+  int32_t tag = 0;
+  bool chunked = false;
+  std::shared_ptr<HttpResponseBody> body;
+  // Every header line, line end included, of every response the transfer
+  // saw (a followed redirect's too).
+  std::vector<std::string> headers;
+};
+
+// The services' JSON answers carry an error code and text.
+class HttpResponseWithErrorInfo : public HttpResponseBase {
+ public:
+  int32_t errorCode = -1;
+  std::wstring errorText;
+};
+
+class HttpResponseWithUserId : public HttpResponseWithErrorInfo {
+ public:
+  explicit HttpResponseWithUserId(int64_t user_id) : userId(user_id) {}
+
+  int64_t userId;
+};
+
+#endif  // NETWORK_HTTP_RESPONSE_BASE_H_

@@ -1,0 +1,140 @@
+#include "network/network_client.h"
+
+#include <utility>
+
+#include "HttpClient/CURLWraper/curl_client.h"
+#include "HttpClient/CURLWraper/http_client.h"
+#include "base/task.h"
+#include "base/tracked.h"
+#include "network/app_http_callback.h"
+#include "network/http_callback.h"
+#include "network/http_request_base.h"
+#include "network/http_response_base.h"
+#include "network/http_session.h"
+
+namespace {
+
+const char kSourceFile[] = "network\\NetworkClient";
+
+tracked_objects::Location Here(const char* function, int line) {
+  return tracked_objects::Location(function, kSourceFile, line,
+                                   tracked_objects::GetProgramCounter());
+}
+
+}  // namespace
+
+NetworkClient::NetworkClient()
+    : baseutils::ThreadInSelf("NetworkClientThread") {
+  Qirvo_Net::CURLClient::Create(&httpClient_);
+  appCallback_ = std::make_shared<AppHttpCallback>(this);
+}
+
+NetworkClient::~NetworkClient() {
+  // The workers first: their last events still find this thread running.
+  httpClient_.reset();
+  appCallback_.reset();
+  StopThread();
+  sessions_.clear();
+}
+
+int64_t NetworkClient::CommunicateHttpServer(
+    const std::shared_ptr<HttpRequestBase>& request,
+    std::shared_ptr<HttpResponseBase> response,
+    std::shared_ptr<HttpCallback> callback) {
+  std::weak_ptr<HttpCallback> weak_callback = callback;
+  int64_t id = 0;
+  RunAndWait(Here("NetworkClient::CommunicateHttpServer", __LINE__),
+             [this, &request, &response, &weak_callback, &id] {
+               StartHttpSession(request, std::move(response), weak_callback,
+                                &id);
+             });
+  return id;
+}
+
+void NetworkClient::StartHttpSession(
+    const std::shared_ptr<HttpRequestBase>& request,
+    std::shared_ptr<HttpResponseBase> response,
+    std::weak_ptr<HttpCallback> callback,
+    int64_t* id) {
+  if (!response)
+    response = std::make_shared<HttpResponseBase>();
+  response->tag = request->tag;
+  auto session =
+      std::make_shared<HttpSession>(request, response, std::move(callback));
+  request->GetUrl(&request->url);
+  request->GetPostData(&request->body);
+  request->GetUrlParams(&request->params);
+  request->callback = appCallback_.get();
+  httpClient_->StartRequest(id, *request);
+  // Every event handler looks the session up through a task on this
+  // thread, so none can run before this entry exists.
+  sessions_[*id] = std::move(session);
+}
+
+void NetworkClient::EraseSession(int64_t id, bool abort) {
+  if (sessions_.erase(id) && abort && httpClient_)
+    httpClient_->CancelRequest(id);
+}
+
+void NetworkClient::CancelRequest(int64_t id) {
+  if (BelongsToSelfThread()) {
+    EraseSession(id, true);
+    return;
+  }
+  PostToSelf(
+      Here("NetworkClient::CancelRequest", __LINE__),
+      baseutils::NewFunctionTask([this, id] { EraseSession(id, true); }));
+}
+
+void NetworkClient::SyncCancelRequest(int64_t id) {
+  RunAndWait(Here("NetworkClient::SyncCancelRequest", __LINE__),
+             [this, id] { EraseSession(id, true); });
+}
+
+std::shared_ptr<HttpSession> NetworkClient::FindHttpSession(int64_t id) {
+  std::shared_ptr<HttpSession> session;
+  RunAndWait(Here("NetworkClient::FindHttpSession", __LINE__),
+             [this, id, &session] {
+               auto found = sessions_.find(id);
+               if (found != sessions_.end())
+                 session = found->second;
+             });
+  return session;
+}
+
+size_t NetworkClient::SessionCountForTesting() {
+  size_t count = 0;
+  RunAndWait(Here("NetworkClient::SessionCountForTesting", __LINE__),
+             [this, &count] { count = sessions_.size(); });
+  return count;
+}
+
+int NetworkClient::OnHttpHeader(int64_t id, const char* data, int size) {
+  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  return session ? session->OnHeader(data, size) : 0;
+}
+
+int NetworkClient::OnHttpData(int64_t id, const char* data, int size) {
+  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  return session ? session->OnData(data, size) : 0;
+}
+
+int NetworkClient::OnHttpReadData(int64_t id,
+                                  char* buffer,
+                                  int size,
+                                  intptr_t userData) {
+  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  return session ? session->OnReadData(buffer, size, userData) : 0;
+}
+
+void NetworkClient::OnHttpComplete(
+    int64_t id,
+    std::shared_ptr<Qirvo_Net::HttpResponse> outcome) {
+  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  if (!session)
+    return;
+  session->NotifyComplete(outcome->result, outcome->userData);
+  PostToSelf(
+      Here("NetworkClient::CancelRequest", __LINE__),
+      baseutils::NewFunctionTask([this, id] { EraseSession(id, false); }));
+}
