@@ -166,14 +166,22 @@ void PlatformSetDebugOutputSink(PlatformDebugOutputSink sink) {
   g_debug_sink.store(sink);
 }
 
+namespace {
+
+bool DebugOutputToStandardError() {
+  const char* env = getenv("PLATFORM_DEBUG_OUTPUT");
+  return env && *env;
+}
+
+}  // namespace
+
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
   if (!lpOutputString)
     return;
   PlatformDebugOutputSink sink = g_debug_sink.load();
   if (sink)
     sink(lpOutputString);
-  const char* env = getenv("PLATFORM_DEBUG_OUTPUT");
-  if (env && *env) {
+  if (DebugOutputToStandardError()) {
     std::string text =
         "[debug] " + WideToUtf8(lpOutputString, wcslen(lpOutputString));
     if (text.empty() || text.back() != '\n')
@@ -184,7 +192,10 @@ void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
 }
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
-  if (!lpOutputString)
+  // Callers trace from hot paths (the player's progress tick): with nobody
+  // listening the text is not even converted.
+  if (!lpOutputString ||
+      (!g_debug_sink.load() && !DebugOutputToStandardError()))
     return;
   int n = MultiByteToWideChar(CP_ACP, 0, lpOutputString, -1, nullptr, 0);
   if (n <= 0)
