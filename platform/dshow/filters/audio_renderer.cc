@@ -221,9 +221,11 @@ HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
   HRESULT hr =
       CBaseRenderer::GetSampleTimes(pMediaSample, pStartTime, pEndTime);
   // Written one device buffer ahead, so the device never runs dry while
-  // the clock waits for the sample's time.
+  // the clock waits for the sample's time; and a quarter buffer more: the
+  // output refills in quarters and holds a sample that finds it full, so a
+  // clock notice due within the next refill would only add a wake-up.
   if (hr == S_OK)
-    *pStartTime -= sink_.BufferTime();
+    *pStartTime -= sink_.BufferTime() * 5 / 4;
   return hr;
 }
 
