@@ -7,11 +7,14 @@
 #include "base/tracked.h"
 #include "common/log_output.h"
 #include "common/path_util.h"
+#include "core/Config/config_ex.h"
 #include "core/playcontrol/core_player_callback.h"
 #include "core/playcontrol/extra_media_info.h"
 #include "core/playcontrol/null_core_player.h"
 #include "core/playcontrol/play_event_notifier.h"
+#include "core/playcontrol/song_center_lookup.h"
 #include "core/playcontrol/song_lookup.h"
+#include "core/songcenter/song_item_center.h"
 #include "kestrel/file_stream.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
@@ -39,6 +42,26 @@ void LogWarning(int line, const wchar_t* format, long value) {
       return;                                                            \
     }                                                                    \
   } while (0)
+
+// static
+PlayManager* PlayManager::GetInstance() {
+  return Singleton<PlayManager>::get();
+}
+
+PlayManager::PlayManager() : PlayManager(ProgramSetup()) {}
+
+// static
+PlayManager::Setup PlayManager::ProgramSetup() {
+  // Made once and kept for the process: the song center outlives the play
+  // manager, which asks for it first.
+  static SongCenterLookup* const songs =
+      new SongCenterLookup(SongItemCenter::GetInstance());
+  Setup setup;
+  setup.songs = songs;
+  setup.volume = ConfigEx::GetInstance()->GetInt(kConfigSoundVolume);
+  setup.mute = ConfigEx::GetInstance()->GetBool(kConfigSoundVolumeMute);
+  return setup;
+}
 
 PlayManager::PlayManager(const Setup& setup)
     : baseutils::ThreadInSelf("PlayManager"),

@@ -64,6 +64,10 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   explicit PlayManager(const Setup& setup);
   ~PlayManager() override;
 
+  // The program's manager: songs from the song center, the core beside the
+  // program, the saved volume and mute.
+  static PlayManager* GetInstance();
+
   // Commands: run on the "PlayManager" thread, in the order issued.
   void SetPlayQueue(std::shared_ptr<PlayQueue> queue);
   // Plays the queue from its first song, unless it is the current queue.
@@ -128,6 +132,10 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   static void SetCookieCounterForTesting(int32_t value);
 
  private:
+  friend struct DefaultSingletonTraits<PlayManager>;
+
+  PlayManager();
+  static Setup ProgramSetup();
   static int32_t NewCookie();
 
   void LoadCorePlayer(const Setup& setup);

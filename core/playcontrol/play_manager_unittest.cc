@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,34 @@ TEST_F(PlayManagerTest, RepeatOneRepeatsAtTheEndButNotOnNext) {
   EXPECT_EQ(3, manager_->GetPlayingSong());
   manager_->SwitchToNextPlayOrderMode();
   EXPECT_EQ(kPlayOrderRandom, manager_->GetPlayOrderMode());
+}
+
+TEST_F(PlayManagerTest, RandomOrderPlaysTheWholeListBeforeRepeating) {
+  Start(true);
+  MakeQueue(7);
+  manager_->SetPlayOrderMode(kPlayOrderRandom);
+  // The listener's pick opens the round and is not drawn again in it.
+  manager_->PlaySong(3);
+  Settle();
+  std::vector<long> played = {manager_->GetPlayingSong()};
+  for (int i = 1; i < 21; ++i) {
+    if (i % 2 == 0) {
+      manager_->PlayNext(true);
+    } else {
+      // An end of song, as the main window passes it on.
+      const int cookie = manager_->GetPlayCookie();
+      Fire([cookie](ICorePlayEventSink* s) { s->OnFinished(cookie); });
+      manager_->PlayNext(false);
+    }
+    Settle();
+    played.push_back(manager_->GetPlayingSong());
+  }
+  for (size_t round = 0; round + 7 <= played.size(); round += 7) {
+    std::set<long> seen(played.begin() + round, played.begin() + round + 7);
+    EXPECT_EQ(7u, seen.size()) << "round " << round / 7;
+  }
+  for (size_t i = 1; i < played.size(); ++i)
+    EXPECT_NE(played[i - 1], played[i]);
 }
 
 TEST_F(PlayManagerTest, FailingSongsAreSkippedUntilFiveInARow) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <set>
 
 SongListQueue::SongListQueue(long list_id)
     : PlayQueue(kPlayQueueList), list_id_(list_id) {}
@@ -12,7 +13,7 @@ SongListQueue::~SongListQueue() = default;
 void SongListQueue::SetSongs(const std::vector<long>& song_ids) {
   base::AutoLock lock(lock_);
   songs_ = song_ids;
-  shuffle_bag_.clear();
+  played_.clear();
 }
 
 std::vector<long> SongListQueue::GetSongs() {
@@ -22,6 +23,21 @@ std::vector<long> SongListQueue::GetSongs() {
 
 long SongListQueue::GetQueueId() {
   return list_id_;
+}
+
+void SongListQueue::SetCurrent(long song_id) {
+  PlayQueue::SetCurrent(song_id);
+  if (song_id == -1)
+    return;
+  base::AutoLock lock(lock_);
+  // A song chosen outside the shuffle (the listener's pick) counts as
+  // played in the round; once every song played, it opens the next one.
+  if (played_.count(song_id))
+    return;
+  if (played_.size() >= std::set<long>(songs_.begin(), songs_.end()).size())
+    played_.clear();
+  played_.insert(song_id);
+  last_drawn_ = song_id;
 }
 
 bool SongListQueue::IsEmpty() {
@@ -65,18 +81,26 @@ long SongListQueue::Random() {
   base::AutoLock lock(lock_);
   if (songs_.empty())
     return -1;
-  bool refilled = false;
-  if (shuffle_bag_.empty()) {
-    shuffle_bag_ = songs_;
-    refilled = true;
+  // The shuffle bag: the songs not played in this round.
+  std::vector<long> bag;
+  for (long id : songs_) {
+    if (!played_.count(id) &&
+        std::find(bag.begin(), bag.end(), id) == bag.end())
+      bag.push_back(id);
   }
-  size_t index = static_cast<size_t>(rand()) % shuffle_bag_.size();
-  // A new round does not open with the song that closed the last one.
-  if (refilled && shuffle_bag_.size() > 1 &&
-      shuffle_bag_[index] == last_drawn_) {
-    index = (index + 1) % shuffle_bag_.size();
+  if (bag.empty()) {
+    played_.clear();
+    for (long id : songs_) {
+      // A new round does not open with the song that closed the last one.
+      if ((id != last_drawn_ || songs_.size() == 1) &&
+          std::find(bag.begin(), bag.end(), id) == bag.end()) {
+        bag.push_back(id);
+      }
+    }
+    if (bag.empty())
+      bag.push_back(last_drawn_);
   }
-  last_drawn_ = shuffle_bag_[index];
-  shuffle_bag_.erase(shuffle_bag_.begin() + index);
+  last_drawn_ = bag[static_cast<size_t>(rand()) % bag.size()];
+  played_.insert(last_drawn_);
   return last_drawn_;
 }

@@ -214,6 +214,40 @@ TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
   EXPECT_EQ(expected, ParseCapture(ReadFileBytes(path)).data);
 }
 
+TEST(WavCaptureOutputTest, ReopenInTheSameFormatContinuesTheFile) {
+  TempFolder dir;
+  std::string path = dir.Path("queue.wav");
+  PcmFormat stereo{SampleType::kSigned16, 2, 44100, 0};
+  PcmFormat mono{SampleType::kSigned16, 1, 22050, 0};
+  std::vector<uint8_t> first = Noise(441 * 4, 3);
+  std::vector<uint8_t> second = Noise(882 * 4, 4);
+  for (const std::vector<uint8_t>* part : {&first, &second}) {
+    WavCaptureOutput output(path, 20.0);
+    ASSERT_TRUE(output.Open(stereo, nullptr));
+    output.Write(part->data(), part->size() / 4);
+    ASSERT_TRUE(output.Drain());
+    output.Close();
+  }
+  std::vector<uint8_t> expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  CapturedWave wave = ParseCapture(file);
+  ASSERT_TRUE(wave.valid);
+  EXPECT_EQ(file.size() - 8, wave.riff_size);
+  EXPECT_EQ(expected, wave.data);
+
+  // Another format starts the file over.
+  WavCaptureOutput output(path, 20.0);
+  ASSERT_TRUE(output.Open(mono, nullptr));
+  output.Write(first.data(), 441);
+  ASSERT_TRUE(output.Drain());
+  output.Close();
+  wave = ParseCapture(ReadFileBytes(path));
+  EXPECT_EQ(mono, wave.format);
+  EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 882),
+            wave.data);
+}
+
 TEST(WavCaptureOutputTest, UnwritableFileFailsToOpen) {
   WavCaptureOutput output("/nonexistent-folder/x.wav");
   EXPECT_FALSE(output.Open(PcmFormat(), nullptr));

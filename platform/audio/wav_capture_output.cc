@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "platform/audio/le_bytes.h"
 
@@ -14,6 +16,15 @@ namespace audio {
 
 namespace {
 constexpr int kBufferMs = 200;
+
+// True when this process opened a capture at |path| before.
+bool MarkOpened(const std::string& path) {
+  static std::mutex lock;
+  static std::set<std::string>* const opened = new std::set<std::string>;
+  std::lock_guard<std::mutex> hold(lock);
+  return !opened->insert(path).second;
+}
+
 // RIFF sizes are 32-bit; stop appending before they would wrap.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 4096;
 }  // namespace
@@ -44,11 +55,7 @@ bool WavCaptureOutput::WriteAt(uint64_t offset,
 }
 
 bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
-  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    set_open_error(strerror(errno));
-    return false;
-  }
+  const bool reopened = MarkOpened(path_);
   uint8_t header[12 + 8 + kWaveFormatExtensibleSize + 8];
   size_t fmt_size = WaveFormatFromPcmFormat(format, header + 20);
   memcpy(header, "RIFF", 4);
@@ -66,7 +73,26 @@ bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
   pending_.clear();
   pending_start_ = 0;
   failed_ = false;
-  if (!WriteAt(0, header, header_size)) {
+  // A file this process wrote before in the same format is continued, so
+  // one capture holds everything the process played, one open after the
+  // other; anything else starts the file over.
+  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    set_open_error(strerror(errno));
+    return false;
+  }
+  if (reopened) {
+    uint8_t existing[sizeof(header)];
+    ssize_t got = pread(fd_, existing, header_size, 0);
+    if (got == static_cast<ssize_t>(header_size) &&
+        memcmp(existing, header, 4) == 0 &&
+        memcmp(existing + 8, header + 8, data_size_offset_ - 8) == 0) {
+      const uint32_t size = ReadLe32(existing + data_size_offset_);
+      data_bytes_ = size - size % static_cast<uint32_t>(frame_bytes_);
+      return true;
+    }
+  }
+  if (ftruncate(fd_, 0) != 0 || !WriteAt(0, header, header_size)) {
     set_open_error(strerror(errno));
     close(fd_);
     fd_ = -1;

@@ -4,6 +4,9 @@
 // The header's sizes are rewritten after every append, so the file is a
 // valid WAVE file at any moment, and finished with a pad byte on Close.
 // Paced like the null output, so a renderer's clock behaves the same.
+// The first open in a process starts the file; a later open of the same
+// file in the same format continues it, so the file holds everything the
+// process played there, in order.
 
 #ifndef PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
 #define PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_

@@ -1,0 +1,432 @@
+// The play manager playing generated songs through the real player core on
+// the WAV capture output: the capture must hold each song's audio, in the
+// play order's order, where the listener's commands put it.
+
+#include <mpg123.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "base/message_loop.h"
+#include "common/main_message_loop.h"
+#include "common/path_util.h"
+#include "common/thread_in_self.h"
+#include "core/database/database_manager.h"
+#include "core/playcontrol/play_manager.h"
+#include "core/playcontrol/song_center_lookup.h"
+#include "core/playcontrol/song_list_queue.h"
+#include "core/songcenter/song_item_center.h"
+#include "core/songcenter/tag_reader_process.h"
+#include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+// The player fades in over 600 ms when it runs and out before a pause, stop
+// or seek acts, in steps timed by the clock; comparisons keep clear of
+// both, with room for a loaded machine's late steps.
+constexpr int kFadeClearMs = 1000;
+// libmpg123 against itself, and PCM through the core unchanged.
+constexpr int kTolerance = 2;
+
+struct Pcm {
+  std::vector<int16_t> samples;
+  long frames() const { return static_cast<long>(samples.size()) / kChannels; }
+};
+
+long Frames(long ms) {
+  return ms * kRate / 1000;
+}
+
+uint32_t Le(const uint8_t* p, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = (value << 8) | p[i];
+  return value;
+}
+
+// The 16-bit stereo PCM of a WAVE file.
+bool ReadWave(const std::string& path, Pcm* pcm) {
+  std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0)
+    return false;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size = Le(&bytes[at + 4], 4);
+    if (memcmp(&bytes[at], "fmt ", 4) == 0) {
+      if (Le(&bytes[at + 8 + 2], 2) != kChannels ||
+          Le(&bytes[at + 8 + 4], 4) != kRate ||
+          Le(&bytes[at + 8 + 14], 2) != 16) {
+        return false;
+      }
+    } else if (memcmp(&bytes[at], "data", 4) == 0) {
+      size = std::min<size_t>(size, bytes.size() - at - 8);
+      pcm->samples.resize(size / 2);
+      memcpy(pcm->samples.data(), &bytes[at + 8], pcm->samples.size() * 2);
+      return true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
+bool DecodeMp3(const std::string& path, Pcm* pcm) {
+  mpg123_init();
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  if (!handle)
+    return false;
+  mpg123_format_none(handle);
+  mpg123_format(handle, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  bool ok = mpg123_open(handle, path.c_str()) == MPG123_OK;
+  int result = MPG123_OK;
+  while (ok && (result == MPG123_OK || result == MPG123_NEW_FORMAT)) {
+    unsigned char buffer[16384];
+    size_t done = 0;
+    result = mpg123_read(handle, buffer, sizeof(buffer), &done);
+    const int16_t* samples = reinterpret_cast<const int16_t*>(buffer);
+    pcm->samples.insert(pcm->samples.end(), samples, samples + done / 2);
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return ok && result == MPG123_DONE;
+}
+
+// Summed difference of |frames| frames at capture frame |at| against the
+// reference at |ref_at|, sampled; stops early above |limit|.
+double Distance(const Pcm& capture,
+                long at,
+                const Pcm& reference,
+                long ref_at,
+                long frames,
+                double limit) {
+  double error = 0;
+  for (long f = 0; f < frames && error <= limit; f += 5) {
+    for (int c = 0; c < kChannels; ++c) {
+      error += abs(capture.samples[(at + f) * kChannels + c] -
+                   reference.samples[(ref_at + f) * kChannels + c]);
+    }
+  }
+  return error;
+}
+
+// Where reference frame |ref_at| was played: the capture frame in
+// [from, to) whose next 50 ms match best; -1 when none matches closely.
+long Locate(const Pcm& capture,
+            const Pcm& reference,
+            long ref_at,
+            long from,
+            long to) {
+  const long window = Frames(50);
+  from = std::max(0L, from);
+  to = std::min(to, capture.frames() - window);
+  long best = -1;
+  double best_error = 1e300;
+  for (long at = from; at < to; ++at) {
+    const double error =
+        Distance(capture, at, reference, ref_at, window, best_error);
+    if (error < best_error) {
+      best_error = error;
+      best = at;
+    }
+  }
+  // About the tolerance per compared sample.
+  return best_error <= kTolerance * 2.0 * (window / 5 + 1) * kChannels ? best
+                                                                       : -1;
+}
+
+// The largest sample difference of reference frames [begin, end) played
+// from capture frame |at| on.
+int LargestDifference(const Pcm& capture,
+                      long at,
+                      const Pcm& reference,
+                      long begin,
+                      long end) {
+  int worst = 0;
+  if (at < 0 || at + (end - begin) > capture.frames() ||
+      end > reference.frames()) {
+    return 1 << 16;
+  }
+  for (long f = begin; f < end; ++f) {
+    for (int c = 0; c < kChannels; ++c) {
+      const int diff = abs(capture.samples[(at + f - begin) * kChannels + c] -
+                           reference.samples[f * kChannels + c]);
+      worst = std::max(worst, diff);
+    }
+  }
+  return worst;
+}
+
+// Acts on the play events the way the main window does, and lets the test
+// react to positions: one action per song start at the first progress at
+// or past its position.
+class Director : public PlayEventObserver {
+ public:
+  struct Cue {
+    long song_id;
+    int64_t at_ms;
+    std::function<void()> action;
+    bool done = false;
+  };
+
+  // Playback ends when |last_song| finishes after the last cue.
+  Director(PlayManager* manager, long last_song)
+      : manager_(manager), last_song_(last_song) {}
+
+  void AddCue(long song_id, int64_t at_ms, std::function<void()> action) {
+    cues_.push_back({song_id, at_ms, std::move(action)});
+  }
+
+  void OnWillPlaySongChanged(long new_id, long old_id) override {
+    if (new_id != -1)
+      starts.push_back(new_id);
+  }
+  void OnPaused(long song_id) override {
+    paused.push_back(song_id);
+    manager_->Play();
+  }
+  void OnProgressUpdate(long song_id, int64_t position) override {
+    if (song_id != current_ || position < 0)
+      return;
+    last_position = position;
+    if (next_cue_ >= cues_.size())
+      return;
+    Cue& cue = cues_[next_cue_];
+    if (cue.song_id == song_id && position >= cue.at_ms) {
+      cue.done = true;
+      cue_positions.push_back(position);
+      ++next_cue_;
+      cue.action();
+    }
+  }
+  void OnPlaying(long song_id) override { current_ = song_id; }
+  void OnFinished(long song_id) override {
+    finished.push_back(song_id);
+    if (song_id == last_song_ && AllCuesDone()) {
+      MessageLoop::current()->Quit();
+      return;
+    }
+    manager_->PlayNext(false);
+  }
+  void OnUnrecognizedMedia(long cookie) override { ++unrecognized; }
+
+  bool AllCuesDone() const {
+    for (const Cue& cue : cues_) {
+      if (!cue.done)
+        return false;
+    }
+    return true;
+  }
+
+  std::vector<long> starts;
+  std::vector<long> finished;
+  std::vector<long> paused;
+  std::vector<int64_t> cue_positions;
+  int64_t last_position = 0;
+  int unrecognized = 0;
+
+ private:
+  PlayManager* const manager_;
+  const long last_song_;
+  long current_ = -1;
+  // Cues fire in the order they were added.
+  size_t next_cue_ = 0;
+  std::vector<Cue> cues_;
+};
+
+class PlayManagerPlaybackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qirvo::SetMainMessageLoop(&main_loop_);
+    ASSERT_TRUE(database_.Init(folder_.WidePath("qirvo.db")));
+    center_ = std::make_unique<SongItemCenter>(
+        &database_, std::make_unique<TagReaderProcess>(GetModuleDirectory() +
+                                                       L"/qirvo_tag_reader"));
+    lookup_ = std::make_unique<SongCenterLookup>(center_.get());
+  }
+  void TearDown() override {
+    manager_.reset();
+    main_loop_.RunAllPending();
+    center_.reset();
+    database_.Shutdown();
+    qirvo::SetMainMessageLoop(nullptr);
+  }
+
+  void Run(const std::string& command) {
+    ASSERT_EQ(0, system(command.c_str())) << command;
+  }
+
+  // A stereo sweep, so that every moment of every song sounds different.
+  void MakeSweep(const std::string& name, double seconds, int low, int high) {
+    Run("sox -n -r 44100 -c 2 -b 16 '" + folder_.Path(name) + "' synth " +
+        std::to_string(seconds) + " sine " + std::to_string(low) + "-" +
+        std::to_string(high) + " vol 0.5");
+  }
+  void MakeMp3(const std::string& name, double seconds, int low, int high) {
+    MakeSweep(name + ".wav", seconds, low, high);
+    Run("lame --silent -b 192 '" + folder_.Path(name + ".wav") + "' '" +
+        folder_.Path(name) + "'");
+  }
+
+  std::vector<long> Import(const std::string& name) {
+    std::vector<long> ids;
+    center_->AddLocalFile(folder_.WidePath(name), &ids, true);
+    return ids;
+  }
+
+  Pcm Reference(const std::string& name) {
+    Pcm pcm;
+    const bool mp3 = name.size() > 4 && name.substr(name.size() - 4) == ".mp3";
+    EXPECT_TRUE(mp3 ? DecodeMp3(folder_.Path(name), &pcm)
+                    : ReadWave(folder_.Path(name), &pcm))
+        << name;
+    return pcm;
+  }
+
+  base::AtExitManager at_exit_;
+  MessageLoop main_loop_;
+  test_support::TempFolder folder_;
+  DatabaseManager database_;
+  std::unique_ptr<SongItemCenter> center_;
+  std::unique_ptr<SongCenterLookup> lookup_;
+  std::unique_ptr<PlayManager> manager_;
+};
+
+TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
+  MakeMp3("a.mp3", 2.2, 200, 800);
+  MakeSweep("b.wav", 4.0, 900, 1500);
+  std::string junk;
+  for (int i = 0; i < 2000; ++i)
+    junk += "this is no audio at all ";
+  ASSERT_TRUE(test_support::WriteFileBytes(folder_.Path("c.mp3"), junk));
+  MakeMp3("d.mp3", 4.0, 1600, 2200);
+  MakeSweep("e.wav", 3.6, 2300, 3000);
+  const std::string sheet =
+      "FILE \"e.wav\" WAVE\n"
+      "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:60\n";
+  ASSERT_TRUE(test_support::WriteFileBytes(folder_.Path("e.cue"), sheet));
+
+  std::vector<long> ids;
+  for (const char* name : {"a.mp3", "b.wav", "c.mp3", "d.mp3", "e.cue"}) {
+    std::vector<long> imported = Import(name);
+    ASSERT_FALSE(imported.empty()) << name;
+    ids.insert(ids.end(), imported.begin(), imported.end());
+  }
+  ASSERT_EQ(6u, ids.size());
+  const long a = ids[0], b = ids[1], c = ids[2], d = ids[3], e1 = ids[4],
+             e2 = ids[5];
+
+  const std::string capture_path = folder_.Path("capture.wav");
+  test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
+                                         "wav:" + capture_path);
+  PlayManager::Setup setup;
+  setup.songs = lookup_.get();
+  manager_ = std::make_unique<PlayManager>(setup);
+  ASSERT_TRUE(manager_->core_loaded());
+  Director director(manager_.get(), e2);
+  manager_->observers.AddObserver(&director);
+  PlayManager* manager = manager_.get();
+  director.AddCue(b, 1200, [manager] { manager->Pause(); });
+  director.AddCue(d, 1200, [manager] {
+    manager->SeekPlayingPosition(int64_t{2600} * 10000);
+  });
+  director.AddCue(e2, 1300, [manager] { manager->PlayPrev(); });
+  director.AddCue(e1, 1300, [manager] { manager->PlayNext(true); });
+
+  auto queue = std::make_shared<SongListQueue>(1);
+  queue->SetSongs(ids);
+  manager_->SetPlayQueue(queue);
+  manager_->PlaySong(a);
+  bool timed_out = false;
+  main_loop_.PostDelayedTask(FROM_HERE, baseutils::NewFunctionTask([&] {
+                               timed_out = true;
+                               MessageLoop::current()->Quit();
+                             }),
+                             90000);
+  main_loop_.Run();
+  ASSERT_FALSE(timed_out);
+  manager_->observers.RemoveObserver(&director);
+  manager_.reset();  // Closes the capture.
+
+  // The broken song was skipped with its event; the rest came in order.
+  EXPECT_EQ(std::vector<long>({a, b, c, d, e1, e2, e1, e2}), director.starts);
+  EXPECT_EQ(1, director.unrecognized);
+  EXPECT_EQ(std::vector<long>({b}), director.paused);
+  EXPECT_EQ(std::vector<long>({a, b, d, e1, e2}), director.finished);
+  EXPECT_FALSE(center_->FindSongItem(c)->Playable);
+
+  Pcm capture;
+  ASSERT_TRUE(ReadWave(capture_path, &capture));
+  const Pcm ref_a = Reference("a.mp3");
+  const Pcm ref_b = Reference("b.wav");
+  const Pcm ref_d = Reference("d.mp3");
+  const Pcm ref_e = Reference("e.wav");
+
+  // Walks the capture segment by segment: each window must be found after
+  // the previous one and match the plain decode sample by sample.
+  long cursor = 0;
+  auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
+                           long end_ms, long search_ms) -> long {
+    SCOPED_TRACE(what);
+    const long begin = Frames(begin_ms);
+    const long at =
+        Locate(capture, ref, begin, cursor, cursor + Frames(search_ms));
+    EXPECT_GE(at, 0) << "not found after frame " << cursor;
+    if (at < 0)
+      return -1;
+    EXPECT_LE(LargestDifference(capture, at, ref, begin, Frames(end_ms)),
+              kTolerance);
+    cursor = at + Frames(end_ms) - begin;
+    return at;
+  };
+
+  // A: whole.
+  expect_window("a", ref_a, kFadeClearMs, 2100, 1500);
+  // B: paused and resumed; no audio lost or repeated across the pause.
+  const long pause_ms = director.cue_positions[0];
+  const long b_at = expect_window("b before the pause", ref_b, kFadeClearMs,
+                                  pause_ms - 100, 2500);
+  if (b_at >= 0) {
+    // Clear of the fade-out before the pause and the fade-in after it.
+    const long after_ms = std::min(pause_ms + 600 + kFadeClearMs, 3800L);
+    EXPECT_LE(LargestDifference(capture,
+                                b_at - Frames(kFadeClearMs) + Frames(after_ms),
+                                ref_b, Frames(after_ms), Frames(3900)),
+              kTolerance)
+        << "b after the pause";
+    cursor = b_at - Frames(kFadeClearMs) + Frames(3900);
+  }
+  // D: the seek jumps from about 1.2 s to 2.6 s.
+  const long seek_press_ms = director.cue_positions[1];
+  expect_window("d before the seek", ref_d, kFadeClearMs, 1150, 3000);
+  const long before_seek = cursor;
+  const long after_seek =
+      expect_window("d after the seek", ref_d, 2600 + kFadeClearMs, 3900, 3000);
+  if (after_seek >= 0) {
+    // Played between: the rest up to the press, the fade-out and 2.6 s to
+    // 3.6 s, with room for late steps. Had the seek not skipped from the
+    // press to 2.6 s, 2.45 s would lie between.
+    const long between_ms = (after_seek - before_seek) * 1000 / kRate;
+    EXPECT_LT(between_ms, (seek_press_ms - 1150) + 700 + kFadeClearMs + 500);
+    EXPECT_GT(between_ms, kFadeClearMs - 50);
+  }
+  // The CUE tracks: one, two (left with previous), one again (left with
+  // next), two to its end.
+  expect_window("e1", ref_e, kFadeClearMs, 1700, 2000);
+  expect_window("e2 until previous", ref_e, 1800 + kFadeClearMs, 3050, 2500);
+  expect_window("e1 again", ref_e, kFadeClearMs, 1250, 2500);
+  expect_window("e2 to its end", ref_e, 1800 + kFadeClearMs, 3550, 2500);
+}
+
+}  // namespace
