@@ -34,6 +34,29 @@ lame --quiet -b 32 "$work/tone_11025_2.wav" "$work/cbr.mp3"
 lame --quiet -b 8 -t "$work/tone_8000_1.wav" "$work/cbr_notag.mp3"
 lame --quiet -V 6 --resample 32 "$work/tone_11025_2.wav" "$work/vbr.mp3"
 
+# Tag reading: a short tone in each container the song list reads tags of,
+# with tags in Latin and CJK text.
+mkdir -p "$out/tag_read"
+lame --quiet -b 32 --tt "Title Éé" --ta "歌手" --tl "专辑" --ty 2005 \
+  "$work/tone_11025_2.wav" "$out/tag_read/id3.mp3"
+cp "$work/tone_8000_1.wav" "$out/tag_read/plain.wav"
+if command -v flac >/dev/null; then
+  flac --silent -f --no-padding -T "TITLE=Flac 标题" -T "ARTIST=Band" \
+    -o "$out/tag_read/tags.flac" "$work/tone_8000_1.wav"
+fi
+if command -v oggenc >/dev/null; then
+  oggenc --quiet -q 0 -t "Ogg 标题" -a "Artist" -l "Album" \
+    -o "$out/tag_read/tags.ogg" "$work/tone_8000_1.wav"
+fi
+if command -v ffmpeg >/dev/null; then
+  ffmpeg -loglevel error -y -i "$work/tone_8000_1.wav" -c:a aac -b:a 16k \
+    -metadata title="M4A 标题" -metadata artist="Artist" \
+    "$out/tag_read/tags.m4a"
+  ffmpeg -loglevel error -y -i "$work/tone_8000_1.wav" \
+    -metadata title="Wave title" -metadata artist="歌手" \
+    "$out/tag_read/info.wav"
+fi
+
 python3 - "$top" "$out" "$work" <<'PY'
 import base64, os, struct, sys
 
@@ -152,5 +175,18 @@ def printf_seed(flags, kinds, choice, literal, text, values):
 put('printf', 'int.bin', printf_seed(0x01, 0x05, 0x00, b'n=', b'', struct.pack('<III', 8, 3, 12345)))
 put('printf', 'wide_text.bin', printf_seed(0x80, 0x0A, 0x30 | 0x03, b'[', b'text', struct.pack('<II', 10, 2)))
 put('printf', 'double.bin', printf_seed(0x02, 0x00, 0x90, b'', b'', struct.pack('<d', 3.25)))
+# CUE sheets: single and multi-file, UTF-8 with a mark, GBK, REM lines.
+put('cue_sheet', 'single.cue',
+    b'REM GENRE Rock\r\nREM DATE 2005\r\nPERFORMER "Band"\r\nTITLE "Album"\r\n'
+    b'FILE "Album.flac" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE "One"\r\n'
+    b'    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE "Two"\r\n'
+    b'    INDEX 00 03:58:20\r\n    INDEX 01 04:00:00\r\n')
+put('cue_sheet', 'multi.cue',
+    b'FILE "a.wav" WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n'
+    b'FILE "b.wav" WAVE\nTRACK 2 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\n')
+put('cue_sheet', 'utf8.cue', '\ufeffTITLE "专辑"\nFILE "图像.ape" WAVE\nTRACK 01 AUDIO\n'
+    'TITLE "第一"\nINDEX 01 01:02:03:04\n'.encode('utf-8'))
+put('cue_sheet', 'gbk.cue', 'FILE "\u6b4c.wav" WAVE\nTRACK 01 AUDIO\nTITLE "\u6b4c"\n'
+    'INDEX 01 00:00:00\n'.encode('gbk'))
 PY
 echo "make_fuzz_seeds: seeds in $out"
