@@ -203,6 +203,9 @@ void CueSheet::ParseLine(const std::wstring& line) {
       break;
     }
     case kTrack: {
+      // A track before any FILE line would have no audio.
+      if (!file_seen_)
+        break;
       // A track inherits the album's texts; its file is the one of the
       // last FILE line, and its times are its own.
       CueTrack track = sheet_;

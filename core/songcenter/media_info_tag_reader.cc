@@ -25,6 +25,12 @@ std::wstring General(MediaInfoLib::MediaInfo* info, const wchar_t* name) {
                     kTagWhitespace);
 }
 
+// The library opens any bytes; ones it recognises no format in are no
+// media.
+bool IsMedia(MediaInfoLib::MediaInfo* info) {
+  return !General(info, L"Format").empty();
+}
+
 void Extract(MediaInfoLib::MediaInfo* info, FileTags* tags) {
   tags->title = General(info, L"Title");
   tags->performer = General(info, L"Performer");
@@ -44,7 +50,7 @@ TagReader::Result MediaInfoTagReader::ReadTags(const std::wstring& path,
                                                FileTags* tags) {
   MediaInfoLib::MediaInfo info;
   Configure(&info);
-  if (info.Open(path) == 0)
+  if (info.Open(path) == 0 || !IsMedia(&info))
     return kOpenFailed;
   Extract(&info, tags);
   info.Close();
@@ -56,7 +62,7 @@ TagReader::Result MediaInfoTagReader::ReadTagsFromMemory(const uint8_t* data,
                                                          FileTags* tags) {
   MediaInfoLib::MediaInfo info;
   Configure(&info);
-  if (info.Open(data, size, nullptr, 0, size) == 0)
+  if (info.Open(data, size, nullptr, 0, size) == 0 || !IsMedia(&info))
     return kOpenFailed;
   Extract(&info, tags);
   info.Close();
