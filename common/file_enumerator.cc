@@ -86,7 +86,14 @@ bool FileEnumerator::ShouldEnter(const std::wstring& path,
       return false;
     if (parameter_->excluded_folders.count(path))
       return false;
-    std::wstring folded = Fold(path);
+    // Only the part below the start folder: a user whose home folder
+    // happens to contain a word would otherwise find nothing at all.
+    std::wstring below =
+        path.size() > root_.size() &&
+                Fold(path.substr(0, root_.size())) == Fold(root_)
+            ? path.substr(root_.size())
+            : path;
+    std::wstring folded = Fold(below);
     for (const std::wstring& part : parameter_->excluded_path_parts) {
       if (!part.empty() && folded.find(Fold(part)) != std::wstring::npos)
         return false;

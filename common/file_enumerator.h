@@ -36,8 +36,8 @@ struct FileEnumeratorParameter {
   // Folders with any of these attribute bits are not entered.
   uint32_t excluded_attributes;
   std::set<std::wstring, PathComponentsLess> excluded_folders;
-  // Folders whose path contains one of these (without regard to case) are
-  // not entered.
+  // Folders whose path below the root contains one of these (without
+  // regard to case) are not entered.
   std::vector<std::wstring> excluded_path_parts;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_path.h"
 #include "common/temp_folder_test_util.h"
 #include "gtest/gtest.h"
 
@@ -80,6 +81,8 @@ TEST_F(FileEnumeratorTest, Filters) {
   parameter->AddExcludedFolders({wroot_ + L"/skip"});
   parameter->excluded_path_parts.push_back(L"cache");
   EXPECT_EQ((std::vector<std::string>{"huge.wav"}), Walk(true, parameter));
+  // A word in the start folder's own path does not keep the walk out.
+  parameter->excluded_path_parts.push_back(FilePath(wroot_).BaseName().value());
   parameter->min_size = 0;
   std::vector<std::string> found = Walk(true, parameter);
   std::sort(found.begin(), found.end());

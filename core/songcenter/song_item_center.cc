@@ -533,7 +533,9 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
 
 bool SongItemCenter::ReadFileTags(const SongItem& item) {
   FileTags tags;
-  TagReader::Result result = tag_reader_->ReadTags(item.FileName, &tags);
+  TagReader::Result result = tag_reader_
+                                 ? tag_reader_->ReadTags(item.FileName, &tags)
+                                 : TagReader::kOpenFailed;
   PostToSelf(Here("SongItemCenter::ReadFileTags"),
              NewRunnableMethod(this, &SongItemCenter::ApplyFileTags,
                                static_cast<long>(item.SongId), result, tags));
