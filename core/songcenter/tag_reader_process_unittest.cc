@@ -38,6 +38,24 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
   EXPECT_EQ(1, reader.started_count());
 }
 
+// A damaged M4A on which the tag library loops for ever.
+TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
+  test_support::TempFolder folder;
+  if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
+    GTEST_SKIP() << "sox and lame are needed";
+  TagReaderProcess reader(std::vector<std::string>{kHelper}, 1000);
+  FileTags tags;
+  EXPECT_EQ(TagReader::kReaderFailed,
+            reader.ReadTags(
+                test_support::Wide(QIRVO_SOURCE_DIR "/core/songcenter/testdata/"
+                                                    "tag_library_hang.m4a"),
+                &tags));
+  ASSERT_EQ(TagReader::kRead,
+            reader.ReadTags(folder.WidePath("next.mp3"), &tags));
+  EXPECT_EQ(L"Next", tags.title);
+  EXPECT_EQ(2, reader.started_count());
+}
+
 TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
   struct Case {
     const char* name;
