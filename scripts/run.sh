@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the program needs, builds it and starts it.
 #   bash scripts/run.sh [FILE...]
-# Until the program's window exists, the files given (or, with none, a short
-# tune made here) play through the player core with kestrel_play, on the
-# sound card or, without one, on the silent null output.
+# Until the program's window exists, the files and folders given (or, with
+# none, a short tune made here) are imported as songs and played as a queue
+# by the play manager with qirvo_console, on the sound card or, without one,
+# on the silent null output.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -19,8 +20,9 @@ if cmake --build "$build" --target help | grep -q '^Qirvo:'; then
   exec "$build/bin/Qirvo" "$@"
 fi
 
-cmake --build "$build" -j "$(nproc)" --target kestrel_play
+cmake --build "$build" -j "$(nproc)" --target qirvo_console
 files=("$@")
+once=()
 if [ ${#files[@]} -eq 0 ]; then
   demo="$(mktemp -d)"
   trap 'rm -rf "$demo"' EXIT
@@ -31,13 +33,17 @@ if [ ${#files[@]} -eq 0 ]; then
   lame --silent "$demo/tune.wav" "$demo/tune.mp3"
   echo "run: no file given; playing a short tune made here" >&2
   files=("$demo/tune.mp3")
+  once=(--once)
+fi
+if [ ! -t 0 ]; then
+  # Nobody to press q: play the queue once.
+  once=(--once)
 fi
 if [ -z "${QIRVO_AUDIO_OUTPUT:-}" ] && [ ! -d /dev/snd ]; then
   echo "run: no sound card; playing on the silent null output" >&2
 fi
-status=0
-for file in "${files[@]}"; do
-  echo "run: playing $file" >&2
-  "$build/bin/kestrel_play" "$file" | grep -v '^progress ' || status=1
-done
-exit $status
+if [ -t 0 ]; then
+  echo "run: space pause, n next, b previous, f/r seek 10 s, o play order," \
+       "q quit" >&2
+fi
+"$build/bin/qirvo_console" "${once[@]}" "${files[@]}" | grep --line-buffered -v '^progress '
