@@ -42,6 +42,7 @@
 #include "common/path_util.h"
 #include "common/thread_in_self.h"
 #include "core/database/database_manager.h"
+#include "core/playcontrol/current_song_play_stat.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
 #include "core/playcontrol/song_list_queue.h"
@@ -231,8 +232,10 @@ class Console : public PlayEventObserver {
       else
         manager_->Play();
     } else if (command == "n" || command == "next") {
+      CurrentSongPlayStat::GetInstance()->skipped = true;
       manager_->PlayNext(true);
     } else if (command == "b" || command == "prev") {
+      CurrentSongPlayStat::GetInstance()->skipped = true;
       manager_->PlayPrev();
     } else if (command == "f" || command == "forward") {
       Seek(position_ms_ + kStepMs);
@@ -443,6 +446,7 @@ int main(int argc, char** argv) {
       }
       Console console(&manager, &center, ids, options.once);
       manager.observers.AddObserver(&console);
+      manager.observers.AddObserver(CurrentSongPlayStat::GetInstance());
       manager.SetPlayOrderMode(options.order);
       Print(std::string("order ") + OrderName(options.order));
       auto queue = std::make_shared<SongListQueue>(1);
@@ -454,6 +458,7 @@ int main(int argc, char** argv) {
         KeyReader keys(&loop, &console);
         loop.Run();
       }
+      manager.observers.RemoveObserver(CurrentSongPlayStat::GetInstance());
       manager.observers.RemoveObserver(&console);
       manager.Stop();
     }
