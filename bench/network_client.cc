@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,23 +71,31 @@ size_t Discard(char* data, size_t size, size_t count, void* body) {
   return size * count;
 }
 
-// Runs |per_thread| requests on each of kThreads threads; seconds taken.
+// Runs |per_thread| requests on each of |threads| threads; seconds taken.
 template <typename Fetch>
-double Run(int per_thread, Fetch fetch, std::atomic<int>* failures) {
+double Run(int threads,
+           int per_thread,
+           Fetch fetch,
+           std::atomic<int>* failures) {
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
+  std::vector<std::thread> senders;
+  for (int t = 0; t < threads; ++t) {
+    senders.emplace_back([&] {
       for (int i = 0; i < per_thread; ++i) {
         if (!fetch())
           ++*failures;
       }
     });
   }
-  for (std::thread& thread : threads)
-    thread.join();
+  for (std::thread& sender : senders)
+    sender.join();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -114,11 +123,6 @@ int main(int argc, char** argv) {
                                   callback);
     return callback->Wait();
   };
-  // Warm up the workers and the stand-in's threads.
-  Run(16, through_client, &client_failures);
-  client_failures = 0;
-  double client_seconds = Run(per_thread, through_client, &client_failures);
-
   std::atomic<int> curl_failures{0};
   const std::string connect_to = standin.ConnectToFor("media.qirvo.net", 80);
   auto plain_curl = [&url, &connect_to] {
@@ -137,24 +141,48 @@ int main(int argc, char** argv) {
     curl_slist_free_all(route);
     return code == CURLE_OK && status == 200 && body.size() == kFileSize;
   };
-  Run(16, plain_curl, &curl_failures);
+
+  // Warm up the workers and the stand-in's threads, then alternate the two
+  // in rounds (the machine's load changes while it runs) and take the
+  // median of each: 8 threads for the rate, 1 thread for the latency.
+  Run(kThreads, 16, through_client, &client_failures);
+  Run(kThreads, 16, plain_curl, &curl_failures);
+  client_failures = 0;
   curl_failures = 0;
-  double curl_seconds = Run(per_thread, plain_curl, &curl_failures);
+  const int kRounds = 5;
+  const int sequential = std::max(1, total / 8);
+  std::vector<double> client_rates, curl_rates, client_latencies,
+      curl_latencies;
+  for (int round = 0; round < kRounds; ++round) {
+    client_rates.push_back(
+        total / Run(kThreads, per_thread, through_client, &client_failures));
+    curl_rates.push_back(total /
+                         Run(kThreads, per_thread, plain_curl, &curl_failures));
+    client_latencies.push_back(
+        Run(1, sequential, through_client, &client_failures) / sequential *
+        1e6);
+    curl_latencies.push_back(Run(1, sequential, plain_curl, &curl_failures) /
+                             sequential * 1e6);
+  }
 
   standin.Stop();
-  double client_rate = total / client_seconds;
-  double curl_rate = total / curl_seconds;
-  // Each thread waits for its answer, so a request's latency is the thread
-  // count over the rate.
-  double client_latency_us = kThreads / client_rate * 1e6;
-  double curl_latency_us = kThreads / curl_rate * 1e6;
-  printf("requests: %d of %zu bytes from %d threads\n", total, kFileSize,
-         kThreads);
-  printf("network client: %8.0f requests/s, %7.1f us per request (%d failed)\n",
-         client_rate, client_latency_us, client_failures.load());
-  printf("plain libcurl:  %8.0f requests/s, %7.1f us per request (%d failed)\n",
-         curl_rate, curl_latency_us, curl_failures.load());
-  printf("overhead per request: %.1f us; throughput ratio client/curl: %.2f\n",
+  double client_rate = Median(client_rates);
+  double curl_rate = Median(curl_rates);
+  double client_latency_us = Median(client_latencies);
+  double curl_latency_us = Median(curl_latencies);
+  printf(
+      "%d requests of %zu bytes from %d threads, then %d from one; "
+      "median of %d rounds\n",
+      total, kFileSize, kThreads, sequential, kRounds);
+  printf(
+      "network client: %8.0f requests/s, %7.1f us per request alone "
+      "(%d failed)\n",
+      client_rate, client_latency_us, client_failures.load());
+  printf(
+      "plain libcurl:  %8.0f requests/s, %7.1f us per request alone "
+      "(%d failed)\n",
+      curl_rate, curl_latency_us, curl_failures.load());
+  printf("overhead per request: %.1f us; rate ratio client/curl: %.2f\n",
          client_latency_us - curl_latency_us, client_rate / curl_rate);
   return client_failures || curl_failures ? 1 : 0;
 }
