@@ -555,8 +555,9 @@ void SongItemCenter::ApplyFileTags(long song_id,
         {kSongFieldAlbum, &tags.album},
     };
     for (const auto& text : texts) {
-      // A blank tag never erases what the song has.
-      if (!text.second->empty() &&
+      // A blank tag never erases what the song has, and a CUE track keeps
+      // the sheet's texts: the image's tags name the whole album.
+      if (item->TrackIndex == 0 && !text.second->empty() &&
           SetStringField(item.get(), text.first, *text.second)) {
         NotifySongItemUpdated(song_id, text.first);
       }

@@ -308,9 +308,9 @@ TEST_F(SongItemCenterTest, CueSheetsBecomeTracksOfTheirAudioFile) {
   EXPECT_EQ(0, one.StartTime);
   EXPECT_EQ(238000, one.EndTime);
   EXPECT_EQ(kSongTagsRead, one.UpdateStatus);
-  // The last track's end comes from the file; its tags replace the sheet's.
+  // The last track's end comes from the file; its texts stay the sheet's.
   SongItem two = Song(tracks[1]);
-  EXPECT_EQ(L"Image title", two.Title);
+  EXPECT_EQ(L"Two", two.Title);
   EXPECT_EQ(L"Guest", two.Singer);
   EXPECT_EQ(240000, two.StartTime);
   EXPECT_EQ(300000, two.EndTime);
