@@ -36,8 +36,8 @@ const size_t kFileSize = 2048;
 
 class FileRequest : public HttpRequestBase {
  public:
-  explicit FileRequest(const std::string& url) : url_(url) {}
-  void GetUrl(std::string* url) override { *url = url_; }
+  explicit FileRequest(const std::string& address) : url_(address) {}
+  void GetUrl(std::string* full_url) override { *full_url = url_; }
 
  private:
   std::string url_;

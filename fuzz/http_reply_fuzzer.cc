@@ -19,7 +19,7 @@ namespace {
 
 class Request : public HttpRequestBase {
  public:
-  void GetUrl(std::string* url) override {}
+  void GetUrl(std::string* full_url) override {}
 };
 
 }  // namespace

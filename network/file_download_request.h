@@ -11,10 +11,10 @@
 
 class FileDownloadRequest : public HttpRequestBase {
  public:
-  // |url| is requested exactly as given.
-  explicit FileDownloadRequest(const std::string& url) : url_(url) {}
+  // |address| is requested exactly as given.
+  explicit FileDownloadRequest(const std::string& address) : url_(address) {}
 
-  void GetUrl(std::string* url) override { *url = url_; }
+  void GetUrl(std::string* full_url) override { *full_url = url_; }
 
  private:
   std::string url_;

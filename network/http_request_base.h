@@ -18,9 +18,9 @@ class HttpRequestBase : public Qirvo_Net::HttpRequest {
 
   // The full URL: the service's base URL (or a stored plain URL) and the
   // path.
-  virtual void GetUrl(std::string* url) = 0;
-  virtual void GetPostData(std::shared_ptr<Qirvo_Net::HttpData>* body) {}
-  virtual void GetUrlParams(Qirvo_Net::HttpParams* params) {}
+  virtual void GetUrl(std::string* full_url) = 0;
+  virtual void GetPostData(std::shared_ptr<Qirvo_Net::HttpData>* post_data) {}
+  virtual void GetUrlParams(Qirvo_Net::HttpParams* query) {}
 
   // Chosen by the requester (a song id, say); comes back in the response.
   int32_t tag = 0;

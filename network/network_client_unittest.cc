@@ -30,12 +30,12 @@ using service_standin::ServiceStandin;
 
 class PlainRequest : public HttpRequestBase {
  public:
-  explicit PlainRequest(const std::string& url,
-                        const Qirvo_Net::HttpParams& params = {})
-      : url_(url), params_(params) {}
-  void GetUrl(std::string* url) override { *url = url_; }
-  void GetUrlParams(Qirvo_Net::HttpParams* params) override {
-    params->insert(params->end(), params_.begin(), params_.end());
+  explicit PlainRequest(const std::string& address,
+                        const Qirvo_Net::HttpParams& query = {})
+      : url_(address), params_(query) {}
+  void GetUrl(std::string* full_url) override { *full_url = url_; }
+  void GetUrlParams(Qirvo_Net::HttpParams* query) override {
+    query->insert(query->end(), params_.begin(), params_.end());
   }
 
  private:

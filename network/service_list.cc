@@ -43,17 +43,17 @@ const char ServiceList::kServiceListServerUrl[] = "http://services.qirvo.net/";
 ServiceListProtocal::ServiceListProtocal(const std::string& base_url)
     : baseUrl_(base_url) {}
 
-void ServiceListProtocal::GetUrl(std::string* url) {
-  *url = baseUrl_ + "services/get.do";
+void ServiceListProtocal::GetUrl(std::string* full_url) {
+  *full_url = baseUrl_ + "services/get.do";
 }
 
-void ServiceListProtocal::GetUrlParams(Qirvo_Net::HttpParams* params) {
-  AddCommonRequestParams(params, 0);
-  params->emplace_back("time", base::UintToString(GetTickCount()));
-  std::string sign = MakeRequestSign(*params, kSignKeyServiceList);
+void ServiceListProtocal::GetUrlParams(Qirvo_Net::HttpParams* query) {
+  AddCommonRequestParams(query, 0);
+  query->emplace_back("time", base::UintToString(GetTickCount()));
+  std::string sign = MakeRequestSign(*query, kSignKeyServiceList);
   if (!sign.empty())
-    params->emplace_back("sign", sign);
-  EncodeRequestParams(params);
+    query->emplace_back("sign", sign);
+  EncodeRequestParams(query);
 }
 
 // static

@@ -48,8 +48,8 @@ class ServiceListProtocal : public HttpRequestBase {
  public:
   explicit ServiceListProtocal(const std::string& base_url);
 
-  void GetUrl(std::string* url) override;
-  void GetUrlParams(Qirvo_Net::HttpParams* params) override;
+  void GetUrl(std::string* full_url) override;
+  void GetUrlParams(Qirvo_Net::HttpParams* query) override;
 
  private:
   std::string baseUrl_;

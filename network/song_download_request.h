@@ -11,10 +11,10 @@
 
 class SongDownloadRequest : public HttpRequestBase {
  public:
-  // |url| is the full address, query included, requested exactly as given.
-  explicit SongDownloadRequest(const std::string& url) : url_(url) {}
+  // |address| is the full address, query included, requested exactly as given.
+  explicit SongDownloadRequest(const std::string& address) : url_(address) {}
 
-  void GetUrl(std::string* url) override { *url = url_; }
+  void GetUrl(std::string* full_url) override { *full_url = url_; }
 
  private:
   std::string url_;

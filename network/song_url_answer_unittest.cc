@@ -31,17 +31,17 @@ class SongUrlRequest : public HttpRequestBase {
  public:
   SongUrlRequest(int kind, const char* path, const char* name, int family)
       : kind_(kind), path_(path), name_(name), family_(family) {}
-  void GetUrl(std::string* url) override {
-    *url = ServiceList::GetInstance()->GetServiceUrl(kind_, 0) + path_;
+  void GetUrl(std::string* full_url) override {
+    *full_url = ServiceList::GetInstance()->GetServiceUrl(kind_, 0) + path_;
   }
-  void GetUrlParams(Qirvo_Net::HttpParams* params) override {
-    AddInt64RequestParam(name_, params, musicId);
+  void GetUrlParams(Qirvo_Net::HttpParams* query) override {
+    AddInt64RequestParam(name_, query, musicId);
     if (family_ >= 0) {
-      std::string sign = MakeRequestSign(*params, family_);
+      std::string sign = MakeRequestSign(*query, family_);
       if (!sign.empty())
-        params->emplace_back("sign", sign);
+        query->emplace_back("sign", sign);
     }
-    EncodeRequestParams(params);
+    EncodeRequestParams(query);
   }
   int64_t musicId = -1;
 
