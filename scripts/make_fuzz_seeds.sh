@@ -27,6 +27,11 @@ sox "$work/tone_8000_1.wav" -e ms-adpcm "$out/wave/ms_adpcm_mono.wav"
 sox "$work/tone_11025_2.wav" -e ms-adpcm "$out/wave/ms_adpcm_stereo.wav"
 sox "$work/tone_8000_1.wav" -e a-law "$out/wave/alaw_mono.wav"
 sox "$work/tone_11025_2.wav" -e u-law "$out/wave/ulaw_stereo.wav"
+# The core's WAVE splitter reads the same files, and the extensible header
+# that sox writes for more than 16 bits.
+mkdir -p "$out/wave_splitter"
+cp "$out/wave/"*.wav "$out/wave_splitter/"
+sox "$work/tone_8000_1.wav" -e signed-integer -b 24 "$out/wave_splitter/pcm24_extensible.wav"
 
 # MP3: constant and variable bit rate, with and without a tag frame, MPEG-1
 # and MPEG-2 rates.

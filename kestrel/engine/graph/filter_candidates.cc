@@ -11,6 +11,7 @@
 #include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/mp3_decoder_filter.h"
 #include "kestrel/media/mpeg123_splitter.h"
+#include "kestrel/media/wave_splitter.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ IUnknown* UnavailableFilter(IUnknown* outer, HRESULT* hr) {
 
 const FilterFactory kMPEG123SplitterFactory = &CreateMPEG123Splitter;
 const FilterFactory kMatroskaSplitterFactory = &UnavailableFilter;
-const FilterFactory kWaveSplitterFactory = &UnavailableFilter;
+const FilterFactory kWaveSplitterFactory = &CreateWaveSplitter;
 const FilterFactory kMP3DecoderFactory = &CreateMP3DecoderFilter;
 const FilterFactory kVorbisDecoderFactory = &UnavailableFilter;
 

@@ -1,0 +1,118 @@
+// WAVE files of every format the splitter cuts, played through the core's
+// chain: source filter -> WAVE splitter -> (the layer's ACM decoder for the
+// compressed formats) -> recording renderer, against what sox makes of the
+// same file.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "kestrel/media/splitter_chain_test_util.h"
+#include "kestrel/media/wave_splitter.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+IBaseFilter* MakeAcmDecoder() {
+  IBaseFilter* filter = nullptr;
+  CoCreateInstance(CLSID_ACMWrapper, nullptr, CLSCTX_INPROC_SERVER,
+                   IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  return filter;
+}
+
+TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
+  test_support::TempFolder dir;
+  // A tone on the left and a sweep on the right, 1.3 s: not a whole number
+  // of 50 ms blocks, so the short last block counts too.
+  const std::string base = dir.Path("base.wav");
+  if (!RunQuietly("sox -n -r 22050 -c 2 " + base +
+                  " synth 1.3 sine 440 sine 660-1320 vol 0.8")) {
+    GTEST_SKIP() << "sox is needed for the fixtures";
+  }
+  struct Case {
+    const char* name;
+    const char* encoding;  // sox's options for the file.
+    bool compressed;       // Decoded to 16-bit PCM before the recorder.
+    int sample_bytes;      // Of what the recorder gets.
+  } cases[] = {
+      {"pcm8", "-e unsigned-integer -b 8", false, 1},
+      {"pcm16", "-e signed-integer -b 16", false, 2},
+      {"pcm24_extensible", "-e signed-integer -b 24", false, 3},
+      {"pcm32_extensible", "-e signed-integer -b 32", false, 4},
+      {"float", "-e floating-point -b 32", false, 4},
+      {"alaw", "-e a-law", true, 2},
+      {"mulaw", "-e u-law", true, 2},
+      {"ima_adpcm", "-e ima-adpcm", true, 2},
+      {"ms_adpcm", "-e ms-adpcm", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = dir.Path(std::string(c.name) + ".wav");
+    const std::string raw = dir.Path(std::string(c.name) + ".raw");
+    // sox keeps a raw file in the WAVE file's own encoding unless told to
+    // decode to 16-bit.
+    ASSERT_TRUE(RunQuietly("sox " + base + " " + c.encoding + " " + wav));
+    ASSERT_TRUE(RunQuietly("sox " + wav + " -t raw " +
+                           (c.compressed ? "-e signed-integer -b 16 " : "") +
+                           raw));
+    const std::vector<uint8_t> expected = test_support::ReadFileBytes(raw);
+    ASSERT_FALSE(expected.empty());
+
+    SplitterChain chain(dir.WidePath(std::string(c.name) + ".wav"),
+                        &CreateWaveSplitter,
+                        c.compressed ? SplitterChain::DecoderMaker(
+                                           &MakeAcmDecoder)
+                                     : nullptr);
+    ASSERT_EQ(S_OK, chain.Connect());
+    std::vector<uint8_t> got = chain.PlayToEnd();
+    ASSERT_EQ(expected.size(), got.size());
+    EXPECT_TRUE(expected == got);
+
+    LONGLONG duration = 0;
+    EXPECT_EQ(S_OK, chain.Seeking()->GetDuration(&duration));
+    // ADPCM files end on a whole codec block, so their length is the
+    // decoded length, not the 1.3 s the tone was made with.
+    const LONGLONG frames =
+        static_cast<LONGLONG>(expected.size()) / (2 * c.sample_bytes);
+    EXPECT_NEAR(frames * 10000000 / 22050, duration, 1);
+  }
+}
+
+TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
+  using Event = dshow_test::RecordingRenderer::Event;
+  test_support::TempFolder dir;
+  const std::string wav = dir.Path("seek.wav");
+  const std::string raw = dir.Path("seek.raw");
+  if (!RunQuietly("sox -n -r 8000 -c 1 -b 16 " + wav + " synth 4 sine 300") ||
+      !RunQuietly("sox " + wav + " -t raw " + raw)) {
+    GTEST_SKIP() << "sox is needed for the fixtures";
+  }
+  const std::vector<uint8_t> all = test_support::ReadFileBytes(raw);
+  SplitterChain chain(dir.WidePath("seek.wav"), &CreateWaveSplitter);
+  ASSERT_EQ(S_OK, chain.Connect());
+  chain.recorder()->set_render_delay_ms(1);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.recorder()->WaitForCount(Event::kSample, 2));
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(27000000)));  // 2.7 s.
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+
+  // The new segment starts at 2.7 s; its first block is the one holding
+  // 2.0 s, stamped relative to the segment, and the file's bytes follow
+  // from there to the end.
+  std::vector<Event> events = chain.recorder()->Events();
+  size_t segment = events.size();
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind == Event::kNewSegment)
+      segment = i;
+  }
+  ASSERT_LT(segment + 1, events.size());
+  EXPECT_EQ(27000000, events[segment].start);
+  ASSERT_EQ(Event::kSample, events[segment + 1].kind);
+  EXPECT_EQ(-7000000, events[segment + 1].start);
+  const std::vector<uint8_t> got = chain.recorder()->Bytes();
+  ASSERT_EQ(all.size() - 2 * 8000 * 2, got.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + 2 * 8000 * 2));
+}
+
+}  // namespace
