@@ -37,7 +37,8 @@ uint32_t Le16(const uint8_t* p) {
 }
 
 uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return p[0] | (p[1] << 8) | (p[2] << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -267,9 +268,9 @@ bool WaveContainer::ReadPacket(PacketList* out) {
 
   const int64_t k = offset / block_bytes_;
   const int64_t first = k * samples_per_block_;
-  const int64_t samples =
-      length == block_bytes_ ? samples_per_block_
-                             : samples_per_block_ * length / block_bytes_;
+  const int64_t samples = length == block_bytes_
+                              ? samples_per_block_
+                              : samples_per_block_ * length / block_bytes_;
   PacketRef packet = NewPacket(1, static_cast<size_t>(length), BlockTime(first),
                                BlockTime(first + samples), true, true);
   int32_t got = 0;

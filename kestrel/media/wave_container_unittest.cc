@@ -61,8 +61,8 @@ std::vector<uint8_t> MakeWave(const Format& f,
                               size_t data_bytes,
                               std::vector<uint8_t> before_data = {},
                               int64_t declared_data = -1) {
-  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0,
-                              'W', 'A', 'V', 'E'};
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0,   0,
+                              0,   0,   'W', 'A', 'V', 'E'};
   std::vector<uint8_t> format = FormatBytes(f);
   PutChunk(&out, "fmt ", format, static_cast<uint32_t>(format.size()), true);
   out.insert(out.end(), before_data.begin(), before_data.end());

@@ -59,11 +59,9 @@ TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
     const std::vector<uint8_t> expected = test_support::ReadFileBytes(raw);
     ASSERT_FALSE(expected.empty());
 
-    SplitterChain chain(dir.WidePath(std::string(c.name) + ".wav"),
-                        &CreateWaveSplitter,
-                        c.compressed ? SplitterChain::DecoderMaker(
-                                           &MakeAcmDecoder)
-                                     : nullptr);
+    SplitterChain chain(
+        dir.WidePath(std::string(c.name) + ".wav"), &CreateWaveSplitter,
+        c.compressed ? SplitterChain::DecoderMaker(&MakeAcmDecoder) : nullptr);
     ASSERT_EQ(S_OK, chain.Connect());
     std::vector<uint8_t> got = chain.PlayToEnd();
     ASSERT_EQ(expected.size(), got.size());
@@ -113,6 +111,24 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
   const std::vector<uint8_t> got = chain.recorder()->Bytes();
   ASSERT_EQ(all.size() - 2 * 8000 * 2, got.size());
   EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + 2 * 8000 * 2));
+}
+
+TEST(WavePlaybackTest, SeekAfterTheEndPlaysAgain) {
+  test_support::TempFolder dir;
+  const std::string wav = dir.Path("again.wav");
+  const std::string raw = dir.Path("again.raw");
+  if (!RunQuietly("sox -n -r 8000 -c 2 -b 16 " + wav + " synth 1 sine 300") ||
+      !RunQuietly("sox " + wav + " -t raw " + raw)) {
+    GTEST_SKIP() << "sox is needed for the fixtures";
+  }
+  const std::vector<uint8_t> all = test_support::ReadFileBytes(raw);
+  SplitterChain chain(dir.WidePath("again.wav"), &CreateWaveSplitter);
+  ASSERT_EQ(S_OK, chain.Connect());
+  ASSERT_EQ(all, chain.PlayToEnd());
+  // 0.2 s lies in the first second: everything is played again.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(2000000)));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  EXPECT_EQ(all, chain.recorder()->Bytes());
 }
 
 }  // namespace

@@ -109,14 +109,16 @@ HRESULT DecodedDataCollector::Read(void* buffer,
     if (delivered >= length)
       break;
     // The pin marks the end only after its last sample was read, so no
-    // bytes are left behind here.
-    if (pin_ && pin_->AtEndOfStream()) {
+    // bytes are left behind here. While a seek flushes, the end of the
+    // stream before it is no longer the end: the pin forgets it only when
+    // the flush ends, which a splitter may do on its own thread later.
+    if (pin_ && pin_->AtEndOfStream() && !flushing_) {
       hr = S_FALSE;
       break;
     }
     const bool moved = changed_.wait_for(lock, kReaderPatience, [this] {
       return failed_ || (data_ && read_ < length_) ||
-             (pin_ && pin_->AtEndOfStream());
+             (pin_ && pin_->AtEndOfStream() && !flushing_);
     });
     if (!moved && give_up) {
       lock.unlock();

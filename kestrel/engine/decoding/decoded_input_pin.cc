@@ -60,7 +60,9 @@ STDMETHODIMP DecodedInputPin::Receive(IMediaSample* sample) {
       collector_->SetFailed();
       return hr;
     }
-    if (stop < 0)
+    // Audio that ends at or before the segment start (a splitter starts a
+    // seek at a block before its target) is not part of what was asked for.
+    if (stop <= 0)
       return S_OK;
   }
   // Not under the filter lock: the graph runs the filter (which takes that

@@ -437,6 +437,9 @@ HRESULT GraphBuilder::BuildDecodingGraph(IBaseFilter* source,
       break;
     }
   }
+  // The splitter's pins go before the graph: a splitter may delete its
+  // output pins when the graph disconnects it.
+  outputs.clear();
   if (FAILED(hr)) {
     Reset();
     return hr;
