@@ -69,13 +69,8 @@ bool AudioDeviceList::CreateRenderer(int index, IBaseFilter** out) const {
   if (!out)
     return false;
   *out = nullptr;
-  if (devices_.empty() && index == 0) {
-    return SUCCEEDED(CoCreateInstance(
-               CLSID_DSoundRender, nullptr,
-               CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-               reinterpret_cast<void**>(out))) &&
-           *out;
-  }
+  if (devices_.empty() && index == 0)
+    return CreateDefaultRenderer(out);
   if (index < 0 || index >= count())
     return false;
   IMoniker* moniker = devices_[static_cast<size_t>(index)].moniker.get();
@@ -83,6 +78,18 @@ bool AudioDeviceList::CreateRenderer(int index, IBaseFilter** out) const {
     return false;
   return SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                          reinterpret_cast<void**>(out))) &&
+         *out;
+}
+
+// static
+bool AudioDeviceList::CreateDefaultRenderer(IBaseFilter** out) {
+  if (!out)
+    return false;
+  *out = nullptr;
+  return SUCCEEDED(CoCreateInstance(
+             CLSID_DSoundRender, nullptr,
+             CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+             reinterpret_cast<void**>(out))) &&
          *out;
 }
 

@@ -40,6 +40,10 @@ class AudioDeviceList {
   // An empty list serves index 0 with the system DirectSound renderer.
   bool CreateRenderer(int index, IBaseFilter** out) const;
 
+  // The renderer of "Default DirectSound Device", the system list's first
+  // entry (and what an empty list serves), without listing the devices.
+  static bool CreateDefaultRenderer(IBaseFilter** out);
+
   // The audio renderer devices of the system device enumerator, in its
   // order; empty when it cannot be had. Any thread, in COM or not.
   static std::vector<Device> EnumerateSystemDevices();

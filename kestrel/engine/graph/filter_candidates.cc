@@ -186,14 +186,23 @@ int AudioRendererCandidates::DeviceIndexForCursor(int cursor,
 }
 
 HRESULT AudioRendererCandidates::Next(IBaseFilter** out) {
-  const AudioDeviceList* devices =
-      devices_ ? devices_ : AudioDeviceList::GetInstance();
-  const int count = devices->count();
-  if (!out || cursor_ >= std::max(count, 1))
+  if (!out)
     return S_FALSE;
   const int selected =
       devices_ ? selected_
                : GlobalPlayerConfig::GetInstance()->selected_audio_device();
+  // With no device chosen the system list's first device is tried first,
+  // and it is always the default one: the devices are listed (which loads
+  // the sound system's configuration) only when that one fails.
+  if (!devices_ && cursor_ == 0 && selected <= 0) {
+    ++cursor_;
+    return AudioDeviceList::CreateDefaultRenderer(out) ? S_OK : E_FAIL;
+  }
+  const AudioDeviceList* devices =
+      devices_ ? devices_ : AudioDeviceList::GetInstance();
+  const int count = devices->count();
+  if (cursor_ >= std::max(count, 1))
+    return S_FALSE;
   const int index = DeviceIndexForCursor(cursor_++, selected, count);
   return devices->CreateRenderer(index, out) ? S_OK : E_FAIL;
 }

@@ -3,6 +3,7 @@
 
 #include "kestrel/engine/player/core_player.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -101,9 +102,23 @@ std::string Mp3(const std::string& name, int milliseconds) {
   return MakeMp3File(name, 44100, 2, milliseconds, 128);
 }
 
+bool SoundSystemMapped() {
+  void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (handle)
+    dlclose(handle);
+  return handle != nullptr;
+}
+
 TEST_F(CorePlayerTest, FilePlaysToTheEnd) {
+  // Seen only when no earlier test of this process loaded it.
+  const bool sound_system_was_mapped = SoundSystemMapped();
   OpenFile(Mp3("play.mp3", 700), 7);
   ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
+  // With no device chosen, the default device plays without the devices
+  // being listed: the null output never loads the sound system.
+  if (!sound_system_was_mapped) {
+    EXPECT_FALSE(SoundSystemMapped());
+  }
   // The open's own stop of the previous medium comes first.
   const Names states = sink_.StateNames();
   ASSERT_GE(states.size(), 6u);
