@@ -279,13 +279,18 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 30000));
   client_->SyncCancelRequest(held);
 
+  // Cancelled long before its answer would come.
   Fault delay;
   delay.kind = FaultKind::kDelay;
-  delay.delay_ms = 200;
+  delay.delay_ms = 5000;
   standin_.AddFault("/echo", delay);
-  client_->CancelRequest(Send(2, "http://mini.qirvo.net/echo"));
+  int64_t slow = Send(2, "http://mini.qirvo.net/echo");
+  // Faults go to requests in the order they arrive.
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 2, 30000));
+  client_->CancelRequest(slow);
 
   // A callback released before the answer.
+  delay.delay_ms = 200;
   standin_.AddFault("/echo", delay);
   auto request = std::make_shared<PlainRequest>("http://mini.qirvo.net/echo");
   auto released = std::make_shared<CountingCallback>();
