@@ -275,6 +275,19 @@ TEST_F(HttpClientTest, CancelEndsATransferThatReceivesNothing) {
             std::chrono::seconds(5));
 }
 
+TEST_F(HttpClientTest, DestroyingTheClientEndsAHangingTransfer) {
+  Fault never;
+  never.kind = FaultKind::kNeverAnswer;
+  standin_.AddFault("/echo", never);
+  int64_t id = Start(Get("http://mini.qirvo.net/echo"));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 20000));
+  auto started = std::chrono::steady_clock::now();
+  client_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(5));
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(id).outcome->result);
+}
+
 TEST_F(HttpClientTest, WorkersGrowToSixtyThreeThenShareByPendingCount) {
   Fault never;
   never.kind = FaultKind::kNeverAnswer;
