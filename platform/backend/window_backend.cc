@@ -18,6 +18,14 @@ WindowBackend* ChooseBackend() {
 
 }  // namespace
 
+std::vector<MonitorDescription> WindowBackend::Monitors() const {
+  // One full-HD monitor with a taskbar along the bottom.
+  MonitorDescription monitor;
+  monitor.monitor = {0, 0, 1920, 1080};
+  monitor.work = {0, 0, 1920, 1040};
+  return {monitor};
+}
+
 WindowBackend& CurrentWindowBackend() {
   if (WindowBackend* testing = g_testing_backend.load())
     return *testing;

@@ -13,6 +13,7 @@
 #define PLATFORM_BACKEND_WINDOW_BACKEND_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 #include "platform/user.h"
@@ -31,6 +32,12 @@ struct WindowPresentation {
   DWORD exstyle = 0;
 };
 
+// A monitor: its rectangle and work area, in screen coordinates.
+struct MonitorDescription {
+  RECT monitor = {};
+  RECT work = {};
+};
+
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
@@ -41,6 +48,14 @@ class WindowBackend {
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
   virtual void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) = 0;
+  // The window's rectangle, styles (WS_VISIBLE among them) changed.
+  virtual void WindowChanged(const WindowPresentation& window) {}
+  // The top-level windows, topmost first.
+  virtual void StackChanged(const std::vector<HWND>& topmost_first) {}
+  // New pixels: painting ended, or a layered window was updated.
+  virtual void ContentChanged(HWND hwnd) {}
+  // The monitors, the primary first; never empty.
+  virtual std::vector<MonitorDescription> Monitors() const;
 };
 
 // The process's backend, chosen at the first call and kept: headless when

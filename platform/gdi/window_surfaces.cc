@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/gdi/gdi_object.h"
 #include "platform/sysinfo.h"
 #include "platform/user/user_internal.h"
 
@@ -38,6 +39,13 @@ std::shared_ptr<Bitmap> SurfaceForWindow(HWND hwnd) {
   if (!surface || surface->width() != width || surface->height() != height)
     surface = Bitmap::Create(width, height, 32, true, false);
   return surface;
+}
+
+void ForgetWindowSurface(HWND hwnd) {
+  if (!hwnd)
+    return;
+  std::lock_guard<std::mutex> hold(GdiLock());
+  Surfaces().erase(hwnd);
 }
 
 }  // namespace gdi

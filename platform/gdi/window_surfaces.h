@@ -15,6 +15,9 @@ namespace gdi {
 // The window's surface (hwnd NULL: the desktop's); null for a window that
 // does not exist. Called under GdiLock().
 std::shared_ptr<Bitmap> SurfaceForWindow(HWND hwnd);
+// Drops a destroyed window's surface (takes GdiLock(); never call it under
+// UserLock()).
+void ForgetWindowSurface(HWND hwnd);
 
 }  // namespace gdi
 }  // namespace platform

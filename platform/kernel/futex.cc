@@ -9,7 +9,9 @@
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <time.h>
+
 #include <unistd.h>
+#include <atomic>
 
 #include "platform/types.h"
 
@@ -40,10 +42,19 @@ uint32_t* Addr(const std::atomic<uint32_t>* word) {
 
 }  // namespace
 
+namespace {
+std::atomic<int64_t> g_clock_offset_ns{0};
+}  // namespace
+
 int64_t MonotonicNowNs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec +
+         g_clock_offset_ns.load(std::memory_order_relaxed);
+}
+
+void AdvanceClockForTesting(int64_t nanoseconds) {
+  g_clock_offset_ns.fetch_add(nanoseconds);
 }
 
 int64_t DeadlineFromTimeout(uint32_t milliseconds) {

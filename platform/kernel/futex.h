@@ -17,6 +17,9 @@ namespace kernel {
 
 // Monotonic clock in nanoseconds (CLOCK_MONOTONIC).
 int64_t MonotonicNowNs();
+// Moves MonotonicNowNs (and with it every clock of the layer) forward, for
+// tests that drive time instead of sleeping.
+void AdvanceClockForTesting(int64_t nanoseconds);
 
 // A deadline for a platform time-out in milliseconds: -1 (none) for INFINITE.
 int64_t DeadlineFromTimeout(uint32_t milliseconds);

@@ -56,6 +56,13 @@ void FillSystemInfo(LPSYSTEM_INFO info) {
 
 }  // namespace
 
+namespace platform {
+namespace user {
+// The window code's metrics (monitors, frames, input), platform/user.
+int SystemMetric(int index);
+}  // namespace user
+}  // namespace platform
+
 extern "C" {
 
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
@@ -99,10 +106,12 @@ void PlatformSetScreenSizeProvider(PlatformScreenSizeProvider provider) {
 
 int WINAPI GetSystemMetrics(int index) {
   if (index != SM_CXSCREEN && index != SM_CYSCREEN)
-    return 0;
+    return platform::user::SystemMetric(index);
+  PlatformScreenSizeProvider provider = g_screen_provider.load();
+  if (!provider)
+    return platform::user::SystemMetric(index);  // The primary monitor.
   int width = kDefaultScreenWidth;
   int height = kDefaultScreenHeight;
-  PlatformScreenSizeProvider provider = g_screen_provider.load();
   int provided_width = 0;
   int provided_height = 0;
   if (provider && provider(&provided_width, &provided_height) &&

@@ -628,6 +628,7 @@ class InputWait : public platform::kernel::WaitSource {
 void Remember(MessageQueue* queue, const MSG& m) {
   queue->last_time = m.time;
   queue->last_pt = m.pt;
+  platform::user::NoteRetrievedInput(m);
 }
 
 }  // namespace
@@ -804,30 +805,6 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg,
   *lpMsg = m;
   Remember(queue.get(), m);
   return m.message == WM_QUIT ? FALSE : TRUE;
-}
-
-BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
-  if (!lpMsg)
-    return FALSE;
-  UINT msg = lpMsg->message;
-  if (msg != WM_KEYDOWN && msg != WM_KEYUP && msg != WM_SYSKEYDOWN &&
-      msg != WM_SYSKEYUP)
-    return FALSE;
-  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
-    WPARAM vk = lpMsg->wParam;
-    wchar_t ch = 0;
-    if (vk >= 'A' && vk <= 'Z')
-      ch = static_cast<wchar_t>(vk - 'A' + 'a');
-    else if (vk >= '0' && vk <= '9')
-      ch = static_cast<wchar_t>(vk);
-    else if (vk == 0x20 || vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B)
-      ch = static_cast<wchar_t>(vk);
-    if (ch) {
-      PostMessageW(lpMsg->hwnd, msg == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch,
-                   lpMsg->lParam);
-    }
-  }
-  return TRUE;
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {

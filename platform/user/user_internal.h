@@ -36,6 +36,12 @@
 #include "platform/user.h"
 
 namespace platform {
+namespace gdi {
+class Region;
+}  // namespace gdi
+}  // namespace platform
+
+namespace platform {
 namespace user {
 
 std::recursive_mutex& UserLock();
@@ -82,6 +88,33 @@ class Window : public Object {
   std::vector<uint8_t> extra;
   bool needs_paint = false;
 
+  // Geometry and state (window_geometry.cc, window_position.cc).
+  RECT client = {};  // The client area in window coordinates.
+  RECT normal = {};  // Restored rectangle, parent coordinates.
+  bool has_normal = false;
+  bool restore_maximized = false;  // Minimised from the maximised state.
+  POINT max_position = {-1, -1};
+  POINT min_position = {-1, -1};
+  bool hidden_by_owner = false;  // Hidden when its owner was minimised.
+
+  // Painting (window_paint.cc): client coordinates; null when valid.
+  std::shared_ptr<gdi::Region> update;
+  bool erase_pending = false;
+  bool internal_paint = false;
+
+  // Shape (SetWindowRgn), window coordinates; null: the whole rectangle.
+  std::shared_ptr<gdi::Region> shape;
+  // Layered content (layered_window.cc): premultiplied ARGB rows.
+  std::shared_ptr<const std::vector<uint32_t>> layered_pixels;
+  int layered_width = 0;
+  int layered_height = 0;
+  BYTE layered_alpha = 255;
+  bool layered_attributes = false;  // SetLayeredWindowAttributes(LWA_ALPHA)
+
+  // Input (mouse_input.cc).
+  DWORD track_flags = 0;          // TME_LEAVE | TME_NONCLIENT armed
+  void* input_context = nullptr;  // IME context associated (ime.cc)
+
   // Destruction progress (owning thread only).
   bool destroying = false;
   bool destroy_sent = false;
@@ -126,6 +159,11 @@ ATOM AddNameAtom(const std::wstring& name);
 // For backends: queues an input message (keyboard or mouse) for the
 // window's thread; the queue reports it with QS_KEY / QS_MOUSE* bits.
 BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+// As PostInputMessage, with the screen point the message was made at.
+BOOL PostInputAt(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT pt);
+// The thread retrieved |msg|: key and mouse messages bring the key state
+// GetKeyState reads up to date (keyboard_input.cc).
+void NoteRetrievedInput(const MSG& msg);
 // For painting: marks the window as needing WM_PAINT (generated when the
 // queue holds nothing else but timers) or clears the mark.
 void SetWindowNeedsPaint(HWND hwnd, bool needs_paint);

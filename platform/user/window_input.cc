@@ -7,6 +7,10 @@ namespace platform {
 namespace user {
 
 BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return PostInputAt(hwnd, msg, wparam, lparam, POINT{0, 0});
+}
+
+BOOL PostInputAt(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT pt) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   std::shared_ptr<MessageQueue> queue =
       window ? QueueOfThread(window->tid) : nullptr;
@@ -20,6 +24,7 @@ BOOL PostInputMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   m.wParam = wparam;
   m.lParam = lparam;
   m.time = GetTickCount();
+  m.pt = pt;
   return queue->Post(m, true) ? TRUE : FALSE;
 }
 

@@ -5,11 +5,14 @@
 #include <algorithm>
 
 #include "platform/backend/window_backend.h"
+#include "platform/gdi/window_surfaces.h"
+#include "platform/input.h"
 #include "platform/kernel/thread_data.h"
 #include "platform/user/ipc_server.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_class.h"
 #include "platform/user/window_directory.h"
+#include "platform/user/window_geometry.h"
 #include "platform/user/window_tree.h"
 
 namespace platform {
@@ -60,11 +63,13 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
           siblings->end());
     if (window->cls)
       --window->cls->window_count;
+    ForgetWindowInput(window->hwnd);
   }
   std::shared_ptr<MessageQueue> queue = QueueOfThread(window->tid);
   if (queue)
     queue->RemoveWindow(window->hwnd);
   ReleaseWindowHandle(window->hwnd);
+  gdi::ForgetWindowSurface(window->hwnd);
   if (IsPresented(*window))
     backend::CurrentWindowBackend().WindowDestroyed(window->hwnd);
 }
@@ -201,13 +206,15 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
     window->cls = cls;
     window->tid = platform::kernel::CurrentTid();
     window->proc = cls->proc;
-    window->style = dwStyle;
+    // Shown after WM_CREATE, as ShowWindow would.
+    window->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
     window->exstyle = dwExStyle;
     window->text = platform::user::TextArg(lpWindowName);
     window->x = X == CW_USEDEFAULT ? 0 : X;
     window->y = X == CW_USEDEFAULT ? 0 : Y;
     window->cx = nWidth == CW_USEDEFAULT ? 0 : nWidth;
     window->cy = nWidth == CW_USEDEFAULT ? 0 : nHeight;
+    window->client = {0, 0, window->cx, window->cy};
     window->instance = hInstance;
     window->extra.assign(static_cast<size_t>(cls->wnd_extra), 0);
     if (parent && (dwStyle & WS_CHILD)) {
@@ -227,6 +234,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
                                       ? platform::user::MessageOnlyWindows()
                                       : platform::user::TopLevelWindows();
     siblings.insert(siblings.begin(), window->hwnd);
+    if (!window->parent && !window->message_only)
+      platform::user::RestackTopLevel(window.get(), HWND_TOP, false);
   }
   platform::user::CurrentQueue();  // the thread has a queue from now on
   HWND hwnd = window->hwnd;
@@ -256,6 +265,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
     RECT rect = {window->x, window->y, window->x + window->cx,
                  window->y + window->cy};
     CallProcOf(window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
+    std::lock_guard<std::recursive_mutex> hold(UserLock());
+    window->client = {rect.left - window->x, rect.top - window->y,
+                      std::max(rect.left, rect.right) - window->x,
+                      std::max(rect.top, rect.bottom) - window->y};
   }
   if (!platform::user::LookupWindow(hwnd) ||
       CallProcOf(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -274,6 +287,16 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
         MAKELPARAM(static_cast<WORD>(window->x), static_cast<WORD>(window->y)));
   if (!platform::user::LookupWindow(hwnd))
     return nullptr;  // destroyed during creation
+  if (dwStyle & WS_VISIBLE) {
+    if (dwStyle & WS_MAXIMIZE)
+      ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    else if (dwStyle & WS_MINIMIZE)
+      ShowWindow(hwnd, SW_SHOWMINIMIZED);
+    else
+      ShowWindow(hwnd, SW_SHOW);
+  }
+  if (!platform::user::LookupWindow(hwnd))
+    return nullptr;
   return hwnd;
 }
 
@@ -300,6 +323,13 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   }
   for (HWND w : owned)
     DestroyWindow(w);
+  // Hidden first: activation and focus move on before WM_DESTROY.
+  if (window->style & WS_VISIBLE)
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                     SWP_HIDEWINDOW);
+  if (GetCapture() == hWnd)
+    ReleaseCapture();
   platform::user::SendDestroy(window);
   platform::user::SendNcDestroy(window);
   return TRUE;

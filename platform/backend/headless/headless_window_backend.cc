@@ -36,6 +36,47 @@ void HeadlessWindowBackend::WindowStyleChanged(HWND hwnd,
   }
 }
 
+void HeadlessWindowBackend::WindowChanged(const WindowPresentation& window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (WindowPresentation* shown = FindLocked(window.hwnd)) {
+    shown->rect = window.rect;
+    shown->style = window.style;
+    shown->exstyle = window.exstyle;
+  }
+}
+
+void HeadlessWindowBackend::StackChanged(
+    const std::vector<HWND>& topmost_first) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<WindowPresentation> stacked;
+  for (HWND hwnd : topmost_first) {
+    if (WindowPresentation* shown = FindLocked(hwnd))
+      stacked.push_back(*shown);
+  }
+  // Windows the list does not name keep their places below.
+  for (const WindowPresentation& shown : screen_) {
+    if (std::find(topmost_first.begin(), topmost_first.end(), shown.hwnd) ==
+        topmost_first.end())
+      stacked.push_back(shown);
+  }
+  screen_.swap(stacked);
+}
+
+std::vector<MonitorDescription> HeadlessWindowBackend::Monitors() const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!monitors_.empty())
+      return monitors_;
+  }
+  return WindowBackend::Monitors();
+}
+
+void HeadlessWindowBackend::SetMonitors(
+    const std::vector<MonitorDescription>& monitors) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  monitors_ = monitors;
+}
+
 std::vector<WindowPresentation> HeadlessWindowBackend::Screen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return screen_;

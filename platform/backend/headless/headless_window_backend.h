@@ -25,6 +25,12 @@ class PLATFORM_EXPORT_FOR_TESTING HeadlessWindowBackend final
   void WindowDestroyed(HWND hwnd) override;
   void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
   void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+  void WindowChanged(const WindowPresentation& window) override;
+  void StackChanged(const std::vector<HWND>& topmost_first) override;
+  std::vector<MonitorDescription> Monitors() const override;
+
+  // Replaces the monitors (empty: the default one).
+  void SetMonitors(const std::vector<MonitorDescription>& monitors);
 
   // The screen: the windows on it, topmost first.
   std::vector<WindowPresentation> Screen() const;
@@ -35,7 +41,8 @@ class PLATFORM_EXPORT_FOR_TESTING HeadlessWindowBackend final
   WindowPresentation* FindLocked(HWND hwnd);
 
   mutable std::mutex mutex_;
-  std::vector<WindowPresentation> screen_;  // Topmost first.
+  std::vector<WindowPresentation> screen_;    // Topmost first.
+  std::vector<MonitorDescription> monitors_;  // Empty: the default.
 };
 
 }  // namespace backend

@@ -6,10 +6,12 @@
 #define PLATFORM_PLATFORM_H_
 
 #include "platform/com.h"
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/guid.h"
+#include "platform/input.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/moniker.h"
@@ -19,5 +21,6 @@
 #include "platform/sysinfo.h"
 #include "platform/types.h"
 #include "platform/user.h"
+#include "platform/window_manager.h"
 
 #endif  // PLATFORM_PLATFORM_H_

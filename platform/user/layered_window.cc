@@ -1,0 +1,182 @@
+// Layered windows (UpdateLayeredWindow, SetLayeredWindowAttributes) and
+// window shapes (SetWindowRgn).
+
+#include <vector>
+
+#include "platform/backend/window_backend.h"
+#include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/region.h"
+#include "platform/user/window_geometry.h"
+
+using platform::user::UserLock;
+using platform::user::Window;
+using platform::user::WindowOrError;
+
+namespace {
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
+                                HDC hdcDst,
+                                POINT* pptDst,
+                                SIZE* psize,
+                                HDC hdcSrc,
+                                POINT* pptSrc,
+                                COLORREF crKey,
+                                BLENDFUNCTION* pblend,
+                                DWORD dwFlags) {
+  std::shared_ptr<Window> window = WindowOrError(hWnd);
+  if (!window)
+    return FALSE;
+  if (dwFlags & ULW_COLORKEY) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  SIZE size;
+  POINT pos;
+  {
+    Hold hold(UserLock());
+    if (!(window->exstyle & WS_EX_LAYERED) || window->layered_attributes) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    size = psize ? *psize : SIZE{window->cx, window->cy};
+    pos = pptDst ? *pptDst : POINT{window->x, window->y};
+  }
+  if (size.cx < 0 || size.cy < 0 || ((dwFlags & ULW_ALPHA) && !pblend)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<std::vector<uint32_t>> pixels;
+  if (hdcSrc) {
+    POINT from = pptSrc ? *pptSrc : POINT{0, 0};
+    bool per_pixel = (dwFlags & ULW_ALPHA) && pblend &&
+                     (pblend->AlphaFormat & AC_SRC_ALPHA) &&
+                     !(dwFlags & ULW_OPAQUE);
+    std::lock_guard<std::mutex> hold(platform::gdi::GdiLock());
+    auto dc = platform::gdi::DcOrError(hdcSrc);
+    if (!dc)
+      return FALSE;
+    const std::shared_ptr<platform::gdi::Bitmap>& bitmap = dc->surface();
+    if (!bitmap || bitmap->bits_per_pixel() != 32 || from.x < 0 || from.y < 0 ||
+        from.x + size.cx > bitmap->width() ||
+        from.y + size.cy > bitmap->height()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    pixels = std::make_shared<std::vector<uint32_t>>(
+        static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+    for (LONG y = 0; y < size.cy; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(bitmap->Row(from.y + y)) + from.x;
+      for (LONG x = 0; x < size.cx; ++x) {
+        uint32_t p = row[x];
+        // Without source alpha the pixels are opaque.
+        (*pixels)[static_cast<size_t>(y) * size.cx + x] =
+            per_pixel ? p : (p | 0xFF000000u);
+      }
+    }
+  }
+  bool moved, sized;
+  {
+    Hold hold(UserLock());
+    if (pixels) {
+      window->layered_pixels = pixels;
+      window->layered_width = size.cx;
+      window->layered_height = size.cy;
+    }
+    window->layered_alpha =
+        (dwFlags & ULW_ALPHA) && pblend ? pblend->SourceConstantAlpha : 255;
+    moved = pos.x != window->x || pos.y != window->y;
+    sized = size.cx != window->cx || size.cy != window->cy;
+  }
+  if (moved || sized) {
+    SetWindowPos(hWnd, nullptr, pos.x, pos.y, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) |
+                     (sized ? 0 : SWP_NOSIZE));
+  }
+  platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
+  return TRUE;
+}
+
+BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,
+                                       COLORREF crKey,
+                                       BYTE bAlpha,
+                                       DWORD dwFlags) {
+  std::shared_ptr<Window> window = WindowOrError(hwnd);
+  if (!window)
+    return FALSE;
+  if (dwFlags & LWA_COLORKEY) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  {
+    Hold hold(UserLock());
+    if (!(window->exstyle & WS_EX_LAYERED)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    window->layered_attributes = true;
+    window->layered_pixels.reset();
+    window->layered_alpha = (dwFlags & LWA_ALPHA) ? bAlpha : 255;
+  }
+  platform::backend::CurrentWindowBackend().ContentChanged(hwnd);
+  return TRUE;
+}
+
+int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw) {
+  std::shared_ptr<Window> window = WindowOrError(hWnd);
+  if (!window)
+    return 0;
+  std::shared_ptr<platform::gdi::Region> shape;
+  if (hRgn) {
+    shape = std::make_shared<platform::gdi::Region>();
+    {
+      std::lock_guard<std::mutex> hold(platform::gdi::GdiLock());
+      auto region = platform::gdi::LookupObjectAs<platform::gdi::Region>(
+          hRgn, platform::gdi::GdiKind::kRegion);
+      if (!region) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+      }
+      shape->Combine(*region, nullptr, RGN_COPY);
+    }
+    // The window owns the region from now on.
+    DeleteObject(hRgn);
+  }
+  {
+    Hold hold(UserLock());
+    window->shape = shape;
+  }
+  if (bRedraw)
+    platform::user::InvalidateAll(window, true);
+  platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
+  return 1;
+}
+
+int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn) {
+  std::shared_ptr<Window> window = WindowOrError(hWnd);
+  if (!window)
+    return ERROR;
+  std::shared_ptr<platform::gdi::Region> shape;
+  {
+    Hold hold(UserLock());
+    shape = window->shape;
+  }
+  if (!shape)
+    return ERROR;
+  std::lock_guard<std::mutex> hold(platform::gdi::GdiLock());
+  auto region = platform::gdi::LookupObjectAs<platform::gdi::Region>(
+      hRgn, platform::gdi::GdiKind::kRegion);
+  if (!region)
+    return ERROR;
+  region->Combine(*shape, nullptr, RGN_COPY);
+  return region->Complexity();
+}
+
+}  // extern "C"
