@@ -17,7 +17,8 @@ namespace platform {
 namespace user {
 
 // The modal loop of WM_SYSCOMMAND SC_SIZE/SC_MOVE (size_move_loop.cc).
-void RunSizeMoveLoop(HWND hwnd, int edge);
+// |press|: the screen point the drag starts from (0: the pointer's).
+void RunSizeMoveLoop(HWND hwnd, int edge, LPARAM press);
 
 namespace {
 
@@ -311,10 +312,11 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd,
           SendMessageW(hWnd, WM_CLOSE, 0, 0);
           break;
         case SC_SIZE:
-          platform::user::RunSizeMoveLoop(hWnd, static_cast<int>(wParam & 0xF));
+          platform::user::RunSizeMoveLoop(hWnd, static_cast<int>(wParam & 0xF),
+                                          lParam);
           break;
         case SC_MOVE:
-          platform::user::RunSizeMoveLoop(hWnd, 0);
+          platform::user::RunSizeMoveLoop(hWnd, 0, lParam);
           break;
         case SC_MAXIMIZE:
           ShowWindow(hWnd, SW_MAXIMIZE);

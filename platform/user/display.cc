@@ -31,19 +31,19 @@ bool MonitorIndex(HMONITOR monitor, size_t count, size_t* index) {
   return true;
 }
 
-LONG Overlap(const RECT& a, const RECT& b) {
-  LONG w = std::min(a.right, b.right) - std::max(a.left, b.left);
-  LONG h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+int64_t Overlap(const RECT& a, const RECT& b) {
+  int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-LONG DistanceSquared(const RECT& r, POINT pt) {
-  LONG dx = pt.x < r.left     ? r.left - pt.x
-            : pt.x >= r.right ? pt.x - r.right + 1
-                              : 0;
-  LONG dy = pt.y < r.top       ? r.top - pt.y
-            : pt.y >= r.bottom ? pt.y - r.bottom + 1
-                               : 0;
+int64_t DistanceSquared(const RECT& r, POINT pt) {
+  int64_t dx = pt.x < r.left     ? r.left - pt.x
+               : pt.x >= r.right ? pt.x - r.right + 1
+                                 : 0;
+  int64_t dy = pt.y < r.top       ? r.top - pt.y
+               : pt.y >= r.bottom ? pt.y - r.bottom + 1
+                                  : 0;
   return dx * dx + dy * dy;
 }
 
@@ -77,9 +77,9 @@ std::vector<MonitorRecord> CurrentMonitors() {
 size_t NearestMonitor(const std::vector<MonitorRecord>& monitors,
                       const RECT& rect) {
   size_t best = 0;
-  LONG best_overlap = -1;
+  int64_t best_overlap = -1;
   for (size_t i = 0; i < monitors.size(); ++i) {
-    LONG overlap = Overlap(monitors[i].monitor, rect);
+    int64_t overlap = Overlap(monitors[i].monitor, rect);
     if (overlap > best_overlap) {
       best_overlap = overlap;
       best = i;
@@ -88,9 +88,9 @@ size_t NearestMonitor(const std::vector<MonitorRecord>& monitors,
   if (best_overlap > 0)
     return best;
   POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  LONG best_distance = -1;
+  int64_t best_distance = -1;
   for (size_t i = 0; i < monitors.size(); ++i) {
-    LONG distance = DistanceSquared(monitors[i].monitor, centre);
+    int64_t distance = DistanceSquared(monitors[i].monitor, centre);
     if (best_distance < 0 || distance < best_distance) {
       best_distance = distance;
       best = i;

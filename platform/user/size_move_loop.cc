@@ -10,24 +10,31 @@
 namespace platform {
 namespace user {
 
-void RunSizeMoveLoop(HWND hwnd, int edge) {
+void RunSizeMoveLoop(HWND hwnd, int edge, LPARAM press) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window)
     return;
+  // The drag starts where the button went down (or the pointer is now).
+  POINT origin;
+  {
+    std::lock_guard<std::recursive_mutex> hold(UserLock());
+    origin = Input().cursor;
+  }
+  if (press)
+    origin = {GET_X_LPARAM(press), GET_Y_LPARAM(press)};
+  // The pointer belongs to the loop from the start.
+  SetCapture(hwnd);
   SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   MINMAXINFO mmi;
   RECT start;
-  POINT origin;
   {
     std::lock_guard<std::recursive_mutex> hold(UserLock());
     mmi = DefaultMinMaxInfo(*window, nullptr);
     start = {window->x, window->y, window->x + window->cx,
              window->y + window->cy};
-    origin = Input().cursor;
   }
   if (edge)
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-  SetCapture(hwnd);
   MSG msg;
   for (;;) {
     if (!LookupWindow(hwnd) || GetCapture() != hwnd)

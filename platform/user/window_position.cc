@@ -222,6 +222,7 @@ bool SetWindowPosImpl(HWND hwnd,
   bool showing = (flags & SWP_SHOWWINDOW) != 0;
   bool hiding = (flags & SWP_HIDEWINDOW) != 0;
   bool client_sized, client_moved;
+  std::vector<HWND> owned_moved;
   {
     Hold hold(UserLock());
     client_sized = new_client.right - new_client.left !=
@@ -240,10 +241,12 @@ bool SetWindowPosImpl(HWND hwnd,
     if (hiding)
       window->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (!(flags & SWP_NOZORDER)) {
-      if (top_level)
+      if (top_level) {
         RestackTopLevel(window.get(), wp.hwndInsertAfter,
                         !(flags & SWP_NOOWNERZORDER));
-      else if (window->parent)
+        if (!(flags & SWP_NOOWNERZORDER))
+          owned_moved = OwnedChain(hwnd);
+      } else if (window->parent)
         RestackChild(window.get(), wp.hwndInsertAfter);
     }
   }
@@ -266,8 +269,14 @@ bool SetWindowPosImpl(HWND hwnd,
     if (can_activate)
       ActivateWindow(hwnd, WA_ACTIVE);
   }
-  if (showing && !(flags & SWP_NOREDRAW)) {
+  bool frame_shown;
+  {
+    Hold hold(UserLock());
+    frame_shown = (flags & SWP_FRAMECHANGED) && IsShown(*window);
+  }
+  if ((showing || frame_shown) && !(flags & SWP_NOREDRAW))
     SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  if (showing && !(flags & SWP_NOREDRAW)) {
     InvalidateAll(window, true);
   } else if ((sized || client_sized) && !hiding) {
     bool shown;
@@ -281,26 +290,50 @@ bool SetWindowPosImpl(HWND hwnd,
   if (!LookupWindow(hwnd))
     return true;
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  // Owned windows brought along hear of their new place.
+  for (HWND moved : owned_moved) {
+    WINDOWPOS owned_wp = {moved,
+                          hwnd,
+                          0,
+                          0,
+                          0,
+                          0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE |
+                              SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE};
+    if (!LookupWindow(moved))
+      continue;
+    SendMessageW(moved, WM_WINDOWPOSCHANGING, 0,
+                 reinterpret_cast<LPARAM>(&owned_wp));
+    SendMessageW(moved, WM_WINDOWPOSCHANGED, 0,
+                 reinterpret_cast<LPARAM>(&owned_wp));
+  }
   if (hiding) {
-    bool lost_active;
+    bool lost_active, capture;
     {
       Hold hold(UserLock());
       lost_active = Input().active == hwnd;
-      InputState& input = Input();
-      // The focus inside a hidden window goes.
-      for (HWND at = input.focus; at;) {
-        if (at == hwnd) {
-          input.focus = nullptr;
-          break;
-        }
+      capture = Input().capture == hwnd;
+    }
+    if (capture)
+      ReleaseCapture();
+    if (lost_active)
+      ActivateNextAfter(hwnd);
+    // A focus still inside the hidden window goes.
+    HWND focus;
+    {
+      Hold hold(UserLock());
+      focus = Input().focus;
+      bool inside = false;
+      for (HWND at = focus; at && !inside;) {
+        inside = at == hwnd;
         std::shared_ptr<Window> up = LookupWindow(at);
         at = up ? up->parent : nullptr;
       }
-      if (input.capture == hwnd)
-        input.capture = nullptr;
+      if (!inside)
+        focus = nullptr;
     }
-    if (lost_active)
-      ActivateNextAfter(hwnd);
+    if (focus)
+      SetFocus(nullptr);
   }
   return true;
 }
@@ -417,7 +450,10 @@ bool Restore(const std::shared_ptr<Window>& window, bool activate) {
       RememberNormal(window.get());
     normal = window->normal;
     window->style &= ~static_cast<DWORD>(WS_MINIMIZE);
-    if (!to_maximized)
+    // Back to maximised: the normal rectangle stays the one kept.
+    if (to_maximized)
+      window->style |= WS_MAXIMIZE;
+    else
       window->style &= ~static_cast<DWORD>(WS_MAXIMIZE);
   }
   bool ok;
