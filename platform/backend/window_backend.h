@@ -38,7 +38,7 @@ struct MonitorDescription {
   RECT work = {};
 };
 
-class WindowBackend {
+class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
  public:
   virtual ~WindowBackend() = default;
 

@@ -35,8 +35,12 @@ class RecordingWindows {
               DWORD exstyle,
               RECT rect,
               HWND parent = nullptr);
-  // Only these messages are kept (empty: all).
-  void Watch(std::set<UINT> messages) { watched_ = std::move(messages); }
+  // Only these messages are kept from now on (empty: all); the log is
+  // emptied.
+  void Watch(std::set<UINT> messages) {
+    watched_ = std::move(messages);
+    log_.clear();
+  }
   void Clear() { log_.clear(); }
   const std::vector<Recorded>& log() const { return log_; }
   // "label:NAME" for each record, the message by its name.

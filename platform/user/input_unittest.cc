@@ -1,0 +1,289 @@
+// A person's mouse and keyboard through the headless backend: hit testing,
+// click activation, double clicks, leave tracking, the wheel, key messages,
+// key state and the characters TranslateMessage makes.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/headless.h"
+#include "platform/user/window_test_util.h"
+
+namespace platform {
+namespace user {
+namespace {
+
+// The characters (WM_CHAR, WM_DEADCHAR, WM_SYSCHAR) the window got.
+std::wstring Typed(const RecordingWindows& windows, UINT message = WM_CHAR) {
+  std::wstring typed;
+  for (const Recorded& r : windows.log()) {
+    if (r.message == message)
+      typed.push_back(static_cast<wchar_t>(r.wparam));
+  }
+  return typed;
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hwnd_ = windows_.Create("a", WS_POPUP, 0, {0, 0, 100, 100});
+    ShowWindow(hwnd_, SW_SHOW);
+    ASSERT_EQ(hwnd_, GetFocus());
+    RecordingWindows::Pump();
+    windows_.Clear();
+  }
+  void TearDown() override {
+    if (GetKeyState(VK_CAPITAL) & 1) {
+      PlatformHeadlessKey(VK_CAPITAL, TRUE);
+      PlatformHeadlessKey(VK_CAPITAL, FALSE);
+    }
+    PlatformHeadlessSetKeyboard("us");
+    RecordingWindows::Pump();
+  }
+
+  RecordingWindows windows_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(KeyboardTest, ShiftCapsLockDigitsAndPunctuationArriveAsTheRightChars) {
+  windows_.Watch({WM_CHAR});
+  const std::wstring text = L"Hello, World! 1+2=3; a_b \"q\" <x> [y] {z} ~`|\\?/";
+  ASSERT_TRUE(PlatformHeadlessType(text.c_str()));
+  RecordingWindows::Pump();
+  EXPECT_EQ(text, Typed(windows_));
+
+  // Caps Lock turns letters only; Shift under Caps Lock makes lower case.
+  windows_.Clear();
+  PlatformHeadlessKey(VK_CAPITAL, TRUE);
+  PlatformHeadlessKey(VK_CAPITAL, FALSE);
+  for (UINT vk : {UINT{'A'}, UINT{'1'}, UINT{VK_OEM_MINUS}}) {
+    PlatformHeadlessKey(vk, TRUE);
+    PlatformHeadlessKey(vk, FALSE);
+  }
+  PlatformHeadlessKey(VK_SHIFT, TRUE);
+  for (UINT vk : {UINT{'B'}, UINT{'2'}, UINT{VK_OEM_2}}) {
+    PlatformHeadlessKey(vk, TRUE);
+    PlatformHeadlessKey(vk, FALSE);
+  }
+  PlatformHeadlessKey(VK_SHIFT, FALSE);
+  RecordingWindows::Pump();
+  EXPECT_EQ(L"A1-b@?", Typed(windows_));
+  EXPECT_EQ(1, GetKeyState(VK_CAPITAL) & 1);
+
+  // Typing under Caps Lock still gives the text as written.
+  windows_.Clear();
+  ASSERT_TRUE(PlatformHeadlessType(L"MiXeD 9("));
+  RecordingWindows::Pump();
+  EXPECT_EQ(L"MiXeD 9(", Typed(windows_));
+
+  // Control keys and Ctrl combinations.
+  windows_.Clear();
+  PlatformHeadlessKey(VK_CONTROL, TRUE);
+  PlatformHeadlessKey('C', TRUE);
+  PlatformHeadlessKey('C', FALSE);
+  PlatformHeadlessKey(VK_CONTROL, FALSE);
+  for (UINT vk : {VK_RETURN, VK_BACK, VK_TAB, VK_ESCAPE, VK_LEFT}) {
+    PlatformHeadlessKey(vk, TRUE);
+    PlatformHeadlessKey(vk, FALSE);
+  }
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::wstring{3, L'\r', 8, L'\t', 27}), Typed(windows_));
+  EXPECT_FALSE(PlatformHeadlessType(L"中"));  // Not on this keyboard.
+}
+
+TEST_F(KeyboardTest, DeadKeysOfTheInternationalLayout) {
+  ASSERT_TRUE(PlatformHeadlessSetKeyboard("us-intl"));
+  windows_.Watch({WM_CHAR, WM_DEADCHAR});
+  ASSERT_TRUE(PlatformHeadlessType(L"café naïve à ñ ^"));
+  RecordingWindows::Pump();
+  EXPECT_EQ(L"café naïve à ñ ^", Typed(windows_));
+  EXPECT_EQ(L"'\"`~^", Typed(windows_, WM_DEADCHAR));
+  // An accent that does not combine gives itself, then the letter.
+  windows_.Clear();
+  PlatformHeadlessKey(VK_OEM_3, TRUE);
+  PlatformHeadlessKey(VK_OEM_3, FALSE);
+  PlatformHeadlessKey('X', TRUE);
+  PlatformHeadlessKey('X', FALSE);
+  RecordingWindows::Pump();
+  EXPECT_EQ(L"`x", Typed(windows_));
+}
+
+TEST_F(KeyboardTest, AltMakesSystemKeysAndAltF4Closes) {
+  windows_.Watch({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP,
+                  WM_SYSCHAR, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY});
+  PlatformHeadlessKey(VK_MENU, TRUE);
+  PlatformHeadlessKey('X', TRUE);
+  // The state tables agree with the messages: GetAsyncKeyState at once,
+  // GetKeyState once the message was retrieved.
+  EXPECT_TRUE(GetAsyncKeyState(VK_MENU) & 0x8000);
+  EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
+  RecordingWindows::Pump();
+  EXPECT_TRUE(GetKeyState(VK_MENU) & 0x8000);
+  EXPECT_TRUE(GetKeyState('X') & 0x8000);
+  BYTE keys[256];
+  ASSERT_TRUE(GetKeyboardState(keys));
+  EXPECT_TRUE(keys[VK_LMENU] & 0x80);
+  PlatformHeadlessKey('X', FALSE);
+  PlatformHeadlessKey(VK_F4, TRUE);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{
+                "a:WM_SYSKEYDOWN", "a:WM_SYSKEYDOWN", "a:WM_SYSCHAR",
+                "a:WM_SYSKEYUP", "a:WM_SYSKEYDOWN", "a:WM_SYSCOMMAND",
+                "a:WM_CLOSE", "a:WM_DESTROY"}),
+            windows_.Names());
+  EXPECT_EQ(static_cast<WPARAM>('x'), windows_.log()[2].wparam);
+  EXPECT_TRUE(HIWORD(windows_.log()[1].lparam) & KF_ALTDOWN);
+  EXPECT_FALSE(IsWindow(hwnd_));
+  PlatformHeadlessKey(VK_F4, FALSE);
+  PlatformHeadlessKey(VK_MENU, FALSE);
+  EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
+}
+
+class MouseTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RecordingWindows::Pump(); }
+};
+
+TEST_F(MouseTest, HitTestPassesTransparentPartsToTheWindowBelow) {
+  RecordingWindows windows;
+  HWND below = windows.Create("below", WS_POPUP, 0, {0, 0, 200, 200});
+  HWND above = windows.Create("above", WS_POPUP, 0, {50, 50, 150, 150});
+  ShowWindow(below, SW_SHOWNOACTIVATE);
+  ShowWindow(above, SW_SHOWNOACTIVATE);
+  windows.Answer(above, WM_NCHITTEST, HTTRANSPARENT);
+  windows.Watch({WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE,
+                 WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_TRUE(PlatformHeadlessClick(60, 70, VK_LBUTTON));
+  RecordingWindows::Pump();
+  // The move, the press (activating and raising the window below) and the
+  // release (the raised window is asked alone), then the queued messages.
+  EXPECT_EQ((std::vector<std::string>{
+                "above:WM_NCHITTEST", "below:WM_NCHITTEST",
+                "below:WM_SETCURSOR", "above:WM_NCHITTEST",
+                "below:WM_NCHITTEST", "below:WM_MOUSEACTIVATE",
+                "below:WM_SETCURSOR", "below:WM_NCHITTEST",
+                "below:WM_SETCURSOR", "below:WM_LBUTTONDOWN",
+                "below:WM_LBUTTONUP"}),
+            windows.Names());
+  // Client coordinates and the buttons held.
+  const Recorded& down = windows.log()[9];
+  EXPECT_EQ(60, GET_X_LPARAM(down.lparam));
+  EXPECT_EQ(70, GET_Y_LPARAM(down.lparam));
+  EXPECT_EQ(static_cast<WPARAM>(MK_LBUTTON), down.wparam);
+  EXPECT_EQ(below, GetActiveWindow());
+  EXPECT_EQ(below, WindowFromPoint(POINT{60, 70}));
+}
+
+TEST_F(MouseTest, ClickActivationAndItsAnswers) {
+  RecordingWindows windows;
+  HWND a = windows.Create("a", WS_POPUP, 0, {0, 0, 100, 100});
+  HWND b = windows.Create("b", WS_POPUP, 0, {200, 0, 300, 100});
+  ShowWindow(a, SW_SHOW);
+  ShowWindow(b, SW_SHOWNOACTIVATE);
+  windows.Watch({WM_ACTIVATE, WM_LBUTTONDOWN});
+  windows.Answer(b, WM_MOUSEACTIVATE, MA_NOACTIVATEANDEAT);
+  PlatformHeadlessClick(250, 50, VK_LBUTTON);
+  RecordingWindows::Pump();
+  EXPECT_EQ(a, GetActiveWindow());  // Not activated, the press eaten.
+  EXPECT_EQ((std::vector<std::string>{}), windows.Names());
+
+  windows.Answer(a, WM_MOUSEACTIVATE, MA_ACTIVATE);
+  ShowWindow(b, SW_SHOW);  // b active now
+  windows.Clear();
+  PlatformHeadlessClick(50, 50, VK_LBUTTON);
+  RecordingWindows::Pump();
+  EXPECT_EQ(a, GetActiveWindow());
+  ASSERT_EQ(3u, windows.log().size());
+  EXPECT_EQ("b:WM_ACTIVATE", windows.Names()[0]);
+  EXPECT_EQ("a:WM_ACTIVATE", windows.Names()[1]);
+  EXPECT_EQ(static_cast<WPARAM>(WA_CLICKACTIVE),
+            LOWORD(windows.log()[1].wparam));
+  EXPECT_EQ("a:WM_LBUTTONDOWN", windows.Names()[2]);
+}
+
+TEST_F(MouseTest, DoubleClicksOnlyForClassesThatAskAndLeaveOnceArmed) {
+  RecordingWindows plain;
+  HWND p = plain.Create("plain", WS_POPUP, 0, {0, 0, 100, 100});
+  ShowWindow(p, SW_SHOW);
+  plain.Watch({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+  PlatformHeadlessClick(10, 10, VK_LBUTTON);
+  PlatformHeadlessClick(11, 10, VK_LBUTTON);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{"plain:WM_LBUTTONDOWN",
+                                      "plain:WM_LBUTTONDOWN"}),
+            plain.Names());
+  DestroyWindow(p);
+
+  RecordingWindows dbl(CS_DBLCLKS);
+  HWND d = dbl.Create("dbl", WS_POPUP, 0, {0, 0, 100, 100});
+  ShowWindow(d, SW_SHOW);
+  dbl.Watch({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_MOUSELEAVE});
+  PlatformHeadlessClick(10, 10, VK_LBUTTON);
+  PlatformHeadlessClick(11, 10, VK_LBUTTON);
+  PlatformHeadlessClick(11, 10, VK_LBUTTON);  // A third press starts again.
+  PlatformHeadlessClick(60, 60, VK_LBUTTON);
+  PlatformAdvanceClock(GetDoubleClickTime() + 1);
+  PlatformHeadlessClick(60, 60, VK_LBUTTON);  // Too late.
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{
+                "dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDBLCLK",
+                "dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDOWN",
+                "dbl:WM_LBUTTONDOWN"}),
+            dbl.Names());
+
+  // One WM_MOUSELEAVE per TrackMouseEvent.
+  dbl.Clear();
+  TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, d, 0};
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  PlatformHeadlessMouseMove(500, 500);
+  PlatformHeadlessMouseMove(50, 50);
+  PlatformHeadlessMouseMove(500, 500);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{"dbl:WM_MOUSELEAVE"}), dbl.Names());
+  // Asked while the pointer is away: at once.
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  RecordingWindows::Pump();
+  EXPECT_EQ(2u, dbl.Names().size());
+}
+
+TEST_F(MouseTest, CaptureWheelAndNonClientMessages) {
+  RecordingWindows windows;
+  HWND a = windows.Create("a", WS_POPUP | WS_CAPTION, 0, {0, 0, 200, 200});
+  HWND b = windows.Create("b", WS_POPUP, 0, {300, 0, 400, 100});
+  ShowWindow(b, SW_SHOWNOACTIVATE);
+  ShowWindow(a, SW_SHOW);
+  windows.Watch({WM_MOUSEMOVE, WM_NCMOUSEMOVE, WM_MOUSEWHEEL, WM_NCHITTEST});
+  // The caption is non-client: screen coordinates and the hit code.
+  PlatformHeadlessMouseMove(50, 10);
+  SetCapture(a);
+  // Captured: everything goes to a, as client messages, unasked.
+  PlatformHeadlessMouseMove(350, 50);
+  PlatformHeadlessMouseWheel(-WHEEL_DELTA, FALSE);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{"a:WM_NCHITTEST", "a:WM_NCMOUSEMOVE",
+                                      "a:WM_MOUSEMOVE", "a:WM_MOUSEWHEEL"}),
+            windows.Names());
+  EXPECT_EQ(static_cast<WPARAM>(HTCAPTION), windows.log()[1].wparam);
+  EXPECT_EQ(50, GET_X_LPARAM(windows.log()[1].lparam));
+  POINT client = {350, 50};
+  ScreenToClient(a, &client);
+  EXPECT_EQ(client.x, GET_X_LPARAM(windows.log()[2].lparam));
+  // The wheel: screen coordinates, the delta in the high word.
+  EXPECT_EQ(350, GET_X_LPARAM(windows.log()[3].lparam));
+  EXPECT_EQ(-WHEEL_DELTA, GET_WHEEL_DELTA_WPARAM(windows.log()[3].wparam));
+  ReleaseCapture();
+  POINT pt;
+  GetCursorPos(&pt);
+  EXPECT_EQ(350, pt.x);
+  // ClipCursor keeps the pointer inside.
+  RECT clip = {0, 0, 100, 100};
+  ClipCursor(&clip);
+  PlatformHeadlessMouseMove(500, 500);
+  GetCursorPos(&pt);
+  EXPECT_EQ(99, pt.x);
+  ClipCursor(nullptr);
+}
+
+}  // namespace
+}  // namespace user
+}  // namespace platform
