@@ -29,7 +29,12 @@ constexpr uint32_t kFutex2Private = 128;  // FUTEX2_PRIVATE (FUTEX_PRIVATE_FLAG)
 
 std::atomic<int> g_waitv_state{0};  // 0 unknown, 1 available, -1 missing
 
+// How far tests moved the layer's clock ahead of CLOCK_MONOTONIC.
+std::atomic<int64_t> g_clock_offset_ns{0};
+
+// An absolute deadline on the layer's clock, as the kernel's clock reads it.
 timespec ToTimespec(int64_t ns) {
+  ns -= g_clock_offset_ns.load(std::memory_order_relaxed);
   timespec ts;
   ts.tv_sec = static_cast<time_t>(ns / 1000000000);
   ts.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -40,10 +45,6 @@ uint32_t* Addr(const std::atomic<uint32_t>* word) {
   return reinterpret_cast<uint32_t*>(const_cast<std::atomic<uint32_t>*>(word));
 }
 
-}  // namespace
-
-namespace {
-std::atomic<int64_t> g_clock_offset_ns{0};
 }  // namespace
 
 int64_t MonotonicNowNs() {

@@ -47,7 +47,8 @@ class KeyboardTest : public ::testing::Test {
 
 TEST_F(KeyboardTest, ShiftCapsLockDigitsAndPunctuationArriveAsTheRightChars) {
   windows_.Watch({WM_CHAR});
-  const std::wstring text = L"Hello, World! 1+2=3; a_b \"q\" <x> [y] {z} ~`|\\?/";
+  const std::wstring text =
+      L"Hello, World! 1+2=3; a_b \"q\" <x> [y] {z} ~`|\\?/";
   ASSERT_TRUE(PlatformHeadlessType(text.c_str()));
   RecordingWindows::Pump();
   EXPECT_EQ(text, Typed(windows_));
@@ -109,8 +110,8 @@ TEST_F(KeyboardTest, DeadKeysOfTheInternationalLayout) {
 }
 
 TEST_F(KeyboardTest, AltMakesSystemKeysAndAltF4Closes) {
-  windows_.Watch({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP,
-                  WM_SYSCHAR, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY});
+  windows_.Watch({WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR,
+                  WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY});
   PlatformHeadlessKey(VK_MENU, TRUE);
   PlatformHeadlessKey('X', TRUE);
   // The state tables agree with the messages: GetAsyncKeyState at once,
@@ -126,11 +127,11 @@ TEST_F(KeyboardTest, AltMakesSystemKeysAndAltF4Closes) {
   PlatformHeadlessKey('X', FALSE);
   PlatformHeadlessKey(VK_F4, TRUE);
   RecordingWindows::Pump();
-  EXPECT_EQ((std::vector<std::string>{
-                "a:WM_SYSKEYDOWN", "a:WM_SYSKEYDOWN", "a:WM_SYSCHAR",
-                "a:WM_SYSKEYUP", "a:WM_SYSKEYDOWN", "a:WM_SYSCOMMAND",
-                "a:WM_CLOSE", "a:WM_DESTROY"}),
-            windows_.Names());
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "a:WM_SYSKEYDOWN", "a:WM_SYSKEYDOWN", "a:WM_SYSCHAR", "a:WM_SYSKEYUP",
+          "a:WM_SYSKEYDOWN", "a:WM_SYSCOMMAND", "a:WM_CLOSE", "a:WM_DESTROY"}),
+      windows_.Names());
   EXPECT_EQ(static_cast<WPARAM>('x'), windows_.log()[2].wparam);
   EXPECT_TRUE(HIWORD(windows_.log()[1].lparam) & KF_ALTDOWN);
   EXPECT_FALSE(IsWindow(hwnd_));
@@ -151,20 +152,19 @@ TEST_F(MouseTest, HitTestPassesTransparentPartsToTheWindowBelow) {
   ShowWindow(below, SW_SHOWNOACTIVATE);
   ShowWindow(above, SW_SHOWNOACTIVATE);
   windows.Answer(above, WM_NCHITTEST, HTTRANSPARENT);
-  windows.Watch({WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE,
-                 WM_LBUTTONDOWN, WM_LBUTTONUP});
+  windows.Watch({WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_LBUTTONDOWN,
+                 WM_LBUTTONUP});
   ASSERT_TRUE(PlatformHeadlessClick(60, 70, VK_LBUTTON));
   RecordingWindows::Pump();
   // The move, the press (activating and raising the window below) and the
   // release (the raised window is asked alone), then the queued messages.
-  EXPECT_EQ((std::vector<std::string>{
-                "above:WM_NCHITTEST", "below:WM_NCHITTEST",
-                "below:WM_SETCURSOR", "above:WM_NCHITTEST",
-                "below:WM_NCHITTEST", "below:WM_MOUSEACTIVATE",
-                "below:WM_SETCURSOR", "below:WM_NCHITTEST",
-                "below:WM_SETCURSOR", "below:WM_LBUTTONDOWN",
-                "below:WM_LBUTTONUP"}),
-            windows.Names());
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "above:WM_NCHITTEST", "below:WM_NCHITTEST", "below:WM_SETCURSOR",
+          "above:WM_NCHITTEST", "below:WM_NCHITTEST", "below:WM_MOUSEACTIVATE",
+          "below:WM_SETCURSOR", "below:WM_NCHITTEST", "below:WM_SETCURSOR",
+          "below:WM_LBUTTONDOWN", "below:WM_LBUTTONUP"}),
+      windows.Names());
   // Client coordinates and the buttons held.
   const Recorded& down = windows.log()[9];
   EXPECT_EQ(60, GET_X_LPARAM(down.lparam));
@@ -225,11 +225,11 @@ TEST_F(MouseTest, DoubleClicksOnlyForClassesThatAskAndLeaveOnceArmed) {
   PlatformAdvanceClock(GetDoubleClickTime() + 1);
   PlatformHeadlessClick(60, 60, VK_LBUTTON);  // Too late.
   RecordingWindows::Pump();
-  EXPECT_EQ((std::vector<std::string>{
-                "dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDBLCLK",
-                "dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDOWN",
-                "dbl:WM_LBUTTONDOWN"}),
-            dbl.Names());
+  EXPECT_EQ(
+      (std::vector<std::string>{"dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDBLCLK",
+                                "dbl:WM_LBUTTONDOWN", "dbl:WM_LBUTTONDOWN",
+                                "dbl:WM_LBUTTONDOWN"}),
+      dbl.Names());
 
   // One WM_MOUSELEAVE per TrackMouseEvent.
   dbl.Clear();

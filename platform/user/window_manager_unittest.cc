@@ -16,15 +16,34 @@ namespace platform {
 namespace user {
 namespace {
 
-const std::set<UINT> kChanges = {
-    WM_NCCREATE,      WM_NCCALCSIZE,        WM_CREATE,          WM_SIZE,
-    WM_MOVE,          WM_SHOWWINDOW,        WM_WINDOWPOSCHANGING,
-    WM_WINDOWPOSCHANGED, WM_ACTIVATEAPP,    WM_NCACTIVATE,      WM_ACTIVATE,
-    WM_SETFOCUS,      WM_KILLFOCUS,         WM_NCPAINT,         WM_ERASEBKGND,
-    WM_PAINT,         WM_GETMINMAXINFO,     WM_CAPTURECHANGED,  WM_DESTROY,
-    WM_NCDESTROY,     WM_ENTERSIZEMOVE,     WM_SIZING,          WM_EXITSIZEMOVE,
-    WM_STYLECHANGING, WM_STYLECHANGED,      WM_ENABLE,          WM_CANCELMODE,
-    WM_USER};
+const std::set<UINT> kChanges = {WM_NCCREATE,
+                                 WM_NCCALCSIZE,
+                                 WM_CREATE,
+                                 WM_SIZE,
+                                 WM_MOVE,
+                                 WM_SHOWWINDOW,
+                                 WM_WINDOWPOSCHANGING,
+                                 WM_WINDOWPOSCHANGED,
+                                 WM_ACTIVATEAPP,
+                                 WM_NCACTIVATE,
+                                 WM_ACTIVATE,
+                                 WM_SETFOCUS,
+                                 WM_KILLFOCUS,
+                                 WM_NCPAINT,
+                                 WM_ERASEBKGND,
+                                 WM_PAINT,
+                                 WM_GETMINMAXINFO,
+                                 WM_CAPTURECHANGED,
+                                 WM_DESTROY,
+                                 WM_NCDESTROY,
+                                 WM_ENTERSIZEMOVE,
+                                 WM_SIZING,
+                                 WM_EXITSIZEMOVE,
+                                 WM_STYLECHANGING,
+                                 WM_STYLECHANGED,
+                                 WM_ENABLE,
+                                 WM_CANCELMODE,
+                                 WM_USER};
 
 const DWORD kPopup = WS_POPUP;
 const DWORD kSizable = WS_POPUP | WS_THICKFRAME;
@@ -36,7 +55,6 @@ struct SequenceCase {
   std::function<void(RecordingWindows&)> act;
   std::vector<std::string> expected;
 };
-
 
 // Windows made in setup, by label.
 std::map<std::string, HWND>& Made() {
@@ -154,9 +172,7 @@ const SequenceCase kCases[] = {
      },
      {"a:WM_PAINT"}},
     {"maximise",
-     [](RecordingWindows& w) {
-       ShowWindow(Make(w, "a", kPopup), SW_SHOW);
-     },
+     [](RecordingWindows& w) { ShowWindow(Make(w, "a", kPopup), SW_SHOW); },
      [](RecordingWindows&) { ShowWindow(H("a"), SW_MAXIMIZE); },
      {"a:WM_GETMINMAXINFO", "a:WM_WINDOWPOSCHANGING", "a:WM_NCCALCSIZE",
       "a:WM_NCPAINT", "a:WM_WINDOWPOSCHANGED", "a:WM_MOVE", "a:WM_SIZE"}},
@@ -268,8 +284,8 @@ TEST(WindowZOrderTest, TopMostBandAndOwnedWindowsStayAboveTheirOwner) {
 
 TEST(WindowGeometryTest, RectanglesCoordinatesAndTheTree) {
   RecordingWindows windows;
-  HWND frame = windows.Create("frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
-                              0, {100, 50, 500, 350});
+  HWND frame = windows.Create("frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0,
+                              {100, 50, 500, 350});
   HWND child = windows.Create("child", WS_CHILD | WS_VISIBLE, 0,
                               {10, 20, 110, 70}, frame);
   RECT rect, client, expected = {100, 50, 500, 350};
@@ -311,8 +327,8 @@ TEST(WindowGeometryTest, RectanglesCoordinatesAndTheTree) {
   EXPECT_EQ(frame, WindowFromPoint(POINT{100 + 8 + 15, 50 + 31 + 25}));
 
   // SetParent keeps the position relative to the new parent.
-  HWND other = windows.Create("other", WS_POPUP | WS_VISIBLE, 0,
-                              {600, 600, 700, 700});
+  HWND other =
+      windows.Create("other", WS_POPUP | WS_VISIBLE, 0, {600, 600, 700, 700});
   EXPECT_EQ(frame, SetParent(child, other));
   pt = {0, 0};
   ClientToScreen(child, &pt);
@@ -388,8 +404,8 @@ TEST(SizeLoopTest, DraggingTheCornerResizesWithinTheTrackingLimits) {
   HWND hwnd = windows.Create("a", kSizable, 0, {100, 100, 400, 300});
   ShowWindow(hwnd, SW_SHOW);
   RecordingWindows::Pump();
-  windows.Watch({WM_SYSCOMMAND, WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE,
-                 WM_EXITSIZEMOVE});
+  windows.Watch(
+      {WM_SYSCOMMAND, WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_EXITSIZEMOVE});
   // The person drags once the loop holds the pointer: the last step goes
   // below the minimum tracking size.
   windows.OnMessage(WM_ENTERSIZEMOVE, [](HWND, WPARAM, LPARAM) {
@@ -402,10 +418,10 @@ TEST(SizeLoopTest, DraggingTheCornerResizesWithinTheTrackingLimits) {
   PlatformHeadlessMouseMove(399, 299);  // The bottom-right corner.
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
   RecordingWindows::Pump();
-  EXPECT_EQ((std::vector<std::string>{
-                "a:WM_SYSCOMMAND", "a:WM_ENTERSIZEMOVE", "a:WM_SIZING",
-                "a:WM_SIZE", "a:WM_SIZING", "a:WM_SIZE", "a:WM_SIZING",
-                "a:WM_SIZE", "a:WM_EXITSIZEMOVE"}),
+  EXPECT_EQ((std::vector<std::string>{"a:WM_SYSCOMMAND", "a:WM_ENTERSIZEMOVE",
+                                      "a:WM_SIZING", "a:WM_SIZE", "a:WM_SIZING",
+                                      "a:WM_SIZE", "a:WM_SIZING", "a:WM_SIZE",
+                                      "a:WM_EXITSIZEMOVE"}),
             windows.Names());
   EXPECT_EQ(static_cast<WPARAM>(SC_SIZE + WMSZ_BOTTOMRIGHT),
             windows.log()[0].wparam);
@@ -440,8 +456,8 @@ TEST(DeferWindowPosTest, AppliesEveryPositionAtTheEnd) {
   HWND b = windows.Create("b", kPopup, 0, {0, 0, 10, 10});
   HDWP dwp = BeginDeferWindowPos(2);
   dwp = DeferWindowPos(dwp, a, nullptr, 5, 6, 20, 30, SWP_NOZORDER);
-  dwp = DeferWindowPos(dwp, b, nullptr, 50, 60, 0, 0,
-                       SWP_NOZORDER | SWP_NOSIZE);
+  dwp =
+      DeferWindowPos(dwp, b, nullptr, 50, 60, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
   RECT rect;
   GetWindowRect(a, &rect);
   EXPECT_EQ(0, rect.left);  // Nothing moves before the end.

@@ -41,10 +41,10 @@ HWND RecordingWindows::Create(const std::string& label,
                               HWND parent) {
   // The label is known before WM_NCCREATE arrives.
   labels_.push_back({nullptr, label});
-  HWND hwnd = CreateWindowExW(exstyle, class_name_.c_str(), L"", style,
-                              rect.left, rect.top, rect.right - rect.left,
-                              rect.bottom - rect.top, parent, nullptr, nullptr,
-                              nullptr);
+  HWND hwnd =
+      CreateWindowExW(exstyle, class_name_.c_str(), L"", style, rect.left,
+                      rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                      parent, nullptr, nullptr, nullptr);
   for (auto& entry : labels_) {
     if (!entry.first && entry.second == label)
       entry.first = hwnd;
