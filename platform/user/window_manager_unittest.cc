@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     Windows,
     MessageSequenceTest,
     ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) {
-      std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<SequenceCase>& param) {
+      std::string name = param.param.name;
       for (char& ch : name) {
         if (ch == ' ')
           ch = '_';

@@ -291,8 +291,8 @@ bool SetWindowPosImpl(HWND hwnd,
     return true;
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   // Owned windows brought along hear of their new place.
-  for (HWND moved : owned_moved) {
-    WINDOWPOS owned_wp = {moved,
+  for (HWND owned_hwnd : owned_moved) {
+    WINDOWPOS owned_wp = {owned_hwnd,
                           hwnd,
                           0,
                           0,
@@ -300,11 +300,11 @@ bool SetWindowPosImpl(HWND hwnd,
                           0,
                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE |
                               SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE};
-    if (!LookupWindow(moved))
+    if (!LookupWindow(owned_hwnd))
       continue;
-    SendMessageW(moved, WM_WINDOWPOSCHANGING, 0,
+    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGING, 0,
                  reinterpret_cast<LPARAM>(&owned_wp));
-    SendMessageW(moved, WM_WINDOWPOSCHANGED, 0,
+    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGED, 0,
                  reinterpret_cast<LPARAM>(&owned_wp));
   }
   if (hiding) {
