@@ -66,9 +66,8 @@ TEST(HeadlessScreenTest, LayeredPerPixelAlphaComposesOverANormalWindow) {
   ShowWindow(below, SW_SHOWNOACTIVATE);
   Paint(below, RGB(0, 0, 200));  // Blue: 0x0000C8.
 
-  HWND layered = windows.Create("layered", WS_POPUP,
-                                WS_EX_LAYERED | WS_EX_TRANSPARENT,
-                                {10, 10, 30, 30});
+  HWND layered = windows.Create(
+      "layered", WS_POPUP, WS_EX_LAYERED | WS_EX_TRANSPARENT, {10, 10, 30, 30});
   Dib dib(20, 20);
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 20; ++x)
@@ -95,8 +94,8 @@ TEST(HeadlessScreenTest, LayeredPerPixelAlphaComposesOverANormalWindow) {
 
   // A constant alpha scales every pixel: half of opaque red over blue.
   blend.SourceConstantAlpha = 128;
-  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, nullptr,
-                                  dib.dc, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, nullptr, dib.dc,
+                                  &src, 0, &blend, ULW_ALPHA));
   EXPECT_EQ(0x800064u, ScreenPixel(10, 10));
 
   // A click on the click-through window reaches the window below.
@@ -142,8 +141,8 @@ TEST(HeadlessScreenTest, ShapesStackingAndHiding) {
   ShowWindow(back, SW_HIDE);
   EXPECT_EQ(0xFF0000u, ScreenPixel(5, 5));
   // A child window is drawn over its parent, inside its client area.
-  HWND child = windows.Create("child", WS_CHILD | WS_VISIBLE, 0,
-                              {2, 2, 6, 6}, front);
+  HWND child =
+      windows.Create("child", WS_CHILD | WS_VISIBLE, 0, {2, 2, 6, 6}, front);
   Paint(child, RGB(0, 0, 255));
   EXPECT_EQ(0x0000FFu, ScreenPixel(3, 3));
   EXPECT_EQ(0xFF0000u, ScreenPixel(7, 7));
