@@ -5,7 +5,10 @@
 #ifndef UI_FRAMEWORK_CORE_MESSAGE_WINDOW_H_
 #define UI_FRAMEWORK_CORE_MESSAGE_WINDOW_H_
 
+#include "platform/display.h"
+#include "platform/input.h"
 #include "platform/user.h"
+#include "platform/window_manager.h"
 
 namespace velk_ui {
 

@@ -2,6 +2,8 @@
 
 #include <wctype.h>
 
+#include <algorithm>
+
 #include "base/file_path.h"
 #include "common/code_page_util.h"
 #include "common/decode_image.h"
@@ -14,9 +16,13 @@
 #include "ui_framework/core/bitmap_util.h"
 #include "ui_framework/core/canvas.h"
 #include "ui_framework/core/color_hsv.h"
+#include "ui_framework/core/hint_window.h"
+#include "ui_framework/core/skin_item.h"
 #include "ui_framework/core/skin_package.h"
 #include "ui_framework/core/text_drawing.h"
 #include "ui_framework/core/typeface.h"
+#include "ui_framework/core/ui_messages.h"
+#include "ui_framework/core/window_container.h"
 
 namespace velk_ui {
 
@@ -98,6 +104,7 @@ void SkinManager::SetGlobal(SkinManager* manager) {
 
 void SkinManager::Clear() {
   pictures_.clear();
+  bindings_.clear();
   background_ = nullptr;
   background_copy_.reset();
   root_set_.reset();
@@ -116,6 +123,7 @@ void SkinManager::Load(const std::wstring& name) {
     LoadFolder(name);
   }
   loaded_ = true;
+  HintWindow::Instance()->ReloadSkin(true);
 }
 
 void SkinManager::LoadPackage(const std::wstring& path) {
@@ -213,7 +221,7 @@ void SkinManager::SetBackground(const Bitmap* picture, uint32_t color) {
     main_color_ = color | 0xFF000000u;
   else
     main_color_ = AverageColor(*picture);
-  ApplySkinToWindows(false);
+  ApplySkin(nullptr, false);
 }
 
 uint32_t SkinManager::TintColor(uint32_t color) const {
@@ -272,8 +280,138 @@ std::shared_ptr<Typeface> SkinManager::GetDefaultTypeface() {
   return default_typeface_;
 }
 
-void SkinManager::ApplySkinToWindows(bool layout) {
-  // No windows register yet; the window container adds them.
+namespace {
+
+Control* ObjectOf(HWND hwnd) {
+  if (!IsWindow(hwnd))
+    return nullptr;
+  return reinterpret_cast<WindowContainer*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool SameElementName(const char* a, const char* b) {
+  if (!a || !b)
+    return !a && !b;
+  return EqualsAsciiNoCase(a, b);
+}
+
+}  // namespace
+
+void SkinManager::RegisterWindow(HWND hwnd, bool apply) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  windows_.push_back(hwnd);
+  Control* window = ObjectOf(hwnd);
+  if (!window)
+    return;
+  SkinAttributeSet* node =
+      forms_set_ ? forms_set_->FindChild(window->element_name()) : nullptr;
+  BindControl(window, node);
+  if (apply && loaded_)
+    ApplySkin(window, true);
+}
+
+void SkinManager::UnregisterWindow(HWND hwnd) {
+  auto found = std::find(windows_.begin(), windows_.end(), hwnd);
+  if (found != windows_.end())
+    windows_.erase(found);
+}
+
+void SkinManager::BindControl(Control* control, SkinAttributeSet* node) {
+  bindings_[control] = node;
+  Container* container = control->AsContainer();
+  if (!container)
+    return;
+  for (Control* child : container->children()) {
+    SkinAttributeSet* child_node = nullptr;
+    if (node) {
+      for (const auto& element : node->children()) {
+        if (SameElementName(element->element_name(), child->element_name())) {
+          child_node = element.get();
+          break;
+        }
+      }
+    }
+    BindControl(child, child_node);
+  }
+}
+
+void SkinManager::UnbindControl(Control* control) {
+  auto found = bindings_.find(control);
+  if (found == bindings_.end())
+    return;
+  bindings_.erase(found);
+  if (Container* container = control->AsContainer()) {
+    for (Control* child : container->children())
+      UnbindControl(child);
+  }
+}
+
+SkinAttributeSet* SkinManager::BoundNode(Control* control) const {
+  auto found = bindings_.find(control);
+  return found == bindings_.end() ? nullptr : found->second;
+}
+
+void SkinManager::ApplySkinToControl(Control* control, bool apply) {
+  if (!control)
+    return;
+  std::vector<Control*> chain;
+  for (Control* node = control; node; node = node->parent())
+    chain.push_back(node);
+  if (!forms_set_)
+    return;
+  SkinAttributeSet* node = forms_set_->FindChild(chain.back()->element_name());
+  if (!node)
+    return;
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    SkinAttributeSet* next = nullptr;
+    for (const auto& element : node->children()) {
+      if (SameElementName(element->element_name(), chain[i]->element_name())) {
+        next = element.get();
+        break;
+      }
+    }
+    node = next;
+    if (!node)
+      break;
+  }
+  BindControl(control, node);
+  if (apply && loaded_)
+    ApplySkin(control, true);
+}
+
+std::shared_ptr<SkinItem> SkinManager::CreateSkinItem(Control* control) {
+  SkinAttributeSet* instance = BoundNode(control);
+  SkinAttributeSet* class_node = FindClassNode(control->GetTypeName());
+  if (!instance && !class_node)
+    return nullptr;
+  return std::make_shared<SkinItem>(instance, class_node, this);
+}
+
+void SkinManager::ApplySkin(Control* control, bool layout) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (control) {
+    std::shared_ptr<SkinItem> item = CreateSkinItem(control);
+    control->SendMessage(UIM_APPLYSKIN, 1,
+                         reinterpret_cast<LPARAM>(item.get()));
+    return;
+  }
+  std::vector<HWND> windows = windows_;
+  for (HWND hwnd : windows) {
+    Control* window = ObjectOf(hwnd);
+    if (!window)
+      continue;
+    std::shared_ptr<SkinItem> item = CreateSkinItem(window);
+    window->SendMessage(UIM_APPLYSKIN, layout ? 1 : 0,
+                        reinterpret_cast<LPARAM>(item.get()));
+  }
+}
+
+void SkinManager::NotifySkinChanged() {
+  std::vector<HWND> windows = windows_;
+  for (HWND hwnd : windows) {
+    if (Control* window = ObjectOf(hwnd))
+      window->SendMessage(UIM_SKINCHANGED, 0, 0);
+  }
 }
 
 }  // namespace velk_ui

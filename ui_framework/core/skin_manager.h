@@ -17,12 +17,15 @@
 
 #include "base/threading/thread_checker.h"
 #include "common/xml_node.h"
+#include "platform/user.h"
 #include "ui_framework/core/bitmap.h"
 #include "ui_framework/core/skin_attribute_set.h"
 
 namespace velk_ui {
 
 class Canvas;
+class Control;
+class SkinItem;
 class SkinPackage;
 class Typeface;
 
@@ -64,6 +67,26 @@ class SkinManager {
   // then not tried again.
   const Bitmap* GetPicture(const wchar_t* name);
 
+  // Windows announce themselves when their native window is made and
+  // goes; a registered window is bound to its element of "Forms" and, with
+  // |apply| on a loaded skin, skinned.
+  void RegisterWindow(HWND hwnd, bool apply);
+  void UnregisterWindow(HWND hwnd);
+  const std::vector<HWND>& registered_windows() const { return windows_; }
+  // Binds |control| (and its subtree, by element names) to |node|.
+  void BindControl(Control* control, SkinAttributeSet* node);
+  void UnbindControl(Control* control);
+  // The element a control is bound to; null when none or unbound.
+  SkinAttributeSet* BoundNode(Control* control) const;
+  // Binds a control added after its window was made, and skins it.
+  void ApplySkinToControl(Control* control, bool apply);
+  // Skins one control, or every registered window when |control| is null.
+  void ApplySkin(Control* control, bool layout);
+  // Null when the control has neither its own element nor a class element.
+  std::shared_ptr<SkinItem> CreateSkinItem(Control* control);
+  // UIM_SKINCHANGED to the root of every registered window.
+  void NotifySkinChanged();
+
   void SetBackground(const Bitmap* picture, uint32_t color);
   const Bitmap* background() const { return background_; }
   uint32_t main_color() const { return main_color_; }
@@ -89,10 +112,10 @@ class SkinManager {
   void LoadFolder(const std::wstring& folder);
   void BuildSets();
   bool DecodePicture(const std::wstring& name, Bitmap* bitmap);
-  // Skins every registered window again (once windows exist).
-  void ApplySkinToWindows(bool layout);
 
   bool loaded_ = false;
+  std::vector<HWND> windows_;
+  std::map<Control*, SkinAttributeSet*> bindings_;
   uint8_t skin_alpha_ = 255;
   bool translucent_ = false;
   const Bitmap* background_ = nullptr;

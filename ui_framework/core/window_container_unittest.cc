@@ -1,0 +1,309 @@
+#include "ui_framework/core/window_container.h"
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/headless.h"
+#include "support/temp_folder.h"
+#include "ui_framework/core/canvas.h"
+#include "ui_framework/core/hint_window.h"
+#include "ui_framework/core/skin_manager.h"
+#include "ui_framework/core/skin_test_util.h"
+#include "ui_framework/core/ui_clock.h"
+#include "ui_framework/core/ui_messages.h"
+#include "ui_framework/core/ui_shutdown.h"
+
+namespace velk_ui {
+namespace {
+
+const uint32_t kBorder = 0xFF203040;
+const uint32_t kCentre = 0xFFC0D0E0;
+const uint32_t kPanel = 0xFF00A000;
+
+DWORD g_now = 0;
+DWORD TestNow() {
+  return g_now;
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageW(&message);
+}
+
+// The composed screen's pixel (0x00RRGGBB).
+DWORD ScreenPixel(int x, int y) {
+  RECT one = {x, y, x + 1, y + 1};
+  DWORD pixel = 0;
+  EXPECT_TRUE(PlatformHeadlessReadScreen(&one, &pixel));
+  return pixel;
+}
+
+// A panel filled with one colour.
+class Panel : public Container {
+ public:
+  explicit Panel(uint32_t color) : color_(color) { SetMouseTransparent(false); }
+  void Paint(Canvas* canvas) override {
+    canvas->FillRect(GetLocalRect(), color_);
+  }
+
+ private:
+  uint32_t color_;
+};
+
+class WindowContainerTest : public testing::Test {
+ protected:
+  WindowContainerTest() {
+    g_now = 50000;
+    SetUiTickSourceForTesting(&TestNow);
+    SkinManager::SetGlobal(&manager_);
+    TestSkin skin;
+    skin.definition =
+        "<SkinRoot TipsBack=\"tips.png\"><Common/><Forms>"
+        "<Win Name=\"Win\" Position=\"100,100,300,200\" FramePic=\"frame.png\""
+        " FrameSep=\"3,3,6,6\">"
+        "<Panel Name=\"Body\" Position=\"20,20,180,80\""
+        " Anchors=\"left,top,right,bottom\"/></Win>"
+        "<Shaped Name=\"Shaped\" Position=\"400,100,460,160\""
+        " ClipPic=\"clip.png\" ClipSep=\"0,0,0,0\"/>"
+        "</Forms></SkinRoot>";
+    // A 9 x 9 frame: border cells one colour, the centre another.
+    std::map<int, uint32_t> centre;
+    for (int y = 3; y < 6; ++y) {
+      for (int x = 3; x < 6; ++x)
+        centre[y * 9 + x] = kCentre;
+    }
+    skin.files["frame.png"] = MakePng(9, 9, kBorder, centre);
+    // An 8 x 8 clip picture whose top-left 2 x 2 and bottom-right pixel are
+    // transparent.
+    skin.files["clip.png"] =
+        MakePng(8, 8, 0xFFFFFFFF, {{0, 0}, {1, 0}, {8, 0}, {9, 0}, {63, 0}});
+    skin.files["tips.png"] = MakePng(5, 5, 0xFFFFFFE0);
+    EXPECT_TRUE(skin.WriteFolder(folder_.Path("skin")));
+    manager_.Load(folder_.WidePath("skin"));
+  }
+  ~WindowContainerTest() override {
+    Pump();
+    UiShutdown();
+    SkinManager::SetGlobal(nullptr);
+    SetUiTickSourceForTesting(nullptr);
+  }
+
+  test_support::TempFolder folder_;
+  SkinManager manager_;
+};
+
+TEST_F(WindowContainerTest, PaintsTheSkinnedTreeOnScreen) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  Panel* body = new Panel(kPanel);
+  body->set_element_name("Body");
+  window.AddChild(body);
+  ASSERT_TRUE(window.Create(nullptr));
+  // Skinned on creation: bounds, frame and the child's layout.
+  EXPECT_EQ(100, window.GetLeft());
+  EXPECT_EQ(200, window.GetWidth());
+  EXPECT_EQ(20, body->GetLeft());
+  window.ShowWindow(true, false);
+  Pump();
+
+  // The frame's corners and edges keep the border colour, the centre is
+  // stretched, and the child paints inside.
+  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(100, 100));
+  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(102, 102));
+  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(200, 101));
+  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(299, 199));
+  EXPECT_EQ(kCentre & 0xFFFFFF, ScreenPixel(103, 103));
+  EXPECT_EQ(kCentre & 0xFFFFFF, ScreenPixel(296, 196));
+  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(120, 120));
+  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(279, 179));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(99, 99));
+
+  // A bigger window lays the child out by its anchors and paints again.
+  RECT bigger = {100, 100, 400, 300};
+  window.SetBounds(&bigger);
+  Pump();
+  EXPECT_EQ(260, body->GetWidth());
+  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(379, 279));
+  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(399, 299));
+}
+
+TEST_F(WindowContainerTest, TheClipPictureShapesTheWindow) {
+  WindowContainer window;
+  window.set_element_name("Shaped");
+  window.SetFrame(nullptr, nullptr);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+  ASSERT_NE(nullptr, window.window_shape());
+  // The transparent corner pixels are cut out at the window's own corners.
+  EXPECT_FALSE(cairo_region_contains_point(window.window_shape(), 0, 0));
+  EXPECT_FALSE(cairo_region_contains_point(window.window_shape(), 1, 1));
+  EXPECT_TRUE(cairo_region_contains_point(window.window_shape(), 2, 2));
+  EXPECT_FALSE(cairo_region_contains_point(window.window_shape(), 59, 59));
+  EXPECT_TRUE(cairo_region_contains_point(window.window_shape(), 58, 59));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(400, 100));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(459, 159));
+  EXPECT_NE(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(402, 102));
+
+  // A window without "ClipPic" has no shape.
+  WindowContainer plain;
+  plain.set_element_name("Win");
+  ASSERT_TRUE(plain.Create(nullptr));
+  EXPECT_EQ(nullptr, plain.window_shape());
+}
+
+TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  Panel* body = new Panel(kPanel);
+  body->set_element_name("Body");
+  body->set_tooltip(L"Play");
+  window.AddChild(body);
+  std::vector<std::string> events;
+  body->SetMouseEnterHandler(
+      [&events](Control*) { events.push_back("enter"); });
+  body->SetMouseLeaveHandler(
+      [&events](Control*) { events.push_back("leave"); });
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+
+  ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
+  Pump();
+  EXPECT_EQ((std::vector<std::string>{"enter"}), events);
+  EXPECT_EQ(body, window.hover_control());
+
+  HintWindow* hint = HintWindow::Current();
+  ASSERT_NE(nullptr, hint);
+  EXPECT_EQ(L"Play", hint->text());
+  EXPECT_EQ(body, hint->current_control());
+  ASSERT_NE(nullptr, hint->background());  // the skin's "TipsBack"
+  // Hidden during the delay, fading in, shown, fading out, gone.
+  Animator* animator = Animator::Current();
+  ASSERT_NE(nullptr, animator);
+  const DWORD start = g_now;
+  struct Step {
+    DWORD at;
+    bool shown;
+    int alpha;  // -1: not checked
+  } steps[] = {
+      {399, false, 0},   {400, true, 0},     {550, true, 127},
+      {700, true, 255},  {10699, true, 255}, {10950, true, 128},
+      {11199, true, -1}, {11200, false, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    g_now = start + step.at;
+    if (Animator* current = Animator::Current())
+      SendMessageW(current->GetHwnd(), Animator::kTickMessage, 0, 0);
+    EXPECT_EQ(step.shown, hint->IsShown());
+    if (step.alpha >= 0) {
+      EXPECT_EQ(step.alpha, hint->alpha());
+    }
+  }
+  EXPECT_EQ(nullptr, Animator::Current());  // the fade finished
+
+  // Leaving the control (into the window's frame) and the window.
+  ASSERT_TRUE(PlatformHeadlessMouseMove(101, 101));
+  Pump();
+  EXPECT_EQ((std::vector<std::string>{"enter", "leave"}), events);
+  EXPECT_EQ(&window, window.hover_control());
+  ASSERT_TRUE(PlatformHeadlessMouseMove(10, 10));
+  Pump();
+  EXPECT_EQ(nullptr, window.hover_control());
+  EXPECT_EQ(2u, events.size());
+}
+
+// A window that records its life cycle.
+class RecordingWindow : public WindowContainer {
+ public:
+  explicit RecordingWindow(std::vector<std::string>* log) : log_(log) {}
+  void OnClose() override { log_->push_back("close"); }
+  void OnWindowDestroyed() override { log_->push_back("window destroyed"); }
+  void OnFinalMessage(HWND) override { log_->push_back("final"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class RecordingChild : public Control {
+ public:
+  RecordingChild(std::vector<std::string>* log, const char* name)
+      : log_(log), name_(name) {}
+  void OnWindowCreated() override { log_->push_back(name_ + " created"); }
+  void OnWindowDestroyed() override { log_->push_back(name_ + " destroyed"); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+TEST_F(WindowContainerTest, ClosingHidesAndDestroyingRunsInOrder) {
+  std::vector<std::string> log;
+  {
+    RecordingWindow window(&log);
+    Container* panel = new Container;
+    window.AddChild(panel);
+    panel->AddChild(new RecordingChild(&log, "inner"));
+    window.AddChild(new RecordingChild(&log, "outer"));
+    ASSERT_TRUE(window.Create(nullptr));
+    EXPECT_EQ((std::vector<std::string>{"inner created", "outer created"}),
+              log);
+    log.clear();
+    window.ShowWindow(true, false);
+    HWND hwnd = window.GetHwnd();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_EQ((std::vector<std::string>{"close"}), log);
+    log.clear();
+
+    // Alt+F4 posts the close.
+    window.ShowWindow(true, false);
+    SendMessageW(hwnd, WM_SYSKEYDOWN, VK_F4, 0);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    log.clear();
+
+    // The owner destroys the window: children hear of it before the
+    // window, then the final message comes.
+    DestroyWindow(hwnd);
+    EXPECT_EQ(nullptr, window.GetHwnd());
+  }
+  EXPECT_EQ((std::vector<std::string>{"inner destroyed", "outer destroyed",
+                                      "window destroyed", "final"}),
+            log);
+}
+
+TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
+  WindowContainer window;
+  window.SetLayered(true);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, true);
+  Pump();
+  EXPECT_FALSE(window.paint_pending());
+  RECT a = {0, 0, 10, 10};
+  RECT b = {20, 20, 30, 30};
+  window.Invalidate(&a);
+  window.Invalidate(&b);
+  window.Invalidate(nullptr);
+  EXPECT_TRUE(window.paint_pending());
+  int deferred = 0;
+  MSG message;
+  while (PeekMessageW(&message, window.GetHwnd(), UIM_DEFERREDPAINT,
+                      UIM_DEFERREDPAINT, PM_REMOVE)) {
+    ++deferred;
+    DispatchMessageW(&message);
+  }
+  EXPECT_EQ(1, deferred);
+  EXPECT_FALSE(window.paint_pending());
+}
+
+}  // namespace
+}  // namespace velk_ui
