@@ -129,6 +129,20 @@ bool Canvas::ClipRect(const RECT& rect, ClipOp op) {
   return GetClipBounds(&bounds);
 }
 
+bool Canvas::ClipRegion(const cairo_region_t* region) {
+  int count = cairo_region_num_rectangles(region);
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t box;
+    cairo_region_get_rectangle(region, i, &box);
+    cairo_rectangle(cairo_, box.x, box.y, box.width, box.height);
+  }
+  if (count == 0)
+    cairo_rectangle(cairo_, 0, 0, 0, 0);
+  cairo_clip(cairo_);
+  RECT bounds;
+  return GetClipBounds(&bounds);
+}
+
 bool Canvas::GetClipBounds(RECT* bounds) const {
   double x1, y1, x2, y2;
   cairo_clip_extents(cairo_, &x1, &y1, &x2, &y2);

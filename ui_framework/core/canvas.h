@@ -12,6 +12,7 @@
 #include "ui_framework/core/bitmap.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace velk_ui {
 
@@ -42,6 +43,8 @@ class Canvas {
 
   // Narrows the clip; answers whether anything is left.
   bool ClipRect(const RECT& rect, ClipOp op = kIntersect);
+  // Narrows the clip to a region (canvas coordinates).
+  bool ClipRegion(const cairo_region_t* region);
   // The clip's bounds in the canvas's coordinates; false when empty.
   bool GetClipBounds(RECT* bounds) const;
   // True when nothing of |rect| can be drawn.

@@ -59,19 +59,6 @@ bool IsKeyMessage(UINT message) {
   return message >= WM_KEYDOWN && message <= 0x109;
 }
 
-void ClipToRegion(Canvas* canvas, const cairo_region_t* region) {
-  cairo_t* cr = canvas->cairo();
-  int count = cairo_region_num_rectangles(region);
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t box;
-    cairo_region_get_rectangle(region, i, &box);
-    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-  }
-  if (count == 0)
-    cairo_rectangle(cr, 0, 0, 0, 0);
-  cairo_clip(cr);
-}
-
 cairo_rectangle_int_t ToCairo(const RECT& rect) {
   return cairo_rectangle_int_t{rect.left, rect.top, rect.right - rect.left,
                                rect.bottom - rect.top};
@@ -315,7 +302,7 @@ void WindowContainer::PaintSteps() {
         cairo_rectangle_int_t box = ToCairo(area);
         cairo_region_union_rectangle(dirty_, &box);
       }
-      ClipToRegion(canvas_.get(), dirty_);
+      canvas_->ClipRegion(dirty_);
       cairo_region_destroy(dirty_);
       dirty_ = cairo_region_create();
       PaintWindow(canvas_.get());
