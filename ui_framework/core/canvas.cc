@@ -19,8 +19,10 @@ void AddRect(cairo_t* cr, const RECT& rect) {
 }
 
 // Draws source rectangle (sx, sy, sw, sh) of |surface| over (dx, dy, dw,
-// dh). The source is cut out first so stretching never blends in the
-// neighbouring cells of a nine-grid.
+// dh). Unfiltered, each destination pixel takes the source pixel under its
+// centre, which always lies inside the source rectangle. Filtered, the
+// source is cut out first so stretching never blends in the neighbouring
+// cells of a nine-grid.
 void DrawPart(cairo_t* cr,
               cairo_surface_t* surface,
               double sx,
@@ -31,28 +33,56 @@ void DrawPart(cairo_t* cr,
               double dy,
               double dw,
               double dh,
-              uint8_t alpha) {
+              uint8_t alpha,
+              bool smooth) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
     return;
-  cairo_surface_t* part =
-      cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+  const bool stretched = dw != sw || dh != sh;
+  cairo_surface_t* part = nullptr;
   cairo_save(cr);
   cairo_rectangle(cr, dx, dy, dw, dh);
   cairo_clip(cr);
   cairo_translate(cr, dx, dy);
   cairo_scale(cr, dw / sw, dh / sh);
-  cairo_set_source_surface(cr, part, 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  bool stretched = dw != sw || dh != sh;
-  cairo_pattern_set_filter(
-      pattern, stretched ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  if (smooth && stretched) {
+    part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  } else {
+    cairo_set_source_surface(cr, surface, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  }
   if (alpha == 255)
     cairo_paint(cr);
   else
     cairo_paint_with_alpha(cr, alpha / 255.0);
   cairo_restore(cr);
-  cairo_surface_destroy(part);
+  if (part)
+    cairo_surface_destroy(part);
+}
+
+// The one colour of a small cell, when all its pixels are the same: such a
+// cell is filled instead of stretched (skins' frames are mostly flat).
+bool UniformCell(const Bitmap& bitmap,
+                 int x,
+                 int y,
+                 int width,
+                 int height,
+                 uint32_t* color) {
+  const int kMaxPixels = 256;
+  if (width <= 0 || height <= 0 || width * height > kMaxPixels)
+    return false;
+  const uint32_t first = bitmap.At(x, y);
+  for (int row = y; row < y + height; ++row) {
+    const uint32_t* line = bitmap.Row(row);
+    for (int column = x; column < x + width; ++column) {
+      if (line[column] != first)
+        return false;
+    }
+  }
+  *color = first;
+  return true;
 }
 
 // Splits one axis of a nine-grid: picture length |size| with fixed parts
@@ -193,7 +223,7 @@ void Canvas::DrawBitmap(const Bitmap& bitmap,
     return;
   cairo_surface_t* surface = bitmap.CreateSurface();
   DrawPart(cairo_, surface, 0, 0, bitmap.width(), bitmap.height(), x, y,
-           bitmap.width(), bitmap.height(), alpha);
+           bitmap.width(), bitmap.height(), alpha, false);
   cairo_surface_destroy(surface);
 }
 
@@ -208,7 +238,7 @@ void Canvas::DrawBitmapRect(const Bitmap& bitmap,
   cairo_surface_t* surface = bitmap.CreateSurface();
   DrawPart(cairo_, surface, from.left, from.top, from.right - from.left,
            from.bottom - from.top, dest.left, dest.top, dest.right - dest.left,
-           dest.bottom - dest.top, alpha);
+           dest.bottom - dest.top, alpha, true);
   cairo_surface_destroy(surface);
 }
 
@@ -238,11 +268,31 @@ void Canvas::DrawBitmapNine(const Bitmap& bitmap,
   cairo_surface_t* surface = bitmap.CreateSurface();
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
+      const double cell_width = dest_x[column + 1] - dest_x[column];
+      const double cell_height = dest_y[row + 1] - dest_y[row];
+      uint32_t color;
+      if (cell_width > 0 && cell_height > 0 &&
+          UniformCell(bitmap, source_x[column], source_y[row],
+                      source_x[column + 1] - source_x[column],
+                      source_y[row + 1] - source_y[row], &color)) {
+        // |color| is premultiplied; the source colour is set as such.
+        cairo_save(cairo_);
+        double a = (color >> 24) / 255.0;
+        cairo_set_source_rgba(
+            cairo_, a ? ((color >> 16) & 0xFF) / 255.0 / a : 0,
+            a ? ((color >> 8) & 0xFF) / 255.0 / a : 0,
+            a ? (color & 0xFF) / 255.0 / a : 0, a * alpha / 255.0);
+        cairo_rectangle(cairo_, dest.left + dest_x[column],
+                        dest.top + dest_y[row], cell_width, cell_height);
+        cairo_fill(cairo_);
+        cairo_restore(cairo_);
+        continue;
+      }
       DrawPart(cairo_, surface, source_x[column], source_y[row],
                source_x[column + 1] - source_x[column],
                source_y[row + 1] - source_y[row], dest.left + dest_x[column],
                dest.top + dest_y[row], dest_x[column + 1] - dest_x[column],
-               dest_y[row + 1] - dest_y[row], alpha);
+               dest_y[row + 1] - dest_y[row], alpha, false);
     }
   }
   cairo_surface_destroy(surface);

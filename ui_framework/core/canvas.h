@@ -60,7 +60,8 @@ class Canvas {
                   double x,
                   double y,
                   uint8_t alpha = 255);
-  // The part |source| (the whole picture when null) stretched over |dest|.
+  // The part |source| (the whole picture when null) stretched over |dest|,
+  // filtered.
   void DrawBitmapRect(const Bitmap& bitmap,
                       const RECT* source,
                       const RECT& dest,
@@ -68,7 +69,8 @@ class Canvas {
   // The picture as a nine-grid: |center| (picture coordinates) stretches,
   // the corners keep their size and the edges stretch along one axis. When
   // |dest| is smaller than the corners, they shrink in proportion and the
-  // centre disappears.
+  // centre disappears. Cells are stretched without filtering, as skins
+  // expect of their frames (and so frames stay cheap to paint).
   void DrawBitmapNine(const Bitmap& bitmap,
                       const RECT& center,
                       const RECT& dest,

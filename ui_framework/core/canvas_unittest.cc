@@ -72,6 +72,31 @@ TEST(CanvasTest, NineGridSmallerThanItsCornersShrinksThem) {
   EXPECT_EQ(Cell(2, 2), device.At(3, 3));
 }
 
+// A centre cell of different pixels is stretched, each destination pixel
+// taking the source pixel under its centre and none from a neighbour cell.
+TEST(CanvasTest, NineGridStretchesTexturedCells) {
+  Bitmap picture = NineCells();
+  for (int y = 3; y < 6; ++y) {
+    for (int x = 3; x < 6; ++x)
+      picture.At(x, y) = 0xFF000000u | (x - 3) << 4 | (y - 3);
+  }
+  Bitmap device;
+  device.Allocate(36, 36);
+  Canvas canvas(device);
+  RECT center = {3, 3, 6, 6};
+  RECT dest = {0, 0, 36, 36};  // the centre cell becomes 30 x 30
+  canvas.DrawBitmapNine(picture, center, dest);
+  canvas.Flush();
+  for (int y = 3; y < 33; ++y) {
+    for (int x = 3; x < 33; ++x) {
+      uint32_t expected = 0xFF000000u | ((x - 3) / 10) << 4 | ((y - 3) / 10);
+      ASSERT_EQ(expected, device.At(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(Cell(0, 0), device.At(2, 2));
+  EXPECT_EQ(Cell(2, 2), device.At(33, 33));
+}
+
 TEST(CanvasTest, StateTranslationAndClips) {
   Bitmap device;
   device.Allocate(20, 20);

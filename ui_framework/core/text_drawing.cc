@@ -3,13 +3,19 @@
 #include <cairo.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 
 #include "common/code_page_util.h"
 #include "ui_framework/core/canvas.h"
 #include "ui_framework/core/dib_canvas.h"
 #include "ui_framework/core/font_manager.h"
+#include "ui_framework/core/rect_util.h"
 #include "ui_framework/core/skin_manager.h"
 #include "ui_framework/core/typeface.h"
 
@@ -24,6 +30,73 @@ HDC SharedTextDC() {
   if (!g_text_dc)
     g_text_dc = CreateCompatibleDC(nullptr);
   return g_text_dc;
+}
+
+// Fonts by description, made once: labels are drawn in a handful of fonts
+// over and over, and making a font means matching the installed faces.
+struct FontKey {
+  std::wstring face;
+  LONG height, width, weight;
+  BYTE italic, underline, charset;
+  bool operator<(const FontKey& other) const {
+    return std::tie(face, height, width, weight, italic, underline, charset) <
+           std::tie(other.face, other.height, other.width, other.weight,
+                    other.italic, other.underline, other.charset);
+  }
+};
+
+std::map<FontKey, HFONT>& FontCache() {
+  static std::map<FontKey, HFONT>* cache = new std::map<FontKey, HFONT>;
+  return *cache;
+}
+
+HFONT CachedFont(const LOGFONTW& font) {
+  FontKey key{
+      std::wstring(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)),
+      font.lfHeight,
+      font.lfWidth,
+      font.lfWeight,
+      font.lfItalic,
+      font.lfUnderline,
+      font.lfCharSet};
+  HFONT& cached = FontCache()[key];
+  if (!cached)
+    cached = CreateFontIndirectW(&font);
+  return cached;
+}
+
+// One DIB the text is drawn into, grown to the largest box asked for.
+struct Scratch {
+  HBITMAP dib = nullptr;
+  uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;
+};
+
+Scratch& TheScratch() {
+  static Scratch* scratch = new Scratch;
+  return *scratch;
+}
+
+bool EnsureScratch(int width, int height) {
+  Scratch& scratch = TheScratch();
+  if (scratch.dib && scratch.width >= width && scratch.height >= height)
+    return true;
+  int w = std::max(width, scratch.width);
+  int h = std::max(height, scratch.height);
+  void* pixels = nullptr;
+  HBITMAP dib = CreateDib32(w, h, &pixels);
+  if (!dib || !pixels) {
+    if (dib)
+      DeleteObject(dib);
+    return false;
+  }
+  if (scratch.dib)
+    DeleteObject(scratch.dib);
+  scratch = Scratch{dib, static_cast<uint32_t*>(pixels), w, h,
+                    std::move(scratch.coverage)};
+  return true;
 }
 
 std::wstring DefaultFace() {
@@ -56,36 +129,36 @@ void ComposeGdiLines(Canvas* canvas,
                      const std::vector<Line>& lines,
                      UINT format,
                      uint32_t color) {
-  if (width <= 0 || height <= 0)
+  if (width <= 0 || height <= 0 || !EnsureScratch(width, height))
     return;
-  void* pixels = nullptr;
-  HBITMAP dib = CreateDib32(width, height, &pixels);
-  if (!dib || !pixels) {
-    if (dib)
-      DeleteObject(dib);
-    return;
-  }
-  HFONT font = CreateFontIndirectW(&logfont);
-  HGDIOBJ old_bitmap = SelectObject(dc, dib);
-  HGDIOBJ old_font = SelectObject(dc, font);
+  Scratch& scratch = TheScratch();
+  GdiFlush();
+  for (int row = 0; row < height; ++row)
+    memset(scratch.pixels + static_cast<size_t>(row) * scratch.width, 0,
+           static_cast<size_t>(width) * 4);
+  HGDIOBJ old_bitmap = SelectObject(dc, scratch.dib);
+  HGDIOBJ old_font = SelectObject(dc, CachedFont(logfont));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
   for (const Line& line : lines) {
-    RECT box = line.box;
+    RECT box = IntersectRects(line.box, RECT{0, 0, width, height});
+    if (IsRectEmpty(box))
+      continue;
     DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &box,
               format & ~DT_CALCRECT);
   }
   GdiFlush();
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-  std::vector<uint8_t> coverage(static_cast<size_t>(stride) * height);
-  const uint32_t* words = static_cast<const uint32_t*>(pixels);
+  scratch.coverage.resize(static_cast<size_t>(stride) * height);
   for (int row = 0; row < height; ++row) {
+    const uint32_t* words =
+        scratch.pixels + static_cast<size_t>(row) * scratch.width;
+    uint8_t* out = scratch.coverage.data() + static_cast<size_t>(row) * stride;
     for (int column = 0; column < width; ++column)
-      coverage[row * stride + column] =
-          (words[row * width + column] >> 8) & 0xFF;
+      out[column] = static_cast<uint8_t>(words[column] >> 8);
   }
   cairo_surface_t* mask = cairo_image_surface_create_for_data(
-      coverage.data(), CAIRO_FORMAT_A8, width, height, stride);
+      scratch.coverage.data(), CAIRO_FORMAT_A8, width, height, stride);
   cairo_t* cr = canvas->cairo();
   cairo_save(cr);
   cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0,
@@ -95,8 +168,6 @@ void ComposeGdiLines(Canvas* canvas,
   cairo_surface_destroy(mask);
   SelectObject(dc, old_font);
   SelectObject(dc, old_bitmap);
-  DeleteObject(font);
-  DeleteObject(dib);
 }
 
 }  // namespace
@@ -175,12 +246,10 @@ void RenderGdiText(RECT* out,
     box = {0, 0, size.cx, size.cy};
   } else {
     HDC dc = SharedTextDC();
-    HFONT hfont = CreateFontIndirectW(&font);
-    HGDIOBJ old = SelectObject(dc, hfont);
+    HGDIOBJ old = SelectObject(dc, CachedFont(font));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
               flags | DT_CALCRECT);
     SelectObject(dc, old);
-    DeleteObject(hfont);
   }
   int box_width = box.right - box.left;
   int box_height = box.bottom - box.top;
@@ -236,15 +305,12 @@ void RenderGdiTextEx(const RECT& rect,
     FontManager::Instance()->MeasureText(L"A", &size, &ascender);
     line_height = size.cy;
   } else {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT hfont = CreateFontIndirectW(&font);
-    HGDIOBJ old = SelectObject(dc, hfont);
+    HDC dc = SharedTextDC();
+    HGDIOBJ old = SelectObject(dc, CachedFont(font));
     SIZE size = {};
     GetTextExtentPointW(dc, L"A", 1, &size);
     line_height = size.cy;
     SelectObject(dc, old);
-    DeleteObject(hfont);
-    DeleteDC(dc);
   }
   const int count = static_cast<int>(line_ends.size());
   const int total = count * (line_height + spacing - 1);
@@ -280,10 +346,8 @@ void RenderGdiTextEx(const RECT& rect,
     start = end;
   }
   if (!freetype && canvas) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ComposeGdiLines(canvas, dc, font, rect.left, rect.top,
+    ComposeGdiLines(canvas, SharedTextDC(), font, rect.left, rect.top,
                     rect.right - rect.left, height, lines, flags, color);
-    DeleteDC(dc);
   }
 }
 
@@ -397,6 +461,13 @@ void ReleaseTextResources() {
     DeleteDC(g_text_dc);
     g_text_dc = nullptr;
   }
+  for (auto& font : FontCache())
+    DeleteObject(font.second);
+  FontCache().clear();
+  Scratch& scratch = TheScratch();
+  if (scratch.dib)
+    DeleteObject(scratch.dib);
+  scratch = Scratch();
 }
 
 }  // namespace velk_ui
