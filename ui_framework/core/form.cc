@@ -19,14 +19,14 @@ RECT MonitorsUnion() {
   EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR, HDC, LPRECT rect, LPARAM data) -> BOOL {
-        RECT* all = reinterpret_cast<RECT*>(data);
-        if (all->right <= all->left) {
-          *all = *rect;
+        RECT* together = reinterpret_cast<RECT*>(data);
+        if (together->right <= together->left) {
+          *together = *rect;
         } else {
-          all->left = std::min(all->left, rect->left);
-          all->top = std::min(all->top, rect->top);
-          all->right = std::max(all->right, rect->right);
-          all->bottom = std::max(all->bottom, rect->bottom);
+          together->left = std::min(together->left, rect->left);
+          together->top = std::min(together->top, rect->top);
+          together->right = std::max(together->right, rect->right);
+          together->bottom = std::max(together->bottom, rect->bottom);
         }
         return TRUE;
       },
