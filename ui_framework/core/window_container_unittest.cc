@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 #include "support/temp_folder.h"
 #include "ui_framework/core/canvas.h"
 #include "ui_framework/core/hint_window.h"
+#include "ui_framework/core/mouse_key_flags.h"
 #include "ui_framework/core/skin_manager.h"
 #include "ui_framework/core/skin_test_util.h"
 #include "ui_framework/core/ui_clock.h"
 #include "ui_framework/core/ui_messages.h"
 #include "ui_framework/core/ui_shutdown.h"
+#include "ui_framework/core/window_control.h"
 
 namespace velk_ui {
 namespace {
@@ -303,6 +306,100 @@ TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
   }
   EXPECT_EQ(1, deferred);
   EXPECT_FALSE(window.paint_pending());
+}
+
+// The repaint of a layered window whose deferred paint was lost comes from
+// the watchdog, on the layer's driven clock.
+TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
+  SetUiTickSourceForTesting(nullptr);
+  WindowContainer window;
+  window.SetLayered(true);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, true);
+  Pump();
+  window.Invalidate(nullptr);
+  ASSERT_TRUE(window.paint_pending());
+  MSG lost;
+  ASSERT_TRUE(PeekMessageW(&lost, window.GetHwnd(), UIM_DEFERREDPAINT,
+                           UIM_DEFERREDPAINT, PM_REMOVE));
+  Pump();
+  EXPECT_TRUE(window.paint_pending());
+  PlatformAdvanceClock(1100);
+  Pump();  // the watchdog's tick posts the paint again
+  Pump();  // and it runs
+  EXPECT_FALSE(window.paint_pending());
+}
+
+TEST_F(WindowContainerTest, MouseKeyFlagsFollowTheKeys) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+  EXPECT_EQ(0, GetMouseKeyFlags());
+  ASSERT_TRUE(PlatformHeadlessKey(VK_SHIFT, TRUE));
+  ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
+  ASSERT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, TRUE));
+  Pump();
+  EXPECT_EQ(MK_SHIFT | MK_LBUTTON, GetMouseKeyFlags());
+  ASSERT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, FALSE));
+  ASSERT_TRUE(PlatformHeadlessKey(VK_SHIFT, FALSE));
+  Pump();
+  EXPECT_EQ(0, GetMouseKeyFlags());
+}
+
+TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  Container* panel = new Container;
+  window.AddChild(panel);
+  RECT panel_bounds = {10, 10, 190, 90};
+  panel->SetBounds(&panel_bounds);
+  WindowControl* host = new WindowControl;
+  panel->AddChild(host);
+  RECT host_bounds = {5, 5, 105, 55};
+  host->SetBounds(&host_bounds);
+  EXPECT_FALSE(host->IsVisible());  // starts hidden
+  host->SetVisible(true);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+  // Made with the window, placed in window coordinates, shown.
+  ASSERT_NE(nullptr, host->GetHwnd());
+  EXPECT_EQ(window.GetHwnd(), GetParent(host->GetHwnd()));
+  EXPECT_TRUE(IsWindowVisible(host->GetHwnd()));
+  RECT placed;
+  GetWindowRect(host->GetHwnd(), &placed);
+  EXPECT_EQ(window.GetLeft() + 15, placed.left);
+  EXPECT_EQ(100, placed.right - placed.left);
+
+  // A foreign window becomes a child filling the control; twice is once.
+  WindowContainer foreign;
+  ASSERT_TRUE(foreign.Create(nullptr));
+  host->AttachHostedWindow(foreign.GetHwnd());
+  host->AttachHostedWindow(foreign.GetHwnd());
+  EXPECT_EQ(
+      1, std::count(WindowControl::HostedWindows().begin(),
+                    WindowControl::HostedWindows().end(), foreign.GetHwnd()));
+  EXPECT_EQ(host->GetHwnd(), GetParent(foreign.GetHwnd()));
+  RECT inside;
+  GetClientRect(foreign.GetHwnd(), &inside);
+  EXPECT_EQ(100, inside.right);
+  EXPECT_EQ(50, inside.bottom);
+  // Null detaches it from the list without touching it.
+  host->AttachHostedWindow(nullptr);
+  EXPECT_EQ(
+      0, std::count(WindowControl::HostedWindows().begin(),
+                    WindowControl::HostedWindows().end(), foreign.GetHwnd()));
+  EXPECT_TRUE(IsWindow(foreign.GetHwnd()));
+
+  // Hiding an ancestor hides the native window at the next synchronisation.
+  panel->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(host->GetHwnd()));
+  panel->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(host->GetHwnd()));
 }
 
 }  // namespace
