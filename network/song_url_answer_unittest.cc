@@ -145,4 +145,42 @@ TEST(SongUrlAnswerTest, BothServicesAreReadIntoUrlItems) {
   standin.Stop();
 }
 
+// The catalogue the stand-in program serves: its songs and its files.
+TEST(SongUrlAnswerTest, TheExampleCatalogueIsServed) {
+  ServiceStandin standin;
+  ASSERT_TRUE(standin.LoadCatalogue(std::string(QIRVO_SOURCE_DIR) +
+                                    "/tools/service_standin/example"));
+  ASSERT_TRUE(standin.Start());
+  test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
+                                        standin.ConnectTo());
+  base::AtExitManager exit_manager;
+  auto common = std::make_shared<SongUrlRequest>(
+      kServiceMiniStations, "common/getMusic", "songId", -1);
+  common->musicId = 1001;
+  auto done = std::make_shared<Done>();
+  NetworkClient::GetInstance()->CommunicateHttpServer(common, nullptr, done);
+  ASSERT_TRUE(done->event.TimedWait(base::TimeDelta::FromSeconds(30)));
+  Json::Value answer = ParseJson(done->response->body->ToString());
+  JsonHelper::SongUrlList items;
+  JsonHelper::ParseSongUrlLists(1, answer["data"][0], &items);
+  ASSERT_EQ(2u, items.size());
+
+  auto file_done = std::make_shared<Done>();
+  class Download : public HttpRequestBase {
+   public:
+    explicit Download(const std::wstring& address)
+        : url_(WideToUtf8(address)) {}
+    void GetUrl(std::string* full_url) override { *full_url = url_; }
+
+   private:
+    std::string url_;
+  };
+  NetworkClient::GetInstance()->CommunicateHttpServer(
+      std::make_shared<Download>(items[0]->Url), nullptr, file_done);
+  ASSERT_TRUE(file_done->event.TimedWait(base::TimeDelta::FromSeconds(30)));
+  EXPECT_EQ(200, file_done->response->httpStatus);
+  EXPECT_EQ(2048u, file_done->response->body->data.size());
+  standin.Stop();
+}
+
 }  // namespace
