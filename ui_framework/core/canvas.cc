@@ -215,6 +215,35 @@ void Canvas::DrawColor(uint32_t color) {
   cairo_restore(cairo_);
 }
 
+void Canvas::DrawLine(int x0,
+                      int y0,
+                      int x1,
+                      int y1,
+                      uint32_t color,
+                      double width) {
+  cairo_save(cairo_);
+  SetColor(cairo_, color);
+  cairo_set_line_width(cairo_, width);
+  cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_SQUARE);
+  cairo_move_to(cairo_, x0 + 0.5, y0 + 0.5);
+  cairo_line_to(cairo_, x1 + 0.5, y1 + 0.5);
+  cairo_stroke(cairo_);
+  cairo_restore(cairo_);
+}
+
+void Canvas::FillPolygon(const POINT* points, int count, uint32_t color) {
+  if (count < 3)
+    return;
+  cairo_save(cairo_);
+  SetColor(cairo_, color);
+  cairo_move_to(cairo_, points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i)
+    cairo_line_to(cairo_, points[i].x, points[i].y);
+  cairo_close_path(cairo_);
+  cairo_fill(cairo_);
+  cairo_restore(cairo_);
+}
+
 void Canvas::DrawBitmap(const Bitmap& bitmap,
                         double x,
                         double y,

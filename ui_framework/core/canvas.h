@@ -55,6 +55,15 @@ class Canvas {
   void FillRect(const RECT& rect, uint32_t color);
   // |color| over everything inside the clip.
   void DrawColor(uint32_t color);
+  // A straight line |width| pixels wide between pixel centres.
+  void DrawLine(int x0,
+                int y0,
+                int x1,
+                int y1,
+                uint32_t color,
+                double width = 1);
+  // A filled polygon (non-zero winding), anti-aliased edges.
+  void FillPolygon(const POINT* points, int count, uint32_t color);
   // The picture at (x, y) at its size, at |alpha| opacity.
   void DrawBitmap(const Bitmap& bitmap,
                   double x,

@@ -127,6 +127,22 @@ TEST(CanvasTest, StateTranslationAndClips) {
   EXPECT_EQ(20, bounds.right);  // restored
 }
 
+TEST(CanvasTest, LinesAndPolygons) {
+  Bitmap device;
+  device.Allocate(10, 10);
+  Canvas canvas(device);
+  canvas.DrawLine(1, 2, 8, 2, 0xFFFF0000);
+  const POINT triangle[] = {{0, 5}, {10, 5}, {0, 10}};
+  canvas.FillPolygon(triangle, 3, 0xFF0000FF);
+  canvas.Flush();
+  EXPECT_EQ(0xFFFF0000u, device.At(1, 2));
+  EXPECT_EQ(0xFFFF0000u, device.At(8, 2));
+  EXPECT_EQ(0u, device.At(9, 2));
+  EXPECT_EQ(0u, device.At(5, 3));
+  EXPECT_EQ(0xFF0000FFu, device.At(1, 6));
+  EXPECT_EQ(0u, device.At(8, 9));  // outside the triangle
+}
+
 TEST(CanvasTest, AlphaMaskFilterScalesCoverage) {
   struct Case {
     uint8_t alpha, coverage, out;

@@ -86,7 +86,7 @@ void Form::Maximize() {
   if (!hwnd || IsZoomed(hwnd))
     return;
   ::ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-  if (IsWindowVisible(hwnd))
+  if (::IsWindowVisible(hwnd))
     SyncNativeWindow();
 }
 
@@ -95,7 +95,7 @@ void Form::Restore() {
   if (!hwnd || (!IsZoomed(hwnd) && !IsIconic(hwnd)))
     return;
   ::ShowWindow(hwnd, SW_RESTORE);
-  if (IsWindowVisible(hwnd))
+  if (::IsWindowVisible(hwnd))
     SyncNativeWindow();
 }
 

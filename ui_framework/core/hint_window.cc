@@ -129,7 +129,7 @@ void HintWindow::ReloadSkin(bool reload) {
 }
 
 bool HintWindow::IsShown() const {
-  return hwnd_ && IsWindowVisible(hwnd_);
+  return hwnd_ && ::IsWindowVisible(hwnd_);
 }
 
 RECT HintWindow::ComputePlacement() const {

@@ -14,11 +14,31 @@ namespace velk_ui {
 
 class Window {
  public:
+  // The owner destroys the window; this face never does.
   virtual ~Window() = default;
   virtual HWND GetHwnd() const = 0;
   virtual bool Create(HWND parent) = 0;
   // Brings native child windows in line with the control tree.
   virtual void SyncNativeWindow() {}
+
+  // The window exists and is shown.
+  bool IsWindowVisible() const {
+    HWND hwnd = GetHwnd();
+    return hwnd && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd);
+  }
+  // Posts or sends when the window still exists; 0 otherwise.
+  LRESULT PostMessageIfAlive(UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND hwnd = GetHwnd();
+    return hwnd && ::IsWindow(hwnd)
+               ? ::PostMessageW(hwnd, message, wparam, lparam)
+               : 0;
+  }
+  LRESULT SendMessageIfAlive(UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND hwnd = GetHwnd();
+    return hwnd && ::IsWindow(hwnd)
+               ? ::SendMessageW(hwnd, message, wparam, lparam)
+               : 0;
+  }
 };
 
 class MessageWindow : public Window {

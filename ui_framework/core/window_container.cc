@@ -103,22 +103,6 @@ void WindowContainer::ClearShape() {
     margin = 0;
 }
 
-LRESULT WindowContainer::PostMessageIfAlive(UINT message,
-                                            WPARAM wparam,
-                                            LPARAM lparam) {
-  if (!hwnd_ || !IsWindow(hwnd_))
-    return 0;
-  return PostMessageW(hwnd_, message, wparam, lparam);
-}
-
-LRESULT WindowContainer::SendMessageIfAlive(UINT message,
-                                            WPARAM wparam,
-                                            LPARAM lparam) {
-  if (!hwnd_ || !IsWindow(hwnd_))
-    return 0;
-  return SendMessageW(hwnd_, message, wparam, lparam);
-}
-
 void WindowContainer::PreCreateWindow(WNDCLASSW*,
                                       DWORD* style,
                                       DWORD* ex_style) {
@@ -345,7 +329,7 @@ void WindowContainer::Invalidate(const RECT* rect) {
     return;
   if (last_paint_time_ == 0)
     last_paint_time_ = UiTickCount();
-  if (IsLayered() && IsWindow(hwnd_) && IsWindowVisible(hwnd_)) {
+  if (IsLayered() && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_)) {
     if (!paint_pending_ && !IsIconic(hwnd_))
       paint_pending_ = PostMessageW(hwnd_, UIM_DEFERREDPAINT, 0, 0) != FALSE;
     return;
@@ -361,7 +345,7 @@ void WindowContainer::OnWatchdog() {
     if (TimerService* service = TimerService::Current())
       service->KillTimer(&watchdog_);
   }
-  if (IsLayered() && hwnd_ && IsWindow(hwnd_) && IsWindowVisible(hwnd_) &&
+  if (IsLayered() && hwnd_ && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_) &&
       paint_pending_ && now - last_paint_time_ > kWatchdogPeriod) {
     paint_pending_ = false;
     if (!IsIconic(hwnd_))
@@ -401,7 +385,7 @@ void WindowContainer::SetBounds(const RECT* rect) {
   }
   Invalidate(nullptr);
   OnBoundsChanged(&old, true);
-  if (--bounds_update_depth_ == 0 && hwnd_ && IsWindowVisible(hwnd_))
+  if (--bounds_update_depth_ == 0 && hwnd_ && ::IsWindowVisible(hwnd_))
     SyncNativeWindow();
 }
 
@@ -629,7 +613,7 @@ void WindowContainer::SyncNativeWindow() {
   CollectWindowControls(&controls);
   // Native children sit in this window (a layered window shows them where
   // its pixels are, as the layer composes them).
-  const bool shown = IsWindowVisible(hwnd_) != FALSE;
+  const bool shown = ::IsWindowVisible(hwnd_) != FALSE;
   HWND after = HWND_TOP;
   for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
     WindowControl* control = *it;
@@ -677,7 +661,7 @@ void WindowContainer::ApplySkin(bool layout, SkinItem* item) {
       frame_borders_[i] = borders ? borders[i] : 0;
     region_size_ = RECT{0, 0, 0, 0};
     Container::ApplySkin(layout, item);
-    if (--bounds_update_depth_ == 0 && hwnd_ && IsWindowVisible(hwnd_))
+    if (--bounds_update_depth_ == 0 && hwnd_ && ::IsWindowVisible(hwnd_))
       SyncNativeWindow();
     else
       UpdateWindowRegion();

@@ -96,9 +96,7 @@ class WindowContainer : public Container, public Window {
   const int* frame_borders() const { return frame_borders_; }
   const int* clip_margins() const { return clip_margins_; }
 
-  // Posts or sends when the window still exists; 0 otherwise.
-  LRESULT PostMessageIfAlive(UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT SendMessageIfAlive(UINT message, WPARAM wparam, LPARAM lparam);
+  using Window::IsWindowVisible;
 
  protected:
   virtual void OnSize(UINT type);

@@ -261,7 +261,7 @@ TEST_F(WindowContainerTest, ClosingHidesAndDestroyingRunsInOrder) {
     HWND hwnd = window.GetHwnd();
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(hwnd));
-    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
     EXPECT_FALSE(window.IsVisible());
     EXPECT_EQ((std::vector<std::string>{"close"}), log);
     log.clear();
@@ -269,9 +269,9 @@ TEST_F(WindowContainerTest, ClosingHidesAndDestroyingRunsInOrder) {
     // Alt+F4 posts the close.
     window.ShowWindow(true, false);
     SendMessageW(hwnd, WM_SYSKEYDOWN, VK_F4, 0);
-    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
     Pump();
-    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
     log.clear();
 
     // The owner destroys the window: children hear of it before the
@@ -367,7 +367,7 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
   // Made with the window, placed in window coordinates, shown.
   ASSERT_NE(nullptr, host->GetHwnd());
   EXPECT_EQ(window.GetHwnd(), GetParent(host->GetHwnd()));
-  EXPECT_TRUE(IsWindowVisible(host->GetHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(host->GetHwnd()));
   RECT placed;
   GetWindowRect(host->GetHwnd(), &placed);
   EXPECT_EQ(window.GetLeft() + 15, placed.left);
@@ -396,10 +396,10 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
   // Hiding an ancestor hides the native window at the next synchronisation.
   panel->SetVisible(false);
   Pump();
-  EXPECT_FALSE(IsWindowVisible(host->GetHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(host->GetHwnd()));
   panel->SetVisible(true);
   Pump();
-  EXPECT_TRUE(IsWindowVisible(host->GetHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(host->GetHwnd()));
 }
 
 }  // namespace

@@ -89,14 +89,14 @@ void WindowControl::SyncNativeWindow() {
   if (!hwnd_)
     Create(nullptr);
   bool wanted = IsVisible() && IsWindowShown();
-  if (hwnd_ && wanted != (IsWindowVisible(hwnd_) != FALSE))
+  if (hwnd_ && wanted != (::IsWindowVisible(hwnd_) != FALSE))
     window->SyncNativeWindow();
 }
 
 bool WindowControl::IsWindowShown() {
   for (Control* node = this; node; node = node->parent()) {
     if (WindowContainer* window = node->AsWindowContainer())
-      return window->GetHwnd() && IsWindowVisible(window->GetHwnd());
+      return window->GetHwnd() && ::IsWindowVisible(window->GetHwnd());
     if (!node->IsVisible())
       return false;
   }
