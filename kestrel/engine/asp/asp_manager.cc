@@ -301,7 +301,17 @@ int ASPManager::ProcessSample(int generation, IMediaSample* sample) {
       sample->SetActualDataLength(length);
     }
     chunk_.Reset();
-    chunk_.Assign(data, length, rate, channels, bits, false);
+    // Whole frames of 8-, 16- and 24-bit samples come back from floats
+    // unchanged, and every unit fills the chunk itself when it first needs
+    // it; so for them the chunk is left empty and, when no unit alters the
+    // audio (the amplifier at full volume), the round trip through floats
+    // never happens.
+    const int frame_bytes = channels * (bits / 8);
+    const bool exact_through_floats = (bits == 8 || bits == 16 || bits == 24) &&
+                                      frame_bytes > 0 &&
+                                      length % frame_bytes == 0;
+    if (!exact_through_floats)
+      chunk_.Assign(data, length, rate, channels, bits, false);
     for (size_t i = 0;; ++i) {
       scoped_refptr<ASP> unit = UnitAt(i);
       if (!unit)
