@@ -369,12 +369,12 @@ HRESULT FilterGraph::PauseLocked() {
     // A graph that cannot pause is left stopped.
     for (const ComRef<IBaseFilter>& filter : ordered)
       filter->Stop();
-    state_ = State_Stopped;
+    SetState(State_Stopped);
     events_.StopCompletion();
     timeline_.Stop(ClockNow());
     return result.result();
   }
-  state_ = State_Paused;
+  SetState(State_Paused);
   return result.result();
 }
 
@@ -394,13 +394,18 @@ HRESULT FilterGraph::RunLocked(REFERENCE_TIME start) {
   for (const ComRef<IBaseFilter>& filter : ordered)
     run.Add(filter->Run(start_time));
   if (FAILED(run.result())) {
-    state_ = State_Running;  // So StopLocked stops every filter.
+    SetState(State_Running);  // So StopLocked stops every filter.
     StopLocked();
     return run.result();
   }
-  state_ = State_Running;
+  SetState(State_Running);
   result.Add(run.result());
   return result.result();
+}
+
+void FilterGraph::SetState(FILTER_STATE state) {
+  state_ = state;
+  ++stop_generation_;
 }
 
 HRESULT FilterGraph::StopLocked() {
@@ -412,7 +417,7 @@ HRESULT FilterGraph::StopLocked() {
   StateResult result;
   for (const ComRef<IBaseFilter>& filter : ordered)
     result.Add(filter->Stop());
-  state_ = State_Stopped;
+  SetState(State_Stopped);
   events_.StopCompletion();
   timeline_.Stop(ClockNow());
   timeline_.Seek(position);
@@ -526,14 +531,31 @@ STDMETHODIMP FilterGraph::StopWhenReady() {
 // IMediaSeeking
 
 std::vector<ComRef<IMediaSeeking>> FilterGraph::SeekingRenderers() const {
+  const unsigned generation = stop_generation_.load();
+  const bool stopped = state_.load() == State_Stopped;
+  unsigned version = 0;
+  FilterList filters = filters_.Snapshot(&version);
+  if (!stopped) {
+    std::lock_guard<std::mutex> lock(seeking_cache_mutex_);
+    if (seeking_cache_.valid && seeking_cache_.filters_version == version &&
+        seeking_cache_.stop_generation == generation) {
+      return seeking_cache_.renderers;
+    }
+  }
   std::vector<ComRef<IMediaSeeking>> renderers;
-  for (const ComRef<IBaseFilter>& filter : filters_.Snapshot()) {
+  for (const ComRef<IBaseFilter>& filter : filters) {
     if (RenderedStreams(filter.get()) == 0)
       continue;
     ComRef<IMediaSeeking> seeking =
         ComRef<IMediaSeeking>::Query(filter.get(), IID_IMediaSeeking);
     if (seeking)
       renderers.push_back(seeking);
+  }
+  // Kept only when nothing could have connected meanwhile: still out of
+  // the stopped state it was in when the walk began.
+  if (!stopped && stop_generation_.load() == generation) {
+    std::lock_guard<std::mutex> lock(seeking_cache_mutex_);
+    seeking_cache_ = {true, version, generation, renderers};
   }
   return renderers;
 }
@@ -695,7 +717,7 @@ STDMETHODIMP FilterGraph::SetPositions(LONGLONG* pCurrent,
       for (const ComRef<IBaseFilter>& filter :
            DownstreamFirst(filters_.Snapshot()))
         filter->Pause();
-      state_ = State_Paused;
+      SetState(State_Paused);
     }
     if (state != State_Stopped) {
       events_.StartCompletion(RenderedStreamsByRenderer(filters_.Snapshot()));

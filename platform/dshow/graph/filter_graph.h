@@ -169,6 +169,8 @@ class FilterGraph final : public CUnknown,
   HRESULT PauseLocked();
   HRESULT RunLocked(REFERENCE_TIME start);
   HRESULT StopLocked();
+  // Every change of |state_| goes through here.
+  void SetState(FILTER_STATE state);
   HRESULT GetStateImpl(DWORD timeout_ms, FILTER_STATE* state);
   // Picks the clock (unless the application set one) and gives it to every
   // filter.
@@ -176,7 +178,9 @@ class FilterGraph final : public CUnknown,
   REFERENCE_TIME ClockNow();
   ComRef<IReferenceClock> clock();
 
-  // IMediaSeeking of the filters that render streams.
+  // IMediaSeeking of the filters that render streams. Kept while the graph
+  // is paused or running, when no pin may connect or disconnect: the
+  // progress of playback asks for it many times a second.
   std::vector<ComRef<IMediaSeeking>> SeekingRenderers() const;
   // Calls |call| on every renderer; the first failure other than E_NOTIMPL
   // wins, E_NOTIMPL only when every renderer (or none) answered it.
@@ -204,6 +208,18 @@ class FilterGraph final : public CUnknown,
   bool clock_set_by_application_ = false;
 
   std::atomic<bool> aborted_{false};
+
+  // Bumped at every state change: connections change only in between,
+  // while stopped.
+  std::atomic<unsigned> stop_generation_{0};
+  struct SeekingCache {
+    bool valid = false;
+    unsigned filters_version = 0;
+    unsigned stop_generation = 0;
+    std::vector<ComRef<IMediaSeeking>> renderers;
+  };
+  mutable std::mutex seeking_cache_mutex_;
+  mutable SeekingCache seeking_cache_;
 };
 
 }  // namespace dshow

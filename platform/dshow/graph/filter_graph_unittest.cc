@@ -442,6 +442,32 @@ TEST_F(FilterGraphTest, SeekingGoesToTheRenderersAndMovesThePosition) {
   EXPECT_EQ(20 * UNITS, current);
 }
 
+// The renderers the graph asks are found again after every stop: pins
+// reconnect only while stopped, even when connected without the graph.
+TEST_F(FilterGraphTest, SeekingFollowsTheRenderersConnectedWhileStopped) {
+  TestFilter::Options seekable;
+  seekable.seeking = true;
+  seekable.duration = 60 * UNITS;
+  BuildChain(seekable);
+  seekable.inputs = 1;
+  seekable.duration = 30 * UNITS;
+  ComRef<TestFilter> other = Make("other", seekable);
+  ASSERT_EQ(S_OK, graph_->AddFilter(other->filter(), L"other"));
+  LONGLONG duration = 0;
+  ASSERT_EQ(S_OK, control_->Pause());
+  EXPECT_EQ(S_OK, seeking_->GetDuration(&duration));
+  EXPECT_EQ(S_OK, seeking_->GetDuration(&duration));
+  EXPECT_EQ(60 * UNITS, duration);
+
+  ASSERT_EQ(S_OK, control_->Stop());
+  ASSERT_EQ(S_OK, graph_->Disconnect(transform_->output()));
+  graph_->Disconnect(renderer_->input());
+  ASSERT_EQ(S_OK, transform_->output()->Connect(other->input(), nullptr));
+  ASSERT_EQ(S_OK, control_->Pause());
+  EXPECT_EQ(S_OK, seeking_->GetDuration(&duration));
+  EXPECT_EQ(30 * UNITS, duration);
+}
+
 TEST_F(FilterGraphTest, SeekingWithoutSeekableRenderersIsNotImplemented) {
   BuildChain();
   LONGLONG value = 0;
