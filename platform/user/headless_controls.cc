@@ -68,9 +68,17 @@ void CollectLayers(HWND hwnd, const RECT& clip, std::vector<Layer>* layers) {
                    origin.y + window->client.bottom - window->client.top};
     IntersectRect(&client_clip, &client, &layer.clip);
   }
+  bool empty_layered;
+  {
+    Hold hold(UserLock());
+    empty_layered = layer.layered_window && !window->layered_pixels &&
+                    !window->layered_attributes;
+  }
   if (!layer.layered)
     layer.surface = gdi::SurfaceForWindow(hwnd);
-  layers->push_back(layer);
+  // A layered window shows nothing until it is given its content.
+  if (!empty_layered)
+    layers->push_back(layer);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     CollectLayers(*it, client_clip, layers);
 }

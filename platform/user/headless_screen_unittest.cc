@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/modules.h"
 #include "platform/user/window_test_util.h"
 
 namespace platform {
@@ -120,6 +121,30 @@ TEST(HeadlessScreenTest, LayeredPerPixelAlphaComposesOverANormalWindow) {
             windows.Names());
 }
 
+TEST(HeadlessScreenTest, ALayeredWindowShowsOnlyWhatItWasGiven) {
+  RecordingWindows windows;
+  HWND hwnd = windows.Create("a", WS_POPUP, 0, {0, 0, 20, 20});
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  Paint(hwnd, RGB(255, 255, 255));
+  EXPECT_EQ(0xFFFFFFu, ScreenPixel(5, 5));
+  // Made layered: invisible (and not hit) until given content.
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, WS_EX_LAYERED);
+  EXPECT_EQ(static_cast<DWORD>(PLATFORM_HEADLESS_DESKTOP_COLOR),
+            ScreenPixel(5, 5));
+  EXPECT_EQ(nullptr, WindowFromPoint(POINT{5, 5}));
+  // A constant alpha over the window's own drawing.
+  ASSERT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 0x80, LWA_ALPHA));
+  EXPECT_EQ(0x90A0B0u, ScreenPixel(5, 5));  // Half white, half desktop.
+  EXPECT_EQ(hwnd, WindowFromPoint(POINT{5, 5}));
+  // UpdateLayeredWindow is refused once the attributes were set.
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_FALSE(UpdateLayeredWindow(hwnd, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, 0, &blend, ULW_ALPHA));
+  // Not layered any more: opaque again.
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, 0);
+  EXPECT_EQ(0xFFFFFFu, ScreenPixel(5, 5));
+}
+
 TEST(HeadlessScreenTest, ShapesStackingAndHiding) {
   RecordingWindows windows;
   HWND back = windows.Create("back", WS_POPUP, 0, {0, 0, 40, 40});
@@ -229,6 +254,8 @@ TEST(HeadlessScreenTest, MonitorsMetricsAndParameters) {
   EXPECT_EQ(4, GetSystemMetrics(SM_CXDRAG));
   EXPECT_NE(nullptr, LoadCursorW(nullptr, IDC_HAND));
   EXPECT_EQ(nullptr, LoadCursorW(nullptr, MAKEINTRESOURCEW(1)));
+  // The desktop composition library is absent; callers fall back.
+  EXPECT_EQ(nullptr, LoadLibraryW(L"dwmapi.dll"));
   ASSERT_TRUE(PlatformHeadlessSetMonitors(nullptr, nullptr, 0));
   EXPECT_EQ(1920, GetSystemMetrics(SM_CXSCREEN));
 }

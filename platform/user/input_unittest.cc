@@ -284,6 +284,47 @@ TEST_F(MouseTest, CaptureWheelAndNonClientMessages) {
   ClipCursor(nullptr);
 }
 
+TEST_F(MouseTest, DragDetectAndTheCaptionMoveLoop) {
+  RecordingWindows windows;
+  HWND hwnd =
+      windows.Create("a", WS_POPUP | WS_CAPTION, 0, {100, 100, 300, 300});
+  ShowWindow(hwnd, SW_SHOW);
+  RecordingWindows::Pump();
+  // Within the drag rectangle, then out of it: a drag.
+  PlatformHeadlessMouseMove(150, 150);
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PlatformHeadlessMouseMove(152, 151);
+  PlatformHeadlessMouseMove(160, 150);
+  EXPECT_TRUE(DragDetect(hwnd, POINT{150, 150}));
+  EXPECT_EQ(nullptr, GetCapture());
+  // Released inside it: a click.
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  RecordingWindows::Pump();
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PlatformHeadlessMouseMove(161, 151);
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  EXPECT_FALSE(DragDetect(hwnd, POINT{160, 150}));
+  RecordingWindows::Pump();
+
+  // Dragging the caption moves the window by as much as the pointer.
+  windows.Watch({WM_ENTERSIZEMOVE, WM_MOVING, WM_MOVE, WM_EXITSIZEMOVE});
+  windows.OnMessage(WM_ENTERSIZEMOVE, [](HWND, WPARAM, LPARAM) {
+    PlatformHeadlessMouseMove(170, 125);
+    PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  });
+  PlatformHeadlessMouseMove(150, 110);  // On the caption.
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{"a:WM_ENTERSIZEMOVE", "a:WM_MOVING",
+                                      "a:WM_MOVE", "a:WM_EXITSIZEMOVE"}),
+            windows.Names());
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  EXPECT_EQ(120, rect.left);
+  EXPECT_EQ(115, rect.top);
+  EXPECT_EQ(320, rect.right);
+}
+
 }  // namespace
 }  // namespace user
 }  // namespace platform

@@ -60,6 +60,9 @@ bool TakesPointer(const Window& window, POINT screen) {
   if ((window.exstyle & WS_EX_LAYERED) && !window.parent) {
     if (window.exstyle & WS_EX_TRANSPARENT)
       return false;
+    // A layered window shows nothing until it is given its content.
+    if (!window.layered_pixels && !window.layered_attributes)
+      return false;
     if (window.layered_pixels) {
       if (x >= window.layered_width || y >= window.layered_height)
         return false;

@@ -146,6 +146,14 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     {
       std::lock_guard<std::recursive_mutex> hold(UserLock());
       (nIndex == GWL_STYLE ? window->style : window->exstyle) = ss.styleNew;
+      // Turning WS_EX_LAYERED on or off forgets the layered content: the
+      // window shows again only once it is given new.
+      if (nIndex == GWL_EXSTYLE &&
+          ((ss.styleOld ^ ss.styleNew) & WS_EX_LAYERED)) {
+        window->layered_pixels.reset();
+        window->layered_attributes = false;
+        window->layered_alpha = 255;
+      }
     }
     DWORD style, exstyle;
     bool presented;

@@ -40,8 +40,10 @@
 //   is not told apart from the time-out for them. Other calls (text, class
 //   name, long values) fail on another process's window with
 //   ERROR_INVALID_WINDOW_HANDLE.
-// - The headless backend: windows have no pixels yet; their geometry and
-//   styles are kept so that a backend can present them later.
+// - Showing, placing, stacking and painting windows are in
+//   window_manager.h, input, focus and capture in input.h, monitors and
+//   metrics in display.h. The headless backend composes the shown windows
+//   on an in-memory screen that tests read back (headless.h).
 
 #ifndef PLATFORM_USER_H_
 #define PLATFORM_USER_H_
@@ -281,8 +283,24 @@ PLATFORM_EXPORT LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc,
                                                LPARAM lParam);
 // The default handling: WM_NCCREATE answers TRUE, WM_CLOSE destroys the
 // window, WM_SETTEXT/WM_GETTEXT/WM_GETTEXTLENGTH keep the text,
-// WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE, WM_QUERYENDSESSION answers TRUE;
-// everything else answers 0.
+// WM_NCCALCSIZE takes the style's frame off, WM_NCHITTEST answers from the
+// frame (sizing borders, caption, client), WM_SETCURSOR asks a child's
+// parent first, then sets the class cursor in the client area and the
+// sizing cursors on the borders, WM_MOUSEACTIVATE asks a child's parent,
+// then MA_ACTIVATE, WM_NCACTIVATE answers TRUE, WM_ACTIVATE sets the focus
+// to the window (unless minimised), WM_WINDOWPOSCHANGING sends
+// WM_GETMINMAXINFO to sizable and overlapped windows and holds the size to
+// its tracking limits, WM_WINDOWPOSCHANGED sends WM_MOVE then WM_SIZE for
+// what changed, WM_ERASEBKGND fills with the class brush (answering 1),
+// WM_PAINT validates through BeginPaint/EndPaint, WM_NCLBUTTONDOWN on the
+// caption or a border starts the move or size loop (WM_SYSCOMMAND), a
+// double click on the caption maximises or restores, WM_SYSCOMMAND runs
+// the size and move loops (WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING or
+// WM_MOVING per move, WM_EXITSIZEMOVE; Escape puts the window back) and
+// SC_MAXIMIZE/SC_MINIMIZE/SC_RESTORE/SC_CLOSE, Alt+F4 (WM_SYSKEYDOWN)
+// sends SC_CLOSE to the top-level window, WM_CANCELMODE releases the
+// window's capture, wheel messages and WM_CONTEXTMENU go up to a child's
+// parent, WM_QUERYENDSESSION answers TRUE; everything else answers 0.
 PLATFORM_EXPORT LRESULT WINAPI DefWindowProcW(HWND hWnd,
                                               UINT Msg,
                                               WPARAM wParam,
@@ -479,8 +497,11 @@ PLATFORM_EXPORT BOOL WINAPI PeekMessageW(LPMSG lpMsg,
                                          UINT wMsgFilterMin,
                                          UINT wMsgFilterMax,
                                          UINT wRemoveMsg);
-// Posts WM_CHAR / WM_SYSCHAR for character keys (a US layout, no key state
-// yet); TRUE for key messages.
+// Posts WM_CHAR (WM_SYSCHAR for WM_SYSKEYDOWN) for a key that makes a
+// character on the keyboard layout with the key state as of that message:
+// Shift, Caps Lock (letters only), Ctrl combinations as control codes.
+// A dead key posts WM_DEADCHAR and combines with the next key. TRUE for
+// key messages.
 PLATFORM_EXPORT BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 // Calls the window procedure (or the TIMERPROC of a WM_TIMER); thread
 // messages (hwnd NULL) are not dispatched (0).
