@@ -94,6 +94,30 @@ const SequenceCase kCases[] = {
      [](RecordingWindows&) { ShowWindow(H("a"), SW_SHOWNOACTIVATE); },
      {"a:WM_SHOWWINDOW", "a:WM_WINDOWPOSCHANGING", "a:WM_NCPAINT",
       "a:WM_WINDOWPOSCHANGED"}},
+    {"show a window that never activates",
+     [](RecordingWindows& w) {
+       Make(w, "a", kPopup, {100, 100, 400, 300}, nullptr, WS_EX_NOACTIVATE);
+     },
+     [](RecordingWindows&) { ShowWindow(H("a"), SW_SHOW); },
+     {"a:WM_SHOWWINDOW", "a:WM_WINDOWPOSCHANGING", "a:WM_NCPAINT",
+      "a:WM_WINDOWPOSCHANGED"}},
+    {"owned popups follow their owner",
+     [](RecordingWindows& w) {
+       HWND a = Make(w, "a", kPopup);
+       ShowWindow(a, SW_SHOW);
+       ShowWindow(Make(w, "p", kPopup, {0, 0, 10, 10}, a), SW_SHOWNOACTIVATE);
+     },
+     [](RecordingWindows& w) {
+       w.Watch({WM_SHOWWINDOW});
+       ShowWindow(H("a"), SW_MINIMIZE);
+       EXPECT_FALSE(IsWindowVisible(H("p")));
+       ShowWindow(H("a"), SW_RESTORE);
+       EXPECT_TRUE(IsWindowVisible(H("p")));
+       // The owner's notices carry no reason; the popup's do.
+       EXPECT_EQ(static_cast<LPARAM>(SW_PARENTCLOSING), w.log()[0].lparam);
+       EXPECT_EQ(static_cast<LPARAM>(SW_PARENTOPENING), w.log()[1].lparam);
+     },
+     {"p:WM_SHOWWINDOW", "p:WM_SHOWWINDOW"}},
     {"hide the only window",
      [](RecordingWindows& w) { ShowWindow(Make(w, "a", kPopup), SW_SHOW); },
      [](RecordingWindows&) { ShowWindow(H("a"), SW_HIDE); },
