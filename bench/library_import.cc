@@ -155,11 +155,13 @@ int main(int argc, char** argv) {
   const size_t found_count = found->paths.size();
 
   // The import, with every file's tags read by the helper.
+  const double cpu_before = bench::ProcessCpuSeconds();
   start = bench::MonotonicSeconds();
   std::vector<long> ids = ImportLocalFiles(center.get(), found->paths);
   const double import_seconds = bench::MonotonicSeconds() - start;
   center->WaitForIdle();
   const double tags_seconds = bench::MonotonicSeconds() - start;
+  const double import_cpu_seconds = bench::ProcessCpuSeconds() - cpu_before;
   const long rss_after = bench::ResidentKb();
   SongItem sample;
   center->GetSongItemCopy(ids.empty() ? -1 : ids.back(), &sample);
@@ -173,6 +175,13 @@ int main(int argc, char** argv) {
   }
   const double in_process_seconds = bench::MonotonicSeconds() - start;
 
+  // The helpers alone, without the song list around them.
+  TagReaderProcess helpers(GetModuleDirectory() + L"/qirvo_tag_reader");
+  start = bench::MonotonicSeconds();
+  helpers.ReadTagsBatch(found->paths, nullptr,
+                        [](size_t, TagReader::Result, const FileTags&) {});
+  const double helpers_seconds = bench::MonotonicSeconds() - start;
+
   const double mediainfo_seconds = MediainfoSeconds(music);
 
   printf("library_import: %zu files found of %d, %zu songs\n", found_count,
@@ -183,8 +192,12 @@ int main(int argc, char** argv) {
          found_count / import_seconds, import_seconds);
   printf("  import with tags read:     %9.0f files/s (%.2f s)\n",
          found_count / tags_seconds, tags_seconds);
+  printf("    CPU of this process (helpers not counted): %.2f s\n",
+         import_cpu_seconds);
   printf("  tags in process (no helper): %7.0f files/s (%.2f s)\n",
          found_count / in_process_seconds, in_process_seconds);
+  printf("  tags by the helpers alone:  %8.0f files/s (%.2f s)\n",
+         found_count / helpers_seconds, helpers_seconds);
   if (mediainfo_seconds > 0) {
     printf("  mediainfo command, one run: %8.0f files/s (%.2f s)\n",
            found_count / mediainfo_seconds, mediainfo_seconds);

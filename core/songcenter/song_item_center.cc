@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -511,24 +512,83 @@ void SongItemCenter::PostTagBatch(const std::vector<long>& song_ids) {
       return;
     }
   }
+  // Batches that arrive while the tag thread is busy join into one, which
+  // its helpers can read in parallel (an import adds one file at a time).
+  pending_tag_ids_.insert(pending_tag_ids_.end(), song_ids.begin(),
+                          song_ids.end());
+  if (tag_task_posted_)
+    return;
+  tag_task_posted_ = true;
   tag_thread_->message_loop()->PostTask(
       Here("SongItemCenter::InnerAddLocalFile"),
-      NewRunnableMethod(this, &SongItemCenter::UpdateTagInfo, song_ids));
+      NewRunnableMethod(this, &SongItemCenter::RunPendingTagBatches));
+}
+
+void SongItemCenter::RunPendingTagBatches() {
+  for (;;) {
+    std::vector<long> song_ids;
+    {
+      base::AutoLock lock(tag_thread_lock_);
+      if (pending_tag_ids_.empty()) {
+        tag_task_posted_ = false;
+        return;
+      }
+      song_ids.swap(pending_tag_ids_);
+    }
+    UpdateTagInfo(std::move(song_ids));
+  }
 }
 
 void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
-  for (long id : song_ids) {
+  // Records are copied a slice at a time in one visit to the center's
+  // thread, and each slice is read by the reader's helpers in parallel.
+  const size_t kSlice = 256;
+  for (size_t first = 0; first < song_ids.size(); first += kSlice) {
     if (closing_)
       return;
-    SongItem item;
-    if (!GetSongItemCopy(id, &item))
+    const size_t last = std::min(song_ids.size(), first + kSlice);
+    std::vector<SongItem> songs;
+    RunAndWait(Here("SongItemCenter::UpdateTagInfo"), [&] {
+      EnsureLoaded();
+      base::AutoLock lock(record_lock_);
+      for (size_t i = first; i < last; ++i) {
+        SongItemPtr item = holder_.Find(song_ids[i]);
+        if (item && !item->FileName.empty() &&
+            !(item->UpdateStatus & kSongTagsRead)) {
+          songs.push_back(*item);
+        }
+      }
+    });
+    std::vector<long> ids;
+    std::vector<std::wstring> paths;
+    for (const SongItem& song : songs) {
+      if (!IsReadableAudioFile(song.FileName))
+        continue;
+      ids.push_back(song.SongId);
+      paths.push_back(song.FileName);
+    }
+    if (paths.empty())
       continue;
-    if (item.FileName.empty() || (item.UpdateStatus & kSongTagsRead) ||
-        !IsReadableAudioFile(item.FileName)) {
+    if (!tag_reader_) {
+      for (long id : ids)
+        PostFileTags(id, TagReader::kOpenFailed, FileTags());
       continue;
     }
-    ReadFileTags(item);
+    tag_reader_->ReadTagsBatch(
+        paths, [this] { return closing_.load(); },
+        [this, &ids](size_t index, TagReader::Result result,
+                     const FileTags& tags) {
+          PostFileTags(ids[index], result, tags);
+        });
   }
+}
+
+void SongItemCenter::PostFileTags(long song_id,
+                                  TagReader::Result result,
+                                  const FileTags& tags) {
+  PostToSelf(Here("SongItemCenter::ReadFileTags"),
+             NewRunnableMethod(this, &SongItemCenter::ApplyFileTags, song_id,
+                               result, tags));
 }
 
 bool SongItemCenter::ReadFileTags(const SongItem& item) {
@@ -536,9 +596,7 @@ bool SongItemCenter::ReadFileTags(const SongItem& item) {
   TagReader::Result result = tag_reader_
                                  ? tag_reader_->ReadTags(item.FileName, &tags)
                                  : TagReader::kOpenFailed;
-  PostToSelf(Here("SongItemCenter::ReadFileTags"),
-             NewRunnableMethod(this, &SongItemCenter::ApplyFileTags,
-                               static_cast<long>(item.SongId), result, tags));
+  PostFileTags(item.SongId, result, tags);
   return result == TagReader::kRead;
 }
 

@@ -140,10 +140,15 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
                       const std::wstring& value);
   bool SetIntegerField(SongItem* item, SongUpdateField field, int value);
   void SaveSongItem(const SongItem& item);
+  void PostFileTags(long song_id,
+                    TagReader::Result result,
+                    const FileTags& tags);
   // The result of one file's tag reading, applied on the center's thread.
   void ApplyFileTags(long song_id, TagReader::Result result, FileTags tags);
 
   void PostTagBatch(const std::vector<long>& song_ids);
+  // On the tag thread: reads the batches posted so far, joined.
+  void RunPendingTagBatches();
 
   std::shared_ptr<DAOSongItem> dao_;
   SongItemHolder holder_;
@@ -157,9 +162,12 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   std::unique_ptr<TagReader> tag_reader_;
   // Set first thing in the destructor: the tag task stops at the next song.
   std::atomic<bool> closing_{false};
-  // Started with the first batch. Guarded by |tag_thread_lock_|.
+  // Guards the tag thread (started with the first batch) and the batches
+  // waiting for it. Taken after |record_lock_| when both are held.
   base::Lock tag_thread_lock_;
   std::unique_ptr<base::Thread> tag_thread_;
+  std::vector<long> pending_tag_ids_;
+  bool tag_task_posted_ = false;
 };
 
 #endif  // CORE_SONGCENTER_SONG_ITEM_CENTER_H_

@@ -4,7 +4,11 @@
 #ifndef CORE_SONGCENTER_TAG_READER_H_
 #define CORE_SONGCENTER_TAG_READER_H_
 
+#include <stddef.h>
+
+#include <functional>
 #include <string>
+#include <vector>
 
 struct FileTags {
   // Trimmed; empty when the file has no such tag.
@@ -26,9 +30,20 @@ class TagReader {
     kReaderFailed,
   };
 
+  // The answer for |paths|[index].
+  typedef std::function<void(size_t index, Result result, const FileTags& tags)>
+      BatchCallback;
+
   virtual ~TagReader() {}
-  // May be called from one thread at a time.
+  // May be called from one thread at a time, as may ReadTagsBatch.
   virtual Result ReadTags(const std::wstring& path, FileTags* tags) = 0;
+  // Reads every path and calls |done| once for each, in any order, on the
+  // calling thread. Once |cancelled| answers true no more paths are read
+  // and the call returns; the paths left get no answer. This one reads one
+  // file after the other.
+  virtual void ReadTagsBatch(const std::vector<std::wstring>& paths,
+                             const std::function<bool()>& cancelled,
+                             const BatchCallback& done);
 };
 
 #endif  // CORE_SONGCENTER_TAG_READER_H_

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/utf_string_conversions.h"
@@ -96,19 +97,31 @@ bool ReadText(int fd,
 }  // namespace
 
 TagReaderProcess::TagReaderProcess(const std::wstring& helper_path,
-                                   int time_limit_ms)
+                                   int time_limit_ms,
+                                   int helpers)
     : TagReaderProcess(std::vector<std::string>{WideToUTF8(helper_path)},
-                       time_limit_ms) {}
+                       time_limit_ms,
+                       helpers) {}
 
 TagReaderProcess::TagReaderProcess(const std::vector<std::string>& command,
-                                   int time_limit_ms)
-    : command_(command), time_limit_ms_(time_limit_ms) {}
-
-TagReaderProcess::~TagReaderProcess() {
-  Stop();
+                                   int time_limit_ms,
+                                   int helpers)
+    : command_(command), time_limit_ms_(time_limit_ms) {
+  if (helpers <= 0) {
+    // Reading is mostly parsing: a few helpers keep the song list busy
+    // without taking the machine.
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    helpers = static_cast<int>(std::min(4L, std::max(1L, processors / 2)));
+  }
+  helpers_.resize(helpers);
 }
 
-bool TagReaderProcess::Start() {
+TagReaderProcess::~TagReaderProcess() {
+  for (Helper& helper : helpers_)
+    Stop(&helper);
+}
+
+bool TagReaderProcess::Start(Helper* helper) {
   if (command_.empty())
     return false;
   int fds[2];
@@ -131,44 +144,46 @@ bool TagReaderProcess::Start() {
     close(fds[0]);
     return false;
   }
-  pid_ = pid;
-  socket_ = fds[0];
+  helper->pid = pid;
+  helper->socket = fds[0];
   ++started_count_;
   return true;
 }
 
-void TagReaderProcess::Stop() {
-  if (socket_ >= 0) {
-    close(socket_);
-    socket_ = -1;
+void TagReaderProcess::Stop(Helper* helper) {
+  if (helper->socket >= 0) {
+    close(helper->socket);
+    helper->socket = -1;
   }
-  if (pid_ > 0) {
+  if (helper->pid > 0) {
     // A helper stuck in a file does not see its input end.
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    kill(helper->pid, SIGKILL);
+    waitpid(helper->pid, nullptr, 0);
+    helper->pid = -1;
   }
 }
 
-TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
-                                             FileTags* tags) {
-  if (pid_ <= 0 && !Start())
-    return kOpenFailed;
-  if (!WriteText(socket_, WideToUTF8(path))) {
-    // The helper died since the last file; one more try with a new one.
-    Stop();
-    if (!Start() || !WriteText(socket_, WideToUTF8(path)))
-      return kOpenFailed;
-  }
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(time_limit_ms_);
+bool TagReaderProcess::Send(Helper* helper, const std::wstring& path) {
+  if (helper->pid <= 0 && !Start(helper))
+    return false;
+  if (WriteText(helper->socket, WideToUTF8(path)))
+    return true;
+  // The helper died since its last file; one more try with a new one.
+  Stop(helper);
+  return Start(helper) && WriteText(helper->socket, WideToUTF8(path));
+}
+
+TagReader::Result TagReaderProcess::Receive(
+    Helper* helper,
+    const std::chrono::steady_clock::time_point& deadline,
+    FileTags* tags) {
   uint8_t result = 0;
   std::string texts[5];
-  bool answered = ReadAll(socket_, &result, 1, &deadline);
+  bool answered = ReadAll(helper->socket, &result, 1, &deadline);
   for (int i = 0; answered && i < 5; ++i)
-    answered = ReadText(socket_, &texts[i], &deadline);
+    answered = ReadText(helper->socket, &texts[i], &deadline);
   if (!answered || result > kReaderFailed) {
-    Stop();
+    Stop(helper);
     return kReaderFailed;
   }
   tags->title = UTF8ToWide(texts[0]);
@@ -177,6 +192,88 @@ TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
   tags->duration = UTF8ToWide(texts[3]);
   tags->bit_rate = UTF8ToWide(texts[4]);
   return static_cast<Result>(result);
+}
+
+TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
+                                             FileTags* tags) {
+  Helper* helper = &helpers_[0];
+  if (!Send(helper, path))
+    return kOpenFailed;
+  return Receive(helper,
+                 std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(time_limit_ms_),
+                 tags);
+}
+
+void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
+                                     const std::function<bool()>& cancelled,
+                                     const BatchCallback& done) {
+  struct Job {
+    size_t index;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  // The path each helper reads, by helper.
+  std::vector<Job> jobs(helpers_.size());
+  std::vector<bool> busy(helpers_.size(), false);
+  size_t next = 0;
+  size_t running = 0;
+  FileTags no_tags;
+  while (next < paths.size() || running > 0) {
+    if (cancelled && cancelled()) {
+      for (size_t h = 0; h < helpers_.size(); ++h) {
+        if (busy[h])
+          Stop(&helpers_[h]);
+      }
+      return;
+    }
+    for (size_t h = 0; h < helpers_.size() && next < paths.size(); ++h) {
+      if (busy[h])
+        continue;
+      size_t index = next++;
+      if (!Send(&helpers_[h], paths[index])) {
+        done(index, kOpenFailed, no_tags);
+        continue;
+      }
+      jobs[h] = {index, std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(time_limit_ms_)};
+      busy[h] = true;
+      ++running;
+    }
+    if (running == 0)
+      continue;
+    // Wait for the first answer, or the first deadline, and no longer than
+    // a moment, so that a cancel is seen.
+    std::vector<pollfd> polled;
+    std::vector<size_t> owners;
+    auto nearest = std::chrono::steady_clock::time_point::max();
+    for (size_t h = 0; h < helpers_.size(); ++h) {
+      if (!busy[h])
+        continue;
+      polled.push_back({helpers_[h].socket, POLLIN, 0});
+      owners.push_back(h);
+      nearest = std::min(nearest, jobs[h].deadline);
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    nearest - std::chrono::steady_clock::now())
+                    .count();
+    wait = std::max<long long>(0, std::min<long long>(wait, 100));
+    int ready = poll(polled.data(), polled.size(), static_cast<int>(wait));
+    if (ready < 0 && errno != EINTR)
+      ready = 0;
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < polled.size(); ++k) {
+      size_t h = owners[k];
+      if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR)) &&
+          now < jobs[h].deadline) {
+        continue;
+      }
+      FileTags tags;
+      Result result = Receive(&helpers_[h], jobs[h].deadline, &tags);
+      busy[h] = false;
+      --running;
+      done(jobs[h].index, result, tags);
+    }
+  }
 }
 
 int RunTagReaderHelper(int in_fd, int out_fd) {

@@ -1,7 +1,8 @@
-// Reads tags in a helper process, so that a file that crashes or hangs the
-// tag library costs that file's tags and nothing else. One helper reads
-// file after file; it is started on first use, and again after it died or
-// was killed for taking longer than the time limit on one file.
+// Reads tags in helper processes, so that a file that crashes or hangs the
+// tag library costs that file's tags and nothing else. A helper reads file
+// after file; it is started on first use, and again after it died or was
+// killed for taking longer than the time limit on one file. Batches are
+// shared out among several helpers that read in parallel.
 //
 // The helper is the program "qirvo_tag_reader" beside the program (or any
 // command given); it runs RunTagReaderHelper over its standard input and
@@ -12,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,12 +22,16 @@
 class TagReaderProcess : public TagReader {
  public:
   static const int kDefaultTimeLimitMs = 10000;
+  // Helpers reading a batch at once: 0 picks by the number of processors.
+  static const int kDefaultHelpers = 0;
 
   // |command| is the helper's program and its arguments.
   explicit TagReaderProcess(const std::wstring& helper_path,
-                            int time_limit_ms = kDefaultTimeLimitMs);
+                            int time_limit_ms = kDefaultTimeLimitMs,
+                            int helpers = kDefaultHelpers);
   explicit TagReaderProcess(const std::vector<std::string>& command,
-                            int time_limit_ms = kDefaultTimeLimitMs);
+                            int time_limit_ms = kDefaultTimeLimitMs,
+                            int helpers = kDefaultHelpers);
   ~TagReaderProcess() override;
   TagReaderProcess(const TagReaderProcess&) = delete;
   TagReaderProcess& operator=(const TagReaderProcess&) = delete;
@@ -34,18 +40,33 @@ class TagReaderProcess : public TagReader {
   // tried again another time); kReaderFailed when the helper died or ran
   // out of time on this file.
   Result ReadTags(const std::wstring& path, FileTags* tags) override;
+  // A cancel kills the helpers still reading.
+  void ReadTagsBatch(const std::vector<std::wstring>& paths,
+                     const std::function<bool()>& cancelled,
+                     const BatchCallback& done) override;
 
   // How many helpers were started so far.
   int started_count() const { return started_count_; }
 
  private:
-  bool Start();
-  void Stop();
+  struct Helper {
+    pid_t pid = -1;
+    int socket = -1;
+  };
+
+  bool Start(Helper* helper);
+  void Stop(Helper* helper);
+  // Hands |path| to |helper|, starting it (again) when needed.
+  bool Send(Helper* helper, const std::wstring& path);
+  // The helper's answer, which has begun to arrive or is awaited until
+  // |deadline|; kReaderFailed (and the helper stopped) when it never comes.
+  Result Receive(Helper* helper,
+                 const std::chrono::steady_clock::time_point& deadline,
+                 FileTags* tags);
 
   std::vector<std::string> command_;
   int time_limit_ms_;
-  pid_t pid_ = -1;
-  int socket_ = -1;
+  std::vector<Helper> helpers_;
   int started_count_ = 0;
 };
 

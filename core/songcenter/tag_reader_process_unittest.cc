@@ -56,6 +56,45 @@ TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   EXPECT_EQ(2, reader.started_count());
 }
 
+TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
+  test_support::TempFolder folder;
+  std::vector<std::wstring> paths = {test_support::Wide(
+      QIRVO_SOURCE_DIR "/core/songcenter/testdata/tag_library_hang.m4a")};
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "song" + std::to_string(i) + ".mp3";
+    if (!audio_files::MakeMp3(folder.Path(name), 0.2, {name, "", ""}))
+      GTEST_SKIP() << "sox and lame are needed";
+    paths.push_back(folder.WidePath(name));
+  }
+  TagReaderProcess reader(std::vector<std::string>{kHelper}, 1500, 2);
+  std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
+  std::vector<std::wstring> titles(paths.size());
+  int answers = 0;
+  const auto start = std::chrono::steady_clock::now();
+  reader.ReadTagsBatch(
+      paths, nullptr,
+      [&](size_t index, TagReader::Result result, const FileTags& tags) {
+        results[index] = result;
+        titles[index] = tags.title;
+        ++answers;
+      });
+  // The other helper read every good file while one was stuck.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(static_cast<int>(paths.size()), answers);
+  EXPECT_EQ(TagReader::kReaderFailed, results[0]);
+  for (size_t i = 1; i < paths.size(); ++i) {
+    EXPECT_EQ(TagReader::kRead, results[i]) << i;
+    EXPECT_EQ(L"song" + std::to_wstring(i - 1) + L".mp3", titles[i]);
+  }
+
+  // A cancel after the first answer leaves the rest unread.
+  answers = 0;
+  reader.ReadTagsBatch(
+      paths, [&answers] { return answers > 0; },
+      [&answers](size_t, TagReader::Result, const FileTags&) { ++answers; });
+  EXPECT_EQ(1, answers);
+}
+
 TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
   struct Case {
     const char* name;
@@ -65,7 +104,9 @@ TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
       {"never answers",
        {"/bin/sh", "-c", "exec sleep 60"},
        TagReader::kReaderFailed},
-      {"crashes", {"/bin/sh", "-c", "kill -SEGV $$"}, TagReader::kReaderFailed},
+      {"crashes on a file",
+       {"/bin/sh", "-c", "head -c 1 >/dev/null; kill -SEGV $$"},
+       TagReader::kReaderFailed},
       {"answers half",
        {"/bin/sh", "-c", "printf '\\000\\003'; exec sleep 60"},
        TagReader::kReaderFailed},
