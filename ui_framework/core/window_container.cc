@@ -504,9 +504,18 @@ bool WindowContainer::HandleMessage(UINT message,
       return false;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+      RECT old = GetBounds();
       set_bounds_direct(RECT{position->x, position->y,
                              position->x + position->cx,
                              position->y + position->cy});
+      // A size the system gave (maximize, restore, the size loop) lays the
+      // tree out from the old size; WM_SIZE comes after the bounds already
+      // changed and could not tell how much.
+      if (size_messages_enabled_ && (position->cx != old.right - old.left ||
+                                     position->cy != old.bottom - old.top)) {
+        OnBoundsChanged(&old, true);
+        UpdateWindowRegion();
+      }
       return false;
     }
     case WM_GETDLGCODE:
@@ -518,6 +527,20 @@ bool WindowContainer::HandleMessage(UINT message,
         return true;
       }
       return false;
+    case WM_SYSCOMMAND: {
+      UINT command = static_cast<UINT>(wparam & 0xFFF0);
+      if (command != SC_MAXIMIZE && command != SC_RESTORE)
+        return Container::HandleMessage(message, wparam, lparam, result);
+      if (!Container::HandleMessage(message, wparam, lparam, result))
+        *result = DefWindowProcW(hwnd_, message, wparam, lparam);
+      RECT now = GetBounds();
+      OnBoundsChanged(&now, true);
+      if (IsLayered())
+        SyncNativeWindow();
+      else
+        UpdateWindowRegion();
+      return true;
+    }
     case WM_SIZING:
       OnSizing(static_cast<UINT>(wparam), reinterpret_cast<RECT*>(lparam));
       *result = DefWindowProcW(hwnd_, message, wparam, lparam);

@@ -308,6 +308,28 @@ TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
   EXPECT_FALSE(window.paint_pending());
 }
 
+TEST_F(WindowContainerTest, MaximizingLaysTheTreeOutAgain) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  Panel* body = new Panel(kPanel);
+  body->set_element_name("Body");
+  window.AddChild(body);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+  SendMessageW(window.GetHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  Pump();
+  ASSERT_TRUE(IsZoomed(window.GetHwnd()));
+  RECT maximized;
+  GetWindowRect(window.GetHwnd(), &maximized);
+  EXPECT_EQ(maximized.right - maximized.left, window.GetWidth());
+  EXPECT_EQ(window.GetWidth() - 40, body->GetWidth());  // anchored both ways
+  SendMessageW(window.GetHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(200, window.GetWidth());
+  EXPECT_EQ(160, body->GetWidth());
+}
+
 // The repaint of a layered window whose deferred paint was lost comes from
 // the watchdog, on the layer's driven clock.
 TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
