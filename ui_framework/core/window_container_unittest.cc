@@ -219,6 +219,17 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   Pump();
   EXPECT_EQ(nullptr, window.hover_control());
   EXPECT_EQ(2u, events.size());
+
+  // Back on the control: shown again after the delay; a click hides it at
+  // once.
+  ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
+  Pump();
+  g_now += 800;
+  SendMessageW(Animator::Current()->GetHwnd(), Animator::kTickMessage, 0, 0);
+  EXPECT_TRUE(hint->IsShown());
+  ASSERT_TRUE(PlatformHeadlessClick(150, 150, VK_LBUTTON));
+  Pump();
+  EXPECT_FALSE(hint->IsShown());
 }
 
 // A window that records its life cycle.
@@ -282,6 +293,35 @@ TEST_F(WindowContainerTest, ClosingHidesAndDestroyingRunsInOrder) {
   EXPECT_EQ((std::vector<std::string>{"inner destroyed", "outer destroyed",
                                       "window destroyed", "final"}),
             log);
+}
+
+// A skin change reaches every registered window's tree, parents first.
+class SkinChangeRecorder : public Container {
+ public:
+  SkinChangeRecorder(std::vector<std::string>* log, const char* name)
+      : log_(log), name_(name) {}
+  void OnSkinChanged() override { log_->push_back(name_); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+TEST_F(WindowContainerTest, SkinChangesReachEveryRegisteredWindow) {
+  std::vector<std::string> log;
+  WindowContainer first;
+  first.AddChild(new SkinChangeRecorder(&log, "a"));
+  static_cast<Container*>(first.children()[0])
+      ->AddChild(new SkinChangeRecorder(&log, "a.1"));
+  WindowContainer second;
+  second.AddChild(new SkinChangeRecorder(&log, "b"));
+  ASSERT_TRUE(first.Create(nullptr));
+  ASSERT_TRUE(second.Create(nullptr));
+  EXPECT_EQ(2u, manager_.registered_windows().size());
+  manager_.NotifySkinChanged();
+  EXPECT_EQ((std::vector<std::string>{"a", "a.1", "b"}), log);
+  DestroyWindow(second.GetHwnd());
+  EXPECT_EQ(1u, manager_.registered_windows().size());
 }
 
 TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
