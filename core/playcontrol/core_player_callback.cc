@@ -1,9 +1,34 @@
 #include "core/playcontrol/core_player_callback.h"
 
+#include "base/threading/platform_thread.h"
+
+class PlayManager::CorePlayerCallback::Delivery {
+ public:
+  explicit Delivery(CorePlayerCallback* sink) : sink_(sink) {
+    ++sink_->in_flight_;
+  }
+  ~Delivery() { --sink_->in_flight_; }
+  Delivery(const Delivery&) = delete;
+  Delivery& operator=(const Delivery&) = delete;
+
+  explicit operator bool() const { return !sink_->detached_; }
+
+ private:
+  CorePlayerCallback* const sink_;
+};
+
 PlayManager::CorePlayerCallback::CorePlayerCallback(PlayManager* manager)
     : manager_(manager) {}
 
 PlayManager::CorePlayerCallback::~CorePlayerCallback() = default;
+
+void PlayManager::CorePlayerCallback::Detach() {
+  detached_ = true;
+  // A handing-over only posts a task (or, on the play manager's own
+  // thread, runs its body), so the wait is short.
+  while (in_flight_ > 0)
+    base::PlatformThread::YieldCurrentThread();
+}
 
 HRESULT PlayManager::CorePlayerCallback::QueryInterface(REFIID iid,
                                                         void** out) {
@@ -27,68 +52,83 @@ ULONG PlayManager::CorePlayerCallback::Release() {
 }
 
 void PlayManager::CorePlayerCallback::OnStarted(int cookie) {
-  manager_->OnStarted(cookie);
+  if (Delivery delivery{this})
+    manager_->OnStarted(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnOpened(int cookie) {
-  manager_->OnOpened(cookie);
+  if (Delivery delivery{this})
+    manager_->OnOpened(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnPaused(int cookie) {
-  manager_->OnPaused(cookie);
+  if (Delivery delivery{this})
+    manager_->OnPaused(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnPlaying(int cookie) {
-  manager_->OnPlaying(cookie);
+  if (Delivery delivery{this})
+    manager_->OnPlaying(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnStopped(int cookie) {
-  manager_->OnStopped(cookie);
+  if (Delivery delivery{this})
+    manager_->OnStopped(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnFinished(int cookie) {
-  manager_->OnFinished(cookie);
+  if (Delivery delivery{this})
+    manager_->OnFinished(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnBufferingStarted(int cookie) {
-  manager_->OnBufferingStarted(cookie);
+  if (Delivery delivery{this})
+    manager_->OnBufferingStarted(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnBufferingTimeOut(int cookie) {
-  manager_->OnBufferingTimeOut(cookie);
+  if (Delivery delivery{this})
+    manager_->OnBufferingTimeOut(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnBufferingUpdate(int cookie,
                                                         int64_t percent) {
-  manager_->OnBufferingUpdate(cookie, percent);
+  if (Delivery delivery{this})
+    manager_->OnBufferingUpdate(cookie, percent);
 }
 
 void PlayManager::CorePlayerCallback::OnBufferingDone(int cookie) {
-  manager_->OnBufferingDone(cookie);
+  if (Delivery delivery{this})
+    manager_->OnBufferingDone(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnProgressUpdate(int cookie,
                                                        int64_t position) {
-  manager_->OnProgressUpdate(cookie, position);
+  if (Delivery delivery{this})
+    manager_->OnProgressUpdate(cookie, position);
 }
 
 void PlayManager::CorePlayerCallback::OnDurationUpdate(int cookie,
                                                        int64_t duration) {
-  manager_->OnDurationUpdate(cookie, duration);
+  if (Delivery delivery{this})
+    manager_->OnDurationUpdate(cookie, duration);
 }
 
 void PlayManager::CorePlayerCallback::OnGeneralError(int cookie,
                                                      unsigned code,
                                                      SystemErrorType type) {
-  manager_->OnGeneralError(cookie, code, type);
+  if (Delivery delivery{this})
+    manager_->OnGeneralError(cookie, code, type);
 }
 
 void PlayManager::CorePlayerCallback::OnDeviceError() {
-  manager_->OnDeviceError();
+  if (Delivery delivery{this})
+    manager_->OnDeviceError();
 }
 
 void PlayManager::CorePlayerCallback::OnUnrecognizedMedia(int cookie) {
-  manager_->OnUnrecognizedMedia(cookie);
+  if (Delivery delivery{this})
+    manager_->OnUnrecognizedMedia(cookie);
 }
 
 void PlayManager::CorePlayerCallback::OnPcmData(int, const void*, int) {}
@@ -96,11 +136,13 @@ void PlayManager::CorePlayerCallback::OnPcmData(int, const void*, int) {}
 void PlayManager::CorePlayerCallback::OnReservedEvent() {}
 
 void PlayManager::CorePlayerCallback::OnVolumeChanged(int volume) {
-  manager_->OnVolumeChanged(volume);
+  if (Delivery delivery{this})
+    manager_->OnVolumeChanged(volume);
 }
 
 void PlayManager::CorePlayerCallback::OnMutingChanged(bool muted) {
-  manager_->OnMutingChanged(muted);
+  if (Delivery delivery{this})
+    manager_->OnMutingChanged(muted);
 }
 
 void PlayManager::CorePlayerCallback::OnSystemVolumeChanged(int64_t) {}

@@ -1,7 +1,8 @@
 // The event sink the player core calls back, on its own threads: hands
 // every event to the play manager, which hops to its thread. The core keeps
 // the pointer without a reference; the play manager owns the sink for its
-// whole life.
+// whole life and detaches it before its thread stops, so no event is posted
+// to a thread on its way out.
 
 #ifndef CORE_PLAYCONTROL_CORE_PLAYER_CALLBACK_H_
 #define CORE_PLAYCONTROL_CORE_PLAYER_CALLBACK_H_
@@ -17,6 +18,9 @@ class PlayManager::CorePlayerCallback : public ICorePlayEventSink {
   CorePlayerCallback(const CorePlayerCallback&) = delete;
   CorePlayerCallback& operator=(const CorePlayerCallback&) = delete;
   virtual ~CorePlayerCallback();
+
+  // Drops every later event and returns once none is being handed over.
+  void Detach();
 
   // Counted, but the owner's shared pointer decides its life.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -52,8 +56,13 @@ class PlayManager::CorePlayerCallback : public ICorePlayEventSink {
   void STDMETHODCALLTYPE OnSystemVolumeChanged(int64_t volume) override;
 
  private:
+  // Counts a handing-over while it runs; false once detached.
+  class Delivery;
+
   PlayManager* const manager_;
   std::atomic<ULONG> ref_count_{0};
+  std::atomic<bool> detached_{false};
+  std::atomic<int> in_flight_{0};
 };
 
 #endif  // CORE_PLAYCONTROL_CORE_PLAYER_CALLBACK_H_

@@ -76,8 +76,9 @@ PlayManager::PlayManager(const Setup& setup)
 }
 
 PlayManager::~PlayManager() {
-  // The thread goes first, so that no queued command or core event meets a
-  // released player; events the core sends after this are dropped.
+  // The core's events stop first, then the thread, so that no queued
+  // command or core event meets a released player.
+  event_sink_->Detach();
   StopThread();
   if (player_ != NullCorePlayer::Get())
     player_->Release();

@@ -329,7 +329,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
 
   const std::string capture_path = folder_.Path("capture.wav");
   test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
-                                         "wav:" + capture_path);
+                                         "wav-append:" + capture_path);
   PlayManager::Setup setup;
   setup.songs = lookup_.get();
   manager_ = std::make_unique<PlayManager>(setup);

@@ -28,6 +28,10 @@ bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec) {
   } else if (strncmp(text, "wav:", 4) == 0 && text[4]) {
     result.kind = AudioOutputSpec::Kind::kWav;
     result.target = text + 4;
+  } else if (strncmp(text, "wav-append:", 11) == 0 && text[11]) {
+    result.kind = AudioOutputSpec::Kind::kWav;
+    result.target = text + 11;
+    result.append = true;
   } else {
     return false;
   }
@@ -63,12 +67,14 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
       output = std::make_unique<NullOutput>();
       break;
     case AudioOutputSpec::Kind::kWav:
-      output = std::make_unique<WavCaptureOutput>(spec.target);
+      output =
+          std::make_unique<WavCaptureOutput>(spec.target, 1.0, spec.append);
       break;
     case AudioOutputSpec::Kind::kInvalid:
-      LogAudioError(std::string("unknown ") + kAudioOutputEnvironmentVariable +
-                    " value \"" + spec.target +
-                    "\" (expected alsa, alsa:DEVICE, null or wav:PATH)");
+      LogAudioError(
+          std::string("unknown ") + kAudioOutputEnvironmentVariable +
+          " value \"" + spec.target +
+          "\" (expected alsa, alsa:DEVICE, null, wav:PATH or wav-append:PATH)");
       return nullptr;
   }
   if (!output->Open(wanted, accepted)) {

@@ -214,7 +214,7 @@ TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
   EXPECT_EQ(expected, ParseCapture(ReadFileBytes(path)).data);
 }
 
-TEST(WavCaptureOutputTest, ReopenInTheSameFormatContinuesTheFile) {
+TEST(WavCaptureOutputTest, AppendingReopenInTheSameFormatContinuesTheFile) {
   TempFolder dir;
   std::string path = dir.Path("queue.wav");
   PcmFormat stereo{SampleType::kSigned16, 2, 44100, 0};
@@ -222,7 +222,7 @@ TEST(WavCaptureOutputTest, ReopenInTheSameFormatContinuesTheFile) {
   std::vector<uint8_t> first = Noise(441 * 4, 3);
   std::vector<uint8_t> second = Noise(882 * 4, 4);
   for (const std::vector<uint8_t>* part : {&first, &second}) {
-    WavCaptureOutput output(path, 20.0);
+    WavCaptureOutput output(path, 20.0, true);
     ASSERT_TRUE(output.Open(stereo, nullptr));
     output.Write(part->data(), part->size() / 4);
     ASSERT_TRUE(output.Drain());
@@ -237,7 +237,7 @@ TEST(WavCaptureOutputTest, ReopenInTheSameFormatContinuesTheFile) {
   EXPECT_EQ(expected, wave.data);
 
   // Another format starts the file over.
-  WavCaptureOutput output(path, 20.0);
+  WavCaptureOutput output(path, 20.0, true);
   ASSERT_TRUE(output.Open(mono, nullptr));
   output.Write(first.data(), 441);
   ASSERT_TRUE(output.Drain());
@@ -268,6 +268,9 @@ TEST(AudioOutputFactoryTest, ParsesChoices) {
       {"alsa:hw:1,0", true, AudioOutputSpec::Kind::kAlsa, "hw:1,0"},
       {"wav:/tmp/a:b.wav", true, AudioOutputSpec::Kind::kWav, "/tmp/a:b.wav"},
       {"wav:", false},
+      {"wav-append:/tmp/q.wav", true, AudioOutputSpec::Kind::kWav,
+       "/tmp/q.wav"},
+      {"wav-append:", false},
       {"alsa:", false},
       {"pulse", false},
   };
@@ -278,6 +281,7 @@ TEST(AudioOutputFactoryTest, ParsesChoices) {
     if (c.ok) {
       EXPECT_EQ(c.kind, spec.kind);
       EXPECT_EQ(c.target, spec.target);
+      EXPECT_EQ(c.text && strncmp(c.text, "wav-append:", 11) == 0, spec.append);
     }
   }
 }
@@ -328,7 +332,7 @@ TEST(AudioOutputFactoryTest, FailuresToOpenSayWhy) {
   } const cases[] = {
       {"pulse",
        L"audio: unknown QIRVO_AUDIO_OUTPUT value \"pulse\" (expected alsa, "
-       L"alsa:DEVICE, null or wav:PATH)\n"},
+       L"alsa:DEVICE, null, wav:PATH or wav-append:PATH)\n"},
       {"wav:/proc/no_such_folder/x.wav",
        L"audio: audio output wav:/proc/no_such_folder/x.wav cannot be opened: "
        L"No such file or directory\n"},

@@ -29,8 +29,10 @@ bool MarkOpened(const std::string& path) {
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 4096;
 }  // namespace
 
-WavCaptureOutput::WavCaptureOutput(const std::string& path, double speed)
-    : PacedOutput(kBufferMs, speed), path_(path) {}
+WavCaptureOutput::WavCaptureOutput(const std::string& path,
+                                   double speed,
+                                   bool append)
+    : PacedOutput(kBufferMs, speed), path_(path), append_(append) {}
 
 WavCaptureOutput::~WavCaptureOutput() {
   Close();
@@ -55,7 +57,7 @@ bool WavCaptureOutput::WriteAt(uint64_t offset,
 }
 
 bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
-  const bool reopened = MarkOpened(path_);
+  const bool reopened = MarkOpened(path_) && append_;
   uint8_t header[12 + 8 + kWaveFormatExtensibleSize + 8];
   size_t fmt_size = WaveFormatFromPcmFormat(format, header + 20);
   memcpy(header, "RIFF", 4);
@@ -73,9 +75,8 @@ bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
   pending_.clear();
   pending_start_ = 0;
   failed_ = false;
-  // A file this process wrote before in the same format is continued, so
-  // one capture holds everything the process played, one open after the
-  // other; anything else starts the file over.
+  // An appending capture continues a file this process wrote before in the
+  // same format; anything else starts the file over.
   fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     set_open_error(strerror(errno));

@@ -4,9 +4,9 @@
 // The header's sizes are rewritten after every append, so the file is a
 // valid WAVE file at any moment, and finished with a pad byte on Close.
 // Paced like the null output, so a renderer's clock behaves the same.
-// The first open in a process starts the file; a later open of the same
-// file in the same format continues it, so the file holds everything the
-// process played there, in order.
+// Each open starts the file over; an appending capture continues a file
+// this process wrote before in the same format instead, so the file holds
+// everything the process played there, one open after the other.
 
 #ifndef PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
 #define PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
@@ -25,11 +25,15 @@ namespace audio {
 
 class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
  public:
-  explicit WavCaptureOutput(const std::string& path, double speed = 1.0);
+  explicit WavCaptureOutput(const std::string& path,
+                            double speed = 1.0,
+                            bool append = false);
   ~WavCaptureOutput() override;
 
   bool DeviceLost() const override { return failed_.load(); }
-  std::string Name() const override { return "wav:" + path_; }
+  std::string Name() const override {
+    return (append_ ? "wav-append:" : "wav:") + path_;
+  }
 
  protected:
   bool OnOpen(const PcmFormat& format) override;
@@ -43,6 +47,7 @@ class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
   void WriteSizes(bool padded_end);
 
   const std::string path_;
+  const bool append_;
   int fd_ = -1;
   int frame_bytes_ = 0;
   uint32_t data_size_offset_ = 0;

@@ -23,6 +23,8 @@ struct AudioOutputSpec {
   enum class Kind { kDefault, kAlsa, kNull, kWav, kInvalid };
   Kind kind = Kind::kDefault;
   std::string target;  // ALSA device name, file path or the invalid text
+  // kWav from "wav-append:": each open continues the file.
+  bool append = false;
 };
 
 // False for text that names no known output; empty or null text is the
