@@ -263,6 +263,12 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
                      w && w->track_flags ? input.hover : nullptr, 0};
     return TRUE;
   }
+  // Hover notices are not provided; leave tracking is.
+  if ((lpEventTrack->dwFlags & TME_HOVER) &&
+      !(lpEventTrack->dwFlags & TME_CANCEL)) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
   std::shared_ptr<Window> window = WindowOrError(lpEventTrack->hwndTrack);
   if (!window)
     return FALSE;

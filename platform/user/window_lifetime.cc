@@ -278,13 +278,15 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle,
     return nullptr;
   }
   if (platform::user::LookupWindow(hwnd))
-    CallProcOf(window, WM_SIZE, SIZE_RESTORED,
-               MAKELPARAM(static_cast<WORD>(window->cx),
-                          static_cast<WORD>(window->cy)));
-  if (platform::user::LookupWindow(hwnd))
     CallProcOf(
-        window, WM_MOVE, 0,
-        MAKELPARAM(static_cast<WORD>(window->x), static_cast<WORD>(window->y)));
+        window, WM_SIZE, SIZE_RESTORED,
+        MAKELPARAM(
+            static_cast<WORD>(window->client.right - window->client.left),
+            static_cast<WORD>(window->client.bottom - window->client.top)));
+  if (platform::user::LookupWindow(hwnd))
+    CallProcOf(window, WM_MOVE, 0,
+               MAKELPARAM(static_cast<WORD>(window->x + window->client.left),
+                          static_cast<WORD>(window->y + window->client.top)));
   if (!platform::user::LookupWindow(hwnd))
     return nullptr;  // destroyed during creation
   if (dwStyle & WS_VISIBLE) {

@@ -183,6 +183,24 @@ const SequenceCase kCases[] = {
        RecordingWindows::Pump();
      },
      {"a:WM_USER", "a:WM_PAINT", "a:WM_ERASEBKGND"}},
+    {"paint reaches the children a parent does not clip",
+     [](RecordingWindows& w) {
+       HWND a = Make(w, "a", kPopup);
+       Make(w, "c", WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, a);
+       Make(w, "d", WS_CHILD | WS_VISIBLE, {100, 100, 150, 150}, a);
+       HWND b = Make(w, "b", kPopup | WS_CLIPCHILDREN);
+       Make(w, "e", WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, b);
+       ShowWindow(a, SW_SHOWNOACTIVATE);
+       ShowWindow(b, SW_SHOWNOACTIVATE);
+       RecordingWindows::Pump();
+     },
+     [](RecordingWindows&) {
+       RECT corner = {0, 0, 20, 20};
+       InvalidateRect(H("a"), &corner, FALSE);  // Reaches c, not d.
+       InvalidateRect(H("b"), &corner, FALSE);  // Clips e.
+       RecordingWindows::Pump();
+     },
+     {"a:WM_PAINT", "c:WM_PAINT", "b:WM_PAINT"}},
     {"update now",
      [](RecordingWindows& w) {
        ShowWindow(Make(w, "a", kPopup), SW_SHOWNOACTIVATE);

@@ -59,6 +59,47 @@ void ChangeUpdate(const std::shared_ptr<Window>& window,
   SetWindowNeedsPaint(window->hwnd, needs);
 }
 
+// Invalidates the children |area| (the parent's client coordinates; null:
+// all of it) reaches, unless the parent clips its children (|all| forces
+// them), after the parent so that each paints after it.
+void InvalidateChildren(const std::shared_ptr<Window>& parent,
+                        const gdi::Region* area,
+                        bool erase,
+                        bool all) {
+  std::vector<std::pair<std::shared_ptr<Window>, std::shared_ptr<gdi::Region>>>
+      reached;
+  {
+    Hold hold(UserLock());
+    if ((parent->style & WS_CLIPCHILDREN) && !all)
+      return;
+    gdi::Region client;
+    client.SetRect(ClientBox(*parent));
+    // Bottom to top: the window drawn last is painted last.
+    for (auto it = parent->children.rbegin(); it != parent->children.rend();
+         ++it) {
+      std::shared_ptr<Window> child = LookupWindow(*it);
+      if (!child || !(child->style & WS_VISIBLE))
+        continue;
+      gdi::Region piece;
+      piece.SetRect(
+          {child->x, child->y, child->x + child->cx, child->y + child->cy});
+      piece.Combine(piece, area ? area : &client, RGN_AND);
+      if (piece.Complexity() == NULLREGION)
+        continue;
+      // Into the child's client coordinates.
+      piece.Offset(-child->x - child->client.left,
+                   -child->y - child->client.top);
+      auto copy = std::make_shared<gdi::Region>();
+      copy->Combine(piece, nullptr, RGN_COPY);
+      reached.push_back({child, copy});
+    }
+  }
+  for (auto& entry : reached) {
+    ChangeUpdate(entry.first, entry.second.get(), false, erase);
+    InvalidateChildren(entry.first, entry.second.get(), erase, all);
+  }
+}
+
 // The region behind an HRGN, copied (GDI lock taken here; never under
 // UserLock()).
 bool CopyRegion(HRGN hrgn, gdi::Region* out) {
@@ -121,11 +162,15 @@ BOOL WINAPI RedrawWindow(HWND hWnd,
     area.SetRect(*lprcUpdate);
     piece = &area;
   }
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const std::shared_ptr<Window>& window = windows[i];
-    if (flags & RDW_INVALIDATE)
+  for (const std::shared_ptr<Window>& window : windows) {
+    if (flags & RDW_INVALIDATE) {
       platform::user::ChangeUpdate(window, piece, false,
                                    (flags & RDW_ERASE) != 0);
+      if (!(flags & RDW_NOCHILDREN))
+        platform::user::InvalidateChildren(window, piece,
+                                           (flags & RDW_ERASE) != 0,
+                                           (flags & RDW_ALLCHILDREN) != 0);
+    }
     if (flags & RDW_VALIDATE)
       platform::user::ChangeUpdate(window, piece, true, false);
     if (flags & RDW_INTERNALPAINT) {
@@ -134,15 +179,6 @@ BOOL WINAPI RedrawWindow(HWND hWnd,
         window->internal_paint = true;
       }
       platform::user::SetWindowNeedsPaint(window->hwnd, true);
-    }
-    // Children whose parent does not clip them share its invalidation.
-    if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN)) {
-      Hold hold(UserLock());
-      for (HWND child : window->children) {
-        std::shared_ptr<Window> c = LookupWindow(child);
-        if (c && piece == nullptr)
-          windows.push_back(c);
-      }
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
       UpdateWindow(window->hwnd);

@@ -152,6 +152,7 @@ typedef struct tagTRACKMOUSEEVENT {
 // TME_LEAVE: one WM_MOUSELEAVE (WM_NCMOUSELEAVE with TME_NONCLIENT) when the
 // pointer leaves the window's client (non-client) area; re-arm after it.
 // When the pointer is not there already, the message is posted at once.
+// TME_HOVER is not provided (ERROR_CALL_NOT_IMPLEMENTED).
 PLATFORM_EXPORT BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 // Captures the mouse and waits for it to leave the drag rectangle
 // (SM_CXDRAG x SM_CYDRAG around pt) with the left button down: TRUE; a

@@ -240,7 +240,10 @@ typedef struct tagPAINTSTRUCT {
 #define RDW_FRAME 0x0400
 #define RDW_NOFRAME 0x0800
 
-// hWnd NULL: every top-level window of the process.
+// hWnd NULL: every top-level window of the process. The children the area
+// reaches are invalidated too unless the window has WS_CLIPCHILDREN
+// (RedrawWindow: RDW_ALLCHILDREN always, RDW_NOCHILDREN never); the parent
+// gets its WM_PAINT first.
 PLATFORM_EXPORT BOOL WINAPI InvalidateRect(HWND hWnd,
                                            const RECT* lpRect,
                                            BOOL bErase);
