@@ -16,6 +16,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "support/temp_folder.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -155,6 +156,24 @@ TEST_F(LocalMusicFileToolTest, DriveScanLooksWhereMusicLiesAndSkipsTheRest) {
   EXPECT_EQ(1, std::count(events.begin(), events.end(),
                           L"file " + Path("d1/home/Music/song.mp3")));
   EXPECT_EQ(L"end", events.back());
+}
+
+TEST_F(LocalMusicFileToolTest, DrivesAreThisPlatformsFileSystemsAndFolders) {
+  test_support::TempHome home;
+  LocalMusicFileTool::DriveLayout layout =
+      LocalMusicFileTool::SystemDriveLayout();
+  const std::wstring home_path = test_support::Wide(home.path());
+  ASSERT_FALSE(layout.drives.empty());
+  // The home folder stands for its own file system, and comes first.
+  EXPECT_EQ(home_path, layout.drives[0]);
+  EXPECT_EQ(home_path + L"/Music", layout.music_folder);
+  // The application data folder, where the program and others keep theirs.
+  EXPECT_NE(layout.excluded_folders.end(),
+            std::find(layout.excluded_folders.begin(),
+                      layout.excluded_folders.end(), home_path + L"/data"));
+  EXPECT_NE(layout.excluded_folders.end(),
+            std::find(layout.excluded_folders.begin(),
+                      layout.excluded_folders.end(), home_path + L"/recycler"));
 }
 
 class MissingRecorder : public CheckSongItemCallback {
