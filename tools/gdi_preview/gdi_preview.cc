@@ -125,16 +125,18 @@ void DrawRegions(HDC dc) {
 void DrawFonts(HDC dc) {
   const wchar_t* faces[] = {L"微软雅黑", L"宋体", L"Segoe UI", L"Tahoma"};
   const int sizes[] = {12, 14, 18, 24};
+  // Room for each size's label, so the largest fits on the sheet.
+  const int widths[] = {190, 220, 270, 0};
   int y = 150;
   Label(dc, 20, y, L"Segoe UI", 16, L"Face names, sizes and styles", FW_BOLD);
   y += 30;
   for (const wchar_t* face : faces) {
     int x = 20;
-    for (int size : sizes) {
-      std::wstring text =
-          std::wstring(face) + L" " + std::to_wstring(size) + L" 歌词 Lyrics";
-      Label(dc, x, y, face, size, text.c_str());
-      x += 240;
+    for (size_t i = 0; i < 4; ++i) {
+      std::wstring text = std::wstring(face) + L" " +
+                          std::to_wstring(sizes[i]) + L" 歌词 Lyrics";
+      Label(dc, x, y, face, sizes[i], text.c_str());
+      x += widths[i];
     }
     y += 34;
     Label(dc, 20, y, face, 16, L"Bold 粗体", FW_BOLD);
