@@ -204,13 +204,13 @@ class MessageLoop : public base::MessagePump::Delegate {
   // A task in one of the queues.
   struct PendingTask {
 #if defined(BASE_KESTREL_VARIANT)
-    PendingTask(Task* task, base::TimeTicks delayed_run_time, bool nestable);
+    PendingTask(Task* pending_task, base::TimeTicks run_time, bool is_nestable);
     Task* task;
 #else
-    PendingTask(const base::Closure& task,
-                const tracked_objects::Location& posted_from,
-                base::TimeTicks delayed_run_time,
-                bool nestable);
+    PendingTask(const base::Closure& pending_task,
+                const tracked_objects::Location& posted_at,
+                base::TimeTicks run_time,
+                bool is_nestable);
     base::Closure task;
     tracked_objects::Location posted_from;
 #endif

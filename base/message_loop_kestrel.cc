@@ -10,14 +10,14 @@ BASE_VARIANT_BEGIN
 
 using base::TimeTicks;
 
-MessageLoop::PendingTask::PendingTask(Task* task,
-                                      TimeTicks delayed_run_time,
-                                      bool nestable)
-    : task(task),
+MessageLoop::PendingTask::PendingTask(Task* pending_task,
+                                      TimeTicks run_time,
+                                      bool is_nestable)
+    : task(pending_task),
       time_posted(TimeTicks::Now()),
-      delayed_run_time(delayed_run_time),
+      delayed_run_time(run_time),
       sequence_num(0),
-      nestable(nestable) {}
+      nestable(is_nestable) {}
 
 bool MessageLoop::PendingTask::SameTask(const PendingTask& other) const {
   return task == other.task;

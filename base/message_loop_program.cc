@@ -58,16 +58,16 @@ base::Closure WrapTask(Task* task, bool* should_leak_task) {
 }  // namespace
 
 MessageLoop::PendingTask::PendingTask(
-    const base::Closure& task,
-    const tracked_objects::Location& posted_from,
-    TimeTicks delayed_run_time,
-    bool nestable)
-    : task(task),
-      posted_from(posted_from),
+    const base::Closure& pending_task,
+    const tracked_objects::Location& posted_at,
+    TimeTicks run_time,
+    bool is_nestable)
+    : task(pending_task),
+      posted_from(posted_at),
       time_posted(TimeTicks::Now()),
-      delayed_run_time(delayed_run_time),
+      delayed_run_time(run_time),
       sequence_num(0),
-      nestable(nestable) {}
+      nestable(is_nestable) {}
 
 bool MessageLoop::PendingTask::SameTask(const PendingTask& other) const {
   return task.Equals(other.task);

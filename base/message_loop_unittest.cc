@@ -65,11 +65,11 @@ TEST(MessageLoopTest, TaskPostedFromTheLoopRunsAfterQueuedOnes) {
   MessageLoop loop;
   std::string log;
   loop.PostTask(FROM_HERE, NewRunnableFunction(
-                               +[](std::string* log) {
-                                 *log += "1";
+                               +[](std::string* out) {
+                                 *out += "1";
                                  MessageLoop::current()->PostTask(
                                      FROM_HERE,
-                                     NewRunnableFunction(&Append, log, "3"));
+                                     NewRunnableFunction(&Append, out, "3"));
                                },
                                &log));
   loop.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "2"));
@@ -250,7 +250,7 @@ TEST(MessageLoopTest, ClosuresAndScopedFactory) {
   loop.PostTask(FROM_HERE, base::Bind(&Append, &log, std::string("c")));
 
   struct Owner {
-    explicit Owner(std::string* log) : log(log), factory(this) {}
+    explicit Owner(std::string* out) : log(out), factory(this) {}
     void Say(const std::string& text) { *log += text; }
     std::string* log;
     ScopedRunnableMethodFactory<Owner> factory;

@@ -37,11 +37,8 @@ namespace velk {
 FileEnumeratorParameter::FileEnumeratorParameter()
     : FileEnumeratorParameter(kDefaultMaxDepth, 0) {}
 
-FileEnumeratorParameter::FileEnumeratorParameter(int max_depth,
-                                                 uint32_t excluded_attributes)
-    : min_size(0),
-      max_depth(max_depth),
-      excluded_attributes(excluded_attributes) {}
+FileEnumeratorParameter::FileEnumeratorParameter(int depth, uint32_t attributes)
+    : min_size(0), max_depth(depth), excluded_attributes(attributes) {}
 
 void FileEnumeratorParameter::AddExcludedFolders(
     const std::set<std::wstring, PathComponentsLess>& folders) {

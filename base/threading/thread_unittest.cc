@@ -101,9 +101,9 @@ TEST(ThreadTest, StopSoonDoesNotWait) {
   WaitableEvent finished(true, false);
   thread.message_loop()->PostTask(
       FROM_HERE, NewRunnableFunction(
-                     +[](WaitableEvent* release, WaitableEvent* finished) {
-                       release->Wait();
-                       finished->Signal();
+                     +[](WaitableEvent* go, WaitableEvent* ended) {
+                       go->Wait();
+                       ended->Signal();
                      },
                      &release, &finished));
   thread.StopSoon();
@@ -122,10 +122,10 @@ TEST(ThreadTest, ProxyBelongsToTheThread) {
   bool belongs = false;
   WaitableEvent done(false, false);
   proxy->PostTask(FROM_HERE, Bind(
-                                 [](MessageLoopProxy* proxy, bool* belongs,
-                                    WaitableEvent* done) {
-                                   *belongs = proxy->BelongsToCurrentThread();
-                                   done->Signal();
+                                 [](MessageLoopProxy* target, bool* on_it,
+                                    WaitableEvent* ran) {
+                                   *on_it = target->BelongsToCurrentThread();
+                                   ran->Signal();
                                  },
                                  proxy.get(), &belongs, &done));
   done.Wait();
@@ -168,13 +168,13 @@ TEST(SETranslatedThreadTest, ThrownExceptionsReachTheTasksOwnHandler) {
   WaitableEvent done(false, false);
   thread.message_loop()->PostTask(
       FROM_HERE, NewRunnableFunction(
-                     +[](std::string* caught, WaitableEvent* done) {
+                     +[](std::string* what, WaitableEvent* ran) {
                        try {
                          throw std::runtime_error("statement failed");
                        } catch (const std::exception& e) {
-                         *caught = e.what();
+                         *what = e.what();
                        }
-                       done->Signal();
+                       ran->Signal();
                      },
                      &caught, &done));
   done.Wait();

@@ -218,8 +218,8 @@ bool DatabaseManager::IsDatabaseThread() {
 void DatabaseManager::SetCommitObserver(CommitObserver observer) {
   thread_proxy_->PostTask(
       FROM_HERE, base::Bind(
-                     [](DatabaseManager* self, const CommitObserver& observer) {
-                       self->commit_observer_ = observer;
+                     [](DatabaseManager* self, const CommitObserver& wanted) {
+                       self->commit_observer_ = wanted;
                      },
                      this, std::move(observer)));
 }
@@ -227,8 +227,8 @@ void DatabaseManager::SetCommitObserver(CommitObserver observer) {
 void DatabaseManager::SetStatementHookForTesting(StatementHook hook) {
   thread_proxy_->PostTask(
       FROM_HERE, base::Bind(
-                     [](DatabaseManager* self, const StatementHook& hook) {
-                       self->statement_hook_ = hook;
+                     [](DatabaseManager* self, const StatementHook& wanted) {
+                       self->statement_hook_ = wanted;
                      },
                      this, std::move(hook)));
 }

@@ -8,12 +8,12 @@ using dshow_test::FindPin;
 using dshow_test::RecordingRenderer;
 
 SplitterChain::SplitterChain(const std::wstring& path,
-                             Factory splitter,
+                             Factory make_splitter,
                              DecoderMaker decoder)
     : make_decoder_(std::move(decoder)) {
   create_result_ = CreateMediaSourceForPath(path.c_str(), &source_);
   HRESULT hr = S_OK;
-  IUnknown* object = splitter(nullptr, &hr);
+  IUnknown* object = make_splitter(nullptr, &hr);
   object->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&splitter_));
   recorder_ = RecordingRenderer::CreateForAnyAudio();
 }

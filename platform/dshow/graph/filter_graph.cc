@@ -584,12 +584,12 @@ STDMETHODIMP FilterGraph::GetCapabilities(DWORD* pCapabilities) {
   bool any = false;
   HRESULT hr = Distribute([&](IMediaSeeking* seeking) {
     DWORD caps = 0;
-    HRESULT hr = seeking->GetCapabilities(&caps);
-    if (SUCCEEDED(hr)) {
+    HRESULT stream_hr = seeking->GetCapabilities(&caps);
+    if (SUCCEEDED(stream_hr)) {
       all &= caps;  // What every stream can do.
       any = true;
     }
-    return hr;
+    return stream_hr;
   });
   *pCapabilities = any ? all : 0;
   return any ? S_OK : hr;
@@ -602,12 +602,12 @@ STDMETHODIMP FilterGraph::GetDuration(LONGLONG* pDuration) {
   bool any = false;
   HRESULT hr = Distribute([&](IMediaSeeking* seeking) {
     LONGLONG duration = 0;
-    HRESULT hr = seeking->GetDuration(&duration);
-    if (SUCCEEDED(hr)) {
+    HRESULT stream_hr = seeking->GetDuration(&duration);
+    if (SUCCEEDED(stream_hr)) {
       longest = any ? std::max(longest, duration) : duration;
       any = true;
     }
-    return hr;
+    return stream_hr;
   });
   *pDuration = longest;
   return any && SUCCEEDED(hr) ? S_OK : hr;
@@ -620,12 +620,12 @@ STDMETHODIMP FilterGraph::GetStopPosition(LONGLONG* pStop) {
   bool any = false;
   HRESULT hr = Distribute([&](IMediaSeeking* seeking) {
     LONGLONG stop = 0;
-    HRESULT hr = seeking->GetStopPosition(&stop);
-    if (SUCCEEDED(hr)) {
+    HRESULT stream_hr = seeking->GetStopPosition(&stop);
+    if (SUCCEEDED(stream_hr)) {
       latest = any ? std::max(latest, stop) : stop;
       any = true;
     }
-    return hr;
+    return stream_hr;
   });
   *pStop = latest;
   return any && SUCCEEDED(hr) ? S_OK : hr;
@@ -784,10 +784,10 @@ STDMETHODIMP FilterGraph::GetPreroll(LONGLONG* pllPreroll) {
   LONGLONG longest = 0;
   HRESULT hr = Distribute([&](IMediaSeeking* seeking) {
     LONGLONG preroll = 0;
-    HRESULT hr = seeking->GetPreroll(&preroll);
-    if (SUCCEEDED(hr))
+    HRESULT stream_hr = seeking->GetPreroll(&preroll);
+    if (SUCCEEDED(stream_hr))
       longest = std::max(longest, preroll);
-    return hr;
+    return stream_hr;
   });
   *pllPreroll = longest;
   return hr;
