@@ -31,8 +31,15 @@ void SendActivateApp(bool active, DWORD other_tid) {
     Hold hold(UserLock());
     tops = TopLevelWindows();
   }
+  DWORD self = GetCurrentThreadId();
   for (HWND top : tops) {
-    if (LookupWindow(top))
+    std::shared_ptr<Window> window = LookupWindow(top);
+    if (!window)
+      continue;
+    // Another thread's windows hear of it without holding this one up.
+    if (window->tid != self)
+      SendNotifyMessageW(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, other_tid);
+    else
       SendMessageW(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, other_tid);
   }
 }

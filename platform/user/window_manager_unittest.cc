@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -490,6 +491,29 @@ TEST(SizeLoopTest, TheMinimumTrackingSizeHoldsTheMovingEdge) {
   EXPECT_EQ(100, rect.left);
   EXPECT_EQ(GetSystemMetrics(SM_CXMINTRACK), rect.right - rect.left);
   EXPECT_EQ(GetSystemMetrics(SM_CYMINTRACK), rect.bottom - rect.top);
+}
+
+TEST(WindowActivationTest, ABusyThreadsWindowDoesNotHoldActivationUp) {
+  // A window of another thread that is not reading its queue.
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread busy([&] {
+    RecordingWindows theirs;
+    theirs.Create("theirs", kPopup, 0, {0, 0, 10, 10});
+    SetEvent(made);
+    WaitForSingleObject(done, INFINITE);
+  });
+  WaitForSingleObject(made, INFINITE);
+  {
+    RecordingWindows windows;
+    HWND hwnd = windows.Create("a", kPopup, 0, {0, 0, 10, 10});
+    ShowWindow(hwnd, SW_SHOW);  // Returns: WM_ACTIVATEAPP is only queued.
+    EXPECT_EQ(hwnd, GetActiveWindow());
+  }
+  SetEvent(done);
+  busy.join();
+  CloseHandle(made);
+  CloseHandle(done);
 }
 
 TEST(DeferWindowPosTest, AppliesEveryPositionAtTheEnd) {

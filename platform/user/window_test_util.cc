@@ -7,7 +7,8 @@ namespace user {
 
 namespace {
 
-RecordingWindows* g_current = nullptr;
+// Per thread: windows of several threads record apart.
+thread_local RecordingWindows* g_current = nullptr;
 
 }  // namespace
 
