@@ -183,8 +183,19 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd,
           SetCursor(cursor);
         return FALSE;
       }
-      if (hit != HTERROR)
+      if (hit != HTERROR) {
         SetCursor(LoadCursorW(nullptr, platform::user::CursorForHit(hit)));
+        return FALSE;
+      }
+      // A press on a window disabled for a modal popup brings the popup.
+      UINT mouse = HIWORD(lParam);
+      if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN ||
+          mouse == WM_MBUTTONDOWN || mouse == WM_XBUTTONDOWN) {
+        HWND root = GetAncestor(hWnd, GA_ROOT);
+        HWND popup = root ? GetWindow(root, GW_ENABLEDPOPUP) : nullptr;
+        if (popup)
+          SetActiveWindow(popup);
+      }
       return FALSE;
     }
     case WM_MOUSEACTIVATE: {

@@ -284,6 +284,28 @@ TEST_F(MouseTest, CaptureWheelAndNonClientMessages) {
   ClipCursor(nullptr);
 }
 
+TEST_F(MouseTest, APressOnADisabledOwnerBringsItsModalPopup) {
+  RecordingWindows windows;
+  HWND owner = windows.Create("owner", WS_POPUP, 0, {0, 0, 200, 200});
+  HWND modal = windows.Create("modal", WS_POPUP, 0, {50, 50, 100, 100}, owner);
+  ShowWindow(owner, SW_SHOW);
+  ShowWindow(modal, SW_SHOW);
+  EnableWindow(owner, FALSE);
+  SetActiveWindow(nullptr);
+  windows.Watch({WM_LBUTTONDOWN, WM_SETCURSOR});
+  PlatformHeadlessClick(10, 10, VK_LBUTTON);
+  RecordingWindows::Pump();
+  // The owner gets no press, only the cursor question with HTERROR.
+  ASSERT_FALSE(windows.log().empty());
+  for (const Recorded& r : windows.log()) {
+    EXPECT_EQ("owner", r.window);
+    EXPECT_EQ(static_cast<UINT>(WM_SETCURSOR), r.message);
+    EXPECT_EQ(HTERROR, static_cast<short>(LOWORD(r.lparam)));
+  }
+  EXPECT_EQ(modal, GetActiveWindow());
+  EXPECT_EQ(modal, GetWindow(owner, GW_ENABLEDPOPUP));
+}
+
 TEST_F(MouseTest, DragDetectAndTheCaptionMoveLoop) {
   RecordingWindows windows;
   HWND hwnd =
