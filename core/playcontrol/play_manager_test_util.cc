@@ -6,6 +6,7 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "common/thread_in_self.h"
+#include "gtest/gtest.h"
 #include "kestrel/source_stream.h"
 
 namespace play_test {
@@ -218,6 +219,12 @@ std::vector<std::string> EventLog::Take() {
   return std::move(events);
 }
 
+void EventLog::Push(const std::string& line) {
+  // Observers run on the main loop only.
+  EXPECT_TRUE(baseutils::IsOnMainLoop()) << line;
+  events.push_back(line);
+}
+
 namespace {
 std::string Line(const char* name, int64_t value) {
   return std::string(name) + " " + std::to_string(value);
@@ -225,55 +232,55 @@ std::string Line(const char* name, int64_t value) {
 }  // namespace
 
 void EventLog::OnWillPlaySongChanged(long new_id, long old_id) {
-  events.push_back(Line("will_play", new_id) + " " + std::to_string(old_id));
+  Push(Line("will_play", new_id) + " " + std::to_string(old_id));
 }
 void EventLog::OnPlayQueueChanged(long queue_id, int queue_type) {
-  events.push_back(Line("queue", queue_id) + " " + std::to_string(queue_type));
+  Push(Line("queue", queue_id) + " " + std::to_string(queue_type));
 }
 void EventLog::OnWillPlayFile(long song_id) {
-  events.push_back(Line("file", song_id));
+  Push(Line("file", song_id));
 }
 void EventLog::OnWillPlayStream(long song_id) {
-  events.push_back(Line("stream", song_id));
+  Push(Line("stream", song_id));
 }
 void EventLog::OnStarted(long song_id) {
-  events.push_back(Line("started", song_id));
+  Push(Line("started", song_id));
 }
 void EventLog::OnOpened(long song_id) {
-  events.push_back(Line("opened", song_id));
+  Push(Line("opened", song_id));
 }
 void EventLog::OnPaused(long song_id) {
-  events.push_back(Line("paused", song_id));
+  Push(Line("paused", song_id));
 }
 void EventLog::OnPlaying(long song_id) {
-  events.push_back(Line("playing", song_id));
+  Push(Line("playing", song_id));
 }
 void EventLog::OnStopped(long song_id) {
-  events.push_back(Line("stopped", song_id));
+  Push(Line("stopped", song_id));
 }
 void EventLog::OnFinished(long song_id) {
-  events.push_back(Line("finished", song_id));
+  Push(Line("finished", song_id));
 }
 void EventLog::OnProgressUpdate(long song_id, int64_t position) {
-  events.push_back(Line("progress", position));
+  Push(Line("progress", position));
 }
 void EventLog::OnDurationUpdate(long song_id, int64_t duration) {
-  events.push_back(Line("duration", duration));
+  Push(Line("duration", duration));
 }
 void EventLog::OnGeneralError(long cookie, unsigned code, SystemErrorType) {
-  events.push_back(Line("error", cookie));
+  Push(Line("error", cookie));
 }
 void EventLog::OnDeviceError() {
-  events.push_back("device_error");
+  Push("device_error");
 }
 void EventLog::OnUnrecognizedMedia(long cookie) {
-  events.push_back(Line("unrecognized", cookie));
+  Push(Line("unrecognized", cookie));
 }
 void EventLog::OnVolumeChanged(int volume) {
-  events.push_back(Line("volume", volume));
+  Push(Line("volume", volume));
 }
 void EventLog::OnMutingChanged(bool muted) {
-  events.push_back(Line("muted", muted ? 1 : 0));
+  Push(Line("muted", muted ? 1 : 0));
 }
 
 }  // namespace play_test

@@ -100,7 +100,8 @@ class FakeCorePlayer : public ICorePlayer {
   std::atomic<int> refs_{1};
 };
 
-// Records events as "will_play NEW OLD", "file ID", "opened ID", ...
+// Records events as "will_play NEW OLD", "file ID", "opened ID", ..., and
+// fails the test for an event that arrives off the main loop.
 class EventLog : public PlayEventObserver {
  public:
   std::vector<std::string> Take();
@@ -126,6 +127,9 @@ class EventLog : public PlayEventObserver {
   void OnMutingChanged(bool muted) override;
 
   std::vector<std::string> events;
+
+ private:
+  void Push(const std::string& line);
 };
 
 }  // namespace play_test
