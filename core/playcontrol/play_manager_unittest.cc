@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -351,7 +352,7 @@ TEST_F(PlayManagerTest, UnknownSongStopsAndOpensNothing) {
   EXPECT_EQ(7, manager_->GetPlayingSong());
 }
 
-TEST_F(PlayManagerTest, SongWithoutFileOrMusicIdCountsAsAFailure) {
+TEST_F(PlayManagerTest, SongWithoutALocalFileIsSkipped) {
   Start(true);
   MakeQueue(2);
   songs_.FindSongItem(1)->FileName = L"/no/such/file.mp3";
@@ -359,6 +360,25 @@ TEST_F(PlayManagerTest, SongWithoutFileOrMusicIdCountsAsAFailure) {
   Settle();
   EXPECT_EQ(2, manager_->GetPlayingSong());
   EXPECT_FALSE(songs_.FindSongItem(1)->Playable);
+
+  // An online song: no cache can start it yet, so it fails as a failed
+  // cache does instead of waiting in opening for ever.
+  SongItemPtr online = songs_.Add(3, L"");
+  online->MusicId = 777;
+  queue_->SetSongs({3, 1, 2});
+  log_.Take();
+  manager_->PlaySong(3);
+  Settle();
+  const Lines events = log_.Take();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ("will_play 3 2", events[0]);
+  EXPECT_EQ("stream 3", events[1]);
+  // Reported with the cookie of the failed start, after the skip.
+  const std::string error =
+      "error " + std::to_string(manager_->GetPlayCookie() - 4);
+  EXPECT_NE(events.end(), std::find(events.begin(), events.end(), error));
+  EXPECT_EQ(2, manager_->GetPlayingSong());
+  EXPECT_FALSE(online->Playable);
 }
 
 TEST_F(PlayManagerTest, QueueWithTheSameIdChangesNothing) {
