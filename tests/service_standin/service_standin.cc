@@ -21,11 +21,13 @@ const char kRadioSongUrlPath[] = "/v2/musics/get.json";
 const char kEchoPath[] = "/echo";
 const char kRedirectPath[] = "/redirect";
 const char kFaultControlPath[] = "/__standin/fault";
+const char kFeedbackPath[] = "/feedback/post";
 const char kFilesHost[] = "media.qirvo.net";
 
-// The service list family and the radio family sign with these keys.
+// The service list, radio and feedback families sign with these keys.
 const int kServiceListFamily = 4;
 const int kRadioFamily = 2;
+const int kFeedbackFamily = 5;
 
 std::string WriteJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -444,6 +446,19 @@ void ServiceStandin::Answer(const httplib::Request& request,
     *body = record->signature_ok
                 ? AnswerRadioSongUrl(*record)
                 : std::string("{\"Code\":403,\"msg\":\"invalid sign\"}");
+    return;
+  }
+  if (path == kFeedbackPath) {
+    // A form whose fields are GBK texts; the signature is checked over
+    // them as UTF-8, like query parameters.
+    for (const auto& part : request.files) {
+      record->params.emplace_back(part.first,
+                                  GbkToUtf8Standin(part.second.content));
+    }
+    record->signing_family = kFeedbackFamily;
+    record->signature_ok = VerifySignature(record->params, kFeedbackFamily);
+    *body = record->signature_ok ? "{\"code\":200}"
+                                 : "{\"code\":403,\"msg\":\"invalid sign\"}";
     return;
   }
   if (path == kEchoPath) {

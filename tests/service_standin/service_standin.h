@@ -7,9 +7,10 @@
 //   standin.Start();
 //   ScopedEnvironment route("QIRVO_CONNECT_TO", standin.ConnectTo());
 //
-// Besides the services' paths it answers "/echo" (the request as JSON:
-// method, host, target, parameters in order, body, form parts) and
-// "/redirect?to=URL" (a 302 with a body of its own).
+// Feedback arrives at "/feedback/post" as a signed form; its fields are
+// recorded as parameters (UTF-8). Besides the services' paths it answers
+// "/echo" (the request as JSON: method, host, target, parameters in order,
+// body, form parts) and "/redirect?to=URL" (a 302 with a body of its own).
 //
 // Every answer carries Content-Length unless a fault says otherwise; one
 // thread per connection, so a held answer never blocks the others.
