@@ -52,7 +52,8 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void WindowChanged(const WindowPresentation& window) {}
   // The top-level windows, topmost first.
   virtual void StackChanged(const std::vector<HWND>& topmost_first) {}
-  // New pixels: painting ended, or a layered window was updated.
+  // New pixels: a window DC was released (EndPaint among them), or a
+  // layered window was updated. Never called under the GDI or window lock.
   virtual void ContentChanged(HWND hwnd) {}
   // The monitors, the primary first; never empty.
   virtual std::vector<MonitorDescription> Monitors() const;

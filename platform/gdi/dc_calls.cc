@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "platform/backend/window_backend.h"
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/gdi/bitmap.h"
@@ -133,13 +134,19 @@ HDC WINAPI GetWindowDC(HWND hWnd) {
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-  Hold hold(GdiLock());
-  auto dc = HandleTable::Get().LookupAs<DeviceContext>(
-      hDC, ObjectType::kDeviceContext);
-  // Memory DCs are deleted with DeleteDC, not released.
-  if (!dc || dc->kind() == DeviceContext::Kind::kMemory || dc->hwnd() != hWnd)
-    return 0;
-  HandleTable::Get().Remove(hDC);
+  {
+    Hold hold(GdiLock());
+    auto dc = HandleTable::Get().LookupAs<DeviceContext>(
+        hDC, ObjectType::kDeviceContext);
+    // Memory DCs are deleted with DeleteDC, not released.
+    if (!dc || dc->kind() == DeviceContext::Kind::kMemory || dc->hwnd() != hWnd)
+      return 0;
+    HandleTable::Get().Remove(hDC);
+  }
+  // What was drawn into a window's DC is shown (the backend reads the
+  // surface under the GDI lock, so it is told after it was let go).
+  if (hWnd)
+    platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "platform/backend/headless/headless_window_backend.h"
 #include "platform/user.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace backend {
@@ -77,6 +78,52 @@ TEST_F(WindowBackendTest, TopLevelWindowsReachTheScreen) {
   ASSERT_TRUE(DestroyWindow(hidden));
   ASSERT_TRUE(DestroyWindow(second));
   EXPECT_TRUE(screen_.Screen().empty());
+}
+
+// Counts what a display backend would present.
+class CountingBackend : public WindowBackend {
+ public:
+  const char* name() const override { return "counting"; }
+  void WindowCreated(const WindowPresentation&) override {}
+  void WindowDestroyed(HWND) override {}
+  void WindowTitleChanged(HWND, const std::wstring&) override {}
+  void WindowStyleChanged(HWND, DWORD, DWORD) override {}
+  void WindowChanged(const WindowPresentation& window) override {
+    last_rect = window.rect;
+  }
+  void StackChanged(const std::vector<HWND>& topmost_first) override {
+    stack = topmost_first;
+  }
+  void ContentChanged(HWND) override { ++presents; }
+
+  int presents = 0;
+  RECT last_rect = {};
+  std::vector<HWND> stack;
+};
+
+TEST_F(WindowBackendTest, MovesStackingAndNewPixelsReachTheBackend) {
+  CountingBackend counting;
+  SetWindowBackendForTesting(&counting);
+  HWND a = Create(L"A", nullptr, WS_POPUP);
+  HWND b = Create(L"B", nullptr, WS_POPUP);
+  MoveWindow(a, 5, 6, 70, 80, TRUE);
+  EXPECT_EQ(5, counting.last_rect.left);
+  EXPECT_EQ(86, counting.last_rect.bottom);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_FALSE(counting.stack.empty());
+  EXPECT_EQ(a, counting.stack.front());
+  // Drawing into a window DC, painting, and layered content each present.
+  ReleaseDC(a, GetDC(a));
+  EXPECT_EQ(1, counting.presents);
+  ShowWindow(a, SW_SHOWNOACTIVATE);
+  PAINTSTRUCT ps;
+  BeginPaint(a, &ps);
+  EndPaint(a, &ps);
+  EXPECT_EQ(2, counting.presents);
+  DestroyWindow(a);
+  DestroyWindow(b);
+  SetWindowBackendForTesting(&screen_);
 }
 
 }  // namespace

@@ -308,8 +308,6 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
   if (lpPaint->hdc)
     ReleaseDC(hWnd, lpPaint->hdc);
   ShowCaret(hWnd);
-  if (LookupWindow(hWnd))
-    platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
   return TRUE;
 }
 
