@@ -4,6 +4,7 @@
 #include "base/md5.h"
 #include "base/string_number_conversions.h"
 #include "base/stringprintf.h"
+#include "base/synchronization/lock.h"
 #include "base/time.h"
 #include "common/auto_save_file.h"
 #include "common/code_page_util.h"
@@ -143,7 +144,7 @@ ClientSystemInfo AppInfo::GetClientSystemInfo() {
   }
   // Callers on several threads: the record changes under the lock and each
   // gets its own copy.
-  std::lock_guard<std::mutex> lock(client_info_lock_);
+  base::AutoLock lock(client_info_lock_);
   client_info_.device_name = name;
   client_info_.device_id = id;
   if (!version.empty())

@@ -8,10 +8,10 @@
 
 #include <stdint.h>
 
-#include <mutex>
 #include <string>
 
 #include "base/ref_counted.h"
+#include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 
 class AutoSaveFile;
@@ -71,7 +71,7 @@ class AppInfo : public SingletonAdapter<AppInfo> {
   ~AppInfo() override;
 
   scoped_refptr<AutoSaveFile> file_;
-  std::mutex client_info_lock_;
+  base::Lock client_info_lock_;
   ClientSystemInfo client_info_;
 };
 

@@ -29,7 +29,7 @@ class IdGenerater : public SingletonAdapter<IdGenerater> {
   IdGenerater();
 
   // Each counter has its own lock: song and playlist ids never wait on
-  // each other.
+  // each other, and the two locks are never held together.
   base::Lock song_id_lock_;
   int song_id_;
   base::Lock playlist_id_lock_;

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "base/synchronization/lock.h"
 #include "common/format_util.h"
 #include "common/path_util.h"
 #include "platform/files.h"
@@ -27,7 +28,7 @@ AppVersion& TheAppVersion() {
 }
 
 struct VersionCode {
-  std::mutex lock;
+  base::Lock lock;
   int code = -1;
 };
 
@@ -119,7 +120,7 @@ int WindowsVersionCodeFor(DWORD platform_id,
 int GetWindowsVersionCode() {
   VersionCode& kept = TheVersionCode();
   {
-    std::lock_guard<std::mutex> hold(kept.lock);
+    base::AutoLock hold(kept.lock);
     if (kept.code != -1)
       return kept.code;
   }
@@ -151,7 +152,7 @@ int GetWindowsVersionCode() {
                                  system.wProcessorArchitecture,
                                  GetSystemMetrics(SM_SERVERR2) != 0);
   }
-  std::lock_guard<std::mutex> hold(kept.lock);
+  base::AutoLock hold(kept.lock);
   kept.code = code;
   return code;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/synchronization/lock.h"
 #include "kestrel/foundation/audio_device_list.h"
 
 // static
@@ -45,7 +46,7 @@ void GlobalPlayerConfig::SetProxy(const std::wstring& address,
                                   int type,
                                   bool enabled) {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     proxy_address_ = address;
   }
   proxy_type_ = type;
@@ -53,27 +54,27 @@ void GlobalPlayerConfig::SetProxy(const std::wstring& address,
 }
 
 std::wstring GlobalPlayerConfig::GetProxyAddress() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return proxy_address_;
 }
 
 int64_t GlobalPlayerConfig::GetReadAheadTime() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return read_ahead_time_;
 }
 
 void GlobalPlayerConfig::SetReadAheadTime(int64_t time) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   read_ahead_time_ = time;
 }
 
 int64_t GlobalPlayerConfig::GetStartBufferTime() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return start_buffer_time_;
 }
 
 void GlobalPlayerConfig::SetStartBufferTime(int64_t time) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   start_buffer_time_ = time;
 }
 

@@ -7,10 +7,10 @@
 
 #include <stdint.h>
 
-#include <mutex>
 #include <string>
 
 #include "base/singleton.h"
+#include "base/synchronization/lock.h"
 
 class AudioDeviceList;
 
@@ -60,7 +60,7 @@ class GlobalPlayerConfig {
   int64_t start_buffer_time_ = kDefaultStartBufferTime;
   // Guards the two times and the proxy address, a text the network threads
   // copy while the host may replace it.
-  std::mutex lock_;
+  base::Lock lock_;
 };
 
 // The selected audio device index.

@@ -1,4 +1,5 @@
 #include "kestrel/engine/asp/asp_buffer.h"
+#include "base/synchronization/lock.h"
 
 #include <string.h>
 
@@ -17,7 +18,7 @@ ASPManager::ASPBuffer::ASPBuffer(int bytes) : storage_(WordRounded(bytes)) {}
 ASPManager::ASPBuffer::~ASPBuffer() = default;
 
 void ASPManager::ASPBuffer::Write(const void* data, int bytes) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   const size_t capacity = storage_.size();
   if (!data || bytes <= 0 || capacity == 0)
     return;
@@ -34,7 +35,7 @@ void ASPManager::ASPBuffer::Write(const void* data, int bytes) {
 }
 
 int ASPManager::ASPBuffer::ReadLatest(int bytes, void* out) const {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   if (!out || bytes <= 0)
     return 0;
   const size_t capacity = storage_.size();
@@ -53,7 +54,7 @@ int ASPManager::ASPBuffer::ReadLatest(int bytes, void* out) const {
 }
 
 void ASPManager::ASPBuffer::Resize(int bytes) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   head_ = 0;
   size_ = 0;
   const size_t wanted = WordRounded(bytes);
@@ -62,17 +63,17 @@ void ASPManager::ASPBuffer::Resize(int bytes) {
 }
 
 void ASPManager::ASPBuffer::Clear() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   head_ = 0;
   size_ = 0;
 }
 
 int ASPManager::ASPBuffer::stored_bytes() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return static_cast<int>(size_);
 }
 
 int ASPManager::ASPBuffer::capacity_bytes() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   return static_cast<int>(storage_.size());
 }

@@ -7,10 +7,10 @@
 
 #include <stdint.h>
 
-#include <mutex>
 #include <vector>
 
 #include "base/ref_counted.h"
+#include "base/synchronization/lock.h"
 #include "kestrel/engine/asp/asp_manager.h"
 
 // Counted, so a reader keeps the ring alive while the manager replaces or
@@ -39,7 +39,7 @@ class ASPManager::ASPBuffer
   friend class base::RefCountedThreadSafe<ASPBuffer>;
   ~ASPBuffer();
 
-  mutable std::mutex lock_;
+  mutable base::Lock lock_;
   std::vector<uint8_t> storage_;
   size_t head_ = 0;  // Where the next byte goes.
   size_t size_ = 0;  // Bytes stored.

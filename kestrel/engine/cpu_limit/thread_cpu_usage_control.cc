@@ -6,9 +6,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "base/singleton.h"
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/thread.h"
@@ -32,7 +32,7 @@ class ScheduleThread {
   }
 
   void Register(ThreadCpuUsageControl* control) {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     if (!thread_.IsRunning() && !thread_.Start())
       return;
     if (timers_.count(control))
@@ -46,7 +46,7 @@ class ScheduleThread {
 
   // Returns once no tick of |control| can run any more.
   void Unregister(ThreadCpuUsageControl* control) {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     auto it = timers_.find(control);
     if (it == timers_.end())
       return;
@@ -86,7 +86,7 @@ class ScheduleThread {
     stopped->Signal();
   }
 
-  std::mutex lock_;
+  base::Lock lock_;
   std::map<ThreadCpuUsageControl*, std::shared_ptr<ControlTimer>> timers_;
   base::Thread thread_;
 };

@@ -1,20 +1,25 @@
 #include "kestrel/engine/encoders/encoder_engine_loader.h"
 
-#include <mutex>
-
+#include "base/synchronization/lock.h"
 #include "kestrel/engine/modules/filter_module_loader.h"
 
 namespace {
 
 constexpr wchar_t kModuleName[] = L"decoder.dll";
 
-std::mutex g_folder_lock;
+// Built on first use and never destroyed: no static constructor or
+// destructor of the module touches the layer.
+base::Lock& FolderLock() {
+  static base::Lock* const lock = new base::Lock;
+  return *lock;
+}
+
 std::wstring* g_folder_for_testing = nullptr;
 
 std::wstring ModulePath() {
   std::wstring folder;
   {
-    std::lock_guard<std::mutex> hold(g_folder_lock);
+    base::AutoLock hold(FolderLock());
     if (g_folder_for_testing)
       folder = *g_folder_for_testing;
   }
@@ -66,7 +71,7 @@ bool LoadEncoderEngine(REFCLSID clsid,
 }
 
 void SetEncoderModuleFolderForTesting(const std::wstring& folder) {
-  std::lock_guard<std::mutex> hold(g_folder_lock);
+  base::AutoLock hold(FolderLock());
   delete g_folder_for_testing;
   g_folder_for_testing = folder.empty() ? nullptr : new std::wstring(folder);
 }

@@ -1,8 +1,7 @@
 #include "kestrel/engine/player/audio_fading.h"
 
-#include <mutex>
-
 #include "base/singleton.h"
+#include "base/synchronization/lock.h"
 #include "base/task.h"
 #include "base/threading/thread.h"
 #include "kestrel/engine/player/conversion_helpers.h"
@@ -19,7 +18,7 @@ class FadingThread {
   }
 
   void PostTask(Task* task) {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     if (!thread_.IsRunning() && !thread_.Start()) {
       delete task;
       return;
@@ -28,7 +27,7 @@ class FadingThread {
   }
 
   void Stop() {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     thread_.Stop();
   }
 
@@ -37,7 +36,7 @@ class FadingThread {
   FadingThread() : thread_("AudioFading") {}
   ~FadingThread() { thread_.Stop(); }
 
-  std::mutex lock_;
+  base::Lock lock_;
   base::Thread thread_;
 };
 

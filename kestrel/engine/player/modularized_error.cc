@@ -1,4 +1,5 @@
 #include "kestrel/engine/player/modularized_error.h"
+#include "base/synchronization/lock.h"
 
 namespace modularized_error {
 
@@ -25,7 +26,7 @@ ErrorModuleRegistry::~ErrorModuleRegistry() = default;
 int ErrorModuleRegistry::RegisterModule(
     const std::string& name,
     const std::vector<ErrorCodeInfo>& table) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   const int id = ++last_module_id_;
   Module& module = modules_[id];
   module.name = name;
@@ -35,7 +36,7 @@ int ErrorModuleRegistry::RegisterModule(
 }
 
 int ErrorModuleRegistry::LookUpKind(int code) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   auto module = modules_.find(ModuleIdFromCode(code));
   if (module == modules_.end())
     return kNoKind;
@@ -44,7 +45,7 @@ int ErrorModuleRegistry::LookUpKind(int code) {
 }
 
 bool ErrorModuleRegistry::GetModuleName(int module_id, std::string* name) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   auto module = modules_.find(module_id);
   if (module == modules_.end())
     return false;

@@ -8,13 +8,13 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
 
 #include "base/singleton.h"
+#include "base/synchronization/lock.h"
 
 namespace modularized_error {
 
@@ -59,7 +59,7 @@ class ErrorModuleRegistry {
   ErrorModuleRegistry();
   ~ErrorModuleRegistry();
 
-  std::mutex lock_;
+  base::Lock lock_;
   int last_module_id_ = 0;
   std::map<int, Module> modules_;
 };

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "base/synchronization/lock.h"
 #include "kestrel/buffering_interfaces.h"
 #include "kestrel/channel_select_interface.h"
 #include "kestrel/engine/asp/asp_manager.h"
@@ -25,7 +26,7 @@ IFilterGraph* PlaybackControl::graph() const {
 
 void PlaybackControl::ReleaseGraph(std::unique_ptr<GraphBuilder>* builder) {
   {
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     seeking_.reset();
   }
   builder->reset();
@@ -54,7 +55,7 @@ HRESULT PlaybackControl::OpenGraph(IBaseFilter* source) {
     return E_NOINTERFACE;
   }
   {
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     seeking_ = seeking;
   }
 
@@ -318,7 +319,7 @@ void PlaybackControl::UpdateMediaInfo() {
   if (FAILED(builder_->GetSplitterAudioInfo(&info)) || !info)
     return;
   ComPtr<IGetAudioInfo> audio_info(info, false);
-  std::lock_guard<std::mutex> lock(info_lock_);
+  base::AutoLock lock(info_lock_);
   int16_t tag = 0, channels = 0, bits = 0;
   int32_t bitrate = 0, rate = 0;
   if (SUCCEEDED(audio_info->GetFormatTag(&tag)))
@@ -349,14 +350,14 @@ ComPtr<IBufferingControl> PlaybackControl::FindSplitterBufferingControl() {
 void PlaybackControl::GetMediaInfo(CoreMediaInfo* out) {
   ComPtr<IMediaSeeking> seeking;
   {
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     seeking = seeking_;
     *out = media_info_;
   }
   LONGLONG duration = 0;
   if (seeking && SUCCEEDED(seeking->GetDuration(&duration))) {
     out->duration = duration;
-    std::lock_guard<std::mutex> lock(info_lock_);
+    base::AutoLock lock(info_lock_);
     media_info_.duration = duration;
   }
 }

@@ -10,9 +10,9 @@
 #include <stdint.h>
 
 #include <memory>
-#include <mutex>
 
 #include "base/ref_counted.h"
+#include "base/synchronization/lock.h"
 #include "base/time.h"
 #include "kestrel/core_media_info.h"
 #include "kestrel/engine/player/audio_fading.h"
@@ -72,7 +72,7 @@ class PlaybackControl : public base::RefCounted<PlaybackControl> {
   void DropFader() { fader_ = nullptr; }
 
   // Guards |seeking_| and |media_info_| for GetMediaInfo.
-  mutable std::mutex info_lock_;
+  mutable base::Lock info_lock_;
   ComPtr<IMediaSeeking> seeking_;
   CoreMediaInfo media_info_ = {};
 

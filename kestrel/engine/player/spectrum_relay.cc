@@ -5,12 +5,12 @@
 SpectrumRelay::SpectrumRelay(Target target) : target_(std::move(target)) {}
 
 void SpectrumRelay::Relay(const void* data, int count) {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   if (target_)
     target_(data, count);
 }
 
 void SpectrumRelay::Close() {
-  std::lock_guard<std::mutex> hold(lock_);
+  base::AutoLock hold(lock_);
   target_ = nullptr;
 }

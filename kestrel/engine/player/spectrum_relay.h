@@ -7,7 +7,8 @@
 #define KESTREL_ENGINE_PLAYER_SPECTRUM_RELAY_H_
 
 #include <functional>
-#include <mutex>
+
+#include "base/synchronization/lock.h"
 
 class SpectrumRelay {
  public:
@@ -21,7 +22,7 @@ class SpectrumRelay {
   void Close();
 
  private:
-  std::mutex lock_;
+  base::Lock lock_;
   Target target_;
 };
 
