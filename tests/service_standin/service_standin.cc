@@ -287,6 +287,11 @@ bool ServiceStandin::TakeFault(const std::string& path, Fault* fault) {
   return true;
 }
 
+void ServiceStandin::SetFilePacing(int bytes_per_second) {
+  std::lock_guard<std::mutex> hold(lock_);
+  pacing_ = bytes_per_second;
+}
+
 bool ServiceStandin::WaitOrStop(int ms) {
   std::unique_lock<std::mutex> hold(lock_);
   changed_.wait_for(hold, std::chrono::milliseconds(ms),
@@ -342,6 +347,28 @@ void ServiceStandin::Handle(const httplib::Request& request,
   if (faulty && fault.kind == FaultKind::kDelay &&
       !WaitOrStop(fault.delay_ms)) {
     response->status = 503;
+    return;
+  }
+  int pacing;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    pacing = pacing_;
+  }
+  if (!faulty && pacing > 0 && status == 200 &&
+      record.path.compare(0, 7, "/files/") == 0) {
+    response->status = request.ranges.empty() ? 200 : 206;
+    auto paced = std::make_shared<std::string>(std::move(body));
+    response->set_content_provider(
+        paced->size(), content_type.c_str(),
+        [this, paced, pacing](size_t offset, size_t length,
+                              httplib::DataSink& sink) {
+          const size_t kBlock = 4096;
+          const size_t n = std::min(kBlock, length);
+          if (!WaitOrStop(static_cast<int>(n * 1000 / pacing)))
+            return false;
+          sink.write(paced->data() + offset, n);
+          return true;
+        });
     return;
   }
   if (!faulty || fault.kind == FaultKind::kDelay) {

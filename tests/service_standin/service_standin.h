@@ -146,6 +146,10 @@ class ServiceStandin {
   // answered or not); false after |timeout_ms|.
   bool WaitForRequests(const std::string& path, size_t count, int timeout_ms);
 
+  // Files (paths under "/files/") are sent at most |bytes_per_second|, in
+  // blocks of 4 KiB; 0 sends them at once.
+  void SetFilePacing(int bytes_per_second);
+
   // The URL the song answers give for a file.
   static std::string FileUrl(const std::string& file);
 
@@ -174,6 +178,7 @@ class ServiceStandin {
   std::map<std::string, std::string> files_;
   std::map<std::string, std::deque<Fault>> faults_;
   std::vector<RecordedRequest> requests_;
+  int pacing_ = 0;
 };
 
 }  // namespace service_standin

@@ -1,0 +1,308 @@
+// Online songs through the stand-in: the listen cache and its ".qirvo"
+// files, seeks beyond the fetched bytes, the cache folder's limit, kept
+// downloads that fail and are resumed, a download killed half-way.
+
+#include "core/download/download_manager.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/utf_string_conversions.h"
+#include "common/code_page_util.h"
+#include "common/path_util.h"
+#include "core/download/cache_handler.h"
+#include "core/download/download_handler.h"
+#include "core/download/online_test_util.h"
+#include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using online_test::MakeMp3;
+using online_test::OnlineWorld;
+using service_standin::Fault;
+using service_standin::FaultKind;
+
+std::string FileText(const std::string& path) {
+  std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+off_t FileLength(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+std::string Id(long id) {
+  return std::to_string(id);
+}
+
+class DownloadManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = std::make_unique<OnlineWorld>(folder_.path());
+  }
+  void TearDown() override { world_.reset(); }
+
+  // A song of |seconds| served at "/files/NAME".
+  std::string Serve(const std::string& name, double seconds, int frequency) {
+    std::string bytes = MakeMp3(folder_.path(), name, seconds, frequency);
+    world_->standin.AddFile("/files/" + name, bytes);
+    return bytes;
+  }
+
+  std::vector<std::string> Ranges(const std::string& path) {
+    std::vector<std::string> ranges;
+    for (const auto& request : world_->standin.requests()) {
+      if (request.path == path)
+        ranges.push_back(request.range);
+    }
+    return ranges;
+  }
+
+  test_support::TempFolder folder_;
+  std::unique_ptr<OnlineWorld> world_;
+};
+
+TEST_F(DownloadManagerTest, ACachedSongIsWrittenOnceAndReplaysWithoutServer) {
+  const std::string bytes = Serve("a.mp3", 2.0, 440);
+  const long a = world_->AddOnlineSong(4711, "a.mp3");
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+
+  manager->DownloadForPlayOnline(a);
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(a) + " 0"));
+  EXPECT_TRUE(world_->events.Has("cache_begin " + Id(a)));
+  const std::string cache_file = world_->cache_folder + "/4711.qirvo";
+  EXPECT_EQ(bytes, FileText(cache_file));
+  EXPECT_EQ(std::vector<std::string>({"bytes=0-"}), Ranges("/files/a.mp3"));
+
+  // A new run with the services gone plays the song from its cache file.
+  world_->Close();
+  world_->standin.Stop();
+  world_->Open();
+  world_->events.lines.clear();
+  manager = world_->manager.get();
+  manager->DownloadForPlayOnline(a);
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(a) + " 0"));
+  EXPECT_EQ(std::vector<std::string>(
+                {"cache_begin " + Id(a), "cache_end " + Id(a) + " 0"}),
+            world_->events.lines);
+  manager->WaitForIdle();
+  DownloadStreamPtr stream;
+  manager->RunOnManagerAndWait(FROM_HERE, [&] {
+    stream = manager->cache_handler()->FindDownloadStream(a);
+  });
+  ASSERT_TRUE(stream);
+  EXPECT_EQ((std::map<uint32_t, uint32_t>{{0, bytes.size()}}),
+            stream->GetRanges());
+  std::string held(bytes.size(), '\0');
+  EXPECT_EQ(bytes.size(), stream->Read(0, &held[0], bytes.size()));
+  EXPECT_EQ(bytes, held);
+}
+
+TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
+  const std::string bytes = Serve("long.mp3", 20.0, 330);
+  const long song = world_->AddOnlineSong(5000, "long.mp3");
+  // Slower than real time (16 KiB/s of audio).
+  world_->standin.SetFilePacing(12 * 1024);
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  manager->DownloadForPlayOnline(song);
+  ASSERT_TRUE(world_->events.WaitFor("cache_begin " + Id(song)));
+
+  // Within the cached prefix, or up to 6143 bytes beyond the fetch point,
+  // the fetch goes on.
+  manager->SetCachePosition(song, 0);
+  manager->WaitForIdle();
+  EXPECT_EQ(1u, world_->standin.RequestCount("/files/long.mp3"));
+
+  const uint32_t far = 200000;
+  world_->standin.SetFilePacing(0);
+  manager->SetCachePosition(song, far);
+  ASSERT_TRUE(world_->standin.WaitForRequests("/files/long.mp3", 2, 30000));
+  EXPECT_EQ("bytes=200000-", Ranges("/files/long.mp3")[1]);
+  // The old fetch ended as stopped, not as failed.
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  EXPECT_FALSE(world_->events.Has("cache_end " + Id(song) + " 1"));
+
+  DownloadStreamPtr stream;
+  manager->RunOnManagerAndWait(FROM_HERE, [&] {
+    stream = manager->cache_handler()->FindDownloadStream(song);
+  });
+  ASSERT_TRUE(stream);
+  // Wait for the restarted fetch's end (a second "cache_end").
+  world_->events.lines.clear();
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  EXPECT_EQ(bytes.size() - far, stream->GetAvailableFrom(far));
+  std::string tail(bytes.size() - far, '\0');
+  stream->Read(far, &tail[0], tail.size());
+  EXPECT_EQ(bytes.substr(far), tail);
+  // Not fetched whole from its first byte: no cache file.
+  EXPECT_EQ(-1, FileLength(world_->cache_folder + "/5000.qirvo"));
+}
+
+TEST_F(DownloadManagerTest, TheCacheFolderStaysBelowItsLimit) {
+  std::vector<long> songs;
+  size_t size = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "c" + Id(i) + ".mp3";
+    size = Serve(name, 2.0, 300 + 100 * i).size();
+    songs.push_back(world_->AddOnlineSong(6000 + i, name));
+  }
+  const std::string notes = world_->cache_folder + "/notes.txt";
+  ASSERT_TRUE(test_support::WriteFileBytes(notes, std::string(100000, 'n')));
+  DownloadManager::Settings settings = world_->DefaultSettings();
+  settings.cache_limit = static_cast<int64_t>(size * 2 + size / 2);
+  world_->Open(settings);
+  DownloadManager* manager = world_->manager.get();
+
+  for (long song : songs) {
+    manager->DownloadForPlayOnline(song);
+    ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+    manager->WaitForIdle();
+    int64_t total = 0;
+    ComputeDirectorySize(
+        UTF8ToWide(world_->cache_folder),
+        [&](const std::wstring& path, const file_util::FileInfo& info) {
+          if (path.size() > 6 && path.substr(path.size() - 6) == L".qirvo")
+            total += info.size;
+        });
+    EXPECT_LE(total, settings.cache_limit);
+  }
+  // The two newest stay; the folder's other files are not the cache's.
+  EXPECT_EQ(-1, FileLength(world_->cache_folder + "/6000.qirvo"));
+  EXPECT_EQ(static_cast<off_t>(size),
+            FileLength(world_->cache_folder + "/6003.qirvo"));
+  EXPECT_EQ(100000, FileLength(notes));
+
+  world_->events.lines.clear();
+  manager->CleanCached();
+  ASSERT_TRUE(world_->events.WaitFor("clean_end"));
+  EXPECT_EQ("clean_begin", world_->events.lines.front());
+  EXPECT_EQ(4u, world_->events.lines.size());  // begin, two files, end
+  EXPECT_EQ(100000, FileLength(notes));
+}
+
+TEST_F(DownloadManagerTest, FailedTransfersEndAsFailuresAndResumeLater) {
+  struct Case {
+    const char* name;
+    FaultKind kind;
+    size_t cut_at;
+  };
+  const Case cases[] = {
+      {"short", FaultKind::kCutBody, 10000},
+      {"closed", FaultKind::kCloseEarly, 0},
+      {"error", FaultKind::kStatus500, 0},
+      {"silent", FaultKind::kNeverAnswer, 0},
+  };
+  std::vector<std::string> files;
+  std::vector<long> songs;
+  int music_id = 7000;
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.name) + ".mp3";
+    files.push_back(Serve(name, 2.0, 500));
+    songs.push_back(world_->AddOnlineSong(music_id++, name));
+    Fault fault;
+    fault.kind = c.kind;
+    fault.cut_at = c.cut_at;
+    world_->standin.AddFault("/files/" + name, fault);
+  }
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  for (size_t i = 0; i < songs.size(); ++i) {
+    manager->DownloadSong(songs[i]);
+    ASSERT_TRUE(world_->events.WaitFor("end " + Id(songs[i]) + " 1"))
+        << cases[i].name;
+    DownloadTaskPtr task = manager->FindDownloadTask(songs[i]);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(kDownloadPaused, task->State) << cases[i].name;
+    EXPECT_FALSE(task->IsComplete()) << cases[i].name;
+  }
+  // The short body's bytes were kept and the retry asks for the rest.
+  const std::string partial =
+      world_->download_folder + "/" + Id(7000) + ".qirvo.dl!";
+  EXPECT_EQ(10000, FileLength(partial));
+
+  for (size_t i = 0; i < songs.size(); ++i) {
+    manager->Start(songs[i]);
+    ASSERT_TRUE(world_->events.WaitFor("end " + Id(songs[i]) + " 0"))
+        << cases[i].name;
+    DownloadTaskPtr task = manager->FindDownloadTask(songs[i]);
+    ASSERT_TRUE(task->IsComplete()) << cases[i].name;
+    EXPECT_EQ(files[i], FileText(WideToUtf8(task->FilePath))) << cases[i].name;
+    EXPECT_EQ(
+        world_->download_folder + "/singer - song " + Id(7000 + i) + ".mp3",
+        WideToUtf8(task->FilePath));
+  }
+  EXPECT_EQ("bytes=10000-", Ranges("/files/short.mp3").back());
+  EXPECT_EQ(0, manager->GetDownloadingCount());
+}
+
+// The child side of the next test: downloads the song of the run the
+// parent prepared until it is killed.
+TEST(DownloadChild, DownloadUntilKilled) {
+  const char* folder = getenv("QIRVO_DOWNLOAD_CHILD_FOLDER");
+  if (!folder)
+    GTEST_SKIP() << "run by DownloadManagerTest.AKilledDownloadResumes";
+  OnlineWorld world(folder, false);
+  world.Open();
+  world.manager->DownloadSong(atol(getenv("QIRVO_DOWNLOAD_CHILD_SONG")));
+  world.events.WaitFor("never", 120000);
+}
+
+TEST_F(DownloadManagerTest, AKilledDownloadResumesFromItsPartialFile) {
+  const std::string bytes = Serve("k.mp3", 10.0, 620);
+  const long song = world_->AddOnlineSong(8000, "k.mp3");
+  world_->standin.SetFilePacing(40 * 1024);
+  world_->Close();
+
+  pid_t child;
+  {
+    test_support::ScopedEnvironment folder("QIRVO_DOWNLOAD_CHILD_FOLDER",
+                                           folder_.path());
+    test_support::ScopedEnvironment id("QIRVO_DOWNLOAD_CHILD_SONG", Id(song));
+    const std::string program = QIRVO_BINARY_DIR "/bin/core_unittests";
+    char filter[] = "--gtest_filter=DownloadChild.DownloadUntilKilled";
+    char* argv[] = {const_cast<char*>(program.c_str()), filter, nullptr};
+    ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv,
+                             environ));
+  }
+  const std::string partial = world_->download_folder + "/8000.qirvo.dl!";
+  // Half-way: the stand-in has sent half the song.
+  ASSERT_TRUE(world_->standin.WaitForRequests("/files/k.mp3", 1, 60000));
+  while (FileLength(partial) < static_cast<off_t>(bytes.size() / 2)) {
+    int status;
+    ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "the child ended";
+    world_->standin.WaitForRequests("/files/k.mp3", 2, 50);
+  }
+  kill(child, SIGKILL);
+  int status;
+  waitpid(child, &status, 0);
+  const off_t kept = FileLength(partial);
+  ASSERT_LT(kept, static_cast<off_t>(bytes.size()));
+
+  world_->standin.SetFilePacing(0);
+  world_->Open();
+  world_->manager->Start(song);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
+  DownloadTaskPtr task = world_->manager->FindDownloadTask(song);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(bytes, FileText(WideToUtf8(task->FilePath)));
+  const std::vector<std::string> ranges = Ranges("/files/k.mp3");
+  ASSERT_EQ(2u, ranges.size());
+  EXPECT_EQ("bytes=" + std::to_string(kept) + "-", ranges[1]);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// One job of the download and cache manager: a song kept in the download
+// folder, or the online-listen cache of a song played from the network.
+// The task fetches its song with a byte range from where it stopped, writes
+// the bytes to its file or into the in-memory stream, and reports begin,
+// progress and end to its owner (DownloadTaskObserver).
+//
+// Threads: Start, Stop and Finish run on the owner's thread
+// ("DownloadManager"); the transfer's events on the HTTP worker. The
+// numbers both sides touch are atomic; the texts are written by the worker
+// only between a start and the end it reports, while the owner waits for
+// that end.
+
+#ifndef CORE_DOWNLOAD_DOWNLOAD_TASK_H_
+#define CORE_DOWNLOAD_DOWNLOAD_TASK_H_
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "base/synchronization/lock.h"
+#include "core/database/dao_base_template_item.h"
+#include "core/download/download_stream.h"
+#include "network/http_callback.h"
+
+class DownloadManager;
+class DownloadTask;
+class DownloadTaskObserver;
+
+enum DownloadTaskType {
+  kDownloadTaskDownload = 0,
+  kDownloadTaskOnlineListen = 2,
+};
+
+enum DownloadStatus {
+  kDownloadWaiting = 0,
+  kDownloadConnecting = 1,
+  kDownloadDownloading = 3,
+  kDownloadPaused = 5,
+};
+
+enum DownloadResult {
+  kDownloadSucceeded = 0,
+  kDownloadFailed = 1,
+};
+
+typedef std::shared_ptr<DownloadTask> DownloadTaskPtr;
+
+// The receive-rate limiter as a task sees it.
+class DownloadSpeedController {
+ public:
+  virtual ~DownloadSpeedController() {}
+  // How many of |bytes| may be taken now.
+  virtual uint32_t SpeedControl(uint32_t bytes) = 0;
+};
+
+struct DownloadSpeedInfo {
+  uint32_t tick = 0;
+  uint32_t size = 0;
+  uint32_t speed = 0;
+};
+
+// The tables "DownloadTask" and "CacheTask": one row per song.
+class DAODownloadTask : public DaoBaseTemplateItem<DownloadTask> {
+ public:
+  explicit DAODownloadTask(DownloadManager* manager);
+  ~DAODownloadTask() override;
+
+  std::wstring GetTableName() const override;
+  bool GetColumns(ColumnList* columns) override;
+  void GetKeyColumns(KeyColumnList* key_columns) override;
+  ValueList ItemToValues(const DownloadTask& item) override;
+  ItemPtr RowToItem(sql::Statement* statement) override;
+
+ private:
+  DownloadManager* manager_;
+};
+
+class DAOCacheTask : public DAODownloadTask {
+ public:
+  explicit DAOCacheTask(DownloadManager* manager) : DAODownloadTask(manager) {}
+  std::wstring GetTableName() const override;
+};
+
+// The HTTP callback of a task's transfers.
+class DownloadCallback : public HttpCallback {
+ public:
+  explicit DownloadCallback(DownloadTask* task) : task_(task) {}
+  void OnResponseStart(std::shared_ptr<HttpResponseBase> response) override;
+  int OnData(const char* data,
+             int size,
+             std::shared_ptr<HttpResponseBase> response) override;
+  void OnComplete(std::shared_ptr<HttpResponseBase> response) override;
+
+ private:
+  DownloadTask* task_;
+};
+
+class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
+ public:
+  DownloadTask(long song_id,
+               int32_t type,
+               DAODownloadTask* table,
+               DownloadManager* manager);
+  ~DownloadTask();
+  DownloadTask(const DownloadTask&) = delete;
+  DownloadTask& operator=(const DownloadTask&) = delete;
+
+  // Fit for reuse by another song: every field as made, the callback and
+  // the speed record object kept.
+  void Reset(long song_id, int32_t type, DAODownloadTask* table);
+  void SetStream(uint32_t start_offset, DownloadStreamPtr stream);
+
+  // False when the start failed (no URL: the end was reported; a file
+  // that can't be opened: nothing reported).
+  bool Start();
+  void Stop();
+  // Cancels the request (no further event reaches the task), saves the
+  // row, closes the file.
+  void Finish();
+  void ReportProgress();
+  bool IsComplete() const;
+  uint32_t Percent() const;
+  void Save();
+
+  // Record fields.
+  std::atomic<int32_t> SongId;
+  std::atomic<int32_t> Type;
+  std::atomic<uint32_t> FileSize{0};
+  std::atomic<uint32_t> Size{0};
+  std::atomic<int32_t> Quality{0};
+  std::wstring FilePath;
+  std::string Url;
+  int64_t AddTime = 0;
+  std::atomic<int32_t> State{kDownloadPaused};
+  std::atomic<uint32_t> StartOffset{0};
+  std::shared_ptr<DownloadSpeedInfo> SpeedInfo;
+  DownloadSpeedController* SpeedController = nullptr;
+  DownloadTaskObserver* Observer = nullptr;
+  DownloadStreamPtr Stream;
+  DAODownloadTask* table = nullptr;
+  std::atomic<int64_t> RequestId{0};
+
+ private:
+  friend class DownloadCallback;
+
+  bool CacheStart();
+  bool DownloadStart();
+  bool LoadCacheFile();
+  void SendRequest();
+  void OnResponseStart(HttpResponseBase* response);
+  int OnData(const char* data, int size, HttpResponseBase* response);
+  void OnComplete(HttpResponseBase* response);
+  uint32_t Write(const char* data, uint32_t size);
+  void WriteCacheFile();
+  bool OpenFile(bool truncate);
+  void CloseFile();
+
+  DownloadManager* manager_;
+  std::shared_ptr<DownloadCallback> callback_;
+  // The open download file; guarded by |file_lock_| because a cancelled
+  // transfer's last block may still be in flight when the owner closes it.
+  base::Lock file_lock_;
+  FILE* file_ = nullptr;
+  // Bytes taken since the request was sent, to tell a stalled server from
+  // a slow one when the request's time limit passes.
+  std::atomic<uint32_t> received_since_send_{0};
+  std::atomic<bool> response_ok_{false};
+};
+
+#endif  // CORE_DOWNLOAD_DOWNLOAD_TASK_H_

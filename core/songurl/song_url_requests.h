@@ -1,0 +1,69 @@
+// The two web requests that fetch the URL list of one online song: the
+// common service by MusicId (UTF-8 answer), the radio service by MusicId2
+// (signed, GBK answer). Their responses read the answer into URL items; the
+// callback hands every answer, failed ones included, to the song URL
+// center.
+
+#ifndef CORE_SONGURL_SONG_URL_REQUESTS_H_
+#define CORE_SONGURL_SONG_URL_REQUESTS_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/songurl/song_url_item.h"
+#include "network/http_callback.h"
+#include "network/http_request_base.h"
+#include "network/http_response_base.h"
+
+class SongUrlCenter;
+
+class GetQVSongUrlListRequest : public HttpRequestBase {
+ public:
+  void GetUrl(std::string* full_url) override;
+  void GetUrlParams(Qirvo_Net::HttpParams* query) override;
+
+  int32_t musicId = -1;
+};
+
+class GetFMSongUrlListRequest : public HttpRequestBase {
+ public:
+  void GetUrl(std::string* full_url) override;
+  void GetUrlParams(Qirvo_Net::HttpParams* query) override;
+
+  int32_t musicId = -1;
+};
+
+class GetSongUrlListResponse : public HttpResponseBase {
+ public:
+  std::wstring songName;
+  std::wstring singerName;
+  std::wstring albumName;
+  std::vector<std::shared_ptr<SongUrlItem>> urlList;
+};
+
+class GetQVSongUrlListResponse : public GetSongUrlListResponse {
+ public:
+  void Parse() override;
+  // The body's reading, apart from the transfer (fuzzed and tested alone).
+  void ParseBody(const std::string& body);
+};
+
+class GetFMSongUrlListResponse : public GetSongUrlListResponse {
+ public:
+  void Parse() override;
+  void ParseBody(const std::string& gbk_body);
+};
+
+class GetSongUrlListCallback : public HttpCallback {
+ public:
+  explicit GetSongUrlListCallback(SongUrlCenter* center) : center_(center) {}
+  void OnComplete(std::shared_ptr<HttpResponseBase> response) override;
+
+ private:
+  SongUrlCenter* center_;
+};
+
+#endif  // CORE_SONGURL_SONG_URL_REQUESTS_H_
