@@ -60,11 +60,11 @@ void GetQVSongUrlListResponse::Parse() {
   ParseBody(BodyText(*this, true));
 }
 
-void GetQVSongUrlListResponse::ParseBody(const std::string& body) {
-  if (body.empty())
+void GetQVSongUrlListResponse::ParseBody(const std::string& text) {
+  if (text.empty())
     return;
   Json::Value root;
-  if (!ParseJsonText(body, &root) || !root.isObject())
+  if (!ParseJsonText(text, &root) || !root.isObject())
     return;
   const Json::Value& code = root["code"];
   // A code that is not a text is a failed answer, not an exception.
@@ -78,13 +78,13 @@ void GetQVSongUrlListResponse::ParseBody(const std::string& body) {
   const Json::Value& song = data[0u];
   if (!song.isObject())
     return;
-  auto text = [&song](const char* name) {
+  auto field = [&song](const char* name) {
     const Json::Value& value = song[name];
     return value.isString() ? Utf8ToWide(value.asString()) : std::wstring();
   };
-  songName = text("song_name");
-  singerName = text("singer_name");
-  albumName = text("album_name");
+  songName = field("song_name");
+  singerName = field("singer_name");
+  albumName = field("album_name");
   JsonHelper::ParseSongUrlLists(tag, song, &urlList);
 }
 

@@ -48,7 +48,7 @@ class GetQVSongUrlListResponse : public GetSongUrlListResponse {
  public:
   void Parse() override;
   // The body's reading, apart from the transfer (fuzzed and tested alone).
-  void ParseBody(const std::string& body);
+  void ParseBody(const std::string& text);
 };
 
 class GetFMSongUrlListResponse : public GetSongUrlListResponse {
