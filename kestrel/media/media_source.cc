@@ -6,6 +6,7 @@
 
 #include "base/utf_string_conversions.h"
 #include "kestrel/file_stream.h"
+#include "kestrel/media/legacy_p2p_stream.h"
 #include "kestrel/media/source_stream_wrapper.h"
 
 namespace {
@@ -336,6 +337,20 @@ HRESULT CreateStreamMediaSource(ISourceStream* stream, IBaseFilter** filter) {
     if (!wrapper)
       return E_OUTOFMEMORY;
     *inner = wrapper->GetNonDelegatingUnknown();
+    (*inner)->AddRef();
+    return S_OK;
+  });
+}
+
+HRESULT CreateLegacyP2PMediaSource(ILegacyP2PStream* stream,
+                                   IBaseFilter** filter) {
+  if (!stream)
+    return E_POINTER;
+  return CreateSourceWith(filter, [stream](IUnknown* outer, IUnknown** inner) {
+    auto* adapter = new (std::nothrow) LegacyP2PStream(stream, outer);
+    if (!adapter)
+      return E_OUTOFMEMORY;
+    *inner = adapter->GetNonDelegatingUnknown();
     (*inner)->AddRef();
     return S_OK;
   });

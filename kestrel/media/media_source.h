@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "kestrel/core_player_interfaces.h"
 #include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/foundation/lock_holder.h"
 #include "kestrel/source_stream.h"
@@ -108,5 +109,8 @@ class MediaSource : public LockHolder, public base_classes_port::BaseFilter {
 HRESULT CreateMediaSourceForPath(const wchar_t* path, IBaseFilter** filter);
 // A source filter over a stream made by the host.
 HRESULT CreateStreamMediaSource(ISourceStream* stream, IBaseFilter** filter);
+// A source filter over the host's cache stream of an online song.
+HRESULT CreateLegacyP2PMediaSource(ILegacyP2PStream* stream,
+                                   IBaseFilter** filter);
 
 #endif  // KESTREL_MEDIA_MEDIA_SOURCE_H_

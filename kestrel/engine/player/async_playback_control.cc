@@ -137,7 +137,10 @@ ComPtr<IBaseFilter> AsyncPlaybackControl::CreateSourceFilter(
     if (SUCCEEDED(CreateMediaSourceForPath(request->path.c_str(), &filter)))
       made = ComPtr<IUnknown>(filter, false);
   } else if (request->host_stream) {
-    // No source filter reads the host's cache stream in this build.
+    if (SUCCEEDED(
+            CreateLegacyP2PMediaSource(request->host_stream.get(), &filter))) {
+      made = ComPtr<IUnknown>(filter, false);
+    }
   } else if (request->byte_stream) {
     if (SUCCEEDED(
             CreateStreamMediaSource(request->byte_stream.get(), &filter))) {
