@@ -23,6 +23,8 @@ namespace {
 // Requests and answers are length-prefixed UTF-8 texts. A request is one
 // path; an answer is a result byte and the five tag texts.
 const uint32_t kMaxText = 1 << 20;
+// The byte a helper sends once it has loaded.
+const uint8_t kReady = 'R';
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
@@ -147,6 +149,15 @@ bool TagReaderProcess::Start(Helper* helper) {
   helper->pid = pid;
   helper->socket = fds[0];
   ++started_count_;
+  // Loading the helper does not count against its first file: it says
+  // when it is ready.
+  const auto ready_by = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kStartLimitMs);
+  uint8_t ready = 0;
+  if (!ReadAll(helper->socket, &ready, 1, &ready_by) || ready != kReady) {
+    Stop(helper);
+    return false;
+  }
   return true;
 }
 
@@ -163,14 +174,20 @@ void TagReaderProcess::Stop(Helper* helper) {
   }
 }
 
-bool TagReaderProcess::Send(Helper* helper, const std::wstring& path) {
+bool TagReaderProcess::Send(Helper* helper,
+                            const std::wstring& path,
+                            std::chrono::steady_clock::time_point* deadline) {
   if (helper->pid <= 0 && !Start(helper))
     return false;
-  if (WriteText(helper->socket, WideToUTF8(path)))
-    return true;
-  // The helper died since its last file; one more try with a new one.
-  Stop(helper);
-  return Start(helper) && WriteText(helper->socket, WideToUTF8(path));
+  if (!WriteText(helper->socket, WideToUTF8(path))) {
+    // The helper died since its last file; one more try with a new one.
+    Stop(helper);
+    if (!Start(helper) || !WriteText(helper->socket, WideToUTF8(path)))
+      return false;
+  }
+  *deadline = std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(time_limit_ms_);
+  return true;
 }
 
 TagReader::Result TagReaderProcess::Receive(
@@ -197,12 +214,10 @@ TagReader::Result TagReaderProcess::Receive(
 TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
                                              FileTags* tags) {
   Helper* helper = &helpers_[0];
-  if (!Send(helper, path))
+  std::chrono::steady_clock::time_point deadline;
+  if (!Send(helper, path, &deadline))
     return kOpenFailed;
-  return Receive(helper,
-                 std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(time_limit_ms_),
-                 tags);
+  return Receive(helper, deadline, tags);
 }
 
 void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
@@ -230,12 +245,11 @@ void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
       if (busy[h])
         continue;
       size_t index = next++;
-      if (!Send(&helpers_[h], paths[index])) {
+      jobs[h].index = index;
+      if (!Send(&helpers_[h], paths[index], &jobs[h].deadline)) {
         done(index, kOpenFailed, no_tags);
         continue;
       }
-      jobs[h] = {index, std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(time_limit_ms_)};
       busy[h] = true;
       ++running;
     }
@@ -278,6 +292,9 @@ void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
 
 int RunTagReaderHelper(int in_fd, int out_fd) {
   MediaInfoTagReader reader;
+  const uint8_t ready = kReady;
+  if (!WriteAll(out_fd, &ready, 1))
+    return 1;
   std::string path;
   while (ReadText(in_fd, &path, nullptr)) {
     FileTags tags;

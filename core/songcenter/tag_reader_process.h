@@ -6,7 +6,9 @@
 //
 // The helper is the program "qirvo_tag_reader" beside the program (or any
 // command given); it runs RunTagReaderHelper over its standard input and
-// output.
+// output: it sends 'R' once loaded, then answers each request (a
+// length-prefixed UTF-8 path) with a result byte and five length-prefixed
+// UTF-8 texts.
 
 #ifndef CORE_SONGCENTER_TAG_READER_PROCESS_H_
 #define CORE_SONGCENTER_TAG_READER_PROCESS_H_
@@ -21,9 +23,9 @@
 
 class TagReaderProcess : public TagReader {
  public:
-  static const int kDefaultTimeLimitMs = 10000;
+  static constexpr int kDefaultTimeLimitMs = 10000;
   // Helpers reading a batch at once: 0 picks by the number of processors.
-  static const int kDefaultHelpers = 0;
+  static constexpr int kDefaultHelpers = 0;
 
   // |command| is the helper's program and its arguments.
   explicit TagReaderProcess(const std::wstring& helper_path,
@@ -56,8 +58,14 @@ class TagReaderProcess : public TagReader {
 
   bool Start(Helper* helper);
   void Stop(Helper* helper);
-  // Hands |path| to |helper|, starting it (again) when needed.
-  bool Send(Helper* helper, const std::wstring& path);
+  // Time a new helper gets to load.
+  static constexpr int kStartLimitMs = 10000;
+
+  // Hands |path| to |helper|, starting it (again) when needed; |deadline|
+  // gets the moment its answer is due.
+  bool Send(Helper* helper,
+            const std::wstring& path,
+            std::chrono::steady_clock::time_point* deadline);
   // The helper's answer, which has begun to arrive or is awaited until
   // |deadline|; kReaderFailed (and the helper stopped) when it never comes.
   Result Receive(Helper* helper,
