@@ -424,7 +424,7 @@ void BaseSplitter::PauseBetweenRounds(int64_t lead,
   // here, one made after signals the event. A change nobody signals (a new
   // read-ahead time) is picked up within the time-out.
   if (!token->cancelled() && MayRest(buffered_end() - delivered_time()))
-    wake_.TimedWait(base::TimeDelta::FromMilliseconds(250));
+    wake_.TimedWait(base::TimeDelta::FromSeconds(1));
   resting_ = false;
 }
 
