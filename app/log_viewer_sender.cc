@@ -12,6 +12,8 @@ struct LogViewerSender::Payload {
 
 LogViewerSender::LogViewerSender(HWND viewer)
     : viewer_(viewer),
+      wake_(&lock_),
+      idle_(&lock_),
       sending_(false),
       stopping_(false),
       given_up_(false),
@@ -23,12 +25,12 @@ LogViewerSender::LogViewerSender(HWND viewer)
 
 LogViewerSender::~LogViewerSender() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock hold(lock_);
     stopping_ = true;
     dropped_ += pending_.size();
     pending_.clear();
   }
-  wake_.notify_all();
+  wake_.Broadcast();
   thread_.Join();
 }
 
@@ -36,54 +38,58 @@ void LogViewerSender::Enqueue(const qirvo::LogRecord& record) {
   std::unique_ptr<Payload> payload(new Payload);
   payload->record = record;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock hold(lock_);
     if (stopping_ || given_up_ || pending_.size() >= kMaxPending) {
       ++dropped_;
       return;
     }
     pending_.push_back(std::move(payload));
   }
-  wake_.notify_one();
+  wake_.Signal();
 }
 
 void LogViewerSender::WaitUntilIdleForTesting() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return pending_.empty() && !sending_; });
+  base::AutoLock hold(lock_);
+  while (!pending_.empty() || sending_)
+    idle_.Wait();
 }
 
 size_t LogViewerSender::dropped_count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock hold(lock_);
   return dropped_;
 }
 
 bool LogViewerSender::viewer_given_up() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock hold(lock_);
   return given_up_;
 }
 
 void LogViewerSender::Run() {
   DCHECK_CALLED_ON_VALID_THREAD(sender_thread_checker_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  base::AutoLock hold(lock_);
   while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+    while (!stopping_ && pending_.empty())
+      wake_.Wait();
     if (stopping_)
       break;
     std::unique_ptr<Payload> payload = std::move(pending_.front());
     pending_.pop_front();
     sending_ = true;
-    lock.unlock();
-    bool answered = Send(std::move(payload));
-    lock.lock();
+    bool answered;
+    {
+      base::AutoUnlock unhold(lock_);
+      answered = Send(std::move(payload));
+    }
     sending_ = false;
     if (!answered) {
       given_up_ = true;
       dropped_ += pending_.size();
       pending_.clear();
     }
-    idle_.notify_all();
+    idle_.Broadcast();
   }
   sending_ = false;
-  idle_.notify_all();
+  idle_.Broadcast();
 }
 
 bool LogViewerSender::Send(std::unique_ptr<Payload> payload) {

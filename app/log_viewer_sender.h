@@ -9,12 +9,12 @@
 
 #include <stddef.h>
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "base/basictypes.h"
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "base/threading/simple_thread.h"
 #include "base/threading/thread_checker.h"
 #include "common/log_output.h"
@@ -47,9 +47,9 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
   bool Send(std::unique_ptr<Payload> payload);
 
   const HWND viewer_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
+  mutable base::Lock lock_;
+  base::ConditionVariable wake_;  // Over |lock_|.
+  base::ConditionVariable idle_;  // Over |lock_|.
   std::deque<std::unique_ptr<Payload>> pending_;
   // The record whose send timed out: the message may still be delivered
   // with its address while the sender lives. Only the sending thread

@@ -2,14 +2,15 @@
 # Fails when the core's base (the archive given) defines a symbol another
 # object could bind to outside its variant namespace kestrel_variant:
 # strong global symbols, and weak ones other than instantiations of the
-# standard library's templates (the same code in every binary). The
-# sanitizer's markers of our variables carry the variant in their names.
+# standard library's templates and runtime type records (the same in every
+# binary). The sanitizer's markers of our variables carry the variant in
+# their names.
 set -euo pipefail
 archive="$1"
 outside=$(nm -C --defined-only "$archive" |
   awk '$2 ~ /^[TDBRWV]$/ { kind = $2; $1 = ""; $2 = ""; print kind " " $0 }' |
   grep -v 'kestrel_variant::' |
-  grep -vE '^[WV] .*(std::|__gnu_cxx::|DW\.ref\.__gxx_personality_v0|operator (new|delete)\(.*void\*)' |
+  grep -vE '^[WV] .*(std::|__gnu_cxx::|DW\.ref\.__gxx_personality_v0|DW\.ref\._ZTIN10__cxxabiv1|operator (new|delete)\(.*void\*)' |
   grep -vE '__odr_asan\._ZN15kestrel_variant' || true)
 if [ -n "$outside" ]; then
   echo "symbols of the core's base outside kestrel_variant:"
