@@ -156,6 +156,16 @@ void ParseName(const std::wstring& name, std::string* key, std::string* path) {
   *path = "/dev/shm/" + ShmPrefix() + ns + "-" + enc;
 }
 
+}  // namespace
+
+void NamedObjectPath(const std::wstring& name,
+                     std::string* key,
+                     std::string* path) {
+  ParseName(name, key, path);
+}
+
+namespace {
+
 void AddOpener(SharedSegment* seg) {
   int32_t me = getpid();
   for (uint32_t i = 0; i < seg->opener_count; ++i) {

@@ -51,6 +51,12 @@ struct SyncState {
 
 struct SharedSegment;
 
+// The key ("<namespace>:<UTF-8 name>") and the /dev/shm file of a named
+// object (see above); other kinds of named objects add a suffix of their own.
+void NamedObjectPath(const std::wstring& name,
+                     std::string* key,
+                     std::string* path);
+
 struct SyncParams {
   // Events.
   bool manual_reset = false;

@@ -637,6 +637,38 @@ PLATFORM_EXPORT DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc,
                                                        LPWSTR lpDst,
                                                        DWORD nSize);
 
+// File mappings backed by the paging file only (hFile INVALID_HANDLE_VALUE;
+// other files fail with ERROR_NOT_SUPPORTED). A named mapping is shared by
+// the user's processes through a /dev/shm file under the layer's per-user
+// prefix; creating an existing name opens it (ERROR_ALREADY_EXISTS) with its
+// first size. Unlike the platform, a named mapping's contents outlive its
+// last handle until the process's world is cleaned up, so what other
+// processes publish in it must be harmless when stale (window handles are:
+// a stale one fails IsWindow and SendMessageW).
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+PLATFORM_EXPORT HANDLE WINAPI
+CreateFileMappingW(HANDLE hFile,
+                   LPSECURITY_ATTRIBUTES lpFileMappingAttributes,
+                   DWORD flProtect,
+                   DWORD dwMaximumSizeHigh,
+                   DWORD dwMaximumSizeLow,
+                   LPCWSTR lpName);
+PLATFORM_EXPORT HANDLE WINAPI OpenFileMappingW(DWORD dwDesiredAccess,
+                                               BOOL bInheritHandle,
+                                               LPCWSTR lpName);
+// Maps from the offset to the end when dwNumberOfBytesToMap is 0. A view
+// stays valid after its mapping handle is closed, until UnmapViewOfFile.
+PLATFORM_EXPORT LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject,
+                                            DWORD dwDesiredAccess,
+                                            DWORD dwFileOffsetHigh,
+                                            DWORD dwFileOffsetLow,
+                                            SIZE_T dwNumberOfBytesToMap);
+PLATFORM_EXPORT BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
+
 #ifdef __cplusplus
 }  // extern "C"
 
