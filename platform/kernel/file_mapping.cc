@@ -119,8 +119,8 @@ HANDLE WINAPI CreateFileMappingW(HANDLE hFile,
     return nullptr;
   }
   const bool writable = protect == PAGE_READWRITE;
-  uint64_t size = (static_cast<uint64_t>(dwMaximumSizeHigh) << 32) |
-                  dwMaximumSizeLow;
+  uint64_t size =
+      (static_cast<uint64_t>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
   if (size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -218,8 +218,8 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  uint64_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap
-                                         : mapping->size() - offset;
+  uint64_t length =
+      dwNumberOfBytesToMap ? dwNumberOfBytesToMap : mapping->size() - offset;
   if (length > mapping->size() - offset) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;

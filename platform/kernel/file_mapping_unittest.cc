@@ -9,9 +9,8 @@ namespace {
 
 TEST(FileMappingTest, NamedMappingIsSharedAndOpenedWithItsFirstSize) {
   const wchar_t kName[] = L"Local\\MappingTest";
-  HANDLE first =
-      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8,
-                         kName);
+  HANDLE first = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr,
+                                    PAGE_READWRITE, 0, 8, kName);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
   auto* view = static_cast<unsigned char*>(

@@ -1,0 +1,248 @@
+#include "app/command_line_helper.h"
+
+#include <stdio.h>
+
+#include <map>
+#include <vector>
+
+#include "app/command_line_actions.h"
+#include "app/command_line_delay_task.h"
+#include "app/data_exchange.h"
+#include "app/data_exchange_file_mapping.h"
+#include "app/ipc_message_listener.h"
+#include "base/command_line.h"
+#include "platform/copydata.h"
+#include "platform/kernel.h"
+
+namespace {
+
+struct KnownSwitch {
+  const char* name;
+  CommandLineKind kind;
+};
+
+const KnownSwitch kKnownSwitches[] = {
+    {"open", kCommandOpen},
+    {"install", kCommandInstall},
+    {"uninstall", kCommandUninstall},
+    {"defaultplayer", kCommandDefaultPlayer},
+    {"removedefaultplayer", kCommandRemoveDefaultPlayer},
+    {"pintotaskbar", kCommandPinToTaskbar},
+    {"unpintotaskbar", kCommandUnpinToTaskbar},
+};
+
+// Polling step while a second instance waits for the first to listen.
+const DWORD kListenerPollMs = 20;
+
+// The process's arguments as the system passed them.
+void InitProcessCommandLine() {
+  std::vector<std::string> args;
+  FILE* file = fopen("/proc/self/cmdline", "rb");
+  if (file) {
+    std::string current;
+    int c;
+    while ((c = fgetc(file)) != EOF) {
+      if (c == 0) {
+        args.push_back(current);
+        current.clear();
+      } else {
+        current.push_back(static_cast<char>(c));
+      }
+    }
+    fclose(file);
+  }
+  if (args.empty())
+    args.push_back(std::string());
+  std::vector<const char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  CommandLine::Init(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace
+
+CommnadLineHelper::CommnadLineHelper(CommandLineActions* actions)
+    : actions_(actions),
+      shared_block_(new DataExchange::FileMapping),
+      listener_(new DataExchange::IPCMessageListener),
+      window_shown_(false) {
+  if (!CommandLine::ForCurrentProcess())
+    InitProcessCommandLine();
+  shared_block_->CreateOrOpen(DataExchange::kSharedBlockName,
+                              DataExchange::kSharedBlockSize);
+}
+
+CommnadLineHelper::~CommnadLineHelper() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  CommandLine::Reset();
+  delayed_tasks_.clear();
+  listener_.reset();
+  shared_block_.reset();
+}
+
+// static
+CommandLineKind CommnadLineHelper::KindOfSwitch(const std::string& name) {
+  for (const KnownSwitch& known : kKnownSwitches) {
+    if (name == known.name)
+      return known.kind;
+  }
+  return kCommandUnknown;
+}
+
+HWND CommnadLineHelper::listener_window() const {
+  return listener_->window();
+}
+
+void* CommnadLineHelper::shared_view() const {
+  return shared_block_->view();
+}
+
+bool CommnadLineHelper::StartListening() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  HWND window = listener_->Create();
+  if (!window || !IsWindow(window))
+    return false;
+  listener_->set_handler([this](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return WindowProc(w, m, wp, lp);
+  });
+  if (shared_block_->view()) {
+    DataExchange::WriteListenerWindow(
+        shared_block_->view(),
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
+  }
+  return true;
+}
+
+LRESULT CommnadLineHelper::WindowProc(HWND window,
+                                      UINT message,
+                                      WPARAM wparam,
+                                      LPARAM lparam) {
+  if (message == WM_COPYDATA)
+    return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CommnadLineHelper::OnCopyData(const COPYDATASTRUCT* data) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!data || !actions_)
+    return 1;
+  switch (data->dwData) {
+    case kCommandOpen: {
+      std::wstring path =
+          DataExchange::DecodeForwardedPath(data->lpData, data->cbData);
+      // The song library and the playing list exist only once the main
+      // window is shown: a file that arrives earlier waits with the start's
+      // own.
+      if (window_shown_)
+        CommandLineOpenFileTask(actions_, path).Run();
+      else
+        QueueOpenFile(path);
+      break;
+    }
+    case kCommandInstall:
+    case kCommandUninstall:
+    case kCommandDefaultPlayer:
+    case kCommandRemoveDefaultPlayer:
+    case kCommandPinToTaskbar:
+    case kCommandUnpinToTaskbar:
+      // Forwarded without values: run as this process's own switches.
+      HandleSwitch(std::wstring(), static_cast<int>(data->dwData));
+      break;
+    case kCommandActivate:
+      // Nothing to bring back before the window exists.
+      if (window_shown_)
+        actions_->ActivateMainWindow();
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void CommnadLineHelper::QueueOpenFile(const std::wstring& path) {
+  delayed_tasks_.push_back(
+      std::unique_ptr<CommandLineDelayTask>(
+          new CommandLineOpenFileTask(actions_, path)));
+}
+
+bool CommnadLineHelper::HandleSwitch(const std::wstring& value, int kind) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!actions_)
+    return false;
+  switch (kind) {
+    case kCommandOpen:
+      QueueOpenFile(value);
+      return true;
+    case kCommandInstall:
+      actions_->Install();
+      return false;
+    case kCommandUninstall:
+      actions_->Uninstall();
+      return false;
+    case kCommandDefaultPlayer:
+      actions_->SetDefaultPlayer(true);
+      return false;
+    case kCommandRemoveDefaultPlayer:
+      actions_->SetDefaultPlayer(false);
+      return false;
+    case kCommandPinToTaskbar:
+      actions_->PinToTaskBar(value, true);
+      return false;
+    case kCommandUnpinToTaskbar:
+      actions_->PinToTaskBar(value, false);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void CommnadLineHelper::RunDelayedTasks() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  window_shown_ = true;
+  // A task may pump messages and so take a forwarded file: it runs at once
+  // now that the window is shown, never into this list.
+  std::list<std::unique_ptr<CommandLineDelayTask>> tasks;
+  tasks.swap(delayed_tasks_);
+  for (auto& task : tasks)
+    task->Run();
+}
+
+bool CommnadLineHelper::SendToRunningInstance(int kind,
+                                              const std::wstring& value) {
+  HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(
+      DataExchange::ReadListenerWindow(shared_block_->view())));
+  std::string bytes;
+  COPYDATASTRUCT data = {};
+  data.dwData = static_cast<ULONG_PTR>(kind);
+  if (kind == kCommandOpen) {
+    bytes = DataExchange::EncodeForwardedPath(value);
+    data.cbData = static_cast<DWORD>(bytes.size());
+    data.lpData = bytes.empty() ? nullptr : &bytes[0];
+  }
+  return SendMessageW(target, WM_COPYDATA, 0,
+                      reinterpret_cast<LPARAM>(&data)) == 1;
+}
+
+bool PassCommandLineToRunningInstance() {
+  CommnadLineHelper helper(nullptr);
+  // A first instance started at the same moment publishes its listener
+  // only once its settings are loaded: wait for it rather than send into
+  // the void and lose the files.
+  for (DWORD waited = 0;; waited += kListenerPollMs) {
+    HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(
+        DataExchange::ReadListenerWindow(helper.shared_view())));
+    if ((target && IsWindow(target)) ||
+        waited >= CommnadLineHelper::kListenerWaitMs)
+      break;
+    Sleep(kListenerPollMs);
+  }
+  bool delivered = false;
+  const CommandLine::SwitchMap switches =
+      CommandLine::ForCurrentProcess()->GetSwitches();
+  for (const auto& entry : switches) {
+    delivered |= helper.SendToRunningInstance(
+        CommnadLineHelper::KindOfSwitch(entry.first), entry.second);
+  }
+  delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());
+  return delivered;
+}

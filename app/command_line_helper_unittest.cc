@@ -1,0 +1,255 @@
+#include "app/command_line_helper.h"
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line_actions.h"
+#include "app/data_exchange.h"
+#include "base/command_line.h"
+#include "base/utf_string_conversions.h"
+#include "gtest/gtest.h"
+#include "platform/copydata.h"
+#include "support/file_bytes.h"
+#include "support/message_window.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct Received {
+  ULONG_PTR kind;
+  std::string bytes;
+  bool null_data;
+};
+std::vector<Received>* g_received = nullptr;
+
+LRESULT CALLBACK RecordingProc(HWND window,
+                               UINT message,
+                               WPARAM wparam,
+                               LPARAM lparam) {
+  if (message != WM_COPYDATA)
+    return DefWindowProcW(window, message, wparam, lparam);
+  EXPECT_EQ(0u, wparam);  // a second instance has no listener of its own
+  auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+  g_received->push_back(
+      {data->dwData,
+       std::string(static_cast<const char*>(data->lpData),
+                   data->lpData ? data->cbData : 0),
+       data->lpData == nullptr});
+  return 1;
+}
+
+class RecordingActions : public CommandLineActions {
+ public:
+  void OpenFile(const std::wstring& path) override {
+    done.push_back(L"open " + path);
+  }
+  void Install() override { done.push_back(L"install"); }
+  void Uninstall() override { done.push_back(L"uninstall"); }
+  void SetDefaultPlayer(bool set) override {
+    done.push_back(set ? L"default" : L"nodefault");
+  }
+  void PinToTaskBar(const std::wstring& value, bool pin) override {
+    done.push_back((pin ? L"pin " : L"unpin ") + value);
+  }
+  void ActivateMainWindow() override { done.push_back(L"activate"); }
+  std::vector<std::wstring> done;
+};
+
+LRESULT Deliver(CommnadLineHelper* helper,
+                ULONG_PTR kind,
+                const std::string& bytes) {
+  COPYDATASTRUCT data = {};
+  data.dwData = kind;
+  data.cbData = static_cast<DWORD>(bytes.size());
+  data.lpData = bytes.empty() ? nullptr : const_cast<char*>(bytes.data());
+  return helper->OnCopyData(&data);
+}
+
+TEST(CommandLineHelperTest, SecondInstanceSendsSwitchesByNameThenActivation) {
+  std::vector<Received> received;
+  g_received = &received;
+  HWND first = test_support::MakeMessageWindow(&RecordingProc);
+  ASSERT_NE(nullptr, first);
+  {
+    // Publish |first| as the first instance would.
+    CommnadLineHelper publisher(nullptr);
+    ASSERT_NE(nullptr, publisher.shared_view());
+    DataExchange::WriteListenerWindow(
+        publisher.shared_view(),
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
+    uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first));
+    const unsigned char expected[8] = {
+        0,
+        0,
+        0,
+        0,
+        static_cast<unsigned char>(handle),
+        static_cast<unsigned char>(handle >> 8),
+        static_cast<unsigned char>(handle >> 16),
+        static_cast<unsigned char>(handle >> 24)};
+    EXPECT_EQ(0, memcmp(expected, publisher.shared_view(), 8));
+
+    CommandLine::InitFromString(
+        L"qirvo.exe --zeta=1 --open=\"C:\\Music\\\x6b4c a.mp3\" --install");
+    EXPECT_TRUE(PassCommandLineToRunningInstance());
+    EXPECT_EQ(nullptr, CommandLine::ForCurrentProcess());
+  }
+  DestroyWindow(first);
+  g_received = nullptr;
+
+  const std::wstring path = L"C:\\Music\\\x6b4c a.mp3";
+  ASSERT_EQ(4u, received.size());
+  EXPECT_EQ(2u, received[0].kind);  // "install"
+  EXPECT_TRUE(received[0].null_data);
+  EXPECT_EQ(1u, received[1].kind);  // "open": UTF-16LE, 2N bytes, no zero
+  EXPECT_EQ(path.size() * 2, received[1].bytes.size());
+  EXPECT_EQ(std::string("C\0:\0\\\0M\0", 8), received[1].bytes.substr(0, 8));
+  EXPECT_EQ(std::string("\x4c\x6b", 2), received[1].bytes.substr(18, 2));
+  EXPECT_EQ(0u, received[2].kind);  // "zeta": unknown, its value not sent
+  EXPECT_TRUE(received[2].null_data);
+  EXPECT_EQ(16u, received[3].kind);
+  EXPECT_TRUE(received[3].null_data);
+}
+
+TEST(CommandLineHelperTest, SecondInstanceWithoutSwitchesOnlyActivates) {
+  std::vector<Received> received;
+  g_received = &received;
+  HWND first = test_support::MakeMessageWindow(&RecordingProc);
+  {
+    CommnadLineHelper publisher(nullptr);
+    DataExchange::WriteListenerWindow(
+        publisher.shared_view(),
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
+    CommandLine::InitFromString(L"qirvo.exe");
+    EXPECT_TRUE(PassCommandLineToRunningInstance());
+  }
+  DestroyWindow(first);
+  g_received = nullptr;
+  ASSERT_EQ(1u, received.size());
+  EXPECT_EQ(16u, received[0].kind);
+}
+
+TEST(CommandLineHelperTest, ReceiverWaitsForTheWindowThenActsAtOnce) {
+  RecordingActions actions;
+  CommandLine::InitFromString(L"qirvo.exe");
+  CommnadLineHelper helper(&actions);
+  ASSERT_TRUE(helper.StartListening());
+  EXPECT_EQ(static_cast<uint32_t>(
+                reinterpret_cast<uintptr_t>(helper.listener_window())),
+            DataExchange::ReadListenerWindow(helper.shared_view()));
+
+  // The start's own file, then a forwarded one and an activation before
+  // the window is shown: the files wait, the activation has nothing to do.
+  EXPECT_TRUE(helper.HandleSwitch(L"own.mp3", kCommandOpen));
+  // An odd byte count drops the last byte.
+  std::string odd = DataExchange::EncodeForwardedPath(L"b.mp3") + "x";
+  EXPECT_EQ(1, Deliver(&helper, kCommandOpen, odd));
+  EXPECT_EQ(1, Deliver(&helper, kCommandActivate, ""));
+  EXPECT_TRUE(actions.done.empty());
+  EXPECT_EQ(2u, helper.delayed_task_count());
+
+  helper.RunDelayedTasks();
+  EXPECT_EQ((std::vector<std::wstring>{L"open own.mp3", L"open b.mp3"}),
+            actions.done);
+  actions.done.clear();
+
+  struct {
+    ULONG_PTR kind;
+    const wchar_t* action;  // null: nothing happens
+  } cases[] = {
+      {kCommandOpen, L"open c.mp3"},
+      {kCommandInstall, L"install"},
+      {kCommandUninstall, L"uninstall"},
+      {kCommandDefaultPlayer, L"default"},
+      {kCommandRemoveDefaultPlayer, L"nodefault"},
+      {kCommandPinToTaskbar, L"pin "},
+      {kCommandUnpinToTaskbar, L"unpin "},
+      {kCommandActivate, L"activate"},
+      {kCommandUnknown, nullptr},
+      {8, nullptr},
+      {0xFFFFFFFF, nullptr},
+  };
+  for (const auto& c : cases) {
+    actions.done.clear();
+    std::string bytes = c.kind == kCommandOpen
+                            ? DataExchange::EncodeForwardedPath(L"c.mp3")
+                            : std::string();
+    COPYDATASTRUCT data = {};
+    data.dwData = c.kind;
+    data.cbData = static_cast<DWORD>(bytes.size());
+    data.lpData = bytes.empty() ? nullptr : &bytes[0];
+    // Through the window, as another process's message arrives.
+    EXPECT_EQ(1, SendMessageW(helper.listener_window(), WM_COPYDATA, 0,
+                              reinterpret_cast<LPARAM>(&data)))
+        << c.kind;
+    if (c.action)
+      EXPECT_EQ(std::vector<std::wstring>{c.action}, actions.done) << c.kind;
+    else
+      EXPECT_TRUE(actions.done.empty()) << c.kind;
+  }
+  EXPECT_EQ(0u, helper.delayed_task_count());
+}
+
+TEST(CommandLineHelperTest, OwnSwitchesKeepRunningOnlyForOpen) {
+  RecordingActions actions;
+  CommandLine::InitFromString(L"qirvo.exe");
+  CommnadLineHelper helper(&actions);
+  EXPECT_TRUE(helper.HandleSwitch(L"a.mp3", kCommandOpen));
+  EXPECT_FALSE(helper.HandleSwitch(L"", kCommandInstall));
+  EXPECT_FALSE(helper.HandleSwitch(L"C:\\old.exe", kCommandPinToTaskbar));
+  EXPECT_FALSE(helper.HandleSwitch(L"", 42));
+  EXPECT_EQ((std::vector<std::wstring>{L"install", L"pin C:\\old.exe"}),
+            actions.done);
+  EXPECT_EQ(kCommandRemoveDefaultPlayer,
+            CommnadLineHelper::KindOfSwitch("removedefaultplayer"));
+  EXPECT_EQ(kCommandUnknown, CommnadLineHelper::KindOfSwitch("Open"));
+}
+
+// Two starts at the same moment: the one that gets the instance mutex
+// keeps running and plays both files; the other forwards and ends. The
+// first publishes its listener only after a delay (its settings loading),
+// so the second has to wait for it.
+TEST(CommandLineHelperTest, TwoInstancesStartedAtOnce) {
+  test_support::TempFolder temp;
+  test_support::ScopedEnvironment delay("QIRVO_TEST_LISTEN_DELAY_MS", "300");
+  const std::string program =
+      std::string(QIRVO_BINARY_DIR) + "/bin/forwarding_instance";
+  const char* const kFiles[] = {"C:\\Music\\one.mp3", "C:\\Music\\two.mp3"};
+  pid_t pids[2];
+  std::string results[2];
+  for (int i = 0; i < 2; ++i) {
+    results[i] = temp.path() + "/result" + std::to_string(i);
+    std::vector<std::string> args = {program, "--result=" + results[i],
+                                     std::string("--open=") + kFiles[i]};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+      argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    ASSERT_EQ(0, posix_spawn(&pids[i], program.c_str(), nullptr, nullptr,
+                             argv.data(), environ));
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+  }
+  std::string texts[2] = {test_support::ReadFileString(results[0]),
+                          test_support::ReadFileString(results[1])};
+  int first = texts[0].compare(0, 6, "first\n") == 0 ? 0 : 1;
+  int second = 1 - first;
+  EXPECT_EQ("second\ndelivered\n", texts[second]);
+  EXPECT_EQ(std::string("first\nopen ") + kFiles[first] + "\nopen " +
+                kFiles[second] + "\nactivate\n",
+            texts[first]);
+}
+
+}  // namespace

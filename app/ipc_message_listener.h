@@ -1,0 +1,41 @@
+#ifndef APP_IPC_MESSAGE_LISTENER_H_
+#define APP_IPC_MESSAGE_LISTENER_H_
+
+#include <functional>
+
+#include "base/basictypes.h"
+#include "platform/user.h"
+
+namespace DataExchange {
+
+// An invisible message-only window whose messages go to a handler.
+class IPCMessageListener {
+ public:
+  typedef std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> Handler;
+
+  IPCMessageListener();
+  // Destroys the window and unregisters its class.
+  ~IPCMessageListener();
+
+  // Makes the window (class "IPCMessageListener"); null on failure.
+  HWND Create();
+  HWND window() const { return window_; }
+
+  void set_handler(const Handler& handler) { handler_ = handler; }
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND window,
+                                       UINT message,
+                                       WPARAM wparam,
+                                       LPARAM lparam);
+
+  HWND window_;
+  WNDPROC replaced_proc_;
+  Handler handler_;
+
+  DISALLOW_COPY_AND_ASSIGN(IPCMessageListener);
+};
+
+}  // namespace DataExchange
+
+#endif  // APP_IPC_MESSAGE_LISTENER_H_
