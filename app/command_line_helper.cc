@@ -160,9 +160,8 @@ LRESULT CommnadLineHelper::OnCopyData(const COPYDATASTRUCT* data) {
 }
 
 void CommnadLineHelper::QueueOpenFile(const std::wstring& path) {
-  delayed_tasks_.push_back(
-      std::unique_ptr<CommandLineDelayTask>(
-          new CommandLineOpenFileTask(actions_, path)));
+  delayed_tasks_.push_back(std::unique_ptr<CommandLineDelayTask>(
+      new CommandLineOpenFileTask(actions_, path)));
 }
 
 bool CommnadLineHelper::HandleSwitch(const std::wstring& value, int kind) {

@@ -38,11 +38,10 @@ LRESULT CALLBACK RecordingProc(HWND window,
     return DefWindowProcW(window, message, wparam, lparam);
   EXPECT_EQ(0u, wparam);  // a second instance has no listener of its own
   auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-  g_received->push_back(
-      {data->dwData,
-       std::string(static_cast<const char*>(data->lpData),
-                   data->lpData ? data->cbData : 0),
-       data->lpData == nullptr});
+  g_received->push_back({data->dwData,
+                         std::string(static_cast<const char*>(data->lpData),
+                                     data->lpData ? data->cbData : 0),
+                         data->lpData == nullptr});
   return 1;
 }
 

@@ -17,7 +17,6 @@
 
 #include <string>
 
-
 namespace DataExchange {
 
 extern const wchar_t kSharedBlockName[];  // "Local\QirvoDataExchange"

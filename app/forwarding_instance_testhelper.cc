@@ -59,15 +59,14 @@ void WriteResult(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   CommandLine::Init(argc, argv);
-  const std::string result =
-      WideToUTF8(CommandLine::ForCurrentProcess()->GetSwitchValueNative(
-          "result"));
+  const std::string result = WideToUTF8(
+      CommandLine::ForCurrentProcess()->GetSwitchValueNative("result"));
   SingleApp guard(L"QIRVO_MainFormMutex", L"QIRVO_INSTANCE",
                   L"QIRVO_DestroyingMutex");
   if (!guard.WaitForInstanceMutex()) {
     bool delivered = PassCommandLineToRunningInstance();
-    WriteResult(result, std::string("second\n") +
-                            (delivered ? "delivered\n" : ""));
+    WriteResult(result,
+                std::string("second\n") + (delivered ? "delivered\n" : ""));
     return 0;
   }
 

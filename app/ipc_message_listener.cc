@@ -23,14 +23,15 @@ void AllowCopyData(HWND window) {
   HMODULE user = GetModuleHandleW(L"user32.dll");
   if (!user)
     return;
-  auto change = reinterpret_cast<ChangeWindowMessageFilterFn>(
-      reinterpret_cast<void*>(GetProcAddress(user, "ChangeWindowMessageFilter")));
+  auto change =
+      reinterpret_cast<ChangeWindowMessageFilterFn>(reinterpret_cast<void*>(
+          GetProcAddress(user, "ChangeWindowMessageFilter")));
   if (change) {
     change(WM_COPYDATA, kMessageFilterAdd);
     return;
   }
-  auto change_ex = reinterpret_cast<ChangeWindowMessageFilterExFn>(
-      reinterpret_cast<void*>(
+  auto change_ex =
+      reinterpret_cast<ChangeWindowMessageFilterExFn>(reinterpret_cast<void*>(
           GetProcAddress(user, "ChangeWindowMessageFilterEx")));
   if (change_ex)
     change_ex(window, WM_COPYDATA, kMessageFilterAllow, nullptr);
@@ -39,9 +40,7 @@ void AllowCopyData(HWND window) {
 }  // namespace
 
 IPCMessageListener::IPCMessageListener()
-    : window_(nullptr),
-      replaced_proc_(nullptr),
-      handler_(&DefWindowProcW) {}
+    : window_(nullptr), replaced_proc_(nullptr), handler_(&DefWindowProcW) {}
 
 IPCMessageListener::~IPCMessageListener() {
   if (window_ && IsWindow(window_)) {

@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   copy.lpData = payload.empty() ? nullptr : &payload[0];
   Helper(actions)->OnCopyData(&copy);
   std::string block(8, '\0');
-  block.replace(0, payload.size() < 8 ? payload.size() : 8, payload,
-                0, 8);
+  block.replace(0, payload.size() < 8 ? payload.size() : 8, payload, 0, 8);
   DataExchange::ReadListenerWindow(block.data());
   DataExchange::DecodeForwardedPath(payload.data(), payload.size());
   return 0;
