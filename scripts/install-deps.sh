@@ -15,6 +15,7 @@ PACKAGES=(
   libasound2-dev libx11-dev libxext-dev
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev
+  libunwind-dev libdw-dev
   sox lame vorbis-tools flac ffmpeg mediainfo
 )
 

@@ -1,0 +1,227 @@
+#include "app/crash_handler.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/crash_report.h"
+#include "base/utf_string_conversions.h"
+#include "common/ini_file.h"
+#include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+const char kChildSource[] = "crash_child_testhelper.cc";
+
+std::vector<std::string> FilesEndingWith(const std::string& folder,
+                                         const std::string& suffix) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return found;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(name);
+  }
+  closedir(dir);
+  return found;
+}
+
+// The line of the child's source marked "crash line: <mode>".
+int MarkedLine(const std::string& mode) {
+  std::ifstream source(std::string(QIRVO_SOURCE_DIR) + "/app/" + kChildSource);
+  std::string line;
+  for (int number = 1; std::getline(source, line); ++number) {
+    if (line.find("// crash line: " + mode) != std::string::npos)
+      return number;
+  }
+  return -1;
+}
+
+struct Outcome {
+  int status = 0;
+  std::vector<std::string> dumps;    // in the current folder
+  std::vector<std::string> reports;  // beside the program
+  std::string dump_bytes;
+  std::string report_text;
+};
+
+// Runs a copy of the child program from its own folder, in another current
+// folder, so that where each file lands shows.
+Outcome RunChild(const test_support::TempFolder& temp,
+                 const std::string& mode) {
+  const std::string program_folder = temp.path() + "/" + mode + "-program";
+  const std::string work_folder = temp.path() + "/" + mode + "-work";
+  mkdir(program_folder.c_str(), 0755);
+  mkdir(work_folder.c_str(), 0755);
+  const std::string program = program_folder + "/crash_child";
+  {
+    std::ifstream from(std::string(QIRVO_BINARY_DIR) + "/bin/crash_child",
+                       std::ios::binary);
+    std::ofstream to(program, std::ios::binary);
+    to << from.rdbuf();
+  }
+  chmod(program.c_str(), 0755);
+
+  // The sanitizers' own handlers of these signals would report and end the
+  // child before its handler runs: leave the signals to the program. Its
+  // handler reads the crashed stack whole (redzones included) and runs on
+  // its own alternate stack, so the fake stacks and the sanitizer's
+  // alternate stack stay off; the child ends without its leak check.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
+      environment.push_back(*entry);
+  }
+  environment.push_back(
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:"
+      "handle_sigfpe=0:handle_sigill=0:use_sigaltstack=0:"
+      "detect_stack_use_after_return=0:detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& entry : environment)
+    envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
+  std::string mode_arg = mode;
+  char* argv[] = {const_cast<char*>(program.c_str()), &mode_arg[0], nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, work_folder.c_str());
+  Outcome outcome;
+  pid_t pid = 0;
+  EXPECT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv,
+                           envp.data()));
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(pid, waitpid(pid, &outcome.status, 0));
+
+  outcome.dumps = FilesEndingWith(work_folder, ".dmp");
+  outcome.reports = FilesEndingWith(program_folder, ".txt");
+  if (outcome.dumps.size() == 1)
+    outcome.dump_bytes =
+        test_support::ReadFileString(work_folder + "/" + outcome.dumps[0]);
+  if (outcome.reports.size() == 1)
+    outcome.report_text =
+        test_support::ReadFileString(program_folder + "/" + outcome.reports[0]);
+  return outcome;
+}
+
+// Each way of crashing leaves one dump and one report of the same name,
+// with the code and the crashing function and line.
+TEST(CrashHandlerTest, EveryCrashLeavesOneDumpAndOneReport) {
+  struct Case {
+    const char* mode;
+    const char* code;
+    const char* function;
+    int signal;  // the process ends by it; 0: exit code -1
+  } cases[] = {
+      {"segv", "0xc0000005", "CrashBySegv()", SIGSEGV},
+      {"bus", "0xc0000006", "CrashByBus()", SIGBUS},
+      {"ill", "0xc000001d", "CrashByIll()", SIGILL},
+      {"fpe", "0xc0000094", "CrashByFpe()", SIGFPE},
+      {"overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
+      {"abort", "0xc8000001", "CrashByAbort()", 0},
+      {"exception", "0xc8000001", "CrashByException()", 0},
+      {"purecall", "0xc8000008", "CallLater()", 0},
+  };
+  test_support::TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Outcome outcome = RunChild(temp, c.mode);
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(outcome.status));
+      EXPECT_EQ(c.signal, WTERMSIG(outcome.status));
+    } else {
+      EXPECT_TRUE(WIFEXITED(outcome.status));
+      EXPECT_EQ(255, WEXITSTATUS(outcome.status));
+    }
+    ASSERT_EQ(1u, outcome.dumps.size());
+    ASSERT_EQ(1u, outcome.reports.size());
+    // "<device id without hyphens>-yymmddhhmmss".
+    std::string name = outcome.dumps[0].substr(0, outcome.dumps[0].size() - 4);
+    EXPECT_EQ(name + ".txt", outcome.reports[0]);
+    EXPECT_EQ(0u, name.find("0f1e2d3c4b5a69788796a5b4c3d2e1f0-"));
+    EXPECT_EQ(32u + 1 + 12, name.size());
+    EXPECT_EQ("MDMP", outcome.dump_bytes.substr(0, 4));
+
+    const std::string& report = outcome.report_text;
+    EXPECT_NE(std::string::npos,
+              report.find(std::string("ExceptionCode=") + c.code));
+    EXPECT_NE(std::string::npos, report.find("[Header]"));
+    EXPECT_NE(std::string::npos, report.find("[Stack]"));
+    const std::string frame = std::string(c.function) + "|" + kChildSource +
+                              "|" + std::to_string(MarkedLine(c.mode)) + "\r\n";
+    EXPECT_NE(std::string::npos, report.find(frame)) << frame << report;
+  }
+}
+
+TEST(CrashReportTest, NamesLinesAndUploaderText) {
+  tm local = {};
+  local.tm_year = 113;
+  local.tm_mon = 4;
+  local.tm_mday = 27;
+  local.tm_hour = 20;
+  local.tm_min = 45;
+  local.tm_sec = 11;
+  EXPECT_EQ("abc-130527204511", MakeCrashFileName("abc", local));
+  EXPECT_EQ("0f1e2d3c", CrashFilePrefix(L"0f1e-2d3c"));
+  EXPECT_STREQ("ACCESS_VIOLATION", GetExceptionCodeName(0xC0000005));
+  EXPECT_STREQ("STACK_OVERFLOW", GetExceptionCodeName(0xC00000FD));
+  EXPECT_STREQ("", GetExceptionCodeName(0xC8000001));
+
+  const std::string maps =
+      "10000000-10100000 r-xp 00000000 08:01 1 /opt/q/libcore.so\n"
+      "10100000-103a2000 rw-p 00100000 08:01 1 /opt/q/libcore.so\n"
+      "20000000-20001000 r-xp 00000000 08:01 2 /opt/q/libidle.so\n"
+      "30000000-30001000 r-xp 00000000 08:01 3 /opt/q/qirvo\n"
+      "7ff000000000-7ff000021000 rw-p 00000000 00:00 0 [stack]\n";
+  std::vector<CrashFrame> frames(2);
+  frames[0].address = 0x10000100;
+  frames[1].address = 0x30000010;  // the program itself is not listed
+  std::vector<CrashModule> modules = ListProcessModules(maps, frames, "qirvo");
+  ASSERT_EQ(1u, modules.size());
+  EXPECT_EQ("libcore.so", modules[0].name);
+
+  test_support::TempFolder temp;
+  CrashInfo info;
+  info.exception_code = 0xC0000005;
+  info.exception_address = 0x401000;
+  info.os_major = 6;
+  info.os_minor = 1;
+  info.os_build = 7601;
+  info.modules.push_back({"libcore.so", 0x10000000, 0x3A2000});
+  CrashFrame frame;
+  frame.address = 0x401000;
+  frame.function = "Play";
+  info.stack.push_back(frame);
+  const std::wstring path = UTF8ToWide(temp.path() + "/r.txt");
+  ASSERT_TRUE(FormatCrashReportText(info, path));
+  CIniFile ini(path);
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(L"[0x10000000,16420000]libcore.so",
+            ini.GetString(L"Module", L"01", L""));
+  EXPECT_EQ(L"0x00401000|Play||-1", ini.GetString(L"Stack", L"01", L""));
+  EXPECT_EQ(L"6_1_Build7601", ini.GetString(L"Header", L"OSVersion", L""));
+  EXPECT_EQ(L"0x401000", ini.GetString(L"Header", L"Address", L""));
+  EXPECT_EQ(L"ACCESS_VIOLATION",
+            ini.GetString(L"Header", L"ExceptionType", L""));
+
+  EXPECT_EQ(L"/stack 5d \"C:\\r.txt\" http://mini.qirvo.net/",
+            MakeUploaderParameters("5d", L"C:\\r.txt",
+                                   L"http://mini.qirvo.net/", false, L"x"));
+  EXPECT_EQ(L"/stack 5d \"r\" u \"C:\\qirvo.exe\"",
+            MakeUploaderParameters("5d", L"r", L"u", true, L"C:\\qirvo.exe"));
+}
+
+}  // namespace
