@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/base_variant.h"
-#include "base/lazy_instance.h"
 #include "base/logging.h"
 #include "base/message_loop_proxy_impl.h"
 #include "base/message_pump_default.h"
 #include "base/message_pump_win.h"
 #include "base/metrics/histogram.h"
+#include "base/no_destructor.h"
 #include "base/threading/thread_local.h"
 
 BASE_VARIANT_BEGIN
@@ -18,11 +18,14 @@ using base::TimeTicks;
 
 namespace {
 
-// The current thread's loop. Made on first use and registered with the
-// at-exit manager if one exists then (the program's main loop comes first,
-// so in the program the slot lives until the process ends).
-base::LazyInstance<base::ThreadLocalPointer<MessageLoop>> lazy_tls_ptr(
-    base::LINKER_INITIALIZED);
+// The current thread's loop. Never destroyed: a worker's loop may still run
+// its tasks after the at-exit manager that existed when the first loop was
+// made has run (a library's exit manager ends before the threads of the
+// singletons it released), and such a loop must still find itself.
+base::ThreadLocalPointer<MessageLoop>& CurrentLoopSlot() {
+  static base::NoDestructor<base::ThreadLocalPointer<MessageLoop>> slot;
+  return *slot;
+}
 
 // Switched on process-wide, never by the program.
 bool enable_histogrammer_ = false;
@@ -67,7 +70,7 @@ MessageLoop::MessageLoop(Type type)
       state_(nullptr),
       next_sequence_num_(0) {
   DCHECK(!current()) << "should only have one message loop per thread";
-  lazy_tls_ptr.Pointer()->Set(this);
+  CurrentLoopSlot().Set(this);
 
   InitVariant();
 
@@ -101,7 +104,7 @@ MessageLoop::~MessageLoop() {
 
   DestroyVariant();
 
-  lazy_tls_ptr.Pointer()->Set(nullptr);
+  CurrentLoopSlot().Set(nullptr);
 
   // Anything that reached the queues after the last sweep goes with them,
   // unrun (a Task among it is not deleted). The pump is taken out under the
@@ -123,7 +126,7 @@ MessageLoop::~MessageLoop() {
 
 // static
 MessageLoop* MessageLoop::current() {
-  return lazy_tls_ptr.Pointer()->Get();
+  return CurrentLoopSlot().Get();
 }
 
 // static
