@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/crash_report.h"
 #include "base/utf_string_conversions.h"
 #include "common/ini_file.h"
+#include "common/sign_request_params.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -61,7 +63,8 @@ struct Outcome {
 // Runs a copy of the child program from its own folder, in another current
 // folder, so that where each file lands shows.
 Outcome RunChild(const test_support::TempFolder& temp,
-                 const std::string& mode) {
+                 const std::string& mode,
+                 bool with_uploader = false) {
   const std::string program_folder = temp.path() + "/" + mode + "-program";
   const std::string work_folder = temp.path() + "/" + mode + "-work";
   mkdir(program_folder.c_str(), 0755);
@@ -74,6 +77,16 @@ Outcome RunChild(const test_support::TempFolder& temp,
     to << from.rdbuf();
   }
   chmod(program.c_str(), 0755);
+  if (with_uploader) {
+    // Writes its arguments one a line, then renames the file into place so
+    // that a reader never sees half of it.
+    const std::string uploader = program_folder + "/crashupload.exe";
+    std::ofstream(uploader) << "#!/bin/sh\n"
+                               "out=\"$(dirname \"$0\")/upload-args\"\n"
+                               "printf '%s\\n' \"$@\" > \"$out.tmp\"\n"
+                               "mv \"$out.tmp\" \"$out\"\n";
+    chmod(uploader.c_str(), 0755);
+  }
 
   // The sanitizers' own handlers of these signals would report and end the
   // child before its handler runs: leave the signals to the program. Its
@@ -164,6 +177,77 @@ TEST(CrashHandlerTest, EveryCrashLeavesOneDumpAndOneReport) {
                               "|" + std::to_string(MarkedLine(c.mode)) + "\r\n";
     EXPECT_NE(std::string::npos, report.find(frame)) << frame << report;
   }
+}
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  if (at + 4 > bytes.size())
+    return 0;
+  return static_cast<uint8_t>(bytes[at]) |
+         static_cast<uint8_t>(bytes[at + 1]) << 8 |
+         static_cast<uint8_t>(bytes[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+// The dump's streams as a reader finds them: the exception of the crashing
+// thread, whose stack and registers are in the thread list.
+TEST(CrashHandlerTest, DumpHoldsTheCrashingThread) {
+  test_support::TempFolder temp;
+  Outcome outcome = RunChild(temp, "segv");
+  const std::string& dump = outcome.dump_bytes;
+  ASSERT_EQ(0x504d444du, Read32(dump, 0));
+  uint32_t streams = Read32(dump, 8);
+  uint32_t directory = Read32(dump, 12);
+  uint32_t exception_rva = 0, threads_rva = 0, modules_size = 0;
+  for (uint32_t i = 0; i < streams; ++i) {
+    uint32_t type = Read32(dump, directory + 12 * i);
+    uint32_t size = Read32(dump, directory + 12 * i + 4);
+    uint32_t rva = Read32(dump, directory + 12 * i + 8);
+    ASSERT_LE(static_cast<size_t>(rva) + size, dump.size()) << type;
+    if (type == 6)
+      exception_rva = rva;
+    if (type == 3)
+      threads_rva = rva;
+    if (type == 4)
+      modules_size = size;
+  }
+  ASSERT_NE(0u, exception_rva);
+  ASSERT_NE(0u, threads_rva);
+  EXPECT_GT(modules_size, 4u);
+  EXPECT_EQ(0xC0000005u, Read32(dump, exception_rva + 8));
+  EXPECT_EQ(1u, Read32(dump, threads_rva));
+  EXPECT_EQ(Read32(dump, exception_rva), Read32(dump, threads_rva + 4));
+  EXPECT_GT(Read32(dump, threads_rva + 4 + 32), 0u);  // stack bytes
+  // The context's instruction pointer is the reported address.
+  uint32_t context_rva = Read32(dump, threads_rva + 4 + 44);
+  uint64_t rip = Read32(dump, context_rva + 248) |
+                 static_cast<uint64_t>(Read32(dump, context_rva + 252)) << 32;
+  char address[32];
+  snprintf(address, sizeof(address), "Address=0x%llx\r\n",
+           static_cast<unsigned long long>(rip));
+  EXPECT_NE(std::string::npos, outcome.report_text.find(address));
+}
+
+// An installed uploader is started with the signed report and asked to
+// restart the program (no closing exit was under way).
+TEST(CrashHandlerTest, InstalledUploaderIsStarted) {
+  test_support::TempFolder temp;
+  Outcome outcome = RunChild(temp, "abort", true);
+  ASSERT_EQ(1u, outcome.reports.size());
+  const std::string folder = temp.path() + "/abort-program";
+  const std::string args_path = folder + "/upload-args";
+  // The uploader runs on after the crashed program: wait for its file.
+  std::string args;
+  for (int i = 0; i < 1000 && args.empty(); ++i) {
+    args = test_support::ReadFileString(args_path);
+    if (args.empty())
+      usleep(10000);
+  }
+  const std::string report = folder + "/" + outcome.reports[0];
+  struct stat st = {};
+  ASSERT_EQ(0, stat(report.c_str(), &st));
+  EXPECT_EQ("/stack\n" + SignRequestParams(st.st_size) + "\n" + report +
+                "\nhttp://mini.qirvo.net/\n" + folder + "/crash_child\n",
+            args);
 }
 
 TEST(CrashReportTest, NamesLinesAndUploaderText) {
