@@ -15,10 +15,13 @@ class SongInfoChangedObserver {
 
 // Marks the batches of list notifications: kOperationBegin and
 // kOperationEnd come with song id -1, one kOperationItem per song between.
+// kOperationCleared (song id -1, no batch around it) says the whole list was
+// emptied.
 enum OperationStep {
   kOperationBegin = 0,
   kOperationItem = 1,
   kOperationEnd = 2,
+  kOperationCleared = 3,
 };
 
 // Songs loaded into, added to or deleted from a list (told by the playlist

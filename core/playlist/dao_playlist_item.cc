@@ -1,0 +1,124 @@
+#include "core/playlist/dao_playlist_item.h"
+
+#include <memory>
+
+#include "sql/statement.h"
+
+namespace {
+
+const wchar_t* const kItemColumns[][2] = {
+    {L"ListId", L"integer NOT NULL"},
+    {L"SongId", L"integer NOT NULL"},
+    {L"SortId", L"integer NOT NULL DEFAULT 0"},
+    {L"SourceListId", L"integer NOT NULL DEFAULT -1"},
+    {L"SourceType", L"integer NOT NULL DEFAULT 0"},
+    {L"AddTime", L"bigint NOT NULL DEFAULT 0"},
+};
+
+const wchar_t kUserId[] = L"UserId";
+
+void AppendItemValues(const PlaylistItem& item, DAOBase::ValueList* values) {
+  values->emplace_back(kItemColumns[0][0], item.ListId);
+  values->emplace_back(kItemColumns[1][0], item.SongId);
+  values->emplace_back(kItemColumns[2][0], item.SortId);
+  values->emplace_back(kItemColumns[3][0], item.SourceListId);
+  values->emplace_back(kItemColumns[4][0], item.SourceType);
+  values->emplace_back(kItemColumns[5][0], item.AddTime);
+}
+
+// The entry whose columns start at |first|.
+PlaylistItemPtr ReadItem(sql::Statement* statement, int first) {
+  auto item = std::make_shared<PlaylistItem>();
+  item->ListId = static_cast<long>(statement->ColumnInt64(first));
+  item->SongId = static_cast<long>(statement->ColumnInt64(first + 1));
+  item->SortId = static_cast<long>(statement->ColumnInt64(first + 2));
+  item->SourceListId = static_cast<long>(statement->ColumnInt64(first + 3));
+  item->SourceType = static_cast<long>(statement->ColumnInt64(first + 4));
+  item->AddTime = statement->ColumnInt64(first + 5);
+  return item;
+}
+
+}  // namespace
+
+DAOPlaylistItem::DAOPlaylistItem() = default;
+
+DAOPlaylistItem::~DAOPlaylistItem() = default;
+
+std::wstring DAOPlaylistItem::GetTableName() const {
+  return L"PlaylistItem";
+}
+
+bool DAOPlaylistItem::GetColumns(ColumnList* columns) {
+  for (const auto& column : kItemColumns)
+    columns->emplace_back(column[0], column[1]);
+  return true;
+}
+
+void DAOPlaylistItem::GetKeyColumns(KeyColumnList* key_columns) {
+  key_columns->push_back(kItemColumns[0][0]);
+  key_columns->push_back(kItemColumns[1][0]);
+}
+
+DAOBase::ValueList DAOPlaylistItem::ItemToValues(const PlaylistItem& item) {
+  ValueList values;
+  AppendItemValues(item, &values);
+  return values;
+}
+
+DAOPlaylistItem::ItemPtr DAOPlaylistItem::RowToItem(sql::Statement* statement) {
+  if (statement->ColumnInt64(0) < 0)
+    return nullptr;
+  return ReadItem(statement, 0);
+}
+
+DAOBase::ValueList DAOPlaylistItem::ItemKeyCondition(const PlaylistItem& item) {
+  ValueList condition;
+  condition.emplace_back(kItemColumns[0][0], item.ListId);
+  condition.emplace_back(kItemColumns[1][0], item.SongId);
+  return condition;
+}
+
+bool DAOPlaylistItem::DeleteItemRow(const PlaylistItem& item) {
+  return PostCommand(BuildDeleteSql(ItemKeyCondition(item)));
+}
+
+DAOOnlineFavItem::DAOOnlineFavItem() = default;
+
+DAOOnlineFavItem::~DAOOnlineFavItem() = default;
+
+std::wstring DAOOnlineFavItem::GetTableName() const {
+  return L"OnlineFavouriteItem";
+}
+
+bool DAOOnlineFavItem::GetColumns(ColumnList* columns) {
+  columns->emplace_back(kUserId, L"integer NOT NULL");
+  return DAOPlaylistItem::GetColumns(columns);
+}
+
+void DAOOnlineFavItem::GetKeyColumns(KeyColumnList* key_columns) {
+  key_columns->push_back(kUserId);
+  DAOPlaylistItem::GetKeyColumns(key_columns);
+}
+
+DAOBase::ValueList DAOOnlineFavItem::ItemToValues(const PlaylistItem& item) {
+  ValueList values;
+  values.emplace_back(kUserId, static_cast<int64_t>(user_id_.load()));
+  AppendItemValues(item, &values);
+  return values;
+}
+
+DAOOnlineFavItem::ItemPtr DAOOnlineFavItem::RowToItem(
+    sql::Statement* statement) {
+  if (statement->ColumnInt64(0) != static_cast<int64_t>(user_id_.load()))
+    return nullptr;
+  return ReadItem(statement, 1);
+}
+
+DAOBase::ValueList DAOOnlineFavItem::ItemKeyCondition(
+    const PlaylistItem& item) {
+  ValueList condition;
+  condition.emplace_back(kUserId, static_cast<int64_t>(user_id_.load()));
+  ValueList rest = DAOPlaylistItem::ItemKeyCondition(item);
+  condition.insert(condition.end(), rest.begin(), rest.end());
+  return condition;
+}

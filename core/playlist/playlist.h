@@ -1,0 +1,81 @@
+// One list of songs in memory: its items in display order and an index from
+// song id to position. The playlist manager is the only writer; views read
+// from their own threads, so every access to the items, the index and the
+// name takes the record's lock (held only for the container operations,
+// never while a callback runs).
+
+#ifndef CORE_PLAYLIST_PLAYLIST_H_
+#define CORE_PLAYLIST_PLAYLIST_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/synchronization/lock.h"
+#include "core/playlist/iterator.h"
+#include "core/playlist/playlist_item.h"
+
+typedef VectorIterator<PlaylistItem> PlaylistItemIterator;
+
+class Playlist {
+ public:
+  typedef std::function<void(const PlaylistItemPtr& item)> RemovedCallback;
+
+  Playlist(long list_id,
+           const std::wstring& name,
+           PlaylistType type,
+           long song_list_id);
+  Playlist(const Playlist&) = delete;
+  Playlist& operator=(const Playlist&) = delete;
+  virtual ~Playlist();
+
+  long list_id() const { return list_id_; }
+  long song_list_id() const { return song_list_id_; }
+  PlaylistType list_type() const { return list_type_; }
+  std::wstring GetName() const;
+  void SetName(const std::wstring& name);
+
+  // A snapshot of the items, cursor on the first.
+  virtual std::shared_ptr<Iterator<PlaylistItem>> CreateIterator();
+  // Appends unless the song is already in the list (false then, and the
+  // item is left untouched). AddItem also stamps the item with this list's
+  // id; AppendItem keeps the id it has.
+  virtual bool AddItem(const PlaylistItemPtr& item);
+  bool AppendItem(const PlaylistItemPtr& item);
+  // The changed item, or empty when the song is not in the list.
+  virtual PlaylistItemPtr SetItemSortId(long song_id, int sort_id);
+  // Removes every listed song that is in the list, from the last position
+  // to the first, calling |removed| (if set) for each after the lock is
+  // released.
+  virtual void RemoveItems(const std::vector<long>& song_ids,
+                           const RemovedCallback& removed);
+  // Removes all items; |out| (if given) receives them in their old order.
+  // An empty list leaves |out| as it was.
+  virtual void Clear(std::vector<PlaylistItemPtr>* out);
+
+  PlaylistItemPtr GetItem(long song_id);
+  // -1 when the song is not in the list.
+  int IndexOf(long song_id);
+  size_t GetItemCount();
+
+ private:
+  bool Append(const PlaylistItemPtr& item, bool set_list_id);
+  int IndexOfLocked(long song_id);
+
+  const long list_id_;
+  const long song_list_id_;
+  const PlaylistType list_type_;
+
+  mutable base::Lock lock_;
+  // Guarded by |lock_|.
+  std::wstring name_;
+  std::vector<PlaylistItemPtr> items_;
+  std::map<long, int> index_;
+};
+
+typedef std::shared_ptr<Playlist> PlaylistPtr;
+typedef VectorIterator<Playlist> PlaylistIterator;
+
+#endif  // CORE_PLAYLIST_PLAYLIST_H_

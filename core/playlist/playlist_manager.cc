@@ -1,0 +1,557 @@
+#include "core/playlist/playlist_manager.h"
+
+#include <set>
+#include <utility>
+
+#include "base/task.h"
+#include "base/tracked.h"
+#include "common/audio_file_type.h"
+#include "common/id_generater.h"
+#include "common/log_output.h"
+#include "common/path_util.h"
+#include "core/database/database_manager.h"
+#include "core/playlist/dao_playlist.h"
+#include "core/playlist/dao_playlist_item.h"
+#include "core/playlist/net_playlist.h"
+#include "core/songcenter/song_item_center.h"
+
+namespace {
+
+const char kSourceFile[] = "core\\playlist\\PlaylistManager";
+
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, kSourceFile, __LINE__,
+                                   tracked_objects::GetProgramCounter());
+}
+
+const qirvo::LogPosition kWillAddFiles = {3, L"PlaylistManager", 421};
+const qirvo::LogPosition kAddedFiles = {3, L"PlaylistManager", 468};
+
+struct BuiltInList {
+  long list_id;
+  PlaylistType type;
+  const wchar_t* name;
+};
+
+const BuiltInList kBuiltInLists[] = {
+    {PlaylistManager::kPlayingListId, kPlaylistPlaying, L"播放列表"},
+    {PlaylistManager::kLocalMusicListId, kPlaylistLocalMusic, L"本地音乐"},
+    {PlaylistManager::kDownloadsListId, kPlaylistDownloads, L"我的下载"},
+    {PlaylistManager::kFavouritesListId, kPlaylistFavourites, L"我的最爱"},
+};
+
+// The text from the last dot of the file's base name, or empty.
+std::wstring FileExtension(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"/\\");
+  size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+    return std::wstring();
+  return path.substr(dot);
+}
+
+}  // namespace
+
+PlaylistManager::PlaylistManager()
+    : PlaylistManager(DatabaseManager::GetInstance(),
+                      SongItemCenter::GetInstance()) {}
+
+PlaylistManager::PlaylistManager(DatabaseManager* database,
+                                 SongItemCenter* songs)
+    : baseutils::ThreadInSelf("PlaylistManagerThread"),
+      database_(database),
+      songs_(songs),
+      dao_playlist_(std::make_shared<DAOPlaylist>()),
+      dao_item_(std::make_shared<DAOPlaylistItem>()),
+      dao_fav_item_(std::make_shared<DAOOnlineFavItem>()),
+      wrapper_(std::make_shared<PlaylistObserverWrapper>()) {
+  database_->InitTable(dao_playlist_);
+  database_->InitTable(dao_item_);
+  database_->InitTable(dao_fav_item_);
+  dao_fav_item_->set_user_id(user_id_);
+  songs_->AddObserver(wrapper_.get());
+}
+
+PlaylistManager::~PlaylistManager() {
+  songs_->RemoveObserver(wrapper_.get());
+  // Queued commands still reach intact members.
+  StopThread();
+}
+
+void PlaylistManager::WaitForIdle() {
+  RunAndWait(Here("PlaylistManager::WaitForIdle"), [] {});
+}
+
+void PlaylistManager::LoadPlaylists() {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::LoadPlaylists"),
+               NewRunnableMethod(this, &PlaylistManager::LoadPlaylists));
+    return;
+  }
+  // Rows are collected on the database thread and taken in here, so that
+  // no lookup runs there (the song center may need that thread itself).
+  std::vector<PlaylistPtr> rows;
+  dao_playlist_->LoadAllItems(DAOPlaylist::ItemListCallback(
+      [&rows](const DAOPlaylist::ItemList& all) { rows = all; }));
+  std::vector<long> loaded_ids;
+  for (const PlaylistPtr& playlist : rows)
+    OnPlaylistRowLoaded(playlist, &loaded_ids);
+  if (loaded_ids.empty()) {
+    for (const BuiltInList& list : kBuiltInLists)
+      loaded_ids.push_back(CreatePlaylist(list.name, list.type, -1));
+  }
+  wrapper_->NotifyPlaylistLoaded(loaded_ids);
+  LoadPlaylistItems();
+}
+
+void PlaylistManager::OnPlaylistRowLoaded(const PlaylistPtr& playlist,
+                                          std::vector<long>* loaded_ids) {
+  const long list_id = playlist->list_id();
+  // A second row cannot share the key; a damaged table is not trusted.
+  if (list_index_.count(list_id))
+    return;
+  IdGenerater::GetInstance()->UpdatePlaylistId(static_cast<int>(list_id));
+  for (const BuiltInList& list : kBuiltInLists) {
+    if (list.list_id == list_id && playlist->GetName() != list.name)
+      playlist->SetName(list.name);
+  }
+  AppendPlaylist(playlist);
+  loaded_ids->push_back(list_id);
+}
+
+void PlaylistManager::AppendPlaylist(const PlaylistPtr& playlist) {
+  base::AutoLock hold(lists_lock_);
+  list_index_[playlist->list_id()] = static_cast<int>(playlists_.size());
+  playlists_.push_back(playlist);
+}
+
+void PlaylistManager::LoadPlaylistItems() {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::LoadPlaylistItems"),
+               NewRunnableMethod(this, &PlaylistManager::LoadPlaylistItems));
+    return;
+  }
+  std::vector<PlaylistItemPtr> rows;
+  dao_item_->LoadAllItems(DAOPlaylistItem::ItemListCallback(
+      [&rows](const DAOPlaylistItem::ItemList& all) { rows = all; }));
+  std::vector<PlaylistItemPtr> stamped;
+  std::set<long> begun;
+  for (const PlaylistItemPtr& item : rows) {
+    if (item->AddTime == 0) {
+      item->AddTime = GenerateTimeId();
+      stamped.push_back(item);
+    }
+    if (!songs_->FindSongItem(item->SongId)) {
+      dao_item_->DeleteItemRow(*item);
+      continue;
+    }
+    if (begun.insert(item->ListId).second)
+      wrapper_->NotifySongItemLoaded(item->ListId, -1, kOperationBegin);
+    PlaylistPtr playlist = FindPlaylist(item->ListId);
+    if (playlist && playlist->AppendItem(item))
+      wrapper_->NotifySongItemLoaded(item->ListId, item->SongId,
+                                     kOperationItem);
+  }
+  for (const PlaylistItemPtr& item : stamped)
+    dao_item_->UpdateItem(*item);
+  for (long list_id : begun)
+    wrapper_->NotifySongItemLoaded(list_id, -1, kOperationEnd);
+}
+
+PlaylistPtr PlaylistManager::GetPlaylist(long list_id) {
+  PlaylistPtr found;
+  RunAndWait(Here("PlaylistManager::GetPlaylist"),
+             [&] { found = FindPlaylist(list_id); });
+  return found;
+}
+
+PlaylistPtr PlaylistManager::GetPlaylistByNetlistId(long song_list_id) {
+  PlaylistPtr found;
+  RunAndWait(Here("PlaylistManager::GetPlaylistByNetlistId"),
+             [&] { found = InnerGetPlaylistByNetlistId(song_list_id); });
+  return found;
+}
+
+PlaylistPtr PlaylistManager::GetPlaylistByListName(const std::wstring& name) {
+  PlaylistPtr found;
+  RunAndWait(Here("PlaylistManager::GetPlaylistByListName"), [&] {
+    for (const PlaylistPtr& playlist : playlists_) {
+      if (playlist->GetName() == name) {
+        found = playlist;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+std::shared_ptr<Iterator<Playlist>> PlaylistManager::GetPlaylistIterator() {
+  std::vector<PlaylistPtr> copy;
+  {
+    base::AutoLock hold(lists_lock_);
+    copy = playlists_;
+  }
+  return std::make_shared<PlaylistIterator>(std::move(copy));
+}
+
+long PlaylistManager::AddPlaylist(const std::wstring& name) {
+  long list_id = -1;
+  RunAndWait(Here("PlaylistManager::AddPlaylist"), [&] {
+    list_id = CreatePlaylist(name, kPlaylistUser, -1);
+    wrapper_->NotifyPlaylistAdded(list_id);
+  });
+  return list_id;
+}
+
+void PlaylistManager::DeletePlaylist(long list_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::DeletePlaylist"),
+        NewRunnableMethod(this, &PlaylistManager::DeletePlaylist, list_id));
+    return;
+  }
+  // Collected lists go through the service; until that client exists they
+  // are only dropped from memory, like any list of theirs.
+  InnerDeletePlaylist(list_id);
+}
+
+void PlaylistManager::ReplacePlaylistName(long list_id,
+                                          const std::wstring& name) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::ReplacePlaylistName"),
+               NewRunnableMethod(this, &PlaylistManager::ReplacePlaylistName,
+                                 list_id, name));
+    return;
+  }
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist)
+    return;
+  playlist->SetName(name);
+  if (playlist->list_type() != kPlaylistCollected)
+    dao_playlist_->UpdateItem(*playlist);
+  wrapper_->NotifyPlaylistUpdated(list_id);
+}
+
+void PlaylistManager::AddSong(long list_id,
+                              const std::vector<std::wstring>& paths,
+                              bool check_track_files) {
+  if (paths.empty())
+    return;
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::AddSong"),
+               NewRunnableMethod(this, &PlaylistManager::AddLocalFiles, list_id,
+                                 paths, check_track_files));
+    return;
+  }
+  AddLocalFiles(list_id, paths, check_track_files);
+}
+
+void PlaylistManager::AddLocalFiles(long list_id,
+                                    std::vector<std::wstring> paths,
+                                    bool check_track_files) {
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist)
+    return;
+  qirvo::WriteLog(kWillAddFiles, L"将添加本地文件%u个",
+                  static_cast<unsigned>(paths.size()));
+  wrapper_->NotifySongItemAdded(list_id, -1, kOperationBegin);
+  unsigned added = 0;
+  for (const std::wstring& path : paths) {
+    std::vector<long> found;
+    std::vector<long> song_ids;
+    if (songs_->FindSongItem(path, &found)) {
+      for (long song_id : found) {
+        SongItem song;
+        if (playlist->IndexOf(song_id) >= 0 ||
+            !songs_->GetSongItemCopy(song_id, &song) ||
+            !FileExists(song.FileName) ||
+            !IsSupportedAudioExtension(FileExtension(song.FileName)))
+          continue;
+        song_ids.push_back(song_id);
+      }
+    } else {
+      songs_->AddLocalFile(path, &song_ids, check_track_files);
+    }
+    for (long song_id : song_ids) {
+      if (playlist->IndexOf(song_id) >= 0)
+        continue;
+      auto item = std::make_shared<PlaylistItem>();
+      item->ListId = list_id;
+      item->SongId = song_id;
+      item->SortId = -1;
+      item->SourceListId = -1;
+      item->SourceType = 1;
+      item->AddTime = GenerateTimeId();
+      dao_item_->InsertItem(*item);
+      playlist->AddItem(item);
+      ++added;
+      wrapper_->NotifySongItemAdded(list_id, song_id, kOperationItem);
+    }
+  }
+  qirvo::WriteLog(kAddedFiles, L"最后成功添加的歌曲 %u 个", added);
+  wrapper_->NotifySongItemAdded(list_id, -1, kOperationEnd);
+}
+
+void PlaylistManager::AddSong(long list_id,
+                              const std::vector<long>& song_ids,
+                              const SongSource& source) {
+  if (song_ids.empty())
+    return;
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::AddSong"),
+               NewRunnableMethod(this, &PlaylistManager::InnerAddSong, list_id,
+                                 song_ids, source));
+    return;
+  }
+  InnerAddSong(list_id, song_ids, source);
+}
+
+void PlaylistManager::InnerAddSong(long list_id,
+                                   std::vector<long> song_ids,
+                                   SongSource source) {
+  if (list_id == kFavouritesListId)
+    AddFavouriteSongs(song_ids, source);
+  else
+    AddSongsToList(list_id, song_ids, source);
+}
+
+void PlaylistManager::AddSongsToList(long list_id,
+                                     const std::vector<long>& song_ids,
+                                     const SongSource& source) {
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist || song_ids.empty())
+    return;
+  wrapper_->NotifySongItemAdded(list_id, -1, kOperationBegin);
+  for (long song_id : song_ids) {
+    if (playlist->IndexOf(song_id) >= 0)
+      continue;
+    auto item = std::make_shared<PlaylistItem>();
+    item->ListId = list_id;
+    item->SongId = song_id;
+    item->SortId = -1;
+    item->SourceListId = source.SourceListId;
+    item->SourceType = source.SourceType;
+    item->AddTime = GenerateTimeId();
+    dao_item_->InsertItem(*item);
+    playlist->AddItem(item);
+    wrapper_->NotifySongItemAdded(list_id, song_id, kOperationItem);
+  }
+  wrapper_->NotifySongItemAdded(list_id, -1, kOperationEnd);
+}
+
+void PlaylistManager::SplitByOnlineId(const std::vector<long>& song_ids,
+                                      std::vector<long>* local_ids,
+                                      std::vector<long>* music_ids) {
+  for (long song_id : song_ids) {
+    SongItem song;
+    if (!songs_->GetSongItemCopy(song_id, &song))
+      continue;
+    if (song.MusicId != 0)
+      music_ids->push_back(song.MusicId);
+    else
+      local_ids->push_back(song_id);
+  }
+}
+
+void PlaylistManager::AddFavouriteSongs(const std::vector<long>& song_ids,
+                                        const SongSource& source) {
+  std::vector<long> local_ids;
+  std::vector<long> music_ids;
+  SplitByOnlineId(song_ids, &local_ids, &music_ids);
+  AddSongsToList(kFavouritesListId, local_ids, source);
+  if (music_ids.empty())
+    return;
+  // Songs with an online id reach the list when the service confirms.
+  wrapper_->NotifySyncBegin(user_id_, kFavouritesListId);
+  if (net_)
+    net_->AddFavouriteSong(music_ids);
+}
+
+bool PlaylistManager::IsExistsSong(long list_id, long song_id) {
+  bool exists = false;
+  RunAndWait(Here("PlaylistManager::IsExistsSong"), [&] {
+    PlaylistPtr playlist = FindPlaylist(list_id);
+    exists = playlist && playlist->IndexOf(song_id) >= 0;
+  });
+  return exists;
+}
+
+void PlaylistManager::DeleteSong(long list_id,
+                                 const std::vector<long>& song_ids,
+                                 bool delete_files) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::DeleteSong"),
+               NewRunnableMethod(this, &PlaylistManager::DeleteSong, list_id,
+                                 song_ids, delete_files));
+    return;
+  }
+  if (list_id == kFavouritesListId)
+    DeleteFavouriteSongs(song_ids);
+  else
+    DeleteSongsFromList(list_id, song_ids, delete_files, false);
+}
+
+void PlaylistManager::DeleteFavouriteSongs(const std::vector<long>& song_ids) {
+  std::vector<long> local_ids;
+  std::vector<long> music_ids;
+  SplitByOnlineId(song_ids, &local_ids, &music_ids);
+  DeleteSongsFromList(kFavouritesListId, local_ids, false, false);
+  if (music_ids.empty())
+    return;
+  wrapper_->NotifySyncBegin(user_id_, kFavouritesListId);
+  if (net_)
+    net_->DeleteFavouriteSong(music_ids);
+}
+
+void PlaylistManager::DeleteSongsFromList(long list_id,
+                                          const std::vector<long>& song_ids,
+                                          bool delete_files,
+                                          bool report_sync_end) {
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist)
+    return;
+  wrapper_->NotifySongItemDeleted(list_id, -1, kOperationBegin);
+  playlist->RemoveItems(song_ids,
+                        [this, delete_files](const PlaylistItemPtr& item) {
+                          OnPlaylistItemRemoved(delete_files, item);
+                        });
+  wrapper_->NotifySongItemDeleted(list_id, -1, kOperationEnd);
+  if (report_sync_end)
+    wrapper_->NotifySyncEnd(user_id_, list_id, true, song_ids, {});
+}
+
+void PlaylistManager::OnPlaylistItemRemoved(bool delete_files,
+                                            const PlaylistItemPtr& item) {
+  SongItem song;
+  const bool known = songs_->GetSongItemCopy(item->SongId, &song);
+  if (item->ListId == kFavouritesListId && known && song.MusicId != 0) {
+    if (IsLoggedIn())
+      dao_fav_item_->DeleteItemRow(*item);
+  } else {
+    dao_item_->DeleteItemRow(*item);
+    if (delete_files && known && song.TrackIndex == 0)
+      DeleteFileSilent(song.FileName);
+  }
+  wrapper_->NotifySongItemDeleted(item->ListId, item->SongId, kOperationItem);
+}
+
+void PlaylistManager::ClearPlaylist(long list_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::ClearPlaylist"),
+        NewRunnableMethod(this, &PlaylistManager::ClearPlaylist, list_id));
+    return;
+  }
+  InnerClearPlaylist(list_id);
+}
+
+void PlaylistManager::InnerClearPlaylist(long list_id) {
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist)
+    return;
+  std::vector<PlaylistItemPtr> removed;
+  playlist->Clear(&removed);
+  for (const PlaylistItemPtr& item : removed)
+    dao_item_->DeleteItemRow(*item);
+  wrapper_->NotifySongItemDeleted(list_id, -1, kOperationCleared);
+}
+
+void PlaylistManager::UpdateSortId(long list_id, long song_id, int sort_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::UpdateSortId"),
+               NewRunnableMethod(this, &PlaylistManager::UpdateSortId, list_id,
+                                 song_id, sort_id));
+    return;
+  }
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (!playlist)
+    return;
+  PlaylistItemPtr item = playlist->SetItemSortId(song_id, sort_id);
+  if (!item)
+    return;
+  SongItem song;
+  if (list_id == kFavouritesListId && songs_->GetSongItemCopy(song_id, &song) &&
+      song.MusicId != 0)
+    dao_fav_item_->UpdateItem(*item);
+  else
+    dao_item_->UpdateItem(*item);
+}
+
+PlaylistPtr PlaylistManager::FindPlaylist(long list_id) {
+  auto found = list_index_.find(list_id);
+  if (found == list_index_.end())
+    return nullptr;
+  return playlists_[found->second];
+}
+
+PlaylistPtr PlaylistManager::InnerGetPlaylistByNetlistId(long song_list_id) {
+  for (const PlaylistPtr& playlist : playlists_) {
+    if (playlist->song_list_id() == song_list_id)
+      return playlist;
+  }
+  return nullptr;
+}
+
+std::vector<PlaylistPtr> PlaylistManager::GetPlaylistsByType(
+    PlaylistType type) {
+  std::vector<PlaylistPtr> lists;
+  for (const PlaylistPtr& playlist : playlists_) {
+    if (playlist->list_type() == type)
+      lists.push_back(playlist);
+  }
+  return lists;
+}
+
+long PlaylistManager::CreatePlaylist(const std::wstring& name,
+                                     PlaylistType type,
+                                     long song_list_id) {
+  long list_id;
+  switch (type) {
+    case kPlaylistPlaying:
+      list_id = kPlayingListId;
+      break;
+    case kPlaylistLocalMusic:
+      list_id = kLocalMusicListId;
+      break;
+    case kPlaylistDownloads:
+      list_id = kDownloadsListId;
+      break;
+    case kPlaylistFavourites:
+      list_id = kFavouritesListId;
+      break;
+    case kPlaylistCollected:
+      list_id = ++collected_counter_;
+      break;
+    default:
+      list_id = IdGenerater::GetInstance()->NewPlaylistId();
+      break;
+  }
+  if (list_id < 4)
+    IdGenerater::GetInstance()->UpdatePlaylistId(static_cast<int>(list_id));
+  auto playlist = std::make_shared<Playlist>(list_id, name, type, song_list_id);
+  AppendPlaylist(playlist);
+  if (type != kPlaylistCollected)
+    dao_playlist_->InsertItem(*playlist);
+  return list_id;
+}
+
+void PlaylistManager::InnerDeletePlaylist(long list_id) {
+  auto found = list_index_.find(list_id);
+  if (found == list_index_.end())
+    return;
+  InnerClearPlaylist(list_id);
+  const int position = found->second;
+  PlaylistPtr playlist = playlists_[position];
+  {
+    base::AutoLock hold(lists_lock_);
+    playlists_.erase(playlists_.begin() + position);
+    list_index_.erase(list_id);
+    for (auto& entry : list_index_) {
+      if (entry.second > position)
+        --entry.second;
+    }
+  }
+  if (playlist->list_type() != kPlaylistCollected)
+    dao_playlist_->DeleteItem(list_id);
+  wrapper_->NotifySongItemDeleted(list_id, -1, kOperationCleared);
+  wrapper_->NotifyPlaylistDeleted(playlist);
+}

@@ -1,0 +1,155 @@
+// The owner of every playlist: loads them from the database at start, keeps
+// them in memory, writes each change back and reports it through the
+// observer wrapper (delivered on the main loop).
+//
+// Threads: the state lives on "PlaylistManagerThread". Commands post
+// themselves there and return; getters and AddPlaylist post their body and
+// wait for it, so they must not be called on that thread. Posted commands
+// run in the order they were posted.
+//
+//   PlaylistManager* lists = PlaylistManager::GetInstance();
+//   lists->LoadPlaylists();
+//   long id = lists->AddPlaylist(L"Evening");
+//   lists->AddSong(id, song_ids, SongSource());
+
+#ifndef CORE_PLAYLIST_PLAYLIST_MANAGER_H_
+#define CORE_PLAYLIST_PLAYLIST_MANAGER_H_
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/synchronization/lock.h"
+#include "common/singleton_adapter.h"
+#include "common/thread_in_self.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_item.h"
+#include "core/playlist/playlist_observer_wrapper.h"
+
+class DAOOnlineFavItem;
+class DAOPlaylist;
+class DAOPlaylistItem;
+class DatabaseManager;
+class NetPlaylist;
+class SongItemCenter;
+
+class PlaylistManager : public SingletonAdapter<PlaylistManager>,
+                        public baseutils::ThreadInSelf {
+ public:
+  // The built-in lists' fixed ids.
+  enum {
+    kPlayingListId = 0,
+    kLocalMusicListId = 1,
+    kDownloadsListId = 2,
+    kFavouritesListId = 3,
+  };
+
+  // The program's manager uses the program's database and song center.
+  // Must be made on the main loop (it registers with the song center).
+  PlaylistManager(DatabaseManager* database, SongItemCenter* songs);
+  ~PlaylistManager() override;
+
+  std::shared_ptr<PlaylistObserverWrapper> GetObserverWrapper() {
+    return wrapper_;
+  }
+  // Where favourites with an online id are sent; may stay unset. Set before
+  // the first change of the favourites.
+  void SetNetPlaylist(NetPlaylist* net) { net_ = net; }
+
+  void LoadPlaylists();
+  void LoadPlaylistItems();
+
+  PlaylistPtr GetPlaylist(long list_id);
+  PlaylistPtr GetPlaylistByNetlistId(long song_list_id);
+  PlaylistPtr GetPlaylistByListName(const std::wstring& name);
+  // A copy of the lists in manager order, from any thread.
+  std::shared_ptr<Iterator<Playlist>> GetPlaylistIterator();
+
+  long AddPlaylist(const std::wstring& name);
+  void DeletePlaylist(long list_id);
+  void ReplacePlaylistName(long list_id, const std::wstring& name);
+  // Files become songs through the song center; |check_track_files| is
+  // passed on to it.
+  void AddSong(long list_id,
+               const std::vector<std::wstring>& paths,
+               bool check_track_files);
+  void AddSong(long list_id,
+               const std::vector<long>& song_ids,
+               const SongSource& source);
+  bool IsExistsSong(long list_id, long song_id);
+  void DeleteSong(long list_id,
+                  const std::vector<long>& song_ids,
+                  bool delete_files);
+  void ClearPlaylist(long list_id);
+  void UpdateSortId(long list_id, long song_id, int sort_id);
+
+  // Runs every task posted so far; for tests and tools.
+  void WaitForIdle();
+
+  // On the manager's thread only.
+  PlaylistPtr FindPlaylist(long list_id);
+  PlaylistPtr InnerGetPlaylistByNetlistId(long song_list_id);
+  std::vector<PlaylistPtr> GetPlaylistsByType(PlaylistType type);
+  long CreatePlaylist(const std::wstring& name,
+                      PlaylistType type,
+                      long song_list_id);
+  void InnerDeletePlaylist(long list_id);
+  void DeleteSongsFromList(long list_id,
+                           const std::vector<long>& song_ids,
+                           bool delete_files,
+                           bool report_sync_end);
+  void AddSongsToList(long list_id,
+                      const std::vector<long>& song_ids,
+                      const SongSource& source);
+
+ private:
+  friend struct DefaultSingletonTraits<PlaylistManager>;
+
+  PlaylistManager();
+
+  void InnerAddSong(long list_id,
+                    std::vector<long> song_ids,
+                    SongSource source);
+  void AddLocalFiles(long list_id,
+                     std::vector<std::wstring> paths,
+                     bool check_track_files);
+  void AddFavouriteSongs(const std::vector<long>& song_ids,
+                         const SongSource& source);
+  void DeleteFavouriteSongs(const std::vector<long>& song_ids);
+  // Splits by the songs' online ids: unknown songs are dropped.
+  void SplitByOnlineId(const std::vector<long>& song_ids,
+                       std::vector<long>* local_ids,
+                       std::vector<long>* music_ids);
+  void InnerClearPlaylist(long list_id);
+  void OnPlaylistItemRemoved(bool delete_files, const PlaylistItemPtr& item);
+  void OnPlaylistRowLoaded(const PlaylistPtr& playlist,
+                           std::vector<long>* loaded_ids);
+  void AppendPlaylist(const PlaylistPtr& playlist);
+  bool IsLoggedIn() const { return logged_in_; }
+
+  DatabaseManager* database_;
+  SongItemCenter* songs_;
+  NetPlaylist* net_ = nullptr;
+
+  // Written on the manager's thread under |lists_lock_|, which other
+  // threads take only to copy the vector.
+  base::Lock lists_lock_;
+  std::vector<PlaylistPtr> playlists_;
+  std::map<long, int> list_index_;
+
+  std::shared_ptr<DAOPlaylist> dao_playlist_;
+  std::shared_ptr<DAOPlaylistItem> dao_item_;
+  std::shared_ptr<DAOOnlineFavItem> dao_fav_item_;
+  std::shared_ptr<PlaylistObserverWrapper> wrapper_;
+
+  // The account whose favourites rows are written; 0 and not logged in
+  // until a login replaces it.
+  uint32_t user_id_ = 0;
+  bool logged_in_ = false;
+  int collected_counter_ = 10000;
+};
+
+#endif  // CORE_PLAYLIST_PLAYLIST_MANAGER_H_
