@@ -16,7 +16,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libunwind-dev libdw-dev
-  sox lame vorbis-tools flac ffmpeg mediainfo
+  sox lame vorbis-tools flac ffmpeg mediainfo mkvtoolnix
 )
 
 missing=()

@@ -7,7 +7,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 out="$top/fuzz/corpus"
-for tool in sox lame python3; do
+for tool in sox lame oggenc mkvmerge python3; do
   command -v "$tool" >/dev/null || { echo "make_fuzz_seeds: $tool is missing" >&2; exit 1; }
 done
 work="$(mktemp -d)"
@@ -32,6 +32,13 @@ sox "$work/tone_11025_2.wav" -e u-law "$out/wave/ulaw_stereo.wav"
 mkdir -p "$out/wave_splitter"
 cp "$out/wave/"*.wav "$out/wave_splitter/"
 sox "$work/tone_8000_1.wav" -e signed-integer -b 24 "$out/wave_splitter/pcm24_extensible.wav"
+
+# Vorbis in Ogg, and in Matroska with one and two tracks.
+oggenc -Q -q 0 "$work/tone_11025_2.wav" -o "$work/stereo.ogg"
+oggenc -Q -q 0 "$work/tone_8000_1.wav" -o "$work/mono.ogg"
+mkdir -p "$out/matroska"
+mkvmerge -q -o "$out/matroska/vorbis_stereo.mkv" "$work/stereo.ogg"
+mkvmerge -q -o "$out/matroska/vorbis_two_tracks.mkv" "$work/stereo.ogg" "$work/mono.ogg"
 
 # MP3: constant and variable bit rate, with and without a tag frame, MPEG-1
 # and MPEG-2 rates.
@@ -168,6 +175,27 @@ put('code_page', 'latin1.txt', b'\x04caf\xe9 \x80\x9f')
 # The string cipher reads Base64.
 put('string_cipher', 'base64.txt', base64.b64encode(bytes(range(32))) + b'\n')
 put('string_cipher', 'plain.txt', b'password')
+
+# Vorbis packets: each a 16-bit length and its bytes, headers first, as the
+# Ogg pages of oggenc's files carry them.
+def ogg_packets(data):
+    packets, current, i = [], b'', 0
+    while i + 27 <= len(data) and data[i:i + 4] == b'OggS':
+        count = data[i + 26]
+        lacing = data[i + 27:i + 27 + count]
+        p = i + 27 + count
+        for lace in lacing:
+            current += data[p:p + lace]
+            p += lace
+            if lace < 255:
+                packets.append(current)
+                current = b''
+        i = p
+    return packets
+for name in ('stereo.ogg', 'mono.ogg'):
+    packets = ogg_packets(read(os.path.join(work, name)))
+    put('vorbis', name.replace('.ogg', '.bin'),
+        b''.join(struct.pack('<H', len(p)) + p for p in packets))
 
 put('url_escape', 'text.txt', 'a b&c=d/\u4e2d?x=%20+~*\''.encode('utf-8'))
 

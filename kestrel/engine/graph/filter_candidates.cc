@@ -9,8 +9,10 @@
 #include "kestrel/foundation/audio_device_list.h"
 #include "kestrel/foundation/com_ptr.h"
 #include "kestrel/foundation/global_player_config.h"
+#include "kestrel/media/matroska_splitter.h"
 #include "kestrel/media/mp3_decoder_filter.h"
 #include "kestrel/media/mpeg123_splitter.h"
+#include "kestrel/media/vorbis_decode_filter.h"
 #include "kestrel/media/wave_splitter.h"
 
 namespace {
@@ -43,19 +45,11 @@ const wchar_t kCodecModule[] = L"decoder.dll";
 const wchar_t kSystemFilterModule[] = L"quartz.dll";
 const wchar_t kVideoDecoderModule[] = L"MPCVideoDec.ax";
 
-// The in-process splitters and decoders join these lists when their filters
-// are built into the library; until then their rows fail to create and the
-// search moves on.
-IUnknown* UnavailableFilter(IUnknown* outer, HRESULT* hr) {
-  *hr = E_NOTIMPL;
-  return nullptr;
-}
-
 const FilterFactory kMPEG123SplitterFactory = &CreateMPEG123Splitter;
-const FilterFactory kMatroskaSplitterFactory = &UnavailableFilter;
+const FilterFactory kMatroskaSplitterFactory = &CreateMatroskaSplitter;
 const FilterFactory kWaveSplitterFactory = &CreateWaveSplitter;
 const FilterFactory kMP3DecoderFactory = &CreateMP3DecoderFilter;
-const FilterFactory kVorbisDecoderFactory = &UnavailableFilter;
+const FilterFactory kVorbisDecoderFactory = &CreateVorbisDecodeFilter;
 
 const FilterCandidateRow kSplitterRows[] = {
     {kMPEG123SplitterFactory, nullptr, nullptr},

@@ -1,0 +1,89 @@
+#include "kestrel/media/vorbis_packet_decoder.h"
+
+#include <cmath>
+
+VorbisPacketDecoder::VorbisPacketDecoder() {
+  vorbis_info_init(&info_);
+  vorbis_comment_init(&comment_);
+}
+
+VorbisPacketDecoder::~VorbisPacketDecoder() {
+  if (synthesis_ready_) {
+    vorbis_block_clear(&block_);
+    vorbis_dsp_clear(&dsp_);
+  }
+  vorbis_comment_clear(&comment_);
+  vorbis_info_clear(&info_);
+}
+
+VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
+    const uint8_t* data,
+    size_t length,
+    std::vector<int16_t>* pcm,
+    int32_t* frames) {
+  if (frames)
+    *frames = 0;
+  ogg_packet packet = {};
+  packet.packet = const_cast<unsigned char*>(data);
+  packet.bytes = static_cast<long>(length);
+  packet.b_o_s = packet_count_ == 0;
+  packet.e_o_s = 0;
+  packet.granulepos = 0;
+  packet.packetno = packet_count_;
+
+  if (packet_count_ < 3) {
+    const int header = packet_count_;
+    // libvorbis reads the three headers strictly in order; a refused one
+    // is not counted, so the stream's next packet is tried in its place.
+    if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0)
+      return static_cast<Result>(kIdentificationRefused + header);
+    ++packet_count_;
+    if (header < 2)
+      return static_cast<Result>(kIdentification + header);
+    if (vorbis_synthesis_init(&dsp_, &info_) != 0)
+      return kSetupRefused;
+    if (vorbis_block_init(&dsp_, &block_) != 0) {
+      vorbis_dsp_clear(&dsp_);
+      return kSetupRefused;
+    }
+    synthesis_ready_ = true;
+    channels_ = info_.channels;
+    sample_rate_ = static_cast<int32_t>(info_.rate);
+    return kSetup;
+  }
+
+  ++packet_count_;
+  if (vorbis_synthesis(&block_, &packet) != 0)
+    return kSynthesisFailed;
+  if (vorbis_synthesis_blockin(&dsp_, &block_) != 0)
+    return kBlockInFailed;
+  float** channels = nullptr;
+  int count = 0;
+  int32_t written = 0;
+  while ((count = vorbis_synthesis_pcmout(&dsp_, &channels)) > 0) {
+    const size_t at = pcm->size();
+    pcm->resize(at + static_cast<size_t>(count) * channels_);
+    int16_t* out = pcm->data() + at;
+    for (int i = 0; i < count; ++i) {
+      for (int c = 0; c < channels_; ++c) {
+        // Scaled by 32767 and truncated toward zero, then clamped.
+        float v = channels[c][i] * 32767.f;
+        if (std::isnan(v))
+          v = 0.f;
+        int32_t s = static_cast<int32_t>(
+            v >= 32767.f ? 32767.f : (v <= -32768.f ? -32768.f : v));
+        *out++ = static_cast<int16_t>(s);
+      }
+    }
+    vorbis_synthesis_read(&dsp_, count);
+    written += count;
+  }
+  if (frames)
+    *frames = written;
+  return kAudio;
+}
+
+void VorbisPacketDecoder::Restart() {
+  if (synthesis_ready_)
+    vorbis_synthesis_restart(&dsp_);
+}
