@@ -34,8 +34,10 @@ constexpr uint64_t kHeadSearchBytes = 40;
 constexpr int64_t kMaxLeafBytes = 64 << 20;
 constexpr int64_t kDefaultTimecodeScale = 1000000;
 
+// An element of the class `id` names. An element the library did not
+// expect where it lies (a dummy) carries the ID it read but not the class.
 bool Is(const EbmlElement* element, const EbmlId& id) {
-  return static_cast<const EbmlId&>(*element) == id;
+  return !element->IsDummy() && static_cast<const EbmlId&>(*element) == id;
 }
 
 uint64_t UInt(const EbmlElement* element) {
@@ -182,10 +184,25 @@ bool MatroskaContainer::FindChild(const EbmlSemanticContext& context,
   }
   const uint64_t size = element->GetSize();
   // A size that reaches beyond its parent or the source is a lie.
-  if (found->data > end || size > static_cast<uint64_t>(end - found->data))
-    return upper > 0;
+  if (found->data > end || size > static_cast<uint64_t>(end - found->data)) {
+    if (upper <= 0)
+      return false;
+    // An element of a level above ends the parent where it starts.
+    found->finite = false;
+    found->end = end;
+    return true;
+  }
   found->end = found->data + static_cast<int64_t>(size);
   return true;
+}
+
+bool MatroskaContainer::NextChild(const EbmlSemanticContext& context,
+                                  int64_t position,
+                                  int64_t end,
+                                  Found* found) {
+  // Each step of a walk moves forward, so a walk always ends.
+  return FindChild(context, position, end, found) && found->upper <= 0 &&
+         found->finite && found->end > position;
 }
 
 bool MatroskaContainer::ReadLeaf(const Found& found) {
@@ -218,7 +235,7 @@ bool MatroskaContainer::OpenImpl() {
   bool matroska = false;
   Found child;
   for (int64_t at = head_data;
-       FindChild(EBML_CONTEXT(head.get()), at, head_end, &child);
+       NextChild(EBML_CONTEXT(head.get()), at, head_end, &child);
        at = child.end) {
     if (Is(child.element.get(), EBML_ID(EDocType))) {
       if (!ReadLeaf(child))
@@ -295,7 +312,7 @@ bool MatroskaContainer::ReadInfo(const Range& info) {
   int64_t scale = kDefaultTimecodeScale;
   Found child;
   for (int64_t at = info.data;
-       FindChild(EBML_CONTEXT(&parent), at, info.end, &child); at = child.end) {
+       NextChild(EBML_CONTEXT(&parent), at, info.end, &child); at = child.end) {
     if (Is(child.element.get(), EBML_ID(KaxTimecodeScale))) {
       if (!ReadLeaf(child))
         return false;
@@ -332,7 +349,7 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
   known_tracks_.clear();
   Found entry;
   for (int64_t at = tracks_.data;
-       FindChild(EBML_CONTEXT(&tracks_parent), at, tracks_.end, &entry);
+       NextChild(EBML_CONTEXT(&tracks_parent), at, tracks_.end, &entry);
        at = entry.end) {
     if (!Is(entry.element.get(), EBML_ID(KaxTrackEntry)))
       continue;
@@ -340,7 +357,7 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
     bool number_seen = false;
     Found field;
     for (int64_t f = entry.data;
-         FindChild(EBML_CONTEXT(entry.element.get()), f, entry.end, &field);
+         NextChild(EBML_CONTEXT(entry.element.get()), f, entry.end, &field);
          f = field.end) {
       EbmlElement* e = field.element.get();
       const bool master =
@@ -373,7 +390,7 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
         const bool audio = Is(e, EBML_ID(KaxTrackAudio));
         Found item;
         for (int64_t i = field.data;
-             FindChild(EBML_CONTEXT(e), i, field.end, &item); i = item.end) {
+             NextChild(EBML_CONTEXT(e), i, field.end, &item); i = item.end) {
           EbmlElement* v = item.element.get();
           if (v->IsDummy() || !ReadLeaf(item))
             continue;
@@ -464,7 +481,7 @@ bool MatroskaContainer::PrepareStreamingImpl() {
   KaxCues cues_parent;
   Found point;
   for (int64_t at = cues_.data;
-       FindChild(EBML_CONTEXT(&cues_parent), at, cues_.end, &point);
+       NextChild(EBML_CONTEXT(&cues_parent), at, cues_.end, &point);
        at = point.end) {
     if (!Is(point.element.get(), EBML_ID(KaxCuePoint)))
       continue;
@@ -474,7 +491,7 @@ bool MatroskaContainer::PrepareStreamingImpl() {
     uint64_t position = 0;
     Found item;
     for (int64_t i = point.data;
-         FindChild(EBML_CONTEXT(point.element.get()), i, point.end, &item);
+         NextChild(EBML_CONTEXT(point.element.get()), i, point.end, &item);
          i = item.end) {
       EbmlElement* e = item.element.get();
       if (Is(e, EBML_ID(KaxCueTime)) && ReadLeaf(item)) {
@@ -483,7 +500,7 @@ bool MatroskaContainer::PrepareStreamingImpl() {
       } else if (Is(e, EBML_ID(KaxCueTrackPositions)) && !have_position) {
         Found pos;
         for (int64_t p = item.data;
-             FindChild(EBML_CONTEXT(e), p, item.end, &pos); p = pos.end) {
+             NextChild(EBML_CONTEXT(e), p, item.end, &pos); p = pos.end) {
           if (Is(pos.element.get(), EBML_ID(KaxCueClusterPosition)) &&
               ReadLeaf(pos)) {
             position = UInt(pos.element.get());
@@ -524,7 +541,8 @@ bool MatroskaContainer::EnterClusterFrom(int64_t position) {
   cluster_.reset();
   Found level1;
   while (FindChild(EBML_CONTEXT(segment_.get()), position, segment_end_,
-                   &level1)) {
+                   &level1) &&
+         level1.upper <= 0) {
     if (Is(level1.element.get(), EBML_ID(KaxCluster))) {
       EnterCluster(std::move(level1));
       return true;
@@ -591,7 +609,7 @@ bool MatroskaContainer::ReadClusterElement(PacketList* out) {
   } else if (Is(element, EBML_ID(KaxBlockGroup))) {
     Found child;
     for (int64_t at = found.data;
-         FindChild(EBML_CONTEXT(element), at, found.end, &child);
+         NextChild(EBML_CONTEXT(element), at, found.end, &child);
          at = child.end) {
       if (Is(child.element.get(), EBML_ID(KaxBlock)))
         AddFrames(child, false, true, out);

@@ -74,6 +74,12 @@ class MatroskaContainer : public MediaContainer {
                  int64_t position,
                  int64_t end,
                  Found* found);
+  // FindChild for a walk over a parent's children: false as well for an
+  // element that belongs above or would not move the walk forward.
+  bool NextChild(const libebml::EbmlSemanticContext& context,
+                 int64_t position,
+                 int64_t end,
+                 Found* found);
   // Reads a leaf element's data; false when it cannot.
   bool ReadLeaf(const Found& found);
   bool ReadInfo(const Range& info);

@@ -1,5 +1,30 @@
 #include "kestrel/engine/graph/graph_builder_filters.h"
 
+#include <new>
+
+#include "kestrel/media/channel_select.h"
+#include "kestrel/media/simple_stream_switcher.h"
+
+namespace {
+
+// Hands out a filter made here with one reference on its IBaseFilter.
+// A construction failure in |made| frees the filter.
+template <typename Filter>
+HRESULT MakeFilter(Filter* filter, HRESULT made, IBaseFilter** out) {
+  *out = nullptr;
+  if (!filter)
+    return E_OUTOFMEMORY;
+  filter->NonDelegatingAddRef();
+  HRESULT hr = FAILED(made)
+                   ? made
+                   : filter->NonDelegatingQueryInterface(
+                         IID_IBaseFilter, reinterpret_cast<void**>(out));
+  filter->NonDelegatingRelease();
+  return hr;
+}
+
+}  // namespace
+
 // static
 GraphBuilderFilters* GraphBuilderFilters::Default() {
   // Holds no state, so one object serves every thread.
@@ -43,15 +68,14 @@ HRESULT GraphBuilderFilters::CreateMidiRenderer(IBaseFilter** out) {
                           IID_IBaseFilter, reinterpret_cast<void**>(out));
 }
 
-// The stream switcher and the channel selector join here once their filters
-// are built into the library; until then a medium with two audio streams
-// and the channel selection cannot be built.
 HRESULT GraphBuilderFilters::CreateStreamSwitcher(IBaseFilter** out) {
-  *out = nullptr;
-  return E_NOTIMPL;
+  HRESULT hr = S_OK;
+  auto* switcher = new (std::nothrow) SimpleStreamSwitcher(&hr);
+  return MakeFilter(switcher, hr, out);
 }
 
 HRESULT GraphBuilderFilters::CreateChannelSelect(IBaseFilter** out) {
-  *out = nullptr;
-  return E_NOTIMPL;
+  HRESULT hr = S_OK;
+  auto* selector = new (std::nothrow) ChannelSelect(&hr);
+  return MakeFilter(selector, hr, out);
 }
