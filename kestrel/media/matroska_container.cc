@@ -382,10 +382,10 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
       } else if (Is(e, EBML_ID(KaxCodecID))) {
         fields.codec_id = static_cast<const EbmlString&>(*e).GetValue();
       } else if (Is(e, EBML_ID(KaxCodecPrivate))) {
-        const auto& binary = static_cast<const EbmlBinary&>(*e);
-        const uint8_t* bytes = binary.GetBuffer();
+        const auto& codec_data = static_cast<const EbmlBinary&>(*e);
+        const uint8_t* bytes = codec_data.GetBuffer();
         if (bytes)
-          fields.codec_private.assign(bytes, bytes + binary.GetSize());
+          fields.codec_private.assign(bytes, bytes + codec_data.GetSize());
       } else if (master) {
         const bool audio = Is(e, EBML_ID(KaxTrackAudio));
         Found item;
