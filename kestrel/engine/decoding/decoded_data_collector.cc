@@ -3,15 +3,15 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 
+#include "base/time.h"
 #include "kestrel/engine/decoding/decoded_input_pin.h"
 
 namespace {
 
 // How long a reader waits for the graph before asking whether to give up.
-constexpr std::chrono::milliseconds kReaderPatience(20);
+constexpr int kReaderPatienceMs = 20;
 
 }  // namespace
 
@@ -23,7 +23,8 @@ DecodedDataCollector* DecodedDataCollector::Create() {
 }
 
 DecodedDataCollector::DecodedDataCollector()
-    : BaseFilter(L"DecodedDataCollector", nullptr, filter_lock()) {}
+    : BaseFilter(L"DecodedDataCollector", nullptr, filter_lock()),
+      changed_(&data_lock_) {}
 
 DecodedDataCollector::~DecodedDataCollector() = default;
 
@@ -74,13 +75,13 @@ CBasePin* DecodedDataCollector::GetPin(int n) {
 
 STDMETHODIMP DecodedDataCollector::Stop() {
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    base::AutoLock hold(data_lock_);
     stopping_ = true;
     ClearSample();
   }
-  changed_.notify_all();
+  changed_.Broadcast();
   HRESULT hr = BaseFilter::Stop();
-  std::lock_guard<std::mutex> lock(data_lock_);
+  base::AutoLock hold(data_lock_);
   stopping_ = false;
   return hr;
 }
@@ -92,7 +93,7 @@ HRESULT DecodedDataCollector::Read(void* buffer,
   int delivered = 0;
   HRESULT hr = S_OK;
   BYTE* out = static_cast<BYTE*>(buffer);
-  std::unique_lock<std::mutex> lock(data_lock_);
+  base::AutoLock hold(data_lock_);
   while (true) {
     if (failed_) {
       hr = E_FAIL;
@@ -104,7 +105,7 @@ HRESULT DecodedDataCollector::Read(void* buffer,
       read_ += n;
       delivered += n;
       if (read_ == length_)
-        changed_.notify_all();
+        changed_.Broadcast();
     }
     if (delivered >= length)
       break;
@@ -116,14 +117,22 @@ HRESULT DecodedDataCollector::Read(void* buffer,
       hr = S_FALSE;
       break;
     }
-    const bool moved = changed_.wait_for(lock, kReaderPatience, [this] {
-      return failed_ || (data_ && read_ < length_) ||
-             (pin_ && pin_->AtEndOfStream() && !flushing_);
-    });
+    bool moved = ReaderCanGoOn();
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() +
+        base::TimeDelta::FromMilliseconds(kReaderPatienceMs);
+    for (base::TimeDelta left = deadline - base::TimeTicks::Now();
+         !moved && left > base::TimeDelta();
+         left = deadline - base::TimeTicks::Now()) {
+      changed_.TimedWait(left);
+      moved = ReaderCanGoOn();
+    }
     if (!moved && give_up) {
-      lock.unlock();
-      const bool stop = give_up();
-      lock.lock();
+      bool stop;
+      {
+        base::AutoUnlock unhold(data_lock_);
+        stop = give_up();
+      }
       if (stop) {
         hr = E_ABORT;
         break;
@@ -137,33 +146,33 @@ HRESULT DecodedDataCollector::Read(void* buffer,
 
 HRESULT DecodedDataCollector::Flush() {
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    base::AutoLock hold(data_lock_);
     wake_ = true;
     ClearSample();
   }
-  changed_.notify_all();
+  changed_.Broadcast();
   return S_OK;
 }
 
 void DecodedDataCollector::ResetWake() {
-  std::lock_guard<std::mutex> lock(data_lock_);
+  base::AutoLock hold(data_lock_);
   wake_ = false;
 }
 
 void DecodedDataCollector::SetStop() {
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    base::AutoLock hold(data_lock_);
     stop_ = true;
   }
-  changed_.notify_all();
+  changed_.Broadcast();
 }
 
 void DecodedDataCollector::SetFailed() {
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    base::AutoLock hold(data_lock_);
     failed_ = true;
   }
-  changed_.notify_all();
+  changed_.Broadcast();
 }
 
 HRESULT DecodedDataCollector::GetAudioFormat(int* bits_per_sample,
@@ -189,21 +198,22 @@ HRESULT DecodedDataCollector::HoldUntilRead(IMediaSample* sample) {
     return FAILED(hr) ? hr : E_POINTER;
   }
   const int length = std::max<LONG>(sample->GetActualDataLength(), 0);
-  std::unique_lock<std::mutex> lock(data_lock_);
+  base::AutoLock hold(data_lock_);
   if (Releasing())
     return S_OK;
   data_ = data;
   length_ = length;
   read_ = 0;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return read_ >= length_ || Releasing(); });
+  changed_.Broadcast();
+  while (read_ < length_ && !Releasing())
+    changed_.Wait();
   ClearSample();
   return S_OK;
 }
 
 void DecodedDataCollector::SetFlushing(bool flushing) {
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    base::AutoLock hold(data_lock_);
     flushing_ = flushing;
     if (flushing) {
       ClearSample();
@@ -212,13 +222,18 @@ void DecodedDataCollector::SetFlushing(bool flushing) {
       wake_ = false;
     }
   }
-  changed_.notify_all();
+  changed_.Broadcast();
 }
 
 void DecodedDataCollector::NotifyEndOfStream() {
   // Taking the lock orders the notice after a reader's last check.
-  { std::lock_guard<std::mutex> lock(data_lock_); }
-  changed_.notify_all();
+  { base::AutoLock hold(data_lock_); }
+  changed_.Broadcast();
+}
+
+bool DecodedDataCollector::ReaderCanGoOn() const {
+  return failed_ || (data_ && read_ < length_) ||
+         (pin_ && pin_->AtEndOfStream() && !flushing_);
 }
 
 bool DecodedDataCollector::Releasing() const {

@@ -9,11 +9,11 @@
 #ifndef KESTREL_ENGINE_DECODING_DECODED_DATA_COLLECTOR_H_
 #define KESTREL_ENGINE_DECODING_DECODED_DATA_COLLECTOR_H_
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/foundation/lock_holder.h"
 
@@ -70,14 +70,18 @@ class DecodedDataCollector : public LockHolder,
   void NotifyEndOfStream();
 
   bool Releasing() const;  // Under |data_lock_|.
-  void ClearSample();      // Under |data_lock_|.
+  // Whether a waiting reader has something to do. Under |data_lock_|.
+  bool ReaderCanGoOn() const;
+  void ClearSample();  // Under |data_lock_|.
 
   std::unique_ptr<DecodedInputPin> pin_;
   std::unique_ptr<CPosPassThru> position_;  // Made when first asked for.
 
-  std::mutex data_lock_;
+  // Lock order: the filter lock, then this one (the pin reports a failure
+  // under the filter lock); never the filter lock under this one.
+  base::Lock data_lock_;
   // Signalled on every change a waiting pin or reader looks at.
-  std::condition_variable changed_;
+  base::ConditionVariable changed_;
   bool stop_ = false;
   bool failed_ = false;
   bool wake_ = false;
