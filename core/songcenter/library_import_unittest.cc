@@ -81,7 +81,7 @@ class LibraryImportTest : public testing::Test {
     ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
     center_ = std::make_unique<SongItemCenter>(
         database_.get(), std::make_unique<TagReaderProcess>(
-                             std::vector<std::string>{kHelper}, 2000));
+                             std::vector<std::string>{kHelper}, 6000));
     center_->LoadData();
   }
   void Close() {

@@ -38,12 +38,15 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
   EXPECT_EQ(1, reader.started_count());
 }
 
+// Time limits in these tests leave room for a sanitized helper on a loaded
+// machine: a limit that fires on a good file would fail them.
+
 // A damaged M4A on which the tag library loops for ever.
 TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   test_support::TempFolder folder;
   if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
     GTEST_SKIP() << "sox and lame are needed";
-  TagReaderProcess reader(std::vector<std::string>{kHelper}, 1000);
+  TagReaderProcess reader(std::vector<std::string>{kHelper}, 5000);
   FileTags tags;
   EXPECT_EQ(TagReader::kReaderFailed,
             reader.ReadTags(
@@ -66,21 +69,22 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
       GTEST_SKIP() << "sox and lame are needed";
     paths.push_back(folder.WidePath(name));
   }
-  TagReaderProcess reader(std::vector<std::string>{kHelper}, 1500, 2);
+  TagReaderProcess reader(std::vector<std::string>{kHelper}, 8000, 2);
   std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
   std::vector<std::wstring> titles(paths.size());
-  int answers = 0;
-  const auto start = std::chrono::steady_clock::now();
+  std::vector<size_t> order;
   reader.ReadTagsBatch(
       paths, nullptr,
       [&](size_t index, TagReader::Result result, const FileTags& tags) {
         results[index] = result;
         titles[index] = tags.title;
-        ++answers;
+        order.push_back(index);
       });
-  // The other helper read every good file while one was stuck.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(static_cast<int>(paths.size()), answers);
+  // The other helper read every good file while one was stuck: the stuck
+  // file's answer comes last.
+  ASSERT_EQ(paths.size(), order.size());
+  EXPECT_EQ(0u, order.back());
+  int answers = 0;
   EXPECT_EQ(TagReader::kReaderFailed, results[0]);
   for (size_t i = 1; i < paths.size(); ++i) {
     EXPECT_EQ(TagReader::kRead, results[i]) << i;
