@@ -41,6 +41,11 @@ Task* NewFunctionTask(std::function<void()> function) {
 ThreadInSelf::ThreadInSelf(const char* name) : name_(name), thread_(name) {
   thread_.StartWithOptions(base::Thread::Options());
   proxy_ = thread_.message_loop_proxy();
+  // Made on the constructing thread; bound to the manager's own before any
+  // body can run there.
+  self_thread_checker_.DetachFromThread();
+  RunAndWait(FROM_HERE_WITH_FUNCTION("ThreadInSelf::ThreadInSelf"),
+             [this] { self_thread_checker_.CalledOnValidThread(); });
 }
 
 ThreadInSelf::~ThreadInSelf() {

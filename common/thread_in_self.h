@@ -26,6 +26,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/se_translated_thread.h"
+#include "base/threading/thread_checker.h"
 #include "base/tracked.h"
 
 namespace baseutils {
@@ -73,10 +74,17 @@ class ThreadInSelf {
 
   const char* thread_name() const { return name_; }
 
+  // Bound to the thread: the bodies that keep the manager's state check it
+  // with DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker()).
+  const base::ThreadChecker& self_thread_checker() const {
+    return self_thread_checker_;
+  }
+
  private:
   const char* name_;
   SETranslatedThread thread_;
   scoped_refptr<base::MessageLoopProxy> proxy_;
+  base::ThreadChecker self_thread_checker_;
 
   DISALLOW_COPY_AND_ASSIGN(ThreadInSelf);
 };

@@ -28,6 +28,7 @@ class Counter : public baseutils::ThreadInSelf {
       PostToSelf(FROM_HERE, NewRunnableMethod(this, &Counter::Add, amount));
       return;
     }
+    DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
     value_ = value_ * 10 + amount;
     NotifyValue(value_);
   }
@@ -59,6 +60,18 @@ class Counter : public baseutils::ThreadInSelf {
   }
 
   void Stop() { StopThread(); }
+
+  // What the thread checker answers on the calling thread, and on the
+  // counter's own.
+  bool CheckerAcceptsCaller() const {
+    return self_thread_checker().CalledOnValidThread();
+  }
+  bool CheckerAcceptsOwnThread() {
+    bool accepted = false;
+    RunAndWait(FROM_HERE,
+               [this, &accepted] { accepted = CheckerAcceptsCaller(); });
+    return accepted;
+  }
 
   ObserverList<Observer> observers;
 
@@ -107,6 +120,13 @@ TEST_F(ThreadInSelfTest, OnOwnThreadCommandsAndGettersRunAtOnce) {
   counter.Add(4);
   // A getter on the manager's own thread must not wait for itself.
   EXPECT_EQ(45, counter.AddFromOwnThread(5));
+}
+
+TEST_F(ThreadInSelfTest, ThreadCheckerIsBoundToTheOwnThreadFromTheStart) {
+  // The constructing thread asks first, yet the checker is already bound.
+  EXPECT_FALSE(counter.CheckerAcceptsCaller());
+  EXPECT_TRUE(counter.CheckerAcceptsOwnThread());
+  EXPECT_FALSE(counter.CheckerAcceptsCaller());
 }
 
 TEST_F(ThreadInSelfTest, NotificationsReachObserversOnTheMainLoopInOrder) {

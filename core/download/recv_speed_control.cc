@@ -30,6 +30,7 @@ uint32_t RecvSpeedControl::SpeedControl(uint32_t bytes) {
 }
 
 uint32_t RecvSpeedControl::Grant(uint32_t bytes) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (!window_.empty()) {
     const uint32_t now = ticks_();
     while (!window_.empty() && now - window_.front().first > 1000) {

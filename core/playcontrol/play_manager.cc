@@ -138,6 +138,7 @@ void PlayManager::SetPlayQueue(std::shared_ptr<PlayQueue> queue) {
 }
 
 void PlayManager::ChangeQueue(const std::shared_ptr<PlayQueue>& queue) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (!queue)
     return;
   {
@@ -173,6 +174,7 @@ void PlayManager::SetWillPlaySong(long song_id, int64_t unused) {
 }
 
 void PlayManager::SetWillPlaySongBody(long song_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   const long old_song_id = will_play_song_;
   will_play_song_ = song_id;
   if (std::shared_ptr<PlayQueue> queue = GetPlayQueue())
@@ -319,6 +321,7 @@ void PlayManager::NotifyWillPlayStream(long song_id) {
 }
 
 void PlayManager::StartSong(long song_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (play_state_ != kPlayStateStopped)
     Stop();
   SetWillPlaySongBody(song_id);
@@ -342,6 +345,7 @@ void PlayManager::StartSong(long song_id) {
 }
 
 void PlayManager::PlayLocalFile(const SongItem& song) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   play_state_ = kPlayStateOpening;
   NotifyWillPlayFile(song.SongId);
   player_->SetReadAheadTime(4000);
@@ -361,6 +365,7 @@ void PlayManager::PlayLocalFile(const SongItem& song) {
 }
 
 void PlayManager::PlayOnline(const SongItem& song) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (song.MusicId <= 0 && song.MusicId2 <= 0) {
     LogWarning(__LINE__, L"[播放管理]歌曲[%ld]没有MusicID，无法播放在线歌曲",
                static_cast<long>(song.SongId));
@@ -379,6 +384,7 @@ void PlayManager::PlayOnline(const SongItem& song) {
 }
 
 void PlayManager::SkipFailedSong() {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (songs_)
     songs_->UpdateSongItemIntegerValue(will_play_song_, kSongFieldPlayable, 0);
   ++failure_count_;
@@ -478,6 +484,7 @@ void PlayManager::OnDurationUpdate(int cookie, int64_t duration) {
 }
 
 void PlayManager::StoreDuration(int64_t duration) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   SongItemPtr song = songs_ ? songs_->FindSongItem(will_play_song_) : nullptr;
   if (!song)
     return;

@@ -308,6 +308,7 @@ void PlaylistManager::AddSong(long list_id,
 void PlaylistManager::InnerAddSong(long list_id,
                                    std::vector<long> song_ids,
                                    SongSource source) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (list_id == kFavouritesListId)
     AddFavouriteSongs(song_ids, source);
   else
@@ -317,6 +318,7 @@ void PlaylistManager::InnerAddSong(long list_id,
 void PlaylistManager::AddSongsToList(long list_id,
                                      const std::vector<long>& song_ids,
                                      const SongSource& source) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   PlaylistPtr playlist = FindPlaylist(list_id);
   if (!playlist || song_ids.empty())
     return;
@@ -406,6 +408,7 @@ void PlaylistManager::DeleteSongsFromList(long list_id,
                                           const std::vector<long>& song_ids,
                                           bool delete_files,
                                           bool report_sync_end) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   PlaylistPtr playlist = FindPlaylist(list_id);
   if (!playlist)
     return;
@@ -445,6 +448,7 @@ void PlaylistManager::ClearPlaylist(long list_id) {
 }
 
 void PlaylistManager::InnerClearPlaylist(long list_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   PlaylistPtr playlist = FindPlaylist(list_id);
   if (!playlist)
     return;
@@ -477,6 +481,7 @@ void PlaylistManager::UpdateSortId(long list_id, long song_id, int sort_id) {
 }
 
 PlaylistPtr PlaylistManager::FindPlaylist(long list_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   auto found = list_index_.find(list_id);
   if (found == list_index_.end())
     return nullptr;
@@ -484,6 +489,7 @@ PlaylistPtr PlaylistManager::FindPlaylist(long list_id) {
 }
 
 PlaylistPtr PlaylistManager::InnerGetPlaylistByNetlistId(long song_list_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   for (const PlaylistPtr& playlist : playlists_) {
     if (playlist->song_list_id() == song_list_id)
       return playlist;
@@ -493,6 +499,7 @@ PlaylistPtr PlaylistManager::InnerGetPlaylistByNetlistId(long song_list_id) {
 
 std::vector<PlaylistPtr> PlaylistManager::GetPlaylistsByType(
     PlaylistType type) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   std::vector<PlaylistPtr> lists;
   for (const PlaylistPtr& playlist : playlists_) {
     if (playlist->list_type() == type)
@@ -504,6 +511,7 @@ std::vector<PlaylistPtr> PlaylistManager::GetPlaylistsByType(
 long PlaylistManager::CreatePlaylist(const std::wstring& name,
                                      PlaylistType type,
                                      long song_list_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   long list_id;
   switch (type) {
     case kPlaylistPlaying:
@@ -535,6 +543,7 @@ long PlaylistManager::CreatePlaylist(const std::wstring& name,
 }
 
 void PlaylistManager::InnerDeletePlaylist(long list_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   auto found = list_index_.find(list_id);
   if (found == list_index_.end())
     return;

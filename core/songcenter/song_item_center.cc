@@ -152,6 +152,7 @@ void SongItemCenter::LoadData() {
 }
 
 void SongItemCenter::EnsureLoaded() {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (loaded_)
     return;
   loaded_ = true;
@@ -172,6 +173,7 @@ void SongItemCenter::EnsureLoaded() {
 }
 
 SongItemPtr SongItemCenter::GetSongItem(long song_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   EnsureLoaded();
   return holder_.Find(song_id);
 }
@@ -228,6 +230,7 @@ bool SongItemCenter::FindSongItemByMusicId2(long music_id2, long* song_id) {
 
 void SongItemCenter::InnerFindSongItemByPath(const std::wstring& path,
                                              std::vector<long>* ids) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   const bool cue = IsCueSheetFile(path);
   const std::vector<long>* stored =
       holder_.FindFile(cue ? GetCueSheetAudioFile(path) : path);
@@ -263,6 +266,7 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
 }
 
 long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   auto item = std::make_shared<SongItem>();
   if (filler) {
     for (SongUpdateField field : kFilledFields)
@@ -274,6 +278,7 @@ long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
 }
 
 void SongItemCenter::InsertSongItem(const SongItemPtr& item) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (holder_.Contains(item->SongId))
     return;
   // The record is known in memory even when the table cannot take it; the
@@ -334,6 +339,7 @@ bool SongItemCenter::SetIntegerField(SongItem* item,
 }
 
 void SongItemCenter::SaveSongItem(const SongItem& item) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   dao_->UpdateItem(item);
 }
 
@@ -411,6 +417,7 @@ size_t SongItemCenter::AddLocalFile(const std::wstring& path,
 void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
                                        std::vector<long>* ids,
                                        bool check_track_files) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   InnerFindSongItemByPath(path, ids);
   if (!ids->empty())
     return;
@@ -603,6 +610,7 @@ bool SongItemCenter::ReadFileTags(const SongItem& item) {
 void SongItemCenter::ApplyFileTags(long song_id,
                                    TagReader::Result result,
                                    FileTags tags) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   SongItemPtr item = GetSongItem(song_id);
   if (!item)
     return;
