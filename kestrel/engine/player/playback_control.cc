@@ -12,7 +12,9 @@
 #include "kestrel/splitter_interfaces.h"
 #include "platform/kernel.h"
 
-PlaybackControl::PlaybackControl() = default;
+PlaybackControl::PlaybackControl() {
+  thread_checker_.DetachFromThread();
+}
 
 PlaybackControl::~PlaybackControl() {
   fader_ = nullptr;
@@ -33,6 +35,7 @@ void PlaybackControl::ReleaseGraph(std::unique_ptr<GraphBuilder>* builder) {
 }
 
 HRESULT PlaybackControl::OpenGraph(IBaseFilter* source) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   first_reconnection_time_ = base::TimeTicks();
   saved_position_ = 0;
   DropFader();
@@ -100,6 +103,7 @@ HRESULT PlaybackControl::OpenGraph(IBaseFilter* source) {
 
 HRESULT PlaybackControl::ReconnectAudioRenderer(int64_t* elapsed,
                                                 bool* device_missing) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (device_missing)
     *device_missing = false;
   const base::TimeTicks now = base::TimeTicks::Now();
@@ -140,6 +144,7 @@ HRESULT PlaybackControl::ReconnectAudioRenderer(int64_t* elapsed,
 }
 
 HRESULT PlaybackControl::Run() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_ || !builder_->graph())
     return E_UNEXPECTED;
   int64_t position = 0;
@@ -158,6 +163,7 @@ HRESULT PlaybackControl::Run() {
 }
 
 HRESULT PlaybackControl::StopGraph() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_)
     return S_OK;
   if (fader_ && fader_->enabled()) {
@@ -173,6 +179,7 @@ HRESULT PlaybackControl::StopGraph() {
 }
 
 HRESULT PlaybackControl::Pause() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (fader_ && fader_->enabled()) {
     fader_->Pause();
     return S_OK;
@@ -181,6 +188,7 @@ HRESULT PlaybackControl::Pause() {
 }
 
 HRESULT PlaybackControl::PauseGraph() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_ || !builder_->graph())
     return E_UNEXPECTED;
   ComPtr<IMediaControl> control =
@@ -189,6 +197,7 @@ HRESULT PlaybackControl::PauseGraph() {
 }
 
 HRESULT PlaybackControl::SetPosition(int64_t position) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   saved_position_ = position;
   if (position >= 0 && fader_ && fader_->enabled()) {
     fader_->SetPosition(position);
@@ -202,6 +211,7 @@ HRESULT PlaybackControl::SetPosition(int64_t position) {
 }
 
 HRESULT PlaybackControl::GetCurrentPosition(int64_t* out) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_ || !seeking_)
     return E_UNEXPECTED;
   LONGLONG current = 0;
@@ -217,6 +227,7 @@ HRESULT PlaybackControl::GetCurrentPosition(int64_t* out) {
 }
 
 HRESULT PlaybackControl::SetStopPosition(int64_t stop) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!seeking_)
     return E_UNEXPECTED;
   LONGLONG at = stop;
@@ -225,6 +236,7 @@ HRESULT PlaybackControl::SetStopPosition(int64_t stop) {
 }
 
 HRESULT PlaybackControl::GetDuration(int64_t* out) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!seeking_)
     return E_UNEXPECTED;
   LONGLONG duration = 0;
@@ -235,6 +247,7 @@ HRESULT PlaybackControl::GetDuration(int64_t* out) {
 }
 
 HRESULT PlaybackControl::SelectAudioTrack(int track) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_)
     return E_FAIL;
   HRESULT hr;
@@ -255,6 +268,7 @@ HRESULT PlaybackControl::SelectAudioTrack(int track) {
 }
 
 void PlaybackControl::SetVolume(int volume) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const int d = LinearToDirectShowVolume(volume * 100);
   if (!builder_) {
     if (renderer_audio_) {
@@ -277,6 +291,7 @@ void PlaybackControl::SetVolume(int volume) {
 }
 
 void PlaybackControl::SetBalance(int balance) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_)
     return;
   IBasicAudio* audio = nullptr;
@@ -287,6 +302,7 @@ void PlaybackControl::SetBalance(int balance) {
 }
 
 void PlaybackControl::SetFadeTimes(int fade_in, int fade_out) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   fade_in_time_ = fade_in < kMinFadeTimeMs ? kMinFadeTimeMs : fade_in;
   fade_out_time_ = fade_out < kMinFadeTimeMs ? kMinFadeTimeMs : fade_out;
   if (fader_) {
@@ -296,6 +312,7 @@ void PlaybackControl::SetFadeTimes(int fade_in, int fade_out) {
 }
 
 void PlaybackControl::SetFadeEnabled(bool on) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (fader_) {
     fader_->set_fade_in_step((on ? fade_in_time_ : kMinFadeTimeMs) / 10);
     fader_->set_fade_out_step((on ? fade_out_time_ : kMinFadeTimeMs) / 10);
@@ -303,6 +320,7 @@ void PlaybackControl::SetFadeEnabled(bool on) {
 }
 
 bool PlaybackControl::GetRendererVolume(int* out) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!renderer_audio_ || !out)
     return false;
   LONG value = 0;
@@ -313,6 +331,7 @@ bool PlaybackControl::GetRendererVolume(int* out) {
 }
 
 void PlaybackControl::UpdateMediaInfo() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_)
     return;
   IGetAudioInfo* info = nullptr;
@@ -335,6 +354,7 @@ void PlaybackControl::UpdateMediaInfo() {
 }
 
 ComPtr<IBufferingControl> PlaybackControl::FindSplitterBufferingControl() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_ || !builder_->graph())
     return nullptr;
   IBaseFilter* splitter = nullptr;

@@ -13,6 +13,7 @@
 
 #include "base/ref_counted.h"
 #include "base/synchronization/lock.h"
+#include "base/threading/thread_checker.h"
 #include "base/time.h"
 #include "kestrel/core_media_info.h"
 #include "kestrel/engine/player/audio_fading.h"
@@ -70,6 +71,10 @@ class PlaybackControl : public base::RefCounted<PlaybackControl> {
   // Drops the seeking interface and the graph builder.
   void ReleaseGraph(std::unique_ptr<GraphBuilder>* builder);
   void DropFader() { fader_ = nullptr; }
+
+  // Bound to the first thread that works the graph ("PlaybackControl" in
+  // the player); made elsewhere.
+  base::ThreadChecker thread_checker_;
 
   // Guards |seeking_| and |media_info_| for GetMediaInfo.
   mutable base::Lock info_lock_;
