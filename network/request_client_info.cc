@@ -1,12 +1,13 @@
 #include "network/request_client_info.h"
 
-#include <mutex>
 #include <utility>
+
+#include "base/synchronization/lock.h"
 
 namespace {
 
-std::mutex& SourceLock() {
-  static std::mutex* const lock = new std::mutex;
+base::Lock& SourceLock() {
+  static base::Lock* const lock = new base::Lock;
   return *lock;
 }
 
@@ -18,14 +19,14 @@ RequestClientInfoSource& Source() {
 }  // namespace
 
 void SetRequestClientInfoSource(RequestClientInfoSource source) {
-  std::lock_guard<std::mutex> hold(SourceLock());
+  base::AutoLock hold(SourceLock());
   Source() = std::move(source);
 }
 
 RequestClientInfo GetRequestClientInfo() {
   RequestClientInfoSource source;
   {
-    std::lock_guard<std::mutex> hold(SourceLock());
+    base::AutoLock hold(SourceLock());
     source = Source();
   }
   return source ? source() : RequestClientInfo();

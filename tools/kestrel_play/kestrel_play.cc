@@ -16,12 +16,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
+#include "base/time.h"
 #include "base/utf_string_conversions.h"
 #include "kestrel/core_player_interfaces.h"
 #include "kestrel/file_stream.h"
@@ -92,10 +92,14 @@ class PrintingSink : public ICorePlayEventSink {
 
   // Waits up to |timeout_ms| for the next event; false when none came.
   bool Next(Event* event, int timeout_ms) {
-    std::unique_lock<std::mutex> lock(lock_);
-    if (!added_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                         [this] { return !queue_.empty(); })) {
-      return false;
+    base::AutoLock lock(lock_);
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(timeout_ms);
+    while (queue_.empty()) {
+      const base::TimeDelta left = deadline - base::TimeTicks::Now();
+      if (left <= base::TimeDelta())
+        return false;
+      added_.TimedWait(left);
     }
     *event = queue_.front();
     queue_.pop_front();
@@ -207,20 +211,21 @@ class PrintingSink : public ICorePlayEventSink {
   }
 
   void PrintLine(const char* line) {
-    std::lock_guard<std::mutex> lock(print_lock_);
+    base::AutoLock lock(print_lock_);
     printf("%s\n", line);
     fflush(stdout);
   }
 
   void Push(Kind kind, long long value) {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     queue_.push_back({kind, value});
-    added_.notify_all();
+    added_.Broadcast();
   }
 
-  std::mutex print_lock_;
-  std::mutex lock_;
-  std::condition_variable added_;
+  // Never held together.
+  base::Lock print_lock_;
+  base::Lock lock_;
+  base::ConditionVariable added_{&lock_};
   std::deque<Event> queue_;
   ICorePlayer* player_ = nullptr;
 };
