@@ -34,6 +34,9 @@ class PLATFORM_EXPORT CAMThread {
 
   static DWORD WINAPI InitialThreadProc(LPVOID pv);
 
+  // Lock order: m_AccessLock before m_WorkerLock. A caller waits in
+  // CallWorker holding m_AccessLock while the worker may take m_WorkerLock,
+  // so the worker never takes m_AccessLock.
   // Serialises callers of CallWorker.
   CCritSec m_AccessLock;
   // Free for the worker to guard its own state.

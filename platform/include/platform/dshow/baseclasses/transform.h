@@ -142,6 +142,9 @@ class PLATFORM_EXPORT CTransformFilter : public CBaseFilter {
   // Read by the streaming thread, reset by Pause.
   std::atomic<BOOL> m_bSampleSkipped{FALSE};
   std::atomic<BOOL> m_bQualityChanged{FALSE};
+  // Lock order: m_csFilter before m_csReceive (Stop and Pause take both).
+  // Flushes take m_csFilter only, so a Receive blocked downstream can be
+  // released.
   CCritSec m_csFilter;                       // State and pins.
   CCritSec m_csReceive;                      // Streaming.
   CTransformInputPin* m_pInput = nullptr;    // Owned.
