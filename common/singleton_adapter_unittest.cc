@@ -1,11 +1,11 @@
 #include "common/singleton_adapter.h"
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/at_exit.h"
+#include "base/synchronization/lock.h"
 #include "common/id_generater.h"
 #include "common/log_output.h"
 #include "common/thread_pool.h"
@@ -29,14 +29,14 @@ class LineRecorder : public qirvo::LogOutput {
  public:
   bool IsEnabled() override { return true; }
   void Write(const qirvo::LogRecord& record) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock lock(lock_);
     EXPECT_EQ(L"common/SingletonAdapter", record.file_name());
     lines.push_back(record.text() + L"@" + std::to_wstring(record.line()));
   }
   std::vector<std::wstring> lines;
 
  private:
-  std::mutex mutex_;
+  base::Lock lock_;
 };
 
 TEST(SingletonAdapterTest, ClassNameIsTheAdapterOfTheClass) {

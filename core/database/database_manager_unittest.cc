@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/time.h"
 #include "base/utf_string_conversions.h"
@@ -69,7 +69,7 @@ class CommitRecorder {
  public:
   explicit CommitRecorder(DatabaseManager* manager) {
     manager->SetCommitObserver([this](size_t statements) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::AutoLock lock(lock_);
       batches_.push_back(statements);
       times_.push_back(base::TimeTicks::Now());
       committed_.Signal();
@@ -84,16 +84,16 @@ class CommitRecorder {
     return true;
   }
   std::vector<size_t> batches() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock lock(lock_);
     return batches_;
   }
   std::vector<base::TimeTicks> times() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::AutoLock lock(lock_);
     return times_;
   }
 
  private:
-  std::mutex mutex_;
+  base::Lock lock_;
   std::vector<size_t> batches_;
   std::vector<base::TimeTicks> times_;
   base::WaitableEvent committed_{true, false};

@@ -10,12 +10,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "base/time.h"
 #include "base/utf_string_conversions.h"
 #include "core/database/dao_base_template_item.h"
@@ -61,7 +61,7 @@ class Progress {
   void OnCommitted(size_t statements) {
     int64_t last_id;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::AutoLock lock(lock_);
       committed_ += static_cast<int64_t>(statements);
       // Statements commit in the order they were posted: each row's insert
       // and then its updates.
@@ -75,18 +75,19 @@ class Progress {
     // Straight to the pipe: nothing is left in a buffer when the kill comes.
     if (write(STDOUT_FILENO, line, length) != length)
       _exit(3);
-    changed_.notify_all();
+    changed_.Broadcast();
   }
 
   void WaitForRoom(int64_t posted) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return posted - committed_ < kMaxPending; });
+    base::AutoLock lock(lock_);
+    while (posted - committed_ >= kMaxPending)
+      changed_.Wait();
   }
 
  private:
   const int64_t first_id_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   int64_t committed_ = 0;
 };
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/platform_thread.h"
@@ -286,7 +286,7 @@ TEST_F(ASPManagerTest, SampleReceiverMayShortenButNotOverrunTheSample) {
 class SpectrumRecorder {
  public:
   void OnSpectrum(const void* data, int count) {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     const float* values = static_cast<const float*>(data);
     spectra_.emplace_back(values, values + count);
     threads_.push_back(base::PlatformThread::GetName());
@@ -297,7 +297,7 @@ class SpectrumRecorder {
   // Waits for |count| spectra in all.
   bool WaitFor(size_t count) {
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      base::AutoLock hold(lock_);
       wanted_ = count;
       if (spectra_.size() >= count)
         return true;
@@ -305,20 +305,20 @@ class SpectrumRecorder {
     return enough_.TimedWait(base::TimeDelta::FromSeconds(10));
   }
   std::vector<std::vector<float>> spectra() {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     return spectra_;
   }
   std::vector<std::string> threads() {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     return threads_;
   }
   std::vector<base::TimeTicks> times() {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     return times_;
   }
 
  private:
-  std::mutex lock_;
+  base::Lock lock_;
   size_t wanted_ = 0;
   base::WaitableEvent enough_{false, false};
   std::vector<std::vector<float>> spectra_;

@@ -2,9 +2,9 @@
 
 #include <string.h>
 
-#include <mutex>
 #include <vector>
 
+#include "base/synchronization/lock.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_manager.h"
 #include "kestrel/engine/modules/engine_test_util.h"
@@ -76,18 +76,18 @@ class StatsRenderer : public CBaseRenderer, public IAMAudioRendererStats {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     s.bytes.assign(data, data + sample->GetActualDataLength());
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     samples_.push_back(s);
     return S_OK;
   }
 
   std::vector<Sample> samples() {
-    std::lock_guard<std::mutex> hold(lock_);
+    base::AutoLock hold(lock_);
     return samples_;
   }
 
  private:
-  std::mutex lock_;
+  base::Lock lock_;
   std::vector<Sample> samples_;
 };
 

@@ -5,12 +5,13 @@
 
 #include <stdlib.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
+#include "base/time.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/engine/player/error_modules.h"
@@ -37,12 +38,12 @@ class AsyncPlaybackControlTest : public ::testing::Test {
     setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
     control_ = new AsyncPlaybackControl(
         [this](int cookie, int state) {
-          std::lock_guard<std::mutex> lock(lock_);
+          base::AutoLock lock(lock_);
           states_.push_back({cookie, state});
-          changed_.notify_all();
+          changed_.Broadcast();
         },
         [this](int cookie, int type, int64_t value) {
-          std::lock_guard<std::mutex> lock(lock_);
+          base::AutoLock lock(lock_);
           if (type == kCorePlayNotificationProgress)
             progress_cookies_.push_back(cookie);
           if (type == kCorePlayNotificationSystemVolume)
@@ -53,9 +54,9 @@ class AsyncPlaybackControlTest : public ::testing::Test {
     errors_ =
         modularized_error::ErrorEventSource::GetInstance()->ConnectErrorHandler(
             [this](int cookie, unsigned kind, unsigned code, int extra) {
-              std::lock_guard<std::mutex> lock(lock_);
+              base::AutoLock lock(lock_);
               error_kinds_.push_back(kind);
-              changed_.notify_all();
+              changed_.Broadcast();
             });
   }
   void TearDown() override {
@@ -83,25 +84,32 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   }
 
   bool WaitForState(int state, int count = 1) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(5);
+    base::AutoLock lock(lock_);
+    for (;;) {
       int seen = 0;
       for (const State& s : states_)
         seen += s.state == state;
-      return seen >= count;
-    });
+      if (seen >= count)
+        return true;
+      const base::TimeDelta left = deadline - base::TimeTicks::Now();
+      if (left <= base::TimeDelta())
+        return false;
+      changed_.TimedWait(left);
+    }
   }
 
   std::vector<State> states() {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     return states_;
   }
 
   ScopedLibraryActivation activation_;
   AsyncPlaybackControl* control_ = nullptr;
   boost::signals2::connection errors_;
-  std::mutex lock_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   std::vector<State> states_;
   std::vector<unsigned> error_kinds_;
   std::vector<int> progress_cookies_;
@@ -150,7 +158,7 @@ TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
   events->Release();
   ASSERT_TRUE(WaitForState(kCorePlayStateStopped));
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     EXPECT_EQ(std::vector<unsigned>{modularized_error::kGeneralError},
               error_kinds_);
   }
@@ -193,7 +201,7 @@ TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
   loop->PostTask(FROM_HERE, new FunctionTask([&drained] { drained.Signal(); }));
   drained.Wait();
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     EXPECT_TRUE(error_kinds_.empty()) << error_kinds_.size() << " errors";
   }
   EXPECT_EQ(kCorePlayStateStopped, states().back().state);
@@ -221,7 +229,7 @@ TEST_F(AsyncPlaybackControlTest, LateBufferingEndAfterStopStartsNoProgress) {
       FROM_HERE, new FunctionTask([&ticks_passed] { ticks_passed.Signal(); }),
       4 * AsyncPlaybackControl::kProgressIntervalMs);
   ticks_passed.Wait();
-  std::lock_guard<std::mutex> lock(lock_);
+  base::AutoLock lock(lock_);
   for (int cookie : progress_cookies_)
     EXPECT_EQ(1, cookie) << "progress while opened";
 }
@@ -243,12 +251,12 @@ TEST_F(AsyncPlaybackControlTest, OutsideMixerMovesAreFollowedNotFades) {
   mixer->SetLevel(0.8f);
   Drain();
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     EXPECT_TRUE(system_volumes_.empty()) << system_volumes_[0];
   }
   mixer->SetLevel(0.4f);
   Drain();
-  std::lock_guard<std::mutex> lock(lock_);
+  base::AutoLock lock(lock_);
   EXPECT_EQ(std::vector<int64_t>{40}, system_volumes_);
 }
 

@@ -1,11 +1,12 @@
 #include "kestrel/engine/player/audio_fading.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/time.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 
@@ -40,14 +41,14 @@ class FakeGraph : public IBasicAudio,
 
   // IBasicAudio.
   STDMETHODIMP put_Volume(LONG volume) override {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     volume_ = volume;
     volumes_.push_back(volume);
-    changed_.notify_all();
+    changed_.Broadcast();
     return S_OK;
   }
   STDMETHODIMP get_Volume(LONG* volume) override {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     *volume = volume_;
     return S_OK;
   }
@@ -105,17 +106,24 @@ class FakeGraph : public IBasicAudio,
   // Waits until |done| holds for the log; false after two seconds.
   template <typename Predicate>
   bool WaitFor(Predicate done) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::seconds(2),
-                             [&] { return done(volumes_, calls_); });
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(2);
+    base::AutoLock lock(lock_);
+    while (!done(volumes_, calls_)) {
+      const base::TimeDelta left = deadline - base::TimeTicks::Now();
+      if (left <= base::TimeDelta())
+        return false;
+      changed_.TimedWait(left);
+    }
+    return true;
   }
 
   std::vector<LONG> volumes() {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     return volumes_;
   }
   std::vector<std::string> calls() {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     return calls_;
   }
 
@@ -124,14 +132,14 @@ class FakeGraph : public IBasicAudio,
 
  private:
   HRESULT Log(const std::string& call) {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     calls_.push_back(call);
-    changed_.notify_all();
+    changed_.Broadcast();
     return S_OK;
   }
 
-  std::mutex lock_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   LONG volume_ = 0;
   std::vector<LONG> volumes_;
   std::vector<std::string> calls_;
@@ -141,16 +149,9 @@ using Volumes = std::vector<LONG>;
 
 // Returns once the tasks queued on the fading thread before it have run.
 void FlushFadingThread() {
-  std::mutex lock;
-  std::condition_variable done_changed;
-  bool done = false;
-  AudioFading::PostToFadingThreadForTesting([&] {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
-    done_changed.notify_all();
-  });
-  std::unique_lock<std::mutex> hold(lock);
-  done_changed.wait(hold, [&] { return done; });
+  base::WaitableEvent done(true, false);
+  AudioFading::PostToFadingThreadForTesting([&done] { done.Signal(); });
+  done.Wait();
 }
 using Calls = std::vector<std::string>;
 
@@ -219,9 +220,9 @@ class DrivenSteps {
  public:
   DrivenSteps() {
     AudioFading::SetStepPosterForTesting([this](Task* step, int delay_ms) {
-      std::lock_guard<std::mutex> lock(lock_);
+      base::AutoLock lock(lock_);
       pending_.push_back({step, delay_ms});
-      changed_.notify_all();
+      changed_.Broadcast();
     });
   }
   ~DrivenSteps() {
@@ -234,10 +235,14 @@ class DrivenSteps {
   // Waits for the next step and returns its delay, leaving it pending; -1
   // when none comes.
   int NextDelay() {
-    std::unique_lock<std::mutex> lock(lock_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(2),
-                           [&] { return !pending_.empty(); })) {
-      return -1;
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(2);
+    base::AutoLock lock(lock_);
+    while (pending_.empty()) {
+      const base::TimeDelta left = deadline - base::TimeTicks::Now();
+      if (left <= base::TimeDelta())
+        return -1;
+      changed_.TimedWait(left);
     }
     return pending_.front().delay_ms;
   }
@@ -245,7 +250,7 @@ class DrivenSteps {
   void RunNext() {
     Pending next;
     {
-      std::lock_guard<std::mutex> lock(lock_);
+      base::AutoLock lock(lock_);
       next = pending_.front();
       pending_.erase(pending_.begin());
     }
@@ -253,7 +258,7 @@ class DrivenSteps {
     delete next.step;
   }
   bool idle() {
-    std::lock_guard<std::mutex> lock(lock_);
+    base::AutoLock lock(lock_);
     return pending_.empty();
   }
 
@@ -262,8 +267,8 @@ class DrivenSteps {
     Task* step;
     int delay_ms;
   };
-  std::mutex lock_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   std::vector<Pending> pending_;
 };
 

@@ -1,31 +1,38 @@
 #include "kestrel/engine/player/core_player_test_util.h"
 
-#include <chrono>
-
+#include "base/synchronization/lock.h"
+#include "base/time.h"
 #include "platform/kernel.h"
 
 namespace playback_test {
 
 void RecordingSink::Add(const char* name, int cookie, int64_t value) {
-  std::lock_guard<std::mutex> lock(lock_);
+  base::AutoLock lock(lock_);
   events_.push_back({name, cookie, value, GetCurrentThreadId()});
-  added_.notify_all();
+  added_.Broadcast();
 }
 
 bool RecordingSink::WaitFor(const std::string& name,
                             int count,
                             int timeout_ms) {
-  std::unique_lock<std::mutex> lock(lock_);
-  return added_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(timeout_ms);
+  base::AutoLock lock(lock_);
+  for (;;) {
     int seen = 0;
     for (const Event& event : events_)
       seen += event.name == name;
-    return seen >= count;
-  });
+    if (seen >= count)
+      return true;
+    const base::TimeDelta left = deadline - base::TimeTicks::Now();
+    if (left <= base::TimeDelta())
+      return false;
+    added_.TimedWait(left);
+  }
 }
 
 std::vector<Event> RecordingSink::events() {
-  std::lock_guard<std::mutex> lock(lock_);
+  base::AutoLock lock(lock_);
   return events_;
 }
 

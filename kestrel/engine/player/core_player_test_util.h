@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "kestrel/core_player_interfaces.h"
 
 namespace playback_test {
@@ -73,8 +73,8 @@ class RecordingSink : public ICorePlayEventSink {
  private:
   void Add(const char* name, int cookie, int64_t value);
 
-  std::mutex lock_;
-  std::condition_variable added_;
+  base::Lock lock_;
+  base::ConditionVariable added_{&lock_};
   std::vector<Event> events_;
   ICorePlayer* player_ = nullptr;
 };

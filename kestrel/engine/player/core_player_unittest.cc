@@ -7,12 +7,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/lock.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/time.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/player/core_player_test_util.h"
 #include "kestrel/engine/player/modularized_error.h"
@@ -255,11 +255,11 @@ TEST_F(CorePlayerTest, VolumeAndMuteOnTheCallersThread) {
   EXPECT_EQ(4000, player_->GetReadAheadTime());
 }
 
-std::mutex g_debug_lock;
+base::Lock g_debug_lock;
 std::wstring g_debug_text;
 
 void RecordDebugOutput(LPCWSTR text) {
-  std::lock_guard<std::mutex> lock(g_debug_lock);
+  base::AutoLock lock(g_debug_lock);
   g_debug_text += text;
 }
 
@@ -276,7 +276,7 @@ TEST_F(CorePlayerTest, OutputThatCannotOpenIsADeviceErrorWithItsReason) {
   EXPECT_NE(states.end(),
             std::find(states.begin(), states.end(), "general_error"))
       << Dump();
-  std::lock_guard<std::mutex> lock(g_debug_lock);
+  base::AutoLock lock(g_debug_lock);
   EXPECT_NE(std::wstring::npos,
             g_debug_text.find(L"wav:/proc/no_such_folder/out.wav cannot be "
                               L"opened: No such file or directory"))
@@ -327,26 +327,16 @@ TEST(CorePlayerNoSinkTest, NullSinkHearsNothing) {
   player->AddRef();
   // Connected after the player's own handler, so it hears an error only
   // once the player has handled it.
-  std::mutex lock;
-  std::condition_variable changed;
-  int errors = 0;
+  base::WaitableEvent errored(true, false);
   boost::signals2::scoped_connection watch(
       modularized_error::ErrorEventSource::GetInstance()->ConnectErrorHandler(
-          [&](int, unsigned, unsigned, int) {
-            std::lock_guard<std::mutex> hold(lock);
-            ++errors;
-            changed.notify_all();
-          }));
+          [&errored](int, unsigned, unsigned, int) { errored.Signal(); }));
   player->SetVolume(30);
   player->SetMute(true);
   OpenStreamOf(player, tone_file, 1);
   player->Play();
   OpenStreamOf(player, noise_file, 2);
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(10),
-                                 [&] { return errors > 0; }));
-  }
+  EXPECT_TRUE(errored.TimedWait(base::TimeDelta::FromSeconds(10)));
   OpenStreamOf(player, tone_file, 3);
   player->Play();
   player->Release();

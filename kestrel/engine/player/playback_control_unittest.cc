@@ -6,9 +6,7 @@
 
 #include <stdlib.h>
 
-#include <condition_variable>
-#include <mutex>
-
+#include "base/synchronization/waitable_event.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
@@ -38,16 +36,9 @@ ComPtr<IBasicAudio> RendererAudio(IFilterGraph* graph) {
 
 // Returns once the tasks queued on the fading thread before it have run.
 void FlushFadingThread() {
-  std::mutex lock;
-  std::condition_variable ran;
-  bool done = false;
-  AudioFading::PostToFadingThreadForTesting([&] {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
-    ran.notify_all();
-  });
-  std::unique_lock<std::mutex> hold(lock);
-  ran.wait(hold, [&] { return done; });
+  base::WaitableEvent ran(true, false);
+  AudioFading::PostToFadingThreadForTesting([&ran] { ran.Signal(); });
+  ran.Wait();
 }
 
 class PlaybackControlTest : public ::testing::Test {
