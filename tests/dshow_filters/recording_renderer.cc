@@ -12,10 +12,14 @@ namespace dshow_test {
 
 RecordingRenderer::RecordingRenderer(DWORD rate,
                                      bool any_audio,
-                                     LPUNKNOWN outer)
+                                     LPUNKNOWN outer,
+                                     bool answers_stats,
+                                     DWORD buffer_fullness)
     : CBaseRenderer(GUID_NULL, L"recording renderer", outer, nullptr),
       rate_(rate),
-      any_audio_(any_audio) {}
+      any_audio_(any_audio),
+      answers_stats_(answers_stats),
+      buffer_fullness_(buffer_fullness) {}
 
 RecordingRenderer* RecordingRenderer::Create(DWORD rate, LPUNKNOWN outer) {
   auto* renderer = new RecordingRenderer(rate, false, outer);
@@ -27,6 +31,32 @@ RecordingRenderer* RecordingRenderer::CreateForAnyAudio() {
   auto* renderer = new RecordingRenderer(0, true, nullptr);
   renderer->NonDelegatingAddRef();
   return renderer;
+}
+
+RecordingRenderer* RecordingRenderer::CreateWithRendererStats(
+    DWORD buffer_fullness) {
+  auto* renderer =
+      new RecordingRenderer(0, true, nullptr, true, buffer_fullness);
+  renderer->NonDelegatingAddRef();
+  return renderer;
+}
+
+STDMETHODIMP RecordingRenderer::NonDelegatingQueryInterface(REFIID riid,
+                                                            void** ppv) {
+  if (answers_stats_ && IsEqualIID(riid, IID_IAMAudioRendererStats))
+    return GetInterface(static_cast<IAMAudioRendererStats*>(this), ppv);
+  return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP RecordingRenderer::GetStatParam(DWORD,
+                                             DWORD* pdwParam1,
+                                             DWORD* pdwParam2) {
+  if (!pdwParam1)
+    return E_POINTER;
+  *pdwParam1 = buffer_fullness_;
+  if (pdwParam2)
+    *pdwParam2 = 0;
+  return S_OK;
 }
 
 HRESULT RecordingRenderer::CheckMediaType(const CMediaType* pmt) {

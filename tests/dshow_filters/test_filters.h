@@ -193,8 +193,9 @@ class OffsetTransform : public CTransInPlaceFilter {
 };
 
 // Records what reaches it, in order; each rendered sample takes as long as
-// the test says.
-class RecordingRenderer : public CBaseRenderer {
+// the test says. Made with renderer statistics, it also answers
+// IAMAudioRendererStats as an audio renderer does.
+class RecordingRenderer : public CBaseRenderer, public IAMAudioRendererStats {
  public:
   struct Event {
     enum Kind { kSample, kNewSegment, kBeginFlush, kEndFlush, kEndOfStream };
@@ -216,6 +217,16 @@ class RecordingRenderer : public CBaseRenderer {
   static RecordingRenderer* Create(DWORD rate = 0, LPUNKNOWN outer = nullptr);
   // Accepts any audio type.
   static RecordingRenderer* CreateForAnyAudio();
+  // Accepts any audio type; its statistics give |buffer_fullness| for
+  // every parameter.
+  static RecordingRenderer* CreateWithRendererStats(DWORD buffer_fullness);
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  // IAMAudioRendererStats.
+  STDMETHODIMP GetStatParam(DWORD dwParam,
+                            DWORD* pdwParam1,
+                            DWORD* pdwParam2) override;
 
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   HRESULT DoRenderSample(IMediaSample* pMediaSample) override;
@@ -245,11 +256,17 @@ class RecordingRenderer : public CBaseRenderer {
   bool WaitForCount(Event::Kind kind, int count, DWORD timeout_ms = 120000);
 
  private:
-  RecordingRenderer(DWORD rate, bool any_audio, LPUNKNOWN outer);
+  RecordingRenderer(DWORD rate,
+                    bool any_audio,
+                    LPUNKNOWN outer,
+                    bool answers_stats = false,
+                    DWORD buffer_fullness = 0);
   void Record(Event event);
 
   const DWORD rate_;
   const bool any_audio_;
+  const bool answers_stats_;
+  const DWORD buffer_fullness_;
   std::atomic<int> delay_ms_{0};
   std::mutex mutex_;
   std::condition_variable changed_;

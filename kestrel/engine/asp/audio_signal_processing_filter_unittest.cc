@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "base/synchronization/lock.h"
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/asp/asp_manager.h"
 #include "kestrel/engine/modules/engine_test_util.h"
@@ -41,55 +41,18 @@ std::vector<uint8_t> Ramp(size_t bytes) {
   return data;
 }
 
-// Renders at once (no clock) and keeps what it got; answers the renderer
-// statistics like an audio renderer.
-class StatsRenderer : public CBaseRenderer, public IAMAudioRendererStats {
- public:
-  struct Sample {
-    REFERENCE_TIME start;
-    REFERENCE_TIME stop;
-    bool discontinuity;
-    std::vector<uint8_t> bytes;
-  };
+using dshow_test::RecordingRenderer;
+using Sample = RecordingRenderer::Event;
 
-  explicit StatsRenderer(HRESULT* hr)
-      : CBaseRenderer(GUID_NULL, L"StatsRenderer", nullptr, hr) {}
-
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IAMAudioRendererStats))
-      return GetInterface(static_cast<IAMAudioRendererStats*>(this), out);
-    return CBaseRenderer::NonDelegatingQueryInterface(iid, out);
+// The samples the renderer got, in order.
+std::vector<Sample> Samples(RecordingRenderer* renderer) {
+  std::vector<Sample> samples;
+  for (const Sample& event : renderer->Events()) {
+    if (event.kind == Sample::kSample)
+      samples.push_back(event);
   }
-  STDMETHODIMP GetStatParam(DWORD, DWORD* value, DWORD*) override {
-    *value = 10;
-    return S_OK;
-  }
-
-  HRESULT CheckMediaType(const CMediaType* mt) override {
-    return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_FAIL;
-  }
-  HRESULT DoRenderSample(IMediaSample* sample) override {
-    Sample s = {};
-    sample->GetTime(&s.start, &s.stop);
-    s.discontinuity = sample->IsDiscontinuity() == S_OK;
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    s.bytes.assign(data, data + sample->GetActualDataLength());
-    base::AutoLock hold(lock_);
-    samples_.push_back(s);
-    return S_OK;
-  }
-
-  std::vector<Sample> samples() {
-    base::AutoLock hold(lock_);
-    return samples_;
-  }
-
- private:
-  base::Lock lock_;
-  std::vector<Sample> samples_;
-};
+  return samples;
+}
 
 // Shortens every buffer by one frame, as a host's sample receiver may.
 class ShorteningReceiver : public IPcmSampleReceiver {
@@ -122,8 +85,8 @@ class Chain {
     filter_ = new AudioSignalProcessingFilter(manager, &hr);
     EXPECT_EQ(S_OK, hr);
     filter_->NonDelegatingAddRef();
-    renderer_ = new StatsRenderer(&hr);
-    renderer_->NonDelegatingAddRef();
+    // Answers the renderer statistics, as the audio renderer would.
+    renderer_ = RecordingRenderer::CreateWithRendererStats(10);
   }
   ~Chain() {
     filter_->Stop();
@@ -156,12 +119,12 @@ class Chain {
   }
 
   AudioSignalProcessingFilter* filter() { return filter_; }
-  StatsRenderer* renderer() { return renderer_; }
+  RecordingRenderer* renderer() { return renderer_; }
 
  private:
   StubOutputPin upstream_;
   AudioSignalProcessingFilter* filter_;
-  StatsRenderer* renderer_;
+  RecordingRenderer* renderer_;
 };
 
 class AudioSignalProcessingFilterTest : public testing::Test {
@@ -245,7 +208,7 @@ TEST_F(AudioSignalProcessingFilterTest, RepacksIntoHalfBuffersStampedByCount) {
   input.SetDiscontinuity(TRUE);
   ASSERT_EQ(S_OK, chain.Push(&input));
 
-  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  const std::vector<Sample> out = Samples(chain.renderer());
   ASSERT_EQ(static_cast<size_t>((pcm.size() + kChunkBytes - 1) / kChunkBytes),
             out.size());
   std::vector<uint8_t> joined;
@@ -273,7 +236,7 @@ TEST_F(AudioSignalProcessingFilterTest, AudioBeforeTheSegmentStartIsDropped) {
   input.SetDiscontinuity(TRUE);
   ASSERT_EQ(S_OK, chain.Push(&input));
 
-  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  const std::vector<Sample> out = Samples(chain.renderer());
   ASSERT_FALSE(out.empty());
   // Whole chunks ending at or before 0 are gone; the first one kept
   // straddles 0 and carries the discontinuity.
@@ -281,7 +244,7 @@ TEST_F(AudioSignalProcessingFilterTest, AudioBeforeTheSegmentStartIsDropped) {
   EXPECT_GT(out[0].stop, 0);
   EXPECT_TRUE(out[0].discontinuity);
   size_t kept = 0;
-  for (const StatsRenderer::Sample& s : out)
+  for (const Sample& s : out)
     kept += s.bytes.size();
   const size_t dropped = pcm.size() - kept;
   EXPECT_EQ(0u, dropped % kChunkBytes);
@@ -299,7 +262,7 @@ TEST_F(AudioSignalProcessingFilterTest, ShortenedSamplesMoveTheTimes) {
   ASSERT_EQ(S_OK, chain.Push(&input));
   manager_->SetSampleReceiver(nullptr);
 
-  const std::vector<StatsRenderer::Sample> out = chain.renderer()->samples();
+  const std::vector<Sample> out = Samples(chain.renderer());
   ASSERT_EQ(2u, out.size());
   const int64_t frames = kChunkBytes / kFrame - 1;
   EXPECT_EQ(frames * kFrame, static_cast<int64_t>(out[0].bytes.size()));
@@ -327,11 +290,11 @@ TEST_F(AudioSignalProcessingFilterTest, OnlyTheNewestFilterTalksToTheManager) {
   const std::vector<uint8_t> quiet(kChunkBytes, 0x01);
   FakeMediaSample old_sample(quiet);
   ASSERT_EQ(S_OK, old_graph.Push(&old_sample));
-  EXPECT_EQ(quiet, old_graph.renderer()->samples().at(0).bytes);
+  EXPECT_EQ(quiet, Samples(old_graph.renderer()).at(0).bytes);
   EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
   FakeMediaSample new_sample(quiet);
   ASSERT_EQ(S_OK, new_graph.Push(&new_sample));
-  EXPECT_NE(quiet, new_graph.renderer()->samples().at(0).bytes);
+  EXPECT_NE(quiet, Samples(new_graph.renderer()).at(0).bytes);
   EXPECT_EQ(kChunkBytes, manager_->RingStoredBytesForTesting());
 
   // Only the current filter's flush reaches the manager.
