@@ -3,6 +3,11 @@
 // SetPositions into the splitter's seek hand-over (OnPositionChange).
 // DelegatingMediaSeeking: the output pins' IMediaSeeking, forwarding every
 // call to the filter's MediaSeeking.
+//
+// MediaSeeking answers the time-format calls itself rather than through the
+// layer's CMediaTimeSeeking: the splitter's answers differ on purpose
+// (CheckCapabilities leaves the caller's value as it was, ConvertTimeFormat
+// is not implemented).
 
 #ifndef KESTREL_MEDIA_MEDIA_SEEKING_H_
 #define KESTREL_MEDIA_MEDIA_SEEKING_H_
