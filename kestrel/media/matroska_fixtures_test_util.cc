@@ -3,9 +3,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <map>
-#include <mutex>
 #include <utility>
 
+#include "base/synchronization/lock.h"
 #include "kestrel/media/splitter_chain_test_util.h"
 #include "support/temp_folder.h"
 
@@ -56,9 +56,9 @@ Made Make(MkvKind kind, const test_support::TempFolder& dir) {
 
 const Made& Fixture(MkvKind kind) {
   static test_support::TempFolder dir;
-  static std::mutex lock;
+  static base::Lock lock;
   static std::map<MkvKind, Made> made;
-  std::lock_guard<std::mutex> hold(lock);
+  base::AutoLock hold(lock);
   auto it = made.find(kind);
   if (it == made.end())
     it = made.emplace(kind, Make(kind, dir)).first;

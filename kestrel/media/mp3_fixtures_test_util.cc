@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include <map>
-#include <mutex>
 
+#include "base/synchronization/lock.h"
 #include "kestrel/media/mpeg_audio_frame_header.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -19,9 +19,9 @@ bool Run(const std::string& cmd) {
 
 std::string Mp3FixturePath(Mp3Kind kind) {
   static test_support::TempFolder dir;
-  static std::mutex lock;
+  static base::Lock lock;
   static std::map<Mp3Kind, std::string> made;
-  std::lock_guard<std::mutex> hold(lock);
+  base::AutoLock hold(lock);
   auto it = made.find(kind);
   if (it != made.end())
     return it->second;

@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <set>
 #include <thread>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -42,8 +42,8 @@ TEST(PacketPoolTest, ReusesThePacketAndItsStorageOnceOnlyThePoolHoldsIt) {
 // packet's bytes.
 TEST(PacketPoolTest, APacketStillHeldElsewhereIsNeverHandedOutAgain) {
   PacketPool pool;
-  std::mutex lock;
-  std::condition_variable changed;
+  base::Lock lock;
+  base::ConditionVariable changed(&lock);
   std::deque<PacketRef> queue;
   bool done = false;
   int bad = 0;
@@ -51,13 +51,14 @@ TEST(PacketPoolTest, APacketStillHeldElsewhereIsNeverHandedOutAgain) {
     for (;;) {
       PacketRef packet;
       {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return done || !queue.empty(); });
+        base::AutoLock hold(lock);
+        while (!done && queue.empty())
+          changed.Wait();
         if (queue.empty())
           return;
         packet = std::move(queue.front());
         queue.pop_front();
-        changed.notify_all();
+        changed.Broadcast();
       }
       std::this_thread::yield();
       const uint8_t mark = static_cast<uint8_t>(packet->start());
@@ -69,16 +70,17 @@ TEST(PacketPoolTest, APacketStillHeldElsewhereIsNeverHandedOutAgain) {
     PacketRef packet = pool.NewPacket(1, 100 + i % 50, i, i + 1, true, false);
     memset(packet->payload().data(), static_cast<uint8_t>(i),
            packet->payload().size());
-    std::unique_lock<std::mutex> hold(lock);
+    base::AutoLock hold(lock);
     // At most 30 in flight, as a read-ahead budget would allow.
-    changed.wait(hold, [&] { return queue.size() < 30; });
+    while (queue.size() >= 30)
+      changed.Wait();
     queue.push_back(std::move(packet));
-    changed.notify_all();
+    changed.Broadcast();
   }
   {
-    std::lock_guard<std::mutex> hold(lock);
+    base::AutoLock hold(lock);
     done = true;
-    changed.notify_all();
+    changed.Broadcast();
   }
   consumer.join();
   EXPECT_EQ(0, bad);

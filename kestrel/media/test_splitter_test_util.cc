@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
+#include "base/time.h"
 #include "kestrel/media/track.h"
 
 namespace {
@@ -290,31 +290,38 @@ HRESULT ArrivingStream::NonDelegatingQueryInterface(REFIID iid, void** out) {
 }
 
 void ArrivingStream::Arrive(int64_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   arrived_ = std::min<int64_t>(std::max(arrived_, bytes), data_.size());
-  changed_.notify_all();
+  changed_.Broadcast();
 }
 
 bool ArrivingStream::WaitUntilBlocked(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                           [this] { return blocked_; });
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(timeout_ms);
+  base::AutoLock lock(lock_);
+  while (!blocked_) {
+    const base::TimeDelta left = deadline - base::TimeTicks::Now();
+    if (left <= base::TimeDelta())
+      return false;
+    changed_.TimedWait(left);
+  }
+  return true;
 }
 
 int64_t ArrivingStream::position() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   return position_;
 }
 
 HRESULT ArrivingStream::BeginFlush() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   abort_ = true;
-  changed_.notify_all();
+  changed_.Broadcast();
   return S_OK;
 }
 
 HRESULT ArrivingStream::EndFlush() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   abort_ = false;
   return S_OK;
 }
@@ -329,7 +336,7 @@ HRESULT ArrivingStream::GetSize(int64_t* size) {
 HRESULT ArrivingStream::GetPosition(int64_t* position) {
   if (!position)
     return E_POINTER;
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   *position = position_;
   return S_OK;
 }
@@ -337,7 +344,7 @@ HRESULT ArrivingStream::GetPosition(int64_t* position) {
 HRESULT ArrivingStream::IsEndOfStream(bool* at_end) {
   if (!at_end)
     return E_POINTER;
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   *at_end = position_ >= static_cast<int64_t>(data_.size());
   return S_OK;
 }
@@ -345,7 +352,7 @@ HRESULT ArrivingStream::IsEndOfStream(bool* at_end) {
 HRESULT ArrivingStream::Read(void* buffer,
                              int32_t length,
                              int32_t* bytes_read) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   int32_t got = 0;
   HRESULT hr = S_FALSE;
   for (;;) {
@@ -367,15 +374,17 @@ HRESULT ArrivingStream::Read(void* buffer,
     }
     if (IUnknown* listener = listener_) {
       listener_ = nullptr;
-      lock.unlock();
-      static_cast<IAsyncCallback*>(listener)->Invoke(0);
-      listener->Release();
-      lock.lock();
+      {
+        base::AutoUnlock unlock(lock_);
+        static_cast<IAsyncCallback*>(listener)->Invoke(0);
+        listener->Release();
+      }
       continue;  // Data may have come meanwhile.
     }
     blocked_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return abort_ || arrived_ > position_; });
+    changed_.Broadcast();
+    while (!abort_ && arrived_ <= position_)
+      changed_.Wait();
     blocked_ = false;
   }
   if (bytes_read)
@@ -384,7 +393,7 @@ HRESULT ArrivingStream::Read(void* buffer,
 }
 
 HRESULT ArrivingStream::SetPosition(int64_t position) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   if (position < 0 || position > static_cast<int64_t>(data_.size()))
     return E_FAIL;
   position_ = position;
@@ -394,7 +403,7 @@ HRESULT ArrivingStream::SetPosition(int64_t position) {
 HRESULT ArrivingStream::GetAvailableFrom(int64_t position, int64_t* bytes) {
   if (!bytes)
     return E_POINTER;
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   *bytes = std::max<int64_t>(arrived_ - position, 0);
   return S_OK;
 }
@@ -403,7 +412,7 @@ HRESULT ArrivingStream::SetBufferingListener(IUnknown* listener) {
   if (!listener)
     return E_POINTER;
   listener->AddRef();
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   if (listener_)
     listener_->Release();
   listener_ = listener;
@@ -413,7 +422,7 @@ HRESULT ArrivingStream::SetBufferingListener(IUnknown* listener) {
 HRESULT ArrivingStream::GetBufferedAhead(int64_t* bytes) {
   if (!bytes)
     return E_POINTER;
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   *bytes = std::max<int64_t>(arrived_ - position_, 0);
   return S_OK;
 }
@@ -421,29 +430,35 @@ HRESULT ArrivingStream::GetBufferedAhead(int64_t* bytes) {
 // BufferingListener ----------------------------------------------------------
 
 HRESULT BufferingListener::OnBufferingBegin() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   log_ += "B";
-  changed_.notify_all();
+  changed_.Broadcast();
   return S_OK;
 }
 
 HRESULT BufferingListener::OnBufferingEnd() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   log_ += "E";
-  changed_.notify_all();
+  changed_.Broadcast();
   return S_OK;
 }
 
 std::string BufferingListener::log() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::AutoLock lock(lock_);
   return log_;
 }
 
 bool BufferingListener::WaitForLog(const std::string& suffix, int timeout_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-    return log_.size() >= suffix.size() &&
-           log_.compare(log_.size() - suffix.size(), suffix.size(), suffix) ==
-               0;
-  });
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(timeout_ms);
+  base::AutoLock lock(lock_);
+  while (log_.size() < suffix.size() ||
+         log_.compare(log_.size() - suffix.size(), suffix.size(), suffix) !=
+             0) {
+    const base::TimeDelta left = deadline - base::TimeTicks::Now();
+    if (left <= base::TimeDelta())
+      return false;
+    changed_.TimedWait(left);
+  }
+  return true;
 }

@@ -13,10 +13,10 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "kestrel/foundation/velk_unknown.h"
 #include "kestrel/media/base_splitter.h"
 #include "kestrel/source_stream.h"
@@ -115,8 +115,8 @@ class ArrivingStream : public velk::Unknown,
   ~ArrivingStream() override;
 
   const std::vector<uint8_t> data_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   int64_t arrived_;
   int64_t position_ = 0;
   bool abort_ = false;
@@ -138,8 +138,8 @@ class BufferingListener : public IBufferingEventListener {
   bool WaitForLog(const std::string& suffix, int timeout_ms = 120000);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
   std::string log_;
 };
 
