@@ -37,11 +37,15 @@ class HttpResponseWithErrorInfo : public HttpResponseBase {
   std::wstring errorText;
 };
 
+// Answers for one login: the sender gives the user id and the login tick,
+// which no answer changes, so a receiver can drop an earlier login's result.
 class HttpResponseWithUserId : public HttpResponseWithErrorInfo {
  public:
-  explicit HttpResponseWithUserId(int64_t user_id) : userId(user_id) {}
+  HttpResponseWithUserId(int32_t user_id, int32_t login_tick)
+      : userId(user_id), loginTick(login_tick) {}
 
-  int64_t userId;
+  int32_t userId;
+  int32_t loginTick;
 };
 
 #endif  // NETWORK_HTTP_RESPONSE_BASE_H_

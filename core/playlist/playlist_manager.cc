@@ -1,5 +1,6 @@
 #include "core/playlist/playlist_manager.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -13,7 +14,11 @@
 #include "core/playlist/dao_playlist.h"
 #include "core/playlist/dao_playlist_item.h"
 #include "core/playlist/net_playlist.h"
+#include "core/playlist/net_playlist_event_handler.h"
+#include "core/playlist/net_playlist_impl.h"
+#include "core/playlist/online_song_resolver.h"
 #include "core/songcenter/song_item_center.h"
+#include "core/songurl/song_url_center.h"
 
 namespace {
 
@@ -26,6 +31,10 @@ tracked_objects::Location Here(const char* function) {
 
 const qirvo::LogPosition kWillAddFiles = {3, L"PlaylistManager", 421};
 const qirvo::LogPosition kAddedFiles = {3, L"PlaylistManager", 468};
+const qirvo::LogPosition kSyncResult = {0, L"PlaylistManager", 1503};
+
+// Items the service's side makes carry this source type.
+const long kServiceSourceType = 5;
 
 struct BuiltInList {
   long list_id;
@@ -53,10 +62,12 @@ std::wstring FileExtension(const std::wstring& path) {
 
 PlaylistManager::PlaylistManager()
     : PlaylistManager(DatabaseManager::GetInstance(),
-                      SongItemCenter::GetInstance()) {}
+                      SongItemCenter::GetInstance(),
+                      SongUrlCenter::GetInstance()) {}
 
 PlaylistManager::PlaylistManager(DatabaseManager* database,
-                                 SongItemCenter* songs)
+                                 SongItemCenter* songs,
+                                 SongUrlCenter* urls)
     : baseutils::ThreadInSelf("PlaylistManagerThread"),
       database_(database),
       songs_(songs),
@@ -67,7 +78,11 @@ PlaylistManager::PlaylistManager(DatabaseManager* database,
   database_->InitTable(dao_playlist_);
   database_->InitTable(dao_item_);
   database_->InitTable(dao_fav_item_);
-  dao_fav_item_->set_user_id(user_id_);
+  dao_fav_item_->set_user_id(login_.user_id);
+  net_handler_ = std::make_unique<NetPlaylistEventHandler>(this);
+  net_impl_ = std::make_unique<NetPlaylistImpl>(
+      net_handler_.get(), std::make_shared<SongModelResolver>(songs, urls));
+  net_ = net_impl_.get();
   songs_->AddObserver(wrapper_.get());
 }
 
@@ -75,6 +90,9 @@ PlaylistManager::~PlaylistManager() {
   songs_->RemoveObserver(wrapper_.get());
   // Queued commands still reach intact members.
   StopThread();
+  // Results arriving now find the thread gone; none reaches the handler
+  // once the client is gone.
+  net_impl_.reset();
 }
 
 void PlaylistManager::WaitForIdle() {
@@ -209,8 +227,11 @@ void PlaylistManager::DeletePlaylist(long list_id) {
         NewRunnableMethod(this, &PlaylistManager::DeletePlaylist, list_id));
     return;
   }
-  // Collected lists go through the service; until that client exists they
-  // are only dropped from memory, like any list of theirs.
+  PlaylistPtr playlist = FindPlaylist(list_id);
+  if (playlist && playlist->list_type() == kPlaylistCollected) {
+    DeleteCollectedPlaylist(list_id);
+    return;
+  }
   InnerDeletePlaylist(list_id);
 }
 
@@ -363,7 +384,7 @@ void PlaylistManager::AddFavouriteSongs(const std::vector<long>& song_ids,
   if (music_ids.empty())
     return;
   // Songs with an online id reach the list when the service confirms.
-  wrapper_->NotifySyncBegin(user_id_, kFavouritesListId);
+  wrapper_->NotifySyncBegin(login_.user_id, kFavouritesListId);
   if (net_)
     net_->AddFavouriteSong(music_ids);
 }
@@ -399,7 +420,7 @@ void PlaylistManager::DeleteFavouriteSongs(const std::vector<long>& song_ids) {
   DeleteSongsFromList(kFavouritesListId, local_ids, false, false);
   if (music_ids.empty())
     return;
-  wrapper_->NotifySyncBegin(user_id_, kFavouritesListId);
+  wrapper_->NotifySyncBegin(login_.user_id, kFavouritesListId);
   if (net_)
     net_->DeleteFavouriteSong(music_ids);
 }
@@ -419,7 +440,7 @@ void PlaylistManager::DeleteSongsFromList(long list_id,
                         });
   wrapper_->NotifySongItemDeleted(list_id, -1, kOperationEnd);
   if (report_sync_end)
-    wrapper_->NotifySyncEnd(user_id_, list_id, true, song_ids, {});
+    wrapper_->NotifySyncEnd(login_.user_id, list_id, true, song_ids, {});
 }
 
 void PlaylistManager::OnPlaylistItemRemoved(bool delete_files,
@@ -563,4 +584,337 @@ void PlaylistManager::InnerDeletePlaylist(long list_id) {
     dao_playlist_->DeleteItem(list_id);
   wrapper_->NotifySongItemDeleted(list_id, -1, kOperationCleared);
   wrapper_->NotifyPlaylistDeleted(playlist);
+}
+
+void PlaylistManager::OnLoginResult(UserLogin login,
+                                    int code,
+                                    std::wstring message) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::OnLoginResult"),
+               NewRunnableMethod(this, &PlaylistManager::OnLoginResult, login,
+                                 code, message));
+    return;
+  }
+  login_ = login;
+  SetCurrentSession(login_);
+  if (login_.user_id == 0)
+    return;
+  net_->GetCollectedPlaylist();
+  wrapper_->NotifySyncBegin(login_.user_id, kFavouritesListId);
+  net_->LoadFavouriteSong(false);
+}
+
+void PlaylistManager::OnLogout(uint32_t user_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::OnLogout"),
+               NewRunnableMethod(this, &PlaylistManager::OnLogout, user_id));
+    return;
+  }
+  login_ = UserLogin();
+  SetCurrentSession(login_);
+}
+
+bool PlaylistManager::IsCurrentSession(const UserSessionDef& def) const {
+  return def == login_.Def();
+}
+
+void PlaylistManager::SetCurrentSession(const UserLogin& login) {
+  net_->SetUserSession(login);
+  dao_fav_item_->set_user_id(login.user_id);
+  ClearNetPlaylists();
+}
+
+void PlaylistManager::ClearNetPlaylists() {
+  for (const PlaylistPtr& list : GetPlaylistsByType(kPlaylistCollected))
+    InnerDeletePlaylist(list->list_id());
+  PlaylistPtr favourites = FindPlaylist(kFavouritesListId);
+  if (!favourites)
+    return;
+  std::vector<long> online_ids;
+  for (const PlaylistItemPtr& item : OnlineFavouriteItems(favourites))
+    online_ids.push_back(item->SongId);
+  if (!online_ids.empty())
+    DeleteSongsFromList(kFavouritesListId, online_ids, false, false);
+}
+
+std::vector<PlaylistItemPtr> PlaylistManager::OnlineFavouriteItems(
+    const PlaylistPtr& list) {
+  std::vector<PlaylistItemPtr> items;
+  std::shared_ptr<Iterator<PlaylistItem>> it = list->CreateIterator();
+  for (it->First(); !it->IsDone(); it->Next()) {
+    PlaylistItemPtr item = it->CurrentItem();
+    SongItem song;
+    if (songs_->GetSongItemCopy(item->SongId, &song) && song.MusicId != 0)
+      items.push_back(item);
+  }
+  return items;
+}
+
+PlaylistItemPtr PlaylistManager::MakeServiceItem(long list_id,
+                                                 long song_id,
+                                                 long source) {
+  auto item = std::make_shared<PlaylistItem>();
+  item->ListId = list_id;
+  item->SongId = song_id;
+  item->SortId = -1;
+  item->SourceListId = source;
+  item->SourceType = kServiceSourceType;
+  item->AddTime = GenerateTimeId();
+  return item;
+}
+
+void PlaylistManager::MergeFavouriteSongs(
+    const std::vector<PlaylistItemPtr>& rows,
+    const std::vector<long>& song_ids,
+    std::map<int64_t, PlaylistItemPtr>* merged,
+    std::vector<long>* removed,
+    std::vector<PlaylistItemPtr>* added) {
+  const std::set<long> listed(song_ids.begin(), song_ids.end());
+  std::vector<PlaylistItemPtr> kept;
+  for (const PlaylistItemPtr& row : rows) {
+    if (listed.count(row->SongId)) {
+      kept.push_back(row);
+    } else {
+      dao_fav_item_->DeleteItemRow(*row);
+      removed->push_back(row->SongId);
+    }
+  }
+  for (long song_id : song_ids) {
+    auto found = std::find_if(kept.begin(), kept.end(),
+                              [song_id](const PlaylistItemPtr& row) {
+                                return row->SongId == song_id;
+                              });
+    if (found != kept.end()) {
+      merged->insert(std::make_pair((*found)->AddTime, *found));
+      continue;
+    }
+    PlaylistItemPtr item = MakeServiceItem(kFavouritesListId, song_id, -1);
+    dao_fav_item_->InsertItem(*item);
+    merged->insert(std::make_pair(item->AddTime, item));
+    added->push_back(item);
+  }
+}
+
+void PlaylistManager::OnFavouriteSongListLoaded(UserSessionDef def,
+                                                std::vector<long> song_ids) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::OnFavouriteSongListLoaded"),
+        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListLoaded,
+                          def, song_ids));
+    return;
+  }
+  std::vector<long> removed;
+  std::vector<PlaylistItemPtr> added;
+  SyncEndGuard guard(wrapper_, static_cast<uint32_t>(def.user_id),
+                     kFavouritesListId, &removed, &added);
+  if (!IsCurrentSession(def) || song_ids.empty())
+    return;
+  std::vector<PlaylistItemPtr> rows;
+  dao_fav_item_->LoadAllItems(DAOPlaylistItem::ItemListCallback(
+      [&rows](const DAOPlaylistItem::ItemList& all) { rows = all; }));
+  std::map<int64_t, PlaylistItemPtr> merged;
+  MergeFavouriteSongs(rows, song_ids, &merged, &removed, &added);
+  if (merged.empty())
+    return;
+  PlaylistPtr favourites = FindPlaylist(kFavouritesListId);
+  if (!favourites)
+    return;
+  std::vector<PlaylistItemPtr> shown;
+  favourites->Clear(&shown);
+  if (!shown.empty()) {
+    wrapper_->NotifySongItemDeleted(kFavouritesListId, -1, kOperationCleared);
+    for (const PlaylistItemPtr& item : shown)
+      merged.insert(std::make_pair(item->AddTime, item));
+  }
+  wrapper_->NotifySongItemLoaded(kFavouritesListId, -1, kOperationBegin);
+  for (const auto& entry : merged) {
+    favourites->AppendItem(entry.second);
+    wrapper_->NotifySongItemLoaded(kFavouritesListId, entry.second->SongId,
+                                   kOperationItem);
+  }
+  wrapper_->NotifySongItemLoaded(kFavouritesListId, -1, kOperationEnd);
+}
+
+void PlaylistManager::OnFavouriteSongListSync(UserSessionDef def,
+                                              std::vector<long> song_ids) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::OnFavouriteSongListSync"),
+        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListSync, def,
+                          song_ids));
+    return;
+  }
+  std::vector<long> removed;
+  std::vector<PlaylistItemPtr> added;
+  SyncEndGuard guard(wrapper_, static_cast<uint32_t>(def.user_id),
+                     kFavouritesListId, &removed, &added);
+  if (!IsCurrentSession(def) || song_ids.empty())
+    return;
+  PlaylistPtr favourites = FindPlaylist(kFavouritesListId);
+  if (!favourites)
+    return;
+  std::map<int64_t, PlaylistItemPtr> merged;
+  MergeFavouriteSongs(OnlineFavouriteItems(favourites), song_ids, &merged,
+                      &removed, &added);
+  if (merged.empty())
+    return;
+  if (!removed.empty())
+    DeleteSongsFromList(kFavouritesListId, removed, false, false);
+  if (!added.empty()) {
+    wrapper_->NotifySongItemAdded(kFavouritesListId, -1, kOperationBegin);
+    for (const PlaylistItemPtr& item : added) {
+      favourites->AppendItem(item);
+      wrapper_->NotifySongItemAdded(kFavouritesListId, item->SongId,
+                                    kOperationItem);
+    }
+    wrapper_->NotifySongItemAdded(kFavouritesListId, -1, kOperationEnd);
+  }
+  qirvo::WriteLog(kSyncResult,
+                  L"本次“我的最爱”同步结果：取消收藏%u条，增加收藏%u条",
+                  static_cast<unsigned>(removed.size()),
+                  static_cast<unsigned>(added.size()));
+}
+
+void PlaylistManager::OnFavouriteSongListAdded(UserSessionDef def,
+                                               std::vector<long> music_ids) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::OnFavouriteSongListAdded"),
+        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListAdded, def,
+                          music_ids));
+    return;
+  }
+  std::vector<long> removed;
+  std::vector<PlaylistItemPtr> added;
+  SyncEndGuard guard(wrapper_, static_cast<uint32_t>(def.user_id),
+                     kFavouritesListId, &removed, &added);
+  if (!IsCurrentSession(def) || music_ids.empty())
+    return;
+  PlaylistPtr favourites = FindPlaylist(kFavouritesListId);
+  if (!favourites)
+    return;
+  wrapper_->NotifySongItemAdded(kFavouritesListId, -1, kOperationBegin);
+  for (long music_id : music_ids) {
+    long song_id = -1;
+    if (!songs_->FindSongItem(music_id, &song_id) ||
+        favourites->IndexOf(song_id) >= 0)
+      continue;
+    PlaylistItemPtr item = MakeServiceItem(kFavouritesListId, song_id, -1);
+    favourites->AppendItem(item);
+    dao_fav_item_->InsertItem(*item);
+    wrapper_->NotifySongItemAdded(kFavouritesListId, song_id, kOperationItem);
+    added.push_back(item);
+  }
+  wrapper_->NotifySongItemAdded(kFavouritesListId, -1, kOperationEnd);
+}
+
+void PlaylistManager::OnFavouriteSongListDeleted(UserSessionDef def,
+                                                 std::vector<long> music_ids) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::OnFavouriteSongListDeleted"),
+        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListDeleted,
+                          def, music_ids));
+    return;
+  }
+  std::vector<long> removed;
+  std::vector<PlaylistItemPtr> added;
+  SyncEndGuard guard(wrapper_, static_cast<uint32_t>(def.user_id),
+                     kFavouritesListId, &removed, &added);
+  if (!IsCurrentSession(def) || music_ids.empty())
+    return;
+  for (long music_id : music_ids) {
+    long song_id = -1;
+    if (songs_->FindSongItem(music_id, &song_id))
+      removed.push_back(song_id);
+  }
+  DeleteSongsFromList(kFavouritesListId, removed, false, true);
+}
+
+void PlaylistManager::OnGetCollectedPlaylist(
+    UserSessionDef def,
+    std::vector<CollectedPlaylistDetailPtr> details,
+    bool full) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::OnGetCollectedPlaylist"),
+               NewRunnableMethod(this, &PlaylistManager::OnGetCollectedPlaylist,
+                                 def, details, full));
+    return;
+  }
+  if (!IsCurrentSession(def))
+    return;
+  std::vector<long> new_ids;
+  for (const CollectedPlaylistDetailPtr& detail : details) {
+    const long list_id =
+        CreatePlaylist(detail->name, kPlaylistCollected, detail->msgId);
+    if (!full)
+      wrapper_->NotifyPlaylistAdded(list_id);
+    new_ids.push_back(list_id);
+  }
+  if (full)
+    wrapper_->NotifyPlaylistLoaded(new_ids);
+  for (const CollectedPlaylistDetailPtr& detail : details) {
+    if (detail->songIds.empty())
+      continue;
+    PlaylistPtr list = InnerGetPlaylistByNetlistId(detail->msgId);
+    if (!list)
+      continue;
+    const long list_id = list->list_id();
+    wrapper_->NotifySongItemLoaded(list_id, -1, kOperationBegin);
+    for (long song_id : detail->songIds) {
+      list->AppendItem(MakeServiceItem(list_id, song_id, detail->msgId));
+      wrapper_->NotifySongItemLoaded(list_id, song_id, kOperationItem);
+    }
+    wrapper_->NotifySongItemLoaded(list_id, -1, kOperationEnd);
+  }
+}
+
+void PlaylistManager::OnPlaylistCancelCollected(UserSessionDef def,
+                                                std::vector<long> msg_ids) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::OnPlaylistCancelCollected"),
+        NewRunnableMethod(this, &PlaylistManager::OnPlaylistCancelCollected,
+                          def, msg_ids));
+    return;
+  }
+  if (!IsCurrentSession(def))
+    return;
+  for (long msg_id : msg_ids) {
+    if (PlaylistPtr list = InnerGetPlaylistByNetlistId(msg_id))
+      InnerDeletePlaylist(list->list_id());
+  }
+}
+
+void PlaylistManager::DeleteCollectedPlaylist(long list_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(Here("PlaylistManager::DeleteCollectedPlaylist"),
+               NewRunnableMethod(
+                   this, &PlaylistManager::DeleteCollectedPlaylist, list_id));
+    return;
+  }
+  if (PlaylistPtr list = FindPlaylist(list_id))
+    net_->DeleteCollectedPlaylist(list->song_list_id());
+}
+
+void PlaylistManager::CollectPlaylist(long msg_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::CollectPlaylist"),
+        NewRunnableMethod(this, &PlaylistManager::CollectPlaylist, msg_id));
+    return;
+  }
+  net_->CollectPlaylist(msg_id);
+}
+
+void PlaylistManager::SyncPlaylist(long list_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(
+        Here("PlaylistManager::SyncPlaylist"),
+        NewRunnableMethod(this, &PlaylistManager::SyncPlaylist, list_id));
+    return;
+  }
+  wrapper_->NotifySyncBegin(login_.user_id, kFavouritesListId);
+  net_->LoadFavouriteSong(true);
 }

@@ -25,16 +25,21 @@
 #include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
+#include "core/playlist/net_playlist_protocol.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_item.h"
 #include "core/playlist/playlist_observer_wrapper.h"
+#include "core/playlist/user_login.h"
 
 class DAOOnlineFavItem;
 class DAOPlaylist;
 class DAOPlaylistItem;
 class DatabaseManager;
 class NetPlaylist;
+class NetPlaylistEventHandler;
+class NetPlaylistImpl;
 class SongItemCenter;
+class SongUrlCenter;
 
 class PlaylistManager : public SingletonAdapter<PlaylistManager>,
                         public baseutils::ThreadInSelf {
@@ -47,17 +52,23 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
     kFavouritesListId = 3,
   };
 
-  // The program's manager uses the program's database and song center.
-  // Must be made on the main loop (it registers with the song center).
-  PlaylistManager(DatabaseManager* database, SongItemCenter* songs);
+  // The program's manager uses the program's database, song center and
+  // song URL center. Must be made on the main loop (it registers with the
+  // song center). Without |urls| songs from the service are not checked
+  // for a playable URL.
+  PlaylistManager(DatabaseManager* database,
+                  SongItemCenter* songs,
+                  SongUrlCenter* urls = nullptr);
   ~PlaylistManager() override;
 
   std::shared_ptr<PlaylistObserverWrapper> GetObserverWrapper() {
     return wrapper_;
   }
-  // Where favourites with an online id are sent; may stay unset. Set before
-  // the first change of the favourites.
+  // Replaces the playlist-service client (tests); set before the first
+  // change of the favourites or the login.
   void SetNetPlaylist(NetPlaylist* net) { net_ = net; }
+  // The program's client: for settings of its own.
+  NetPlaylistImpl* net_playlist_impl() { return net_impl_.get(); }
 
   void LoadPlaylists();
   void LoadPlaylistItems();
@@ -85,6 +96,29 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
                   bool delete_files);
   void ClearPlaylist(long list_id);
   void UpdateSortId(long list_id, long song_id, int sort_id);
+
+  // The account side. Posted to the manager's thread.
+  // Whatever the code, |login| becomes the current login; a login with a
+  // user id fetches its collected lists and favourites.
+  void OnLoginResult(UserLogin login, int code, std::wstring message);
+  void OnLogout(uint32_t user_id);
+  // Resynchronises the favourites (list 3, whatever |list_id| says).
+  void SyncPlaylist(long list_id);
+  void CollectPlaylist(long msg_id);
+  // The list stays until the service confirms.
+  void DeleteCollectedPlaylist(long list_id);
+  // The service's results, each for the login it was asked for.
+  void OnGetCollectedPlaylist(UserSessionDef def,
+                              std::vector<CollectedPlaylistDetailPtr> details,
+                              bool full);
+  void OnPlaylistCancelCollected(UserSessionDef def, std::vector<long> msg_ids);
+  void OnFavouriteSongListLoaded(UserSessionDef def,
+                                 std::vector<long> song_ids);
+  void OnFavouriteSongListSync(UserSessionDef def, std::vector<long> song_ids);
+  void OnFavouriteSongListAdded(UserSessionDef def,
+                                std::vector<long> music_ids);
+  void OnFavouriteSongListDeleted(UserSessionDef def,
+                                  std::vector<long> music_ids);
 
   // Runs every task posted so far; for tests and tools.
   void WaitForIdle();
@@ -128,11 +162,28 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   void OnPlaylistRowLoaded(const PlaylistPtr& playlist,
                            std::vector<long>* loaded_ids);
   void AppendPlaylist(const PlaylistPtr& playlist);
-  bool IsLoggedIn() const { return logged_in_; }
+  bool IsLoggedIn() const { return login_.user_id != 0; }
+
+  // The account side, on the manager's thread.
+  bool IsCurrentSession(const UserSessionDef& def) const;
+  void SetCurrentSession(const UserLogin& login);
+  // Drops what came from the service: collected lists and the favourites
+  // with an online id (their rows stay for the next login).
+  void ClearNetPlaylists();
+  // Favourites with an online id of list 3, in list order.
+  std::vector<PlaylistItemPtr> OnlineFavouriteItems(const PlaylistPtr& list);
+  // Merges stored or shown rows |rows| with the service's list |song_ids|:
+  // rows the service no longer lists lose their rows (|removed|), new ids
+  // get new items (|added|); |merged| orders all by add time.
+  void MergeFavouriteSongs(const std::vector<PlaylistItemPtr>& rows,
+                           const std::vector<long>& song_ids,
+                           std::map<int64_t, PlaylistItemPtr>* merged,
+                           std::vector<long>* removed,
+                           std::vector<PlaylistItemPtr>* added);
+  PlaylistItemPtr MakeServiceItem(long list_id, long song_id, long source);
 
   DatabaseManager* database_;
   SongItemCenter* songs_;
-  NetPlaylist* net_ = nullptr;
 
   // Written on the manager's thread under |lists_lock_|, which other
   // threads take only to copy the vector.
@@ -145,11 +196,15 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   std::shared_ptr<DAOOnlineFavItem> dao_fav_item_;
   std::shared_ptr<PlaylistObserverWrapper> wrapper_;
 
-  // The account whose favourites rows are written; 0 and not logged in
-  // until a login replaces it.
-  uint32_t user_id_ = 0;
-  bool logged_in_ = false;
+  // The current login: the anonymous one (user 0) until a login replaces
+  // it. Its user id names the favourites rows that are written.
+  UserLogin login_;
   int collected_counter_ = 10000;
+
+  std::unique_ptr<NetPlaylistEventHandler> net_handler_;
+  std::unique_ptr<NetPlaylistImpl> net_impl_;
+  // |net_impl_| unless a test put its own in place.
+  NetPlaylist* net_ = nullptr;
 };
 
 #endif  // CORE_PLAYLIST_PLAYLIST_MANAGER_H_

@@ -251,6 +251,18 @@ void ServiceStandin::AddFault(const std::string& path, const Fault& fault) {
   faults_[path].push_back(fault);
 }
 
+void ServiceStandin::AddPathHandler(const std::string& path,
+                                    PathHandler handler) {
+  std::lock_guard<std::mutex> hold(lock_);
+  handlers_[path] = std::move(handler);
+}
+
+void ServiceStandin::AddPathPrefixHandler(const std::string& prefix,
+                                          PathHandler handler) {
+  std::lock_guard<std::mutex> hold(lock_);
+  prefix_handlers_[prefix] = std::move(handler);
+}
+
 std::vector<RecordedRequest> ServiceStandin::requests() {
   std::lock_guard<std::mutex> hold(lock_);
   return requests_;
@@ -525,6 +537,21 @@ void ServiceStandin::Answer(const httplib::Request& request,
         strtoul(ParamValue(record->params, "cut_at").c_str(), nullptr, 10);
     AddFault(ParamValue(record->params, "path"), fault);
     *body = "{\"ok\":true}";
+    return;
+  }
+  PathHandler handler;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = handlers_.find(path);
+    if (found != handlers_.end())
+      handler = found->second;
+    for (const auto& entry : prefix_handlers_) {
+      if (!handler && path.compare(0, entry.first.size(), entry.first) == 0)
+        handler = entry.second;
+    }
+  }
+  if (handler) {
+    handler(record, status, body, content_type);
     return;
   }
   std::lock_guard<std::mutex> hold(lock_);

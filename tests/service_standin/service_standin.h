@@ -22,6 +22,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,15 @@ struct RecordedRequest {
   bool signature_ok = false;
 };
 
+// Answers one path for a protocol kept in a file of its own: sets the
+// record's signing fields and the status, body and content type (200 and
+// JSON unless changed).
+typedef std::function<void(RecordedRequest* record,
+                           int* status,
+                           std::string* body,
+                           std::string* content_type)>
+    PathHandler;
+
 class ServiceStandin {
  public:
   ServiceStandin();
@@ -139,6 +149,11 @@ class ServiceStandin {
   // The next request to |path| misbehaves as |fault| says (faults of one
   // path are used in the order added).
   void AddFault(const std::string& path, const Fault& fault);
+  // |handler| answers |path| from now on (it runs on connection threads).
+  void AddPathHandler(const std::string& path, PathHandler handler);
+  // The same for every path that starts with |prefix| (paths that carry
+  // values, such as tokens); exact paths win.
+  void AddPathPrefixHandler(const std::string& prefix, PathHandler handler);
 
   std::vector<RecordedRequest> requests();
   size_t RequestCount(const std::string& path);
@@ -177,6 +192,8 @@ class ServiceStandin {
   std::vector<Song> songs_;
   std::map<std::string, std::string> files_;
   std::map<std::string, std::deque<Fault>> faults_;
+  std::map<std::string, PathHandler> handlers_;
+  std::map<std::string, PathHandler> prefix_handlers_;
   std::vector<RecordedRequest> requests_;
   int pacing_ = 0;
 };
