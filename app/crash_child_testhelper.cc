@@ -1,8 +1,12 @@
 // A program that crashes the way its argument says, with the crash handler
-// installed: segv, bus, ill, fpe, overflow, abort, exception, purecall.
+// installed: segv, bus, ill, fpe, overflow, abort, exception, purecall;
+// thread-overflow (a stack overflow on a thread the layer started),
+// two-threads (two threads fault at the same moment) and closing (abort
+// after the main window marked the program as closing).
 // Each crashing line carries a "crash line" mark that the tests look for.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +18,7 @@
 
 #include "app/crash_handler.h"
 #include "base/at_exit.h"
+#include "platform/kernel.h"
 
 #define NO_SANITIZE \
   __attribute__((noinline, no_sanitize_address, no_sanitize_undefined))
@@ -51,6 +56,27 @@ NO_SANITIZE int Recurse(int depth) {
   if (depth < 0)  // never: only keeps the compiler from calling it endless
     return 0;
   return Recurse(depth + 1) + block[0];  // crash line: overflow
+}
+
+DWORD WINAPI OverflowThread(void*) {
+  return static_cast<DWORD>(Recurse(0));
+}
+
+pthread_barrier_t g_start_together;
+
+DWORD WINAPI SegvThread(void*) {
+  pthread_barrier_wait(&g_start_together);
+  CrashBySegv();
+  return 0;
+}
+
+// Runs |routine| on threads of the layer and waits for them (forever: the
+// crash ends the process).
+void RunOnThreads(LPTHREAD_START_ROUTINE routine, int count) {
+  HANDLE threads[2];
+  for (int i = 0; i < count; ++i)
+    threads[i] = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
+  WaitForMultipleObjects(static_cast<DWORD>(count), threads, TRUE, INFINITE);
 }
 
 NO_SANITIZE void CrashByAbort() {
@@ -93,7 +119,17 @@ int main(int argc, char** argv) {
     CrashByFpe();
   else if (mode == "overflow")
     return Recurse(0);
-  else if (mode == "abort")
+  else if (mode == "thread-overflow")
+    RunOnThreads(&OverflowThread, 1);
+  else if (mode == "two-threads") {
+    pthread_barrier_init(&g_start_together, nullptr, 2);
+    RunOnThreads(&SegvThread, 2);
+  } else if (mode == "closing") {
+    // As the main window does on the close that ends the program.
+    HANDLE closing = CreateEventW(nullptr, FALSE, FALSE, L"Qirvo_CrashEvent");
+    SetEvent(closing);
+    CrashByAbort();
+  } else if (mode == "abort")
     CrashByAbort();
   else if (mode == "exception")
     CrashByException();

@@ -1,40 +1,33 @@
 #include "app/crash_handler.h"
 
 #define UNW_LOCAL_ONLY
-#include <cxxabi.h>
-#include <elfutils/libdwfl.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <libunwind.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/syscall.h>
 
 #include <atomic>
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "app/crash_report.h"
+#include "app/crash_reporter.h"
 #include "app/minidump_writer.h"
 #include "base/utf_string_conversions.h"
 #include "common/path_util.h"
-#include "common/sign_request_params.h"
 #include "common/system_info.h"
-#include "network/service_list.h"
-#include "platform/files.h"
-#include "platform/kernel.h"
-#include "platform/shell.h"
-#include "platform/sysinfo.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,13 +35,16 @@ const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 const size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 const size_t kAltStackSize = 256 * 1024;
 const int kMaxFrames = 64;
-const int kUploadServiceKind = 7;
 const int kCrashExitCode = -1;
+// How long the crashed process waits for its report before it ends anyway.
+const long kReportWaitMs = 60000;
+const long kReportPollNs = 10 * 1000 * 1000;
 // A fault this close below the stack pointer is the stack's guard page.
 const uint64_t kStackOverflowReach = 64 * 1024;
 
 std::atomic<bool> g_installed{false};
-std::atomic<bool> g_crashed{false};
+// The thread writing the report; 0 before the first crash.
+std::atomic<pid_t> g_crash_thread{0};
 struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previous_terminate = nullptr;
 std::new_handler g_previous_new = nullptr;
@@ -58,6 +54,8 @@ void* g_alt_stack = nullptr;
 // Made at installation: nothing of this may be computed in a handler.
 char g_prefix[128];
 long g_utc_offset = 0;
+char g_reporter_path[4096];
+int16_t g_client_version = 0;
 
 uint64_t g_frames[kMaxFrames];
 int g_frame_count = 0;
@@ -127,122 +125,63 @@ void CaptureFrames(unw_cursor_t* cursor) {
   } while (g_frame_count < kMaxFrames && unw_step(cursor) > 0);
 }
 
-std::string BaseName(const char* path) {
-  if (!path)
-    return std::string();
-  const char* slash = strrchr(path, '/');
-  return slash ? slash + 1 : path;
+// Hex digits of |value| at |cursor|, then a terminating zero; answers the
+// start and moves |cursor| past the zero.
+char* AppendHex(char** cursor, uint64_t value) {
+  char digits[16];
+  int count = 0;
+  do {
+    digits[count++] = "0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value);
+  char* start = *cursor;
+  while (count)
+    *(*cursor)++ = digits[--count];
+  *(*cursor)++ = 0;
+  return start;
 }
 
-std::string ReadText(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-    text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
+// The reporter's arguments (crash_reporter.h), in fixed buffers.
+char g_arg_text[(kMaxFrames + 8) * 17 + 200];
+char* g_argv[kMaxFrames + 8];
+
+void BuildReporterArgs(pid_t crashed,
+                       const char* name,
+                       uint32_t code,
+                       uint64_t address) {
+  char* cursor = g_arg_text;
+  int n = 0;
+  g_argv[n++] = g_reporter_path;
+  g_argv[n++] = AppendHex(&cursor, static_cast<uint64_t>(crashed));
+  g_argv[n++] = AppendHex(&cursor, code);
+  g_argv[n++] = AppendHex(&cursor, address);
+  g_argv[n++] = cursor;
+  size_t length = strlen(name);
+  memcpy(cursor, name, length + 1);
+  cursor += length + 1;
+  g_argv[n++] = AppendHex(&cursor, static_cast<uint16_t>(g_client_version));
+  g_argv[n++] = AppendHex(&cursor, g_first_frame_exact ? 1 : 0);
+  for (int i = 0; i < g_frame_count; ++i)
+    g_argv[n++] = AppendHex(&cursor, g_frames[i]);
+  g_argv[n] = nullptr;
 }
 
-// Function, file and line of each frame, from the crashed process's debug
-// information.
-std::vector<CrashFrame> Symbolize(pid_t pid) {
-  std::vector<CrashFrame> frames;
-  char* debuginfo_path = nullptr;
-  Dwfl_Callbacks callbacks = {};
-  callbacks.find_elf = dwfl_linux_proc_find_elf;
-  callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
-  callbacks.debuginfo_path = &debuginfo_path;
-  Dwfl* dwfl = dwfl_begin(&callbacks);
-  if (dwfl) {
-    dwfl_report_begin(dwfl);
-    dwfl_linux_proc_report(dwfl, pid);
-    dwfl_report_end(dwfl, nullptr, nullptr);
-  }
-  for (int i = 0; i < g_frame_count; ++i) {
-    CrashFrame frame;
-    frame.address = g_frames[i];
-    // Return addresses point after the call: look up the call itself.
-    Dwarf_Addr lookup =
-        i == 0 && g_first_frame_exact ? g_frames[i] : g_frames[i] - 1;
-    Dwfl_Module* module = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
-    const char* name = module ? dwfl_module_addrname(module, lookup) : nullptr;
-    if (name) {
-      int status = 0;
-      char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-      frame.function = status == 0 && demangled ? demangled : name;
-      free(demangled);
-    } else {
-      frame.function = "Unknow Function(0)";
-    }
-    Dwfl_Line* line = module ? dwfl_module_getsrc(module, lookup) : nullptr;
-    if (line) {
-      int line_number = -1;
-      const char* file =
-          dwfl_lineinfo(line, nullptr, &line_number, nullptr, nullptr, nullptr);
-      if (file) {
-        frame.file = BaseName(file);
-        frame.line = line_number;
-      }
-    }
-    frames.push_back(frame);
-  }
-  if (dwfl)
-    dwfl_end(dwfl);
-  return frames;
-}
-
-// In the forked copy: the report and the uploader.
+// In the forked copy when the reporter program is missing: the report from
+// here. It may block on a lock another thread held; the crashed process
+// gives up waiting for it.
 void ReportFromCopy(pid_t crashed,
                     const char* name,
                     uint32_t code,
                     uint64_t address) {
-  CrashInfo info;
-  info.user_id = 0;  // no user session is known to the crash handler
-  info.client_version =
-      static_cast<int16_t>(GetAppFileVersionInfo().dwFileVersionLS & 0xFFFF);
-  info.exception_address = address;
-  info.exception_code = code;
-  OSVERSIONINFOW version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-  if (GetVersionExW(&version)) {
-    info.os_major = version.dwMajorVersion;
-    info.os_minor = version.dwMinorVersion;
-    info.os_build = version.dwBuildNumber;
-  }
-  info.stack = Symbolize(crashed);
-  char exe[4096];
-  ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  exe[length > 0 ? length : 0] = 0;
-  info.modules =
-      ListProcessModules(ReadText("/proc/" + std::to_string(crashed) + "/maps"),
-                         info.stack, BaseName(exe));
-
-  const std::wstring folder = GetModuleDirectory();
-  std::wstring report = folder + L"/" + UTF8ToWide(name) + L".txt";
-  if (!FormatCrashReportText(info, report))
-    report.clear();
-  int64_t size = 0;
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!report.empty() &&
-      GetFileAttributesExW(report.c_str(), GetFileExInfoStandard, &data))
-    size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-
-  HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, L"Qirvo_CrashEvent");
-  bool restart = !event || WaitForSingleObject(event, 0) != WAIT_OBJECT_0;
-  const std::wstring uploader = folder + L"/crashupload.exe";
-  if (GetFileAttributesW(uploader.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return;
-  std::wstring address_text = UTF8ToWide(
-      ServiceList::GetInstance()->GetServiceUrl(kUploadServiceKind, 0));
-  std::wstring parameters =
-      MakeUploaderParameters(SignRequestParams(size), report, address_text,
-                             restart, GetModuleFilePath());
-  ShellExecuteW(nullptr, L"open", uploader.c_str(), parameters.c_str(), nullptr,
-                SW_HIDE);
+  CrashReportRequest request;
+  request.crashed_pid = crashed;
+  request.code = code;
+  request.address = address;
+  request.name = name;
+  request.client_version = g_client_version;
+  request.first_frame_exact = g_first_frame_exact;
+  request.frames.assign(g_frames, g_frames + g_frame_count);
+  WriteCrashReport(request);
 }
 
 void WriteDump(const char* name,
@@ -275,23 +214,51 @@ void HandleCrash(const ucontext_t* context, uint32_t code, uint64_t address) {
   pid_t crashed = getpid();
   pid_t copy = _Fork();
   if (copy == 0) {
+    // A fresh program holds none of the locks this process's other threads
+    // may hold.
+    BuildReporterArgs(crashed, name, code, address);
+    // A crash of the copy ends it rather than waiting as a second crash of
+    // this process would; the handler's blocked signal is let through.
+    for (int fatal : kSignals)
+      signal(fatal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(g_reporter_path, g_argv, environ);
+    // No reporter beside the program: report from this copy.
     ReportFromCopy(crashed, name, code, address);
     _exit(0);
   }
-  if (copy > 0) {
+  if (copy < 0)
+    return;
+  const timespec step = {0, kReportPollNs};
+  for (long waited = 0;; waited += kReportPollNs / 1000000) {
     int status;
-    while (waitpid(copy, &status, 0) < 0 && errno == EINTR) {
+    pid_t result = waitpid(copy, &status, WNOHANG);
+    if (result == copy || (result < 0 && errno != EINTR))
+      return;
+    if (waited >= kReportWaitMs) {
+      kill(copy, SIGKILL);
+      while (waitpid(copy, &status, 0) < 0 && errno == EINTR) {
+      }
+      return;
     }
+    nanosleep(&step, nullptr);
   }
 }
 
 // Only the first crash reports; any other crashing thread waits for the
-// process to end.
+// process to end. A crash of the reporting thread itself (in the handler)
+// ends the process at once.
 void EnterCrashOnce() {
-  if (g_crashed.exchange(true)) {
-    for (;;)
-      pause();
-  }
+  pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  pid_t none = 0;
+  if (g_crash_thread.compare_exchange_strong(none, self))
+    return;
+  if (none == self)
+    _exit(kCrashExitCode);
+  for (;;)
+    pause();
 }
 
 uint32_t CodeOfSignal(int signal_number,
@@ -384,6 +351,10 @@ void InstallCrashHandlers(const std::wstring& device_guid) {
     return;
   std::string prefix = CrashFilePrefix(device_guid);
   snprintf(g_prefix, sizeof(g_prefix), "%s", prefix.c_str());
+  snprintf(g_reporter_path, sizeof(g_reporter_path), "%s/%s",
+           WideToUTF8(GetModuleDirectory()).c_str(), kCrashReporterName);
+  g_client_version =
+      static_cast<int16_t>(GetAppFileVersionInfo().dwFileVersionLS & 0xFFFF);
   time_t now = time(nullptr);
   tm local = {};
   localtime_r(&now, &local);

@@ -11,8 +11,10 @@
 // to end on this system and is left alone.
 //
 // Inside the handler only async-signal-safe work runs: the stack walk and
-// the dump. The symbols and the report are made in a forked copy of the
-// process, which cannot be deadlocked by a lock the crashing process held.
+// the dump. The symbols and the report are made by the reporter program
+// beside the program (crash_reporter.h), started from a forked copy, while
+// the crashed process waits for it (at most a minute). Without the
+// reporter the copy reports itself.
 //
 // Ending: a fault ends the process by its signal; abort, terminate, a pure
 // call and an allocation failure end it with exit code -1 at once (no exit

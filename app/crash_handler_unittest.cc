@@ -1,6 +1,8 @@
 #include "app/crash_handler.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/crash_report.h"
+#include "app/crash_reporter.h"
 #include "base/utf_string_conversions.h"
 #include "common/ini_file.h"
 #include "common/sign_request_params.h"
@@ -42,7 +45,11 @@ std::vector<std::string> FilesEndingWith(const std::string& folder,
 }
 
 // The line of the child's source marked "crash line: <mode>".
-int MarkedLine(const std::string& mode) {
+int MarkedLine(std::string mode) {
+  if (mode == "thread-overflow")
+    mode = "overflow";
+  if (mode == "two-threads")
+    mode = "segv";
   std::ifstream source(std::string(QIRVO_SOURCE_DIR) + "/app/" + kChildSource);
   std::string line;
   for (int number = 1; std::getline(source, line); ++number) {
@@ -58,33 +65,45 @@ struct Outcome {
   std::vector<std::string> reports;  // beside the program
   std::string dump_bytes;
   std::string report_text;
+  // The read end of the pipe the fake uploader writes its arguments to.
+  int upload_args_fd = -1;
+};
+
+void CopyProgram(const std::string& name, const std::string& folder) {
+  const std::string to_path = folder + "/" + name;
+  {
+    std::ifstream from(std::string(QIRVO_BINARY_DIR) + "/bin/" + name,
+                       std::ios::binary);
+    std::ofstream to(to_path, std::ios::binary);
+    to << from.rdbuf();
+  }
+  chmod(to_path.c_str(), 0755);
+}
+
+struct ChildSetup {
+  bool with_reporter = true;
+  bool with_uploader = false;
 };
 
 // Runs a copy of the child program from its own folder, in another current
 // folder, so that where each file lands shows.
 Outcome RunChild(const test_support::TempFolder& temp,
                  const std::string& mode,
-                 bool with_uploader = false) {
+                 const ChildSetup& setup = ChildSetup()) {
   const std::string program_folder = temp.path() + "/" + mode + "-program";
   const std::string work_folder = temp.path() + "/" + mode + "-work";
   mkdir(program_folder.c_str(), 0755);
   mkdir(work_folder.c_str(), 0755);
   const std::string program = program_folder + "/crash_child";
-  {
-    std::ifstream from(std::string(QIRVO_BINARY_DIR) + "/bin/crash_child",
-                       std::ios::binary);
-    std::ofstream to(program, std::ios::binary);
-    to << from.rdbuf();
-  }
-  chmod(program.c_str(), 0755);
-  if (with_uploader) {
-    // Writes its arguments one a line, then renames the file into place so
-    // that a reader never sees half of it.
+  CopyProgram("crash_child", program_folder);
+  if (setup.with_reporter)
+    CopyProgram(kCrashReporterName, program_folder);
+  if (setup.with_uploader) {
+    // Writes its arguments one a line into the pipe the test reads.
     const std::string uploader = program_folder + "/crashupload.exe";
     std::ofstream(uploader) << "#!/bin/sh\n"
-                               "out=\"$(dirname \"$0\")/upload-args\"\n"
-                               "printf '%s\\n' \"$@\" > \"$out.tmp\"\n"
-                               "mv \"$out.tmp\" \"$out\"\n";
+                               "printf '%s\\n' \"$@\" > "
+                               "\"$(dirname \"$0\")/upload-args\"\n";
     chmod(uploader.c_str(), 0755);
   }
 
@@ -113,6 +132,14 @@ Outcome RunChild(const test_support::TempFolder& temp,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, work_folder.c_str());
   Outcome outcome;
+  if (setup.with_uploader) {
+    // Open before the child runs, so the uploader's write never waits for
+    // a reader.
+    const std::string fifo = program_folder + "/upload-args";
+    mkfifo(fifo.c_str(), 0600);
+    outcome.upload_args_fd =
+        open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
   pid_t pid = 0;
   EXPECT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv,
                            envp.data()));
@@ -144,6 +171,8 @@ TEST(CrashHandlerTest, EveryCrashLeavesOneDumpAndOneReport) {
       {"ill", "0xc000001d", "CrashByIll()", SIGILL},
       {"fpe", "0xc0000094", "CrashByFpe()", SIGFPE},
       {"overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
+      {"thread-overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
+      {"two-threads", "0xc0000005", "CrashBySegv()", SIGSEGV},
       {"abort", "0xc8000001", "CrashByAbort()", 0},
       {"exception", "0xc8000001", "CrashByException()", 0},
       {"purecall", "0xc8000008", "CallLater()", 0},
@@ -227,27 +256,59 @@ TEST(CrashHandlerTest, DumpHoldsTheCrashingThread) {
   EXPECT_NE(std::string::npos, outcome.report_text.find(address));
 }
 
-// An installed uploader is started with the signed report and asked to
-// restart the program (no closing exit was under way).
-TEST(CrashHandlerTest, InstalledUploaderIsStarted) {
-  test_support::TempFolder temp;
-  Outcome outcome = RunChild(temp, "abort", true);
-  ASSERT_EQ(1u, outcome.reports.size());
-  const std::string folder = temp.path() + "/abort-program";
-  const std::string args_path = folder + "/upload-args";
-  // The uploader runs on after the crashed program: wait for its file.
+// What the fake uploader was started with; waits for it to write (it runs
+// on after the crashed program).
+std::string ReadUploadArgs(int fd) {
   std::string args;
-  for (int i = 0; i < 1000 && args.empty(); ++i) {
-    args = test_support::ReadFileString(args_path);
-    if (args.empty())
-      usleep(10000);
+  if (fd < 0)
+    return args;
+  for (;;) {
+    pollfd entry = {fd, POLLIN, 0};
+    if (poll(&entry, 1, 60000) <= 0)
+      break;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n > 0)
+      args.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EAGAIN)
+      break;  // the uploader closed its end
   }
-  const std::string report = folder + "/" + outcome.reports[0];
-  struct stat st = {};
-  ASSERT_EQ(0, stat(report.c_str(), &st));
-  EXPECT_EQ("/stack\n" + SignRequestParams(st.st_size) + "\n" + report +
-                "\nhttp://mini.qirvo.net/\n" + folder + "/crash_child\n",
-            args);
+  close(fd);
+  return args;
+}
+
+// An installed uploader is started with the signed report, and asked to
+// restart the program unless it crashed while closing. Without the reporter
+// program the crashed process's copy does the same.
+TEST(CrashHandlerTest, InstalledUploaderIsStarted) {
+  struct Case {
+    const char* mode;
+    bool with_reporter;
+    bool restart;
+  } cases[] = {
+      {"abort", true, true},
+      {"closing", true, false},
+      {"segv", false, true},
+  };
+  test_support::TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ChildSetup setup;
+    setup.with_reporter = c.with_reporter;
+    setup.with_uploader = true;
+    const std::string folder = temp.path() + "/" + c.mode + "-program";
+    Outcome outcome = RunChild(temp, c.mode, setup);
+    std::string args = ReadUploadArgs(outcome.upload_args_fd);
+    ASSERT_EQ(1u, outcome.reports.size());
+    ASSERT_EQ(1u, outcome.dumps.size());
+    const std::string report = folder + "/" + outcome.reports[0];
+    struct stat st = {};
+    ASSERT_EQ(0, stat(report.c_str(), &st));
+    EXPECT_EQ("/stack\n" + SignRequestParams(st.st_size) + "\n" + report +
+                  "\nhttp://mini.qirvo.net/\n" +
+                  (c.restart ? folder + "/crash_child\n" : ""),
+              args);
+  }
 }
 
 TEST(CrashReportTest, NamesLinesAndUploaderText) {
@@ -306,6 +367,43 @@ TEST(CrashReportTest, NamesLinesAndUploaderText) {
                                    L"http://mini.qirvo.net/", false, L"x"));
   EXPECT_EQ(L"/stack 5d \"r\" u \"C:\\qirvo.exe\"",
             MakeUploaderParameters("5d", L"r", L"u", true, L"C:\\qirvo.exe"));
+}
+
+// The reporter takes only what the handler gives: anything else could name
+// a file outside the program's folder or a process that never crashed.
+TEST(CrashReportTest, ReporterArguments) {
+  CrashReportRequest request;
+  ASSERT_TRUE(
+      ParseCrashReporterArgs({"4d2", "c0000005", "401000", "ab-130527204511",
+                              "ffff", "1", "401000", "7f0000001234"},
+                             &request));
+  EXPECT_EQ(1234, request.crashed_pid);
+  EXPECT_EQ(0xC0000005u, request.code);
+  EXPECT_EQ(0x401000u, request.address);
+  EXPECT_EQ("ab-130527204511", request.name);
+  EXPECT_EQ(-1, request.client_version);
+  EXPECT_TRUE(request.first_frame_exact);
+  EXPECT_EQ((std::vector<uint64_t>{0x401000, 0x7f0000001234}), request.frames);
+
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+  } rejected[] = {
+      {"too few", {"4d2", "c0000005", "0", "n", "0"}},
+      {"pid 0", {"0", "c0000005", "0", "n", "0", "0"}},
+      {"upper case", {"4D2", "c0000005", "0", "n", "0", "0"}},
+      {"code too wide", {"4d2", "1c0000005", "0", "n", "0", "0"}},
+      {"17 digits", {"4d2", "1", "10000000000000000", "n", "0", "0"}},
+      {"folder in name", {"4d2", "1", "0", "../n", "0", "0"}},
+      {"empty name", {"4d2", "1", "0", "", "0", "0"}},
+      {"version too wide", {"4d2", "1", "0", "n", "10000", "0"}},
+      {"exact not 0 or 1", {"4d2", "1", "0", "n", "0", "2"}},
+      {"bad frame", {"4d2", "1", "0", "n", "0", "0", "x1"}},
+  };
+  for (const Case& c : rejected) {
+    SCOPED_TRACE(c.why);
+    EXPECT_FALSE(ParseCrashReporterArgs(c.args, &request));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -275,7 +276,49 @@ struct ThreadEnd {
   }
 };
 
+// An alternate signal stack for the thread's life, so that a handler of
+// SIGSEGV still runs when the thread overflows its own stack. One that is
+// there already (a sanitizer's) stays, and so does its owner's clean-up.
+class ScopedAltStack {
+ public:
+  ScopedAltStack() {
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+      return;
+    // A guard page below catches a handler that outgrows it.
+    void* memory = mmap(nullptr, kSize + kGuard, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+      return;
+    mprotect(memory, kGuard, PROT_NONE);
+    stack_t alt = {};
+    alt.ss_sp = static_cast<char*>(memory) + kGuard;
+    alt.ss_size = kSize;
+    if (sigaltstack(&alt, nullptr) != 0) {
+      munmap(memory, kSize + kGuard);
+      return;
+    }
+    memory_ = memory;
+  }
+  ~ScopedAltStack() {
+    if (!memory_)
+      return;
+    stack_t off = {};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(memory_, kSize + kGuard);
+  }
+  ScopedAltStack(const ScopedAltStack&) = delete;
+  ScopedAltStack& operator=(const ScopedAltStack&) = delete;
+
+ private:
+  static constexpr size_t kSize = 128 * 1024;
+  static constexpr size_t kGuard = 4096;
+  void* memory_ = nullptr;
+};
+
 void* ThreadStart(void* arg) {
+  ScopedAltStack alt_stack;
   std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(arg));
   ThreadObject* object = info->object.get();
   object->set_tid(CurrentTid());
