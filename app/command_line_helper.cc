@@ -1,5 +1,6 @@
 #include "app/command_line_helper.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 #include "app/data_exchange_file_mapping.h"
 #include "app/ipc_message_listener.h"
 #include "base/command_line.h"
+#include "common/log_output.h"
 #include "platform/copydata.h"
 #include "platform/kernel.h"
 
@@ -33,6 +35,26 @@ const KnownSwitch kKnownSwitches[] = {
 
 // Polling step while a second instance waits for the first to listen.
 const DWORD kListenerPollMs = 20;
+
+// A second instance installs no log output, so these write nothing there
+// unless a test installs one.
+void Log(int line, const wchar_t* format, ...) {
+  const qirvo::LogPosition position = {0, L"CommandLineHelper", line};
+  va_list ap;
+  va_start(ap, format);
+  qirvo::WriteLogV(position, format, ap);
+  va_end(ap);
+}
+
+std::wstring JoinedCommandLine(const CommandLine& command_line) {
+  std::wstring text;
+  for (const std::wstring& arg : command_line.argv()) {
+    if (!text.empty())
+      text += L' ';
+    text += arg;
+  }
+  return text;
+}
 
 // The process's arguments as the system passed them.
 void InitProcessCommandLine() {
@@ -236,12 +258,16 @@ bool PassCommandLineToRunningInstance() {
     Sleep(kListenerPollMs);
   }
   bool delivered = false;
-  const CommandLine::SwitchMap switches =
-      CommandLine::ForCurrentProcess()->GetSwitches();
+  const CommandLine* command_line = CommandLine::ForCurrentProcess();
+  Log(__LINE__, L"命令行 %s", JoinedCommandLine(*command_line).c_str());
+  const CommandLine::SwitchMap switches = command_line->GetSwitches();
   for (const auto& entry : switches) {
     delivered |= helper.SendToRunningInstance(
         CommnadLineHelper::KindOfSwitch(entry.first), entry.second);
   }
+  Log(__LINE__, L"命令参数个数：%u", static_cast<unsigned>(switches.size()));
+  Log(__LINE__, L"发送窗口激活消息！");
   delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());
+  Log(__LINE__, L"处理完命令行后继续运行？ %s", L"No");
   return delivered;
 }

@@ -12,6 +12,7 @@
 #include "app/data_exchange.h"
 #include "base/command_line.h"
 #include "base/utf_string_conversions.h"
+#include "common/log_output.h"
 #include "gtest/gtest.h"
 #include "platform/copydata.h"
 #include "support/file_bytes.h"
@@ -62,6 +63,18 @@ class RecordingActions : public CommandLineActions {
   std::vector<std::wstring> done;
 };
 
+class TextLog : public qirvo::LogOutput {
+ public:
+  TextLog() { qirvo::SetLogOutput(this); }
+  ~TextLog() override { qirvo::SetLogOutput(nullptr); }
+  bool IsEnabled() override { return true; }
+  void Write(const qirvo::LogRecord& record) override {
+    EXPECT_EQ(L"CommandLineHelper", record.file_name());
+    texts.push_back(record.text());
+  }
+  std::vector<std::wstring> texts;
+};
+
 LRESULT Deliver(CommnadLineHelper* helper,
                 ULONG_PTR kind,
                 const std::string& bytes) {
@@ -98,7 +111,14 @@ TEST(CommandLineHelperTest, SecondInstanceSendsSwitchesByNameThenActivation) {
 
     CommandLine::InitFromString(
         L"qirvo.exe --zeta=1 --open=\"C:\\Music\\\x6b4c a.mp3\" --install");
+    TextLog log;
     EXPECT_TRUE(PassCommandLineToRunningInstance());
+    EXPECT_EQ((std::vector<std::wstring>{
+                  L"命令行 qirvo.exe --zeta=1 --open=C:\\Music\\\x6b4c a.mp3 "
+                  L"--install",
+                  L"命令参数个数：3", L"发送窗口激活消息！",
+                  L"处理完命令行后继续运行？ No"}),
+              log.texts);
     EXPECT_EQ(nullptr, CommandLine::ForCurrentProcess());
   }
   DestroyWindow(first);

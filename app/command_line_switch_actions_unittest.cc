@@ -8,6 +8,7 @@
 #include "app/usage_stats.h"
 #include "base/at_exit.h"
 #include "base/utf_string_conversions.h"
+#include "common/log_output.h"
 #include "gtest/gtest.h"
 #include "support/temp_folder.h"
 
@@ -32,6 +33,20 @@ class RecordingStats : public UsageStats {
 };
 
 typedef std::vector<std::pair<int, int>> Counts;
+
+// The texts logged as the command-line helper's, in order.
+class HelperLog : public qirvo::LogOutput {
+ public:
+  HelperLog() { qirvo::SetLogOutput(this); }
+  ~HelperLog() override { qirvo::SetLogOutput(nullptr); }
+  bool IsEnabled() override { return true; }
+  void Write(const qirvo::LogRecord& record) override {
+    EXPECT_EQ(0, record.level());
+    if (record.file_name() == L"CommandLineHelper")
+      texts.push_back(record.text());
+  }
+  std::vector<std::wstring> texts;
+};
 
 class SwitchActions : public CommandLineSwitchActions {
  public:
@@ -82,6 +97,37 @@ TEST(CommandLineSwitchActionsTest, InstallAndUninstallCount) {
   stats.counted.clear();
   actions.Uninstall();
   EXPECT_EQ((Counts{{103, 0}}), stats.counted);
+}
+
+// Each switch logs its begin and end as the helper's, whatever it does
+// between.
+TEST(CommandLineSwitchActionsTest, SwitchesLogBeginAndEnd) {
+  test_support::TempFolder temp;
+  AppInfo::SetFilePathForTesting(UTF8ToWide(temp.path() + "/qirvo.ini"));
+  base::AtExitManager exit_manager;
+  RecordingStats stats;
+  SwitchActions actions(&stats, &FakeClock);
+  HelperLog log;
+  actions.Install();
+  actions.SetDefaultPlayer(true);
+  actions.SetDefaultPlayer(false);
+  actions.PinToTaskBar(L"", true);
+  actions.Uninstall();
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"CommnadLineHelper::HandleInstallOption Begin",
+                L"CommnadLineHelper::HandleInstallOption End",
+                L"CommnadLineHelper::HandleSetDefaultPlayer Begin "
+                L"是否设置为默认播放器：是",
+                L"CommnadLineHelper::HandleSetDefaultPlayer End",
+                L"CommnadLineHelper::HandleSetDefaultPlayer Begin "
+                L"是否设置为默认播放器：否",
+                L"CommnadLineHelper::HandleSetDefaultPlayer End",
+                L"CommnadLineHelper::HandlePinToTaskBar Begin",
+                L"CommnadLineHelper::HandlePinToTaskBar End",
+                L"CommnadLineHelper::HandleUninstallOption Begin",
+                L"CommnadLineHelper::HandleUninstallOption End",
+            }),
+            log.texts);
 }
 
 }  // namespace

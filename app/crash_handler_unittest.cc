@@ -69,11 +69,15 @@ struct Outcome {
   int upload_args_fd = -1;
 };
 
+// A link where the folders share a file system (much faster than a copy of
+// a sanitized program), else a copy.
 void CopyProgram(const std::string& name, const std::string& folder) {
+  const std::string from_path = std::string(QIRVO_BINARY_DIR) + "/bin/" + name;
   const std::string to_path = folder + "/" + name;
+  if (link(from_path.c_str(), to_path.c_str()) == 0)
+    return;
   {
-    std::ifstream from(std::string(QIRVO_BINARY_DIR) + "/bin/" + name,
-                       std::ios::binary);
+    std::ifstream from(from_path, std::ios::binary);
     std::ofstream to(to_path, std::ios::binary);
     to << from.rdbuf();
   }
@@ -157,28 +161,18 @@ Outcome RunChild(const test_support::TempFolder& temp,
   return outcome;
 }
 
+struct CrashCase {
+  const char* mode;
+  const char* code;
+  const char* function;
+  int signal;  // the process ends by it; 0: exit code -1
+};
+
 // Each way of crashing leaves one dump and one report of the same name,
 // with the code and the crashing function and line.
-TEST(CrashHandlerTest, EveryCrashLeavesOneDumpAndOneReport) {
-  struct Case {
-    const char* mode;
-    const char* code;
-    const char* function;
-    int signal;  // the process ends by it; 0: exit code -1
-  } cases[] = {
-      {"segv", "0xc0000005", "CrashBySegv()", SIGSEGV},
-      {"bus", "0xc0000006", "CrashByBus()", SIGBUS},
-      {"ill", "0xc000001d", "CrashByIll()", SIGILL},
-      {"fpe", "0xc0000094", "CrashByFpe()", SIGFPE},
-      {"overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
-      {"thread-overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
-      {"two-threads", "0xc0000005", "CrashBySegv()", SIGSEGV},
-      {"abort", "0xc8000001", "CrashByAbort()", 0},
-      {"exception", "0xc8000001", "CrashByException()", 0},
-      {"purecall", "0xc8000008", "CallLater()", 0},
-  };
+void ExpectOneDumpAndOneReport(const std::vector<CrashCase>& cases) {
   test_support::TempFolder temp;
-  for (const Case& c : cases) {
+  for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.mode);
     Outcome outcome = RunChild(temp, c.mode);
     if (c.signal) {
@@ -206,6 +200,30 @@ TEST(CrashHandlerTest, EveryCrashLeavesOneDumpAndOneReport) {
                               "|" + std::to_string(MarkedLine(c.mode)) + "\r\n";
     EXPECT_NE(std::string::npos, report.find(frame)) << frame << report;
   }
+}
+
+// Faults end the process by their signal once reported; a stack overflow
+// reports on the main thread and on a thread the layer started, and two
+// threads faulting at once give one report.
+TEST(CrashHandlerTest, EveryFaultLeavesOneDumpAndOneReport) {
+  ExpectOneDumpAndOneReport({
+      {"segv", "0xc0000005", "CrashBySegv()", SIGSEGV},
+      {"bus", "0xc0000006", "CrashByBus()", SIGBUS},
+      {"ill", "0xc000001d", "CrashByIll()", SIGILL},
+      {"fpe", "0xc0000094", "CrashByFpe()", SIGFPE},
+      {"overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
+      {"thread-overflow", "0xc00000fd", "Recurse(int)", SIGSEGV},
+      {"two-threads", "0xc0000005", "CrashBySegv()", SIGSEGV},
+  });
+}
+
+// The runtime's hooks end the process with exit code -1.
+TEST(CrashHandlerTest, EveryRuntimeHookLeavesOneDumpAndOneReport) {
+  ExpectOneDumpAndOneReport({
+      {"abort", "0xc8000001", "CrashByAbort()", 0},
+      {"exception", "0xc8000001", "CrashByException()", 0},
+      {"purecall", "0xc8000008", "CallLater()", 0},
+  });
 }
 
 uint32_t Read32(const std::string& bytes, size_t at) {
