@@ -11,6 +11,7 @@
 #include "ui_framework/core/bitmap_util.h"
 #include "ui_framework/core/dib_canvas.h"
 #include "ui_framework/core/hint_window.h"
+#include "ui_framework/core/modal_loop.h"
 #include "ui_framework/core/rect_util.h"
 #include "ui_framework/core/skin_item.h"
 #include "ui_framework/core/skin_manager.h"
@@ -483,6 +484,7 @@ bool WindowContainer::HandleMessage(UINT message,
       return Container::HandleMessage(WM_PAINT, wparam, lparam, result);
     case WM_CLOSE:
       closing_ = true;
+      close_code_ = static_cast<int>(wparam);
       OnClose();
       SetVisible(false);
       *result = 0;
@@ -505,14 +507,22 @@ bool WindowContainer::HandleMessage(UINT message,
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(lparam);
       RECT old = GetBounds();
-      set_bounds_direct(RECT{position->x, position->y,
-                             position->x + position->cx,
-                             position->y + position->cy});
+      // Showing and hiding carry no position: the flags say which parts
+      // are real.
+      RECT now = old;
+      if (!(position->flags & SWP_NOMOVE))
+        OffsetRect(&now, position->x - now.left, position->y - now.top);
+      if (!(position->flags & SWP_NOSIZE)) {
+        now.right = now.left + position->cx;
+        now.bottom = now.top + position->cy;
+      }
+      set_bounds_direct(now);
       // A size the system gave (maximize, restore, the size loop) lays the
       // tree out from the old size; WM_SIZE comes after the bounds already
       // changed and could not tell how much.
-      if (size_messages_enabled_ && (position->cx != old.right - old.left ||
-                                     position->cy != old.bottom - old.top)) {
+      if (size_messages_enabled_ &&
+          (now.right - now.left != old.right - old.left ||
+           now.bottom - now.top != old.bottom - old.top)) {
         OnBoundsChanged(&old, true);
         UpdateWindowRegion();
       }
@@ -584,6 +594,9 @@ bool WindowContainer::HandleMessage(UINT message,
     case UIM_GETLAYER:
       *result = layer_;
       return true;
+    case WM_DISPLAYCHANGE:
+      ResetMonitorsRect();
+      return Container::HandleMessage(message, wparam, lparam, result);
     default:
       return Container::HandleMessage(message, wparam, lparam, result);
   }
@@ -626,6 +639,164 @@ void WindowContainer::SetTopMost() {
     SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
+}
+
+void WindowContainer::ResetCloseState() {
+  closing_ = false;
+  close_code_ = 0;
+}
+
+// static
+WindowContainer* WindowContainer::FromHwnd(HWND hwnd) {
+  if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+    return nullptr;
+  if (GetWindowLongPtrW(hwnd, GWLP_WNDPROC) !=
+      reinterpret_cast<LONG_PTR>(&WindowContainer::WindowProc)) {
+    return nullptr;
+  }
+  return reinterpret_cast<WindowContainer*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+namespace {
+
+bool IsNonClientPress(UINT message) {
+  return message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK ||
+         message == WM_NCRBUTTONDOWN || message == WM_NCRBUTTONDBLCLK ||
+         message == WM_NCMBUTTONDOWN;
+}
+
+bool IsClientPress(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+         message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ||
+         message == WM_MBUTTONDOWN;
+}
+
+}  // namespace
+
+int WindowContainer::RunPopupLoop(Control* context,
+                                  const RECT* bounds,
+                                  bool raise) {
+  if (popup_running_)
+    return 0;
+  popup_running_ = true;
+  int result = 0;
+  if (bounds)
+    SetBounds(bounds);
+  bool was_visible = IsVisible();
+  Control::SetVisible(true);
+  if (!was_visible && hwnd_) {
+    ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    OnShow();
+  }
+  SyncNativeWindow();
+  if (raise && hwnd_) {
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+
+  bool quit = false;
+  int quit_code = 0;
+  bool repost = false;
+  MSG message;
+  for (;;) {
+    BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      quit_code = static_cast<int>(message.wParam);
+      break;
+    }
+    if (got < 0 || !hwnd_)
+      break;
+    const UINT id = message.message;
+    const bool other = message.hwnd != hwnd_;
+    if (id == WM_CLOSE && !other) {
+      result = static_cast<int>(message.wParam);
+      DispatchMessageW(&message);
+      break;
+    }
+    if (id == WM_KEYDOWN || id == WM_SYSKEYDOWN) {
+      result = message.wParam == VK_RETURN ? 1 : 2;
+      if (message.wParam == VK_RETURN || message.wParam == VK_MENU ||
+          message.wParam == VK_ESCAPE) {
+        DispatchMessageW(&message);
+        break;
+      }
+    }
+    if (other && IsNonClientPress(id))
+      break;
+    if (other && IsClientPress(id)) {
+      WindowContainer* target =
+          context ? FromHwnd(GetAncestor(message.hwnd, GA_ROOT)) : nullptr;
+      if (target) {
+        POINT point = {SignedLow(message.lParam), SignedHigh(message.lParam)};
+        ::ClientToScreen(message.hwnd, &point);
+        target->ScreenToClient(&point);
+        if (target->HitTest(point.x, point.y, true, true) == context) {
+          DispatchMessageW(&message);
+          continue;
+        }
+      }
+      // The click still reaches its window, after the pop-up is gone.
+      repost = true;
+      break;
+    }
+    if (id == UIM_WINDOWACTIVATED || id == UIM_APPDEACTIVATED) {
+      auto* activated = reinterpret_cast<WindowContainer*>(message.wParam);
+      bool end = id == UIM_APPDEACTIVATED;
+      if (id == UIM_WINDOWACTIVATED && activated != this) {
+        end = true;
+        POINT cursor;
+        if (context && activated && GetCursorPos(&cursor) &&
+            activated->ScreenToClient(&cursor) &&
+            activated->HitTest(cursor.x, cursor.y, false, true) == context) {
+          end = false;
+        }
+      }
+      DispatchMessageW(&message);
+      if (end)
+        break;
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  SetVisible(false);
+  popup_running_ = false;
+  if (repost) {
+    PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+  }
+  if (quit)
+    PostQuitMessage(quit_code);
+  return result;
+}
+
+void WindowContainer::BringToFront() {
+  if (!hwnd_)
+    return;
+  DWORD own_thread = GetCurrentThreadId();
+  HWND foreground = GetForegroundWindow();
+  DWORD foreground_thread =
+      foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+  bool attached = foreground_thread && foreground_thread != own_thread &&
+                  AttachThreadInput(own_thread, foreground_thread, TRUE);
+  BringWindowToTop(hwnd_);
+  SetForegroundWindow(hwnd_);
+  if (attached)
+    AttachThreadInput(own_thread, foreground_thread, FALSE);
+  HWND expected = GetFloatWindow() ? GetFloatWindow() : hwnd_;
+  if (GetForegroundWindow() == expected)
+    return;
+  // The system may refuse the foreground while its lock time-out runs.
+  DWORD timeout = 0;
+  SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+  SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
+  BringWindowToTop(hwnd_);
+  SetForegroundWindow(hwnd_);
+  SystemParametersInfoW(
+      SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+      reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
 }
 
 void WindowContainer::SyncNativeWindow() {

@@ -76,6 +76,23 @@ class WindowContainer : public Container, public Window {
   bool SetLayered(bool layered);
   void SetTopMost();
 
+  // Shows the window as a pop-up and loops until a click elsewhere, a key
+  // that ends it (Return answers 1, other keys 2), a WM_CLOSE (its wParam),
+  // or another window's activation. Clicks on |context| (the control that
+  // opened the pop-up) do not end it. Answers 0 when already running.
+  virtual int RunPopupLoop(Control* context, const RECT* bounds, bool raise);
+  bool popup_running() const { return popup_running_; }
+  // Raises the window and makes it the foreground window.
+  virtual void BringToFront();
+  // The window that stands for this one in the foreground (a float window
+  // over it); null when there is none.
+  virtual HWND GetFloatWindow() const { return nullptr; }
+
+  // Set by WM_CLOSE with its wParam; the modal loop ends on it.
+  bool closing() const { return closing_; }
+  int close_code() const { return close_code_; }
+  void ResetCloseState();
+
   // Input routing state.
   Control* SetFocusedControl(Control* control);
   void SetCaptureControl(Control* control);
@@ -97,6 +114,9 @@ class WindowContainer : public Container, public Window {
   const int* clip_margins() const { return clip_margins_; }
 
   using Window::IsWindowVisible;
+
+  // The framework window of |hwnd| on this thread; null for other windows.
+  static WindowContainer* FromHwnd(HWND hwnd);
 
  protected:
   virtual void OnSize(UINT type);
@@ -165,6 +185,8 @@ class WindowContainer : public Container, public Window {
   DWORD last_paint_time_ = 0;
   DWORD creation_time_ = 0;
   bool closing_ = false;
+  int close_code_ = 0;
+  bool popup_running_ = false;
   void* watchdog_ = nullptr;
 };
 
