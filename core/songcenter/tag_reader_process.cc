@@ -53,8 +53,11 @@ bool ReadAll(int fd,
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       *deadline - std::chrono::steady_clock::now())
                       .count();
-      if (left <= 0)
-        return false;
+      // Bytes that arrived in time count even when the reader looks late
+      // (while it waited for another helper to start, say): only waiting
+      // ends at the deadline.
+      if (left < 0)
+        left = 0;
       pollfd poll_fd = {fd, POLLIN, 0};
       int ready = poll(&poll_fd, 1, static_cast<int>(left));
       if (ready < 0 && errno == EINTR)

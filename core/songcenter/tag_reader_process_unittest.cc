@@ -99,6 +99,33 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
   EXPECT_EQ(1, answers);
 }
 
+// One helper's answer arrives within its limit while the reader waits for
+// another helper that is slow to start; the answer still counts.
+TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
+  test_support::TempFolder folder;
+  for (const char* name : {"a.mp3", "b.mp3"}) {
+    if (!audio_files::MakeMp3(folder.Path(name), 0.2, {name, "", ""}))
+      GTEST_SKIP() << "sox and lame are needed";
+  }
+  // Every helper after the first takes two seconds to start.
+  const std::string script =
+      "n=$(cat \"$0\" 2>/dev/null || echo 0); echo $((n+1)) >\"$0\"; "
+      "[ \"$n\" -ge 1 ] && sleep 2; exec \"$1\"";
+  TagReaderProcess reader(
+      std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("starts"),
+                               kHelper},
+      1000, 2);
+  std::vector<TagReader::Result> results(2, TagReader::kOpenFailed);
+  reader.ReadTagsBatch(
+      {folder.WidePath("a.mp3"), folder.WidePath("b.mp3")}, nullptr,
+      [&results](size_t index, TagReader::Result result, const FileTags&) {
+        results[index] = result;
+      });
+  EXPECT_EQ(TagReader::kRead, results[0]);
+  EXPECT_EQ(TagReader::kRead, results[1]);
+  EXPECT_EQ(2, reader.started_count());
+}
+
 TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
   struct Case {
     const char* name;
