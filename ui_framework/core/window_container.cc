@@ -1040,20 +1040,22 @@ bool WindowContainer::PreTranslateMessage(UINT message,
   if (!target)
     target = this;
   TrackTooltip(message, lparam);
-  if (IsWheel(message) && !g_forwarding_wheel) {
+  if (IsWheel(message)) {
     POINT screen = {SignedLow(lparam), SignedHigh(lparam)};
     HWND under = WindowFromPoint(screen);
     DWORD process = 0;
     if (under)
       GetWindowThreadProcessId(under, &process);
     if (under && under != hwnd_ && process == GetCurrentProcessId()) {
+      // A window that would pass a forwarded wheel on again drops it
+      // instead; the window under the cursor routes it as its own.
+      if (g_forwarding_wheel)
+        return true;
       g_forwarding_wheel = true;
       SendMessageW(under, message, wparam, lparam);
       g_forwarding_wheel = false;
       return true;
     }
-  } else if (IsWheel(message) && g_forwarding_wheel) {
-    return true;
   }
   // Only input obeys a disabled target; painting and life-cycle messages
   // of a disabled window keep flowing.

@@ -466,3 +466,194 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
 
 }  // namespace
 }  // namespace velk_ui
+
+namespace velk_ui {
+namespace {
+
+// A focusable control that logs its focus, keys, presses and clicks.
+class LoggingControl : public Control {
+ public:
+  LoggingControl(std::vector<std::string>* log, std::string name)
+      : log_(log), name_(std::move(name)) {
+    SetMouseTransparent(false);
+  }
+  bool HandleMessage(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result) override {
+    if (message == WM_SETFOCUS)
+      log_->push_back(name_ + " focus");
+    else if (message == WM_KILLFOCUS)
+      log_->push_back(name_ + " blur");
+    // Keys are logged and left unhandled.
+    if (message == WM_KEYDOWN || message == WM_KEYUP) {
+      log_->push_back(name_ + (message == WM_KEYDOWN ? " down" : " up"));
+      return false;
+    }
+    return Control::HandleMessage(message, wparam, lparam, result);
+  }
+  bool OnMouseDown(UINT message,
+                   WPARAM wparam,
+                   LPARAM lparam,
+                   LRESULT* result) override {
+    log_->push_back(name_ + " press");
+    return true;
+  }
+  bool OnMouseUp(UINT message,
+                 WPARAM wparam,
+                 LPARAM lparam,
+                 LRESULT* result) override {
+    log_->push_back(name_ + " release");
+    return true;
+  }
+  void OnClick(int, int) override { log_->push_back(name_ + " click"); }
+  bool WantsEscapeKey() const override { return wants_escape; }
+
+  bool wants_escape = false;
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+// Logs the input that reaches the window's own handler.
+class InputWindow : public WindowContainer {
+ public:
+  InputWindow(std::vector<std::string>* log, std::string name = "window")
+      : log_(log), name_(std::move(name)) {}
+  bool HandleMessage(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result) override {
+    if (message == WM_LBUTTONDOWN)
+      log_->push_back(name_ + " press");
+    else if (message == WM_MOUSEWHEEL)
+      log_->push_back(name_ + " wheel");
+    return WindowContainer::HandleMessage(message, wparam, lparam, result);
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+class InputRoutingTest : public WindowContainerTest {
+ protected:
+  InputRoutingTest() : window_(&log_) {
+    RECT bounds = {100, 100, 400, 300};
+    window_.SetBounds(&bounds);
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+      controls_[i] = new LoggingControl(&log_, names[i]);
+      RECT place = {10 + 60 * i, 10, 60 + 60 * i, 40};
+      controls_[i]->SetBounds(&place);
+      window_.AddChild(controls_[i]);
+    }
+    EXPECT_TRUE(window_.Create(nullptr));
+    window_.ShowWindow(true, false);
+    Pump();
+  }
+  ~InputRoutingTest() override {
+    PlatformHeadlessKey(VK_SHIFT, FALSE);
+    DestroyWindow(window_.GetHwnd());
+  }
+
+  void Send(UINT message, WPARAM wparam, int x = 0, int y = 0) {
+    SendMessageW(window_.GetHwnd(), message, wparam, MAKELPARAM(x, y));
+  }
+
+  std::vector<std::string> log_;
+  InputWindow window_;
+  LoggingControl* controls_[3];
+};
+
+TEST_F(InputRoutingTest, TabWalksTheStopsAndWraps) {
+  struct Case {
+    const char* name;
+    int from;  // -1: nothing focused
+    bool shift;
+    bool no_stops;
+    int to;  // -1: the focus is cleared
+  };
+  const Case cases[] = {
+      {"tab moves on", 0, false, false, 1},
+      {"tab from the last wraps to the first", 2, false, false, 0},
+      {"shift tab from the first goes to the last", 0, true, false, 2},
+      {"shift tab moves back", 2, true, false, 1},
+      {"tab without focus takes the first", -1, false, false, 0},
+      {"no stops clear the focus", 1, false, true, -1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (LoggingControl* control : controls_)
+      control->set_tab_stop(!test.no_stops);
+    window_.SetFocusedControl(test.from < 0 ? nullptr : controls_[test.from]);
+    PlatformHeadlessKey(VK_SHIFT, test.shift);
+    Pump();
+    Send(WM_KEYDOWN, VK_TAB);
+    Send(WM_KEYUP, VK_TAB);
+    PlatformHeadlessKey(VK_SHIFT, FALSE);
+    Pump();
+    EXPECT_EQ(test.to < 0 ? nullptr : controls_[test.to],
+              window_.focused_control());
+  }
+}
+
+TEST_F(InputRoutingTest, EscapeClicksTheCancelControlUnlessTheFocusWantsIt) {
+  window_.set_cancel_control(controls_[2]);
+  window_.SetFocusedControl(controls_[0]);
+  log_.clear();
+  Send(WM_KEYDOWN, VK_ESCAPE);
+  Send(WM_KEYUP, VK_ESCAPE);
+  EXPECT_EQ((std::vector<std::string>{"a down", "c click", "a up"}), log_);
+
+  controls_[0]->wants_escape = true;
+  log_.clear();
+  Send(WM_KEYDOWN, VK_ESCAPE);
+  Send(WM_KEYUP, VK_ESCAPE);
+  EXPECT_EQ((std::vector<std::string>{"a down", "a up"}), log_);
+}
+
+TEST_F(InputRoutingTest, PressesFollowEnablingAndTheReleaseFollowsThePress) {
+  controls_[0]->set_capture_on_press(false);
+  log_.clear();
+  // A release over another control goes to the pressed one.
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+  Send(WM_LBUTTONUP, 0, 140, 20);
+  EXPECT_EQ((std::vector<std::string>{"a press", "a release"}), log_);
+
+  // A press on a disabled control reaches neither it nor the window.
+  controls_[1]->SetEnabled(false);
+  log_.clear();
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, 80, 20);
+  EXPECT_EQ(std::vector<std::string>{}, log_);
+  // Unless a control holds the capture.
+  window_.SetCaptureControl(controls_[2]);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, 80, 20);
+  window_.SetCaptureControl(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"c press"}), log_);
+
+  // A press on the bare window reaches the window's handler.
+  log_.clear();
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, 250, 150);
+  EXPECT_EQ((std::vector<std::string>{"window press"}), log_);
+}
+
+TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
+  InputWindow other(&log_, "other");
+  RECT bounds = {500, 100, 700, 300};
+  other.SetBounds(&bounds);
+  ASSERT_TRUE(other.Create(nullptr));
+  other.ShowWindow(true, true);
+  window_.SetFocusedControl(controls_[0]);
+  Pump();
+  log_.clear();
+  // Wheel points are on the screen.
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 600, 200);
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 350, 250);
+  EXPECT_EQ((std::vector<std::string>{"other wheel", "window wheel"}), log_);
+  DestroyWindow(other.GetHwnd());
+}
+
+}  // namespace
+}  // namespace velk_ui
