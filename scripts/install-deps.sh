@@ -17,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libunwind-dev libdw-dev
   sox lame vorbis-tools flac ffmpeg mediainfo mkvtoolnix
+  nginx vsftpd microsocks tinyproxy-bin
 )
 
 missing=()

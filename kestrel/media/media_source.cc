@@ -7,6 +7,7 @@
 #include "base/utf_string_conversions.h"
 #include "kestrel/file_stream.h"
 #include "kestrel/media/legacy_p2p_stream.h"
+#include "kestrel/media/real_time_stream_cache.h"
 #include "kestrel/media/source_stream_wrapper.h"
 
 namespace {
@@ -304,8 +305,19 @@ HRESULT CreateMediaSourceForPath(const wchar_t* path, IBaseFilter** filter) {
   return CreateSourceWith(filter, [&wide](IUnknown* outer, IUnknown** inner) {
     struct stat st;
     if (stat(WideToUTF8(wide).c_str(), &st) != 0) {
-      // Not a local file: a network stream, which this build cannot read.
-      return E_NOTIMPL;
+      // Not a local file: the text is a network address.
+      HRESULT hr = S_OK;
+      auto* cache = new (std::nothrow) RealTimeStreamCache(wide, outer, &hr);
+      if (!cache)
+        return E_OUTOFMEMORY;
+      IUnknown* own = cache->GetNonDelegatingUnknown();
+      own->AddRef();
+      if (FAILED(hr)) {
+        own->Release();
+        return hr;
+      }
+      *inner = own;
+      return S_OK;
     }
     // A folder has no size to ask for.
     if (S_ISDIR(st.st_mode))

@@ -1,0 +1,282 @@
+#include "kestrel/media/net/http_header.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kestrel/media/net/net_log.h"
+#include "kestrel/media/net/net_text.h"
+
+namespace {
+
+// Where |needle| first occurs in the |length| bytes of |haystack|, or null.
+const char* FindBytes(const char* haystack,
+                      int32_t length,
+                      const char* needle) {
+  const size_t needle_length = strlen(needle);
+  if (length < static_cast<int32_t>(needle_length))
+    return nullptr;
+  return static_cast<const char*>(
+      memmem(haystack, static_cast<size_t>(length), needle, needle_length));
+}
+
+char* CopyRange(const char* begin, const char* end) {
+  const size_t length = static_cast<size_t>(end - begin);
+  char* copy = static_cast<char*>(net_calloc(length + 1));
+  if (copy)
+    memcpy(copy, begin, length);
+  return copy;
+}
+
+const char* FindFieldFrom(http_header* header, int32_t from) {
+  const size_t name_length = strlen(header->search_name);
+  for (int32_t i = from; i < header->field_count; ++i) {
+    const char* field = header->fields[i];
+    const char* colon = strchr(field, ':');
+    if (!colon)
+      break;  // A line without a colon ends the search.
+    const size_t field_name_length = static_cast<size_t>(colon - field);
+    if (field_name_length == name_length &&
+        strncasecmp(field, header->search_name, name_length) == 0) {
+      header->search_cursor = i + 1;
+      const char* value = colon + 1;
+      while (*value == ' ' || *value == '\t')
+        ++value;
+      return value;
+    }
+  }
+  header->search_cursor = header->field_count;
+  return nullptr;
+}
+
+}  // namespace
+
+http_header* new_http_header() {
+  http_header* header = new (std::nothrow) http_header();
+  if (header)
+    header->buffer = static_cast<char*>(net_calloc(1));
+  if (header && !header->buffer) {
+    delete header;
+    return nullptr;
+  }
+  return header;
+}
+
+void free_http_header(http_header* header) {
+  if (!header)
+    return;
+  free(header->protocol);
+  free(header->method);
+  free(header->target);
+  free(header->reason);
+  for (int32_t i = 0; i < header->field_count; ++i)
+    free(header->fields[i]);
+  free(header->fields);
+  free(header->search_name);
+  free(header->buffer);
+  delete header;
+}
+
+void http_add_field(http_header* header, const char* line) {
+  if (!header || !line)
+    return;
+  char* copy = net_strdup(line);
+  if (!copy)
+    return;
+  char** grown = static_cast<char**>(
+      realloc(header->fields,
+              sizeof(char*) * static_cast<size_t>(header->field_count + 1)));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    free(copy);
+    return;
+  }
+  header->fields = grown;
+  header->fields[header->field_count++] = copy;
+}
+
+void http_set_target(http_header* header, const char* text) {
+  char* escaped = url_escape(text);
+  free(header->target);
+  header->target = escaped;
+}
+
+void http_set_method(http_header* header, const char* method) {
+  net_set_text(&header->method, method);
+}
+
+char* http_build_request(http_header* header) {
+  std::string request;
+  char line[64];
+  request += header->method ? header->method : "GET";
+  request += ' ';
+  request += header->target && *header->target ? header->target : "/";
+  snprintf(line, sizeof(line), " HTTP/1.%d\r\n", header->minor_version);
+  request += line;
+  for (int32_t i = 0; i < header->field_count; ++i) {
+    request += header->fields[i];
+    request += "\r\n";
+  }
+  request += "\r\n";
+  char* buffer = static_cast<char*>(net_calloc(request.size() + 1));
+  if (!buffer)
+    return nullptr;
+  memcpy(buffer, request.data(), request.size());
+  free(header->buffer);
+  header->buffer = buffer;
+  header->buffer_length = static_cast<int32_t>(request.size());
+  return buffer;
+}
+
+bool http_append_bytes(http_header* header, const char* bytes, int32_t length) {
+  if (length <= 0)
+    return true;
+  char* grown = static_cast<char*>(
+      realloc(header->buffer, static_cast<size_t>(header->buffer_length) +
+                                  static_cast<size_t>(length) + 1));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    return false;
+  }
+  memcpy(grown + header->buffer_length, bytes, static_cast<size_t>(length));
+  header->buffer = grown;
+  header->buffer_length += length;
+  header->buffer[header->buffer_length] = '\0';
+  return true;
+}
+
+bool http_header_complete(const http_header* header) {
+  return FindBytes(header->buffer, header->buffer_length, "\r\n\r\n") ||
+         FindBytes(header->buffer, header->buffer_length, "\n\n");
+}
+
+int http_parse_header(http_header* header) {
+  if (!header || !header->buffer)
+    return -1;
+  if (header->parsed)
+    return 0;
+  const char* buffer = header->buffer;
+  const char* end_of_buffer = buffer + header->buffer_length;
+  const char* header_end = FindBytes(buffer, header->buffer_length, "\r\n\r\n");
+  int32_t end_length = 4;
+  if (!header_end) {
+    header_end = FindBytes(buffer, header->buffer_length, "\n\n");
+    end_length = 2;
+  }
+  // Everything the parser looks at lies inside the header, so the first
+  // line and its fields never run into body bytes.
+  const char* limit = header_end ? header_end + end_length : end_of_buffer;
+  const char* space = static_cast<const char*>(
+      memchr(buffer, ' ', static_cast<size_t>(limit - buffer)));
+  if (!space) {
+    print_message(MSGL_ERROR, "Malformed answer : No %%20 separator\n");
+    return -1;
+  }
+  free(header->protocol);
+  header->protocol = CopyRange(buffer, space);
+  if (!header->protocol)
+    return -1;
+  if (strncasecmp(header->protocol, "HTTP", 4) == 0) {
+    if (strlen(header->protocol) < 5 ||
+        sscanf(header->protocol + 5, "1.%d", &header->minor_version) != 1) {
+      print_message(MSGL_ERROR,
+                    "Malformed answer: http minor version unsepcified\n");
+    }
+  }
+  const char* number = space + 1;
+  if (number >= limit || *number < '0' || *number > '9') {
+    print_message(MSGL_ERROR, "Malformed answer : No http status code!!\n");
+    return -1;
+  }
+  long code = 0;
+  while (number < limit && *number >= '0' && *number <= '9' && code < 100000) {
+    code = code * 10 + (*number - '0');
+    ++number;
+  }
+  header->status_code = static_cast<int32_t>(code);
+  const char* line_end = nullptr;
+  for (const char* c = space; c < limit; ++c) {
+    if (*c == '\r' || *c == '\n') {
+      line_end = c;
+      break;
+    }
+  }
+  if (!line_end) {
+    print_message(MSGL_ERROR,
+                  "Malformed answer : unable to get reason_phrase\n");
+    return -1;
+  }
+  const char* reason = space + 5 < line_end ? space + 5 : line_end;
+  free(header->reason);
+  header->reason = CopyRange(reason, line_end);
+  if (!header_end) {
+    print_message(MSGL_ERROR, "Header may be incomplete!\n");
+    return -1;
+  }
+  // Fields: the lines after the status line, up to the first empty one.
+  const char* cursor = line_end;
+  if (*cursor == '\r' && cursor + 1 < limit && cursor[1] == '\n')
+    cursor += 2;
+  else
+    ++cursor;
+  while (cursor < header_end) {
+    const char* field_end = cursor;
+    while (field_end < header_end && *field_end != '\r' && *field_end != '\n')
+      ++field_end;
+    if (field_end == cursor)
+      break;
+    char* field = CopyRange(cursor, field_end);
+    if (!field)
+      return -1;
+    http_add_field(header, field);
+    free(field);
+    cursor = field_end;
+    if (cursor < header_end && *cursor == '\r' && cursor + 1 < header_end &&
+        cursor[1] == '\n') {
+      cursor += 2;
+    } else if (cursor < header_end) {
+      ++cursor;
+    }
+  }
+  header->body = const_cast<char*>(header_end) + end_length;
+  header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
+  header->parsed = 1;
+  return 0;
+}
+
+const char* http_get_field(http_header* header, const char* name) {
+  if (!header || !name)
+    return nullptr;
+  net_set_text(&header->search_name, name);
+  if (!header->search_name)
+    return nullptr;
+  return FindFieldFrom(header, 0);
+}
+
+const char* http_next_field(http_header* header) {
+  if (!header || !header->search_name)
+    return nullptr;
+  return FindFieldFrom(header, header->search_cursor);
+}
+
+bool http_add_basic_auth(http_header* header,
+                         const char* user,
+                         const char* password) {
+  const std::string credentials =
+      std::string(user ? user : "") + ":" + (password ? password : "");
+  std::vector<char> encoded(credentials.size() / 3 * 4 + 8);
+  if (base64_encode(reinterpret_cast<const unsigned char*>(credentials.data()),
+                    credentials.size(), encoded.data(), encoded.size()) < 0) {
+    print_message(MSGL_ERROR, "Base64 output overflow!!\n");
+    return false;
+  }
+  const std::string line =
+      std::string("Authorization: Basic ") + encoded.data();
+  http_add_field(header, line.c_str());
+  return true;
+}

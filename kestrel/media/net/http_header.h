@@ -1,0 +1,56 @@
+// HTTP messages of the network stream engine: a request built field by field
+// and serialised, and a response parsed from the bytes a server sent.
+
+#ifndef KESTREL_MEDIA_NET_HTTP_HEADER_H_
+#define KESTREL_MEDIA_NET_HTTP_HEADER_H_
+
+#include <stdint.h>
+
+// A response header larger than this is refused instead of growing without
+// end.
+constexpr int32_t kMaxHttpHeaderSize = 64 * 1024;
+
+struct http_header {
+  char* protocol;
+  char* method;
+  char* target;
+  int32_t status_code;
+  char* reason;
+  int32_t minor_version;
+  char** fields;
+  int32_t field_count;
+  char* search_name;
+  int32_t search_cursor;
+  char* body;  // Points into |buffer|.
+  int32_t body_length;
+  char* buffer;  // Always zero-terminated past |buffer_length|.
+  int32_t buffer_length;
+  int32_t parsed;
+};
+
+http_header* new_http_header();
+void free_http_header(http_header* header);
+
+void http_add_field(http_header* header, const char* line);
+// Escapes |text| as an address.
+void http_set_target(http_header* header, const char* text);
+void http_set_method(http_header* header, const char* method);
+// Serialises the request into the buffer; the buffer, or null.
+char* http_build_request(http_header* header);
+// Appends received bytes to the response buffer; false when out of memory.
+bool http_append_bytes(http_header* header, const char* bytes, int32_t length);
+// True when the buffer holds the blank line that ends a header.
+bool http_header_complete(const http_header* header);
+// Parses the buffer once: 0 on success, -1 on a malformed response.
+int http_parse_header(http_header* header);
+// The value of the first field named |name| (case-insensitive), blanks
+// after the colon skipped; null when none. http_next_field continues after
+// the previous match of the same name.
+const char* http_get_field(http_header* header, const char* name);
+const char* http_next_field(http_header* header);
+// "Authorization: Basic " with user ":" password; false on overflow.
+bool http_add_basic_auth(http_header* header,
+                         const char* user,
+                         const char* password);
+
+#endif  // KESTREL_MEDIA_NET_HTTP_HEADER_H_

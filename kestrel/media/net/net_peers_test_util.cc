@@ -1,0 +1,243 @@
+#include "kestrel/media/net/net_peers_test_util.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace net_test {
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return address;
+}
+
+bool Accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(port);
+  const bool ok =
+      connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(s);
+  return ok;
+}
+
+}  // namespace
+
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(0);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+bool HaveProgram(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ChildServer::~ChildServer() {
+  Stop();
+}
+
+bool ChildServer::Start(const std::vector<std::string>& argv, int port) {
+  port_ = port;
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Quiet servers: their output is not the test's.
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  if (pid_ < 0)
+    return false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Accepts(port))
+      return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    usleep(20 * 1000);
+  }
+  Stop();
+  return false;
+}
+
+void ChildServer::Stop() {
+  if (pid_ <= 0)
+    return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+bool StartWebServer(ChildServer* server,
+                    const std::string& root,
+                    const std::string& work_folder) {
+  const int port = FreePort();
+  const std::string users = work_folder + "/nginx.users";
+  WriteFileBytes(users, "listener:{PLAIN}secret\n");
+  std::ostringstream config;
+  config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+         << "pid " << work_folder << "/nginx.pid;\n"
+         << "error_log " << work_folder << "/nginx-error.log;\n"
+         << "events { worker_connections 64; }\n"
+         << "http {\n  access_log off;\n";
+  for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    config << "  " << kind << "_temp_path " << work_folder << "/nginx-" << kind
+           << ";\n";
+  config << "  types { audio/mpeg mp3; video/x-ms-asf asx; }\n"
+         << "  default_type application/octet-stream;\n"
+         << "  server {\n    listen 127.0.0.1:" << port << ";\n"
+         << "    root " << root << ";\n"
+         << "    location /private/ { auth_basic \"Qirvo\"; "
+         << "auth_basic_user_file " << users << "; }\n"
+         << "  }\n}\n";
+  const std::string config_path = work_folder + "/nginx.conf";
+  WriteFileBytes(config_path, config.str());
+  return server->Start(
+      {"/usr/sbin/nginx", "-e", work_folder + "/nginx-error.log", "-p",
+       work_folder, "-c", config_path},
+      port);
+}
+
+bool StartFtpServer(ChildServer* server,
+                    const std::string& root,
+                    const std::string& work_folder) {
+  const int port = FreePort();
+  const std::string empty = work_folder + "/vsftpd-empty";
+  mkdir(empty.c_str(), 0755);
+  std::ostringstream config;
+  config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+         << "listen_port=" << port << "\n"
+         << "anonymous_enable=YES\nno_anon_password=YES\nlocal_enable=NO\n"
+         << "anon_root=" << root << "\n"
+         << "write_enable=NO\nseccomp_sandbox=NO\n"
+         << "secure_chroot_dir=" << empty << "\n"
+         << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+         << "background=NO\nxferlog_enable=NO\nuse_localtime=NO\n"
+         << "allow_anon_ssl=NO\nssl_enable=NO\n";
+  const std::string config_path = work_folder + "/vsftpd.conf";
+  WriteFileBytes(config_path, config.str());
+  chmod(config_path.c_str(), 0600);
+  return server->Start({"/usr/sbin/vsftpd", config_path}, port);
+}
+
+bool StartSocksProxy(ChildServer* server,
+                     const std::string& user,
+                     const std::string& password) {
+  const int port = FreePort();
+  std::vector<std::string> argv = {"/usr/bin/microsocks", "-i", "127.0.0.1",
+                                   "-p", std::to_string(port)};
+  if (!user.empty()) {
+    argv.insert(argv.end(), {"-u", user, "-P", password});
+  }
+  return server->Start(argv, port);
+}
+
+bool StartHttpProxy(ChildServer* server, const std::string& work_folder) {
+  const int port = FreePort();
+  std::ostringstream config;
+  config << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\n"
+         << "MaxClients 20\nAllow 127.0.0.1\nLogLevel Critical\n"
+         << "DisableViaHeader Yes\n";
+  const std::string config_path = work_folder + "/tinyproxy.conf";
+  WriteFileBytes(config_path, config.str());
+  return server->Start({"/usr/bin/tinyproxy", "-d", "-c", config_path}, port);
+}
+
+ScriptedPeer::ScriptedPeer(Handler handler) : handler_(std::move(handler)) {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(0);
+  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  listen(listener_, 8);
+  socklen_t length = sizeof(address);
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this]() { Run(); });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+  stopping_ = true;
+  shutdown(listener_, SHUT_RDWR);
+  thread_.join();
+  close(listener_);
+}
+
+void ScriptedPeer::Run() {
+  while (!stopping_) {
+    pollfd wait = {listener_, POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0)
+      continue;
+    const int s = accept(listener_, nullptr, nullptr);
+    if (s < 0)
+      continue;
+    const int index = connections_++;
+    handler_(s, index);
+    close(s);
+  }
+}
+
+std::string ReceiveUntil(int socket, const std::string& terminator) {
+  std::string received;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (received.find(terminator) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd wait = {socket, POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0)
+      continue;
+    char buffer[4096];
+    const ssize_t n = recv(socket, buffer, sizeof(buffer), 0);
+    if (n <= 0)
+      break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  return received;
+}
+
+void SendText(int socket, const std::string& text) {
+  send(socket, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+}  // namespace net_test

@@ -1,0 +1,94 @@
+// Peers for the network stream tests, all on loopback ports: real servers
+// from the system's packages started as child processes (a web server, an
+// FTP server, a SOCKS5 proxy, an HTTP proxy), and a scripted peer whose
+// handler answers each connection as a test needs.
+
+#ifndef KESTREL_MEDIA_NET_NET_PEERS_TEST_UTIL_H_
+#define KESTREL_MEDIA_NET_NET_PEERS_TEST_UTIL_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace net_test {
+
+// A port nobody listens on at the moment.
+int FreePort();
+// True when |path| exists and can be run.
+bool HaveProgram(const std::string& path);
+// The whole of |path|, or empty.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A server process; stopped (and waited for) when the object goes.
+class ChildServer {
+ public:
+  ChildServer() = default;
+  ~ChildServer();
+  ChildServer(const ChildServer&) = delete;
+  ChildServer& operator=(const ChildServer&) = delete;
+
+  // Runs |argv| and waits up to 10 s until |port| accepts connections.
+  bool Start(const std::vector<std::string>& argv, int port);
+  void Stop();
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// nginx serving |root| on a free port; "/private/" asks for Basic
+// authorisation (user "listener", password "secret", realm "Qirvo").
+bool StartWebServer(ChildServer* server,
+                    const std::string& root,
+                    const std::string& work_folder);
+// vsftpd with anonymous downloads from |root| (which must not be writable
+// by others) on a free port.
+bool StartFtpServer(ChildServer* server,
+                    const std::string& root,
+                    const std::string& work_folder);
+// microsocks; with a user, only that user and password get through.
+bool StartSocksProxy(ChildServer* server,
+                     const std::string& user,
+                     const std::string& password);
+// tinyproxy for plain proxying and CONNECT to any port.
+bool StartHttpProxy(ChildServer* server, const std::string& work_folder);
+
+// Answers connections on a free loopback port on its own thread: each
+// accepted socket goes to the handler, which closes it. Stops accepting and
+// joins when the object goes.
+class ScriptedPeer {
+ public:
+  using Handler = std::function<void(int socket, int connection_index)>;
+  explicit ScriptedPeer(Handler handler);
+  ~ScriptedPeer();
+  ScriptedPeer(const ScriptedPeer&) = delete;
+  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  void Run();
+
+  Handler handler_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// Reads from |socket| until |terminator| has arrived (or the peer closes or
+// 5 s pass): everything read.
+std::string ReceiveUntil(int socket, const std::string& terminator);
+void SendText(int socket, const std::string& text);
+
+}  // namespace net_test
+
+#endif  // KESTREL_MEDIA_NET_NET_PEERS_TEST_UTIL_H_

@@ -1,0 +1,116 @@
+#include "kestrel/media/net/net_stream.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <new>
+
+#include "kestrel/media/net/ftp_stream.h"
+#include "kestrel/media/net/http_stream.h"
+#include "kestrel/media/net/net_log.h"
+#include "kestrel/media/net/net_text.h"
+#include "platform/winsock.h"
+
+stream_options* new_stream_options() {
+  return new (std::nothrow) stream_options();
+}
+
+void free_stream_options(stream_options* options) {
+  if (!options)
+    return;
+  free(options->speed);
+  free(options->time_range);
+  free(options->byte_range);
+  free(options->http_proxy);
+  free(options->socks_proxy);
+  free(options->default_user);
+  free(options->default_password);
+  delete options;
+}
+
+net_stream* new_net_stream_base(parsed_url* url, stream_options* options) {
+  net_stream* stream = new (std::nothrow) net_stream();
+  if (!stream)
+    return nullptr;
+  stream->server = new_server_info();
+  stream->connection = new_conn_buffer(kStreamBufferSize);
+  stream->control = new (std::nothrow) stream_ctrl();
+  stream->resume = new (std::nothrow) resume_info();
+  if (stream->control) {
+    stream->control->buffer = static_cast<char*>(net_calloc(kStreamBufferSize));
+    stream->control->buffer_size = kStreamBufferSize;
+  }
+  stream->url = url;
+  stream->options = options;
+  if (!stream->server || !stream->connection || !stream->control ||
+      !stream->control->buffer || !stream->resume) {
+    free_net_stream_base(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
+void free_net_stream_base(net_stream* stream) {
+  if (!stream)
+    return;
+  free_server_info(stream->server);
+  free_conn_buffer(stream->connection);
+  if (stream->control) {
+    free(stream->control->buffer);
+    free(stream->control->redirect_location);
+    delete stream->control;
+  }
+  delete stream->resume;
+  free(stream->local_file);
+  delete stream;
+}
+
+net_stream* new_net_stream(parsed_url* url, stream_options* options) {
+  if (!url || !options)
+    return nullptr;
+  switch (options->protocol) {
+    case PROTOCOL_HTTP:
+      return new_http_stream(url, options);
+    case PROTOCOL_FTP:
+      return new_ftp_stream(url, options);
+    default:
+      // MMS and RTSP are not built into this core.
+      print_message(MSGL_ERROR, "protocol [ %s:// ] not supported\n",
+                    url->scheme ? url->scheme : "");
+      return nullptr;
+  }
+}
+
+void net_stream_abort(net_stream* stream) {
+  if (!stream || !stream->connection)
+    return;
+  stream->connection->aborted = true;
+  const int s = stream->connection->socket;
+  // Closing here could hand the number to another open while the stream's
+  // thread still uses it, and would not wake a blocked receive; shutting
+  // down wakes it, and the close operation closes later.
+  if (s > 0)
+    shutdown(s, SHUT_RDWR);
+}
+
+const char* check_byte_range(const char* range, const char* digits_message) {
+  const char* hyphen = strchr(range, '-');
+  if (!hyphen)
+    return "must use '-' to tell range";
+  for (const char* c = range; *c; ++c) {
+    if (c != hyphen && (*c < '0' || *c > '9'))
+      return digits_message;
+  }
+  return nullptr;
+}
+
+int64_t get_filesize(const char* path) {
+  struct stat status;
+  if (!path || stat(path, &status) != 0) {
+    print_message(MSGL_ERROR, "get_filesize %s: stat() error\n",
+                  path ? path : "");
+    return -1;
+  }
+  return static_cast<int64_t>(status.st_size);
+}
