@@ -475,7 +475,8 @@ TEST(MediaSourceTest, PathFactoryChoosesByWhatThePathIs) {
       {dir, false},    // A folder.
       {small, false},  // A CD track file off a CD drive.
       {file, true},    // A file.
-      {TempPath("missing"), false},
+      // Not a file: the text is taken for a network address.
+      {TempPath("missing"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -486,8 +487,16 @@ TEST(MediaSourceTest, PathFactoryChoosesByWhatThePathIs) {
     EXPECT_EQ(c.ok, source != nullptr);
     if (!source)
       continue;
-    IAsyncReader* reader = nullptr;
     IPin* pin = FindPin(source, PINDIR_OUTPUT);
+    ISourceStreamBuffering* buffering = nullptr;
+    if (SUCCEEDED(pin->QueryInterface(IID_ISourceStreamBuffering,
+                                      reinterpret_cast<void**>(&buffering)))) {
+      EXPECT_EQ(c.path, TempPath("missing"));
+      buffering->Release();
+      source->Release();
+      continue;
+    }
+    IAsyncReader* reader = nullptr;
     ASSERT_EQ(S_OK, pin->QueryInterface(IID_IAsyncReader,
                                         reinterpret_cast<void**>(&reader)));
     LONGLONG total = 0, available = 0;

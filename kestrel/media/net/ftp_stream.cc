@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <new>
 #include <random>
@@ -19,6 +20,7 @@ constexpr int32_t kReplyReadStep = 1024;
 constexpr char kAnonymousPassword[] = "listener@qirvo.net";
 constexpr int kActivePortFirst = 49152;
 constexpr int kActivePortLast = 65534;
+constexpr int kListenAttempts = 8;
 
 ftp_record* Record(net_stream* stream) {
   return static_cast<ftp_record*>(stream->control->protocol_record);
@@ -122,10 +124,23 @@ bool OpenActive(net_stream* stream, ftp_reply* reply) {
   ftp_record* record = Record(stream);
   sockaddr_storage local;
   const int family = LocalFamily(record->control_socket, &local);
-  std::minstd_rand random(static_cast<unsigned>(time(nullptr)));
-  const int port =
-      kActivePortFirst +
-      static_cast<int>(random() % (kActivePortLast - kActivePortFirst + 1));
+  // The time alone would give streams started in the same second the same
+  // port, and a port in use would fail the start: mix in the process and
+  // try a few.
+  std::minstd_rand random(static_cast<unsigned>(time(nullptr)) ^
+                          static_cast<unsigned>(getpid()) ^
+                          static_cast<unsigned>(record->control_socket));
+  int port = 0;
+  for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
+    port =
+        kActivePortFirst +
+        static_cast<int>(random() % (kActivePortLast - kActivePortFirst + 1));
+    if (family != AF_INET && family != AF_INET6)
+      break;
+    record->listening_socket = listen_tcp(family, port);
+    if (record->listening_socket >= 0)
+      break;
+  }
   char command[128];
   if (family == AF_INET) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(
@@ -142,7 +157,6 @@ bool OpenActive(net_stream* stream, ftp_reply* reply) {
       print_message(MSGL_ERROR, "unknown protocol family: %d\n", family);
     return false;
   }
-  record->listening_socket = listen_tcp(family, port);
   if (record->listening_socket < 0)
     return false;
   return IsPositive(Command(stream, command, reply));
