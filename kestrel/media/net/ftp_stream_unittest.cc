@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -180,7 +181,7 @@ std::string ReadCommand(int s) {
 // connection the client asks for.
 TEST(FtpScriptedTest, FallsBackToActiveModeWithoutSizeSupport) {
   std::string commands;
-  ScriptedPeer peer([&commands](int s, int) {
+  auto peer = std::make_unique<ScriptedPeer>([&commands](int s, int) {
     net_test::SendText(s,
                        "220-Welcome\r\nsecond line without a code\r\n"
                        "220 Ready\r\n");
@@ -226,7 +227,9 @@ TEST(FtpScriptedTest, FallsBackToActiveModeWithoutSizeSupport) {
     }
   });
   const Fetched fetched =
-      Fetch("ftp://127.0.0.1:" + std::to_string(peer.port()) + "/dir/a.mp3");
+      Fetch("ftp://127.0.0.1:" + std::to_string(peer->port()) + "/dir/a.mp3");
+  // The peer has read every command once its thread is done.
+  peer.reset();
   ASSERT_EQ(1, fetched.started) << fetched.log;
   EXPECT_EQ(0, fetched.file_size);
   EXPECT_EQ("the file's bytes", fetched.body);
