@@ -481,6 +481,9 @@ class LoggingControl : public Control {
                      WPARAM wparam,
                      LPARAM lparam,
                      LRESULT* result) override {
+    if (message == UIM_MOUSEENTER || message == UIM_MOUSELEAVE)
+      log_->push_back(name_ +
+                      (message == UIM_MOUSEENTER ? " enter" : " leave"));
     if (message == WM_SETFOCUS)
       log_->push_back(name_ + " focus");
     else if (message == WM_KILLFOCUS)
@@ -529,6 +532,9 @@ class InputWindow : public WindowContainer {
       log_->push_back(name_ + " press");
     else if (message == WM_MOUSEWHEEL)
       log_->push_back(name_ + " wheel");
+    else if (message == UIM_MOUSEENTER || message == UIM_MOUSELEAVE)
+      log_->push_back(name_ +
+                      (message == UIM_MOUSEENTER ? " enter" : " leave"));
     return WindowContainer::HandleMessage(message, wparam, lparam, result);
   }
 
@@ -615,28 +621,39 @@ TEST_F(InputRoutingTest, EscapeClicksTheCancelControlUnlessTheFocusWantsIt) {
 }
 
 TEST_F(InputRoutingTest, PressesFollowEnablingAndTheReleaseFollowsThePress) {
+  // Only presses and releases count here, not hover.
+  auto presses = [this] {
+    std::vector<std::string> kept;
+    for (const std::string& entry : log_) {
+      if (entry.find("press") != std::string::npos ||
+          entry.find("release") != std::string::npos) {
+        kept.push_back(entry);
+      }
+    }
+    return kept;
+  };
   controls_[0]->set_capture_on_press(false);
   log_.clear();
   // A release over another control goes to the pressed one.
   Send(WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
   Send(WM_LBUTTONUP, 0, 140, 20);
-  EXPECT_EQ((std::vector<std::string>{"a press", "a release"}), log_);
+  EXPECT_EQ((std::vector<std::string>{"a press", "a release"}), presses());
 
   // A press on a disabled control reaches neither it nor the window.
   controls_[1]->SetEnabled(false);
   log_.clear();
   Send(WM_LBUTTONDOWN, MK_LBUTTON, 80, 20);
-  EXPECT_EQ(std::vector<std::string>{}, log_);
+  EXPECT_EQ(std::vector<std::string>{}, presses());
   // Unless a control holds the capture.
   window_.SetCaptureControl(controls_[2]);
   Send(WM_LBUTTONDOWN, MK_LBUTTON, 80, 20);
   window_.SetCaptureControl(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"c press"}), log_);
+  EXPECT_EQ((std::vector<std::string>{"c press"}), presses());
 
   // A press on the bare window reaches the window's handler.
   log_.clear();
   Send(WM_LBUTTONDOWN, MK_LBUTTON, 250, 150);
-  EXPECT_EQ((std::vector<std::string>{"window press"}), log_);
+  EXPECT_EQ((std::vector<std::string>{"window press"}), presses());
 }
 
 TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
@@ -653,6 +670,18 @@ TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
   Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 350, 250);
   EXPECT_EQ((std::vector<std::string>{"other wheel", "window wheel"}), log_);
   DestroyWindow(other.GetHwnd());
+}
+
+TEST_F(InputRoutingTest, HoverEntersAndLeavesEachControlOnce) {
+  log_.clear();
+  Send(WM_MOUSEMOVE, 0, 20, 20);    // onto a
+  Send(WM_MOUSEMOVE, 0, 25, 20);    // still on a
+  Send(WM_MOUSEMOVE, 0, 80, 20);    // onto b
+  Send(WM_MOUSEMOVE, 0, 250, 150);  // back on the bare window
+  Send(WM_MOUSELEAVE, 0);
+  EXPECT_EQ((std::vector<std::string>{"window enter", "a enter", "a leave",
+                                      "b enter", "b leave", "window leave"}),
+            log_);
 }
 
 }  // namespace
