@@ -235,6 +235,20 @@ TEST_F(CacheOverHttpTest, ReadsAndSeeksWaitForBytesUntilAFlush) {
   EXPECT_FALSE(at_end);
 }
 
+TEST_F(CacheOverHttpTest, ServerClosingWithoutALengthEndsTheStream) {
+  ScriptedPeer closing([](int s, int) {
+    net_test::ReceiveUntil(s, "\r\n\r\n");
+    net_test::SendText(s, "HTTP/1.0 200 OK\r\n\r\nwhole body");
+  });
+  CacheHolder cache("http://127.0.0.1:" + std::to_string(closing.port()) +
+                    "/a");
+  EXPECT_EQ("whole body", cache.ReadAll(10));
+  ASSERT_TRUE(cache.WaitUntilStopped());
+  bool at_end = false;
+  cache->IsEndOfStream(&at_end);
+  EXPECT_TRUE(at_end);
+}
+
 TEST_F(CacheOverHttpTest, FollowsRedirectsAndMetafiles) {
   const std::string target = Url("/song.mp3");
   ScriptedPeer redirector([&target](int s, int index) {
