@@ -155,10 +155,17 @@ TEST_F(ModalLoopTest, TheDialogDisablesItsOwnerAndAnswersHowItClosed) {
       {"close sent from inside",
        [](HWND d) { PostMessageW(d, kSelfClose, 5, 0); }, 5},
   };
+  // Input for an unrelated top-level window keeps flowing.
+  TestWindow unrelated(&log_, "unrelated");
+  RECT unrelated_bounds = Rect(600, 100, 100, 100);
+  unrelated.SetBounds(&unrelated_bounds);
+  ASSERT_TRUE(unrelated.Create(nullptr));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     log_.clear();
     PostRecord(dialog_.GetHwnd());
+    PostMessageW(unrelated.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(10, 10));
     // A press on the disabled owner is dropped, one on the dialog is not.
     PostMessageW(main_.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
                  MAKELPARAM(10, 10));
@@ -166,13 +173,14 @@ TEST_F(ModalLoopTest, TheDialogDisablesItsOwnerAndAnswersHowItClosed) {
                  MAKELPARAM(10, 10));
     test.end(dialog_.GetHwnd());
     EXPECT_EQ(test.result, RunModal(&dialog_));
-    EXPECT_EQ(
-        (std::vector<std::string>{"dialog sees disabled", "dialog click"}),
-        log_);
+    EXPECT_EQ((std::vector<std::string>{"dialog sees disabled",
+                                        "unrelated click", "dialog click"}),
+              log_);
     EXPECT_TRUE(IsWindowEnabled(main_.GetHwnd()));
     EXPECT_FALSE(::IsWindowVisible(dialog_.GetHwnd()));
     EXPECT_EQ(nullptr, GetInnermostModalWindow());
   }
+  DestroyWindow(unrelated.GetHwnd());
 }
 
 TEST_F(ModalLoopTest, ADialogCentresOnItsOwner) {
