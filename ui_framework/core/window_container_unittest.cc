@@ -232,6 +232,54 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   EXPECT_FALSE(hint->IsShown());
 }
 
+// A control whose tip names the half under the mouse; the right half asks
+// for the delay again.
+class HalvesPanel : public Panel {
+ public:
+  HalvesPanel() : Panel(kPanel) {}
+  std::wstring GetTooltipText(int x, int y, bool* reset_delay) override {
+    bool right = x >= (GetBounds().right - GetBounds().left) / 2;
+    *reset_delay = right;
+    return right ? L"right" : L"left";
+  }
+};
+
+TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  HalvesPanel* body = new HalvesPanel;
+  body->set_element_name("Body");
+  window.AddChild(body);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+  auto tick_to = [](DWORD at) {
+    g_now = at;
+    if (Animator* current = Animator::Current())
+      SendMessageW(current->GetHwnd(), Animator::kTickMessage, 0, 0);
+  };
+
+  // The body spans 120..280 on the screen; its left half first.
+  ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
+  Pump();
+  tick_to(g_now + 800);
+  HintWindow* hint = HintWindow::Current();
+  ASSERT_NE(nullptr, hint);
+  ASSERT_TRUE(hint->IsShown());
+  EXPECT_EQ(L"left", hint->text());
+
+  // The right half resets: hidden, then shown only after the delay again.
+  ASSERT_TRUE(PlatformHeadlessMouseMove(250, 150));
+  Pump();
+  const DWORD moved = g_now;
+  EXPECT_FALSE(hint->IsShown());
+  tick_to(moved + 399);
+  EXPECT_FALSE(hint->IsShown());
+  tick_to(moved + 400);
+  EXPECT_TRUE(hint->IsShown());
+  EXPECT_EQ(L"right", hint->text());
+}
+
 // A window that records its life cycle.
 class RecordingWindow : public WindowContainer {
  public:
