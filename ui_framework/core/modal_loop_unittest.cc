@@ -248,6 +248,25 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
        [popup] { PostMessageW(popup, UIM_APPDEACTIVATED, 0, 0); },
        0,
        {}},
+      // Another window's activation ends it unless the cursor is over the
+      // opener there.
+      {"another window activated",
+       [this, popup] {
+         PlatformHeadlessMouseMove(120, 310);
+         PostMessageW(popup, UIM_WINDOWACTIVATED,
+                      reinterpret_cast<WPARAM>(&main_), 0);
+       },
+       0,
+       {}},
+      {"the opener's window activated",
+       [this, popup] {
+         PlatformHeadlessMouseMove(120, 120);
+         PostMessageW(popup, UIM_WINDOWACTIVATED,
+                      reinterpret_cast<WPARAM>(&main_), 0);
+         PlatformHeadlessKey(VK_ESCAPE, TRUE);
+       },
+       2,
+       {}},
       // The click closes the pop-up and still reaches what was clicked.
       {"click elsewhere",
        [] { PlatformHeadlessClick(120, 310, VK_LBUTTON); },
