@@ -1,8 +1,12 @@
 #include "platform/backend/window_backend.h"
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <memory>
 
 #include "platform/backend/headless/headless_window_backend.h"
+#include "platform/backend/x11/x11_window_backend.h"
 
 namespace platform {
 namespace backend {
@@ -12,7 +16,11 @@ namespace {
 std::atomic<WindowBackend*> g_testing_backend{nullptr};
 
 WindowBackend* ChooseBackend() {
-  // A display backend slots in here, taken when DISPLAY is set.
+  const char* display = getenv("DISPLAY");
+  if (display && *display) {
+    if (std::unique_ptr<X11WindowBackend> x11 = X11WindowBackend::Open(""))
+      return x11.release();
+  }
   return new HeadlessWindowBackend();
 }
 

@@ -1,6 +1,6 @@
 // The seam between the window code (platform/user) and what shows windows.
 // The headless backend keeps top-level windows on an in-memory screen that
-// tests read back; an X11 backend will map them onto windows of a display.
+// tests read back; the X11 backend maps them onto windows of a display.
 // Everything above this interface (classes, the tree, messages, focus,
 // timers) is shared by every backend.
 //
@@ -32,6 +32,14 @@ struct WindowPresentation {
   DWORD exstyle = 0;
 };
 
+// What the clipboard holds in the formats other programs share: text and a
+// list of files (paths).
+struct ClipboardOffer {
+  bool has_text = false;
+  std::wstring text;
+  std::vector<std::wstring> files;
+};
+
 // A monitor: its rectangle and work area, in screen coordinates.
 struct MonitorDescription {
   RECT monitor = {};
@@ -57,11 +65,20 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void ContentChanged(HWND hwnd) {}
   // The monitors, the primary first; never empty.
   virtual std::vector<MonitorDescription> Monitors() const;
+  // The layer made |hwnd| (a top-level window, or null) the active one.
+  virtual void WindowActivated(HWND hwnd) {}
+  // SetCursor changed the pointer's shape (null: none shown).
+  virtual void CursorChanged(HCURSOR cursor) {}
+  // The process's clipboard now holds |offer|: other programs get it from
+  // the backend until something else takes the clipboard.
+  virtual void ClipboardOffered(const ClipboardOffer& offer) {}
+  // What another program holds on the clipboard; false when none does,
+  // the process itself does, or it does not answer in time.
+  virtual bool ClipboardOfOthers(ClipboardOffer* offer) { return false; }
 };
 
-// The process's backend, chosen at the first call and kept: headless when
-// there is no DISPLAY, and for now always, since no display backend is
-// built yet.
+// The process's backend, chosen at the first call and kept: the X11 one
+// when DISPLAY names a display it can open, else the headless one.
 PLATFORM_EXPORT_FOR_TESTING WindowBackend& CurrentWindowBackend();
 
 // Puts |backend| (not owned) in the chosen one's place; null restores it.

@@ -380,9 +380,14 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
-  Hold hold(UserLock());
-  HCURSOR old = platform::user::Input().cursor_shape;
-  platform::user::Input().cursor_shape = hCursor;
+  HCURSOR old;
+  {
+    Hold hold(UserLock());
+    old = platform::user::Input().cursor_shape;
+    platform::user::Input().cursor_shape = hCursor;
+  }
+  if (old != hCursor)
+    platform::backend::CurrentWindowBackend().CursorChanged(hCursor);
   return old;
 }
 

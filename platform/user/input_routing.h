@@ -15,6 +15,9 @@ bool RouteMouseMove(int x, int y);
 bool RouteMouseButton(int vk, bool down);
 bool RouteMouseWheel(int delta, bool horizontal);
 bool RouteKey(UINT vk, bool down);
+// Text an input method committed (or a key the layer's layout does not
+// know typed): WM_CHAR per character to the focus window.
+bool RouteChars(const std::wstring& text);
 // Presses the keys that type |text| on the current layout.
 bool TypeText(const std::wstring& text);
 bool SetKeyboardLayout(const std::string& name);

@@ -345,6 +345,24 @@ bool RouteKey(UINT vk, bool down) {
   return PostInputAt(target, message, generic, lparam, pt) != FALSE;
 }
 
+bool RouteChars(const std::wstring& text) {
+  HWND target;
+  POINT pt;
+  {
+    Hold hold(UserLock());
+    InputState& input = Input();
+    target = input.focus ? input.focus : input.active;
+    pt = input.cursor;
+  }
+  if (!target)
+    return true;
+  for (wchar_t ch : text) {
+    if (!PostInputAt(target, WM_CHAR, static_cast<WPARAM>(ch), 1, pt))
+      return false;
+  }
+  return true;
+}
+
 bool SetKeyboardLayout(const std::string& name) {
   if (name == "us") {
     g_international.store(false);

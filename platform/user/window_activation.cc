@@ -62,6 +62,7 @@ void ActivateWindow(HWND hwnd, int how, bool raise) {
     input.active = hwnd;
     input.foreground = hwnd;
   }
+  backend::CurrentWindowBackend().WindowActivated(hwnd);
   if (old && LookupWindow(old)) {
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_ACTIVATE,

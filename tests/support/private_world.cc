@@ -81,6 +81,9 @@ std::string MakeWorld(std::string* shm_prefix) {
   // The runtime folder follows XDG_RUNTIME_DIR; an outside override would
   // share it with whoever set it.
   unsetenv("PLATFORM_RUNTIME_DIR");
+  // Windows stay on the headless screen; tests of the display backend
+  // start a display of their own.
+  unsetenv("DISPLAY");
   *shm_prefix = "qirvo-test-" + world.substr(world.size() - 6) + "-";
   Set("PLATFORM_SHM_PREFIX", *shm_prefix);
   Set(kPrivateWorldVariable, world);

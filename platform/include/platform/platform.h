@@ -5,6 +5,7 @@
 #ifndef PLATFORM_PLATFORM_H_
 #define PLATFORM_PLATFORM_H_
 
+#include "platform/clipboard.h"
 #include "platform/com.h"
 #include "platform/display.h"
 #include "platform/errors.h"

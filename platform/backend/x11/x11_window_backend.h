@@ -1,0 +1,81 @@
+// The backend on an X display: each top-level window of the layer is an X
+// window of the root, borderless (managed forms carry Motif hints without
+// decorations; popups, menus and hints are override-redirect), an owned
+// window transient for its owner, a top-most one _NET_WM_STATE_ABOVE, a
+// tool window kept off the taskbar. Paint results are composed per
+// top-level window and put on the display (through shared memory where the
+// server offers it); every window uses a 32-bit ARGB visual when the
+// server has one, so layered windows keep their alpha under a compositor
+// and, where none runs, are shaped to the pixels they cover. Window regions
+// are XShape bounding shapes.
+//
+// One thread reads the connection ("x11-events") and hands pointer, keys
+// and focus to the window code as the headless controls do. X11's headers
+// stay inside this folder's sources.
+//
+// The clipboard is the CLIPBOARD selection, owned by a hidden window:
+// UTF8_STRING for text, text/uri-list for files (no INCR transfers).
+//
+// Lock order: present_mutex_ before mutex_; selection_mutex_ alone; neither is
+// held while the window code is called, except that presenting composes the
+// window (which takes the GDI and window locks) under present_mutex_; the
+// window code never calls a backend under its locks.
+
+#ifndef PLATFORM_BACKEND_X11_X11_WINDOW_BACKEND_H_
+#define PLATFORM_BACKEND_X11_X11_WINDOW_BACKEND_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/window_backend.h"
+#include "platform/types.h"
+
+namespace platform {
+namespace backend {
+
+class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
+    : public WindowBackend {
+ public:
+  // Connects to |display_name| (empty: $DISPLAY); null when it cannot.
+  static std::unique_ptr<X11WindowBackend> Open(
+      const std::string& display_name);
+  ~X11WindowBackend() override;
+  X11WindowBackend(const X11WindowBackend&) = delete;
+  X11WindowBackend& operator=(const X11WindowBackend&) = delete;
+
+  const char* name() const override { return "x11"; }
+  void WindowCreated(const WindowPresentation& window) override;
+  void WindowDestroyed(HWND hwnd) override;
+  void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
+  void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+  void WindowChanged(const WindowPresentation& window) override;
+  void StackChanged(const std::vector<HWND>& topmost_first) override;
+  void ContentChanged(HWND hwnd) override;
+  std::vector<MonitorDescription> Monitors() const override;
+  void WindowActivated(HWND hwnd) override;
+  void CursorChanged(HCURSOR cursor) override;
+  void ClipboardOffered(const ClipboardOffer& offer) override;
+  bool ClipboardOfOthers(ClipboardOffer* offer) override;
+
+  // The X window showing |hwnd| (0: none).
+  unsigned long XWindowOf(HWND hwnd) const;
+  // Returns once the server has handled every request made so far and the
+  // event thread has handed on every event that reached it before.
+  void Sync();
+  // Whether a compositing manager runs (layered windows blend with what is
+  // below) and whether pixels travel through shared memory.
+  bool compositing() const;
+  bool shared_memory() const;
+
+ private:
+  struct State;
+  explicit X11WindowBackend(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_X11_X11_WINDOW_BACKEND_H_

@@ -1,0 +1,457 @@
+// The X11 backend on a virtual display of the test's own: windows shown
+// with the pixels painted into them, layered and shaped windows, the window
+// manager's hints, stacking, monitors, and a person's mouse and keys
+// injected with XTest arriving as the layer's messages.
+
+#include "platform/backend/x11/x11_window_backend.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/clipboard.h"
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/input.h"
+#include "platform/kernel.h"
+#include "platform/user/window_test_util.h"
+#include "platform/window_manager.h"
+#include "support/xvfb.h"
+
+// X11's headers after the layer's (their macros break other headers).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace platform {
+namespace backend {
+namespace {
+
+using user::RecordingWindows;
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+
+class X11BackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    xvfb_ =
+        test_support::Xvfb::Start(kScreenWidth, kScreenHeight, &why_).release();
+  }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!xvfb_)
+      GTEST_SKIP() << "no virtual display: " << why_;
+    backend_ = X11WindowBackend::Open(xvfb_->display());
+    ASSERT_TRUE(backend_);
+    SetWindowBackendForTesting(backend_.get());
+    peer_ = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_TRUE(peer_);
+    windows_ = std::make_unique<RecordingWindows>();
+  }
+
+  void TearDown() override {
+    windows_.reset();
+    if (peer_)
+      XCloseDisplay(peer_);
+    SetWindowBackendForTesting(nullptr);
+    backend_.reset();
+  }
+
+  // Fills the window's client area through its DC (shown at once).
+  static void Fill(HWND hwnd, const RECT& rect, COLORREF colour) {
+    HDC dc = GetDC(hwnd);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, dc);
+  }
+
+  // The display's pixel at a root point, 0xRRGGBB.
+  uint32_t Pixel(int x, int y) {
+    backend_->Sync();
+    XImage* image = XGetImage(peer_, DefaultRootWindow(peer_), x, y, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (!image)
+      return 0xDEADBEEF;
+    uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  // Pumps the test thread's messages until |done| holds (the backend's
+  // thread sends hit tests here) or five seconds pass.
+  bool PumpUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      RecordingWindows::Pump();
+      if (done())
+        return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    RecordingWindows::Pump();
+    return done();
+  }
+
+  bool Logged(UINT message) {
+    for (const user::Recorded& r : windows_->log()) {
+      if (r.message == message)
+        return true;
+    }
+    return false;
+  }
+
+  // An X property of |window| as 32-bit items.
+  std::vector<long> Property(unsigned long window, const char* name) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(peer_, window, XInternAtom(peer_, name, False), 0,
+                           64, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && format == 32) {
+      const long* values = reinterpret_cast<const long*>(data);
+      out.assign(values, values + items);
+    }
+    if (data)
+      XFree(data);
+    return out;
+  }
+
+  bool HasAtom(unsigned long window, const char* property, const char* atom) {
+    long wanted = static_cast<long>(XInternAtom(peer_, atom, False));
+    for (long value : Property(window, property)) {
+      if (value == wanted)
+        return true;
+    }
+    return false;
+  }
+
+  // Runs |command| (a shell line) against the test's display; its output.
+  std::string RunOnDisplay(const std::string& command) {
+    std::string line = "DISPLAY=" + xvfb_->display() + " " + command;
+    FILE* pipe = popen(line.c_str(), "r");
+    std::string out;
+    if (!pipe)
+      return out;
+    char buffer[256];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+      out.append(buffer, got);
+    pclose(pipe);
+    return out;
+  }
+
+  // xclip (the Debian package) takes the clipboard with |bytes| of |type|;
+  // returns once the server names another owner than |before|.
+  bool OtherClientCopies(const std::string& bytes, const char* type) {
+    Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
+    ::Window before = XGetSelectionOwner(peer_, clipboard);
+    std::string file = std::string(getenv("TMPDIR")) + "/copied";
+    FILE* out = fopen(file.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), out);
+    fclose(out);
+    RunOnDisplay(std::string("xclip -i -selection clipboard -t ") + type + " " +
+                 file + " >/dev/null 2>&1");
+    // xclip hands the selection to a process of its own in the background.
+    for (int i = 0; i < 500; ++i) {
+      ::Window now = XGetSelectionOwner(peer_, clipboard);
+      if (now && now != before)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  static bool HaveXclip() { return system("command -v xclip >/dev/null") == 0; }
+
+  static test_support::Xvfb* xvfb_;
+  static std::string why_;
+  std::unique_ptr<X11WindowBackend> backend_;
+  Display* peer_ = nullptr;
+  std::unique_ptr<RecordingWindows> windows_;
+};
+
+test_support::Xvfb* X11BackendTest::xvfb_ = nullptr;
+std::string X11BackendTest::why_;
+
+TEST_F(X11BackendTest, PaintedWindowShowsItsPixels) {
+  HWND hwnd =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 80, 300, 200});
+  ASSERT_TRUE(hwnd);
+  Fill(hwnd, {0, 0, 200, 120}, RGB(255, 0, 0));
+  Fill(hwnd, {50, 40, 100, 80}, RGB(0, 0, 255));
+  EXPECT_EQ(0xFF0000u, Pixel(110, 90));
+  EXPECT_EQ(0x0000FFu, Pixel(160, 130));
+  EXPECT_EQ(0xFF0000u, Pixel(299, 199));
+  EXPECT_NE(0xFF0000u, Pixel(300, 200));  // Just outside.
+
+  // Hidden, it leaves the screen; moved and shown, it shows its pixels
+  // again where it now is.
+  ShowWindow(hwnd, SW_HIDE);
+  EXPECT_NE(0xFF0000u, Pixel(110, 90));
+  SetWindowPos(hwnd, nullptr, 400, 300, 200, 120,
+               SWP_NOZORDER | SWP_SHOWWINDOW);
+  EXPECT_EQ(0xFF0000u, Pixel(410, 310));
+  EXPECT_EQ(0x0000FFu, Pixel(460, 350));
+}
+
+TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
+  // A green window below shows wherever the windows above leave a hole.
+  HWND below =
+      windows_->Create("below", WS_POPUP | WS_VISIBLE, 0, {0, 0, 400, 300});
+  Fill(below, {0, 0, 400, 300}, RGB(0, 255, 0));
+
+  HWND shaped =
+      windows_->Create("shaped", WS_POPUP | WS_VISIBLE, 0, {20, 20, 120, 120});
+  Fill(shaped, {0, 0, 100, 100}, RGB(255, 0, 0));
+  // Only the left half of the window remains.
+  SetWindowRgn(shaped, CreateRectRgn(0, 0, 50, 100), TRUE);
+  Fill(shaped, {0, 0, 100, 100}, RGB(255, 0, 0));
+
+  // A layered window whose right half is fully transparent.
+  HWND layered =
+      windows_->Create("layered", WS_POPUP, WS_EX_LAYERED, {200, 20, 300, 120});
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 100;
+  info.bmiHeader.biHeight = -100;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(dib && bits);
+  auto* px = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x)
+      px[y * 100 + x] = x < 50 ? 0xFF0000FFu : 0x00000000u;
+  }
+  HGDIOBJ old = SelectObject(mem, dib);
+  POINT origin = {0, 0};
+  SIZE size = {100, 100};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem,
+                                  &origin, 0, &blend, ULW_ALPHA));
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ShowWindow(layered, SW_SHOWNOACTIVATE);
+
+  struct Case {
+    const char* name;
+    int x, y;
+    uint32_t expected;
+  } const cases[] = {
+      {"inside the region", 30, 60, 0xFF0000},
+      {"cut off by the region", 100, 60, 0x00FF00},
+      {"opaque layered pixel", 210, 60, 0x0000FF},
+      {"transparent layered pixel", 280, 60, 0x00FF00},
+  };
+  ASSERT_FALSE(backend_->compositing());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, Pixel(c.x, c.y));
+  }
+
+  // Without a region the whole window shows again.
+  SetWindowRgn(shaped, nullptr, TRUE);
+  Fill(shaped, {0, 0, 100, 100}, RGB(255, 0, 0));
+  EXPECT_EQ(0xFF0000u, Pixel(100, 60));
+}
+
+TEST_F(X11BackendTest, WindowManagerHintsFollowTheStyles) {
+  HWND owner = windows_->Create("owner", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                                {10, 10, 210, 110});
+  HWND menu = windows_->Create("menu", WS_POPUP | WS_VISIBLE,
+                               WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                               {30, 30, 130, 90}, nullptr);
+  HWND owned = windows_->Create("owned", WS_POPUP | WS_SYSMENU, 0,
+                                {50, 50, 130, 90}, owner);
+  ASSERT_TRUE(owner && menu && owned);
+  ShowWindow(owned, SW_SHOWNOACTIVATE);
+  backend_->Sync();
+
+  auto override_redirect = [this](unsigned long id) {
+    XWindowAttributes a;
+    XGetWindowAttributes(peer_, id, &a);
+    return a.override_redirect != 0;
+  };
+  unsigned long owner_id = backend_->XWindowOf(owner);
+  unsigned long menu_id = backend_->XWindowOf(menu);
+  unsigned long owned_id = backend_->XWindowOf(owned);
+  ASSERT_TRUE(owner_id && menu_id && owned_id);
+
+  // A form is managed, without decorations.
+  EXPECT_FALSE(override_redirect(owner_id));
+  std::vector<long> motif = Property(owner_id, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_EQ(2, motif[0]);  // The decorations field counts...
+  EXPECT_EQ(0, motif[2]);  // ...and asks for none.
+  EXPECT_FALSE(HasAtom(owner_id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+  EXPECT_FALSE(
+      HasAtom(owner_id, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+
+  // A top-most tool popup is placed by the program, above the others and
+  // off the taskbar.
+  EXPECT_TRUE(override_redirect(menu_id));
+  EXPECT_TRUE(HasAtom(menu_id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+  EXPECT_TRUE(HasAtom(menu_id, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+
+  // An owned form is transient for its owner.
+  ::Window transient_for = 0;
+  ASSERT_TRUE(XGetTransientForHint(peer_, owned_id, &transient_for));
+  EXPECT_EQ(owner_id, transient_for);
+  EXPECT_FALSE(override_redirect(owned_id));
+}
+
+TEST_F(X11BackendTest, StackingFollowsTheLayersOrder) {
+  HWND first =
+      windows_->Create("first", WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 100});
+  HWND second =
+      windows_->Create("second", WS_POPUP | WS_VISIBLE, 0, {50, 50, 150, 150});
+  Fill(first, {0, 0, 100, 100}, RGB(255, 0, 0));
+  Fill(second, {0, 0, 100, 100}, RGB(0, 0, 255));
+  EXPECT_EQ(0x0000FFu, Pixel(75, 75));
+  SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(0xFF0000u, Pixel(75, 75));
+}
+
+TEST_F(X11BackendTest, MonitorsComeFromTheDisplay) {
+  std::vector<MonitorDescription> monitors = backend_->Monitors();
+  ASSERT_FALSE(monitors.empty());
+  RECT screen = {0, 0, kScreenWidth, kScreenHeight};
+  EXPECT_TRUE(EqualRect(&screen, &monitors[0].monitor));
+  EXPECT_TRUE(EqualRect(&screen, &monitors[0].work));
+  EXPECT_EQ(kScreenWidth, GetSystemMetrics(SM_CXSCREEN));
+}
+
+TEST_F(X11BackendTest, ClicksArriveAsMouseMessages) {
+  HWND hwnd =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  Fill(hwnd, {0, 0, 200, 150}, RGB(10, 20, 30));
+  backend_->Sync();
+  windows_->Watch(
+      {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_MOUSEWHEEL});
+  XTestFakeMotionEvent(peer_, -1, 140, 130, CurrentTime);
+  XTestFakeButtonEvent(peer_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(peer_, 1, False, CurrentTime);
+  XTestFakeButtonEvent(peer_, 3, True, CurrentTime);
+  XTestFakeButtonEvent(peer_, 4, True, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(PumpUntil([this] { return Logged(WM_MOUSEWHEEL); }));
+  std::vector<std::string> names = windows_->Names();
+  ASSERT_EQ(4u, names.size());
+  EXPECT_EQ("form:WM_LBUTTONDOWN", names[0]);
+  EXPECT_EQ("form:WM_LBUTTONUP", names[1]);
+  EXPECT_EQ("form:WM_RBUTTONDOWN", names[2]);
+  // Client coordinates of the point, the left button's flag on its press.
+  const user::Recorded& down = windows_->log()[0];
+  EXPECT_EQ(40, LOWORD(down.lparam));
+  EXPECT_EQ(30, HIWORD(down.lparam));
+  EXPECT_EQ(static_cast<WPARAM>(MK_LBUTTON), down.wparam);
+  EXPECT_EQ(WHEEL_DELTA, GET_WHEEL_DELTA_WPARAM(windows_->log()[3].wparam));
+  // The click activated the window.
+  EXPECT_EQ(hwnd, GetActiveWindow());
+  XTestFakeButtonEvent(peer_, 3, False, CurrentTime);
+  XTestFakeButtonEvent(peer_, 4, False, CurrentTime);
+  XSync(peer_, False);
+}
+
+TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 100, 300, 250});
+  SetFocus(hwnd);
+  backend_->Sync();
+  XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
+  windows_->Watch({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+  auto press = [this](KeySym keysym, bool down) {
+    XTestFakeKeyEvent(peer_, XKeysymToKeycode(peer_, keysym), down,
+                      CurrentTime);
+  };
+  press(XK_Shift_L, true);
+  press(XK_a, true);
+  press(XK_a, false);
+  press(XK_Shift_L, false);
+  press(XK_Return, true);
+  press(XK_Return, false);
+  XSync(peer_, False);
+  ASSERT_TRUE(PumpUntil([this] { return windows_->log().size() >= 8; }));
+  std::vector<std::string> expected = {
+      "form:WM_KEYDOWN", "form:WM_KEYDOWN", "form:WM_CHAR", "form:WM_KEYUP",
+      "form:WM_KEYUP",   "form:WM_KEYDOWN", "form:WM_CHAR", "form:WM_KEYUP"};
+  EXPECT_EQ(expected, windows_->Names());
+  const std::vector<user::Recorded>& log = windows_->log();
+  ASSERT_EQ(8u, log.size());
+  EXPECT_EQ(static_cast<WPARAM>(VK_SHIFT), log[0].wparam);
+  EXPECT_EQ(static_cast<WPARAM>('A'), log[1].wparam);
+  EXPECT_EQ(static_cast<WPARAM>(L'A'), log[2].wparam);
+  EXPECT_EQ(static_cast<WPARAM>(VK_RETURN), log[5].wparam);
+  EXPECT_EQ(static_cast<WPARAM>(L'\r'), log[6].wparam);
+}
+
+TEST_F(X11BackendTest, ClipboardCrossesToOtherPrograms) {
+  if (!HaveXclip())
+    GTEST_SKIP() << "xclip is not installed (Debian package xclip)";
+  // Text copied here is pasted by another program.
+  const std::wstring text = L"h\u00e9llo \u4e16\u754c";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+  memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(block);
+  ASSERT_TRUE(SetClipboardData(CF_UNICODETEXT, block));
+  ASSERT_TRUE(CloseClipboard());
+  EXPECT_EQ("h\xc3\xa9llo \xe4\xb8\x96\xe7\x95\x8c",
+            RunOnDisplay("xclip -o -selection clipboard -t UTF8_STRING"));
+  EXPECT_EQ("TARGETS\nUTF8_STRING\nSTRING\n",
+            RunOnDisplay("xclip -o -selection clipboard -t TARGETS"));
+
+  // Text another program copies is read here.
+  ASSERT_TRUE(
+      OtherClientCopies("pasted \xe9\x9f\xb3\xe4\xb9\x90", "UTF8_STRING"));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(L"pasted \u97f3\u4e50",
+            std::wstring(static_cast<const WCHAR*>(GlobalLock(got))));
+  GlobalUnlock(got);
+  ASSERT_TRUE(CloseClipboard());
+
+  // A file manager's copied files arrive as a file list.
+  ASSERT_TRUE(OtherClientCopies(
+      "# copied\r\nfile:///music/a%20b.mp3\r\nfile://localhost/m/"
+      "%E9%9F%B3.ogg\r\nhttp://example/x\r\n",
+      "text/uri-list"));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE drop = GetClipboardData(CF_HDROP);
+  ASSERT_TRUE(drop);
+  ASSERT_EQ(2u, DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  WCHAR name[64];
+  DragQueryFileW(drop, 0, name, 64);
+  EXPECT_EQ(L"/music/a b.mp3", std::wstring(name));
+  DragQueryFileW(drop, 1, name, 64);
+  EXPECT_EQ(L"/m/\u97f3.ogg", std::wstring(name));
+  ASSERT_TRUE(CloseClipboard());
+}
+
+}  // namespace
+}  // namespace backend
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/user/window_image.h"
+
+#include <algorithm>
+
+#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/region.h"
+#include "platform/gdi/window_surfaces.h"
+#include "platform/user/user_internal.h"
+#include "platform/user/window_geometry.h"
+
+namespace platform {
+namespace user {
+
+namespace {
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+// A window as the screen shows it.
+struct Layer {
+  RECT rect = {};
+  RECT clip = {};  // Screen area the window may cover.
+  std::shared_ptr<gdi::Region> shape;
+  std::shared_ptr<const std::vector<uint32_t>> layered;
+  int layered_width = 0;
+  int layered_height = 0;
+  bool layered_window = false;
+  BYTE alpha = 255;
+  std::shared_ptr<gdi::Bitmap> surface;
+};
+
+// Under GdiLock(): the window and its shown children, bottom to top. A
+// top-level window is taken whether shown or not when |force| is set.
+void CollectLayers(HWND hwnd,
+                   const RECT& clip,
+                   bool force,
+                   std::vector<Layer>* layers) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window)
+    return;
+  Layer layer;
+  std::vector<HWND> children;
+  RECT client_clip;
+  bool empty_layered;
+  {
+    Hold hold(UserLock());
+    if (!(window->style & WS_VISIBLE) && !force)
+      return;
+    layer.rect = ScreenRectOf(*window);
+    IntersectRect(&layer.clip, &layer.rect, &clip);
+    layer.shape = window->shape;
+    layer.layered_window = !window->parent && (window->exstyle & WS_EX_LAYERED);
+    if (layer.layered_window) {
+      layer.layered = window->layered_pixels;
+      layer.layered_width = window->layered_width;
+      layer.layered_height = window->layered_height;
+      layer.alpha = window->layered_alpha;
+    }
+    children = window->children;
+    POINT origin = ClientOriginOf(*window);
+    RECT client = {origin.x, origin.y,
+                   origin.x + window->client.right - window->client.left,
+                   origin.y + window->client.bottom - window->client.top};
+    IntersectRect(&client_clip, &client, &layer.clip);
+    empty_layered = layer.layered_window && !window->layered_pixels &&
+                    !window->layered_attributes;
+  }
+  if (!layer.layered)
+    layer.surface = gdi::SurfaceForWindow(hwnd);
+  // A layered window shows nothing until it is given its content.
+  if (!empty_layered)
+    layers->push_back(layer);
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    CollectLayers(*it, client_clip, false, layers);
+}
+
+// Premultiplied |src| scaled by |alpha| over |dst|, every channel.
+uint32_t Over(uint32_t dst, uint32_t src, BYTE alpha) {
+  uint32_t sa = ((src >> 24) * alpha + 127) / 255;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t s = (((src >> shift) & 0xFF) * alpha + 127) / 255;
+    uint32_t d = (dst >> shift) & 0xFF;
+    uint32_t c = s + (d * (255 - sa) + 127) / 255;
+    out |= std::min<uint32_t>(c, 255) << shift;
+  }
+  return out;
+}
+
+void PaintLayers(const std::vector<Layer>& layers,
+                 const RECT& area,
+                 uint32_t* pixels) {
+  LONG width = area.right - area.left;
+  for (const Layer& layer : layers) {
+    RECT part;
+    if (!IntersectRect(&part, &layer.clip, &area))
+      continue;
+    for (LONG y = part.top; y < part.bottom; ++y) {
+      uint32_t* row = pixels + static_cast<size_t>(y - area.top) * width;
+      for (LONG x = part.left; x < part.right; ++x) {
+        int wx = x - layer.rect.left, wy = y - layer.rect.top;
+        if (layer.shape && !layer.shape->Contains(wx, wy))
+          continue;
+        uint32_t& dst = row[x - area.left];
+        if (layer.layered) {
+          if (wx >= layer.layered_width || wy >= layer.layered_height)
+            continue;
+          uint32_t src =
+              (*layer.layered)[static_cast<size_t>(wy) * layer.layered_width +
+                               wx];
+          dst = Over(dst, src, layer.alpha);
+          continue;
+        }
+        if (!layer.surface || wx >= layer.surface->width() ||
+            wy >= layer.surface->height())
+          continue;
+        // What GDI drew is opaque on the screen (GDI leaves alpha 0).
+        uint32_t src =
+            reinterpret_cast<const uint32_t*>(layer.surface->Row(wy))[wx] |
+            0xFF000000u;
+        dst = layer.layered_window ? Over(dst, src, layer.alpha) : src;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
+                    const RECT& area,
+                    uint32_t* pixels) {
+  std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
+  std::vector<Layer> layers;
+  RECT everything = {-100000, -100000, 100000, 100000};
+  for (HWND top : tops_bottom_first) {
+    std::shared_ptr<Window> w = LookupWindow(top);
+    bool shown;
+    {
+      Hold hold(UserLock());
+      shown = w && IsShown(*w);
+    }
+    if (shown)
+      CollectLayers(top, everything, false, &layers);
+  }
+  PaintLayers(layers, area, pixels);
+}
+
+bool ComposeWindowImage(HWND top, WindowImage* image) {
+  std::shared_ptr<Window> window = LookupWindow(top);
+  if (!window)
+    return false;
+  RECT rect;
+  {
+    Hold hold(UserLock());
+    rect = ScreenRectOf(*window);
+    image->layered = (window->exstyle & WS_EX_LAYERED) != 0;
+    image->shape = window->shape;
+  }
+  image->width = std::max<LONG>(0, rect.right - rect.left);
+  image->height = std::max<LONG>(0, rect.bottom - rect.top);
+  image->pixels.assign(static_cast<size_t>(image->width) * image->height, 0);
+  if (image->pixels.empty())
+    return true;
+  std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
+  std::vector<Layer> layers;
+  CollectLayers(top, rect, true, &layers);
+  PaintLayers(layers, rect, image->pixels.data());
+  return true;
+}
+
+}  // namespace user
+}  // namespace platform

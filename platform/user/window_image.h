@@ -1,0 +1,49 @@
+// The pixels of shown windows as a person sees them: a top-level window
+// with its children painted over it, clipped to their shapes. The headless
+// screen composes every window this way; a display backend composes one
+// top-level window at a time to present it.
+
+#ifndef PLATFORM_USER_WINDOW_IMAGE_H_
+#define PLATFORM_USER_WINDOW_IMAGE_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform {
+namespace gdi {
+class Region;
+}  // namespace gdi
+}  // namespace platform
+
+namespace platform {
+namespace user {
+
+// Paints the visible top-level windows |tops_bottom_first| (with their
+// children) over |pixels|, premultiplied 0xAARRGGBB words of the screen
+// rectangle |area|: normal windows opaque, layered ones with their alpha.
+// Takes GdiLock() and UserLock(); call it under neither.
+void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
+                    const RECT& area,
+                    uint32_t* pixels);
+
+// One top-level window's picture, in window coordinates.
+struct WindowImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;        // Premultiplied; 0 where nothing shows.
+  bool layered = false;                // WS_EX_LAYERED: the alpha matters.
+  std::shared_ptr<gdi::Region> shape;  // SetWindowRgn; null: none.
+};
+
+// Composes |top| as if it were shown, whether it is or not (a layered
+// window gets its pixels before it is shown). False when it is gone.
+bool ComposeWindowImage(HWND top, WindowImage* image);
+
+}  // namespace user
+}  // namespace platform
+
+#endif  // PLATFORM_USER_WINDOW_IMAGE_H_
