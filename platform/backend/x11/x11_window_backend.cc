@@ -157,6 +157,7 @@ struct X11WindowBackend::State {
   std::unordered_map<::Window, HWND> by_id;
   std::vector<MonitorDescription> monitors;
   HWND focus_wanted = nullptr;
+  std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
   Cursor cursor = 0;
   std::map<uintptr_t, Cursor> cursors;
 
@@ -771,19 +772,33 @@ void X11WindowBackend::WindowChanged(const WindowPresentation& window) {
 void X11WindowBackend::StackChanged(const std::vector<HWND>& topmost_first) {
   State& s = *state_;
   std::vector<::Window> ids;
+  std::vector<HWND> moved;
   {
     std::lock_guard<std::mutex> hold(s.mutex);
+    std::vector<HWND> shown;
     for (HWND hwnd : topmost_first) {
       auto it = s.windows.find(hwnd);
-      if (it != s.windows.end())
-        ids.push_back(it->second.id);
+      if (it == s.windows.end())
+        continue;
+      ids.push_back(it->second.id);
+      if (it->second.mapped)
+        shown.push_back(hwnd);
     }
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i >= s.stacked.size() || s.stacked[i] != shown[i])
+        moved.push_back(shown[i]);
+    }
+    s.stacked = shown;
   }
   if (ids.empty())
     return;
   XRaiseWindow(s.display, ids[0]);
   XRestackWindows(s.display, ids.data(), static_cast<int>(ids.size()));
   XFlush(s.display);
+  // What a raised window uncovers shows its pixels at once, not only when
+  // the event thread gets to the expose events.
+  for (HWND hwnd : moved)
+    s.Present(hwnd);
 }
 
 void X11WindowBackend::ContentChanged(HWND hwnd) {
