@@ -6,6 +6,7 @@
 
 #include "base/utf_string_conversions.h"
 #include "kestrel/file_stream.h"
+#include "kestrel/media/cd_stream.h"
 #include "kestrel/media/legacy_p2p_stream.h"
 #include "kestrel/media/real_time_stream_cache.h"
 #include "kestrel/media/source_stream_wrapper.h"
@@ -40,6 +41,30 @@ HRESULT CreateSourceWith(IBaseFilter** filter, MakeStream make_stream) {
   }
   source->Release();
   return hr;
+}
+
+// Whether |path| names a track below a CD drive's root.
+bool IsCdTrackPath(const std::wstring& path) {
+  const size_t slash = path.rfind(L'/');
+  return slash != std::wstring::npos && slash > 0 &&
+         GetDriveTypeW(path.substr(0, slash + 1).c_str()) == DRIVE_CDROM;
+}
+
+HRESULT CreateCdStream(const std::wstring& path,
+                       IUnknown* outer,
+                       IUnknown** inner) {
+  HRESULT hr = S_OK;
+  CDStream* stream = new (std::nothrow) CDStream(path, outer, &hr);
+  if (!stream)
+    return E_OUTOFMEMORY;
+  IUnknown* own = stream->GetNonDelegatingUnknown();
+  own->AddRef();
+  if (FAILED(hr)) {
+    own->Release();
+    return E_FAIL;
+  }
+  *inner = own;
+  return S_OK;
 }
 
 }  // namespace
@@ -305,6 +330,9 @@ HRESULT CreateMediaSourceForPath(const wchar_t* path, IBaseFilter** filter) {
   return CreateSourceWith(filter, [&wide](IUnknown* outer, IUnknown** inner) {
     struct stat st;
     if (stat(WideToUTF8(wide).c_str(), &st) != 0) {
+      // A drive's track is named below the drive, where no file lies.
+      if (IsCdTrackPath(wide))
+        return CreateCdStream(wide, outer, inner);
       // Not a local file: the text is a network address.
       HRESULT hr = S_OK;
       auto* cache = new (std::nothrow) RealTimeStreamCache(wide, outer, &hr);
@@ -322,10 +350,8 @@ HRESULT CreateMediaSourceForPath(const wchar_t* path, IBaseFilter** filter) {
     // A folder has no size to ask for.
     if (S_ISDIR(st.st_mode))
       return E_FAIL;
-    if (static_cast<uint64_t>(st.st_size) <= kCdTrackFileSize) {
-      // A CD track file; CD drives are not read on this platform.
-      return E_FAIL;
-    }
+    if (static_cast<uint64_t>(st.st_size) <= kCdTrackFileSize)
+      return CreateCdStream(wide, outer, inner);
     HRESULT hr = S_OK;
     FileStream* stream = new (std::nothrow) FileStream(wide, &hr, outer);
     if (!stream)

@@ -9,6 +9,7 @@
 #include "kestrel/engine/player/spectrum_relay.h"
 #include "kestrel/foundation/audio_device_list.h"
 #include "kestrel/foundation/global_player_config.h"
+#include "kestrel/media/cd_stream.h"
 #include "platform/kernel.h"
 
 CorePlayer::CorePlayer(ICorePlayEventSink* sink) : sink_(sink) {
@@ -101,8 +102,22 @@ bool CorePlayer::OpenCDTrack(const wchar_t* path,
                              int cookie,
                              IExtraMediaInfo* info) {
   Stop();
-  // CD-audio track files have no stream in this build.
-  return false;
+  if (!path)
+    return false;
+  HRESULT hr = S_OK;
+  CDStream* stream = new CDStream(path, nullptr, &hr);
+  IUnknown* own = stream->GetNonDelegatingUnknown();
+  own->AddRef();
+  if (FAILED(hr)) {
+    own->Release();
+    return false;
+  }
+  OpenRequest* request = new OpenRequest;
+  request->byte_stream = static_cast<ISourceStream*>(stream);
+  own->Release();
+  request->cookie = cookie;
+  OpenRequestWith(request, info);
+  return true;
 }
 
 void CorePlayer::Play() {

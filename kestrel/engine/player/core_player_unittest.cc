@@ -21,6 +21,8 @@
 #include "platform/audio/software_mixer.h"
 #include "platform/dshow/dshow.h"
 #include "platform/kernel.h"
+#include "support/disc_image.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -144,6 +146,31 @@ TEST_F(CorePlayerTest, FilePlaysToTheEnd) {
   const std::vector<Event> durations = sink_.Named("duration");
   ASSERT_EQ(1u, durations.size());
   EXPECT_NEAR(7000000, durations[0].value, 600000);
+}
+
+TEST_F(CorePlayerTest, CdTrackPlaysAndAPathOffADriveOpensNothing) {
+  test_support::TempFolder folder;
+  // Half a second: 38 sectors, of which the track plays 37.
+  const test_support::DiscImage image =
+      test_support::WriteDiscImage(folder.path(), {75, 38});
+  test_support::WriteFileBytes(folder.Path("Track01.cda"),
+                               std::string(44, 'x'));
+  EXPECT_FALSE(player_->OpenCDTrack(
+      test_support::Wide(folder.Path("Track01.cda")).c_str(), 3, nullptr));
+  EXPECT_FALSE(player_->OpenCDTrack(
+      test_support::Wide(image.cue_path + "/Track03.cda").c_str(), 4, nullptr));
+  ASSERT_TRUE(player_->OpenCDTrack(
+      test_support::Wide(image.TrackPath(2)).c_str(), 5, nullptr));
+  ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
+  // Only the track that opened reached the graph.
+  for (const Event& event : sink_.events()) {
+    if (event.name != "stopped") {
+      EXPECT_EQ(5, event.cookie) << event.name;
+    }
+  }
+  const std::vector<Event> durations = sink_.Named("duration");
+  ASSERT_EQ(1u, durations.size());
+  EXPECT_NEAR(37 * 2352 * 10000000LL / 176400, durations[0].value, 10000);
 }
 
 TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
