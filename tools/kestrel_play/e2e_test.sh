@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Plays a file made here (a 3 s two-tone sine, as WAVE, as MP3 or as MP3
-# inside a WAVE file) through kestrel_play into the WAV capture output,
-# checks the event lines and compares the captured PCM with a plain decode
-# of the file.
-#   e2e_test.sh BIN_DIR wav|mp3|mp3wav
+# inside a WAVE file, as Vorbis in Matroska, as a CD track of a BIN/CUE
+# image) through kestrel_play into the WAV capture output, checks the event
+# lines and compares the captured PCM with a plain decode of the file.
+# "mkv_switch" plays a Matroska file with two Vorbis tracks and switches to
+# the second 0.3 s in.
+#   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd
 set -euo pipefail
 bin="$1"
 kind="$2"
@@ -11,11 +13,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 sine 660 vol 0.5
-if [ "$kind" != wav ]; then
-  lame --silent -b 192 "$work/tone.wav" "$work/tone.mp3"
-fi
 file="$work/tone.$kind"
 reference="$file"
+args=()
 
 # Little-endian bytes of $1, $2 of them.
 le() {
@@ -24,22 +24,59 @@ le() {
     printf "\\$(printf %03o $((($1 >> (8 * i)) & 255)))"
   done
 }
-if [ "$kind" = mp3wav ]; then
-  # The MP3 as the data of a WAVE file with an MPEG Layer III format block.
-  reference="$work/tone.mp3"
-  size=$(stat -c %s "$reference")
-  {
-    printf RIFF; le $((4 + 8 + 30 + 8 + size)) 4; printf WAVE
-    printf 'fmt '; le 30 4
-    le 85 2; le 2 2; le 44100 4; le 24000 4; le 1 2; le 0 2; le 12 2
-    le 1 2; le 2 4; le 627 2; le 1 2; le 1393 2
-    printf data; le "$size" 4
-    cat "$reference"
-  } > "$file"
-fi
+case "$kind" in
+  mp3)
+    lame --silent -b 192 "$work/tone.wav" "$file"
+    ;;
+  mp3wav)
+    # The MP3 as the data of a WAVE file with an MPEG Layer III format block.
+    lame --silent -b 192 "$work/tone.wav" "$work/tone.mp3"
+    reference="$work/tone.mp3"
+    size=$(stat -c %s "$reference")
+    {
+      printf RIFF; le $((4 + 8 + 30 + 8 + size)) 4; printf WAVE
+      printf 'fmt '; le 30 4
+      le 85 2; le 2 2; le 44100 4; le 24000 4; le 1 2; le 0 2; le 12 2
+      le 1 2; le 2 4; le 627 2; le 1 2; le 1393 2
+      printf data; le "$size" 4
+      cat "$reference"
+    } > "$file"
+    ;;
+  mkv)
+    # What libvorbis alone makes of the Ogg file is the reference.
+    oggenc -Q -q 4 -o "$work/tone.ogg" "$work/tone.wav"
+    mkvmerge -q -o "$file" "$work/tone.ogg"
+    oggdec -Q -o "$work/reference.wav" "$work/tone.ogg"
+    reference="$work/reference.wav"
+    ;;
+  mkv_switch)
+    file="$work/tone.mkv"
+    sox -n -r 44100 -c 2 -b 16 "$work/other.wav" synth 3 sine 880 sine 330 \
+      vol 0.5
+    oggenc -Q -q 4 -o "$work/tone.ogg" "$work/tone.wav"
+    oggenc -Q -q 4 -o "$work/other.ogg" "$work/other.wav"
+    mkvmerge -q -o "$file" "$work/tone.ogg" "$work/other.ogg"
+    oggdec -Q -o "$work/reference.wav" "$work/other.ogg"
+    reference="$work/reference.wav"
+    args=(--audio-track 1 --audio-track-at 300)
+    ;;
+  cd)
+    # Two tracks of raw CD audio; the second is played. A track leaves out
+    # its last sector, which the comparison's tail skips.
+    sox "$work/tone.wav" -t raw "$work/track2.raw"
+    sox -n -r 44100 -c 2 -b 16 -t raw "$work/track1.raw" synth 1 sine 300
+    cat "$work/track1.raw" "$work/track2.raw" > "$work/disc.bin"
+    printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n' \
+      > "$work/disc.cue"
+    file="$work/disc.cue/Track02.cda"
+    sox -t raw -r 44100 -c 2 -b 16 -e signed-integer "$work/track2.raw" \
+      "$work/reference.wav"
+    reference="$work/reference.wav"
+    ;;
+esac
 capture="$work/captured.wav"
 
-if ! QIRVO_AUDIO_OUTPUT="wav:$capture" "$bin/kestrel_play" "$file" \
+if ! QIRVO_AUDIO_OUTPUT="wav:$capture" "$bin/kestrel_play" ${args[@]+"${args[@]}"} "$file" \
     > "$work/events"; then
   echo "kestrel_play did not finish:"; cat "$work/events"; exit 1
 fi
@@ -53,4 +90,10 @@ fi
 grep -q '^finished cookie=1$' "$work/events"
 grep -q '^duration cookie=1 duration=' "$work/events"
 [ "$(grep -c '^progress cookie=1 ' "$work/events")" -ge 40 ]
-"$bin/pcm_compare" "$capture" "$reference"
+if [ "$kind" = mkv_switch ]; then
+  grep -q '^audio_track track=1$' "$work/events"
+  # From a second in, well after the switch, the second track plays.
+  "$bin/pcm_compare" "$capture" "$reference" 1500
+else
+  "$bin/pcm_compare" "$capture" "$reference"
+fi

@@ -6,7 +6,12 @@
 // its values.
 //
 //   kestrel_play [--seek MS] [--pause-at MS --resume-after MS] [--volume V]
-//                FILE
+//                [--audio-track N [--audio-track-at MS]] FILE
+//
+// A FILE ending in ".cda" is a CD track ("/dev/sr0/Track01.cda", or a track
+// of a BIN/CUE image: "disc.cue/Track01.cda") and is opened as one.
+// --audio-track selects the audio track (of a file with two audio streams)
+// once the playback position reaches --audio-track-at (0 when not given).
 //
 // Exits 0 after the finished event, 1 after an error event, 2 on bad usage
 // or when the player cannot be made. QIRVO_AUDIO_OUTPUT chooses the output
@@ -15,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <deque>
 #include <string>
@@ -37,6 +43,8 @@ struct Options {
   long long pause_at_ms = -1;
   long long resume_after_ms = -1;
   int volume = -1;
+  long long audio_track = -1;
+  long long audio_track_at_ms = 0;
   std::string file;
 };
 
@@ -64,6 +72,12 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       if (!value(&number))
         return false;
       options->volume = static_cast<int>(number);
+    } else if (arg == "--audio-track") {
+      if (!value(&options->audio_track))
+        return false;
+    } else if (arg == "--audio-track-at") {
+      if (!value(&options->audio_track_at_ms))
+        return false;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return false;
     } else if (options->file.empty()) {
@@ -233,7 +247,7 @@ class PrintingSink : public ICorePlayEventSink {
 int Usage() {
   fprintf(stderr,
           "usage: kestrel_play [--seek MS] [--pause-at MS --resume-after MS] "
-          "[--volume V] FILE\n");
+          "[--volume V] [--audio-track N [--audio-track-at MS]] FILE\n");
   return 2;
 }
 
@@ -263,15 +277,28 @@ int main(int argc, char** argv) {
   if (options.volume >= 0)
     player->SetVolume(options.volume);
 
-  FileStream* stream = new FileStream(UTF8ToWide(options.file));
-  stream->AddRef();
-  player->Open(stream, kCookie, nullptr);
-  stream->Release();
+  const std::string& file = options.file;
+  if (file.size() > 4 &&
+      strcasecmp(file.c_str() + file.size() - 4, ".cda") == 0) {
+    if (!player->OpenCDTrack(UTF8ToWide(file).c_str(), kCookie, nullptr)) {
+      fprintf(stderr, "kestrel_play: %s is not a track of a CD drive\n",
+              file.c_str());
+      player->Release();
+      FreeLibrary(core);
+      return 1;
+    }
+  } else {
+    FileStream* stream = new FileStream(UTF8ToWide(file));
+    stream->AddRef();
+    player->Open(stream, kCookie, nullptr);
+    stream->Release();
+  }
 
   int result = 1;
   bool seek_pending = options.seek_ms >= 0;
   bool pause_pending = options.pause_at_ms >= 0;
   bool resume_pending = false;
+  bool track_pending = options.audio_track >= 0;
   auto resume_at = std::chrono::steady_clock::now();
   const auto kQuiet = std::chrono::seconds(30);
   auto last_event = std::chrono::steady_clock::now();
@@ -296,6 +323,13 @@ int main(int argc, char** argv) {
     }
     if (event.kind == PrintingSink::kError)
       break;
+    if (event.kind == PrintingSink::kProgress && track_pending &&
+        event.value >= options.audio_track_at_ms * 10000) {
+      track_pending = false;
+      player->SetAudioTrack(static_cast<AudioTrackType>(options.audio_track));
+      printf("audio_track track=%lld\n", options.audio_track);
+      fflush(stdout);
+    }
     if (event.kind == PrintingSink::kProgress) {
       if (seek_pending) {
         seek_pending = false;
