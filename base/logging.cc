@@ -36,7 +36,9 @@ LogTimeSource g_time_source = &LocalLogTime;
 // Process-wide file state. The first messages may come from several threads
 // at once, so creating the path, the lock and the handle is serialised by
 // |g_init_lock| (the named mutex itself is what orders writers across
-// processes).
+// processes). A std::mutex rather than the base's Lock: it is constant-
+// initialised and its destruction does nothing, so messages written during
+// other files' static initialisation or after exit began still find it.
 std::mutex g_init_lock;
 std::wstring* g_log_file_path = nullptr;
 HANDLE g_log_file = nullptr;
