@@ -577,6 +577,10 @@ void AsyncPlaybackControl::BufferingEndTask() {
   DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   if (!graph_control_)
     return;
+  // The splitter also ends buffering at the end of its stream; a graph
+  // that never stopped for buffering must not be run (and faded in) again.
+  if (!buffering_ && !paused_)
+    return;
   buffering_timer_.Stop();
   if (paused_)
     state_signal_(current_cookie_, kCorePlayStateBufferingDone);
