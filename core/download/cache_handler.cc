@@ -296,15 +296,20 @@ bool CacheHandler::IsDownloadContinue(long songId) {
   return true;
 }
 
-// Notifications run on the main loop.
-#define RUN_ON_MAIN_LOOP(name, call)                      \
-  do {                                                    \
-    if (!baseutils::IsOnMainLoop()) {                     \
-      baseutils::PostToMainLoop(                          \
-          FROM_HERE_WITH_FUNCTION("CacheHandler::" name), \
-          baseutils::NewFunctionTask([=] { call; }));     \
-      return;                                             \
-    }                                                     \
+// Notifications run on the main loop; one still queued when the manager
+// drops the handler at exit finds it gone and does nothing.
+#define RUN_ON_MAIN_LOOP(name, call)                              \
+  do {                                                            \
+    if (!baseutils::IsOnMainLoop()) {                             \
+      std::weak_ptr<CacheHandler> weak = weak_from_this();        \
+      baseutils::PostToMainLoop(                                  \
+          FROM_HERE_WITH_FUNCTION("CacheHandler::" name),         \
+          baseutils::NewFunctionTask([=] {                        \
+            if (std::shared_ptr<CacheHandler> self = weak.lock()) \
+              self->call;                                         \
+          }));                                                    \
+      return;                                                     \
+    }                                                             \
   } while (0)
 
 void CacheHandler::NotifyCacheBegin(DownloadTaskPtr task) {

@@ -24,7 +24,8 @@
 
 class DownloadManager;
 
-class CacheHandler : public DownloadTaskObserver {
+class CacheHandler : public DownloadTaskObserver,
+                     public std::enable_shared_from_this<CacheHandler> {
  public:
   explicit CacheHandler(DownloadManager* manager);
   ~CacheHandler() override;

@@ -36,14 +36,20 @@ void Log(int level, int line, const wchar_t* format, Args... args) {
     }                                                                        \
   } while (0)
 
-#define RUN_ON_MAIN_LOOP(name, call)                         \
-  do {                                                       \
-    if (!baseutils::IsOnMainLoop()) {                        \
-      baseutils::PostToMainLoop(                             \
-          FROM_HERE_WITH_FUNCTION("DownloadHandler::" name), \
-          baseutils::NewFunctionTask([=] { call; }));        \
-      return;                                                \
-    }                                                        \
+// Notifications run on the main loop; one still queued when the manager
+// drops the handler at exit finds it gone and does nothing.
+#define RUN_ON_MAIN_LOOP(name, call)                                 \
+  do {                                                               \
+    if (!baseutils::IsOnMainLoop()) {                                \
+      std::weak_ptr<DownloadHandler> weak = weak_from_this();        \
+      baseutils::PostToMainLoop(                                     \
+          FROM_HERE_WITH_FUNCTION("DownloadHandler::" name),         \
+          baseutils::NewFunctionTask([=] {                           \
+            if (std::shared_ptr<DownloadHandler> self = weak.lock()) \
+              self->call;                                            \
+          }));                                                       \
+      return;                                                        \
+    }                                                                \
   } while (0)
 
 // static

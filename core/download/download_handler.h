@@ -27,7 +27,8 @@
 class DownloadManager;
 
 class DownloadHandler : public DownloadTaskObserver,
-                        public DownloadSpeedController {
+                        public DownloadSpeedController,
+                        public std::enable_shared_from_this<DownloadHandler> {
  public:
   // The running limits of the setting's indices.
   static int RunningLimitForIndex(int index);
