@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -248,6 +249,177 @@ TEST_F(DownloadManagerTest, FailedTransfersEndAsFailuresAndResumeLater) {
   }
   EXPECT_EQ("bytes=10000-", Ranges("/files/short.mp3").back());
   EXPECT_EQ(0, manager->GetDownloadingCount());
+}
+
+TEST_F(DownloadManagerTest, AFullDiskFailsTheDownloadAndLosesNothing) {
+  const std::string bytes = Serve("full.mp3", 2.0, 560);
+  const long song = world_->AddOnlineSong(7100, "full.mp3");
+  // The download's file takes no byte.
+  const std::string partial = world_->download_folder + "/7100.qirvo.dl!";
+  ASSERT_EQ(0, symlink("/dev/full", partial.c_str()));
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  manager->DownloadSong(song);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 1"));
+  EXPECT_FALSE(world_->events.Has("end " + Id(song) + " 0"));
+  DownloadTaskPtr task = manager->FindDownloadTask(song);
+  ASSERT_TRUE(task);
+  EXPECT_FALSE(task->IsComplete());
+  EXPECT_EQ(1, manager->GetDownloadingCount());
+
+  // Room again: the retry completes the song.
+  ASSERT_EQ(0, unlink(partial.c_str()));
+  manager->Start(song);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
+  EXPECT_EQ(bytes, FileText(WideToUtf8(task->FilePath)));
+}
+
+TEST_F(DownloadManagerTest, ABrokenCacheFileIsFetchedAgain) {
+  struct Case {
+    const char* name;
+    size_t keep;  // bytes left of the cache file
+  };
+  const Case cases[] = {{"truncated", 5000}, {"emptied", 0}};
+  std::vector<std::string> files;
+  std::vector<long> songs;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string name = std::string(cases[i].name) + ".mp3";
+    files.push_back(Serve(name, 1.5, 700 + 50 * static_cast<int>(i)));
+    songs.push_back(world_->AddOnlineSong(7200 + static_cast<int>(i), name));
+  }
+  world_->Open();
+  for (long song : songs) {
+    world_->manager->DownloadForPlayOnline(song);
+    ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+    world_->manager->WaitForIdle();
+  }
+  world_->Close();
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string path =
+        world_->cache_folder + "/" + Id(7200 + static_cast<int>(i)) + ".qirvo";
+    ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(cases[i].keep)));
+  }
+
+  world_->Open();
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const long song = songs[i];
+    world_->events.lines.clear();
+    world_->manager->DownloadForPlayOnline(song);
+    ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+    world_->manager->WaitForIdle();
+    const std::string file = "/files/" + std::string(cases[i].name) + ".mp3";
+    EXPECT_EQ(2u, world_->standin.RequestCount(file));
+    DownloadStreamPtr stream;
+    DownloadManager* manager = world_->manager.get();
+    manager->RunOnManagerAndWait(FROM_HERE, [&] {
+      stream = manager->cache_handler()->FindDownloadStream(song);
+    });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(files[i].size(), stream->GetAvailableFrom(0));
+    EXPECT_EQ(files[i], FileText(world_->cache_folder + "/" +
+                                 Id(7200 + static_cast<int>(i)) + ".qirvo"));
+  }
+}
+
+TEST_F(DownloadManagerTest, AddingSongsReportsInOrderAndTheIteratorWalksThem) {
+  Serve("one.mp3", 1.0, 400);
+  const long one = world_->AddOnlineSong(7300, "one.mp3");
+  // Known to the song table, but without any URL at the services.
+  const long lost =
+      world_->songs->AddSongItem([](SongUpdateField field, void* value) {
+        if (field == kSongFieldMusicId)
+          *static_cast<int32_t*>(value) = 7399;
+      });
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  std::shared_ptr<Iterator<DownloadTask>> empty =
+      manager->GetDownloadTaskIterator();
+  empty->First();
+  EXPECT_TRUE(empty->IsDone());
+
+  world_->events.lines.clear();
+  manager->DownloadSong(one);
+  ASSERT_TRUE(world_->events.WaitFor("added 2 -1"));
+  EXPECT_EQ(std::vector<std::string>(
+                {"added 0 -1", "added 1 " + Id(one), "status " + Id(one) + " 5",
+                 "status " + Id(one) + " 0", "status " + Id(one) + " 1",
+                 "added 2 -1"}),
+            world_->events.lines);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(one) + " 0"));
+
+  world_->events.lines.clear();
+  manager->DownloadSong(lost);
+  ASSERT_TRUE(world_->events.WaitFor("added 2 -1"));
+  EXPECT_EQ(std::vector<std::string>({"added 0 -1", "added 1 " + Id(lost),
+                                      "status " + Id(lost) + " 5",
+                                      "status " + Id(lost) + " 0",
+                                      "end " + Id(lost) + " 1", "added 2 -1"}),
+            world_->events.lines);
+
+  std::vector<long> walked;
+  std::shared_ptr<Iterator<DownloadTask>> it =
+      manager->GetDownloadTaskIterator();
+  for (it->First(); !it->IsDone(); it->Next())
+    walked.push_back(it->CurrentItem()->SongId);
+  EXPECT_EQ(std::vector<long>({one, lost}), walked);
+  EXPECT_EQ(1, manager->GetDownloadingCount());
+}
+
+TEST_F(DownloadManagerTest, TaskFilesAreNamedFromTheSong) {
+  struct Case {
+    const char* name;
+    int music_id;
+    const wchar_t* singer;
+    const wchar_t* title;
+    const char* cache;
+    const char* temporary;
+    const char* final_name;
+  };
+  const Case cases[] = {
+      {"music id", 4711, L"S", L"T", "4711.qirvo", "4711.qirvo.dl!",
+       "S - T.mp3"},
+      {"reserved characters", 0, L"A/B", L"C?", "A B - C .mp3.qirvo",
+       "A B - C .mp3.qirvo.dl!", "A B - C .mp3"},
+      {"only reserved", 0, L"?", L"*", "  -  .mp3.qirvo", "  -  .mp3.qirvo.dl!",
+       "  -  .mp3"},
+      {"all nine", 0, L"/\\:?*\"<>|", L"x", "          - x.mp3.qirvo",
+       "          - x.mp3.qirvo.dl!", "          - x.mp3"},
+  };
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long song =
+        world_->songs->AddSongItem([&c](SongUpdateField field, void* value) {
+          if (field == kSongFieldMusicId)
+            *static_cast<int32_t*>(value) = c.music_id;
+          else if (field == kSongFieldSinger)
+            *static_cast<std::wstring*>(value) = c.singer;
+          else if (field == kSongFieldTitle)
+            *static_cast<std::wstring*>(value) = c.title;
+          else if (field == kSongFieldFileFormat)
+            *static_cast<std::wstring*>(value) = L"mp3";
+        });
+    EXPECT_EQ(world_->cache_folder + "/" + c.cache,
+              WideToUtf8(manager->GetCachePath(song)));
+    EXPECT_EQ(world_->download_folder + "/" + c.temporary,
+              WideToUtf8(manager->GetDownloadTempPath(song)));
+    EXPECT_EQ(world_->download_folder + "/" + c.final_name,
+              WideToUtf8(manager->GetDownloadFinalPath(song)));
+  }
+}
+
+TEST_F(DownloadManagerTest, TasksAreOrderedByCreationWithoutTies) {
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  int64_t last = 0;
+  for (int i = 0; i < 1000; ++i) {
+    DownloadTaskPtr task =
+        manager->CreateTask(kDownloadTaskDownload, 1, nullptr);
+    ASSERT_GT(task->AddTime, last);
+    last = task->AddTime;
+  }
 }
 
 // The child side of the next test: downloads the song of the run the

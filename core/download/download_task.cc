@@ -253,6 +253,14 @@ bool DownloadTask::LoadCacheFile() {
     return false;
   }
   const uint32_t size = static_cast<uint32_t>(info.st_size);
+  // An empty file, or one that no longer has the length the finished fetch
+  // wrote, is broken: fetch the song again instead of playing a part.
+  if (size == 0 || (IsComplete() && size != FileSize)) {
+    Log(2, __LINE__, L"歌曲[%ld]缓存文件损坏[%ls:%u]",
+        static_cast<long>(SongId), FilePath.c_str(), size);
+    remove(path.c_str());
+    return false;
+  }
   if (Stream) {
     std::vector<char> bytes(size);
     FILE* file = fopen(path.c_str(), "rb");
@@ -344,6 +352,7 @@ void DownloadTask::SendRequest() {
   State = kDownloadConnecting;
   received_since_send_ = 0;
   response_ok_ = false;
+  write_failed_ = false;
   auto request = std::make_shared<SongDownloadRequest>(Url);
   request->tag = SongId;
   request->timeoutMs = manager_->settings().transfer_timeout_ms;
@@ -411,8 +420,10 @@ uint32_t DownloadTask::Write(const char* data, uint32_t n) {
   {
     base::AutoLock lock(file_lock_);
     if (file_) {
-      if (fwrite(data, 1, n, file_) != n || fflush(file_) != 0)
+      if (fwrite(data, 1, n, file_) != n || fflush(file_) != 0) {
+        write_failed_ = true;
         return 0;
+      }
       if (Type == kDownloadTaskDownload)
         Save();
     }
@@ -433,7 +444,8 @@ uint32_t DownloadTask::Write(const char* data, uint32_t n) {
 void DownloadTask::OnComplete(HttpResponseBase* response) {
   const int result = response->result;
   const int status = response->httpStatus;
-  if ((result == 0 || result == kWriteError) && IsOkStatus(status)) {
+  if ((result == 0 || result == kWriteError) && IsOkStatus(status) &&
+      !write_failed_) {
     Finish();
     if (IsComplete()) {
       if (Type == kDownloadTaskDownload) {

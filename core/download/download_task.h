@@ -168,6 +168,9 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // a slow one when the request's time limit passes.
   std::atomic<uint32_t> received_since_send_{0};
   std::atomic<bool> response_ok_{false};
+  // The file refused bytes (a full disk): the transfer's end is a failure,
+  // not the stop that a short write otherwise means to the library.
+  std::atomic<bool> write_failed_{false};
 };
 
 #endif  // CORE_DOWNLOAD_DOWNLOAD_TASK_H_
