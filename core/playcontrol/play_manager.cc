@@ -8,10 +8,15 @@
 #include "common/log_output.h"
 #include "common/path_util.h"
 #include "core/Config/config_ex.h"
+#include "core/download/download_manager.h"
 #include "core/playcontrol/core_player_callback.h"
+#include "core/playcontrol/download_manager_cache.h"
 #include "core/playcontrol/extra_media_info.h"
 #include "core/playcontrol/null_core_player.h"
+#include "core/playcontrol/online_cache.h"
+#include "core/playcontrol/online_listen_cache_observer.h"
 #include "core/playcontrol/play_event_notifier.h"
+#include "core/playcontrol/play_stream.h"
 #include "core/playcontrol/song_center_lookup.h"
 #include "core/playcontrol/song_lookup.h"
 #include "core/songcenter/song_item_center.h"
@@ -56,8 +61,11 @@ PlayManager::Setup PlayManager::ProgramSetup() {
   // manager, which asks for it first.
   static SongCenterLookup* const songs =
       new SongCenterLookup(SongItemCenter::GetInstance());
+  static DownloadManagerCache* const cache =
+      new DownloadManagerCache(DownloadManager::GetInstance());
   Setup setup;
   setup.songs = songs;
+  setup.online_cache = cache;
   setup.volume = ConfigEx::GetInstance()->GetInt(kConfigSoundVolume);
   setup.mute = ConfigEx::GetInstance()->GetBool(kConfigSoundVolumeMute);
   return setup;
@@ -66,11 +74,13 @@ PlayManager::Setup PlayManager::ProgramSetup() {
 PlayManager::PlayManager(const Setup& setup)
     : baseutils::ThreadInSelf("PlayManager"),
       songs_(setup.songs),
+      online_cache_(setup.online_cache),
       player_(NullCorePlayer::Get()),
       event_sink_(std::make_shared<CorePlayerCallback>(this)),
       notifier_(std::make_shared<PlayEventNotifier>(&observers)),
       play_order_(std::make_shared<PlayOrder>()) {
   LoadCorePlayer(setup);
+  cache_observer_ = std::make_shared<OnlineListenCacheObserver>(this);
   SetVolume(setup.volume);
   SetMute(setup.mute);
 }
@@ -374,13 +384,45 @@ void PlayManager::PlayOnline(const SongItem& song) {
   }
   play_state_ = kPlayStateOpening;
   NotifyWillPlayStream(song.SongId);
-  // No online-listen cache is running in this program yet: the song's cache
-  // fails at once, as a cache that could not start would.
-  const int32_t cookie = play_cookie_;
-  LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
-             will_play_song_);
-  SkipFailedSong();
-  notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
+  cache_opened_song_ = -1;
+  if (online_cache_) {
+    online_cache_->DownloadForPlayOnline(song.SongId);
+    return;
+  }
+  // No cache to start: the song fails as a cache that could not start.
+  OpenCachedStream(song.SongId, nullptr, false);
+}
+
+void PlayManager::OpenCachedStream(long song_id,
+                                   DownloadStreamPtr stream,
+                                   bool ok) {
+  // Taken onto this thread so that the will-play song, the cookie and the
+  // opened song are read where they are written.
+  RUN_ON_PLAY_MANAGER_THREAD(OpenCachedStream, song_id, stream, ok);
+  // A late event of an earlier song, or this song's stream is open.
+  if (song_id != will_play_song_ || song_id == cache_opened_song_)
+    return;
+  if (!ok || !stream) {
+    const int32_t cookie = play_cookie_;
+    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
+               will_play_song_);
+    SkipFailedSong();
+    notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
+    return;
+  }
+  player_->SetStartBufferTime(5000);
+  player_->SetReadAheadTime(4000);
+  PlayStream* play_stream = new PlayStream();
+  play_stream->AddRef();
+  play_stream->SetCache(stream);
+  OnlineCache* cache = online_cache_;
+  play_stream->SetRestartListener([cache, song_id](int64_t position) {
+    if (cache)
+      cache->SetCachePosition(song_id, static_cast<uint32_t>(position));
+  });
+  player_->OpenStream(play_stream, play_cookie_, nullptr);
+  play_stream->Release();
+  cache_opened_song_ = will_play_song_;
 }
 
 void PlayManager::SkipFailedSong() {

@@ -21,12 +21,15 @@
 #include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
+#include "core/download/download_stream.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/play_order.h"
 #include "core/playcontrol/play_queue.h"
 #include "core/songcenter/song_item.h"
 #include "kestrel/core_player_interfaces.h"
 
+class OnlineCache;
+class OnlineListenCacheObserver;
 class PlayEventNotifier;
 class SongLookup;
 
@@ -52,6 +55,9 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   struct Setup {
     // Not owned; outlives the manager.
     SongLookup* songs = nullptr;
+    // Not owned; outlives the manager. Without it a song that has no local
+    // file fails as a cache that could not start.
+    OnlineCache* online_cache = nullptr;
     // The player core's file; empty: "kestrel" beside the program.
     std::wstring core_path;
     // When set, makes the player instead of loading the core (tests).
@@ -122,6 +128,15 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   void OnVolumeChanged(int volume);
   void OnMutingChanged(bool muted);
 
+  // The cache's begin (|ok|, with the song's stream) or failure for
+  // |song_id|; from the online-listen cache observer.
+  void OpenCachedStream(long song_id, DownloadStreamPtr stream, bool ok);
+
+  // To be added to the cache handler's progress list on the main loop.
+  std::shared_ptr<OnlineListenCacheObserver> online_listen_cache_observer() {
+    return cache_observer_;
+  }
+
   // False while the player is the do-nothing stand-in.
   bool core_loaded() const;
 
@@ -148,6 +163,7 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   void StoreDuration(int64_t duration);
 
   SongLookup* const songs_;
+  OnlineCache* const online_cache_;
 
   // Touched on the "PlayManager" thread only.
   int32_t play_cookie_ = 0;
@@ -159,6 +175,10 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   std::shared_ptr<PlayOrder> play_order_;
   PlayState play_state_ = kPlayStateStopped;
   int failure_count_ = 0;
+  // The song whose cached stream went to the core last; -1 while an online
+  // start waits for its cache.
+  long cache_opened_song_ = -1;
+  std::shared_ptr<OnlineListenCacheObserver> cache_observer_;
 
   // Replaced on the "PlayManager" thread, copied on any.
   base::Lock queue_lock_;

@@ -19,6 +19,9 @@
 #include "common/path_util.h"
 #include "common/thread_in_self.h"
 #include "core/database/database_manager.h"
+#include "core/download/online_test_util.h"
+#include "core/playcontrol/download_manager_cache.h"
+#include "core/playcontrol/online_listen_cache_observer.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
 #include "core/playcontrol/song_list_queue.h"
@@ -427,6 +430,220 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   expect_window("e2 until previous", ref_e, 1800 + kFadeClearMs, 3050, 2500);
   expect_window("e1 again", ref_e, kFadeClearMs, 1250, 2500);
   expect_window("e2 to its end", ref_e, 1800 + kFadeClearMs, 3550, 2500);
+}
+
+// Records the play events of online songs as lines ("opened ID",
+// "buffering ID" at the first percentage, "at ID" once a marked position is
+// passed, ...) and runs the main loop until a wanted line arrives.
+class OnlineDirector : public PlayEventObserver {
+ public:
+  void MarkAt(long song_id, int64_t ms) {
+    mark_song_ = song_id;
+    mark_ms_ = ms;
+  }
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool WaitFor(const std::string& line, int timeout_ms = 30000) {
+    if (Has(line))
+      return true;
+    waiting_for_ = line;
+    bool timed_out = false;
+    MessageLoop::current()->PostDelayedTask(
+        FROM_HERE, baseutils::NewFunctionTask([this, &timed_out, line] {
+          if (waiting_for_ != line)
+            return;
+          timed_out = true;
+          waiting_for_.clear();
+          MessageLoop::current()->Quit();
+        }),
+        timeout_ms);
+    MessageLoop::current()->Run();
+    // The time-out task may still be queued; it finds no wait of its line.
+    waiting_for_.clear();
+    return !timed_out && Has(line);
+  }
+
+  void OnOpened(long song_id) override { Add("opened", song_id); }
+  void OnPlaying(long song_id) override { Add("playing", song_id); }
+  void OnPaused(long song_id) override { Add("paused", song_id); }
+  void OnStopped(long song_id) override { Add("stopped", song_id); }
+  void OnGeneralError(long cookie,
+                      unsigned code,
+                      SystemErrorType type) override {
+    Add("error", cookie);
+  }
+  void OnFinished(long song_id) override { Add("finished", song_id); }
+  // The core announces buffering by its first percentage.
+  void OnBufferingUpdate(long song_id, int64_t value) override {
+    percents.push_back(value);
+    if (percents.size() == 1)
+      Add("buffering", song_id);
+  }
+  void OnBufferingDone(long song_id) override {
+    Add("buffering_done", song_id);
+  }
+  void OnProgressUpdate(long song_id, int64_t position) override {
+    if (song_id == mark_song_ && position >= mark_ms_) {
+      mark_song_ = -1;
+      Add("at", song_id);
+    }
+  }
+
+  std::vector<std::string> lines;
+  std::vector<int64_t> percents;
+
+ private:
+  void Add(const char* what, long song_id) {
+    const std::string line = std::string(what) + " " + std::to_string(song_id);
+    lines.push_back(line);
+    if (line == waiting_for_) {
+      waiting_for_.clear();
+      MessageLoop::current()->Quit();
+    }
+  }
+
+  std::string waiting_for_;
+  long mark_song_ = -1;
+  int64_t mark_ms_ = 0;
+};
+
+void RunMainLoopFor(int ms) {
+  MessageLoop::current()->PostDelayedTask(
+      FROM_HERE,
+      baseutils::NewFunctionTask([] { MessageLoop::current()->Quit(); }), ms);
+  MessageLoop::current()->Run();
+}
+
+// A stereo sweep encoded at 128 kbit/s; its bytes.
+std::string MakeSweepMp3(const test_support::TempFolder& folder,
+                         const std::string& name,
+                         double seconds,
+                         int low,
+                         int high) {
+  const std::string wav = folder.Path(name + ".wav");
+  EXPECT_EQ(0,
+            system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
+                    std::to_string(seconds) + " sine " + std::to_string(low) +
+                    "-" + std::to_string(high) + " vol 0.5")
+                       .c_str()));
+  EXPECT_EQ(0, system(("lame --silent -b 128 '" + wav + "' '" +
+                       folder.Path(name) + "'")
+                          .c_str()));
+  std::vector<uint8_t> bytes = test_support::ReadFileBytes(folder.Path(name));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Songs without a local file play from the services' stand-in while they
+// arrive, a seek far ahead fetches from there, and a replay needs no
+// server.
+TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
+  test_support::TempFolder folder;
+  online_test::OnlineWorld world(folder.path());
+  const std::string a_bytes = MakeSweepMp3(folder, "a.mp3", 14.0, 300, 900);
+  const std::string b_bytes = MakeSweepMp3(folder, "b.mp3", 12.0, 1000, 1800);
+  world.standin.AddFile("/files/a.mp3", a_bytes);
+  world.standin.AddFile("/files/b.mp3", b_bytes);
+  const long a = world.AddOnlineSong(101, "a.mp3");
+  const long b = world.AddOnlineSong(102, "b.mp3");
+  const std::string sa = std::to_string(a), sb = std::to_string(b);
+  // Paced, so the gate decides how much of a song has arrived.
+  world.standin.SetFilePacing(512 * 1024);
+  world.standin.SetFileGate(a_bytes.size() * 45 / 100);
+  // A held-back song must not run into the transfer's time limit.
+  DownloadManager::Settings settings = world.DefaultSettings();
+  settings.transfer_timeout_ms = 60000;
+  world.Open(settings);
+
+  const std::string capture_path = folder.Path("capture.wav");
+  test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
+                                         "wav-append:" + capture_path);
+  SongCenterLookup lookup(world.songs.get());
+  DownloadManagerCache cache(world.manager.get());
+  PlayManager::Setup setup;
+  setup.songs = &lookup;
+  setup.online_cache = &cache;
+  auto manager = std::make_unique<PlayManager>(setup);
+  ASSERT_TRUE(manager->core_loaded());
+  world.manager->AddCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
+  OnlineDirector director;
+  manager->observers.AddObserver(&director);
+  auto queue = std::make_shared<SongListQueue>(1);
+  queue->SetSongs({a, b});
+  manager->SetPlayQueue(queue);
+
+  // A opens from the start buffer while more than half of it is held
+  // back, and plays to its end while the rest arrives.
+  manager->PlaySong(a);
+  ASSERT_TRUE(director.WaitFor("opened " + sa));
+  EXPECT_FALSE(world.events.Has("cache_end " + sa + " 0"));
+  // The rest arrives faster than it plays.
+  for (size_t gate = a_bytes.size() * 45 / 100; gate < a_bytes.size();
+       gate += 4096) {
+    world.standin.SetFileGate(gate);
+    RunMainLoopFor(100);
+  }
+  world.standin.SetFileGate(std::string::npos);
+  ASSERT_TRUE(director.WaitFor("finished " + sa))
+      << testing::PrintToString(director.lines);
+  ASSERT_TRUE(world.events.WaitFor("cache_end " + sa + " 0"));
+  EXPECT_EQ(a_bytes,
+            test_support::ReadFileString(world.cache_folder + "/101.qirvo"));
+
+  // B: a seek from 1.5 s to 9 s, far beyond the half that arrived, asks
+  // the stand-in for the bytes from there.
+  world.standin.SetFileGate(b_bytes.size() / 2);
+  director.MarkAt(b, 1500);
+  manager->PlaySong(b);
+  ASSERT_TRUE(director.WaitFor("at " + sb));
+  manager->SeekPlayingPosition(int64_t{9000} * 10000);
+  ASSERT_TRUE(world.standin.WaitForRequests("/files/b.mp3", 2, 30000));
+  std::string range;
+  for (const auto& request : world.standin.requests()) {
+    if (request.path == "/files/b.mp3")
+      range = request.range;
+  }
+  ASSERT_EQ(0u, range.find("bytes=")) << range;
+  const size_t from = std::stoul(range.substr(6));
+  EXPECT_GT(from, b_bytes.size() * 6 / 10);
+  EXPECT_LT(from, b_bytes.size() * 8 / 10);
+  world.standin.SetFileGate(std::string::npos);
+  ASSERT_TRUE(director.WaitFor("finished " + sb));
+
+  // A again with the services gone: from its cache file.
+  world.standin.Stop();
+  const size_t requests = world.standin.requests().size();
+  director.MarkAt(a, 3000);
+  manager->PlaySong(a);
+  ASSERT_TRUE(director.WaitFor("at " + sa));
+  EXPECT_EQ(requests, world.standin.requests().size());
+  manager->observers.RemoveObserver(&director);
+  world.manager->RemoveCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
+  manager.reset();  // Closes the capture.
+
+  Pcm capture;
+  ASSERT_TRUE(ReadWave(capture_path, &capture));
+  Pcm ref_a, ref_b;
+  ASSERT_TRUE(DecodeMp3(folder.Path("a.mp3"), &ref_a));
+  ASSERT_TRUE(DecodeMp3(folder.Path("b.mp3"), &ref_b));
+  long cursor = 0;
+  auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
+                           long end_ms, long search_ms) {
+    SCOPED_TRACE(what);
+    const long begin = Frames(begin_ms);
+    const long at =
+        Locate(capture, ref, begin, cursor, cursor + Frames(search_ms));
+    ASSERT_GE(at, 0) << "not found after frame " << cursor;
+    EXPECT_LE(LargestDifference(capture, at, ref, begin, Frames(end_ms)),
+              kTolerance);
+    cursor = at + Frames(end_ms) - begin;
+  };
+  expect_window("a", ref_a, kFadeClearMs, 13800, 2000);
+  expect_window("b before the seek", ref_b, kFadeClearMs, 1400, 4000);
+  expect_window("b after the seek", ref_b, 9000 + kFadeClearMs, 11800, 8000);
+  expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000);
 }
 
 }  // namespace

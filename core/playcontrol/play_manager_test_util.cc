@@ -48,6 +48,22 @@ FakeCorePlayer::FakeCorePlayer(ICorePlayEventSink* sink)
 
 FakeCorePlayer::~FakeCorePlayer() {
   thread_.Stop();
+  if (last_stream_)
+    last_stream_->Release();
+}
+
+void FakeCorePlayer::RestartLastStreamAt(int64_t position) {
+  ILegacyP2PStream* stream;
+  {
+    base::AutoLock lock(lock_);
+    stream = last_stream_;
+    if (stream)
+      stream->AddRef();
+  }
+  if (!stream)
+    return;
+  stream->RestartDownloadAt(position);
+  stream->Release();
 }
 
 std::vector<std::string> FakeCorePlayer::TakeCalls() {
@@ -102,10 +118,25 @@ ULONG FakeCorePlayer::Release() {
   return left;
 }
 
-void FakeCorePlayer::OpenStream(ILegacyP2PStream*,
+void FakeCorePlayer::OpenStream(ILegacyP2PStream* stream,
                                 int cookie,
                                 IExtraMediaInfo*) {
   Record("open_stream " + std::to_string(cookie));
+  {
+    base::AutoLock lock(lock_);
+    last_cookie_ = cookie;
+    if (stream)
+      stream->AddRef();
+    if (last_stream_)
+      last_stream_->Release();
+    last_stream_ = stream;
+  }
+  if (!auto_answer_)
+    return;
+  Fire([cookie](ICorePlayEventSink* sink) {
+    sink->OnStarted(cookie);
+    sink->OnOpened(cookie);
+  });
 }
 
 void FakeCorePlayer::Open(ISourceStream* source,

@@ -53,6 +53,9 @@ class FakeCorePlayer : public ICorePlayer {
   // True when the core's thread ran tasks since the last call.
   bool Flush();
   int last_cookie();
+  // Asks the stream of the last OpenStream to fetch from |position|, as the
+  // core does after a seek beyond its bytes.
+  void RestartLastStreamAt(int64_t position);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -91,11 +94,12 @@ class FakeCorePlayer : public ICorePlayer {
   ICorePlayEventSink* const sink_;
   base::Thread thread_;
   base::Lock lock_;
-  std::vector<std::string> calls_;  // Guarded by |lock_|.
-  int tasks_run_ = 0;               // Guarded by |lock_|.
-  int tasks_seen_ = 0;              // Guarded by |lock_|.
-  int last_cookie_ = -1;            // Guarded by |lock_|.
-  bool muted_ = false;              // Guarded by |lock_|.
+  std::vector<std::string> calls_;           // Guarded by |lock_|.
+  int tasks_run_ = 0;                        // Guarded by |lock_|.
+  int tasks_seen_ = 0;                       // Guarded by |lock_|.
+  int last_cookie_ = -1;                     // Guarded by |lock_|.
+  ILegacyP2PStream* last_stream_ = nullptr;  // One reference; |lock_|.
+  bool muted_ = false;                       // Guarded by |lock_|.
   bool auto_answer_ = false;
   std::atomic<int> refs_{1};
 };

@@ -10,6 +10,8 @@
 
 #include "base/message_loop.h"
 #include "common/main_message_loop.h"
+#include "core/playcontrol/online_cache.h"
+#include "core/playcontrol/online_listen_cache_observer.h"
 #include "core/playcontrol/play_manager_test_util.h"
 #include "core/playcontrol/song_list_queue.h"
 #include "gtest/gtest.h"
@@ -22,6 +24,29 @@ using play_test::FakeCorePlayer;
 using play_test::MemorySongs;
 typedef std::vector<std::string> Lines;
 
+// Records "cache ID" and "position ID POSITION", from any thread.
+class RecordingCache : public OnlineCache {
+ public:
+  void DownloadForPlayOnline(long song_id) override {
+    Add("cache " + std::to_string(song_id));
+  }
+  void SetCachePosition(long song_id, uint32_t position) override {
+    Add("position " + std::to_string(song_id) + " " + std::to_string(position));
+  }
+  Lines TakeCalls() {
+    base::AutoLock lock(lock_);
+    return std::move(calls_);
+  }
+
+ private:
+  void Add(const std::string& call) {
+    base::AutoLock lock(lock_);
+    calls_.push_back(call);
+  }
+  base::Lock lock_;
+  Lines calls_;
+};
+
 class PlayManagerTest : public testing::Test {
  protected:
   PlayManagerTest() { qirvo::SetMainMessageLoop(&main_loop_); }
@@ -31,10 +56,14 @@ class PlayManagerTest : public testing::Test {
     qirvo::SetMainMessageLoop(nullptr);
   }
 
-  void Start(bool auto_answer, int volume = 100, bool mute = false) {
+  void Start(bool auto_answer,
+             int volume = 100,
+             bool mute = false,
+             OnlineCache* cache = nullptr) {
     PlayManager::SetCookieCounterForTesting(0);
     PlayManager::Setup setup;
     setup.songs = &songs_;
+    setup.online_cache = cache;
     setup.volume = volume;
     setup.mute = mute;
     setup.make_player = [this, auto_answer](ICorePlayEventSink* sink) {
@@ -95,8 +124,18 @@ class PlayManagerTest : public testing::Test {
     return opens;
   }
 
+  // An online-listen task of |song_id|, with a stream when |with_stream|.
+  static DownloadTaskPtr Task(long song_id, bool with_stream) {
+    auto task = std::make_shared<DownloadTask>(
+        song_id, kDownloadTaskOnlineListen, nullptr, nullptr);
+    if (with_stream)
+      task->SetStream(0, std::make_shared<DownloadStream>(song_id));
+    return task;
+  }
+
   MessageLoop main_loop_;
   test_support::TempFolder folder_;
+  RecordingCache cache_;
   MemorySongs songs_;
   FakeCorePlayer* core_ = nullptr;
   EventLog log_;
@@ -361,23 +400,82 @@ TEST_F(PlayManagerTest, SongWithoutALocalFileIsSkipped) {
   EXPECT_EQ(2, manager_->GetPlayingSong());
   EXPECT_FALSE(songs_.FindSongItem(1)->Playable);
 
-  // An online song: no cache can start it yet, so it fails as a failed
-  // cache does instead of waiting in opening for ever.
-  SongItemPtr online = songs_.Add(3, L"");
-  online->MusicId = 777;
+  // An online song without a music id cannot be fetched either.
+  songs_.Add(3, L"");
   queue_->SetSongs({3, 1, 2});
-  log_.Take();
   manager_->PlaySong(3);
   Settle();
-  const Lines events = log_.Take();
-  ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ("will_play 3 2", events[0]);
-  EXPECT_EQ("stream 3", events[1]);
-  // Reported with the cookie of the failed start, after the skip.
-  const std::string error =
-      "error " + std::to_string(manager_->GetPlayCookie() - 4);
-  EXPECT_NE(events.end(), std::find(events.begin(), events.end(), error));
   EXPECT_EQ(2, manager_->GetPlayingSong());
+  EXPECT_FALSE(songs_.FindSongItem(3)->Playable);
+  EXPECT_EQ(Lines(), cache_.TakeCalls());
+}
+
+TEST_F(PlayManagerTest, OnlineSongOpensTheCoreOnItsCacheOnceItBegins) {
+  Start(true, 100, false, &cache_);
+  MakeQueue(2);
+  SongItemPtr online = songs_.Add(3, L"");
+  online->MusicId = 777;
+  online->Playable = false;
+  queue_->SetSongs({3, 1, 2});
+  manager_->PlaySong(3);
+  Settle();
+  EXPECT_EQ(Lines({"will_play 3 -1", "stream 3"}), log_.Take());
+  EXPECT_EQ(Lines({"cache 3"}), cache_.TakeCalls());
+  // Nothing opens before the cache begins.
+  EXPECT_EQ(Lines({"stop"}), core_->TakeCalls());
+  EXPECT_EQ(kPlayStateOpening, manager_->GetPlayState());
+
+  const int cookie = manager_->GetPlayCookie();
+  std::shared_ptr<OnlineListenCacheObserver> observer =
+      manager_->online_listen_cache_observer();
+  // Another song's late failure changes nothing.
+  observer->OnCacheEnd(Task(1, false), kDownloadFailed);
+  Settle();
+  EXPECT_EQ(Lines(), core_->TakeCalls());
+
+  DownloadTaskPtr task = Task(3, true);
+  observer->OnCacheBegin(task);
+  Settle();
+  const std::string open = "open_stream " + std::to_string(cookie);
+  EXPECT_EQ(Lines({open, "play"}), core_->TakeCalls());
+  EXPECT_EQ(Lines({"started 3", "opened 3", "playing 3"}), log_.Take());
+  EXPECT_EQ(kPlayStatePlaying, manager_->GetPlayState());
+  EXPECT_TRUE(online->Playable);
+
+  // Again for the open song, a completed or even failed end: the open
+  // stream keeps serving what the cache holds.
+  observer->OnCacheBegin(task);
+  observer->OnCaching(task, 50);
+  observer->OnCacheEnd(task, kDownloadSucceeded);
+  observer->OnCacheEnd(task, kDownloadFailed);
+  Settle();
+  EXPECT_EQ(Lines(), core_->TakeCalls());
+  EXPECT_EQ(Lines(), log_.Take());
+  EXPECT_EQ(3, manager_->GetPlayingSong());
+
+  // The core's seek beyond the cached bytes moves the fetch.
+  core_->RestartLastStreamAt(123456);
+  EXPECT_EQ(Lines({"position 3 123456"}), cache_.TakeCalls());
+}
+
+TEST_F(PlayManagerTest, FailedCacheSkipsTheSongWithAnError) {
+  Start(true, 100, false, &cache_);
+  MakeQueue(2);
+  SongItemPtr online = songs_.Add(3, L"");
+  online->MusicId2 = 9;
+  queue_->SetSongs({3, 1, 2});
+  manager_->PlaySong(3);
+  Settle();
+  const int cookie = manager_->GetPlayCookie();
+  log_.Take();
+  manager_->online_listen_cache_observer()->OnCacheEnd(Task(3, false),
+                                                       kDownloadFailed);
+  Settle();
+  const Lines events = log_.Take();
+  // Reported with the cookie of the failed start, after the skip.
+  EXPECT_NE(events.end(), std::find(events.begin(), events.end(),
+                                    "error " + std::to_string(cookie)));
+  EXPECT_EQ(1, manager_->GetPlayingSong());
   EXPECT_FALSE(online->Playable);
 }
 

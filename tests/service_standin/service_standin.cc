@@ -304,6 +304,14 @@ void ServiceStandin::SetFilePacing(int bytes_per_second) {
   pacing_ = bytes_per_second;
 }
 
+void ServiceStandin::SetFileGate(size_t offset) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    gate_ = offset;
+  }
+  changed_.notify_all();
+}
+
 bool ServiceStandin::WaitOrStop(int ms) {
   std::unique_lock<std::mutex> hold(lock_);
   changed_.wait_for(hold, std::chrono::milliseconds(ms),
@@ -375,7 +383,14 @@ void ServiceStandin::Handle(const httplib::Request& request,
         [this, paced, pacing](size_t offset, size_t length,
                               httplib::DataSink& sink) {
           const size_t kBlock = 4096;
-          const size_t n = std::min(kBlock, length);
+          size_t n = std::min(kBlock, length);
+          {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return stopping_ || offset < gate_; });
+            if (stopping_)
+              return false;
+            n = std::min(n, gate_ - offset);
+          }
           if (!WaitOrStop(static_cast<int>(n * 1000 / pacing)))
             return false;
           sink.write(paced->data() + offset, n);

@@ -164,6 +164,10 @@ class ServiceStandin {
   // Files (paths under "/files/") are sent at most |bytes_per_second|, in
   // blocks of 4 KiB; 0 sends them at once.
   void SetFilePacing(int bytes_per_second);
+  // Paced files send no byte at or beyond file offset |offset| until the
+  // gate is moved (std::string::npos: no gate), so a test decides how far
+  // a song has arrived.
+  void SetFileGate(size_t offset);
 
   // The URL the song answers give for a file.
   static std::string FileUrl(const std::string& file);
@@ -196,6 +200,7 @@ class ServiceStandin {
   std::map<std::string, PathHandler> prefix_handlers_;
   std::vector<RecordedRequest> requests_;
   int pacing_ = 0;
+  size_t gate_ = std::string::npos;
 };
 
 }  // namespace service_standin
