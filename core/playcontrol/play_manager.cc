@@ -399,6 +399,7 @@ void PlayManager::OpenCachedStream(long song_id,
   // Taken onto this thread so that the will-play song, the cookie and the
   // opened song are read where they are written.
   RUN_ON_PLAY_MANAGER_THREAD(OpenCachedStream, song_id, stream, ok);
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   // A late event of an earlier song, or this song's stream is open.
   if (song_id != will_play_song_ || song_id == cache_opened_song_)
     return;
