@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (stream.GetAvailableFrom(position) != expected)
           __builtin_trap();
         std::string out(in.Take<uint16_t>() % 8192, '\0');
-        const uint32_t n = stream.Read(position, &out[0],
-                                       static_cast<uint32_t>(out.size()));
+        const uint32_t n =
+            stream.Read(position, &out[0], static_cast<uint32_t>(out.size()));
         if (n != std::min<uint32_t>(expected, out.size()) ||
             out.compare(0, n, bytes, position, n) != 0) {
           __builtin_trap();
