@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   const std::string made =
       "/tmp/matroska_vorbis_bench_" + std::to_string(getpid());
   const std::string cmd =
-      "sox -n -r 44100 -c 2 " + made +
+      "sox -n -r 44100 -c 2 -b 16 " + made +
       ".wav synth 600 sine 440 sine 660-1320 && oggenc -Q -q 4 -o " + made +
       ".ogg " + made + ".wav && mkvmerge -q -o " + made + ".mkv " + made +
       ".ogg >/dev/null 2>&1";
