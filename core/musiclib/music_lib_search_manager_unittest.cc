@@ -75,7 +75,7 @@ TEST_F(MusicLibSearchManagerTest, AnswersWithCodeOneReachTheObservers) {
     SCOPED_TRACE(c.name);
     world_.media->SetSuggestions(c.query, c.values, c.code, c.as_text);
     log_.lines.clear();
-    manager_.SendInputAssociate(++serial, UTF8ToWide(c.query));
+    SendAndSettle(++serial, UTF8ToWide(c.query));
     if (c.event) {
       ASSERT_TRUE(log_.WaitFor(c.event));
       EXPECT_EQ(1u, log_.lines.size());
@@ -95,9 +95,10 @@ TEST_F(MusicLibSearchManagerTest, AnswersWithCodeOneReachTheObservers) {
   service_standin::Fault error;
   error.kind = service_standin::FaultKind::kStatus500;
   world_.standin.AddFault("/search/associate", error);
-  manager_.SendInputAssociate(++serial, L"none");
-  manager_.SendInputAssociate(++serial, L"none");
-  manager_.SendInputAssociate(++serial, L"none");
+  // One after the other, so each fault meets its own request.
+  SendAndSettle(++serial, L"none");
+  SendAndSettle(++serial, L"none");
+  SendAndSettle(++serial, L"none");
   ASSERT_TRUE(log_.WaitFor("9 none:"));
   world_.RunPending();
   EXPECT_EQ((std::vector<std::string>{"6 none:", "9 none:"}), log_.lines);
