@@ -1,0 +1,737 @@
+#include "core/user/user_manager.h"
+
+#include "common/code_page_util.h"
+#include "common/file_rw.h"
+#include "common/path_util.h"
+#include "core/Config/config_ex.h"
+#include "core/database/database_manager.h"
+#include "core/user/dao_user_bind_item.h"
+#include "core/user/dao_user_history_item.h"
+#include "core/user/user_password.h"
+#include "network/file_download_request.h"
+#include "network/network_client.h"
+#include "network/response_text.h"
+#include "platform/kernel.h"
+
+namespace {
+
+const char kSourceFile[] = "core\\user\\UserManager";
+
+tracked_objects::Location Here(const char* function) {
+  return tracked_objects::Location(function, kSourceFile, __LINE__,
+                                   tracked_objects::GetProgramCounter());
+}
+
+std::wstring ProgramHeadFolder() {
+  return ConfigEx::GetInstance()->GetFolder(kConfigUserHeadCacheDirectory,
+                                            false);
+}
+
+const wchar_t* const kErrorTexts[] = {
+    L"\u767b\u5f55\u5931\u8d25",
+    L"\u6ce8\u518c\u5931\u8d25",
+    L"\u4fee\u6539\u7528\u6237\u8d44\u6599\u5931\u8d25",
+    L"\u4fee\u6539\u6635\u79f0\u5931\u8d25",
+    L"\u4fee\u6539\u7528\u6237\u5934\u50cf\u5931\u8d25",
+    L"\u4fee\u6539\u7528\u6237\u5bc6\u7801\u5931\u8d25",
+    L"\u7ed1\u5b9a\u90ae\u7bb1\u5931\u8d25",
+    L"\u68c0\u67e5\u7528\u6237\u540d\u6216\u7528\u6237\u6635\u79f0\u5931\u8d25",
+    L"",
+    L"----",
+    L"\u7528\u6237\u540d\u6216\u5bc6\u7801\u4e0d\u6b63\u786e",
+    L"\u670d\u52a1\u5668\u767b\u5f55\u5f02\u5e38",
+    L"\u7528\u6237\u540d\u5bc6\u7801\u8ba4\u8bc1\u8d85\u8fc7\u8bf7\u6c42\u9650"
+    L"\u5236",
+    L"token\u5931\u6548",
+    L"\u5185\u90e8\u9519\u8bef",
+    L"\u7528\u6237\u540d\u6216\u6635\u79f0\u91cd\u590d\u6216\u65e0\u6548",
+    L"\u6ce8\u518c\u5931\u8d25",
+    L"\u7528\u6237\u6635\u79f0\u4e0d\u7b26\u5408\u89c4\u8303",
+    L"\u7528\u6237\u540d\u5fc5\u987b\u662f\u90ae\u7bb1",
+    L"\u7528\u6237\u5bc6\u7801\u4e0d\u89c4\u8303",
+    L"\u7528\u6237\u540d\u4e0d\u5b58\u5728",
+    L"----",
+    L"\u8be5\u90ae\u7bb1\u5df2\u88ab\u5360\u7528\u6216\u65e0\u6548",
+};
+
+// A failed login with these codes says the saved password is wrong.
+bool ForgetsSavedPassword(int32_t code) {
+  return code == 30301 || code == 30302 || code == 30307 || code == 30310 ||
+         code == 30311 || code == 30312;
+}
+
+int32_t LoginKindOf(const std::string& via) {
+  if (via == "local")
+    return kLoginLocal;
+  if (via == "qq")
+    return kLoginQQ;
+  if (via == "sina")
+    return kLoginSina;
+  return kLoginNone;
+}
+
+template <typename Observer>
+void RunOnMainLoop(const char* where,
+                   std::weak_ptr<ObserverList<Observer>> weak,
+                   std::function<void(Observer*)> notify) {
+  auto run = [weak, notify] {
+    std::shared_ptr<ObserverList<Observer>> list = weak.lock();
+    if (!list)
+      return;
+    typename ObserverList<Observer>::Iterator it(*list);
+    while (Observer* observer = it.GetNext())
+      notify(observer);
+  };
+  if (baseutils::IsOnMainLoop()) {
+    run();
+    return;
+  }
+  baseutils::PostToMainLoop(Here(where), baseutils::NewFunctionTask(run));
+}
+
+}  // namespace
+
+UserManager::UserManager() : UserManager(nullptr, &ProgramHeadFolder) {}
+
+UserManager::UserManager(DatabaseManager* database,
+                         FolderSource head_cache_folder)
+    : baseutils::ThreadInSelf("UserManagerThread"),
+      head_cache_folder_(std::move(head_cache_folder)),
+      history_table_(std::make_shared<DAOUserHistoryItem>()),
+      bind_table_(std::make_shared<DAOUserBindItem>()),
+      login_observers_(std::make_shared<ObserverList<LoginEventObserver>>()),
+      info_observers_(std::make_shared<ObserverList<UserInfoEventObserver>>()),
+      manager_observers_(
+          std::make_shared<ObserverList<UserManagerInfoObserver>>()),
+      session_(GetDefaultSession()),
+      link_(std::make_shared<Link>()) {
+  if (!database)
+    database = DatabaseManager::GetInstance();
+  database->InitTable(history_table_);
+  database->InitTable(bind_table_);
+  link_->manager = this;
+  std::shared_ptr<Link> link = link_;
+  answer_callback_ = std::make_shared<UserServiceCallback>(
+      [link](std::shared_ptr<HttpResponseBase> response) {
+        base::AutoLock hold(link->lock);
+        if (!link->manager)
+          return;
+        UserManager* manager = link->manager;
+        auto answer = std::static_pointer_cast<UserServiceResponse>(response);
+        manager->PostToSelf(Here("UserManager::OnAnswer"),
+                            baseutils::NewFunctionTask([manager, answer] {
+                              manager->OnAnswer(answer);
+                            }));
+      });
+  head_callback_ = std::make_shared<UserServiceCallback>(
+      [link](std::shared_ptr<HttpResponseBase> response) {
+        base::AutoLock hold(link->lock);
+        if (!link->manager)
+          return;
+        UserManager* manager = link->manager;
+        manager->PostToSelf(Here("UserManager::OnHeadImageDownloaded"),
+                            baseutils::NewFunctionTask([manager, response] {
+                              manager->OnHeadImageDownloaded(response);
+                            }));
+      });
+}
+
+UserManager::~UserManager() {
+  {
+    base::AutoLock hold(link_->lock);
+    link_->manager = nullptr;
+  }
+  answer_callback_.reset();
+  head_callback_.reset();
+  StopThread();
+}
+
+// static
+std::wstring UserManager::GetErrorText(int operation, int32_t code) {
+  if (code == 1)
+    return std::wstring();
+  if (code == 30301 && operation >= 0 && operation <= 8)
+    return kErrorTexts[operation];
+  if (code == 30307 && operation == 6)
+    return kErrorTexts[22];
+  if (code >= 30292 && code <= 30314)
+    return kErrorTexts[code - 30292];
+  return L"\u672a\u77e5\u9519\u8bef\uff08\u9519\u8bef\u4ee3\u7801\uff1a" +
+         std::to_wstring(code) + L"\uff09";
+}
+
+// static
+std::shared_ptr<UserSession> UserManager::GetDefaultSession() {
+  static std::shared_ptr<UserSession>* const session =
+      new std::shared_ptr<UserSession>(std::make_shared<UserSession>(nullptr));
+  return *session;
+}
+
+void UserManager::Send(std::shared_ptr<HttpRequestBase> request,
+                       std::shared_ptr<HttpResponseBase> response,
+                       const std::shared_ptr<HttpCallback>& callback) {
+  NetworkClient::GetInstance()->CommunicateHttpServer(request, response,
+                                                      callback);
+}
+
+std::shared_ptr<UserServiceResponse> UserManager::NewAnswer(AnswerKind kind) {
+  auto answer = std::make_shared<UserServiceResponse>();
+  answer->kind = kind;
+  return answer;
+}
+
+std::shared_ptr<UserSession> UserManager::GetUserSession() {
+  base::AutoLock hold(session_lock_);
+  return session_;
+}
+
+void UserManager::SetUserSession(std::shared_ptr<UserSession> session) {
+  base::AutoLock hold(session_lock_);
+  session_ = std::move(session);
+}
+
+bool UserManager::IsLoggedIn() {
+  return GetUserSession() != GetDefaultSession();
+}
+
+void UserManager::Login(const std::wstring& name,
+                        const std::wstring& password,
+                        bool remember_password,
+                        bool auto_login) {
+  Answer answer = NewAnswer(kAnswerLogin);
+  answer->sent_user_name = name;
+  answer->sent_password = password;
+  answer->remember_password = remember_password;
+  answer->auto_login = auto_login;
+  answer->history_mode = 0;
+  Send(MakeLoginRequest(name, password), answer, answer_callback_);
+}
+
+void UserManager::Register(const std::wstring& name,
+                           const std::wstring& password,
+                           const std::wstring& nick_name) {
+  Answer answer = NewAnswer(kAnswerRegister);
+  // The registration in progress travels with its answer.
+  answer->sent_user_name = name;
+  answer->sent_password = password;
+  Send(MakeRegisterRequest(name, password, nick_name), answer,
+       answer_callback_);
+}
+
+void UserManager::Logout() {
+  const int32_t user_id = GetUserSession()->GetUserInfo()->GetUserId();
+  SetUserSession(GetDefaultSession());
+  NotifyLoginEvent([user_id](LoginEventObserver* o) { o->OnLogout(user_id); });
+}
+
+void UserManager::GetUserInfo() {
+  std::shared_ptr<UserSession> session = GetUserSession();
+  if (session->GetUserInfo()->GetUserId() == 0)
+    return;
+  Send(MakeUserInfoRequest(session->GetAccessToken()),
+       NewAnswer(kAnswerUserInfo), answer_callback_);
+}
+
+void UserManager::AlterPassword(const std::wstring& old_password,
+                                const std::wstring& password) {
+  Answer answer = NewAnswer(kAnswerAlterPwd);
+  answer->sent_password = password;
+  Send(MakeAlterPasswordRequest(GetUserSession()->GetAccessToken(),
+                                old_password, password),
+       answer, answer_callback_);
+}
+
+void UserManager::AlterUserInfo(const UserAlterInfo& info) {
+  std::shared_ptr<UserSession> session = GetUserSession();
+  Answer answer = NewAnswer(kAnswerAlterInfo);
+  answer->alter = info;
+  answer->sent_user_id = session->GetUserInfo()->GetUserId();
+  Send(MakeAlterInfoRequest(session->GetAccessToken(), info,
+                            session->GetUserInfo()->GetPassword()),
+       answer, answer_callback_);
+}
+
+void UserManager::OnAnswer(Answer answer) {
+  switch (answer->kind) {
+    case kAnswerLogin:
+      OnUserLogin(answer);
+      break;
+    case kAnswerRegister:
+      OnUserRegister(answer);
+      break;
+    case kAnswerCheckName:
+      OnCheckName(answer);
+      break;
+    case kAnswerUserInfo:
+      OnGetUserInfo(answer);
+      break;
+    case kAnswerAlterPwd:
+      OnAlterPwd(answer);
+      break;
+    case kAnswerAlterInfo:
+      OnAlterInfo(answer);
+      break;
+    case kAnswerUpload:
+      OnUploadHeadImage(answer);
+      break;
+  }
+}
+
+void UserManager::OnUserLogin(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  if (code != 1) {
+    SetUserSession(GetDefaultSession());
+  } else {
+    auto session = std::make_shared<UserSession>(bind_table_);
+    std::shared_ptr<UserInfo> user = session->GetUserInfo();
+    user->SetUserId(answer->tuid);
+    user->SetUserName(answer->user_name);
+    user->SetNickName(answer->nick_name);
+    user->SetBirthday(answer->birthday);
+    user->SetSex(answer->sex);
+    user->SetHeadUrl(answer->pic);
+    user->SetPassword(answer->sent_password);
+    user->SetRememberPassword(answer->remember_password);
+    user->SetAutoLogin(answer->auto_login);
+    bind_table_->LoadAllItems(
+        [user](const std::shared_ptr<UserBindItem>& item) {
+          user->AttachBindItem(item);
+        });
+    session->SetAccessToken(answer->access_token);
+    session->SetTimes(answer->expires_at, answer->server_time, GetTickCount());
+    session->SetLoginKind(LoginKindOf(answer->via));
+    SetUserSession(session);
+    LoadHeadImage(answer->pic);
+  }
+  UpdateHistoryAfterLogin(answer);
+  NotifyLogin(GetUserSession(), code, GetErrorText(0, code));
+}
+
+void UserManager::OnUserRegister(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  if (code == 1) {
+    Login(
+        answer->user_name.empty() ? answer->sent_user_name : answer->user_name,
+        answer->sent_password, false, false);
+  } else {
+    auto request = std::make_shared<UserServiceRequest>("checkname");
+    request->fields = {{"user_name", answer->sent_user_name}};
+    Answer check = NewAnswer(kAnswerCheckName);
+    check->alter.flags = 0;  // the check kind: user name
+    Send(request, check, answer_callback_);
+  }
+  const int32_t user_id = GetUserSession()->GetUserInfo()->GetUserId();
+  const std::wstring text = GetErrorText(1, code);
+  NotifyLoginEvent(
+      [=](LoginEventObserver* o) { o->OnRegisterResult(user_id, code, text); });
+}
+
+void UserManager::OnCheckName(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  const std::wstring text = GetErrorText(7, code);
+  const int32_t kind = answer->alter.flags;
+  NotifyUserInfo([=](UserInfoEventObserver* o) {
+    if (kind == 0)
+      o->OnCheckUserName(code, text);
+    else if (kind == 1)
+      o->OnCheckNickName(code, text);
+  });
+}
+
+void UserManager::OnGetUserInfo(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  std::shared_ptr<UserSession> session = GetUserSession();
+  std::shared_ptr<UserInfo> user = session->GetUserInfo();
+  if (code == 1) {
+    if (answer->tuid != user->GetUserId())
+      return;
+    user->SetUserName(answer->user_name);
+    user->SetNickName(answer->nick_name);
+    user->SetBirthday(answer->birthday);
+    user->SetSex(answer->sex);
+    user->SetHeadUrl(answer->pic);
+    session->SetAccessToken(answer->access_token);
+    session->SetTimes(answer->expires_at, answer->server_time, GetTickCount());
+    LoadHeadImage(answer->pic);
+  }
+  const std::wstring text = GetErrorText(8, code);
+  NotifyUserInfo(
+      [=](UserInfoEventObserver* o) { o->OnAlterInfo(code, text, 15); });
+  if (code == 1)
+    RenewHistory(answer->tuid);
+}
+
+void UserManager::OnAlterPwd(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  if (code == 1)
+    user->SetPassword(answer->sent_password);
+  const std::wstring text = GetErrorText(5, code);
+  NotifyUserInfo([=](UserInfoEventObserver* o) { o->OnAlterPwd(code, text); });
+  // Whatever the answer, the saved password may no longer be right.
+  const std::wstring name = user->GetUserName();
+  for (const auto& entry : history_) {
+    if (entry->UserName != name)
+      continue;
+    entry->SavePassword.clear();
+    entry->AutoLogin = false;
+    entry->RememberPassword = false;
+    UpdateHistoryRow(*entry);
+    user->SetRememberPassword(false);
+    user->SetAutoLogin(false);
+    break;
+  }
+}
+
+void UserManager::OnAlterInfo(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  if (user->GetUserId() != answer->sent_user_id)
+    return;
+  const UserAlterInfo& info = answer->alter;
+  int operation = 0;
+  if (info.flags & kAlterUserName) {
+    if (code == 1)
+      user->SetUserName(info.user_name);
+    else
+      operation = 6;
+  }
+  if (info.flags & kAlterNickName) {
+    if (code == 1)
+      user->SetNickName(info.nick_name);
+    else
+      operation = 3;
+  }
+  if (info.flags & kAlterSex) {
+    if (code == 1)
+      user->SetSex(info.sex);
+    else
+      operation = 2;
+  }
+  if (info.flags & kAlterBirthday) {
+    if (code == 1)
+      user->SetBirthday(std::to_wstring(info.birthday));
+    else
+      operation = 2;
+  }
+  const std::wstring text = GetErrorText(operation, code);
+  const int32_t flags = info.flags;
+  NotifyUserInfo(
+      [=](UserInfoEventObserver* o) { o->OnAlterInfo(code, text, flags); });
+  if (code == 1 && (flags & kAlterUserName))
+    RenewHistory(answer->sent_user_id);
+}
+
+void UserManager::LoadUserHistory() {
+  std::vector<std::shared_ptr<UserHistoryItem>> items;
+  history_table_->LoadAllItems(
+      [&items](const std::shared_ptr<UserHistoryItem>& item) {
+        items.push_back(item);
+      });
+  PostToSelf(Here("UserManager::LoadUserHistoryItemsCallback"),
+             baseutils::NewFunctionTask(
+                 [this, items] { LoadUserHistoryItems(items); }));
+}
+
+void UserManager::LoadUserHistoryItems(
+    std::vector<std::shared_ptr<UserHistoryItem>> items) {
+  for (const auto& item : items) {
+    item->SavePassword = DecryptUserPassword(item->SavePassword);
+    history_.push_back(item);
+  }
+  AutoLogin();
+}
+
+void UserManager::AutoLogin() {
+  if (history_.empty())
+    return;
+  // External logins come back through their stored binding, which this
+  // build does not log in with.
+  const UserHistoryItem& last = *history_.back();
+  if (last.LoginMode > 1 && last.LocalLoginMode == 1)
+    return;
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+    const UserHistoryItem& entry = **it;
+    if (!entry.AutoLogin)
+      continue;
+    if (entry.LoginMode == 1 ||
+        (!entry.UserName.empty() && !entry.SavePassword.empty())) {
+      Login(entry.UserName, entry.SavePassword, entry.RememberPassword,
+            entry.AutoLogin);
+    }
+    return;
+  }
+}
+
+void UserManager::UpdateHistoryAfterLogin(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  if (code == 1) {
+    AddUserToHistory(GetUserSession(), answer->history_mode);
+    return;
+  }
+  for (const auto& entry : history_) {
+    if (entry->UserName != answer->sent_user_name) {
+      if (entry->AutoLogin) {
+        entry->AutoLogin = false;
+        entry->RememberPassword = false;
+        UpdateHistoryRow(*entry);
+      }
+    } else if (answer->remember_password && !answer->sent_password.empty() &&
+               ForgetsSavedPassword(code)) {
+      entry->SavePassword.clear();
+      UpdateHistoryRow(*entry);
+    }
+  }
+}
+
+void UserManager::AddUserToHistory(const std::shared_ptr<UserSession>& session,
+                                   int32_t history_mode) {
+  std::shared_ptr<UserInfo> user = session->GetUserInfo();
+  if (!history_.empty() && history_.back()->LoginMode > 1 &&
+      history_.back()->LocalLoginMode == 1) {
+    DeleteHistoryEntry(history_.size() - 1);
+  }
+  for (size_t i = 0; i < history_.size();) {
+    UserHistoryItem& entry = *history_[i];
+    if (entry.TUID == user->GetUserId() &&
+        entry.LocalLoginMode == history_mode) {
+      DeleteHistoryEntry(i);
+      continue;
+    }
+    if (entry.AutoLogin) {
+      entry.AutoLogin = false;
+      entry.RememberPassword = false;
+      UpdateHistoryRow(entry);
+    }
+    ++i;
+  }
+  if (history_mode == 0) {
+    while (history_.size() >= kMaxHistory)
+      DeleteHistoryEntry(0);
+  }
+  auto entry = std::make_shared<UserHistoryItem>();
+  entry->TUID = user->GetUserId();
+  entry->UserName = user->GetUserName();
+  entry->LoginMode = session->GetLoginKind();
+  entry->RememberPassword = user->GetRememberPassword();
+  entry->AutoLogin = user->GetAutoLogin();
+  if (entry->RememberPassword || entry->AutoLogin)
+    entry->SavePassword = user->GetPassword();
+  entry->LocalLoginMode = history_mode;
+  history_.push_back(entry);
+  UserHistoryItem stored = *entry;
+  stored.SavePassword = EncryptUserPassword(entry->SavePassword);
+  history_table_->InsertItem(stored);
+}
+
+void UserManager::RenewHistory(int32_t tuid) {
+  for (size_t i = 0; i < history_.size(); ++i) {
+    if (history_[i]->TUID != tuid)
+      continue;
+    const int32_t mode = history_[i]->LocalLoginMode;
+    DeleteHistoryEntry(i);
+    AddUserToHistory(GetUserSession(), mode);
+    return;
+  }
+}
+
+void UserManager::DeleteHistoryEntry(size_t index) {
+  history_table_->DeleteRecord(*history_[index]);
+  history_.erase(history_.begin() + index);
+}
+
+void UserManager::UpdateHistoryRow(const UserHistoryItem& item) {
+  UserHistoryItem stored = item;
+  stored.SavePassword = EncryptUserPassword(item.SavePassword);
+  history_table_->UpdateItem(stored);
+}
+
+std::vector<std::shared_ptr<UserHistoryItem>> UserManager::GetUserHistory() {
+  std::vector<std::shared_ptr<UserHistoryItem>> copy;
+  RunAndWait(Here("UserManager::GetUserHistory"), [&] {
+    for (const auto& entry : history_)
+      copy.push_back(std::make_shared<UserHistoryItem>(*entry));
+  });
+  return copy;
+}
+
+void UserManager::DeleteUserHistory(int32_t tuid) {
+  PostToSelf(
+      Here("UserManager::DeleteUserHistory"),
+      baseutils::NewFunctionTask([this, tuid] { DoDeleteUserHistory(tuid); }));
+}
+
+void UserManager::DoDeleteUserHistory(int32_t tuid) {
+  for (size_t i = 0; i < history_.size(); ++i) {
+    if (history_[i]->TUID != tuid)
+      continue;
+    DeleteHistoryEntry(i);
+    NotifyManagerInfo(
+        [tuid](UserManagerInfoObserver* o) { o->OnUserHistoryDelete(tuid); });
+    return;
+  }
+}
+
+// static
+std::wstring UserManager::GetHeadImageFileName(const std::string& url) {
+  const size_t slash = url.rfind('/');
+  return AnsiToWide(slash == std::string::npos ? url : url.substr(slash + 1));
+}
+
+std::wstring UserManager::GetHeadImagePath(const std::wstring& name) {
+  std::wstring file = name;
+  // The name comes from a URL: it must stay in the cache folder.
+  if (file == L"." || file == L"..")
+    file.clear();
+  if (file.empty()) {
+    file =
+        std::to_wstring(GetUserSession()->GetUserInfo()->GetUserId()) + L".jpg";
+  }
+  return head_cache_folder_() + file;
+}
+
+void UserManager::LoadHeadImage(const std::string& url) {
+  const std::wstring path = GetHeadImagePath(GetHeadImageFileName(url));
+  if (FileExists(path)) {
+    std::string bytes;
+    {
+      velk::FileRW file(path, true, false);
+      const int64_t size = file.GetSize();
+      if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        if (file.Read(&bytes[0], size) != size)
+          bytes.clear();
+      }
+    }
+    std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+    user->SetHeadImage(std::make_shared<const std::string>(bytes));
+    const int32_t user_id = user->GetUserId();
+    NotifyUserInfo([user_id](UserInfoEventObserver* o) {
+      o->OnUserHeadChanged(user_id, 1, std::wstring());
+    });
+    return;
+  }
+  if (url.empty())
+    return;
+  auto request = std::make_shared<FileDownloadRequest>(url);
+  request->tag = GetUserSession()->GetUserInfo()->GetUserId();
+  auto response = std::make_shared<UserServiceResponse>();
+  response->path = GetHeadImageFileName(url);
+  Send(request, response, head_callback_);
+}
+
+void UserManager::OnHeadImageDownloaded(
+    std::shared_ptr<HttpResponseBase> response) {
+  auto answer = std::static_pointer_cast<UserServiceResponse>(response);
+  const std::string bytes = SuccessfulBodyText(*answer);
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  int32_t ok = 0;
+  if (!bytes.empty() && answer->tag == user->GetUserId() && answer->tag != 0) {
+    user->SetHeadImage(std::make_shared<const std::string>(bytes));
+    const std::wstring path = GetHeadImagePath(answer->path);
+    CreateDirectoryRecursive(head_cache_folder_());
+    velk::FileRW file(path, false, true);
+    if (file.IsOpen())
+      file.Write(bytes.data(), bytes.size());
+    ok = 1;
+  }
+  const int32_t user_id = answer->tag;
+  NotifyUserInfo([user_id, ok](UserInfoEventObserver* o) {
+    o->OnUserHeadChanged(user_id, ok, std::wstring());
+  });
+}
+
+void UserManager::SaveUserHeadImage(std::shared_ptr<const std::string> jpeg) {
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  user->SetHeadImage(jpeg);
+  const std::wstring path = GetHeadImagePath(std::wstring());
+  CreateDirectoryRecursive(head_cache_folder_());
+  bool written;
+  {
+    velk::FileRW file(path, false, true);
+    written = jpeg && file.IsOpen() &&
+              file.Write(jpeg->data(), jpeg->size()) ==
+                  static_cast<int64_t>(jpeg->size());
+  }
+  if (!written)
+    return;
+  UploadHeadImage(path);
+  const int32_t user_id = user->GetUserId();
+  NotifyUserInfo([user_id](UserInfoEventObserver* o) {
+    o->OnUserHeadChanged(user_id, 1, std::wstring());
+  });
+}
+
+void UserManager::UploadHeadImage(const std::wstring& path) {
+  std::shared_ptr<UserSession> session = GetUserSession();
+  auto request = std::make_shared<UpdateHeadImageRequest>();
+  request->token = session->GetAccessToken();
+  request->path = WideToUtf8(path);
+  request->method = 1;
+  Answer answer = NewAnswer(kAnswerUpload);
+  answer->sent_user_id = session->GetUserInfo()->GetUserId();
+  answer->path = path;
+  Send(request, answer, answer_callback_);
+  const int32_t user_id = answer->sent_user_id;
+  NotifyManagerInfo([user_id](UserManagerInfoObserver* o) {
+    o->OnChangingUserHeadImage(user_id);
+  });
+}
+
+void UserManager::OnUploadHeadImage(const Answer& answer) {
+  if (answer->errorCode != 1 || !FileExists(answer->path))
+    return;
+  const std::wstring target =
+      GetHeadImagePath(GetHeadImageFileName(answer->url));
+  if (target == answer->path || FileExists(target))
+    return;
+  MakeUniqueFileName(nullptr, target, answer->path);
+}
+
+void UserManager::AddLoginObserver(LoginEventObserver* observer) {
+  login_observers_->AddObserver(observer);
+}
+void UserManager::RemoveLoginObserver(LoginEventObserver* observer) {
+  login_observers_->RemoveObserver(observer);
+}
+void UserManager::AddUserInfoObserver(UserInfoEventObserver* observer) {
+  info_observers_->AddObserver(observer);
+}
+void UserManager::RemoveUserInfoObserver(UserInfoEventObserver* observer) {
+  info_observers_->RemoveObserver(observer);
+}
+void UserManager::AddManagerInfoObserver(UserManagerInfoObserver* observer) {
+  manager_observers_->AddObserver(observer);
+}
+void UserManager::RemoveManagerInfoObserver(UserManagerInfoObserver* observer) {
+  manager_observers_->RemoveObserver(observer);
+}
+
+void UserManager::WaitForIdle() {
+  RunAndWait(Here("UserManager::WaitForIdle"), [] {});
+}
+
+void UserManager::NotifyLogin(std::shared_ptr<UserSession> session,
+                              int32_t code,
+                              const std::wstring& text) {
+  NotifyLoginEvent(
+      [=](LoginEventObserver* o) { o->OnLoginResult(session, code, text); });
+}
+
+void UserManager::NotifyLoginEvent(
+    std::function<void(LoginEventObserver*)> notify) {
+  RunOnMainLoop<LoginEventObserver>("UserManager::NotifyLoginEvent",
+                                    login_observers_, notify);
+}
+
+void UserManager::NotifyUserInfo(
+    std::function<void(UserInfoEventObserver*)> notify) {
+  RunOnMainLoop<UserInfoEventObserver>("UserManager::NotifyUserInfo",
+                                       info_observers_, notify);
+}
+
+void UserManager::NotifyManagerInfo(
+    std::function<void(UserManagerInfoObserver*)> notify) {
+  RunOnMainLoop<UserManagerInfoObserver>("UserManager::NotifyManagerInfo",
+                                         manager_observers_, notify);
+}

@@ -1,0 +1,170 @@
+// The user-account service: login, registration, logout, the profile of the
+// logged-in user (user info, nick name, sex, birthday, password, head
+// picture), the remembered logins of the login dialog and the automatic
+// login at start. A current session always exists: the anonymous default
+// session while nobody is logged in.
+//
+// Threads: sending runs on the caller's thread; answers and the remembered
+// logins are handled on "UserManagerThread"; observers hear on the main
+// loop (add and remove them there). The current session is swapped under
+// a lock and may be read anywhere.
+//
+//   UserManager::GetInstance()->Login(name, password, true, false);
+
+#ifndef CORE_USER_USER_MANAGER_H_
+#define CORE_USER_USER_MANAGER_H_
+
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/observer_list.h"
+#include "base/synchronization/lock.h"
+#include "common/singleton_adapter.h"
+#include "common/thread_in_self.h"
+#include "core/user/user_history_item.h"
+#include "core/user/user_observers.h"
+#include "core/user/user_requests.h"
+#include "core/user/user_session.h"
+
+class DAOUserBindItem;
+class DAOUserHistoryItem;
+class DatabaseManager;
+class HttpResponseBase;
+
+class UserManager : public SingletonAdapter<UserManager>,
+                    public baseutils::ThreadInSelf {
+ public:
+  typedef std::function<std::wstring()> FolderSource;
+  // Remembered logins after a name-and-password login.
+  static constexpr size_t kMaxHistory = 5;
+
+  // The program's manager: its database and head-picture cache folder.
+  UserManager();
+  UserManager(DatabaseManager* database, FolderSource head_cache_folder);
+  ~UserManager() override;
+
+  // The text of an answer code for an operation (0 login, 1 registration,
+  // 2 profile, 3 nick name, 5 password, 6 mail or user name, 7 name check,
+  // 8 user info); empty for success.
+  static std::wstring GetErrorText(int operation, int32_t code);
+  static std::shared_ptr<UserSession> GetDefaultSession();
+
+  void LoadUserHistory();
+  void Login(const std::wstring& name,
+             const std::wstring& password,
+             bool remember_password,
+             bool auto_login);
+  void Register(const std::wstring& name,
+                const std::wstring& password,
+                const std::wstring& nick_name);
+  void Logout();
+  bool IsLoggedIn();
+  std::shared_ptr<UserSession> GetUserSession();
+  std::vector<std::shared_ptr<UserHistoryItem>> GetUserHistory();
+  void DeleteUserHistory(int32_t tuid);
+  void GetUserInfo();
+  void AlterPassword(const std::wstring& old_password,
+                     const std::wstring& password);
+  void AlterUserInfo(const UserAlterInfo& info);
+  // |jpeg|: the picture the head-picture editor made. Kept, written to the
+  // cache under the user id and uploaded.
+  void SaveUserHeadImage(std::shared_ptr<const std::string> jpeg);
+
+  void AddLoginObserver(LoginEventObserver* observer);
+  void RemoveLoginObserver(LoginEventObserver* observer);
+  void AddUserInfoObserver(UserInfoEventObserver* observer);
+  void RemoveUserInfoObserver(UserInfoEventObserver* observer);
+  void AddManagerInfoObserver(UserManagerInfoObserver* observer);
+  void RemoveManagerInfoObserver(UserManagerInfoObserver* observer);
+
+  // The head picture cache: the file of a URL, or of the user (empty name).
+  std::wstring GetHeadImagePath(const std::wstring& name);
+  static std::wstring GetHeadImageFileName(const std::string& url);
+
+  // Runs everything posted so far; for tests.
+  void WaitForIdle();
+
+ private:
+  friend struct DefaultSingletonTraits<UserManager>;
+  typedef std::shared_ptr<UserServiceResponse> Answer;
+
+  enum AnswerKind {
+    kAnswerLogin,
+    kAnswerRegister,
+    kAnswerCheckName,
+    kAnswerUserInfo,
+    kAnswerAlterPwd,
+    kAnswerAlterInfo,
+    kAnswerUpload,
+  };
+
+  void Send(std::shared_ptr<HttpRequestBase> request,
+            std::shared_ptr<HttpResponseBase> response,
+            const std::shared_ptr<HttpCallback>& callback);
+  void SetUserSession(std::shared_ptr<UserSession> session);
+  std::shared_ptr<UserServiceResponse> NewAnswer(AnswerKind kind);
+
+  // On the manager's thread.
+  void OnAnswer(Answer answer);
+  void OnUserLogin(const Answer& answer);
+  void OnUserRegister(const Answer& answer);
+  void OnCheckName(const Answer& answer);
+  void OnGetUserInfo(const Answer& answer);
+  void OnAlterPwd(const Answer& answer);
+  void OnAlterInfo(const Answer& answer);
+  void OnUploadHeadImage(const Answer& answer);
+  void LoadUserHistoryItems(
+      std::vector<std::shared_ptr<UserHistoryItem>> items);
+  void AutoLogin();
+  void UpdateHistoryAfterLogin(const Answer& answer);
+  void AddUserToHistory(const std::shared_ptr<UserSession>& session,
+                        int32_t history_mode);
+  void RenewHistory(int32_t tuid);
+  void DeleteHistoryEntry(size_t index);
+  void UpdateHistoryRow(const UserHistoryItem& item);
+  void DoDeleteUserHistory(int32_t tuid);
+  void LoadHeadImage(const std::string& url);
+  void OnHeadImageDownloaded(std::shared_ptr<HttpResponseBase> response);
+  void UploadHeadImage(const std::wstring& path);
+
+  void NotifyLogin(std::shared_ptr<UserSession> session,
+                   int32_t code,
+                   const std::wstring& text);
+  void NotifyUserInfo(std::function<void(UserInfoEventObserver*)> notify);
+  void NotifyManagerInfo(std::function<void(UserManagerInfoObserver*)> notify);
+  void NotifyLoginEvent(std::function<void(LoginEventObserver*)> notify);
+
+  FolderSource head_cache_folder_;
+  std::shared_ptr<DAOUserHistoryItem> history_table_;
+  std::shared_ptr<DAOUserBindItem> bind_table_;
+  std::shared_ptr<ObserverList<LoginEventObserver>> login_observers_;
+  std::shared_ptr<ObserverList<UserInfoEventObserver>> info_observers_;
+  std::shared_ptr<ObserverList<UserManagerInfoObserver>> manager_observers_;
+
+  // The remembered logins, oldest first. Manager's thread only.
+  std::vector<std::shared_ptr<UserHistoryItem>> history_;
+  // The registration in progress. Manager's thread only.
+  std::wstring pending_register_password_;
+
+  // Guards |session_|.
+  base::Lock session_lock_;
+  std::shared_ptr<UserSession> session_;
+
+  // The callbacks reach the manager through this link, cut before the
+  // manager goes.
+  struct Link {
+    base::Lock lock;
+    UserManager* manager = nullptr;
+  };
+  std::shared_ptr<Link> link_;
+  std::shared_ptr<UserServiceCallback> answer_callback_;
+  std::shared_ptr<UserServiceCallback> head_callback_;
+
+  DISALLOW_COPY_AND_ASSIGN(UserManager);
+};
+
+#endif  // CORE_USER_USER_MANAGER_H_

@@ -1,0 +1,388 @@
+#include "core/user/user_manager.h"
+
+#include "base/utf_string_conversions.h"
+#include "common/path_util.h"
+#include "core/database/database_manager.h"
+#include "core/lyric/services_test_util.h"
+#include "core/user/dao_user_bind_item.h"
+#include "core/user/dao_user_history_item.h"
+#include "core/user/user_password.h"
+#include "gtest/gtest.h"
+#include "service_standin/user_services.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+class Recorder : public LoginEventObserver,
+                 public UserInfoEventObserver,
+                 public UserManagerInfoObserver {
+ public:
+  explicit Recorder(services_test::EventLog* log) : log_(log) {}
+
+  void OnLoginResult(std::shared_ptr<UserSession> session,
+                     int32_t code,
+                     const std::wstring& text) override {
+    log_->Add("login " + std::to_string(code) + " " +
+              std::to_string(session->GetUserInfo()->GetUserId()) + Text(text));
+  }
+  void OnLogout(int32_t user_id) override {
+    log_->Add("logout " + std::to_string(user_id));
+  }
+  void OnRegisterResult(int32_t user_id,
+                        int32_t code,
+                        const std::wstring& text) override {
+    log_->Add("register " + std::to_string(code) + Text(text));
+  }
+  void OnCheckUserName(int32_t code, const std::wstring& text) override {
+    log_->Add("check_name " + std::to_string(code));
+  }
+  void OnUserHeadChanged(int32_t user_id,
+                         int32_t ok,
+                         const std::wstring& text) override {
+    log_->Add("head " + std::to_string(user_id) + " " + std::to_string(ok));
+  }
+  void OnAlterPwd(int32_t code, const std::wstring& text) override {
+    log_->Add("pwd " + std::to_string(code));
+  }
+  void OnAlterInfo(int32_t code,
+                   const std::wstring& text,
+                   int32_t flags) override {
+    log_->Add("alter " + std::to_string(code) + " " + std::to_string(flags) +
+              Text(text));
+  }
+  void OnChangingUserHeadImage(int32_t user_id) override {
+    log_->Add("changing " + std::to_string(user_id));
+  }
+  void OnUserHistoryDelete(int32_t tuid) override {
+    log_->Add("history_delete " + std::to_string(tuid));
+  }
+
+ private:
+  static std::string Text(const std::wstring& text) {
+    return text.empty() ? std::string() : " " + WideToUTF8(text);
+  }
+  services_test::EventLog* log_;
+};
+
+class UserManagerTest : public testing::Test {
+ protected:
+  UserManagerTest()
+      : users_(&world_.standin),
+        head_folder_(UTF8ToWide(world_.folder.Path("heads")) + L"/"),
+        recorder_(&log_) {
+    Start();
+  }
+  ~UserManagerTest() override { Stop(); }
+
+  // One run of the program: a new manager over the same database.
+  void Start() {
+    manager_ = std::make_unique<UserManager>(world_.database.get(),
+                                             [this] { return head_folder_; });
+    manager_->AddLoginObserver(&recorder_);
+    manager_->AddUserInfoObserver(&recorder_);
+    manager_->AddManagerInfoObserver(&recorder_);
+  }
+  void Stop() {
+    manager_->RemoveLoginObserver(&recorder_);
+    manager_->RemoveUserInfoObserver(&recorder_);
+    manager_->RemoveManagerInfoObserver(&recorder_);
+    manager_.reset();
+  }
+  void Restart() {
+    Stop();
+    Start();
+  }
+
+  std::vector<std::shared_ptr<UserHistoryItem>> StoredHistory() {
+    auto dao = std::make_shared<DAOUserHistoryItem>();
+    world_.database->InitTable(dao);
+    std::vector<std::shared_ptr<UserHistoryItem>> rows;
+    dao->LoadAllItems([&rows](const std::shared_ptr<UserHistoryItem>& item) {
+      rows.push_back(item);
+    });
+    return rows;
+  }
+
+  services_test::ServicesWorld world_;
+  service_standin::UserServices users_;
+  std::wstring head_folder_;
+  services_test::EventLog log_;
+  Recorder recorder_;
+  std::unique_ptr<UserManager> manager_;
+};
+
+TEST_F(UserManagerTest, AFullAccountRound) {
+  // Register: the new account logs in by itself.
+  manager_->Register(L"ann@mail.test", L"pw one", L"Ann");
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  EXPECT_TRUE(log_.Has("register 1"));
+  ASSERT_TRUE(manager_->IsLoggedIn());
+  std::shared_ptr<UserSession> session = manager_->GetUserSession();
+  EXPECT_EQ(L"Ann", session->GetUserInfo()->GetNickName());
+  EXPECT_FALSE(session->GetAccessToken().empty());
+
+  // A login that remembers the password and logs in at the next start.
+  manager_->Login(L"ann@mail.test", L"pw one", true, true);
+  ASSERT_TRUE(log_.WaitForCount(3));
+  manager_->WaitForIdle();
+  std::vector<std::shared_ptr<UserHistoryItem>> history =
+      manager_->GetUserHistory();
+  ASSERT_EQ(1u, history.size());
+  EXPECT_EQ(L"pw one", history[0]->SavePassword);
+  EXPECT_TRUE(history[0]->AutoLogin);
+  // The table holds the password enciphered only.
+  std::vector<std::shared_ptr<UserHistoryItem>> rows = StoredHistory();
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_NE(L"pw one", rows[0]->SavePassword);
+  EXPECT_EQ(L"pw one", DecryptUserPassword(rows[0]->SavePassword));
+
+  // The next start logs in by itself.
+  Restart();
+  log_.lines.clear();
+  manager_->LoadUserHistory();
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  EXPECT_EQ(L"ann@mail.test",
+            manager_->GetUserSession()->GetUserInfo()->GetUserName());
+
+  // Profile: nick name and birthday, then the user info read back.
+  UserAlterInfo info;
+  info.flags = kAlterNickName | kAlterBirthday;
+  info.nick_name = L"\u5b89";
+  info.birthday = 19900101;
+  manager_->AlterUserInfo(info);
+  ASSERT_TRUE(log_.WaitFor("alter 1 10"));
+  service_standin::UserServices::Account account;
+  ASSERT_TRUE(users_.FindAccount("ann@mail.test", &account));
+  EXPECT_EQ("\xe5\xae\x89", account.nick_name);
+  EXPECT_EQ("19900101", account.birthday);
+  manager_->GetUserInfo();
+  ASSERT_TRUE(log_.WaitFor("alter 1 15"));
+  EXPECT_EQ(L"19900101",
+            manager_->GetUserSession()->GetUserInfo()->GetBirthday());
+
+  // Head picture: kept, written under the user id, uploaded, then moved to
+  // the name of its URL, where the next login finds it without a download.
+  manager_->SaveUserHeadImage(std::make_shared<const std::string>("JPEG1"));
+  ASSERT_TRUE(log_.WaitFor("changing 1001"));
+  ASSERT_TRUE(log_.WaitFor("head 1001 1"));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/qvus/user/alter_image/avatar", 1,
+                                             10000));
+  // The upload's answer tells nobody; its move is seen on the disk.
+  for (int round = 0;
+       round < 10000 && !FileExists(head_folder_ + L"1001_1.jpg"); ++round) {
+    manager_->WaitForIdle();
+  }
+  EXPECT_EQ("JPEG1", users_.LastUpload());
+  ASSERT_TRUE(FileExists(head_folder_ + L"1001_1.jpg"));
+  EXPECT_FALSE(FileExists(head_folder_ + L"1001.jpg"));
+  log_.lines.clear();
+  Restart();
+  manager_->Login(L"ann@mail.test", L"pw one", false, false);
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  // The cached picture is told before the login.
+  EXPECT_EQ((std::vector<std::string>{"head 1001 1", "login 1 1001"}),
+            log_.lines);
+  ASSERT_TRUE(manager_->GetUserSession()->GetUserInfo()->GetHeadImage());
+  EXPECT_EQ("JPEG1",
+            *manager_->GetUserSession()->GetUserInfo()->GetHeadImage());
+
+  // Logout: anonymous again, the remembered login stays.
+  manager_->Logout();
+  ASSERT_TRUE(log_.WaitFor("logout 1001"));
+  EXPECT_FALSE(manager_->IsLoggedIn());
+  EXPECT_EQ(0, manager_->GetUserSession()->GetUserInfo()->GetUserId());
+  EXPECT_TRUE(manager_->GetUserSession()->GetAccessToken().empty());
+  EXPECT_EQ(1u, manager_->GetUserHistory().size());
+  manager_->Logout();
+  ASSERT_TRUE(log_.WaitFor("logout 0"));
+}
+
+TEST_F(UserManagerTest, FailedAnswersEndInTheirStates) {
+  users_.AddAccount("bob@mail.test", "right", "Bob");
+  users_.SetHeadPicture("bob@mail.test", "BOBJPEG");
+  manager_->Login(L"bob@mail.test", L"right", true, false);
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  // The picture is not cached yet: it is downloaded after the login.
+  ASSERT_TRUE(log_.WaitFor("head 1001 1"));
+  EXPECT_TRUE(FileExists(head_folder_ + L"1001_set.jpg"));
+
+  // A wrong password while logged in: anonymous, with the service's text.
+  manager_->Login(L"bob@mail.test", L"wrong", true, false);
+  ASSERT_TRUE(log_.WaitFor(
+      "login 30302 0 \xe7\x94\xa8\xe6\x88\xb7\xe5\x90\x8d\xe6\x88\x96\xe5\xaf"
+      "\x86\xe7\xa0\x81\xe4\xb8\x8d\xe6\xad\xa3\xe7\xa1\xae"));
+  EXPECT_FALSE(manager_->IsLoggedIn());
+  manager_->WaitForIdle();
+  // ... and the saved password of that name is forgotten.
+  std::vector<std::shared_ptr<UserHistoryItem>> history =
+      manager_->GetUserHistory();
+  ASSERT_EQ(1u, history.size());
+  EXPECT_TRUE(history[0]->SavePassword.empty());
+
+  // An expired token: the user info fails with the token text, the session
+  // stays.
+  manager_->Login(L"bob@mail.test", L"right", false, false);
+  ASSERT_TRUE(log_.WaitForCount(log_.lines.size() + 1));
+  ASSERT_TRUE(manager_->IsLoggedIn());
+  users_.ExpireTokens();
+  manager_->GetUserInfo();
+  ASSERT_TRUE(log_.WaitFor("alter 30305 15 token\xe5\xa4\xb1\xe6\x95\x88"));
+  EXPECT_TRUE(manager_->IsLoggedIn());
+
+  // A garbage answer: anonymous, an unknown error.
+  service_standin::Fault garbage;
+  garbage.kind = service_standin::FaultKind::kGarbage;
+  world_.standin.AddFault("/user", garbage);
+  manager_->Login(L"bob@mail.test", L"right", false, false);
+  ASSERT_TRUE(log_.WaitFor(
+      "login -1 0 \xe6\x9c\xaa\xe7\x9f\xa5\xe9\x94\x99\xe8\xaf\xaf\xef\xbc"
+      "\x88\xe9\x94\x99\xe8\xaf\xaf\xe4\xbb\xa3\xe7\xa0\x81\xef\xbc\x9a-1\xef"
+      "\xbc\x89"));
+  EXPECT_FALSE(manager_->IsLoggedIn());
+
+  // Registering a taken name fails and checks the name.
+  manager_->Register(L"bob@mail.test", L"x", L"");
+  ASSERT_TRUE(log_.WaitFor("check_name 30307"));
+  EXPECT_TRUE(log_.Has(
+      "register 30307 \xe7\x94\xa8\xe6\x88\xb7\xe5\x90\x8d\xe6\x88\x96\xe6"
+      "\x98\xb5\xe7\xa7\xb0\xe9\x87\x8d\xe5\xa4\x8d\xe6\x88\x96\xe6\x97\xa0"
+      "\xe6\x95\x88"));
+}
+
+TEST_F(UserManagerTest, RememberedLoginsAreLimitedAndOneLogsInByItself) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "u" + std::to_string(i) + "@mail.test";
+    users_.AddAccount(name, "pw", "n");
+    // The second user alone asks to log in at start.
+    manager_->Login(UTF8ToWide(name), L"pw", true, i == 1);
+    ASSERT_TRUE(log_.WaitForCount(i + 1));
+  }
+  manager_->WaitForIdle();
+  std::vector<std::shared_ptr<UserHistoryItem>> history =
+      manager_->GetUserHistory();
+  ASSERT_EQ(UserManager::kMaxHistory, history.size());
+  EXPECT_EQ(L"u1@mail.test", history[0]->UserName);
+  // Later logins took the automatic login away.
+  for (const auto& entry : history)
+    EXPECT_FALSE(entry->AutoLogin);
+
+  // A second login of the same user replaces its entry.
+  manager_->Login(L"u5@mail.test", L"pw", true, true);
+  ASSERT_TRUE(log_.WaitForCount(7));
+  manager_->WaitForIdle();
+  history = manager_->GetUserHistory();
+  ASSERT_EQ(5u, history.size());
+  EXPECT_EQ(L"u5@mail.test", history.back()->UserName);
+  EXPECT_TRUE(history.back()->AutoLogin);
+
+  // A password change clears the saved password and the automatic login.
+  manager_->AlterPassword(L"pw", L"new");
+  ASSERT_TRUE(log_.WaitFor("pwd 1"));
+  manager_->WaitForIdle();
+  history = manager_->GetUserHistory();
+  EXPECT_TRUE(history.back()->SavePassword.empty());
+  EXPECT_FALSE(history.back()->AutoLogin);
+
+  // Deleting: the entry goes and the observers hear it; an unknown TUID
+  // tells nobody.
+  const int32_t tuid = history.front()->TUID;
+  manager_->DeleteUserHistory(tuid);
+  manager_->DeleteUserHistory(99999);
+  ASSERT_TRUE(log_.WaitFor("history_delete " + std::to_string(tuid)));
+  manager_->WaitForIdle();
+  world_.RunPending();
+  EXPECT_FALSE(log_.Has("history_delete 99999"));
+  EXPECT_EQ(4u, manager_->GetUserHistory().size());
+
+  // Nothing asks for an automatic login now: the start sends nothing.
+  Restart();
+  const size_t before = world_.standin.RequestCount("/user");
+  manager_->LoadUserHistory();
+  manager_->WaitForIdle();
+  EXPECT_EQ(4u, manager_->GetUserHistory().size());
+  EXPECT_EQ(before, world_.standin.RequestCount("/user"));
+}
+
+TEST(UserManagerTextTest, ErrorTexts) {
+  struct Case {
+    int operation;
+    int32_t code;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {0, 1, L""},
+      {0, 30301, L"\u767b\u5f55\u5931\u8d25"},
+      {6, 30307,
+       L"\u8be5\u90ae\u7bb1\u5df2\u88ab\u5360\u7528\u6216\u65e0\u6548"},
+      {1, 30307,
+       L"\u7528\u6237\u540d\u6216\u6635\u79f0\u91cd\u590d\u6216\u65e0"
+       L"\u6548"},
+      {2, 30292, L"\u767b\u5f55\u5931\u8d25"},
+      {0, 31000,
+       L"\u672a\u77e5\u9519\u8bef\uff08\u9519\u8bef\u4ee3\u7801\uff1a"
+       L"31000\uff09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.text, UserManager::GetErrorText(c.operation, c.code));
+  }
+}
+
+TEST(UserRecordsTest, BindingsAndTheCipher) {
+  UserInfo user(nullptr);
+  user.SetUserId(7);
+  EXPECT_EQ(kThirdUserNone,
+            UserBindItem(7, L"u", L"t", L"QQ", 0, 0).GetThirdUserType());
+  user.AddBindItem(UserBindItem(7, L"s1", L"t1", L"sina", 0, 0));
+  user.AddBindItem(UserBindItem(7, L"q", L"tq", L"qq", 0, 0));
+  user.AddBindItem(UserBindItem(7, L"s2", L"t2", L"sina", 0, 0));
+  user.AddBindItem(UserBindItem(7, L"", L"t", L"sina", 0, 0));
+  ASSERT_TRUE(user.GetBindItem(kThirdUserSina));
+  EXPECT_EQ(L"s2", user.GetBindItem(kThirdUserSina)->UserId);
+  EXPECT_EQ(L"q", user.GetBindItem(kThirdUserQQ)->UserId);
+  user.RemoveBindItem(7, kThirdUserQQ);
+  EXPECT_FALSE(user.GetBindItem(kThirdUserQQ));
+  user.AttachBindItem(std::make_shared<UserBindItem>(
+      8, L"other", EncryptUserPassword(L"x"), L"qq", 0, 0));
+  EXPECT_FALSE(user.GetBindItem(kThirdUserQQ));
+  user.AttachBindItem(std::make_shared<UserBindItem>(
+      7, L"mine", EncryptUserPassword(L"tok"), L"qq", 0, 0));
+  EXPECT_EQ(L"tok", user.GetBindItem(kThirdUserQQ)->Token);
+
+  // Long texts come back whole.
+  for (size_t length : {0u, 1u, 111u, 112u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::wstring text(length, L'\u5bc6');
+    EXPECT_EQ(text, DecryptUserPassword(EncryptUserPassword(text)));
+  }
+  EXPECT_EQ(0, UserManager::GetDefaultSession()->GetUserInfo()->GetUserId());
+  EXPECT_TRUE(UserManager::GetDefaultSession()->GetAccessToken().empty());
+}
+
+TEST(UserRequestsTest, BodiesOnTheWire) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<UserServiceRequest> request;
+    const char* body;
+  };
+  UserAlterInfo info;
+  info.flags = kAlterNickName | kAlterBirthday;
+  info.nick_name = L"n";
+  info.birthday = 20000101;
+  const Case cases[] = {
+      {"login", MakeLoginRequest(L"a", L"b"),
+       "{\"args\":{\"method\":\"login\",\"password\":\"b\",\"user_name\":"
+       "\"a\"},\"sign\":"},
+      {"show", MakeUserInfoRequest(L"t"),
+       "{\"access_token\":\"t\",\"method\":\"show\",\"sign\":"},
+      {"alter without name or password", MakeAlterInfoRequest(L"t", info, L"p"),
+       "{\"args\":{\"access_token\":\"t\",\"birthday\":\"20000101\","
+       "\"method\":\"alter\",\"nick_name\":\"n\"},\"sign\":"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0u, c.request->Body().find(c.body)) << c.request->Body();
+  }
+}
+
+}  // namespace
