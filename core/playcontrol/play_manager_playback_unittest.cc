@@ -646,4 +646,37 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000);
 }
 
+// The program may unload the player core and load it again (a new mapping):
+// nothing the first load left registered may point into the old one.
+TEST_F(PlayManagerPlaybackTest, TheCoreLoadedAgainPlaysAfterAnUnload) {
+  MakeSweep("s.wav", 0.4, 300, 600);
+  const std::vector<long> ids = Import("s.wav");
+  ASSERT_EQ(1u, ids.size());
+  test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT", "null");
+  bool timed_out = false;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    PlayManager::Setup setup;
+    setup.songs = lookup_.get();
+    manager_ = std::make_unique<PlayManager>(setup);
+    ASSERT_TRUE(manager_->core_loaded());
+    Director director(manager_.get(), ids[0]);
+    manager_->observers.AddObserver(&director);
+    auto queue = std::make_shared<SongListQueue>(1);
+    queue->SetSongs(ids);
+    manager_->SetPlayQueue(queue);
+    manager_->PlaySong(ids[0]);
+    main_loop_.PostDelayedTask(FROM_HERE, baseutils::NewFunctionTask([&] {
+                                 timed_out = true;
+                                 MessageLoop::current()->Quit();
+                               }),
+                               60000);
+    main_loop_.Run();
+    ASSERT_FALSE(timed_out);
+    manager_->observers.RemoveObserver(&director);
+    manager_.reset();
+    EXPECT_EQ(std::vector<long>({ids[0]}), director.finished);
+  }
+}
+
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The window class, registered on first use. It is not unregistered at
-// teardown: a later activation of the library finds it registered already.
+// The window class, registered on first use and unregistered when the
+// library's exit manager runs: its procedure lives in this library, so a
+// class left behind would send a later load's windows to code that is gone.
 class MediaEventWindowClass {
  public:
   static MediaEventWindowClass* GetInstance() {
@@ -20,21 +21,28 @@ class MediaEventWindowClass {
  private:
   friend struct base::DefaultSingletonTraits<MediaEventWindowClass>;
 
-  MediaEventWindowClass() {
-    HINSTANCE instance = GetModuleHandleW(L"kestrel");
+  MediaEventWindowClass() : instance_(GetModuleHandleW(L"kestrel")) {
     WNDCLASSW window_class = {};
     window_class.style = 0;
     window_class.lpfnWndProc = &MediaEventWindow::WindowProc;
-    window_class.hInstance = instance;
+    window_class.hInstance = instance_;
     window_class.lpszClassName = MediaEventWindow::kClassName;
     WNDCLASSW existing;
-    if (GetClassInfoW(instance, MediaEventWindow::kClassName, &existing))
+    if (GetClassInfoW(instance_, MediaEventWindow::kClassName, &existing) &&
+        existing.lpfnWndProc != window_class.lpfnWndProc) {
+      UnregisterClassW(MediaEventWindow::kClassName, instance_);
+    }
+    if (GetClassInfoW(instance_, MediaEventWindow::kClassName, &existing))
       atom_ = 1;
     else
       atom_ = RegisterClassW(&window_class);
   }
-  ~MediaEventWindowClass() = default;
+  ~MediaEventWindowClass() {
+    if (atom_)
+      UnregisterClassW(MediaEventWindow::kClassName, instance_);
+  }
 
+  HINSTANCE instance_;
   ATOM atom_ = 0;
 };
 
