@@ -16,116 +16,24 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "kestrel/foundation/pin_enumeration.h"
+#include "graph_decode.h"
 #include "kestrel/media/matroska_splitter.h"
-#include "kestrel/media/media_source.h"
 #include "kestrel/media/vorbis_decode_filter.h"
-#include "platform/dshow/baseclasses.h"
 
 namespace {
 
-// The process's CPU time: the machine is shared, so wall time says little.
-double CpuSeconds() {
-  timespec now = {};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-// {5B2C7E41-9A0D-4F63-B817-2E6CD0934A58}
-// clang-format off
-DEFINE_GUID(CLSID_CountingRenderer, 0x5B2C7E41, 0x9A0D, 0x4F63, 0xB8, 0x17, 0x2E, 0x6C, 0xD0, 0x93, 0x4A, 0x58);
-// clang-format on
-
-class CountingRenderer : public CBaseRenderer {
- public:
-  CountingRenderer()
-      : CBaseRenderer(CLSID_CountingRenderer, L"Counter", nullptr, nullptr) {}
-  HRESULT CheckMediaType(const CMediaType* type) override {
-    return IsEqualGUID(type->subtype, MEDIASUBTYPE_PCM) ? S_OK : E_FAIL;
-  }
-  HRESULT DoRenderSample(IMediaSample* sample) override {
-    bytes += sample->GetActualDataLength();
-    return S_OK;
-  }
-  std::atomic<long long> bytes{0};
-};
-
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  IPin* pin = nullptr;
-  if (FAILED(FindFilterPin(filter, direction, &pin)))
-    return nullptr;
-  // The filter keeps the pin alive.
-  pin->Release();
-  return pin;
-}
-
-IBaseFilter* AsFilter(IUnknown* unknown) {
-  IBaseFilter* filter = nullptr;
-  unknown->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-  return filter;
-}
+using bench::CpuSeconds;
 
 // CPU seconds (every thread of the process) to play |path| through the
 // chain; |*bytes| gets the PCM size.
 double DecodeThroughGraph(const std::string& path, long long* bytes) {
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  IGraphBuilder* graph = nullptr;
-  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                   IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
-  IMediaFilter* media_filter = nullptr;
-  graph->QueryInterface(IID_IMediaFilter,
-                        reinterpret_cast<void**>(&media_filter));
-  media_filter->SetSyncSource(nullptr);
-  media_filter->Release();
-
-  const double start = CpuSeconds();
-  const std::wstring wide(path.begin(), path.end());
-  IBaseFilter* source = nullptr;
   HRESULT hr = S_OK;
-  CreateMediaSourceForPath(wide.c_str(), &source);
-  IBaseFilter* splitter = AsFilter(CreateMatroskaSplitter(nullptr, &hr));
-  IBaseFilter* decoder = AsFilter(CreateVorbisDecodeFilter(nullptr, &hr));
-  CountingRenderer* renderer = new CountingRenderer();
-  renderer->AddRef();
-  graph->AddFilter(source, L"Source Filter");
-  graph->AddFilter(splitter, L"Media Splitter");
-  graph->AddFilter(decoder, L"VorbisDecoder");
-  graph->AddFilter(renderer, L"Renderer");
-  bool ok = SUCCEEDED(graph->ConnectDirect(FindPin(source, PINDIR_OUTPUT),
-                                           FindPin(splitter, PINDIR_INPUT),
-                                           nullptr)) &&
-            SUCCEEDED(graph->ConnectDirect(FindPin(splitter, PINDIR_OUTPUT),
-                                           FindPin(decoder, PINDIR_INPUT),
-                                           nullptr)) &&
-            SUCCEEDED(graph->ConnectDirect(FindPin(decoder, PINDIR_OUTPUT),
-                                           renderer->GetPin(0), nullptr));
-  IMediaControl* control = nullptr;
-  IMediaEvent* events = nullptr;
-  graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-  graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-  if (ok) {
-    control->Run();
-    LONG code = 0;
-    events->WaitForCompletion(600000, &code);
-  } else {
-    fprintf(stderr, "the chain does not connect\n");
-  }
-  const double seconds = CpuSeconds() - start;
-  *bytes = renderer->bytes;
-  control->Stop();
-  control->Release();
-  events->Release();
-  graph->Release();
-  source->Release();
-  splitter->Release();
-  decoder->Release();
-  renderer->Release();
-  CoUninitialize();
-  return seconds;
+  return bench::DecodeThroughGraph(path, CreateMatroskaSplitter(nullptr, &hr),
+                                   CreateVorbisDecodeFilter(nullptr, &hr),
+                                   L"VorbisDecoder", bytes);
 }
 
 // libvorbisfile reading the Ogg file to interleaved 16-bit little-endian
