@@ -3,10 +3,6 @@
 // transaction whose commit had returned.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +18,7 @@
 #include "core/database/database_test_util.h"
 #include "gtest/gtest.h"
 #include "sql/statement.h"
-
-extern char** environ;
+#include "support/reporting_child.h"
 
 namespace {
 
@@ -41,92 +36,34 @@ class Writer {
  public:
   // Starts the writer on |database|, numbering its rows from |first_id|.
   bool Start(const std::string& database, int64_t first_id) {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return false;
-    read_fd_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string program = QIRVO_BINARY_DIR "/bin/db_child";
-    const std::string first = std::to_string(first_id);
-    char* argv[] = {const_cast<char*>(program.c_str()),
-                    const_cast<char*>(database.c_str()),
-                    const_cast<char*>(first.c_str()), nullptr};
-    int error =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    return error == 0;
-  }
-
-  ~Writer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (read_fd_ >= 0)
-      close(read_fd_);
+    return child_.Start(
+        {QIRVO_BINARY_DIR "/bin/db_child", database, std::to_string(first_id)});
   }
 
   // Reads reports until |commits| more have come; false on time-out or end.
   bool WaitForCommits(int commits) {
-    while (commits_ < commits) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      if (poll(&poll_fd, 1, 30000) != 1 || !ReadSome())
-        return false;
-    }
-    return true;
+    return child_.ReadUntil([&] { return commits_ >= commits; }, 30000);
   }
 
   // Goes on reading reports for |delay_ms|, then SIGKILL, then reads
   // every report the writer got out before it died.
-  void KillAfterAndDrain(int delay_ms) {
-    const base::TimeTicks kill_time =
-        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
-    for (base::TimeTicks now = base::TimeTicks::Now(); now < kill_time;
-         now = base::TimeTicks::Now()) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      int wait_ms = static_cast<int>((kill_time - now).InMilliseconds()) + 1;
-      if (poll(&poll_fd, 1, wait_ms) == 1 && !ReadSome())
-        break;
-    }
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    while (ReadSome()) {
-    }
-  }
+  void KillAfterAndDrain(int delay_ms) { child_.KillAfterAndDrain(delay_ms); }
 
   int64_t last_committed_id() const { return last_committed_id_; }
 
  private:
-  bool ReadSome() {
-    char buffer[4096];
-    ssize_t got = read(read_fd_, buffer, sizeof(buffer));
-    if (got <= 0)
-      return false;
-    pending_.append(buffer, got);
-    size_t end;
-    while ((end = pending_.find('\n')) != std::string::npos) {
-      const std::string line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
-      if (line.rfind("committed ", 0) == 0) {
-        last_committed_id_ =
-            std::max<int64_t>(last_committed_id_, std::stoll(line.substr(10)));
-        ++commits_;
-      }
+  void OnLine(const std::string& line) {
+    if (line.rfind("committed ", 0) == 0) {
+      last_committed_id_ =
+          std::max<int64_t>(last_committed_id_, std::stoll(line.substr(10)));
+      ++commits_;
     }
-    return true;
   }
 
-  pid_t pid_ = -1;
-  int read_fd_ = -1;
-  std::string pending_;
   int commits_ = 0;
   int64_t last_committed_id_ = 0;
+  test_support::ReportingChild child_{
+      [this](const std::string& line) { OnLine(line); }};
 };
 
 std::wstring IntegrityCheck(DatabaseManager* manager) {

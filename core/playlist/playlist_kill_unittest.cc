@@ -2,10 +2,6 @@
 // opens, passes the integrity check, and every list whose changes the
 // process saw committed is there as it left it.
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -23,9 +19,8 @@
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "sql/statement.h"
+#include "support/reporting_child.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,93 +38,37 @@ struct ReportedList {
 class BurstChild {
  public:
   bool Start(const std::string& database, int round) {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return false;
-    read_fd_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string program = QIRVO_BINARY_DIR "/bin/playlist_burst_child";
-    const std::string round_text = std::to_string(round);
-    char* argv[] = {const_cast<char*>(program.c_str()),
-                    const_cast<char*>(database.c_str()),
-                    const_cast<char*>(round_text.c_str()), nullptr};
-    int error =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    return error == 0;
-  }
-
-  ~BurstChild() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (read_fd_ >= 0)
-      close(read_fd_);
+    return child_.Start({QIRVO_BINARY_DIR "/bin/playlist_burst_child", database,
+                         std::to_string(round)});
   }
 
   bool WaitForReports(size_t count) {
-    while (lists_.size() < count) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      if (poll(&poll_fd, 1, 60000) != 1 || !ReadSome())
-        return false;
-    }
-    return true;
+    return child_.ReadUntil([&] { return lists_.size() >= count; }, 60000);
   }
 
-  void KillAfter(int delay_ms) {
-    const base::TimeTicks kill_time =
-        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
-    for (base::TimeTicks now = base::TimeTicks::Now(); now < kill_time;
-         now = base::TimeTicks::Now()) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      int wait_ms = static_cast<int>((kill_time - now).InMilliseconds()) + 1;
-      if (poll(&poll_fd, 1, wait_ms) == 1 && !ReadSome())
-        break;
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    while (ReadSome()) {
-    }
-  }
+  void KillAfter(int delay_ms) { child_.KillAfterAndDrain(delay_ms); }
 
   const std::map<long, ReportedList>& lists() const { return lists_; }
 
  private:
-  bool ReadSome() {
-    char buffer[4096];
-    ssize_t got = read(read_fd_, buffer, sizeof(buffer));
-    if (got <= 0)
-      return false;
-    pending_.append(buffer, got);
-    size_t end;
-    while ((end = pending_.find('\n')) != std::string::npos) {
-      std::istringstream line(pending_.substr(0, end));
-      pending_.erase(0, end + 1);
-      std::string word;
-      long list_id;
-      ReportedList reported;
-      if (!(line >> word >> list_id >> reported.name) || word != "list")
-        continue;
-      while (line >> word) {
-        size_t colon = word.find(':');
-        reported.items.emplace_back(std::stol(word.substr(0, colon)),
-                                    std::stol(word.substr(colon + 1)));
-      }
-      lists_[list_id] = reported;
+  void OnLine(const std::string& text) {
+    std::istringstream line(text);
+    std::string word;
+    long list_id;
+    ReportedList reported;
+    if (!(line >> word >> list_id >> reported.name) || word != "list")
+      return;
+    while (line >> word) {
+      size_t colon = word.find(':');
+      reported.items.emplace_back(std::stol(word.substr(0, colon)),
+                                  std::stol(word.substr(colon + 1)));
     }
-    return true;
+    lists_[list_id] = reported;
   }
 
-  pid_t pid_ = -1;
-  int read_fd_ = -1;
-  std::string pending_;
   std::map<long, ReportedList> lists_;
+  test_support::ReportingChild child_{
+      [this](const std::string& line) { OnLine(line); }};
 };
 
 std::wstring QueryText(DatabaseManager* manager, const std::wstring& sql) {

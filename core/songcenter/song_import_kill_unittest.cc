@@ -2,11 +2,7 @@
 // opens, passes the integrity check and holds every song whose save the
 // importer saw committed.
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +16,8 @@
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "sql/statement.h"
+#include "support/reporting_child.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,88 +32,30 @@ class Importer {
   bool Start(const std::string& database,
              const std::string& folder,
              long first) {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return false;
-    read_fd_ = fds[0];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string program = QIRVO_BINARY_DIR "/bin/song_import_child";
-    const std::string first_text = std::to_string(first);
-    char* argv[] = {const_cast<char*>(program.c_str()),
-                    const_cast<char*>(database.c_str()),
-                    const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(first_text.c_str()), nullptr};
-    int error =
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    return error == 0;
-  }
-
-  ~Importer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (read_fd_ >= 0)
-      close(read_fd_);
+    return child_.Start({QIRVO_BINARY_DIR "/bin/song_import_child", database,
+                         folder, std::to_string(first)});
   }
 
   bool WaitForReports(int count) {
-    while (reports_ < count) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      if (poll(&poll_fd, 1, 60000) != 1 || !ReadSome())
-        return false;
-    }
-    return true;
+    return child_.ReadUntil([&] { return reports_ >= count; }, 60000);
   }
 
-  void KillAfter(int delay_ms) {
-    const base::TimeTicks kill_time =
-        base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(delay_ms);
-    for (base::TimeTicks now = base::TimeTicks::Now(); now < kill_time;
-         now = base::TimeTicks::Now()) {
-      pollfd poll_fd = {read_fd_, POLLIN, 0};
-      int wait_ms = static_cast<int>((kill_time - now).InMilliseconds()) + 1;
-      if (poll(&poll_fd, 1, wait_ms) == 1 && !ReadSome())
-        break;
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    while (ReadSome()) {
-    }
-  }
+  void KillAfter(int delay_ms) { child_.KillAfterAndDrain(delay_ms); }
 
   long saved() const { return saved_; }
 
  private:
-  bool ReadSome() {
-    char buffer[4096];
-    ssize_t got = read(read_fd_, buffer, sizeof(buffer));
-    if (got <= 0)
-      return false;
-    pending_.append(buffer, got);
-    size_t end;
-    while ((end = pending_.find('\n')) != std::string::npos) {
-      const std::string line = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
-      if (line.rfind("saved ", 0) == 0) {
-        saved_ = std::max(saved_, std::stol(line.substr(6)));
-        ++reports_;
-      }
+  void OnLine(const std::string& line) {
+    if (line.rfind("saved ", 0) == 0) {
+      saved_ = std::max(saved_, std::stol(line.substr(6)));
+      ++reports_;
     }
-    return true;
   }
 
-  pid_t pid_ = -1;
-  int read_fd_ = -1;
-  std::string pending_;
   int reports_ = 0;
   long saved_ = 0;
+  test_support::ReportingChild child_{
+      [this](const std::string& line) { OnLine(line); }};
 };
 
 // Column 0 of the first row of |sql|.
