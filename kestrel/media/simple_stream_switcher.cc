@@ -54,6 +54,13 @@ STDMETHODIMP SimpleStreamSwitcherInputPin::Receive(IMediaSample* sample) {
   CAutoLock lock(filter_->delivery_lock());
   if (!IsSelected())
     return S_OK;
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  if (resume_at_ > 0 && SUCCEEDED(sample->GetTime(&start, &stop))) {
+    if (stop <= resume_at_)
+      return S_OK;
+    resume_at_ = 0;
+  }
   if (discontinuity_pending_.exchange(false))
     sample->SetDiscontinuity(TRUE);
   return filter_->output()->Deliver(sample);
@@ -128,7 +135,8 @@ STDMETHODIMP SimpleStreamSwitcherInputPin::EndFlush() {
   return IsSelected() ? filter_->output()->DeliverEndFlush() : S_OK;
 }
 
-void SimpleStreamSwitcherInputPin::OnSelected() {
+void SimpleStreamSwitcherInputPin::OnSelected(REFERENCE_TIME position) {
+  resume_at_ = position;
   discontinuity_pending_ = true;
   ReleaseWaiting();
 }
@@ -321,9 +329,16 @@ STDMETHODIMP SimpleStreamSwitcher::Enable(LONG index, DWORD flags) {
   // delivery of it waiting there); the new one starts from the playback
   // position with a discontinuity.
   output_->DeliverBeginFlush();
+  REFERENCE_TIME position = 0;
+  if (IReferenceClock* clock = Clock()) {
+    REFERENCE_TIME now = 0;
+    if (!Paused() && SUCCEEDED(clock->GetTime(&now)))
+      position = now - StartTime();
+    clock->Release();
+  }
   CAutoLock lock(&delivery_lock_);
   output_->DeliverEndFlush();
-  inputs_[wanted]->OnSelected();
+  inputs_[wanted]->OnSelected(position);
   return S_OK;
 }
 

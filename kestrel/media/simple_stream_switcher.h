@@ -38,8 +38,10 @@ class SimpleStreamSwitcherInputPin : public base_classes_port::BaseInputPin {
   STDMETHODIMP BeginFlush() override;
   STDMETHODIMP EndFlush() override;
 
-  // Control thread.
-  void OnSelected();
+  // Control thread, under the delivery lock. |position| is the stream time
+  // playback stands at: samples of this input that end before it are late
+  // and go, so the switch continues from there.
+  void OnSelected(REFERENCE_TIME position);
   void OnRun();
   void OnPause();
   void OnStop();
@@ -58,6 +60,9 @@ class SimpleStreamSwitcherInputPin : public base_classes_port::BaseInputPin {
   HANDLE clock_event_ = nullptr;      // Manual reset.
   HANDLE run_event_ = nullptr;        // Manual reset; set unless paused.
   std::atomic<DWORD_PTR> advice_{0};
+  // Samples ending before this stream time are dropped; under the delivery
+  // lock.
+  REFERENCE_TIME resume_at_ = 0;
   std::atomic<bool> discontinuity_pending_{false};
   std::atomic<bool> flushing_{false};
 };
