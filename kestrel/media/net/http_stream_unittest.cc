@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "kestrel/media/net/net_fetch_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_text.h"
 #include "support/temp_folder.h"
@@ -16,63 +17,14 @@ namespace {
 using net_test::ChildServer;
 using net_test::ScriptedPeer;
 
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes)
-    c = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
-
-// One engine stream over |address|, started, read to its end and closed.
-struct Fetched {
-  int32_t started = 0;
-  int32_t status = -1;
-  int64_t file_size = -1;
-  int32_t resumed = 0;
-  int64_t resume_position = 0;
-  std::string redirect;
-  std::string body;
-  std::string log;
-};
+using net_test::Contains;
+using net_test::Fetched;
+using net_test::RandomBytes;
 
 Fetched Fetch(const std::string& address,
               stream_options* options = nullptr,
               const char* local_file = nullptr) {
-  Fetched result;
-  parsed_url* url = parse_url(address.c_str());
-  stream_options* own = options ? nullptr : new_stream_options();
-  stream_options* used = options ? options : own;
-  used->protocol = PROTOCOL_HTTP;
-  net_stream* stream = new_net_stream(url, used);
-  if (local_file)
-    stream->local_file = net_strdup(local_file);
-  testing::internal::CaptureStderr();
-  result.started = stream->start(stream);
-  if (result.started > 0) {
-    result.file_size = stream->control->file_size;
-    char buffer[8192];
-    while (true) {
-      const int n = stream->read(stream, buffer, sizeof(buffer));
-      if (n <= 0)
-        break;
-      result.body.append(buffer, n);
-    }
-  }
-  result.log = testing::internal::GetCapturedStderr();
-  result.status = stream->control->status;
-  result.resumed = stream->resume->resumed;
-  result.resume_position = stream->resume->position;
-  if (stream->control->redirect_location)
-    result.redirect = stream->control->redirect_location;
-  stream->close(stream);
-  free_url(url);
-  free_stream_options(own);
-  return result;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
+  return net_test::Fetch(PROTOCOL_HTTP, address, options, local_file);
 }
 
 class HttpStreamTest : public testing::Test {
