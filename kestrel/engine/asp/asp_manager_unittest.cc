@@ -71,6 +71,56 @@ int PeakBin(const std::vector<float>& magnitudes) {
          1;
 }
 
+class SpectrumRecorder {
+ public:
+  void OnSpectrum(const void* data, int count) {
+    base::AutoLock hold(lock_);
+    const float* values = static_cast<const float*>(data);
+    spectra_.emplace_back(values, values + count);
+    threads_.push_back(base::PlatformThread::GetName());
+    times_.push_back(base::TimeTicks::Now());
+    if (spectra_.size() >= wanted_)
+      enough_.Signal();
+  }
+  // Waits for |count| spectra in all. A signal left over from an earlier
+  // wait only costs one more look.
+  bool WaitFor(size_t count) {
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(10);
+    for (;;) {
+      {
+        base::AutoLock hold(lock_);
+        wanted_ = count;
+        if (spectra_.size() >= count)
+          return true;
+      }
+      const base::TimeDelta left = deadline - base::TimeTicks::Now();
+      if (left <= base::TimeDelta() || !enough_.TimedWait(left))
+        return false;
+    }
+  }
+  std::vector<std::vector<float>> spectra() {
+    base::AutoLock hold(lock_);
+    return spectra_;
+  }
+  std::vector<std::string> threads() {
+    base::AutoLock hold(lock_);
+    return threads_;
+  }
+  std::vector<base::TimeTicks> times() {
+    base::AutoLock hold(lock_);
+    return times_;
+  }
+
+ private:
+  base::Lock lock_;
+  size_t wanted_ = 0;
+  base::WaitableEvent enough_{false, false};
+  std::vector<std::vector<float>> spectra_;
+  std::vector<std::string> threads_;
+  std::vector<base::TimeTicks> times_;
+};
+
 class ASPManagerTest : public testing::Test {
  protected:
   ASPManagerTest() : manager_(new ASPManager) { manager_->AddRef(); }
@@ -99,6 +149,9 @@ class ASPManagerTest : public testing::Test {
     DrainWorker();
   }
 
+  // Outlives the manager: its thread may be inside a spectrum call when a
+  // test body ends.
+  SpectrumRecorder recorder_;
   ScopedLibraryActivation library_;
   ASPManager* const manager_;
 };
@@ -283,66 +336,22 @@ TEST_F(ASPManagerTest, SampleReceiverMayShortenButNotOverrunTheSample) {
   }
 }
 
-class SpectrumRecorder {
- public:
-  void OnSpectrum(const void* data, int count) {
-    base::AutoLock hold(lock_);
-    const float* values = static_cast<const float*>(data);
-    spectra_.emplace_back(values, values + count);
-    threads_.push_back(base::PlatformThread::GetName());
-    times_.push_back(base::TimeTicks::Now());
-    if (spectra_.size() == wanted_)
-      enough_.Signal();
-  }
-  // Waits for |count| spectra in all.
-  bool WaitFor(size_t count) {
-    {
-      base::AutoLock hold(lock_);
-      wanted_ = count;
-      if (spectra_.size() >= count)
-        return true;
-    }
-    return enough_.TimedWait(base::TimeDelta::FromSeconds(10));
-  }
-  std::vector<std::vector<float>> spectra() {
-    base::AutoLock hold(lock_);
-    return spectra_;
-  }
-  std::vector<std::string> threads() {
-    base::AutoLock hold(lock_);
-    return threads_;
-  }
-  std::vector<base::TimeTicks> times() {
-    base::AutoLock hold(lock_);
-    return times_;
-  }
-
- private:
-  base::Lock lock_;
-  size_t wanted_ = 0;
-  base::WaitableEvent enough_{false, false};
-  std::vector<std::vector<float>> spectra_;
-  std::vector<std::string> threads_;
-  std::vector<base::TimeTicks> times_;
-};
-
 TEST_F(ASPManagerTest, SpectrumEvery40MsOnItsOwnThread) {
-  SpectrumRecorder recorder;
-  manager_->ConnectSpectrum([&recorder](const void* data, int count) {
-    recorder.OnSpectrum(data, count);
+  manager_->ConnectSpectrum([this](const void* data, int count) {
+    recorder_.OnSpectrum(data, count);
   });
   const int generation = manager_->TakeFilterGeneration();
   manager_->SetAudioFormat(Format(kRate, 2, 16));
   manager_->EnablePcmBuffer(true);
   Process(generation, Sine(1000, kRate, 0.5));
 
-  ASSERT_TRUE(recorder.WaitFor(6));
-  const std::vector<base::TimeTicks> times = recorder.times();
+  ASSERT_TRUE(recorder_.WaitFor(6));
+  const std::vector<base::TimeTicks> times = recorder_.times();
   // Ticks cannot come early; the first may come at any point of a period.
   EXPECT_GE((times[5] - times[1]).InMilliseconds(), 4 * 40 - 1);
-  for (const std::string& name : recorder.threads())
+  for (const std::string& name : recorder_.threads())
     EXPECT_EQ("ASPManager", name);
-  const std::vector<float> spectrum = recorder.spectra()[0];
+  const std::vector<float> spectrum = recorder_.spectra()[0];
   EXPECT_EQ(Spectrum::kMaxMagnitudes, static_cast<int>(spectrum.size()));
   EXPECT_NEAR(1000.0 * 2048 / kRate, PeakBin(spectrum), 1.0);
 }
@@ -381,9 +390,8 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   manager_->EnablePcmBuffer(true);
   manager_->PostStreamingTask(true, generation);  // Stop the timer.
   DrainWorker();
-  SpectrumRecorder recorder;
-  manager_->ConnectSpectrum([&recorder](const void* data, int count) {
-    recorder.OnSpectrum(data, count);
+  manager_->ConnectSpectrum([this](const void* data, int count) {
+    recorder_.OnSpectrum(data, count);
   });
 
   // One second of 1 kHz, then the renderer's half second: 4096 frames of
@@ -401,8 +409,8 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
     SCOPED_TRACE(cases[i].hz);
     manager_->AttachFilter(cases[i].stats);
     TickOnWorker();
-    ASSERT_TRUE(recorder.WaitFor(i + 1));
-    EXPECT_NEAR(cases[i].hz * 2048 / kRate, PeakBin(recorder.spectra()[i]),
+    ASSERT_TRUE(recorder_.WaitFor(i + 1));
+    EXPECT_NEAR(cases[i].hz * 2048 / kRate, PeakBin(recorder_.spectra()[i]),
                 1.0);
   }
   manager_->AttachFilter(nullptr);
@@ -412,7 +420,7 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   manager_->Flush();
   EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
   TickOnWorker();
-  EXPECT_EQ(2u, recorder.spectra().size());
+  EXPECT_EQ(2u, recorder_.spectra().size());
 }
 
 TEST_F(ASPManagerTest, RingIsSizedByTheFormat) {
@@ -472,23 +480,22 @@ TEST_F(ASPManagerTest, RingCanBeReplacedWhileStreaming) {
 // Switching the ring off and on again while the graph runs must not freeze
 // the spectrum until the next pause and run.
 TEST_F(ASPManagerTest, ReenabledRingResumesTheSpectrumWhileRunning) {
-  SpectrumRecorder recorder;
-  manager_->ConnectSpectrum([&recorder](const void* data, int count) {
-    recorder.OnSpectrum(data, count);
+  manager_->ConnectSpectrum([this](const void* data, int count) {
+    recorder_.OnSpectrum(data, count);
   });
   const int generation = manager_->TakeFilterGeneration();
   manager_->SetAudioFormat(Format(kRate, 2, 16));
   manager_->EnablePcmBuffer(true);
   manager_->PostStreamingTask(false, generation);  // The graph runs.
   Process(generation, Sine(1000, kRate / 2, 0.5));
-  ASSERT_TRUE(recorder.WaitFor(1));
+  ASSERT_TRUE(recorder_.WaitFor(1));
 
   manager_->EnablePcmBuffer(false);
   DrainWorker();
-  const size_t before = recorder.spectra().size();
+  const size_t before = recorder_.spectra().size();
   manager_->EnablePcmBuffer(true);
   Process(generation, Sine(1000, kRate / 2, 0.5));
-  EXPECT_TRUE(recorder.WaitFor(before + 2));
+  EXPECT_TRUE(recorder_.WaitFor(before + 2));
 }
 
 }  // namespace
