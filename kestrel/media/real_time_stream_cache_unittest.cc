@@ -11,7 +11,9 @@
 
 #include "gtest/gtest.h"
 #include "kestrel/foundation/global_player_config.h"
+#include "kestrel/media/net/mms_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
+#include "kestrel/media/net/net_url.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -115,6 +117,35 @@ TEST(RealTimeStreamCacheTest, TextWithoutSchemeEndsAtOnce) {
   int64_t size = 0;
   EXPECT_EQ(S_OK, cache->GetSize(&size));
   EXPECT_EQ(RealTimeStreamCache::kUnknownSize, size);
+}
+
+TEST(CacheOverMmsTest, DeliversTheServedAsfFile) {
+  test_support::TempFolder folder;
+  net_test::AsfFixture fixture;
+  if (!net_test::MakeAsfFixture(folder.path(), 3, 3200, &fixture))
+    GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  net_test::MmstScript script;
+  script.ping_after = 2;
+  net_test::MmstServer server(fixture, script);
+  struct Case {
+    const char* scheme;
+    int32_t protocol;
+  } cases[] = {
+      {"mmst", PROTOCOL_MMST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    testing::internal::CaptureStderr();
+    CacheHolder cache(server.Url(c.scheme, "/a.asf"));
+    ASSERT_EQ(S_OK, cache.result());
+    EXPECT_TRUE(cache.ReadAll(fixture.expected.size()) == fixture.expected);
+    ASSERT_TRUE(cache.WaitUntilStopped());
+    char byte;
+    int32_t got = 0;
+    EXPECT_EQ(E_FAIL, cache->Read(&byte, 1, &got));
+    EXPECT_EQ(c.protocol, cache->connected_protocol_for_testing());
+    testing::internal::GetCapturedStderr();
+  }
 }
 
 class CacheOverHttpTest : public testing::Test {

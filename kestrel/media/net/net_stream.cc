@@ -8,6 +8,7 @@
 
 #include "kestrel/media/net/ftp_stream.h"
 #include "kestrel/media/net/http_stream.h"
+#include "kestrel/media/net/mmst_stream.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 #include "platform/winsock.h"
@@ -74,8 +75,10 @@ net_stream* new_net_stream(parsed_url* url, stream_options* options) {
       return new_http_stream(url, options);
     case PROTOCOL_FTP:
       return new_ftp_stream(url, options);
+    case PROTOCOL_MMST:
+      return new_mmst_stream(url, options);
     default:
-      // MMS and RTSP are not built into this core.
+      // RTSP is not built into this core.
       print_message(MSGL_ERROR, "protocol [ %s:// ] not supported\n",
                     url->scheme ? url->scheme : "");
       return nullptr;
