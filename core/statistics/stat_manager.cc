@@ -1,9 +1,14 @@
 #include "core/statistics/stat_manager.h"
 
+#include <stdint.h>
 #include <time.h>
+
+#include <algorithm>
 
 #include "common/code_page_util.h"
 #include "common/log_output.h"
+#include "common/path_util.h"
+#include "core/playcontrol/play_queue.h"
 #include "core/user/user_session.h"
 #include "network/network_client.h"
 #include "network/response_text.h"
@@ -24,17 +29,44 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// A song left within this many ms of its end counts as played to the end.
+const int64_t kNearEndMs = 10000;
+
 }  // namespace
 
 StatManager::StatManager()
     : StatManager([] { return StatClientFacts(); }, &NowMs) {}
 
-StatManager::StatManager(FactsSource facts, Clock clock)
+StatManager::StatManager(FactsSource facts,
+                         Clock clock,
+                         PlaySources sources,
+                         std::wstring backlog_path)
     : baseutils::ThreadInSelf("StatManagerThread"),
       facts_(std::move(facts)),
       clock_(std::move(clock)),
+      sources_(std::move(sources)),
       link_(std::make_shared<Link>()) {
   link_->manager = this;
+  if (backlog_path.empty()) {
+    const std::wstring folder = GetAppDataFolder();
+    if (!folder.empty())
+      backlog_path = folder + L"StatBacklog.txt";
+  }
+  if (!backlog_path.empty()) {
+    backlog_ = std::make_unique<StatBacklog>(std::move(backlog_path));
+    // First in the thread's queue: the next report of each batch carries
+    // what an earlier run could not deliver.
+    PostToSelf(Here("StatManager::LoadBacklog"),
+               baseutils::NewFunctionTask([this] {
+                 carried_ = backlog_->Load();
+                 for (const auto& batch : carried_) {
+                   for (const auto& count : batch.second)
+                     counts_[batch.first][count.first] += count.second;
+                 }
+               }));
+  }
+  // Whatever the caller left out asks the program's managers.
+  FillProgramPlaySources(&sources_);
 }
 
 StatManager::~StatManager() {
@@ -89,6 +121,8 @@ StatCounts StatManager::GetCounts(int32_t action) {
 }
 
 void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
+  if (action == kStatActionUsage)
+    CountDownloadSpeed();
   auto request = std::make_shared<StatInfoRequest>();
   request->user_id = user_id_;
   request->action = action;
@@ -96,6 +130,8 @@ void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
   request->facts = facts_();
   request->time_ms = clock_();
   const StatCounts sent = request->counts;
+  StatCounts carried;
+  carried.swap(carried_[action]);
   // The callback is made per report so that its outcome knows the counts.
   auto holder = std::make_shared<std::weak_ptr<StatReportCallback>>();
   std::shared_ptr<Link> link = link_;
@@ -124,7 +160,7 @@ void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
         }
       });
   *holder = callback;
-  pending_.insert(callback);
+  pending_[callback] = Pending{action, std::move(carried)};
   if (!NetworkClient::GetInstance()->CommunicateHttpServer(request, nullptr,
                                                            callback)) {
     Reported(callback, action, sent, false, done);
@@ -136,11 +172,21 @@ void StatManager::Reported(std::shared_ptr<StatReportCallback> callback,
                            StatCounts counts,
                            bool delivered,
                            baseutils::WaitEvent* done) {
-  pending_.erase(callback);
-  if (!delivered) {
-    for (const auto& entry : counts)
-      counts_[action][entry.first] += entry.second;
+  bool backlog_changed = !delivered;
+  auto found = pending_.find(callback);
+  if (found != pending_.end()) {
+    backlog_changed |= !found->second.carried.empty();
+    pending_.erase(found);
   }
+  if (!delivered) {
+    // The counts sent include what the report carried from earlier.
+    for (const auto& entry : counts) {
+      counts_[action][entry.first] += entry.second;
+      carried_[action][entry.first] += entry.second;
+    }
+  }
+  if (backlog_changed)
+    SaveBacklog();
   if (done)
     done->event.Signal();
 }
@@ -161,4 +207,170 @@ void StatManager::OnRegisterResult(int32_t user_id,
                                    const std::wstring& text) {
   if (code == 1)
     AddStatCount(kStatRegister, 1, kStatActionUsage);
+}
+
+void StatManager::OnWillPlaySongChanged(long new_song_id, long old_song_id) {
+  PostToSelf(Here("StatManager::OnWillPlaySongChanged"),
+             baseutils::NewFunctionTask(
+                 [this, new_song_id] { SongChanged(new_song_id); }));
+}
+
+void StatManager::OnOpened(long song_id) {
+  PostToSelf(Here("StatManager::OnOpened"),
+             baseutils::NewFunctionTask([this] { CountPlayStart(); }));
+}
+
+void StatManager::OnProgressUpdate(long song_id, int64_t position) {
+  PostToSelf(Here("StatManager::OnProgressUpdate"),
+             baseutils::NewFunctionTask([this, song_id, position] {
+               if (song_id == current_.song_id)
+                 current_.position = position;
+             }));
+}
+
+void StatManager::OnDownloadTaskAdded(OperationStep step, long song_id) {
+  if (step == kOperationItem)
+    AddStatCount(kStatDownloadAdded, 1, kStatActionUsage);
+}
+
+void StatManager::DownloadBegin(DownloadTaskPtr task) {
+  const long song_id = task->SongId;
+  const uint32_t size = task->Size;
+  const int64_t now = clock_() / 1000;
+  PostToSelf(Here("StatManager::DownloadBegin"),
+             baseutils::NewFunctionTask([this, song_id, size, now] {
+               segments_.Begin(song_id, size, now);
+             }));
+}
+
+void StatManager::DownloadEnd(DownloadTaskPtr task, DownloadResult result) {
+  const long song_id = task->SongId;
+  const uint32_t size = task->Size;
+  const bool complete = result == kDownloadSucceeded && task->IsComplete();
+  const int64_t now = clock_() / 1000;
+  PostToSelf(Here("StatManager::DownloadEnd"),
+             baseutils::NewFunctionTask([this, song_id, size, complete, now] {
+               if (complete)
+                 CountUsage(kStatDownloadComplete, 1);
+               segments_.End(song_id, size, now);
+             }));
+}
+
+void StatManager::OnLyricSearchEnd(long song_id,
+                                   const std::vector<LyricSearchItem>& hits,
+                                   bool manual) {
+  if (!manual && hits.empty())
+    AddStatCount(kStatNoLyric, 1, kStatActionUsage);
+}
+
+void StatManager::OnLyricDownloadEnd(long song_id,
+                                     const std::wstring& path,
+                                     bool manual) {
+  if (!manual && path.empty())
+    AddStatCount(kStatNoLyric, 1, kStatActionUsage);
+}
+
+void StatManager::OnLyricLoaded(long song_id,
+                                std::shared_ptr<qirvo::Lyric> lyric,
+                                bool manual) {
+  if (!manual) {
+    AddStatCount(lyric ? kStatLyricLoaded : kStatNoLyric, 1, kStatActionUsage);
+  }
+}
+
+void StatManager::SongChanged(long new_song_id) {
+  if (current_.song_id != -1 && current_.position > 0) {
+    CountPlayTime();
+    SongItemPtr song = sources_.find_song(current_.song_id);
+    if (song && int64_t{song->EndTime} - song->StartTime - current_.position <=
+                    kNearEndMs) {
+      CountPlayComplete();
+    }
+  }
+  std::shared_ptr<PlayQueue> queue = sources_.play_queue();
+  current_.song_id = new_song_id;
+  current_.position = 0;
+  current_.queue_type = queue ? queue->queue_type() : 0;
+  if (new_song_id == -1 || !queue)
+    return;
+  // Sources that cannot be found keep the previous song's.
+  if (current_.queue_type != 0) {
+    int channel_type = 0;
+    if (sources_.channel_type(queue->GetQueueId(), &channel_type))
+      current_.source_a = channel_type;
+    return;
+  }
+  long source_list_id = 0;
+  long source_type = 0;
+  if (sources_.list_item(queue->GetQueueId(), new_song_id, &source_list_id,
+                         &source_type)) {
+    current_.source_a = source_list_id;
+    current_.source_b = source_type;
+  }
+}
+
+int32_t StatManager::SourceGroup() {
+  if (current_.queue_type != 0) {
+    return current_.source_a == 1 ? kStatChannelType1Song
+                                  : kStatOtherChannelSong;
+  }
+  switch (current_.source_b) {
+    case 2: {
+      // Asked anew each time: the file may go while the song plays.
+      SongItemPtr song = sources_.find_song(current_.song_id);
+      const bool has_file =
+          song && !song->FileName.empty() && FileExists(song->FileName);
+      return has_file ? kStatLocalListSong : kStatListSongWithoutFile;
+    }
+    case 5:
+      return kStatSource5Song;
+    case 6:
+      return kStatSource6Song;
+    default:
+      return 0;
+  }
+}
+
+void StatManager::CountPlayStart() {
+  CountUsage(kStatSongOpened, 1);
+  if (int32_t group = SourceGroup())
+    CountUsage(group, 1);
+}
+
+void StatManager::CountPlayTime() {
+  const uint32_t seconds = static_cast<uint32_t>(current_.position / 1000);
+  CountUsage(kStatSecondsPlayed, seconds);
+  if (int32_t group = SourceGroup())
+    CountUsage(group + 1, seconds);
+}
+
+void StatManager::CountPlayComplete() {
+  CountUsage(kStatPlayedToEnd, 1);
+  if (int32_t group = SourceGroup())
+    CountUsage(group + 2, 1);
+}
+
+void StatManager::CountDownloadSpeed() {
+  int64_t speed = 0;
+  // An average over the whole run: it replaces the one a failed report put
+  // back rather than adding to it.
+  if (segments_.AverageSpeed(&speed) && speed >= 0) {
+    counts_[kStatActionUsage][kStatDownloadSpeed] =
+        static_cast<int32_t>(std::min<int64_t>(speed, INT32_MAX));
+  }
+}
+
+void StatManager::SaveBacklog() {
+  if (!backlog_)
+    return;
+  StatBacklog::Batches batches = carried_;
+  for (const auto& report : pending_) {
+    for (const auto& count : report.second.carried)
+      batches[report.second.action][count.first] += count.second;
+  }
+  backlog_->Save(batches);
+}
+
+void StatManager::CountUsage(int32_t type, uint32_t count) {
+  AddStatCount(type, count, kStatActionUsage);
 }

@@ -1,9 +1,14 @@
 // Usage counts per report batch and their reports to the statistics
 // service. A report takes the batch's counts out; when it does not reach
-// the service they are put back, so a later report carries them.
+// the service they are put back, so a later report carries them, and kept
+// in a backlog file until one does, so that a restart loses none either.
 //
 // Threads: counts and reports run on "StatManagerThread". The manager also
-// counts registrations it hears of as a login observer.
+// derives counts from what it hears as an observer: registrations, songs
+// opened and how long and how far they played (also per where the song came
+// from), downloads added and finished with their average speed, and how the
+// automatic lyric search ended. The observer calls come on the main loop and
+// move to the manager's thread.
 //
 //   StatManager::GetInstance()->StatCount(kStatStart, kStatActionStartup);
 
@@ -15,12 +20,17 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
+#include "core/download/download_observers.h"
+#include "core/lyric/lyric_event_observer.h"
+#include "core/playcontrol/play_event_observer.h"
+#include "core/statistics/download_segments.h"
+#include "core/statistics/stat_backlog.h"
 #include "core/statistics/stat_info_request.h"
+#include "core/statistics/stat_play_sources.h"
 #include "core/user/user_observers.h"
 
 enum StatReportAction {
@@ -33,20 +43,44 @@ enum StatType {
   kStatMainWindow = 0x0A,
   kStatRegister = 0x68,
   kStatStart = 0x82,
+  kStatSongOpened = 0xCD,
+  kStatSecondsPlayed = 0xCE,
+  kStatPlayedToEnd = 0xCF,
+  // Three types each (opened, seconds, to the end) by where the song came
+  // from.
+  kStatLocalListSong = 0xD0,
+  kStatListSongWithoutFile = 0xD3,
+  kStatSource5Song = 0xD6,
+  kStatChannelType1Song = 0xD9,
+  kStatOtherChannelSong = 0xDC,
+  kStatSource6Song = 0xDF,
+  kStatDownloadAdded = 0xE2,
+  kStatDownloadComplete = 0xE3,
+  kStatDownloadSpeed = 0xE4,
   kStatLyricLoaded = 0x203,
   kStatNoLyric = 0x206,
 };
 
 class StatManager : public SingletonAdapter<StatManager>,
                     public baseutils::ThreadInSelf,
-                    public LoginEventObserver {
+                    public LoginEventObserver,
+                    public PlayEventObserver,
+                    public DownloadTaskChangedObserver,
+                    public DownloadProgressObserver,
+                    public LyricEventObserver {
  public:
   typedef std::function<StatClientFacts()> FactsSource;
-  // Milliseconds since 1970.
+  // Milliseconds since 1970; called on any thread.
   typedef std::function<int64_t()> Clock;
 
+  typedef StatPlaySources PlaySources;
+
   StatManager();
-  StatManager(FactsSource facts, Clock clock);
+  // An empty |backlog_path| keeps the backlog in the program's data folder.
+  StatManager(FactsSource facts,
+              Clock clock,
+              PlaySources sources = PlaySources(),
+              std::wstring backlog_path = std::wstring());
   ~StatManager() override;
 
   void StatCount(int32_t type, int32_t action);
@@ -66,8 +100,64 @@ class StatManager : public SingletonAdapter<StatManager>,
                         int32_t code,
                         const std::wstring& text) override;
 
+  // PlayEventObserver.
+  void OnWillPlaySongChanged(long new_song_id, long old_song_id) override;
+  void OnOpened(long song_id) override;
+  void OnProgressUpdate(long song_id, int64_t position) override;
+
+  // DownloadTaskChangedObserver.
+  void OnDownloadTaskLoaded() override {}
+  void OnDownloadTaskAdded(OperationStep step, long song_id) override;
+  void OnDownloadTaskDeleted(OperationStep step, long song_id) override {}
+  void OnDownloadTaskStatusChanged(long song_id,
+                                   DownloadStatus status) override {}
+
+  // DownloadProgressObserver. The task's figures are read when the event
+  // is told: the task moves on before the manager's thread gets to it.
+  void DownloadBegin(DownloadTaskPtr task) override;
+  void DownloadProgress(DownloadTaskPtr task, int percent) override {}
+  void DownloadEnd(DownloadTaskPtr task, DownloadResult result) override;
+
+  // LyricEventObserver: only the automatic steps count.
+  void OnLyricSearchBegin(long song_id, bool manual) override {}
+  void OnLyricSearchEnd(long song_id,
+                        const std::vector<LyricSearchItem>& hits,
+                        bool manual) override;
+  void OnLyricDownloadBegin(long song_id, bool manual) override {}
+  void OnLyricDownloadEnd(long song_id,
+                          const std::wstring& path,
+                          bool manual) override;
+  void OnLyricLoaded(long song_id,
+                     std::shared_ptr<qirvo::Lyric> lyric,
+                     bool manual) override;
+  void OnOffsetChanged(long song_id, int32_t offset) override {}
+
  private:
   friend struct DefaultSingletonTraits<StatManager>;
+
+  // The song playing and where it came from.
+  struct CurrentSong {
+    int32_t queue_type = 0;
+    long song_id = -1;
+    // Milliseconds.
+    int64_t position = 0;
+    // A channel's ChannelType, or a list item's SourceListId.
+    long source_a = 0;
+    // A list item's SourceType.
+    long source_b = 0;
+  };
+
+  // On the manager's thread.
+  void SongChanged(long new_song_id);
+  // The first of the song's three per-source types; 0 for none.
+  int32_t SourceGroup();
+  void CountPlayStart();
+  void CountPlayTime();
+  void CountPlayComplete();
+  void CountDownloadSpeed();
+  void CountUsage(int32_t type, uint32_t count);
+  // Writes what failed reports left, also the part that is being tried again.
+  void SaveBacklog();
 
   void DoReport(int32_t action, baseutils::WaitEvent* done);
   // On the manager's thread.
@@ -79,12 +169,23 @@ class StatManager : public SingletonAdapter<StatManager>,
 
   FactsSource facts_;
   Clock clock_;
+  PlaySources sources_;
   // Manager's thread only.
   int32_t user_id_ = 0;
+  CurrentSong current_;
+  DownloadSegments segments_;
   std::map<int32_t, StatCounts> counts_;
+  // Counts of failed reports not yet delivered, by batch; with the carried
+  // part of every report under way, they are the backlog file.
+  StatBacklog::Batches carried_;
+  std::unique_ptr<StatBacklog> backlog_;
   // The callbacks of reports under way (the network client holds them
-  // weakly).
-  std::set<std::shared_ptr<StatReportCallback>> pending_;
+  // weakly), with the batch and the carried counts each report takes along.
+  struct Pending {
+    int32_t action;
+    StatCounts carried;
+  };
+  std::map<std::shared_ptr<StatReportCallback>, Pending> pending_;
 
   // The callbacks reach the manager through this link, cut before the
   // manager goes.

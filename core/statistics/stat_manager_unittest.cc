@@ -1,11 +1,27 @@
 #include "core/statistics/stat_manager.h"
 
+#include <stdio.h>
+
+#include <atomic>
+#include <map>
+
+#include "core/download/download_task.h"
 #include "core/lyric/services_test_util.h"
+#include "core/playcontrol/play_queue.h"
+#include "core/statistics/stat_backlog.h"
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
 #include "service_standin/stat_services.h"
+#include "support/temp_folder.h"
 
 namespace {
+
+StatClientFacts Facts() {
+  StatClientFacts facts;
+  facts.device_guid = L"{guid}";
+  facts.run_count_today = 2;
+  return facts;
+}
 
 TEST(StatInfoRequestTest, DataTextIsLittleEndianRecordsInTypeOrder) {
   struct Case {
@@ -32,13 +48,10 @@ class StatManagerTest : public testing::Test {
   StatManagerTest()
       : stats_(&world_.standin),
         manager_(
-            [] {
-              StatClientFacts facts;
-              facts.device_guid = L"{guid}";
-              facts.run_count_today = 2;
-              return facts;
-            },
-            [] { return int64_t{1800000000123}; }) {}
+            &Facts,
+            [] { return int64_t{1800000000123}; },
+            StatManager::PlaySources(),
+            world_.folder.WidePath("backlog")) {}
 
   services_test::ServicesWorld world_;
   service_standin::StatServices stats_;
@@ -103,6 +116,351 @@ TEST_F(StatManagerTest, NothingIsLostWhileTheServiceIsDown) {
   EXPECT_EQ(1, manager_.GetCounts(kStatActionUsage)[kStatMainWindow]);
   manager_.SyncReportStatInfo(kStatActionUsage);
   EXPECT_EQ(2, stats_.Totals(kStatActionUsage)[kStatMainWindow]);
+}
+
+TEST_F(StatManagerTest, UndeliveredCountsOutliveARestart) {
+  const std::wstring backlog = world_.folder.WidePath("restart-backlog");
+  stats_.SetDown(true);
+  {
+    StatManager first(
+        &Facts, [] { return int64_t{1800000000123}; },
+        StatManager::PlaySources(), backlog);
+    first.AddStatCount(kStatSongOpened, 4, kStatActionUsage);
+    first.StatCount(kStatStart, kStatActionStartup);
+    first.SyncReportStatInfo(kStatActionUsage);
+    first.SyncReportStatInfo(kStatActionStartup);
+  }
+  // The service comes back; the next run's reports carry the old counts.
+  stats_.SetDown(false);
+  {
+    StatManager second(
+        &Facts, [] { return int64_t{1800000000123}; },
+        StatManager::PlaySources(), backlog);
+    second.AddStatCount(kStatSongOpened, 1, kStatActionUsage);
+    second.SyncReportStatInfo(kStatActionUsage);
+    EXPECT_EQ((std::map<int, int64_t>{{kStatSongOpened, 5}}),
+              stats_.Totals(kStatActionUsage));
+    // A batch not yet reported keeps its part in the file.
+    EXPECT_EQ(1, second.GetCounts(kStatActionStartup)[kStatStart]);
+  }
+  {
+    StatManager third(
+        &Facts, [] { return int64_t{1800000000123}; },
+        StatManager::PlaySources(), backlog);
+    EXPECT_TRUE(third.GetCounts(kStatActionUsage).empty());
+    third.SyncReportStatInfo(kStatActionStartup);
+    EXPECT_EQ((std::map<int, int64_t>{{kStatStart, 1}}),
+              stats_.Totals(kStatActionStartup));
+  }
+  StatManager fourth(
+      &Facts, [] { return int64_t{1800000000123}; }, StatManager::PlaySources(),
+      backlog);
+  EXPECT_TRUE(fourth.GetCounts(kStatActionStartup).empty());
+  EXPECT_TRUE(fourth.GetCounts(kStatActionUsage).empty());
+}
+
+TEST(StatBacklogTest, SkipsLinesThatDoNotRead) {
+  test_support::TempFolder folder;
+  const std::string path = folder.Path("backlog");
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file);
+  const char text[] =
+      "3 205 7\n"
+      "3 206\n"
+      "x 1 2\n"
+      "1 130 2 9\n"
+      "1 130 99999999999\n"
+      "70000 1 1\n"
+      "1 130 -2\n";
+  fwrite(text, 1, sizeof(text) - 1, file);
+  fclose(file);
+  StatBacklog backlog(folder.WidePath("backlog"));
+  EXPECT_EQ((StatBacklog::Batches{{3, {{205, 7}}}, {1, {{130, -2}}}}),
+            backlog.Load());
+  EXPECT_TRUE(backlog.Save({{3, {{205, 1}, {206, 2}}}}));
+  EXPECT_EQ((StatBacklog::Batches{{3, {{205, 1}, {206, 2}}}}), backlog.Load());
+  EXPECT_TRUE(backlog.Save({}));
+  EXPECT_TRUE(backlog.Load().empty());
+}
+
+class FakeQueue : public PlayQueue {
+ public:
+  FakeQueue(int32_t type, long id) : PlayQueue(type), id_(id) {}
+  long GetQueueId() override { return id_; }
+  long First() override { return -1; }
+  long Next(long) override { return -1; }
+  long Prev(long) override { return -1; }
+  long Last() override { return -1; }
+  long Random() override { return -1; }
+
+ private:
+  const long id_;
+};
+
+// The play manager, song center, radio and playlist managers as the
+// statistics see them, set by each test.
+class PlayStatsTest : public testing::Test {
+ protected:
+  PlayStatsTest() : stats_(&world_.standin) {
+    StatManager::PlaySources sources;
+    sources.find_song = [this](long song_id) {
+      base::AutoLock hold(lock_);
+      auto found = songs_.find(song_id);
+      return found == songs_.end() ? nullptr : found->second;
+    };
+    sources.play_queue = [this] {
+      base::AutoLock hold(lock_);
+      return queue_;
+    };
+    sources.channel_type = [this](long channel_id, int* type) {
+      base::AutoLock hold(lock_);
+      auto found = channel_types_.find(channel_id);
+      if (found == channel_types_.end())
+        return false;
+      *type = found->second;
+      return true;
+    };
+    sources.list_item = [this](long list_id, long song_id, long* source_list,
+                               long* source_type) {
+      base::AutoLock hold(lock_);
+      auto found = source_types_.find(song_id);
+      if (list_id != 1 || found == source_types_.end())
+        return false;
+      *source_list = 77;
+      *source_type = found->second;
+      return true;
+    };
+    manager_ = std::make_unique<StatManager>(
+        &Facts, [this] { return now_ms_.load(); }, sources,
+        world_.folder.WidePath("backlog"));
+  }
+
+  // A song of 200 s; |file| names a file made for it.
+  void AddSong(long song_id, const std::string& file = std::string()) {
+    auto song = std::make_shared<SongItem>();
+    song->SongId = song_id;
+    song->EndTime = 200000;
+    if (!file.empty()) {
+      song->FileName = world_.folder.WidePath(file);
+      FILE* made = fopen(world_.folder.Path(file).c_str(), "wb");
+      ASSERT_TRUE(made);
+      fclose(made);
+    }
+    base::AutoLock hold(lock_);
+    songs_[song_id] = song;
+  }
+  void SetQueue(int32_t type, long id) {
+    base::AutoLock hold(lock_);
+    queue_ = std::make_shared<FakeQueue>(type, id);
+  }
+  // Starts |song_id| as the play manager does and plays it to |position|.
+  void Play(long song_id, int64_t position) {
+    manager_->OnWillPlaySongChanged(song_id, -1);
+    manager_->OnOpened(song_id);
+    if (position > 0)
+      manager_->OnProgressUpdate(song_id, position);
+  }
+  void Stop() { manager_->OnWillPlaySongChanged(-1, 0); }
+  StatCounts Usage() { return manager_->GetCounts(kStatActionUsage); }
+
+  services_test::ServicesWorld world_;
+  service_standin::StatServices stats_;
+  base::Lock lock_;
+  std::map<long, SongItemPtr> songs_;
+  std::shared_ptr<PlayQueue> queue_;
+  std::map<long, int> channel_types_;
+  // Of the songs' items in list 1.
+  std::map<long, long> source_types_;
+  std::atomic<int64_t> now_ms_{1800000000000};
+  std::unique_ptr<StatManager> manager_;
+};
+
+TEST_F(PlayStatsTest, SecondsAndPlayedToTheEnd) {
+  struct Case {
+    const char* name;
+    int64_t position;
+    bool song_forgotten;
+    StatCounts counts;
+  };
+  const Case cases[] = {
+      {"10 s before the end",
+       190000,
+       false,
+       {{kStatSongOpened, 1},
+        {kStatSecondsPlayed, 190},
+        {kStatPlayedToEnd, 1}}},
+      {"just earlier",
+       189999,
+       false,
+       {{kStatSongOpened, 1}, {kStatSecondsPlayed, 189}}},
+      {"past the end",
+       210000,
+       false,
+       {{kStatSongOpened, 1},
+        {kStatSecondsPlayed, 210},
+        {kStatPlayedToEnd, 1}}},
+      {"never progressed", 0, false, {{kStatSongOpened, 1}}},
+      {"song gone from the center",
+       195000,
+       true,
+       {{kStatSongOpened, 1}, {kStatSecondsPlayed, 195}}},
+  };
+  // Source type 1 belongs to no group.
+  SetQueue(0, 1);
+  source_types_[5] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddSong(5);
+    Play(5, c.position);
+    // Someone else's progress changes nothing.
+    manager_->OnProgressUpdate(6, 199000);
+    if (c.song_forgotten) {
+      base::AutoLock hold(lock_);
+      songs_.clear();
+    }
+    Stop();
+    EXPECT_EQ(c.counts, Usage());
+    manager_->SyncReportStatInfo(kStatActionUsage);
+  }
+  EXPECT_EQ(5, stats_.Totals(kStatActionUsage)[kStatSongOpened]);
+  EXPECT_EQ(2, stats_.Totals(kStatActionUsage)[kStatPlayedToEnd]);
+}
+
+TEST_F(PlayStatsTest, CountsBySource) {
+  struct Case {
+    const char* name;
+    int32_t queue_type;
+    long source_type;
+    int channel_type;
+    bool has_file;
+    bool file_deleted_while_playing;
+    int32_t start_group;
+    int32_t end_group;
+  };
+  const Case cases[] = {
+      {"list song with its file", 0, 2, 0, true, false, kStatLocalListSong,
+       kStatLocalListSong},
+      {"list song without file", 0, 2, 0, false, false,
+       kStatListSongWithoutFile, kStatListSongWithoutFile},
+      {"file deleted while playing", 0, 2, 0, true, true, kStatLocalListSong,
+       kStatListSongWithoutFile},
+      {"source 5", 0, 5, 0, false, false, kStatSource5Song, kStatSource5Song},
+      {"source 6", 0, 6, 0, true, false, kStatSource6Song, kStatSource6Song},
+      {"channel of type 1", 1, 0, 1, false, false, kStatChannelType1Song,
+       kStatChannelType1Song},
+      {"other channel", 1, 0, 4, false, false, kStatOtherChannelSong,
+       kStatOtherChannelSong},
+  };
+  long song_id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++song_id;
+    const std::string file = "song" + std::to_string(song_id) + ".mp3";
+    AddSong(song_id, c.has_file ? file : std::string());
+    SetQueue(c.queue_type, c.queue_type == 0 ? 1 : 900);
+    source_types_[song_id] = c.source_type;
+    channel_types_[900] = c.channel_type;
+    Play(song_id, 191000);
+    Usage();  // the start is counted
+    if (c.file_deleted_while_playing) {
+      ASSERT_EQ(0, remove(world_.folder.Path(file).c_str()));
+    }
+    Stop();
+    StatCounts expected = {
+        {kStatSongOpened, 1}, {kStatSecondsPlayed, 191}, {kStatPlayedToEnd, 1}};
+    expected[c.start_group] += 1;
+    expected[c.end_group + 1] += 191;
+    expected[c.end_group + 2] += 1;
+    EXPECT_EQ(expected, Usage());
+    manager_->SyncReportStatInfo(kStatActionUsage);
+  }
+  // An item that is not found keeps the previous song's source.
+  SetQueue(0, 1);
+  AddSong(201);
+  AddSong(202);
+  source_types_[201] = 5;
+  Play(201, 1000);
+  Play(202, 2000);
+  Stop();
+  EXPECT_EQ((StatCounts{{kStatSongOpened, 2},
+                        {kStatSecondsPlayed, 3},
+                        {kStatSource5Song, 2},
+                        {kStatSource5Song + 1, 3}}),
+            Usage());
+}
+
+TEST_F(PlayStatsTest, DownloadsAndLyricsReachTheServiceSigned) {
+  manager_->OnDownloadTaskAdded(kOperationBegin, -1);
+  for (long id = 1; id <= 3; ++id)
+    manager_->OnDownloadTaskAdded(kOperationItem, id);
+  manager_->OnDownloadTaskAdded(kOperationEnd, -1);
+
+  // 100 KB in 10 s, finished; then 0 bytes in 10 s, stopped short.
+  auto task = std::make_shared<DownloadTask>(1, kDownloadTaskDownload, nullptr,
+                                             nullptr);
+  manager_->DownloadBegin(task);
+  task->FileSize = 102400;
+  task->Size = 102400;
+  now_ms_ += 10000;
+  manager_->DownloadEnd(task, kDownloadSucceeded);
+  auto stopped = std::make_shared<DownloadTask>(2, kDownloadTaskDownload,
+                                                nullptr, nullptr);
+  stopped->FileSize = 5000;
+  now_ms_ += 60000;
+  manager_->DownloadBegin(stopped);
+  now_ms_ += 10000;
+  manager_->DownloadEnd(stopped, kDownloadSucceeded);
+  // A failed end of a complete file is not a complete download; without a
+  // begin it changes no transfer.
+  auto failed = std::make_shared<DownloadTask>(3, kDownloadTaskDownload,
+                                               nullptr, nullptr);
+  failed->FileSize = 100;
+  failed->Size = 100;
+  manager_->DownloadEnd(failed, kDownloadFailed);
+
+  struct LyricStep {
+    const char* name;
+    std::function<void()> tell;
+  };
+  const std::vector<LyricSearchItem> hits(1);
+  const auto lyric = std::make_shared<qirvo::Lyric>();
+  const LyricStep steps[] = {
+      {"automatic search without hits",
+       [&] { manager_->OnLyricSearchEnd(1, {}, false); }},
+      {"automatic search with hits",
+       [&] { manager_->OnLyricSearchEnd(1, hits, false); }},
+      {"manual search without hits",
+       [&] { manager_->OnLyricSearchEnd(1, {}, true); }},
+      {"automatic download saved nothing",
+       [&] { manager_->OnLyricDownloadEnd(1, L"", false); }},
+      {"automatic download saved",
+       [&] { manager_->OnLyricDownloadEnd(1, L"/x.lrc", false); }},
+      {"manual download saved nothing",
+       [&] { manager_->OnLyricDownloadEnd(1, L"", true); }},
+      {"automatic load", [&] { manager_->OnLyricLoaded(1, lyric, false); }},
+      {"automatic load without lines",
+       [&] { manager_->OnLyricLoaded(1, nullptr, false); }},
+      {"manual load", [&] { manager_->OnLyricLoaded(1, lyric, true); }},
+  };
+  for (const LyricStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.tell();
+  }
+
+  // Down at the first report: the speed measured again next time replaces
+  // the one put back instead of adding to it.
+  stats_.SetDown(true);
+  manager_->SyncReportStatInfo(kStatActionUsage);
+  stats_.SetDown(false);
+  manager_->SyncReportStatInfo(kStatActionUsage);
+  EXPECT_EQ((std::map<int, int64_t>{{kStatDownloadAdded, 3},
+                                    {kStatDownloadComplete, 1},
+                                    {kStatDownloadSpeed, 5},
+                                    {kStatLyricLoaded, 1},
+                                    {kStatNoLyric, 3}}),
+            stats_.Totals(kStatActionUsage));
+  ASSERT_FALSE(world_.standin.requests().empty());
+  EXPECT_TRUE(world_.standin.requests().back().signature_ok);
 }
 
 }  // namespace
