@@ -10,6 +10,7 @@
 #include "platform/window_manager.h"
 #include "ui_framework/core/bitmap_util.h"
 #include "ui_framework/core/dib_canvas.h"
+#include "ui_framework/core/dwm_api.h"
 #include "ui_framework/core/hint_window.h"
 #include "ui_framework/core/modal_loop.h"
 #include "ui_framework/core/rect_util.h"
@@ -69,6 +70,13 @@ cairo_rectangle_int_t ToCairo(const RECT& rect) {
 
 const wchar_t WindowContainer::kClassName[] = L"qirvo_wnd_base";
 
+namespace {
+
+const wchar_t kFloatClassName[] = L"velk_wnd_float";
+const LRESULT kFloatLayer = -200;
+
+}  // namespace
+
 WindowContainer::WindowContainer() : dirty_(cairo_region_create()) {
   RECT initial = {0, 0, 200, 100};
   set_bounds_direct(initial);
@@ -81,10 +89,13 @@ WindowContainer::~WindowContainer() {
     if (TimerService* service = TimerService::Current())
       service->KillTimer(&watchdog_);
   }
+  DestroyFloatWindow();
   if (hwnd_ && IsWindow(hwnd_))
     DestroyWindow(hwnd_);
   if (window_region_)
     DeleteObject(window_region_);
+  if (float_region_)
+    DeleteObject(float_region_);
   ClearShape();
   canvas_.reset();
   cairo_region_destroy(dirty_);
@@ -506,6 +517,14 @@ bool WindowContainer::HandleMessage(UINT message,
       return false;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+      // A window that came above a sibling of a higher layer goes back
+      // below it.
+      bool arranged = false;
+      if (!(position->flags & SWP_NOZORDER) && ::IsWindowVisible(hwnd_) &&
+          !(GetWindowLongW(hwnd_, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) {
+        if (WindowContainer* owner = FromHwnd(GetWindow(hwnd_, GW_OWNER)))
+          arranged = owner->ArrangeOwnedWindows(nullptr);
+      }
       RECT old = GetBounds();
       // Showing and hiding carry no position: the flags say which parts
       // are real.
@@ -525,6 +544,14 @@ bool WindowContainer::HandleMessage(UINT message,
            now.bottom - now.top != old.bottom - old.top)) {
         OnBoundsChanged(&old, true);
         UpdateWindowRegion();
+      }
+      if (!(position->flags & SWP_NOMOVE) && bounds_update_depth_ == 0 &&
+          (now.left != old.left || now.top != old.top)) {
+        FollowWithFloatWindow();
+      }
+      if (arranged) {
+        *result = 0;
+        return true;
       }
       return false;
     }
@@ -593,6 +620,18 @@ bool WindowContainer::HandleMessage(UINT message,
     }
     case UIM_GETLAYER:
       *result = layer_;
+      return true;
+    case WM_MOUSEACTIVATE:
+      if (!popup_running_)
+        return Container::HandleMessage(message, wparam, lparam, result);
+      *result = MA_NOACTIVATE;
+      return true;
+    case WM_IME_NOTIFY:
+      if (wparam != IMN_OPENCANDIDATE)
+        return Container::HandleMessage(message, wparam, lparam, result);
+      // The candidate list is an owned window of its own layer.
+      *result = DefWindowProcW(hwnd_, message, wparam, lparam);
+      ArrangeOwnedWindows(nullptr);
       return true;
     case WM_DISPLAYCHANGE:
       ResetMonitorsRect();
@@ -805,19 +844,26 @@ void WindowContainer::SyncNativeWindow() {
   Invalidate(nullptr);
   std::vector<WindowControl*> controls;
   CollectWindowControls(&controls);
-  // Native children sit in this window (a layered window shows them where
-  // its pixels are, as the layer composes them).
+  if (controls.empty())
+    DestroyFloatWindow();
+  else
+    EnsureFloatWindow();
+  // A layered window shows no child windows of its own: they live in the
+  // float window over it, shaped to where they are.
+  const bool layered = IsLayered();
+  HWND parent = layered && float_window_ ? float_window_ : hwnd_;
   const bool shown = ::IsWindowVisible(hwnd_) != FALSE;
+  HRGN united = CreateRectRgn(0, 0, 0, 0);
   HWND after = HWND_TOP;
   for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
     WindowControl* control = *it;
     if (!control->GetHwnd())
-      control->Create(hwnd_);
+      control->Create(parent);
     HWND child = control->GetHwnd();
     if (!child)
       continue;
-    if (GetParent(child) != hwnd_)
-      ::SetParent(child, hwnd_);
+    if (GetParent(child) != parent)
+      ::SetParent(child, parent);
     POINT origin = {control->GetLeft(), control->GetTop()};
     control->ParentToWindow(&origin);
     bool visible = shown && control->IsVisible() && control->IsWindowShown();
@@ -825,8 +871,226 @@ void WindowContainer::SyncNativeWindow() {
                  SWP_NOSIZE | SWP_NOACTIVATE |
                      (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     after = child;
+    if (visible) {
+      HRGN piece =
+          CreateRectRgn(origin.x, origin.y, origin.x + control->GetWidth(),
+                        origin.y + control->GetHeight());
+      CombineRgn(united, united, piece, RGN_OR);
+      DeleteObject(piece);
+    }
   }
+  if (float_window_) {
+    RECT box;
+    const bool show = layered && shown && GetRgnBox(united, &box) != NULLREGION;
+    RECT rect;
+    GetWindowRect(hwnd_, &rect);
+    // The window takes the region it is given; ours stays a copy.
+    HRGN given = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(given, united, nullptr, RGN_COPY);
+    SetWindowRgn(float_window_, given, FALSE);
+    if (float_region_)
+      DeleteObject(float_region_);
+    float_region_ = united;
+    united = nullptr;
+    SetWindowPos(float_window_, nullptr, rect.left, rect.top,
+                 rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE |
+                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  }
+  if (united)
+    DeleteObject(united);
   UpdateWindowRegion();
+}
+
+void WindowContainer::EnsureFloatWindow() {
+  if (float_window_ && IsWindow(float_window_))
+    return;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW existing = {};
+  if (GetClassInfoW(instance, kFloatClassName, &existing) &&
+      existing.lpfnWndProc != &WindowContainer::FloatWindowProc) {
+    UnregisterClassW(kFloatClassName, instance);
+  }
+  WNDCLASSW window_class = {};
+  window_class.lpfnWndProc = &WindowContainer::FloatWindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kFloatClassName;
+  RegisterClassW(&window_class);
+  RECT rect;
+  if (!GetWindowRect(hwnd_, &rect))
+    rect = GetBounds();
+  float_window_ = CreateWindowExW(
+      0, kFloatClassName, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+      rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+      hwnd_, nullptr, instance, this);
+}
+
+void WindowContainer::DestroyFloatWindow() {
+  HWND window = float_window_;
+  float_window_ = nullptr;
+  if (window && IsWindow(window))
+    DestroyWindow(window);
+  if (float_region_)
+    DeleteObject(float_region_);
+  float_region_ = nullptr;
+}
+
+void WindowContainer::FollowWithFloatWindow() {
+  if (!float_window_ || !IsWindow(float_window_) ||
+      !::IsWindowVisible(float_window_)) {
+    return;
+  }
+  RECT rect;
+  if (!GetWindowRect(hwnd_, &rect))
+    return;
+  SetWindowPos(float_window_, nullptr, rect.left, rect.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+}
+
+// static
+LRESULT CALLBACK WindowContainer::FloatWindowProc(HWND hwnd,
+                                                  UINT message,
+                                                  WPARAM wparam,
+                                                  LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  auto* owner = reinterpret_cast<WindowContainer*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      // Destroyed with its owner: the owner must not destroy it again.
+      if (owner && owner->float_window_ == hwnd)
+        owner->float_window_ = nullptr;
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if (owner && !(position->flags & SWP_NOZORDER) &&
+          ::IsWindowVisible(hwnd) && owner->ArrangeOwnedWindows(nullptr)) {
+        return 0;
+      }
+      break;
+    }
+    case UIM_GETLAYER:
+      return kFloatLayer;
+    case WM_MOUSEWHEEL:
+      if (owner) {
+        LRESULT result = 0;
+        owner->HandleMessage(message, wparam, lparam, &result);
+        return result;
+      }
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+namespace {
+
+struct OwnedWindow {
+  HWND hwnd;
+  int layer;
+  bool top_most;
+};
+
+}  // namespace
+
+// static
+void WindowContainer::CollectOwnedWindows(HWND owner, OwnedPairs* pairs) {
+  pairs->clear();
+  // Bottom to top: the windows above the owner, in z-order.
+  std::vector<OwnedWindow> found;
+  for (HWND at = GetWindow(owner, GW_HWNDPREV); at;
+       at = GetWindow(at, GW_HWNDPREV)) {
+    if (GetWindow(at, GW_OWNER) != owner)
+      continue;
+    const bool top_most =
+        (GetWindowLongW(at, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    int layer = static_cast<int>(SendMessageW(at, UIM_GETLAYER, 0, 0));
+    found.push_back({at, layer + (top_most ? 1000 : 0), top_most});
+  }
+  std::vector<OwnedWindow> sorted = found;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const OwnedWindow& a, const OwnedWindow& b) {
+                     return a.layer < b.layer;
+                   });
+  int highest_below = 0;
+  bool any_below = false;
+  for (const OwnedWindow& window : found) {
+    if (any_below && highest_below > window.layer) {
+      // It belongs directly below the lowest window of a higher layer.
+      for (const OwnedWindow& partner : sorted) {
+        if (partner.layer > window.layer) {
+          if (partner.top_most == window.top_most)
+            pairs->emplace_back(window.hwnd, partner.hwnd);
+          break;
+        }
+      }
+    }
+    highest_below =
+        any_below ? std::max(highest_below, window.layer) : window.layer;
+    any_below = true;
+  }
+}
+
+bool WindowContainer::ArrangeOwnedWindows(const OwnedPairs* pairs) {
+  if (arranging_ || !hwnd_)
+    return false;
+  arranging_ = true;
+  OwnedPairs collected;
+  if (!pairs) {
+    CollectOwnedWindows(hwnd_, &collected);
+    pairs = &collected;
+  }
+  if (!pairs->empty()) {
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(pairs->size()));
+    for (auto it = pairs->rbegin(); it != pairs->rend() && batch; ++it) {
+      if (!IsWindow(it->first) || !IsWindow(it->second) ||
+          !::IsWindowVisible(it->first)) {
+        continue;
+      }
+      batch = DeferWindowPos(
+          batch, it->first, it->second, 0, 0, 0, 0,
+          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+    if (batch)
+      EndDeferWindowPos(batch);
+  }
+  arranging_ = false;
+  return !pairs->empty();
+}
+
+bool WindowContainer::SetBlurBehind(bool on) {
+  if (on != blur_behind_) {
+    LoadDwmApi();
+    blur_behind_ = on && IsCompositionEnabled();
+    ApplyBlurBehind();
+  }
+  return blur_behind_;
+}
+
+void WindowContainer::ApplyBlurBehind() {
+  if (!hwnd_ || !IsCompositionEnabled())
+    return;
+  const DwmApi& api = LoadDwmApi();
+  if (!api.DwmEnableBlurBehindWindow)
+    return;
+  DWM_BLURBEHIND blur = {};
+  blur.dwFlags = DWM_BB_ENABLE;
+  blur.fEnable = blur_behind_;
+  HRGN region = nullptr;
+  if (blur_behind_ && window_shape_) {
+    region = RegionToHrgn(window_shape_, 0, 0);
+    blur.dwFlags |= DWM_BB_BLURREGION;
+    blur.hRgnBlur = region;
+  }
+  api.DwmEnableBlurBehindWindow(hwnd_, &blur);
+  if (region)
+    DeleteObject(region);
 }
 
 void WindowContainer::ApplySkin(bool layout, SkinItem* item) {
@@ -908,6 +1172,7 @@ void WindowContainer::UpdateWindowRegion() {
   }
   if (IsLayered()) {
     SetWindowRgn(hwnd_, nullptr, TRUE);
+    ApplyBlurBehind();
   } else {
     // The window owns the region it is given; keep a copy of our own.
     HRGN given = nullptr;

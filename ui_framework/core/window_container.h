@@ -3,12 +3,16 @@
 // through its input routing and its own handler, collects invalidated areas
 // into a dirty region and paints the tree into an off-screen canvas that it
 // copies to the window, or hands to UpdateLayeredWindow for per-pixel alpha.
-// It also shapes the window from the skin's clip picture. UI thread only.
+// It also shapes the window from the skin's clip picture, carries native
+// child windows (in an owned float window while the window is layered) and
+// keeps the windows it owns stacked by layer. UI thread only.
 
 #ifndef UI_FRAMEWORK_CORE_WINDOW_CONTAINER_H_
 #define UI_FRAMEWORK_CORE_WINDOW_CONTAINER_H_
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui_framework/core/container.h"
 #include "ui_framework/core/message_window.h"
@@ -75,6 +79,25 @@ class WindowContainer : public Container, public Window {
   bool IsLayered() const;
   bool SetLayered(bool layered);
   void SetTopMost();
+  // Glass behind the window's shape; stays off without composition.
+  // Answers whether it is on.
+  bool SetBlurBehind(bool on);
+  void ApplyBlurBehind();
+  bool blur_behind() const { return blur_behind_; }
+
+  // Owned windows stack by layer: what UIM_GETLAYER answers, 1000 more for
+  // a top-most window. Default -100; the float window is -200.
+  int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+  // (window, the higher-layer window it must sit directly below).
+  using OwnedPairs = std::vector<std::pair<HWND, HWND>>;
+  // The windows owned by |owner| that stand above a window of a higher
+  // layer, each with the window to go below.
+  static void CollectOwnedWindows(HWND owner, OwnedPairs* pairs);
+  // Re-stacks this window's owned windows in one batch (|pairs| null:
+  // collected here). Answers whether anything was out of order; false
+  // while already arranging.
+  bool ArrangeOwnedWindows(const OwnedPairs* pairs);
 
   // Shows the window as a pop-up and loops until a click elsewhere, a key
   // that ends it (Return answers 1, other keys 2), a WM_CLOSE (its wParam),
@@ -86,7 +109,7 @@ class WindowContainer : public Container, public Window {
   virtual void BringToFront();
   // The window that stands for this one in the foreground (a float window
   // over it); null when there is none.
-  virtual HWND GetFloatWindow() const { return nullptr; }
+  virtual HWND GetFloatWindow() const { return float_window_; }
 
   // Set by WM_CLOSE with its wParam; the modal loop ends on it.
   bool closing() const { return closing_; }
@@ -133,6 +156,14 @@ class WindowContainer : public Container, public Window {
   void PaintSteps();
   void OnWatchdog();
   void ClearShape();
+  static LRESULT CALLBACK FloatWindowProc(HWND hwnd,
+                                          UINT message,
+                                          WPARAM wparam,
+                                          LPARAM lparam);
+  void EnsureFloatWindow();
+  void DestroyFloatWindow();
+  // Moves the float window onto the window after a move of its own.
+  void FollowWithFloatWindow();
 
   // Routing steps.
   void TrackTooltip(UINT message, LPARAM lparam);
@@ -154,7 +185,14 @@ class WindowContainer : public Container, public Window {
   void NotifyActivation(UINT message, WPARAM wparam);
 
   HWND hwnd_ = nullptr;
+  // Carries the native children while the window is layered; owned by this
+  // window, destroyed before it.
+  HWND float_window_ = nullptr;
+  // Our copy of the float window's shape (the window owns the one it got).
+  HRGN float_region_ = nullptr;
   bool layered_ = false;
+  bool blur_behind_ = false;
+  bool arranging_ = false;
   Control* focused_ = nullptr;
   cairo_region_t* dirty_;
   std::unique_ptr<DIBCanvas> canvas_;

@@ -3,11 +3,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/modules.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/canvas.h"
 #include "ui_framework/core/hint_window.h"
@@ -510,6 +512,194 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
   panel->SetVisible(true);
   Pump();
   EXPECT_TRUE(::IsWindowVisible(host->GetHwnd()));
+}
+
+// The float window's shape as one box; empty when it has none.
+RECT FloatShapeBox(HWND float_window) {
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  RECT box = {0, 0, 0, 0};
+  if (GetWindowRgn(float_window, shape) != ERROR)
+    GetRgnBox(shape, &box);
+  DeleteObject(shape);
+  return box;
+}
+
+TEST_F(WindowContainerTest, ALayeredWindowCarriesNativeChildrenInItsFloat) {
+  WindowContainer window;
+  window.set_element_name("Win");
+  window.SetLayered(true);
+  WindowControl* host = new WindowControl;
+  window.AddChild(host);
+  RECT host_bounds = {20, 30, 120, 80};
+  host->SetBounds(&host_bounds);
+  host->SetVisible(true);
+  ASSERT_TRUE(window.Create(nullptr));
+  window.ShowWindow(true, false);
+  Pump();
+
+  // The child lives in an owned float window over the window, shaped to
+  // the child alone.
+  HWND float_window = window.GetFloatWindow();
+  ASSERT_NE(nullptr, float_window);
+  wchar_t class_name[32] = {};
+  GetClassNameW(float_window, class_name, 32);
+  EXPECT_EQ(std::wstring(L"velk_wnd_float"), class_name);
+  EXPECT_EQ(window.GetHwnd(), GetWindow(float_window, GW_OWNER));
+  EXPECT_EQ(float_window, GetParent(host->GetHwnd()));
+  EXPECT_TRUE(::IsWindowVisible(float_window));
+  EXPECT_EQ(-200, SendMessageW(float_window, UIM_GETLAYER, 0, 0));
+  RECT shape = FloatShapeBox(float_window);
+  EXPECT_EQ(20, shape.left);
+  EXPECT_EQ(30, shape.top);
+  EXPECT_EQ(120, shape.right);
+  EXPECT_EQ(80, shape.bottom);
+  // The child's black background shows through on the screen.
+  EXPECT_EQ(0x000000u, ScreenPixel(100 + 25, 100 + 35));
+
+  // It follows the window's moves.
+  RECT moved = {150, 160, 350, 260};
+  window.SetBounds(&moved);
+  RECT float_rect;
+  GetWindowRect(float_window, &float_rect);
+  EXPECT_TRUE(EqualRect(&moved, &float_rect));
+  SetWindowPos(window.GetHwnd(), nullptr, 170, 180, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(float_window, &float_rect);
+  EXPECT_EQ(170, float_rect.left);
+  EXPECT_EQ(180, float_rect.top);
+
+  // Hiding the last shown child hides the float window.
+  host->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(float_window));
+  host->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(::IsWindowVisible(float_window));
+
+  // Not layered: the child goes back into the window; the float hides.
+  window.SetLayered(false);
+  Pump();
+  EXPECT_EQ(window.GetHwnd(), GetParent(host->GetHwnd()));
+  EXPECT_FALSE(::IsWindowVisible(float_window));
+
+  // Without native children there is no float window.
+  window.RemoveChild(host);
+  delete host;
+  window.SyncNativeWindow();
+  EXPECT_EQ(nullptr, window.GetFloatWindow());
+  EXPECT_FALSE(IsWindow(float_window));
+
+  // No glass here: the window manager's module is missing.
+  EXPECT_FALSE(window.SetBlurBehind(true));
+  EXPECT_FALSE(window.blur_behind());
+}
+
+TEST_F(WindowContainerTest, DestroyingTheWindowTakesItsFloat) {
+  auto window = std::make_unique<WindowContainer>();
+  window->set_element_name("Win");
+  window->SetLayered(true);
+  WindowControl* host = new WindowControl;
+  window->AddChild(host);
+  RECT host_bounds = {20, 30, 120, 80};
+  host->SetBounds(&host_bounds);
+  host->SetVisible(true);
+  ASSERT_TRUE(window->Create(nullptr));
+  window->ShowWindow(true, false);
+  HWND float_window = window->GetFloatWindow();
+  ASSERT_NE(nullptr, float_window);
+  // Destroyed from outside: the owned float goes with it.
+  DestroyWindow(window->GetHwnd());
+  EXPECT_FALSE(IsWindow(float_window));
+  EXPECT_EQ(nullptr, window->GetFloatWindow());
+  window.reset();
+}
+
+// A plain owned window that answers its layer.
+LRESULT CALLBACK LayerWindowProc(HWND hwnd,
+                                 UINT message,
+                                 WPARAM wparam,
+                                 LPARAM lparam) {
+  if (message == UIM_GETLAYER)
+    return GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(WindowContainerTest, OwnedWindowsPairWithTheHigherLayerAbove) {
+  WNDCLASSW layer_class = {};
+  layer_class.lpfnWndProc = &LayerWindowProc;
+  layer_class.hInstance = GetModuleHandleW(nullptr);
+  layer_class.lpszClassName = L"layer_window";
+  RegisterClassW(&layer_class);
+  struct Owned {
+    int layer;
+    bool top_most;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Owned> bottom_to_top;
+    // (window, window to go below), as indices.
+    std::vector<std::pair<int, int>> pairs;
+  } const cases[] = {
+      {"in order", {{-200, false}, {-100, false}, {0, false}}, {}},
+      {"a low layer above a high one", {{0, false}, {-100, false}}, {{1, 0}}},
+      {"the float above both",
+       {{-100, false}, {0, false}, {-200, false}},
+       {{2, 0}}},
+      {"equal layers keep their order", {{-100, false}, {-100, false}}, {}},
+      {"top-most counts 1000 more",
+       {{0, false}, {-100, true}, {-200, true}},
+       {{2, 1}}},
+      {"top-most and plain are never swapped",
+       {{1000, false}, {-100, true}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = CreateWindowExW(0, L"layer_window", L"", WS_POPUP, 0, 0, 10,
+                                 10, nullptr, nullptr, nullptr, nullptr);
+    std::vector<HWND> owned;
+    for (const Owned& o : c.bottom_to_top) {
+      HWND hwnd = CreateWindowExW(o.top_most ? WS_EX_TOPMOST : 0,
+                                  L"layer_window", L"", WS_POPUP, 0, 0, 10, 10,
+                                  owner, nullptr, nullptr, nullptr);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, o.layer);
+      SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      owned.push_back(hwnd);
+    }
+    WindowContainer::OwnedPairs pairs;
+    WindowContainer::CollectOwnedWindows(owner, &pairs);
+    WindowContainer::OwnedPairs expected;
+    for (const auto& p : c.pairs)
+      expected.emplace_back(owned[p.first], owned[p.second]);
+    EXPECT_EQ(expected, pairs);
+    DestroyWindow(owner);
+  }
+  UnregisterClassW(L"layer_window", GetModuleHandleW(nullptr));
+}
+
+TEST_F(WindowContainerTest, AnOwnedWindowComingAboveAHigherLayerGoesBelowIt) {
+  WindowContainer owner;
+  owner.set_element_name("Win");
+  ASSERT_TRUE(owner.Create(nullptr));
+  owner.ShowWindow(true, false);
+  WindowContainer high;
+  high.set_layer(0);
+  WindowContainer low;  // the default layer, -100
+  ASSERT_TRUE(high.Create(owner.GetHwnd()));
+  ASSERT_TRUE(low.Create(owner.GetHwnd()));
+  low.ShowWindow(true, true);
+  high.ShowWindow(true, true);
+  Pump();
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(high.GetHwnd(), HWND_TOP, 0, 0, 0, 0, flags);
+  ASSERT_EQ(high.GetHwnd(), GetWindow(low.GetHwnd(), GW_HWNDPREV));
+
+  // Raised, the low window is put back directly below the high one.
+  SetWindowPos(low.GetHwnd(), HWND_TOP, 0, 0, 0, 0, flags);
+  EXPECT_EQ(low.GetHwnd(), GetWindow(high.GetHwnd(), GW_HWNDNEXT));
+  // The owner's own arrangement finds nothing left to do.
+  EXPECT_FALSE(owner.ArrangeOwnedWindows(nullptr));
 }
 
 }  // namespace
