@@ -61,6 +61,16 @@ bool IsKeyMessage(UINT message) {
   return message >= WM_KEYDOWN && message <= 0x109;
 }
 
+// |hwnd| is a hosted foreign window or lies inside one; such a window may
+// belong to another process and still takes the wheel from its host.
+bool InsideHostedWindow(HWND hwnd) {
+  for (HWND hosted : WindowControl::HostedWindows()) {
+    if (hwnd == hosted || IsChild(hosted, hwnd))
+      return true;
+  }
+  return false;
+}
+
 cairo_rectangle_int_t ToCairo(const RECT& rect) {
   return cairo_rectangle_int_t{rect.left, rect.top, rect.right - rect.left,
                                rect.bottom - rect.top};
@@ -1311,7 +1321,8 @@ bool WindowContainer::PreTranslateMessage(UINT message,
     DWORD process = 0;
     if (under)
       GetWindowThreadProcessId(under, &process);
-    if (under && under != hwnd_ && process == GetCurrentProcessId()) {
+    if (under && under != hwnd_ &&
+        (process == GetCurrentProcessId() || InsideHostedWindow(under))) {
       // A window that would pass a forwarded wheel on again drops it
       // instead; the window under the cursor routes it as its own.
       if (g_forwarding_wheel)

@@ -908,6 +908,22 @@ TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
   Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 350, 250);
   EXPECT_EQ((std::vector<std::string>{"other wheel", "window wheel"}), log_);
   DestroyWindow(other.GetHwnd());
+
+  // A foreign window hosted in a control (an embedded browser) takes the
+  // wheel over it.
+  WindowControl* host = new WindowControl;
+  window_.AddChild(host);
+  RECT place = {10, 100, 110, 180};
+  host->SetBounds(&place);
+  host->SetVisible(true);
+  InputWindow browser(&log_, "browser");
+  ASSERT_TRUE(browser.Create(nullptr));
+  host->AttachHostedWindow(browser.GetHwnd());
+  Pump();
+  log_.clear();
+  Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 150, 250);
+  EXPECT_EQ((std::vector<std::string>{"browser wheel"}), log_);
+  host->AttachHostedWindow(nullptr);
 }
 
 TEST_F(InputRoutingTest, HoverEntersAndLeavesEachControlOnce) {

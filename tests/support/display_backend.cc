@@ -1,0 +1,272 @@
+#include "support/display_backend.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "support/xvfb.h"
+
+// X11's headers after the layer's (their macros break other headers).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace test_support {
+
+namespace {
+
+// Set in the child that runs a test on the virtual display.
+const char kChildVariable[] = "QIRVO_TEST_ON_X11";
+
+bool InX11Child() {
+  const char* value = getenv(kChildVariable);
+  return value && *value == '1';
+}
+
+// Two monitors side by side need a screen as large as their union.
+RECT Union(const std::vector<TestMonitor>& monitors) {
+  RECT all = {0, 0, 1024, 768};
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const RECT& m = monitors[i].monitor;
+    if (i == 0) {
+      all = m;
+      continue;
+    }
+    all.left = std::min(all.left, m.left);
+    all.top = std::min(all.top, m.top);
+    all.right = std::max(all.right, m.right);
+    all.bottom = std::max(all.bottom, m.bottom);
+  }
+  return all;
+}
+
+// The monitors as RandR monitors of the display, the work area as the
+// desktop's work area (one rectangle, as a desktop publishes it).
+bool DescribeMonitors(const std::string& name,
+                      const std::vector<TestMonitor>& monitors) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display)
+    return false;
+  ::Window root = DefaultRootWindow(display);
+  XRRScreenResources* resources = XRRGetScreenResources(display, root);
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const RECT& m = monitors[i].monitor;
+    // The first monitor takes the screen's output, so that the display's
+    // automatic monitor gives way to it.
+    const int outputs = i == 0 && resources ? resources->noutput : 0;
+    XRRMonitorInfo* info = XRRAllocateMonitor(display, outputs);
+    const std::string monitor_name = "test-" + std::to_string(i);
+    info->name = XInternAtom(display, monitor_name.c_str(), False);
+    info->primary = i == 0;
+    info->automatic = False;
+    info->x = m.left;
+    info->y = m.top;
+    info->width = m.right - m.left;
+    info->height = m.bottom - m.top;
+    info->mwidth = info->width / 4;
+    info->mheight = info->height / 4;
+    for (int o = 0; o < outputs; ++o)
+      info->outputs[o] = resources->outputs[o];
+    XRRSetMonitor(display, root, info);
+    XRRFreeMonitors(info);
+  }
+  if (resources)
+    XRRFreeScreenResources(resources);
+  // A desktop publishes one work area; each monitor's is its part of it.
+  std::vector<TestMonitor> works;
+  for (const TestMonitor& m : monitors)
+    works.push_back({m.work, m.work});
+  RECT work = Union(works);
+  long area[4] = {work.left, work.top, work.right - work.left,
+                  work.bottom - work.top};
+  XChangeProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False),
+                  XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(area), 4);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+// Runs the current test again in a child process on |display|; answers
+// its exit status.
+int RunCurrentTestOn(const std::string& display) {
+  const testing::TestInfo* info =
+      testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") +
+                             info->test_suite_name() + "." + info->name();
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (strncmp(*entry, "DISPLAY=", 8) != 0 &&
+        strncmp(*entry, kChildVariable, strlen(kChildVariable)) != 0) {
+      environment.push_back(*entry);
+    }
+  }
+  environment.push_back("DISPLAY=" + display);
+  environment.push_back(std::string(kChildVariable) + "=1");
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::vector<char*> argv = {&program[0], const_cast<char*>(filter.c_str()),
+                             nullptr};
+  fflush(nullptr);
+  const pid_t parent = getpid();
+  pid_t child = fork();
+  if (child < 0)
+    return -1;
+  if (child == 0) {
+    // A test ended from outside takes the child with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+      _exit(1);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+KeySym KeySymOf(UINT vk) {
+  switch (vk) {
+    case VK_RETURN:
+      return XK_Return;
+    case VK_ESCAPE:
+      return XK_Escape;
+    case VK_TAB:
+      return XK_Tab;
+  }
+  return NoSymbol;
+}
+
+}  // namespace
+
+std::string DisplayBackendName(
+    const testing::TestParamInfo<DisplayBackend>& info) {
+  return info.param == DisplayBackend::kX11 ? "x11" : "headless";
+}
+
+void RunOnDisplayBackend(DisplayBackend backend,
+                         const std::vector<TestMonitor>& monitors,
+                         const std::function<void()>& body) {
+  if (backend == DisplayBackend::kHeadless) {
+    if (!monitors.empty()) {
+      std::vector<RECT> rects, work;
+      for (const TestMonitor& m : monitors) {
+        rects.push_back(m.monitor);
+        work.push_back(m.work);
+      }
+      ASSERT_TRUE(PlatformHeadlessSetMonitors(rects.data(), work.data(),
+                                              static_cast<int>(rects.size())));
+    }
+    body();
+    if (!monitors.empty())
+      PlatformHeadlessSetMonitors(nullptr, nullptr, 0);
+    return;
+  }
+  if (InX11Child()) {
+    body();
+    return;
+  }
+  RECT screen = Union(monitors);
+  std::string why;
+  std::unique_ptr<Xvfb> xvfb = Xvfb::Start(screen.right, screen.bottom, &why);
+  if (!xvfb) {
+    GTEST_SKIP() << "no virtual display: " << why;
+  }
+  if (!monitors.empty()) {
+    ASSERT_TRUE(DescribeMonitors(xvfb->display(), monitors));
+  }
+  const int status = RunCurrentTestOn(xvfb->display());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the test on " << xvfb->display() << " ended with status " << status;
+}
+
+struct Person::X11 {
+  Display* display = nullptr;
+  ::Window other = 0;
+};
+
+Person::Person() {
+  if (!InX11Child())
+    return;
+  x11_ = new X11;
+  x11_->display = XOpenDisplay(getenv("DISPLAY"));
+}
+
+Person::~Person() {
+  if (!x11_)
+    return;
+  if (x11_->display)
+    XCloseDisplay(x11_->display);
+  delete x11_;
+}
+
+void Person::MoveTo(int x, int y) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessMouseMove(x, y));
+    return;
+  }
+  XTestFakeMotionEvent(x11_->display, -1, x, y, CurrentTime);
+  XSync(x11_->display, False);
+}
+
+void Person::Click(int x, int y) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessClick(x, y, VK_LBUTTON));
+    return;
+  }
+  XTestFakeMotionEvent(x11_->display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 1, False, CurrentTime);
+  XSync(x11_->display, False);
+}
+
+void Person::Key(UINT vk, bool down) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessKey(vk, down ? TRUE : FALSE));
+    return;
+  }
+  KeyCode code = XKeysymToKeycode(x11_->display, KeySymOf(vk));
+  ASSERT_NE(0, code) << "no key for " << vk;
+  XTestFakeKeyEvent(x11_->display, code, down ? True : False, CurrentTime);
+  XSync(x11_->display, False);
+}
+
+void Person::FocusAnotherProgram() {
+  if (!x11_) {
+    // The headless screen has no other programs: the process's windows
+    // lose the activation as if one had taken it.
+    SetActiveWindow(nullptr);
+    return;
+  }
+  Display* display = x11_->display;
+  if (!x11_->other) {
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    x11_->other = XCreateWindow(
+        display, DefaultRootWindow(display), 0, 0, 10, 10, 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(display, x11_->other);
+    XSync(display, False);
+  }
+  XSetInputFocus(display, x11_->other, RevertToParent, CurrentTime);
+  XSync(display, False);
+}
+
+}  // namespace test_support

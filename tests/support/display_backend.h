@@ -1,0 +1,66 @@
+// Tests that run once on each window backend: in this process on the
+// headless screen, and in a child process of the same test binary on a
+// virtual X display of its own (Xvfb). A person's mouse and keys, and
+// another program taking the focus, reach the windows the way the backend
+// delivers them.
+
+#ifndef TESTS_SUPPORT_DISPLAY_BACKEND_H_
+#define TESTS_SUPPORT_DISPLAY_BACKEND_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/user.h"
+
+namespace test_support {
+
+enum class DisplayBackend { kHeadless, kX11 };
+
+// "headless", "x11": parameter names for INSTANTIATE_TEST_SUITE_P.
+std::string DisplayBackendName(
+    const testing::TestParamInfo<DisplayBackend>& info);
+
+// A monitor and its work area, in screen coordinates.
+struct TestMonitor {
+  RECT monitor;
+  RECT work;
+};
+
+// Runs |body| on |backend| with |monitors| (the first is the primary; empty:
+// the backend's own). On X11 the work areas must be what one rectangle, the
+// desktop's work area, leaves of each monitor. Headless: here. X11: in a child
+// process that runs only the current test, on a display made for it; its result
+// becomes this test's. Skips when Xvfb is missing.
+void RunOnDisplayBackend(DisplayBackend backend,
+                         const std::vector<TestMonitor>& monitors,
+                         const std::function<void()>& body);
+
+// A person at the display the process shows its windows on. Each call
+// returns once the display has the event; the window's thread gets its
+// message later, through its queue.
+class Person {
+ public:
+  Person();
+  ~Person();
+  Person(const Person&) = delete;
+  Person& operator=(const Person&) = delete;
+
+  void MoveTo(int x, int y);
+  // Left button press and release at a screen point.
+  void Click(int x, int y);
+  // VK_RETURN, VK_ESCAPE, VK_TAB.
+  void Key(UINT vk, bool down);
+  // Another program's window takes the keyboard focus: the process's
+  // windows are deactivated.
+  void FocusAnotherProgram();
+
+ private:
+  struct X11;
+  X11* x11_ = nullptr;
+};
+
+}  // namespace test_support
+
+#endif  // TESTS_SUPPORT_DISPLAY_BACKEND_H_

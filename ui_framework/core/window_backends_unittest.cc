@@ -1,0 +1,284 @@
+// What a person sees of the framework's windows on each window backend: a
+// modal dialog, a pop-up's loop, the float window over a layered window,
+// and placement on a second monitor.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/window_manager.h"
+#include "support/display_backend.h"
+#include "ui_framework/core/modal_loop.h"
+#include "ui_framework/core/ui_shutdown.h"
+#include "ui_framework/core/window_container.h"
+#include "ui_framework/core/window_control.h"
+
+namespace velk_ui {
+namespace {
+
+using test_support::DisplayBackend;
+using test_support::Person;
+using test_support::RunOnDisplayBackend;
+using test_support::TestMonitor;
+
+// Runs the window's task, from inside whatever loop dispatches it.
+const UINT kRunTask = WM_USER + 11;
+
+RECT Rect(int left, int top, int width, int height) {
+  return RECT{left, top, left + width, top + height};
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageW(&message);
+}
+
+// A window that logs the presses reaching it and runs posted tasks.
+class TestWindow : public WindowContainer {
+ public:
+  TestWindow(std::vector<std::string>* log, std::string name)
+      : log_(log), name_(std::move(name)) {}
+  ~TestWindow() override {
+    if (GetHwnd())
+      DestroyWindow(GetHwnd());
+  }
+
+  // |task| runs when the window's queue reaches it.
+  void Post(std::function<void()> task) {
+    task_ = std::move(task);
+    PostMessageW(GetHwnd(), kRunTask, 0, 0);
+  }
+  void set_close_on_click(int code) { close_on_click_ = code; }
+
+  bool PreTranslateMessage(UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override {
+    if (message == WM_LBUTTONDOWN) {
+      log_->push_back(name_ + " click");
+      if (close_on_click_)
+        PostMessageW(GetHwnd(), WM_CLOSE, close_on_click_, 0);
+    }
+    return WindowContainer::PreTranslateMessage(message, wparam, lparam,
+                                                result);
+  }
+  bool HandleMessage(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result) override {
+    if (message == kRunTask) {
+      std::function<void()> task = std::move(task_);
+      if (task)
+        task();
+      return true;
+    }
+    return WindowContainer::HandleMessage(message, wparam, lparam, result);
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+  std::function<void()> task_;
+  int close_on_click_ = 0;
+};
+
+class WindowsOnEachBackend : public testing::TestWithParam<DisplayBackend> {
+ protected:
+  ~WindowsOnEachBackend() override {
+    Pump();
+    UiShutdown();
+  }
+};
+
+TEST_P(WindowsOnEachBackend, AModalDialogDisablesItsOwnerAndAnswersItsResult) {
+  RunOnDisplayBackend(GetParam(), {}, [] {
+    std::vector<std::string> log;
+    TestWindow main(&log, "main");
+    RECT main_bounds = Rect(100, 100, 400, 300);
+    main.SetBounds(&main_bounds);
+    ASSERT_TRUE(main.Create(nullptr));
+    main.ShowWindow(true, false);
+    TestWindow dialog(&log, "dialog");
+    RECT dialog_bounds = Rect(0, 0, 200, 100);
+    dialog.SetBounds(&dialog_bounds);
+    ASSERT_TRUE(dialog.Create(main.GetHwnd()));
+    dialog.set_close_on_click(7);
+    Pump();
+
+    // Centred on the owner at (200, 200): a click on the owner is lost, a
+    // click on the dialog closes it.
+    Person person;
+    HWND owner = main.GetHwnd();
+    dialog.Post([&] {
+      log.push_back(IsWindowEnabled(owner) ? "owner enabled"
+                                           : "owner disabled");
+      person.Click(120, 120);
+      person.Click(250, 250);
+    });
+    EXPECT_EQ(7, RunModal(&dialog));
+    EXPECT_EQ((std::vector<std::string>{"owner disabled", "dialog click"}),
+              log);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_FALSE(::IsWindowVisible(dialog.GetHwnd()));
+  });
+}
+
+TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
+  RunOnDisplayBackend(GetParam(), {}, [] {
+    std::vector<std::string> log;
+    TestWindow main(&log, "main");
+    RECT main_bounds = Rect(100, 100, 400, 300);
+    main.SetBounds(&main_bounds);
+    ASSERT_TRUE(main.Create(nullptr));
+    TestWindow popup(&log, "popup");
+    ASSERT_TRUE(popup.Create(main.GetHwnd()));
+    const RECT popup_bounds = Rect(300, 150, 100, 100);
+    Person person;
+
+    struct Case {
+      const char* name;
+      std::function<void()> input;
+      int result;
+      std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        // The click still reaches the window clicked, after the pop-up.
+        {"a click outside", [&] { person.Click(150, 350); }, 0, {"main click"}},
+        {"escape",
+         [&] {
+           person.Key(VK_ESCAPE, true);
+           person.Key(VK_ESCAPE, false);
+         },
+         2,
+         {}},
+        {"another program takes the focus",
+         [&] { person.FocusAnotherProgram(); },
+         0,
+         {}},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      main.ShowWindow(true, false);
+      SetForegroundWindow(main.GetHwnd());
+      Pump();
+      log.clear();
+      // The person acts once the pop-up shows.
+      popup.Post(test.input);
+      EXPECT_EQ(test.result, popup.RunPopupLoop(nullptr, &popup_bounds, true));
+      EXPECT_FALSE(::IsWindowVisible(popup.GetHwnd()));
+      // The reposted click arrives after the loop.
+      MSG message;
+      while (log.size() < test.log.size() &&
+             GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+      }
+      EXPECT_EQ(test.log, log);
+    }
+  });
+}
+
+TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
+  RunOnDisplayBackend(GetParam(), {}, [] {
+    std::vector<std::string> log;
+    TestWindow main(&log, "main");
+    RECT main_bounds = Rect(100, 100, 300, 200);
+    main.SetBounds(&main_bounds);
+    main.SetLayered(true);
+    WindowControl* host = new WindowControl;
+    main.AddChild(host);
+    RECT host_bounds = Rect(20, 20, 100, 50);
+    host->SetBounds(&host_bounds);
+    host->SetVisible(true);
+    ASSERT_TRUE(main.Create(nullptr));
+    main.ShowWindow(true, false);
+    Pump();
+    HWND float_window = main.GetFloatWindow();
+    ASSERT_NE(nullptr, float_window);
+    EXPECT_TRUE(::IsWindowVisible(float_window));
+    EXPECT_EQ(float_window, GetParent(host->GetHwnd()));
+
+    // Moves: by the framework and by the window system.
+    RECT moved = Rect(200, 150, 300, 200);
+    main.SetBounds(&moved);
+    RECT rect;
+    GetWindowRect(float_window, &rect);
+    EXPECT_TRUE(EqualRect(&moved, &rect));
+    SetWindowPos(main.GetHwnd(), nullptr, 220, 170, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    GetWindowRect(float_window, &rect);
+    EXPECT_EQ(220, rect.left);
+    EXPECT_EQ(170, rect.top);
+
+    // Stacking: the float stays directly above its owner, below an owned
+    // window of a higher layer, also when raised.
+    TestWindow panel(&log, "panel");
+    panel.set_layer(0);
+    ASSERT_TRUE(panel.Create(main.GetHwnd()));
+    panel.ShowWindow(true, true);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(float_window, HWND_TOP, 0, 0, 0, 0, flags);
+    Pump();
+    EXPECT_EQ(float_window, GetWindow(panel.GetHwnd(), GW_HWNDNEXT));
+    EXPECT_EQ(main.GetHwnd(), GetWindow(float_window, GW_HWNDNEXT));
+    // Another window above them all; raising the owner brings its owned
+    // windows along, in their order.
+    TestWindow other(&log, "other");
+    ASSERT_TRUE(other.Create(nullptr));
+    other.ShowWindow(true, false);
+    SetWindowPos(main.GetHwnd(), HWND_TOP, 0, 0, 0, 0, flags);
+    Pump();
+    EXPECT_EQ(float_window, GetWindow(panel.GetHwnd(), GW_HWNDNEXT));
+    EXPECT_EQ(main.GetHwnd(), GetWindow(float_window, GW_HWNDNEXT));
+    EXPECT_EQ(other.GetHwnd(), GetWindow(main.GetHwnd(), GW_HWNDNEXT));
+  });
+}
+
+TEST_P(WindowsOnEachBackend, AWindowOnTheSecondMonitorStaysInItsWorkArea) {
+  // One work area across both: a 40-pixel panel along the top.
+  const std::vector<TestMonitor> monitors = {
+      {Rect(0, 0, 1000, 800), Rect(0, 40, 1000, 760)},
+      {Rect(1000, 0, 800, 600), Rect(1000, 40, 800, 560)},
+  };
+  RunOnDisplayBackend(GetParam(), monitors, [] {
+    std::vector<std::string> log;
+    TestWindow window(&log, "window");
+    ASSERT_TRUE(window.Create(nullptr));
+    window.ShowWindow(true, true);
+    struct Case {
+      const char* name;
+      RECT rect;
+      RECT placed;
+    };
+    const Case cases[] = {
+        {"inside stays", Rect(1100, 100, 200, 100), Rect(1100, 100, 200, 100)},
+        {"over the right edge", Rect(1700, 100, 200, 100),
+         Rect(1600, 100, 200, 100)},
+        {"under the panel", Rect(1200, 10, 200, 100), Rect(1200, 40, 200, 100)},
+        {"below the bottom", Rect(1200, 560, 200, 100),
+         Rect(1200, 500, 200, 100)},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      MoveIntoMonitor(&window, test.rect);
+      RECT placed;
+      GetWindowRect(window.GetHwnd(), &placed);
+      EXPECT_TRUE(EqualRect(&test.placed, &placed))
+          << placed.left << "," << placed.top << " " << placed.right << ","
+          << placed.bottom;
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(,
+                         WindowsOnEachBackend,
+                         testing::Values(DisplayBackend::kHeadless,
+                                         DisplayBackend::kX11),
+                         test_support::DisplayBackendName);
+
+}  // namespace
+}  // namespace velk_ui
