@@ -263,6 +263,7 @@ void Form::ApplySkin(bool layout, SkinItem* item) {
   bool changed = false;
   if (manager && IsLayered() != manager->translucent()) {
     SetLayered(manager->translucent());
+    SetBlurBehind(manager->translucent());
     changed = true;
   }
   if (!layout || changed)
@@ -311,6 +312,8 @@ bool Form::OnMouseDown(UINT message, WPARAM wparam, LPARAM, LRESULT* result) {
   if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON) {
     GetCursorPos(&drag_start_);
     AddDockedWindow(GetHwnd());
+    if (HWND float_window = GetFloatWindow())
+      AddDockedWindow(float_window);
     RememberDockedPositions();
   }
   return true;

@@ -11,6 +11,7 @@
 #include "ui_framework/core/skin_manager.h"
 #include "ui_framework/core/skin_test_util.h"
 #include "ui_framework/core/ui_shutdown.h"
+#include "ui_framework/core/window_control.h"
 
 namespace velk_ui {
 namespace {
@@ -117,6 +118,14 @@ TEST_F(FormTest, DraggingTheSurfaceMovesTheFormAndItsDockedWindows) {
   Form form;
   Control* button;
   Open(&form, &button);
+  // A native child: the form's float window is dragged along.
+  WindowControl* native = new WindowControl;
+  form.AddChild(native);
+  RECT native_bounds = {10, 10, 60, 40};
+  native->SetBounds(&native_bounds);
+  native->SetVisible(true);
+  form.SyncNativeWindow();
+  ASSERT_NE(nullptr, form.GetFloatWindow());
   Form docked;
   docked.set_element_name("Other");
   ASSERT_TRUE(docked.Create(nullptr));
@@ -156,6 +165,10 @@ TEST_F(FormTest, DraggingTheSurfaceMovesTheFormAndItsDockedWindows) {
   EXPECT_EQ(form.GetLeft(), window.left);
   EXPECT_EQ(700 + dx, docked.GetLeft());
   EXPECT_EQ(100 + dy, docked.GetTop());
+  RECT float_rect;
+  GetWindowRect(form.GetFloatWindow(), &float_rect);
+  EXPECT_EQ(window.left, float_rect.left);
+  EXPECT_EQ(window.top, float_rect.top);
 }
 
 TEST_F(FormTest, DoubleClicksMaximizeAndRestore) {
