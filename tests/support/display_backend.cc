@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/kernel.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -195,6 +197,39 @@ void RunOnDisplayBackend(DisplayBackend backend,
   const int status = RunCurrentTestOn(xvfb->display());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the test on " << xvfb->display() << " ended with status " << status;
+}
+
+uint32_t AwaitScreenPixel(int x, int y, uint32_t expected) {
+  Display* display = nullptr;
+  if (InX11Child())
+    display = XOpenDisplay(getenv("DISPLAY"));
+  uint32_t pixel = 0xFFFFFFFF;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+    if (display) {
+      XSync(display, False);
+      XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1,
+                                AllPlanes, ZPixmap);
+      if (image) {
+        pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+      }
+    } else {
+      RECT one = {x, y, x + 1, y + 1};
+      DWORD read = 0;
+      if (PlatformHeadlessReadScreen(&one, &read))
+        pixel = read & 0xFFFFFF;
+    }
+    if (pixel == expected || std::chrono::steady_clock::now() > deadline)
+      break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  if (display)
+    XCloseDisplay(display);
+  return pixel;
 }
 
 struct Person::X11 {

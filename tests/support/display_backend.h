@@ -7,6 +7,8 @@
 #ifndef TESTS_SUPPORT_DISPLAY_BACKEND_H_
 #define TESTS_SUPPORT_DISPLAY_BACKEND_H_
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,11 @@ struct TestMonitor {
 void RunOnDisplayBackend(DisplayBackend backend,
                          const std::vector<TestMonitor>& monitors,
                          const std::function<void()>& body);
+
+// The screen's pixel (0xRRGGBB) at a point, read until it is |expected| or
+// five seconds pass, this thread's messages pumped meanwhile (painting
+// happens there); answers the last pixel read.
+uint32_t AwaitScreenPixel(int x, int y, uint32_t expected);
 
 // A person at the display the process shows its windows on. Each call
 // returns once the display has the event; the window's thread gets its

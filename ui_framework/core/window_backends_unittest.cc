@@ -11,6 +11,8 @@
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "support/display_backend.h"
+#include "ui_framework/core/canvas.h"
+#include "ui_framework/core/container.h"
 #include "ui_framework/core/modal_loop.h"
 #include "ui_framework/core/ui_shutdown.h"
 #include "ui_framework/core/window_container.h"
@@ -19,6 +21,7 @@
 namespace velk_ui {
 namespace {
 
+using test_support::AwaitScreenPixel;
 using test_support::DisplayBackend;
 using test_support::Person;
 using test_support::RunOnDisplayBackend;
@@ -84,6 +87,18 @@ class TestWindow : public WindowContainer {
   std::string name_;
   std::function<void()> task_;
   int close_on_click_ = 0;
+};
+
+// Fills itself with one opaque colour.
+class Panel : public Container {
+ public:
+  explicit Panel(uint32_t color) : color_(color) {}
+  void Paint(Canvas* canvas) override {
+    canvas->FillRect(GetLocalRect(), color_);
+  }
+
+ private:
+  uint32_t color_;
 };
 
 class WindowsOnEachBackend : public testing::TestWithParam<DisplayBackend> {
@@ -188,6 +203,10 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
     RECT main_bounds = Rect(100, 100, 300, 200);
     main.SetBounds(&main_bounds);
     main.SetLayered(true);
+    Panel* panel_fill = new Panel(0xFF00A000);
+    main.AddChild(panel_fill);
+    RECT fill_bounds = Rect(0, 0, 300, 200);
+    panel_fill->SetBounds(&fill_bounds);
     WindowControl* host = new WindowControl;
     main.AddChild(host);
     RECT host_bounds = Rect(20, 20, 100, 50);
@@ -200,6 +219,10 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
     ASSERT_NE(nullptr, float_window);
     EXPECT_TRUE(::IsWindowVisible(float_window));
     EXPECT_EQ(float_window, GetParent(host->GetHwnd()));
+    // On the screen: the layered window's pixels, and the native child's
+    // black background through the float window.
+    EXPECT_EQ(0x00A000u, AwaitScreenPixel(100 + 200, 100 + 100, 0x00A000));
+    EXPECT_EQ(0x000000u, AwaitScreenPixel(100 + 30, 100 + 30, 0x000000));
 
     // Moves: by the framework and by the window system.
     RECT moved = Rect(200, 150, 300, 200);
