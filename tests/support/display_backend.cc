@@ -158,6 +158,10 @@ KeySym KeySymOf(UINT vk) {
 
 }  // namespace
 
+void PrintTo(DisplayBackend backend, std::ostream* out) {
+  *out << (backend == DisplayBackend::kX11 ? "x11" : "headless");
+}
+
 std::string DisplayBackendName(
     const testing::TestParamInfo<DisplayBackend>& info) {
   return info.param == DisplayBackend::kX11 ? "x11" : "headless";

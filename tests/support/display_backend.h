@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 namespace test_support {
 
 enum class DisplayBackend { kHeadless, kX11 };
+
+// For gtest's messages.
+void PrintTo(DisplayBackend backend, std::ostream* out);
 
 // "headless", "x11": parameter names for INSTANTIATE_TEST_SUITE_P.
 std::string DisplayBackendName(

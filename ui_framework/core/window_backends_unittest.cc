@@ -55,7 +55,10 @@ class TestWindow : public WindowContainer {
     task_ = std::move(task);
     PostMessageW(GetHwnd(), kRunTask, 0, 0);
   }
-  void set_close_on_click(int code) { close_on_click_ = code; }
+  // Runs on each left press, once the press has activated what it does.
+  void set_on_click(std::function<void()> on_click) {
+    on_click_ = std::move(on_click);
+  }
 
   bool PreTranslateMessage(UINT message,
                            WPARAM wparam,
@@ -63,8 +66,8 @@ class TestWindow : public WindowContainer {
                            LRESULT* result) override {
     if (message == WM_LBUTTONDOWN) {
       log_->push_back(name_ + " click");
-      if (close_on_click_)
-        PostMessageW(GetHwnd(), WM_CLOSE, close_on_click_, 0);
+      if (on_click_)
+        on_click_();
     }
     return WindowContainer::PreTranslateMessage(message, wparam, lparam,
                                                 result);
@@ -86,7 +89,7 @@ class TestWindow : public WindowContainer {
   std::vector<std::string>* log_;
   std::string name_;
   std::function<void()> task_;
-  int close_on_click_ = 0;
+  std::function<void()> on_click_;
 };
 
 // Fills itself with one opaque colour.
@@ -121,7 +124,9 @@ TEST_P(WindowsOnEachBackend, AModalDialogDisablesItsOwnerAndAnswersItsResult) {
     RECT dialog_bounds = Rect(0, 0, 200, 100);
     dialog.SetBounds(&dialog_bounds);
     ASSERT_TRUE(dialog.Create(main.GetHwnd()));
-    dialog.set_close_on_click(7);
+    HWND dialog_window = dialog.GetHwnd();
+    dialog.set_on_click(
+        [dialog_window] { PostMessageW(dialog_window, WM_CLOSE, 7, 0); });
     Pump();
 
     // Centred on the owner at (200, 200): a click on the owner is lost, a
@@ -170,6 +175,20 @@ TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
          },
          2,
          {}},
+        // A click inside neither activates the pop-up nor ends its loop.
+        {"a click inside, then escape",
+         [&] {
+           popup.set_on_click([&] {
+             log.push_back(GetActiveWindow() == popup.GetHwnd()
+                               ? "popup active"
+                               : "popup inactive");
+             person.Key(VK_ESCAPE, true);
+             person.Key(VK_ESCAPE, false);
+           });
+           person.Click(350, 200);
+         },
+         2,
+         {"popup click", "popup inactive"}},
         {"another program takes the focus",
          [&] { person.FocusAnotherProgram(); },
          0,
@@ -181,6 +200,7 @@ TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
       SetForegroundWindow(main.GetHwnd());
       Pump();
       log.clear();
+      popup.set_on_click(nullptr);
       // The person acts once the pop-up shows.
       popup.Post(test.input);
       EXPECT_EQ(test.result, popup.RunPopupLoop(nullptr, &popup_bounds, true));
