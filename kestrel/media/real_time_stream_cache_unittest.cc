@@ -124,19 +124,22 @@ TEST(CacheOverMmsTest, DeliversTheServedAsfFile) {
   net_test::AsfFixture fixture;
   if (!net_test::MakeAsfFixture(folder.path(), 3, 3200, &fixture))
     GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
-  net_test::MmstScript script;
-  script.ping_after = 2;
-  net_test::MmstServer server(fixture, script);
+  net_test::MmstScript tcp_script;
+  tcp_script.ping_after = 2;
+  net_test::MmstServer tcp_server(fixture, tcp_script);
+  net_test::MmshServer http_server(fixture, net_test::MmshScript());
   struct Case {
-    const char* scheme;
+    const char* name;
+    std::string address;
     int32_t protocol;
   } cases[] = {
-      {"mmst", PROTOCOL_MMST},
+      {"mmst", tcp_server.Url("mmst", "/a.asf"), PROTOCOL_MMST},
+      {"mmsh", http_server.Url("mmsh", "/a.asf"), PROTOCOL_MMSH},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scheme);
+    SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
-    CacheHolder cache(server.Url(c.scheme, "/a.asf"));
+    CacheHolder cache(c.address);
     ASSERT_EQ(S_OK, cache.result());
     EXPECT_TRUE(cache.ReadAll(fixture.expected.size()) == fixture.expected);
     ASSERT_TRUE(cache.WaitUntilStopped());
@@ -324,7 +327,7 @@ TEST_F(CacheOverHttpTest, FailuresStopTheDownload) {
       {"refused",
        "http://127.0.0.1:" + std::to_string(net_test::FreePort()) + "/a.mp3"},
       {"unsupported scheme", "gopher://127.0.0.1/a"},
-      {"mms is not built", "mms://127.0.0.1/a"},
+      {"mms without a server", "mms://127.0.0.1/a"},
       {"empty metafile", Url("/empty.asx")},
       {"redirect to a closed port",
        "http://127.0.0.1:" + std::to_string(looping.port()) + "/a"},

@@ -223,11 +223,12 @@ int asf_parse_header(asf_info* info,
   free(info->header);
   info->header = copy;
   info->header_length = length;
-  if (asf_get_file_property(header, info->file_properties, length) < 0) {
+  // The copy: |header| may be the info's own header, freed above.
+  if (asf_get_file_property(copy, info->file_properties, length) < 0) {
     print_message(MSGL_ERROR, "packet size get error\n");
     return -1;
   }
-  if (asf_choose_streams(info->choice, header, length, bandwidth) < 0)
+  if (asf_choose_streams(info->choice, copy, length, bandwidth) < 0)
     return -1;
   return 1;
 }

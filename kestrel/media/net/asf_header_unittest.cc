@@ -174,6 +174,18 @@ TEST(AsfHeaderTest, MissingOrCutObjectsFail) {
   free_asf_info(info);
 }
 
+// A protocol that collects the header into the info parses it in place.
+TEST(AsfHeaderTest, ParsesTheInfosOwnHeader) {
+  const Bytes header = MakeHeader({{kAudio, 3, 64000}}, true, 1444);
+  asf_info* info = new_asf_info();
+  ASSERT_EQ(1, asf_parse_header(info, 0, header.data(),
+                                static_cast<int>(header.size())));
+  EXPECT_EQ(1, asf_parse_header(info, 0, info->header, info->header_length));
+  EXPECT_EQ(1444u, asf_packet_size(info->file_properties));
+  EXPECT_EQ(3, info->choice->audio_stream);
+  free_asf_info(info);
+}
+
 TEST(AsfHeaderTest, ReadsTheSendTimeOfALocalFilesLastPacket) {
   test_support::TempFolder folder;
   const uint32_t kPacket = 100;

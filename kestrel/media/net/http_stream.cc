@@ -189,6 +189,21 @@ net_stream* new_http_stream(parsed_url* url, stream_options* options) {
   return stream;
 }
 
+bool http_take_over(net_stream* stream, int64_t content_length) {
+  http_record* record = new (std::nothrow) http_record();
+  stream->control->protocol_record = record;
+  stream->start = http_start;
+  stream->read = http_read;
+  stream->close = http_close;
+  if (!record)
+    return false;
+  record->content_length = content_length;
+  stream->control->file_size = content_length;
+  stream->control->status = STREAM_STATUS_STREAMING;
+  stream->control->protocol_kind = PROTOCOL_HTTP;
+  return true;
+}
+
 int http_send_header(net_stream* stream, http_header* header) {
   print_message(MSGL_TRACE, "--- request ---\n%s\n", header->buffer);
   return send_data(stream->connection->socket, header->buffer,

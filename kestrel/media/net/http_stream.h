@@ -18,6 +18,11 @@ struct http_record {
 
 net_stream* new_http_stream(parsed_url* url, stream_options* options);
 
+// Turns |stream|, whose response header has been read on its connection,
+// into an HTTP stream whose reads return the body; the caller has freed its
+// own protocol record. False when out of memory.
+bool http_take_over(net_stream* stream, int64_t content_length);
+
 // Reads a response into |header| and parses it: its status code, or -1.
 int http_recv_header(net_stream* stream, http_header* header);
 // Logs and sends the serialised request: the send's result.

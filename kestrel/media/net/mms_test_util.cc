@@ -1,11 +1,15 @@
 #include "kestrel/media/net/mms_test_util.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string.h>
 
 #include <chrono>
 #include <thread>
@@ -274,6 +278,201 @@ void MmstServer::Serve(int s) {
   if (script_.send_end)
     SendText(s, MmsServerCommand(0x1E));
   WaitForClose(s);
+}
+
+std::string MmshChunk(int type, const std::string& payload, uint32_t sequence) {
+  std::string chunk;
+  AppendLe16(&chunk, static_cast<uint32_t>(type));
+  AppendLe16(&chunk, static_cast<uint32_t>(payload.size() + 8));
+  AppendLe32(&chunk, sequence);
+  if (type == 0x4824 || type == 0x4424 || type == 0x4D24) {
+    AppendLe16(&chunk, 0);
+    AppendLe16(&chunk, static_cast<uint32_t>(payload.size() + 8));
+  }
+  return chunk + payload;
+}
+
+namespace {
+
+// |header| cut into |pieces| header chunks.
+std::string HeaderChunks(const std::string& header, int pieces, int* count) {
+  const size_t piece = header.size() / pieces + 1;
+  std::string chunks;
+  *count = 0;
+  for (size_t at = 0; at < header.size(); at += piece) {
+    chunks += MmshChunk(0x4824, header.substr(at, piece), 0);
+    ++*count;
+  }
+  return chunks;
+}
+
+bool WaitFor(const std::atomic<int>& value, int wanted) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (value < wanted) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace
+
+MmshServer::MmshServer(const AsfFixture& fixture, const MmshScript& script)
+    : fixture_(fixture), script_(script) {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address;
+  memset(&address, 0, sizeof(address));
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  listen(listener_, 8);
+  socklen_t length = sizeof(address);
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this]() { Run(); });
+}
+
+MmshServer::~MmshServer() {
+  stopping_ = true;
+  shutdown(listener_, SHUT_RDWR);
+  thread_.join();
+  for (std::thread& connection : connections_)
+    connection.join();
+  close(listener_);
+}
+
+std::string MmshServer::Url(const std::string& scheme,
+                            const std::string& path) const {
+  return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<MmshRequest> MmshServer::requests() const {
+  base::AutoLock lock(lock_);
+  return requests_;
+}
+
+void MmshServer::Keep(const MmshRequest& request) {
+  base::AutoLock lock(lock_);
+  requests_.push_back(request);
+}
+
+void MmshServer::Run() {
+  int index = 0;
+  while (!stopping_) {
+    pollfd wait = {listener_, POLLIN, 0};
+    if (poll(&wait, 1, 50) <= 0)
+      continue;
+    const int s = accept(listener_, nullptr, nullptr);
+    if (s < 0)
+      continue;
+    const int this_index = index++;
+    connections_.emplace_back([this, s, this_index]() {
+      Serve(s, this_index);
+      close(s);
+    });
+  }
+}
+
+void MmshServer::Serve(int s, int index) {
+  std::string received = ReceiveUntil(s, "\r\n\r\n");
+  if (received.empty())
+    return;
+  if (received.compare(0, 5, "POST ") == 0) {
+    // Keep-alive requests follow one another on this connection until the
+    // client closes it.
+    while (!stopping_) {
+      size_t end = 0;
+      while ((end = received.find("\r\n\r\n")) != std::string::npos) {
+        Keep({index, received.substr(0, end + 4)});
+        received.erase(0, end + 4);
+        ++keepalives_;
+      }
+      pollfd wait = {s, POLLIN, 0};
+      if (poll(&wait, 1, 50) <= 0)
+        continue;
+      char buffer[4096];
+      const ssize_t n = recv(s, buffer, sizeof(buffer), 0);
+      if (n <= 0)
+        return;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    return;
+  }
+  Keep({index, received});
+  if (received.find("xPlayStrm=1") != std::string::npos) {
+    ServePlay(s);
+    return;
+  }
+  std::string answer =
+      "HTTP/1.0 200 OK\r\nContent-Type: " + script_.describe_content_type +
+      "\r\n" + script_.describe_pragmas;
+  if (!script_.describe_body.empty()) {
+    answer +=
+        "Content-Length: " + std::to_string(script_.describe_body.size()) +
+        "\r\n\r\n" + script_.describe_body;
+    SendText(s, answer);
+    WaitForClose(s);
+    return;
+  }
+  int pieces = 0;
+  answer += "\r\n" + MmshChunk(0x4D24, "playlist-gen-id=42,broadcast-id=7", 0) +
+            HeaderChunks(fixture_.header, script_.header_pieces, &pieces);
+  SendText(s, answer);
+  WaitForClose(s);
+}
+
+void MmshServer::ServePlay(int s) {
+  if (script_.play_status != 200) {
+    SendText(s, "HTTP/1.0 " + std::to_string(script_.play_status) +
+                    " Not Found\r\n\r\n");
+    return;
+  }
+  int pieces = 0;
+  const std::string header =
+      HeaderChunks(fixture_.header, script_.header_pieces, &pieces);
+  SendText(s, "HTTP/1.0 200 OK\r\nContent-Type: " + script_.play_content_type +
+                  "\r\nPragma: client-id=12345\r\n\r\n" + header);
+  // The client counted the describe answer's header chunks too.
+  uint32_t count = static_cast<uint32_t>(2 * pieces);
+  if (!script_.raw_stream.empty()) {
+    SendText(s, script_.raw_stream);
+    return;
+  }
+  if (!SendData(s, fixture_, &count))
+    return;
+  if (script_.send_end)
+    SendText(s, MmshChunk(0x4524, "", 0));
+  WaitForClose(s);
+}
+
+bool MmshServer::SendData(int s, const AsfFixture& fixture, uint32_t* count) {
+  for (size_t i = 0; i < fixture.packets.size(); ++i) {
+    const uint32_t next = *count + 1;
+    const bool keepalive = script_.pace_keepalives && next % 200 == 0;
+    if (keepalive && keepalives_ != static_cast<int>(next / 200) - 1)
+      keepalives_on_time_ = false;
+    SendText(s, MmshChunk(0x4424, fixture.packets[i], next));
+    *count = next;
+    if (keepalive && !WaitFor(keepalives_, static_cast<int>(next / 200)))
+      keepalives_on_time_ = false;
+    const int index = static_cast<int>(i);
+    if (index == script_.vanish_after)
+      return false;
+    if (index == script_.pause_after)
+      std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
+    // Only the first fixture's packets are cut off by a new header.
+    if (index == script_.clear_after && script_.next && &fixture == &fixture_) {
+      int pieces = 0;
+      SendText(s, MmshChunk(0x4324, "", 0) + HeaderChunks(script_.next->header,
+                                                          script_.header_pieces,
+                                                          &pieces));
+      *count += static_cast<uint32_t>(pieces);
+      return SendData(s, *script_.next, count);
+    }
+  }
+  return true;
 }
 
 }  // namespace net_test

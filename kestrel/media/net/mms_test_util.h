@@ -7,8 +7,10 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/synchronization/lock.h"
@@ -89,6 +91,77 @@ class MmstServer {
   mutable base::Lock lock_;
   std::vector<MmsClientCommand> commands_;  // Guarded by |lock_|.
   std::unique_ptr<ScriptedPeer> peer_;
+};
+
+// A chunk of MMS over HTTP: 12 header bytes for header, data and metadata
+// chunks, 8 for the others; the length field counts the payload plus 8.
+std::string MmshChunk(int type, const std::string& payload, uint32_t sequence);
+
+struct MmshScript {
+  std::string describe_content_type = "application/vnd.ms.wms-hdr.asfv1";
+  std::string describe_pragmas =
+      "Pragma: no-cache,client-id=12345\r\n"
+      "Pragma: features=\"broadcast,seekable\"\r\n";
+  // Sent after the describe answer's header in place of a metadata chunk
+  // and the header chunks, when not empty.
+  std::string describe_body;
+  int header_pieces = 3;
+  int play_status = 200;
+  std::string play_content_type = "application/x-mms-framed";
+  // Sent in place of the data chunks, then the connection closes.
+  std::string raw_stream;
+  // After the data chunk with this index: a pause, the connection closed
+  // without an end, or a clear-configuration chunk followed by |next|'s
+  // header and packets.
+  int pause_after = -1;
+  int pause_ms = 0;
+  int vanish_after = -1;
+  int clear_after = -1;
+  const AsfFixture* next = nullptr;
+  // Holds each data chunk that makes the client's chunk count a multiple
+  // of 200 back until its keep-alive request has arrived.
+  bool pace_keepalives = false;
+  bool send_end = true;
+};
+
+struct MmshRequest {
+  int connection = -1;
+  std::string text;
+};
+
+// Answers each connection on its own thread: the describe GET, the play GET
+// (the one with "xPlayStrm=1") and keep-alive POSTs.
+class MmshServer {
+ public:
+  MmshServer(const AsfFixture& fixture, const MmshScript& script);
+  ~MmshServer();
+
+  std::string Url(const std::string& scheme, const std::string& path) const;
+  std::vector<MmshRequest> requests() const;
+  // Keep-alive requests that arrived, and whether each came with the chunk
+  // that made the count a multiple of 200 (not before, not later).
+  int keepalives() const { return keepalives_; }
+  bool keepalives_on_time() const { return keepalives_on_time_; }
+
+ private:
+  void Run();
+  void Serve(int socket, int index);
+  void ServePlay(int socket);
+  // False when the script ends the connection early.
+  bool SendData(int socket, const AsfFixture& fixture, uint32_t* count);
+  void Keep(const MmshRequest& request);
+
+  const AsfFixture fixture_;
+  const MmshScript script_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> keepalives_{0};
+  std::atomic<bool> keepalives_on_time_{true};
+  mutable base::Lock lock_;
+  std::vector<MmshRequest> requests_;  // Guarded by |lock_|.
+  std::vector<std::thread> connections_;
+  std::thread thread_;
 };
 
 // Reads exactly |length| bytes (5 s at most): false when they do not come.

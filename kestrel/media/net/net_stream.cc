@@ -8,6 +8,7 @@
 
 #include "kestrel/media/net/ftp_stream.h"
 #include "kestrel/media/net/http_stream.h"
+#include "kestrel/media/net/mmsh_stream.h"
 #include "kestrel/media/net/mmst_stream.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
@@ -77,6 +78,8 @@ net_stream* new_net_stream(parsed_url* url, stream_options* options) {
       return new_ftp_stream(url, options);
     case PROTOCOL_MMST:
       return new_mmst_stream(url, options);
+    case PROTOCOL_MMSH:
+      return new_mmsh_stream(url, options);
     default:
       // RTSP is not built into this core.
       print_message(MSGL_ERROR, "protocol [ %s:// ] not supported\n",
