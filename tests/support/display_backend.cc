@@ -276,6 +276,19 @@ void Person::Click(int x, int y) {
   XSync(x11_->display, False);
 }
 
+void Person::Wheel(int x, int y) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessMouseMove(x, y));
+    EXPECT_TRUE(PlatformHeadlessMouseWheel(WHEEL_DELTA, FALSE));
+    return;
+  }
+  // X reports the wheel as presses of buttons 4 (away) and 5.
+  XTestFakeMotionEvent(x11_->display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 4, True, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 4, False, CurrentTime);
+  XSync(x11_->display, False);
+}
+
 void Person::Key(UINT vk, bool down) {
   if (!x11_) {
     EXPECT_TRUE(PlatformHeadlessKey(vk, down ? TRUE : FALSE));

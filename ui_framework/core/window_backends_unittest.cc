@@ -2,6 +2,7 @@
 // modal dialog, a pop-up's loop, the float window over a layered window,
 // and placement on a second monitor.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ class TestWindow : public WindowContainer {
                      WPARAM wparam,
                      LPARAM lparam,
                      LRESULT* result) override {
+    if (message == WM_MOUSEWHEEL) {
+      log_->push_back(name_ + " wheel");
+      *result = 0;
+      return true;
+    }
     if (message == kRunTask) {
       std::function<void()> task = std::move(task_);
       if (task)
@@ -278,6 +284,63 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
     EXPECT_EQ(float_window, GetWindow(panel.GetHwnd(), GW_HWNDNEXT));
     EXPECT_EQ(main.GetHwnd(), GetWindow(float_window, GW_HWNDNEXT));
     EXPECT_EQ(other.GetHwnd(), GetWindow(main.GetHwnd(), GW_HWNDNEXT));
+  });
+}
+
+// Pumps this thread's messages until |log| has |count| entries or five
+// seconds pass.
+void AwaitLog(const std::vector<std::string>& log, size_t count) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (log.size() < count && std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+TEST_P(WindowsOnEachBackend, TheWheelScrollsTheWindowUnderTheCursor) {
+  RunOnDisplayBackend(GetParam(), {}, [] {
+    std::vector<std::string> log;
+    TestWindow main(&log, "main");
+    RECT main_bounds = Rect(100, 100, 300, 200);
+    main.SetBounds(&main_bounds);
+    WindowControl* host = new WindowControl;
+    main.AddChild(host);
+    RECT host_bounds = Rect(150, 20, 100, 100);
+    host->SetBounds(&host_bounds);
+    host->SetVisible(true);
+    ASSERT_TRUE(main.Create(nullptr));
+    main.ShowWindow(true, false);
+    // An embedded browser's window, hosted in the control.
+    TestWindow browser(&log, "browser");
+    ASSERT_TRUE(browser.Create(nullptr));
+    host->AttachHostedWindow(browser.GetHwnd());
+    TestWindow other(&log, "other");
+    RECT other_bounds = Rect(500, 100, 200, 200);
+    other.SetBounds(&other_bounds);
+    ASSERT_TRUE(other.Create(nullptr));
+    other.ShowWindow(true, true);
+    SetForegroundWindow(main.GetHwnd());
+    Pump();
+
+    Person person;
+    struct Case {
+      const char* name;
+      POINT at;
+      const char* reaches;
+    } const cases[] = {
+        {"the focused window's bare area", {150, 150}, "main wheel"},
+        {"another window of the program", {600, 200}, "other wheel"},
+        {"a hosted foreign window", {300, 170}, "browser wheel"},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      log.clear();
+      person.Wheel(test.at.x, test.at.y);
+      AwaitLog(log, 1);
+      Pump();
+      EXPECT_EQ((std::vector<std::string>{test.reaches}), log);
+    }
+    host->AttachHostedWindow(nullptr);
   });
 }
 
