@@ -1,5 +1,7 @@
 #include "kestrel/media/net/mmsh_stream.h"
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -30,18 +32,23 @@ struct Session {
   int64_t file_size = 0;
   int32_t playlist_gen_id = 0;
   std::string redirect;
+  int32_t resumed = 0;
+  int64_t resume_position = 0;
   std::string body;
   std::string log;
 };
 
 Session RunSession(const std::string& address,
                    stream_options* given = nullptr,
-                   int read_size = 8192) {
+                   int read_size = 8192,
+                   const char* local_file = nullptr) {
   Session session;
   parsed_url* url = parse_url(address.c_str());
   stream_options* options = given ? given : new_stream_options();
   options->protocol = PROTOCOL_MMSH;
   net_stream* stream = new_net_stream(url, options);
+  if (local_file)
+    stream->local_file = net_strdup(local_file);
   testing::internal::CaptureStderr();
   session.started = stream->start(stream);
   if (session.started > 0) {
@@ -63,6 +70,8 @@ Session RunSession(const std::string& address,
   }
   if (stream->control->redirect_location)
     session.redirect = stream->control->redirect_location;
+  session.resumed = stream->resume->resumed;
+  session.resume_position = stream->resume->position;
   stream->close(stream);
   if (!given)
     free_stream_options(options);
@@ -385,6 +394,53 @@ TEST_F(MmshStreamTest, SpeedOptionGoesInThePlayRequest) {
                        "\" is invalid as a mmsh speed request\n: " + c.message))
           << session.log;
     }
+  }
+}
+
+TEST_F(MmshStreamTest, ResumesFromTheLastPacketOfAPartialFile) {
+  net_test::AsfFixture long_fixture;
+  ASSERT_TRUE(
+      net_test::MakeAsfFixture(folder_.path(), 20, 3200, &long_fixture));
+  // All but the last three packets of 20 s, and half of the next one.
+  const size_t packets = long_fixture.packets.size() - 3;
+  const size_t last = long_fixture.header.size() + (packets - 1) * 3200;
+  const std::string partial = folder_.Path("partial.asf");
+  net_test::WriteFileBytes(partial,
+                           long_fixture.expected.substr(0, last + 3200 + 1600));
+  const std::string short_file = folder_.Path("short.asf");
+  net_test::WriteFileBytes(short_file, fixture_.expected);
+  struct Case {
+    const char* name;
+    std::string file;
+    int32_t resumed;
+    int64_t position;
+    const char* message;
+  } cases[] = {
+      {"more than 9 s", partial, 1, static_cast<int64_t>(last),
+       "mmsh request to stream from "},
+      {"3 s only", short_file, 0, 0, "has only 2 sec, just start from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MmshServer server(long_fixture, MmshScript());
+    stream_options* options = new_stream_options();
+    options->resume = 1;
+    const Session session =
+        RunSession(server.Url("mmsh", "/a.asf"), options, 8192, c.file.c_str());
+    free_stream_options(options);
+    ASSERT_EQ(1, session.started) << session.log;
+    EXPECT_EQ(c.resumed, session.resumed);
+    EXPECT_EQ(c.position, session.resume_position);
+    EXPECT_TRUE(Contains(session.log, c.message)) << session.log;
+    const std::vector<MmshRequest> requests = server.requests();
+    ASSERT_EQ(2u, requests.size());
+    const size_t at = requests[1].text.find("stream-time=");
+    ASSERT_NE(std::string::npos, at);
+    const long stream_time = atol(requests[1].text.c_str() + at + 12);
+    if (c.resumed)
+      EXPECT_GT(stream_time, 9000);
+    else
+      EXPECT_EQ(0, stream_time);
   }
 }
 
