@@ -246,6 +246,12 @@ Person::Person() {
     return;
   x11_ = new X11;
   x11_->display = XOpenDisplay(getenv("DISPLAY"));
+  if (!x11_->display) {
+    // The headless calls then fail each action instead of crashing.
+    ADD_FAILURE() << "the person cannot reach display " << getenv("DISPLAY");
+    delete x11_;
+    x11_ = nullptr;
+  }
 }
 
 Person::~Person() {
