@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev
   libxtst-dev xvfb xclip
   libfluidsynth-dev timgm6mb-soundfont
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   libunwind-dev libdw-dev
   sox lame vorbis-tools flac ffmpeg mediainfo mkvtoolnix
   nginx vsftpd microsocks tinyproxy-bin

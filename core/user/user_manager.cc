@@ -54,6 +54,57 @@ const wchar_t* const kErrorTexts[] = {
     L"\u8be5\u90ae\u7bb1\u5df2\u88ab\u5360\u7528\u6216\u65e0\u6548",
 };
 
+struct ShareText {
+  int32_t code;
+  const wchar_t* text;
+};
+
+const ShareText kShareTexts[] = {
+    {0, L"\u5206\u4eab\u6210\u529f"},
+    {21301, L"\u8ba4\u8bc1\u5931\u8d25"},
+    {21314, L"Token\u5df2\u7ecf\u88ab\u4f7f\u7528"},
+    {21315, L"Token\u5df2\u7ecf\u8fc7\u671f"},
+    {21316, L"Token\u4e0d\u5408\u6cd5"},
+    {21317, L"Token\u4e0d\u5408\u6cd5"},
+    {21327, L"token\u8fc7\u671f"},
+    {21601, L"\u542b\u6709\u654f\u611f\u8bcd"},
+    {20008, L"\u5185\u5bb9\u4e3a\u7a7a"},
+    {20012,
+     L"\u8f93\u5165\u6587\u5b57\u592a\u957f\uff0c\u8bf7\u786e"
+     L"\u8ba4\u4e0d\u8d85\u8fc7140\u4e2a\u5b57\u7b26"},
+    {20013,
+     L"\u8f93\u5165\u6587\u5b57\u592a\u957f\uff0c\u8bf7\u786e"
+     L"\u8ba4\u4e0d\u8d85\u8fc7300\u4e2a\u5b57\u7b26"},
+    {20015,
+     L"\u8d26\u53f7\u3001IP\u6216\u5e94\u7528\u975e\u6cd5\uff0c"
+     L"\u6682\u65f6\u65e0\u6cd5\u5b8c\u6210\u6b64\u64cd\u4f5c"},
+    {20016, L"\u53d1\u5e03\u5185\u5bb9\u8fc7\u4e8e\u9891\u7e41"},
+    {20017, L"\u63d0\u4ea4\u76f8\u4f3c\u7684\u4fe1\u606f"},
+    {20018, L"\u5305\u542b\u975e\u6cd5\u7f51\u5740"},
+    {20019, L"\u63d0\u4ea4\u76f8\u540c\u7684\u4fe1\u606f"},
+    {20020, L"\u5305\u542b\u5e7f\u544a\u4fe1\u606f"},
+    {20021, L"\u5305\u542b\u975e\u6cd5\u5185\u5bb9"},
+    {20022, L"\u6b64IP\u5730\u5740\u4e0a\u7684\u884c\u4e3a\u5f02\u5e38"},
+    {20032,
+     L"\u53d1\u5e03\u6210\u529f\uff0c\u76ee\u524d\u670d\u52a1"
+     L"\u5668\u53ef\u80fd\u4f1a\u6709\u5ef6\u8fdf\uff0c\u8bf7\u8010"
+     L"\u5fc3\u7b49\u5f851-2\u5206\u949f"},
+};
+
+// The expires-in text of the QQ login page: empty is 0.
+bool ReadExpiresIn(const std::wstring& text, uint32_t* value) {
+  uint64_t read = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9')
+      return false;
+    read = read * 10 + static_cast<uint64_t>(c - L'0');
+    if (read > UINT32_MAX)
+      return false;
+  }
+  *value = static_cast<uint32_t>(read);
+  return true;
+}
+
 // A failed login with these codes says the saved password is wrong.
 bool ForgetsSavedPassword(int32_t code) {
   return code == 30301 || code == 30302 || code == 30307 || code == 30310 ||
@@ -134,6 +185,37 @@ UserManager::UserManager(DatabaseManager* database,
                               manager->OnHeadImageDownloaded(response);
                             }));
       });
+  // Each hands its answer, of the handler's type, to the manager's thread.
+  auto receiver = [link](const char* where, auto handle) {
+    return [link, where, handle](std::shared_ptr<HttpResponseBase> response) {
+      base::AutoLock hold(link->lock);
+      if (!link->manager)
+        return;
+      UserManager* manager = link->manager;
+      manager->PostToSelf(
+          Here(where), baseutils::NewFunctionTask([manager, handle, response] {
+            handle(manager, response);
+          }));
+    };
+  };
+  sina_callback_ = std::make_shared<UserServiceCallback>(receiver(
+      "UserManager::OnSinaAccessToken",
+      [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
+        manager->OnSinaAccessToken(
+            std::static_pointer_cast<SinaUserTokenResponse>(response));
+      }));
+  qq_callback_ = std::make_shared<UserServiceCallback>(receiver(
+      "UserManager::OnQQOpenId",
+      [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
+        manager->OnQQOpenId(
+            std::static_pointer_cast<QQUserOpenIdResponse>(response));
+      }));
+  share_callback_ = std::make_shared<ShareSNSCallback>(receiver(
+      "UserManager::OnShareSNS",
+      [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
+        manager->OnShareSNS(
+            std::static_pointer_cast<ShareWithSNSResponse>(response));
+      }));
 }
 
 UserManager::~UserManager() {
@@ -143,6 +225,9 @@ UserManager::~UserManager() {
   }
   answer_callback_.reset();
   head_callback_.reset();
+  sina_callback_.reset();
+  qq_callback_.reset();
+  share_callback_.reset();
   StopThread();
 }
 
@@ -274,6 +359,9 @@ void UserManager::OnAnswer(Answer answer) {
     case kAnswerUpload:
       OnUploadHeadImage(answer);
       break;
+    case kAnswerBindLocal:
+      OnBindLocalUser(answer);
+      break;
   }
 }
 
@@ -300,6 +388,11 @@ void UserManager::OnUserLogin(const Answer& answer) {
     session->SetAccessToken(answer->access_token);
     session->SetTimes(answer->expires_at, answer->server_time, GetTickCount());
     session->SetLoginKind(LoginKindOf(answer->via));
+    if (answer->via == "qq" || answer->via == "sina") {
+      user->AddBindItem(UserBindItem(
+          answer->tuid, answer->external_user_id, answer->external_token,
+          Utf8ToWide(answer->via), 1, answer->external_expires_in));
+    }
     SetUserSession(session);
     LoadHeadImage(answer->pic);
   }
@@ -422,6 +515,162 @@ void UserManager::OnAlterInfo(const Answer& answer) {
     RenewHistory(answer->sent_user_id);
 }
 
+void UserManager::BindLocalUser(const std::wstring& mail,
+                                const std::wstring& password) {
+  std::shared_ptr<UserSession> session = GetUserSession();
+  auto request = std::make_shared<UserServiceRequest>("loginbind");
+  request->fields = {{"access_token", session->GetAccessToken()},
+                     {"user_name", mail},
+                     {"password", password}};
+  Answer answer = NewAnswer(kAnswerBindLocal);
+  answer->sent_user_id = session->GetUserInfo()->GetUserId();
+  answer->sent_user_name = mail;
+  answer->sent_password = password;
+  Send(request, answer, answer_callback_);
+}
+
+void UserManager::OnBindLocalUser(const Answer& answer) {
+  const int32_t code = answer->errorCode;
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  if (code == 1) {
+    if (user->GetUserId() != answer->sent_user_id)
+      return;
+    user->SetUserName(answer->sent_user_name);
+    user->SetPassword(answer->sent_password);
+  }
+  const std::wstring text = GetErrorText(6, code);
+  NotifyUserInfo([=](UserInfoEventObserver* o) {
+    o->OnAlterInfo(code, text, kAlterUserName);
+  });
+}
+
+void UserManager::CheckName(const std::wstring& name, int32_t kind) {
+  auto request = std::make_shared<UserServiceRequest>("checkname");
+  if (kind == 1)
+    request->fields = {{"nick_name", name}};
+  else if (kind == 0)
+    request->fields = {{"user_name", name}};
+  Answer check = NewAnswer(kAnswerCheckName);
+  check->alter.flags = kind;
+  Send(request, check, answer_callback_);
+}
+
+void UserManager::LoginWithSina(const std::wstring& code, bool login) {
+  auto request = std::make_shared<SinaUserTokenRequest>();
+  request->clientId = kSinaAppKey;
+  request->clientSecret = kSinaAppSecret;
+  request->grantType = L"authorization_code";
+  request->code = code;
+  request->method = 1;
+  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
+  auto answer = std::make_shared<SinaUserTokenResponse>();
+  answer->login = login;
+  Send(request, answer, sina_callback_);
+}
+
+bool UserManager::LoginWithQQ(const std::wstring& token,
+                              const std::wstring& expires_in,
+                              bool login) {
+  auto answer = std::make_shared<QQUserOpenIdResponse>();
+  if (!ReadExpiresIn(expires_in, &answer->expiresIn))
+    return false;
+  answer->accessToken = token;
+  answer->login = login;
+  auto request = std::make_shared<QQUserOpenIdRequest>();
+  request->accessToken = token;
+  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
+  Send(request, answer, qq_callback_);
+  return true;
+}
+
+void UserManager::OnSinaAccessToken(
+    std::shared_ptr<SinaUserTokenResponse> answer) {
+  // An error answer is not looked into: the user service refuses the
+  // empty values and the login observers hear why.
+  if (answer && answer->login) {
+    SendThirdLogin(L"sina", answer->accessToken, answer->uid,
+                   answer->expiresIn);
+  }
+}
+
+void UserManager::OnQQOpenId(std::shared_ptr<QQUserOpenIdResponse> answer) {
+  if (answer && answer->login) {
+    SendThirdLogin(L"qq", answer->accessToken, answer->openId,
+                   static_cast<int32_t>(answer->expiresIn));
+  }
+}
+
+void UserManager::SendThirdLogin(const std::wstring& from,
+                                 const std::wstring& token,
+                                 const std::wstring& user_id,
+                                 int32_t expires_in) {
+  auto request = std::make_shared<ThirdUserLoginRequest>(
+      from, token, user_id, static_cast<uint32_t>(expires_in));
+  Answer answer = NewAnswer(kAnswerLogin);
+  answer->external_token = token;
+  answer->external_user_id = user_id;
+  answer->external_expires_in = expires_in;
+  answer->remember_password = false;
+  answer->auto_login = true;
+  answer->history_mode = 1;
+  Send(request, answer, answer_callback_);
+}
+
+void UserManager::BindThirdAccount(const std::wstring& token,
+                                   ThirdUserType type,
+                                   int32_t tuid,
+                                   const std::wstring& user_id) {
+  if (!IsLoggedIn())
+    return;
+  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  user->AddBindItem(UserBindItem(tuid, user_id, token,
+                                 ThirdUserTypeToString(type),
+                                 user->GetUserId() != 0 ? 1 : 0, 0));
+}
+
+bool UserManager::GetBindItem(UserBindItem* item, ThirdUserType type) {
+  std::shared_ptr<UserBindItem> found =
+      GetUserSession()->GetUserInfo()->GetBindItem(type);
+  if (!found)
+    return false;
+  *item = *found;
+  return true;
+}
+
+void UserManager::ShareToSinaWeibo(const std::wstring& status,
+                                   const std::wstring& token) {
+  auto request = std::make_shared<ShareWithSinaWeiboRequest>();
+  request->accessToken = token;
+  request->status = status;
+  request->method = 1;
+  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
+  auto answer = std::make_shared<ShareWithSNSResponse>();
+  answer->snsKind = 0;
+  answer->userId = GetUserSession()->GetUserInfo()->GetUserId();
+  Send(request, answer, share_callback_);
+}
+
+// static
+std::wstring UserManager::GetShareText(int32_t* code) {
+  for (const ShareText& entry : kShareTexts) {
+    if (entry.code == *code)
+      return entry.text;
+  }
+  *code = -1;
+  return L"\u672a\u77e5\u9519\u8bef";
+}
+
+void UserManager::OnShareSNS(std::shared_ptr<ShareWithSNSResponse> answer) {
+  if (!answer || answer->snsKind != 0)
+    return;
+  int32_t code = answer->errorCode;
+  const std::wstring text = GetShareText(&code);
+  const int32_t user_id = answer->userId;
+  NotifyManagerInfo([=](UserManagerInfoObserver* o) {
+    o->OnShareSNS(user_id, 0, code, text);
+  });
+}
+
 void UserManager::LoadUserHistory() {
   std::vector<std::shared_ptr<UserHistoryItem>> items;
   history_table_->LoadAllItems(
@@ -445,11 +694,12 @@ void UserManager::LoadUserHistoryItems(
 void UserManager::AutoLogin() {
   if (history_.empty())
     return;
-  // External logins come back through their stored binding, which this
-  // build does not log in with.
+  // External logins come back through their stored binding.
   const UserHistoryItem& last = *history_.back();
-  if (last.LoginMode > 1 && last.LocalLoginMode == 1)
+  if (last.LoginMode > 1 && last.LocalLoginMode == 1) {
+    AutoLoginWithBinding(last.LoginMode);
     return;
+  }
   for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
     const UserHistoryItem& entry = **it;
     if (!entry.AutoLogin)
@@ -458,6 +708,38 @@ void UserManager::AutoLogin() {
         (!entry.UserName.empty() && !entry.SavePassword.empty())) {
       Login(entry.UserName, entry.SavePassword, entry.RememberPassword,
             entry.AutoLogin);
+    }
+    return;
+  }
+}
+
+void UserManager::AutoLoginWithBinding(int32_t login_mode) {
+  bind_table_->LoadAllItems([this](const std::shared_ptr<UserBindItem>& item) {
+    item->Token = DecryptUserPassword(item->Token);
+    stored_bindings_.push_back(item);
+  });
+  const std::wstring type = login_mode == kLoginQQ     ? L"qq"
+                            : login_mode == kLoginSina ? L"sina"
+                                                       : L"";
+  for (const auto& binding : stored_bindings_) {
+    if (type.empty() || binding->Type != type)
+      continue;
+    // The stored token is used as it is; an expired one fails at the
+    // user service like any refused login.
+    if (login_mode == kLoginQQ) {
+      auto answer = std::make_shared<QQUserOpenIdResponse>();
+      answer->openId = binding->UserId;
+      answer->accessToken = binding->Token;
+      answer->expiresIn = static_cast<uint32_t>(binding->ExpiresIn);
+      answer->login = true;
+      OnQQOpenId(answer);
+    } else {
+      auto answer = std::make_shared<SinaUserTokenResponse>();
+      answer->accessToken = binding->Token;
+      answer->uid = binding->UserId;
+      answer->expiresIn = binding->ExpiresIn;
+      answer->login = true;
+      OnSinaAccessToken(answer);
     }
     return;
   }

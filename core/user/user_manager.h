@@ -25,6 +25,8 @@
 #include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
+#include "core/user/sns_requests.h"
+#include "core/user/user_bind_item.h"
 #include "core/user/user_history_item.h"
 #include "core/user/user_observers.h"
 #include "core/user/user_requests.h"
@@ -70,6 +72,32 @@ class UserManager : public SingletonAdapter<UserManager>,
   void AlterPassword(const std::wstring& old_password,
                      const std::wstring& password);
   void AlterUserInfo(const UserAlterInfo& info);
+  // Binds a mail address and password to the logged-in user.
+  void BindLocalUser(const std::wstring& mail, const std::wstring& password);
+  // |kind| 0 checks an account name, 1 a nick name; the answer reaches
+  // OnCheckUserName or OnCheckNickName.
+  void CheckName(const std::wstring& name, int32_t kind);
+
+  // External logins: the code of the Sina Weibo login page, or the token
+  // and expires-in text of the QQ page. Without |login| the answer is
+  // dropped. LoginWithQQ is false, sending nothing, for an expires-in that
+  // is not decimal.
+  void LoginWithSina(const std::wstring& code, bool login);
+  bool LoginWithQQ(const std::wstring& token,
+                   const std::wstring& expires_in,
+                   bool login);
+  // Adds a binding to the logged-in user; nothing while nobody is.
+  void BindThirdAccount(const std::wstring& token,
+                        ThirdUserType type,
+                        int32_t tuid,
+                        const std::wstring& user_id);
+  bool GetBindItem(UserBindItem* item, ThirdUserType type);
+  // The answer reaches UserManagerInfoObserver::OnShareSNS.
+  void ShareToSinaWeibo(const std::wstring& status, const std::wstring& token);
+  // The text of a Sina Weibo share answer code; -1 and "unknown" for codes
+  // it does not know.
+  static std::wstring GetShareText(int32_t* code);
+
   // |jpeg|: the picture the head-picture editor made. Kept, written to the
   // cache under the user id and uploaded.
   void SaveUserHeadImage(std::shared_ptr<const std::string> jpeg);
@@ -100,6 +128,7 @@ class UserManager : public SingletonAdapter<UserManager>,
     kAnswerAlterPwd,
     kAnswerAlterInfo,
     kAnswerUpload,
+    kAnswerBindLocal,
   };
 
   void Send(std::shared_ptr<HttpRequestBase> request,
@@ -117,6 +146,17 @@ class UserManager : public SingletonAdapter<UserManager>,
   void OnAlterPwd(const Answer& answer);
   void OnAlterInfo(const Answer& answer);
   void OnUploadHeadImage(const Answer& answer);
+  void OnBindLocalUser(const Answer& answer);
+  // On the thread that delivered the answer.
+  void OnSinaAccessToken(std::shared_ptr<SinaUserTokenResponse> answer);
+  void OnQQOpenId(std::shared_ptr<QQUserOpenIdResponse> answer);
+  void OnShareSNS(std::shared_ptr<ShareWithSNSResponse> answer);
+  void SendThirdLogin(const std::wstring& from,
+                      const std::wstring& token,
+                      const std::wstring& user_id,
+                      int32_t expires_in);
+  // Logs in again through the stored binding of the last external login.
+  void AutoLoginWithBinding(int32_t login_mode);
   void LoadUserHistoryItems(
       std::vector<std::shared_ptr<UserHistoryItem>> items);
   void AutoLogin();
@@ -147,6 +187,9 @@ class UserManager : public SingletonAdapter<UserManager>,
 
   // The remembered logins, oldest first. Manager's thread only.
   std::vector<std::shared_ptr<UserHistoryItem>> history_;
+  // Every binding of the table, tokens deciphered, read for the automatic
+  // external login. Manager's thread only.
+  std::vector<std::shared_ptr<UserBindItem>> stored_bindings_;
   // The registration in progress. Manager's thread only.
   std::wstring pending_register_password_;
 
@@ -163,6 +206,9 @@ class UserManager : public SingletonAdapter<UserManager>,
   std::shared_ptr<Link> link_;
   std::shared_ptr<UserServiceCallback> answer_callback_;
   std::shared_ptr<UserServiceCallback> head_callback_;
+  std::shared_ptr<UserServiceCallback> sina_callback_;
+  std::shared_ptr<UserServiceCallback> qq_callback_;
+  std::shared_ptr<ShareSNSCallback> share_callback_;
 
   DISALLOW_COPY_AND_ASSIGN(UserManager);
 };

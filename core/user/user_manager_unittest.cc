@@ -1,5 +1,6 @@
 #include "core/user/user_manager.h"
 
+#include "HttpClient/CURLWraper/connect_to.h"
 #include "base/utf_string_conversions.h"
 #include "common/path_util.h"
 #include "core/database/database_manager.h"
@@ -8,8 +9,10 @@
 #include "core/user/dao_user_history_item.h"
 #include "core/user/user_password.h"
 #include "gtest/gtest.h"
+#include "service_standin/sns_services.h"
 #include "service_standin/user_services.h"
 #include "support/file_bytes.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -35,6 +38,16 @@ class Recorder : public LoginEventObserver,
   }
   void OnCheckUserName(int32_t code, const std::wstring& text) override {
     log_->Add("check_name " + std::to_string(code));
+  }
+  void OnCheckNickName(int32_t code, const std::wstring& text) override {
+    log_->Add("check_nick " + std::to_string(code));
+  }
+  void OnShareSNS(int32_t user_id,
+                  int32_t sns_type,
+                  int32_t code,
+                  const std::wstring& text) override {
+    log_->Add("share " + std::to_string(user_id) + " " + std::to_string(code) +
+              Text(text));
   }
   void OnUserHeadChanged(int32_t user_id,
                          int32_t ok,
@@ -383,6 +396,184 @@ TEST(UserRequestsTest, BodiesOnTheWire) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(0u, c.request->Body().find(c.body)) << c.request->Body();
   }
+}
+
+// The same world with the stand-ins of Sina Weibo and QQ.
+class ExternalLoginTest : public UserManagerTest {
+ protected:
+  ExternalLoginTest()
+      : sns_(&world_.standin, &users_),
+        tls_(world_.standin.StartTls()),
+        route_(Qirvo_Net::kConnectToVariable, world_.standin.ConnectTo()) {
+    sns_.AddSinaAccount("code-1", "5550001", "sina-token-1");
+    sns_.AddQQAccount("qq-token-1", "QQOPENID1");
+  }
+
+  std::vector<std::shared_ptr<UserBindItem>> StoredBindings() {
+    auto dao = std::make_shared<DAOUserBindItem>();
+    world_.database->InitTable(dao);
+    std::vector<std::shared_ptr<UserBindItem>> rows;
+    dao->LoadAllItems([&rows](const std::shared_ptr<UserBindItem>& item) {
+      rows.push_back(item);
+    });
+    return rows;
+  }
+  // The last third_sso_login the user service got.
+  std::string ThirdLoginArg(const std::string& name) {
+    std::string value;
+    for (const auto& request : world_.standin.requests()) {
+      bool third = false;
+      for (const auto& param : request.params)
+        third |= param.first == "method" && param.second == "third_sso_login";
+      for (const auto& param : request.params) {
+        if (third && param.first == name)
+          value = param.second;
+      }
+    }
+    return value;
+  }
+
+  service_standin::SnsServices sns_;
+  const bool tls_;
+  test_support::ScopedEnvironment route_;
+};
+
+TEST_F(ExternalLoginTest, SinaWeiboLoginIsRememberedThroughItsBinding) {
+  ASSERT_TRUE(tls_);
+  manager_->LoginWithSina(L"code-1", true);
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  std::shared_ptr<UserSession> session = manager_->GetUserSession();
+  EXPECT_EQ(kLoginSina, session->GetLoginKind());
+  UserBindItem binding;
+  ASSERT_TRUE(manager_->GetBindItem(&binding, kThirdUserSina));
+  EXPECT_EQ(L"5550001", binding.UserId);
+  EXPECT_EQ(L"sina-token-1", binding.Token);
+  EXPECT_EQ(157679999, binding.ExpiresIn);
+  EXPECT_FALSE(manager_->GetBindItem(&binding, kThirdUserQQ));
+  EXPECT_EQ("sina", ThirdLoginArg("from"));
+  EXPECT_EQ("157679999", ThirdLoginArg("expires_in"));
+  // The table holds the token enciphered only.
+  std::vector<std::shared_ptr<UserBindItem>> rows = StoredBindings();
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_NE(L"sina-token-1", rows[0]->Token);
+  EXPECT_EQ(L"sina-token-1", DecryptUserPassword(rows[0]->Token));
+  manager_->WaitForIdle();
+  std::vector<std::shared_ptr<UserHistoryItem>> history =
+      manager_->GetUserHistory();
+  ASSERT_EQ(1u, history.size());
+  EXPECT_EQ(kLoginSina, history[0]->LoginMode);
+  EXPECT_EQ(1, history[0]->LocalLoginMode);
+  EXPECT_TRUE(history[0]->AutoLogin);
+  EXPECT_TRUE(history[0]->SavePassword.empty());
+
+  // The next start logs in again with the stored token.
+  Restart();
+  manager_->LoadUserHistory();
+  ASSERT_TRUE(log_.WaitFor("login 1 1001", 20000) && log_.WaitForCount(2));
+  EXPECT_EQ(kLoginSina, manager_->GetUserSession()->GetLoginKind());
+
+  // An expired stored token fails at the user service; binding and
+  // remembered login stay.
+  sns_.ExpireTokens();
+  Restart();
+  manager_->LoadUserHistory();
+  ASSERT_TRUE(log_.WaitFor("login 30305 0 token\xe5\xa4\xb1\xe6\x95\x88"));
+  EXPECT_FALSE(manager_->IsLoggedIn());
+  manager_->WaitForIdle();
+  EXPECT_EQ(1u, manager_->GetUserHistory().size());
+  EXPECT_EQ(1u, StoredBindings().size());
+}
+
+TEST_F(ExternalLoginTest, TokenAnswersAndQQExpiresIn) {
+  ASSERT_TRUE(tls_);
+  // Without the login flag the exchange ends at the token.
+  manager_->LoginWithSina(L"code-1", false);
+  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1, 20000));
+  // A refused code still sends one external login, which fails.
+  manager_->LoginWithSina(L"no such code", true);
+  ASSERT_TRUE(log_.WaitFor("login 30305 0 token\xe5\xa4\xb1\xe6\x95\x88"));
+  EXPECT_EQ(1u, world_.standin.RequestCount("/user"));
+  EXPECT_EQ("", ThirdLoginArg("openid"));
+
+  struct Case {
+    const char* name;
+    std::wstring expires_in;
+    bool sent;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"digits", L"7776000", true, "7776000"},
+      {"empty", L"", true, "0"},
+      {"a letter in it", L"77a", false, ""},
+      {"beyond 32 bits", L"99999999999", false, ""},
+  };
+  size_t logins = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.sent, manager_->LoginWithQQ(L"qq-token-1", c.expires_in, true));
+    if (!c.sent)
+      continue;
+    ++logins;
+    ASSERT_TRUE(world_.standin.WaitForRequests("/user", logins, 20000));
+    manager_->WaitForIdle();
+    EXPECT_EQ(c.expected, ThirdLoginArg("expires_in"));
+    EXPECT_EQ("QQOPENID1", ThirdLoginArg("openid"));
+  }
+  EXPECT_EQ(2u, world_.standin.RequestCount("/oauth2.0/me"));
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  EXPECT_EQ(kLoginQQ, manager_->GetUserSession()->GetLoginKind());
+}
+
+TEST_F(ExternalLoginTest, SharingBindingsMailAndNickName) {
+  ASSERT_TRUE(tls_);
+  // Nobody logged in: a binding changes nothing.
+  manager_->BindThirdAccount(L"sina-token-1", kThirdUserSina, 9, L"5550001");
+  UserBindItem binding;
+  EXPECT_FALSE(manager_->GetBindItem(&binding, kThirdUserSina));
+
+  users_.AddAccount("bo@mail.test", "pw", "Bo");
+  users_.AddAccount("cy@mail.test", "pw", "Cy");
+  manager_->Login(L"bo@mail.test", L"pw", false, false);
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  manager_->BindThirdAccount(L"old", kThirdUserSina, 1001, L"5550001");
+  manager_->BindThirdAccount(L"sina-token-1", kThirdUserSina, 1001, L"5550001");
+  ASSERT_TRUE(manager_->GetBindItem(&binding, kThirdUserSina));
+  EXPECT_EQ(L"sina-token-1", binding.Token);
+  EXPECT_EQ(1u, StoredBindings().size());
+
+  // Sharing with the bound token, once, again, with a dead token.
+  manager_->LoginWithSina(L"code-1", false);  // hands the token out
+  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1, 20000));
+  manager_->WaitForIdle();
+  manager_->ShareToSinaWeibo(L"A song", binding.Token);
+  ASSERT_TRUE(log_.WaitFor(
+      "share 1001 0 \xe5\x88\x86\xe4\xba\xab\xe6\x88\x90\xe5\x8a\x9f"));
+  manager_->ShareToSinaWeibo(L"A song", binding.Token);
+  ASSERT_TRUE(log_.WaitFor(
+      "share 1001 20019 \xe6\x8f\x90\xe4\xba\xa4\xe7\x9b\xb8\xe5\x90"
+      "\x8c\xe7\x9a\x84\xe4\xbf\xa1\xe6\x81\xaf"));
+  manager_->ShareToSinaWeibo(L"Another", L"dead");
+  ASSERT_TRUE(log_.WaitFor("share 1001 21327 token\xe8\xbf\x87\xe6\x9c\x9f"));
+  ASSERT_EQ(1u, sns_.Shares().size());
+  EXPECT_EQ("A song", sns_.Shares()[0].status);
+
+  // Nick names are checked; a mail address taken by another is refused.
+  manager_->CheckName(L"Cy", 1);
+  ASSERT_TRUE(log_.WaitFor("check_nick 30307"));
+  manager_->CheckName(L"Dee", 1);
+  ASSERT_TRUE(log_.WaitFor("check_nick 1"));
+  manager_->BindLocalUser(L"cy@mail.test", L"new pw");
+  ASSERT_TRUE(log_.WaitFor(
+      "alter 30307 1 \xe8\xaf\xa5\xe9\x82\xae\xe7\xae\xb1\xe5\xb7\xb2"
+      "\xe8\xa2\xab\xe5\x8d\xa0\xe7\x94\xa8\xe6\x88\x96\xe6\x97\xa0"
+      "\xe6\x95\x88"));
+  manager_->BindLocalUser(L"bo2@mail.test", L"new pw");
+  ASSERT_TRUE(log_.WaitFor("alter 1 1"));
+  EXPECT_EQ(L"bo2@mail.test",
+            manager_->GetUserSession()->GetUserInfo()->GetUserName());
+  service_standin::UserServices::Account account;
+  ASSERT_TRUE(users_.FindAccount("bo2@mail.test", &account));
+  EXPECT_EQ("new pw", account.password);
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ class UserManagerInfoObserver {
  public:
   virtual void OnChangingUserHeadImage(int32_t user_id) {}
   virtual void OnUserHistoryDelete(int32_t tuid) {}
+  // A share answer arrived; |sns_type| 0 is Sina Weibo.
+  virtual void OnShareSNS(int32_t user_id,
+                          int32_t sns_type,
+                          int32_t code,
+                          const std::wstring& text) {}
 
  protected:
   ~UserManagerInfoObserver() {}

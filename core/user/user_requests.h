@@ -111,6 +111,10 @@ class UserServiceResponse : public HttpResponseWithErrorInfo {
   int32_t sent_user_id = 0;
   UserAlterInfo alter;
   std::wstring path;
+  // An external login's account at Sina Weibo or QQ.
+  std::wstring external_token;
+  std::wstring external_user_id;
+  int32_t external_expires_in = 0;
 };
 
 class UserServiceCallback : public HttpCallback {

@@ -10,6 +10,8 @@
 
 #include <httplib.h>
 #include <json/json.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 namespace service_standin {
 
@@ -123,6 +125,12 @@ const char* const kServiceHosts[] = {
 };
 const size_t kServiceHostCount =
     sizeof(kServiceHosts) / sizeof(kServiceHosts[0]);
+const char* const kTlsHosts[] = {
+    "api.weibo.com",
+    "upload.api.weibo.com",
+    "graph.qq.com",
+};
+const size_t kTlsHostCount = sizeof(kTlsHosts) / sizeof(kTlsHosts[0]);
 
 ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
   // A connection per thread, so held answers never starve the others.
@@ -155,6 +163,50 @@ bool ServiceStandin::Start(const std::string& address, int port) {
   return true;
 }
 
+bool ServiceStandin::StartTls() {
+  // A self-signed P-256 certificate for a day.
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  bool made = key && certificate;
+  if (made) {
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC,
+        reinterpret_cast<const unsigned char*>("service stand-in"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    made = X509_sign(certificate, key, EVP_sha256()) > 0;
+  }
+  if (made) {
+    // The server keeps references of its own.
+    tls_server_.reset(new httplib::SSLServer(certificate, key));
+    made = tls_server_->is_valid();
+  }
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  if (!made)
+    return false;
+  tls_server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  tls_server_->set_keep_alive_timeout(1);
+  auto handler = [this](const httplib::Request& request,
+                        httplib::Response& response) {
+    Handle(request, &response);
+  };
+  tls_server_->Get(".*", handler);
+  tls_server_->Post(".*", handler);
+  tls_port_ = tls_server_->bind_to_any_port("127.0.0.1");
+  if (tls_port_ <= 0)
+    return false;
+  tls_thread_ = std::thread([this] { tls_server_->listen_after_bind(); });
+  while (!tls_server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
 void ServiceStandin::Stop() {
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -164,6 +216,10 @@ void ServiceStandin::Stop() {
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
+  }
+  if (tls_thread_.joinable()) {
+    tls_server_->stop();
+    tls_thread_.join();
   }
 }
 
@@ -182,6 +238,12 @@ std::string ServiceStandin::ConnectTo() const {
   }
   // The statistics service listens on a port of its own.
   value += "," + ConnectToFor("stat.qirvo.net", 7000);
+  if (tls_port_ > 0) {
+    for (size_t i = 0; i < kTlsHostCount; ++i) {
+      value += "," + std::string(kTlsHosts[i]) +
+               ":443:127.0.0.1:" + std::to_string(tls_port_);
+    }
+  }
   return value;
 }
 

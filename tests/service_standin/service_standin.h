@@ -43,6 +43,10 @@ namespace service_standin {
 // The hosts the program's URLs name, each answered by the stand-in.
 extern const char* const kServiceHosts[];
 extern const size_t kServiceHostCount;
+// The outside services reached over HTTPS (port 443), answered once
+// StartTls ran.
+extern const char* const kTlsHosts[];
+extern const size_t kTlsHostCount;
 
 enum class FaultKind {
   kDelay,        // answer normally after |delay_ms|
@@ -132,6 +136,10 @@ class ServiceStandin {
   bool Start(const std::string& address = "127.0.0.1", int port = 0);
   void Stop();
   int port() const { return port_; }
+  // Also answers the same over TLS, with a certificate made up on the spot
+  // (so only clients that do not check it get through). Call after Start,
+  // before ConnectTo.
+  bool StartTls();
 
   // The QIRVO_CONNECT_TO value that sends every service host here.
   std::string ConnectTo() const;
@@ -188,6 +196,9 @@ class ServiceStandin {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  std::unique_ptr<httplib::Server> tls_server_;
+  std::thread tls_thread_;
+  int tls_port_ = 0;
 
   std::mutex lock_;
   std::condition_variable changed_;

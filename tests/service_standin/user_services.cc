@@ -95,6 +95,11 @@ std::string UserServices::LastUpload() {
   return last_upload_;
 }
 
+void UserServices::SetExternalCheck(ExternalCheck check) {
+  std::lock_guard<std::mutex> hold(lock_);
+  external_check_ = std::move(check);
+}
+
 UserServices::Account* UserServices::AccountOfToken(const std::string& token) {
   auto found = tokens_.find(token);
   if (found == tokens_.end() || found->second == 0)
@@ -137,7 +142,8 @@ void UserServices::AnswerUser(RecordedRequest* record,
   const std::string method = arg("method");
   std::lock_guard<std::mutex> hold(lock_);
   auto answer_account = [this, body](const Account& account,
-                                     const std::string& token) {
+                                     const std::string& token,
+                                     const std::string& via = "local") {
     Json::Value data(Json::objectValue);
     data["tuid"] = account.tuid;
     data["user_name"] = account.name;
@@ -145,7 +151,7 @@ void UserServices::AnswerUser(RecordedRequest* record,
     data["access_token"] = token;
     data["expires_at"] = 1900000000;
     data["server_time"] = 1800000000.5;
-    data["via"] = "local";
+    data["via"] = via;
     data["pic"] = account.pic;
     data["sex"] = account.sex;
     data["birthday"] = account.birthday;
@@ -173,8 +179,14 @@ void UserServices::AnswerUser(RecordedRequest* record,
     return;
   }
   if (method == "register" || method == "checkname") {
+    const bool nick = method == "checkname" && args.isMember("nick_name");
+    if (method == "checkname" && !nick && !args.isMember("user_name")) {
+      *body = Code(30306);
+      return;
+    }
     for (const Account& account : accounts_) {
-      if (account.name == arg("user_name")) {
+      if (nick ? account.nick_name == arg("nick_name")
+               : account.name == arg("user_name")) {
         *body = Code(30307);
         return;
       }
@@ -191,6 +203,34 @@ void UserServices::AnswerUser(RecordedRequest* record,
       return;
     }
     *body = Code(1);
+    return;
+  }
+  if (method == "third_sso_login") {
+    const std::string from = arg("from");
+    if (arg("client") != "3" || (from != "qq" && from != "sina") ||
+        !external_check_ ||
+        !external_check_(from, arg("access_token"), arg("openid"))) {
+      *body = Code(30305);
+      return;
+    }
+    const std::string external = from + ":" + arg("openid");
+    Account* known = nullptr;
+    for (Account& account : accounts_) {
+      if (account.external == external)
+        known = &account;
+    }
+    if (!known) {
+      Account account;
+      account.tuid = next_tuid_++;
+      account.nick_name = from + " user";
+      account.external = external;
+      accounts_.push_back(account);
+      known = &accounts_.back();
+    }
+    const std::string token = "token-" + std::to_string(known->tuid) + "-" +
+                              std::to_string(tokens_.size());
+    tokens_[token] = known->tuid;
+    answer_account(*known, token, from);
     return;
   }
   Account* account = AccountOfToken(arg("access_token"));
@@ -214,6 +254,16 @@ void UserServices::AnswerUser(RecordedRequest* record,
       account->sex = atoi(arg("sex").c_str());
     if (args.isMember("birthday"))
       account->birthday = arg("birthday");
+    *body = Code(1);
+  } else if (method == "loginbind") {
+    for (const Account& other : accounts_) {
+      if (other.name == arg("user_name") && other.tuid != account->tuid) {
+        *body = Code(30307);
+        return;
+      }
+    }
+    account->name = arg("user_name");
+    account->password = arg("password");
     *body = Code(1);
   } else if (method == "alter_pwd") {
     if (arg("old_password") != account->password) {

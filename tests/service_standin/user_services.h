@@ -3,7 +3,10 @@
 // - "/user": a JSON body {"args":{"method":..., fields}, "sign":...}
 //   ("show" keeps its fields beside "method"), the signature checked with
 //   family 0. Operations: "login", "register", "show", "alter",
-//   "alter_pwd", "checkname". Answers {"code":1,"msg":"","data":{...}} or
+//   "alter_pwd", "checkname", "loginbind" (a mail address and password
+//   for the account of the token), "third_sso_login" (an outside
+//   account's token, checked by the external check; the account is made at
+//   its first login). Answers {"code":1,"msg":"","data":{...}} or
 //   an error code (30302 wrong password, 30305 expired token, 30307 name
 //   taken, 30312 unknown user, 30301 a bad signature).
 // - "/qvus/user/alter_image/avatar": a form with "json_data" holding
@@ -18,6 +21,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,7 +41,15 @@ class UserServices {
     int sex = 0;
     std::string birthday;
     std::string pic;  // a URL, or empty
+    // "from:openid" of an outside user's account.
+    std::string external;
   };
+  // Whether |token| of outside service |from| ("qq", "sina") belongs to
+  // |openid|.
+  typedef std::function<bool(const std::string& from,
+                             const std::string& token,
+                             const std::string& openid)>
+      ExternalCheck;
 
   explicit UserServices(ServiceStandin* standin);
 
@@ -52,6 +64,7 @@ class UserServices {
   bool FindAccount(const std::string& name, Account* account);
   // The bytes of the last head picture uploaded.
   std::string LastUpload();
+  void SetExternalCheck(ExternalCheck check);
 
  private:
   void AnswerUser(RecordedRequest* record,
@@ -72,6 +85,7 @@ class UserServices {
   std::map<std::string, int32_t> tokens_;
   int32_t next_tuid_ = 1001;
   int uploads_ = 0;
+  ExternalCheck external_check_;
   std::string last_upload_;
 };
 

@@ -1,0 +1,1 @@
+} callback( {"openid":"x","y":{"z":1}} )

@@ -1,0 +1,1 @@
+callback( {"client_id":"361582905","openid":"QQOPENID1"} );
