@@ -244,8 +244,9 @@ void RadioManager::OnLoginResult(UserLogin login,
                                  std::wstring message) {
   if (!BelongsToSelfThread()) {
     PostToSelf(Here("RadioManager::OnLoginResult"),
-               NewRunnableMethod(this, &RadioManager::OnLoginResult, login,
-                                 result, message));
+               baseutils::NewFunctionTask([this, login, result, message] {
+                 OnLoginResult(login, result, message);
+               }));
     return;
   }
   if (result != 1)
@@ -257,7 +258,13 @@ void RadioManager::OnLoginResult(UserLogin login,
   OnRadioChannelLoaded(kRadioChannelCollected, channels);
 }
 
-void RadioManager::OnLogout(uint32_t user_id) {
+void RadioManager::OnLoginResult(std::shared_ptr<UserSession> session,
+                                 int32_t code,
+                                 const std::wstring& text) {
+  OnLoginResult(UserLoginOf(*session), code, text);
+}
+
+void RadioManager::OnLogout(int32_t user_id) {
   if (!BelongsToSelfThread()) {
     PostToSelf(Here("RadioManager::OnLogout"),
                NewRunnableMethod(this, &RadioManager::OnLogout, user_id));

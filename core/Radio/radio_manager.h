@@ -28,13 +28,15 @@
 #include "core/Radio/radio_channel_changed_observer.h"
 #include "core/Radio/radio_channel_list.h"
 #include "core/playlist/user_login.h"
+#include "core/user/user_observers.h"
 
 class DAOHistoryRadioChannel;
 class DatabaseManager;
 class SyncCollectedChannel;
 
 class RadioManager : public SingletonAdapter<RadioManager>,
-                     public baseutils::ThreadInSelf {
+                     public baseutils::ThreadInSelf,
+                     public LoginEventObserver {
  public:
   static const size_t kHistoryLimit = 7;
 
@@ -68,7 +70,11 @@ class RadioManager : public SingletonAdapter<RadioManager>,
   void ClearChannelList(RadioChannelType type);
   // A successful login (result 1) fetches the user's collected channels.
   void OnLoginResult(UserLogin login, int result, std::wstring message);
-  void OnLogout(uint32_t user_id);
+  void OnLogout(int32_t user_id) override;
+  // LoginEventObserver: the user manager's login, as the service sees it.
+  void OnLoginResult(std::shared_ptr<UserSession> session,
+                     int32_t code,
+                     const std::wstring& text) override;
 
   std::shared_ptr<const RadioEnvironment> environment() const { return env_; }
   SyncCollectedChannel* collected_client() { return collected_.get(); }

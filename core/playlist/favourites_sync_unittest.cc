@@ -16,9 +16,11 @@
 #include "core/playlist/net_playlist_impl.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
+#include "core/user/user_manager.h"
 #include "gtest/gtest.h"
 #include "service_standin/playlist_services.h"
 #include "service_standin/service_standin.h"
+#include "service_standin/user_services.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -216,6 +218,27 @@ class FavouritesSyncTest : public testing::Test {
 // The service lists 7 and 8; the table holds the user's rows for 8 (older)
 // and 9. Row 9 goes, 7 gets a row, and the list keeps the add-time order
 // after the local favourites.
+TEST_F(FavouritesSyncTest, TheUserManagersLoginAndLogoutReachTheLists) {
+  service_standin::UserServices users(&standin_);
+  users.AddAccount("ann@mail.test", "pw", "Ann");
+  // The first token the user service hands out.
+  service_.AddAccount("token-1001-0");
+  const long s8 = OnlineSong(8);
+  service_.SetFavourites("token-1001-0", {8});
+  UserManager accounts(database_.get(),
+                       [this] { return folder_.WidePath("heads/"); });
+  accounts.AddLoginObserver(lists_.get());
+  accounts.Login(L"ann@mail.test", L"pw", false, false);
+  ASSERT_TRUE(recorder_.WaitFor("sync end 1001", 1));
+  EXPECT_EQ(std::vector<long>({s8}), Songs(3));
+  EXPECT_EQ(std::vector<int64_t>({s8}), StoredFavourites(1001));
+
+  accounts.Logout();
+  Settle();
+  EXPECT_TRUE(Songs(3).empty());
+  accounts.RemoveLoginObserver(lists_.get());
+}
+
 TEST_F(FavouritesSyncTest, LoginMergesStoredRowsWithTheServiceList) {
   const long local = songs_->AddSongItem([](SongUpdateField, void*) {});
   const long s7 = OnlineSong(7);

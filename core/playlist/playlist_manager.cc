@@ -591,8 +591,9 @@ void PlaylistManager::OnLoginResult(UserLogin login,
                                     std::wstring message) {
   if (!BelongsToSelfThread()) {
     PostToSelf(Here("PlaylistManager::OnLoginResult"),
-               NewRunnableMethod(this, &PlaylistManager::OnLoginResult, login,
-                                 code, message));
+               baseutils::NewFunctionTask([this, login, code, message] {
+                 OnLoginResult(login, code, message);
+               }));
     return;
   }
   login_ = login;
@@ -604,7 +605,13 @@ void PlaylistManager::OnLoginResult(UserLogin login,
   net_->LoadFavouriteSong(false);
 }
 
-void PlaylistManager::OnLogout(uint32_t user_id) {
+void PlaylistManager::OnLoginResult(std::shared_ptr<UserSession> session,
+                                    int32_t code,
+                                    const std::wstring& text) {
+  OnLoginResult(UserLoginOf(*session), code, text);
+}
+
+void PlaylistManager::OnLogout(int32_t user_id) {
   if (!BelongsToSelfThread()) {
     PostToSelf(Here("PlaylistManager::OnLogout"),
                NewRunnableMethod(this, &PlaylistManager::OnLogout, user_id));

@@ -30,6 +30,7 @@
 #include "core/playlist/playlist_item.h"
 #include "core/playlist/playlist_observer_wrapper.h"
 #include "core/playlist/user_login.h"
+#include "core/user/user_observers.h"
 
 class DAOOnlineFavItem;
 class DAOPlaylist;
@@ -42,7 +43,8 @@ class SongItemCenter;
 class SongUrlCenter;
 
 class PlaylistManager : public SingletonAdapter<PlaylistManager>,
-                        public baseutils::ThreadInSelf {
+                        public baseutils::ThreadInSelf,
+                        public LoginEventObserver {
  public:
   // The built-in lists' fixed ids.
   enum {
@@ -101,7 +103,11 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   // Whatever the code, |login| becomes the current login; a login with a
   // user id fetches its collected lists and favourites.
   void OnLoginResult(UserLogin login, int code, std::wstring message);
-  void OnLogout(uint32_t user_id);
+  void OnLogout(int32_t user_id) override;
+  // LoginEventObserver: the user manager's login, as the service sees it.
+  void OnLoginResult(std::shared_ptr<UserSession> session,
+                     int32_t code,
+                     const std::wstring& text) override;
   // Resynchronises the favourites (list 3, whatever |list_id| says).
   void SyncPlaylist(long list_id);
   void CollectPlaylist(long msg_id);

@@ -10,6 +10,8 @@
 
 #include <string>
 
+class UserSession;
+
 struct UserSessionDef {
   long user_id = 0;
   long login_tick = 0;
@@ -32,5 +34,8 @@ struct UserLogin {
     return def;
   }
 };
+
+// The login a session of the user manager stands for.
+UserLogin UserLoginOf(const UserSession& session);
 
 #endif  // CORE_PLAYLIST_USER_LOGIN_H_

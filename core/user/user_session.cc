@@ -8,6 +8,11 @@ std::wstring UserSession::GetAccessToken() const {
   return access_token_;
 }
 
+uint32_t UserSession::GetLoginTick() const {
+  base::AutoLock hold(lock_);
+  return login_tick_;
+}
+
 int32_t UserSession::GetLoginKind() const {
   base::AutoLock hold(lock_);
   return login_kind_;

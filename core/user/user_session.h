@@ -28,6 +28,8 @@ class UserSession {
   std::shared_ptr<UserInfo> GetUserInfo() const { return user_; }
   std::wstring GetAccessToken() const;
   int32_t GetLoginKind() const;
+  // The tick count when the login or the last user-info answer came.
+  uint32_t GetLoginTick() const;
   double GetExpiresAt() const;
 
   void SetAccessToken(const std::wstring& token);
