@@ -40,6 +40,22 @@ struct ClipboardOffer {
   std::vector<std::wstring> files;
 };
 
+// A drag another program runs over one of the process's top-level windows
+// (on a display: XDND). The layer answers each position and the drop
+// through the backend.
+struct ExternalDragEvent {
+  enum Kind { kEnter, kPosition, kLeave, kDrop };
+  Kind kind = kEnter;
+  // The other program's drag, as the backend names it.
+  uintptr_t source = 0;
+  // The top-level window the pointer is over.
+  HWND window = nullptr;
+  POINT point = {};        // Screen coordinates (positions and the drop).
+  DWORD effects = 0;       // DROPEFFECT_ bits the source allows.
+  bool has_files = false;  // (Enter) the source offers a list of files.
+  unsigned long time = 0;  // The source's time stamp.
+};
+
 // A monitor: its rectangle and work area, in screen coordinates.
 struct MonitorDescription {
   RECT monitor = {};
@@ -75,6 +91,17 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   // What another program holds on the clipboard; false when none does,
   // the process itself does, or it does not answer in time.
   virtual bool ClipboardOfOthers(ClipboardOffer* offer) { return false; }
+  // The answer to an outside drag's position (whether the window takes it
+  // and with which DROPEFFECT_) or drop (the effect performed, NONE when
+  // refused). Any thread.
+  virtual void ExternalDragAnswered(const ExternalDragEvent& event,
+                                    DWORD effect) {}
+  // The files of an outside drag, fetched from its source; false when it
+  // gives none in time.
+  virtual bool ExternalDragFiles(const ExternalDragEvent& event,
+                                 std::vector<std::wstring>* files) {
+    return false;
+  }
 };
 
 // The process's backend, chosen at the first call and kept: the X11 one

@@ -32,6 +32,10 @@ bool IsComUsableOnThisThread() {
   return g_thread.com_count > 0 || g_multithreaded_threads.load() > 0;
 }
 
+bool IsOleInitializedOnThisThread() {
+  return g_thread.ole_count > 0;
+}
+
 }  // namespace com
 }  // namespace platform
 

@@ -7,6 +7,8 @@ namespace platform {
 namespace com {
 
 bool IsComUsableOnThisThread();
+// Whether OleInitialize is in force on the calling thread.
+bool IsOleInitializedOnThisThread();
 
 }  // namespace com
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/gdi/window_surfaces.h"
 #include "platform/input.h"
 #include "platform/kernel/thread_data.h"
+#include "platform/ole/drop_targets.h"
 #include "platform/user/ipc_server.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window_class.h"
@@ -68,6 +69,7 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
   std::shared_ptr<MessageQueue> queue = QueueOfThread(window->tid);
   if (queue)
     queue->RemoveWindow(window->hwnd);
+  ole::ForgetDropTarget(window->hwnd);
   ReleaseWindowHandle(window->hwnd);
   gdi::ForgetWindowSurface(window->hwnd);
   if (IsPresented(*window))

@@ -21,6 +21,7 @@
 #include "platform/gdi/region.h"
 #include "platform/input.h"
 #include "platform/kernel/text.h"
+#include "platform/ole/drop_targets.h"
 #include "platform/user/input_routing.h"
 #include "platform/user/window_geometry.h"
 #include "platform/user/window_image.h"
@@ -214,8 +215,10 @@ struct X11WindowBackend::State {
   void PutPixels(::Window id, const user::WindowImage& image);
   bool EnsureShm(int width, int height);
   void DropShm();
-  bool Convert(Atom target, std::string* bytes);
+  bool Convert(Atom selection, Atom target, Time time, std::string* bytes);
   void AnswerRequest(const XSelectionRequestEvent& request);
+  // A message of an XDND source; false when it is none.
+  bool HandleXdnd(const XClientMessageEvent& message);
   void Run();
   void Handle(const std::vector<XEvent>& events);
   void HandleKey(XKeyEvent* key, bool repeat_follows);
@@ -545,7 +548,19 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
                          "TARGETS",
                          "INCR",
                          "text/uri-list",
-                         "QIRVO_SELECTION"};
+                         "QIRVO_SELECTION",
+                         "XdndAware",
+                         "XdndEnter",
+                         "XdndPosition",
+                         "XdndStatus",
+                         "XdndLeave",
+                         "XdndDrop",
+                         "XdndFinished",
+                         "XdndSelection",
+                         "XdndTypeList",
+                         "XdndActionCopy",
+                         "XdndActionMove",
+                         "XdndActionLink"};
   constexpr int kNames = sizeof(names) / sizeof(names[0]);
   Atom values[kNames];
   XInternAtoms(display, const_cast<char**>(names), kNames, False, values);
@@ -635,6 +650,11 @@ void X11WindowBackend::WindowCreated(const WindowPresentation& window) {
                            0, s.depth, InputOutput, s.visual, mask, &a);
   Atom protocols[] = {s.A("WM_DELETE_WINDOW"), s.A("WM_TAKE_FOCUS")};
   XSetWMProtocols(s.display, shown.id, protocols, 2);
+  // Other programs may drag files onto every window (XDND version 5).
+  Atom xdnd_version = 5;
+  XChangeProperty(s.display, shown.id, s.A("XdndAware"), XA_ATOM, 32,
+                  PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&xdnd_version), 1);
   long pid = getpid();
   XChangeProperty(s.display, shown.id, s.A("_NET_WM_PID"), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
@@ -887,24 +907,27 @@ bool X11WindowBackend::ClipboardOfOthers(ClipboardOffer* offer) {
   if (!owner || owner == s.clip_window)
     return false;
   std::string bytes;
-  if (s.Convert(s.A("UTF8_STRING"), &bytes)) {
+  if (s.Convert(s.A("CLIPBOARD"), s.A("UTF8_STRING"), CurrentTime, &bytes)) {
     offer->has_text = true;
     offer->text = kernel::Utf8ToWide(bytes);
   }
-  if (s.Convert(s.A("text/uri-list"), &bytes))
+  if (s.Convert(s.A("CLIPBOARD"), s.A("text/uri-list"), CurrentTime, &bytes))
     offer->files = FilesFromUriList(bytes);
   return true;
 }
 
-bool X11WindowBackend::State::Convert(Atom target, std::string* bytes) {
+bool X11WindowBackend::State::Convert(Atom selection,
+                                      Atom target,
+                                      Time time,
+                                      std::string* bytes) {
   std::unique_lock<std::mutex> hold(selection_mutex);
   // One conversion at a time: the answer comes to one property.
   selection_answered.wait(hold, [this] { return !converting; });
   converting = true;
   converted = false;
   hold.unlock();
-  XConvertSelection(display, A("CLIPBOARD"), target, A("QIRVO_SELECTION"),
-                    clip_window, CurrentTime);
+  XConvertSelection(display, selection, target, A("QIRVO_SELECTION"),
+                    clip_window, time);
   XFlush(display);
   Wake();
   hold.lock();
@@ -969,6 +992,125 @@ void X11WindowBackend::State::AnswerRequest(
   reply.xselection.time = request.time;
   XSendEvent(display, request.requestor, False, 0, &reply);
   XFlush(display);
+}
+
+void X11WindowBackend::ExternalDragAnswered(const ExternalDragEvent& event,
+                                            DWORD effect) {
+  State& s = *state_;
+  bool position = event.kind == ExternalDragEvent::kPosition;
+  if (!position && event.kind != ExternalDragEvent::kDrop)
+    return;
+  State::Shown shown;
+  if (!s.Find(event.window, &shown))
+    return;
+  Atom action = 0;
+  if (effect & DROPEFFECT_COPY)
+    action = s.A("XdndActionCopy");
+  else if (effect & DROPEFFECT_MOVE)
+    action = s.A("XdndActionMove");
+  else if (effect & DROPEFFECT_LINK)
+    action = s.A("XdndActionLink");
+  ::Window source = static_cast<::Window>(event.source);
+  XEvent reply = {};
+  reply.xclient.type = ClientMessage;
+  reply.xclient.display = s.display;
+  reply.xclient.window = source;
+  reply.xclient.format = 32;
+  reply.xclient.data.l[0] = static_cast<long>(shown.id);
+  if (position) {
+    reply.xclient.message_type = s.A("XdndStatus");
+    // Bit 1: send every position (no rectangle to stay quiet in).
+    reply.xclient.data.l[1] = (action ? 1 : 0) | 2;
+    reply.xclient.data.l[4] = static_cast<long>(action);
+  } else {
+    reply.xclient.message_type = s.A("XdndFinished");
+    reply.xclient.data.l[1] = action ? 1 : 0;
+    reply.xclient.data.l[2] = static_cast<long>(action);
+  }
+  XSendEvent(s.display, source, False, NoEventMask, &reply);
+  XFlush(s.display);
+}
+
+bool X11WindowBackend::ExternalDragFiles(const ExternalDragEvent& event,
+                                         std::vector<std::wstring>* files) {
+  State& s = *state_;
+  std::string bytes;
+  if (!s.Convert(s.A("XdndSelection"), s.A("text/uri-list"),
+                 static_cast<Time>(event.time), &bytes))
+    return false;
+  *files = FilesFromUriList(bytes);
+  return true;
+}
+
+bool X11WindowBackend::State::HandleXdnd(const XClientMessageEvent& message) {
+  Atom type = message.message_type;
+  ExternalDragEvent event;
+  if (type == A("XdndEnter"))
+    event.kind = ExternalDragEvent::kEnter;
+  else if (type == A("XdndPosition"))
+    event.kind = ExternalDragEvent::kPosition;
+  else if (type == A("XdndLeave"))
+    event.kind = ExternalDragEvent::kLeave;
+  else if (type == A("XdndDrop"))
+    event.kind = ExternalDragEvent::kDrop;
+  else
+    return false;
+  event.window = HwndOf(message.window);
+  if (!event.window)
+    return true;
+  ::Window source = static_cast<::Window>(message.data.l[0]);
+  event.source = source;
+  switch (event.kind) {
+    case ExternalDragEvent::kEnter: {
+      std::vector<Atom> types;
+      if (message.data.l[1] & 1) {
+        // More than three types: the list is on the source's window.
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, source, A("XdndTypeList"), 0, 4096,
+                               False, XA_ATOM, &actual, &format, &items, &after,
+                               &data) == Success &&
+            actual == XA_ATOM && format == 32) {
+          const auto* listed = reinterpret_cast<const long*>(data);
+          for (unsigned long i = 0; i < items; ++i)
+            types.push_back(static_cast<Atom>(listed[i]));
+        }
+        if (data)
+          XFree(data);
+      } else {
+        for (int i = 2; i < 5; ++i) {
+          if (message.data.l[i])
+            types.push_back(static_cast<Atom>(message.data.l[i]));
+        }
+      }
+      event.has_files = std::find(types.begin(), types.end(),
+                                  A("text/uri-list")) != types.end();
+      break;
+    }
+    case ExternalDragEvent::kPosition: {
+      unsigned long at = static_cast<unsigned long>(message.data.l[2]);
+      event.point = {static_cast<LONG>((at >> 16) & 0xFFFF),
+                     static_cast<LONG>(at & 0xFFFF)};
+      event.time = static_cast<unsigned long>(message.data.l[3]);
+      // A copy is always allowed; the source may ask for more.
+      Atom action = static_cast<Atom>(message.data.l[4]);
+      event.effects = DROPEFFECT_COPY;
+      if (action == A("XdndActionMove"))
+        event.effects |= DROPEFFECT_MOVE;
+      else if (action == A("XdndActionLink"))
+        event.effects |= DROPEFFECT_LINK;
+      break;
+    }
+    case ExternalDragEvent::kDrop:
+      event.time = static_cast<unsigned long>(message.data.l[2]);
+      break;
+    case ExternalDragEvent::kLeave:
+      break;
+  }
+  ole::QueueExternalDrag(event);
+  return true;
 }
 
 unsigned long X11WindowBackend::XWindowOf(HWND hwnd) const {
@@ -1258,6 +1400,8 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
         }
         break;
       case ClientMessage: {
+        if (HandleXdnd(event.xclient))
+          break;
         HWND hwnd = HwndOf(event.xclient.window);
         if (!hwnd || event.xclient.message_type != A("WM_PROTOCOLS"))
           break;

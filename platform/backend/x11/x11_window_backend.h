@@ -15,6 +15,9 @@
 //
 // The clipboard is the CLIPBOARD selection, owned by a hidden window:
 // UTF8_STRING for text, text/uri-list for files (no INCR transfers).
+// Every window is XDND-aware: other programs' drags are handed to the
+// window's thread (platform/ole) and answered from there; their files are
+// read from XdndSelection as text/uri-list.
 //
 // Lock order: present_mutex_ before mutex_; selection_mutex_ alone; neither is
 // held while the window code is called, except that presenting composes the
@@ -57,6 +60,10 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   void CursorChanged(HCURSOR cursor) override;
   void ClipboardOffered(const ClipboardOffer& offer) override;
   bool ClipboardOfOthers(ClipboardOffer* offer) override;
+  void ExternalDragAnswered(const ExternalDragEvent& event,
+                            DWORD effect) override;
+  bool ExternalDragFiles(const ExternalDragEvent& event,
+                         std::vector<std::wstring>* files) override;
 
   // The X window showing |hwnd| (0: none).
   unsigned long XWindowOf(HWND hwnd) const;

@@ -38,9 +38,11 @@ PLATFORM_EXPORT SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
 
 #define CF_TEXT 1
 #define CF_BITMAP 2
+#define CF_METAFILEPICT 3
 #define CF_OEMTEXT 7
 #define CF_DIB 8
 #define CF_UNICODETEXT 13
+#define CF_ENHMETAFILE 14
 #define CF_HDROP 15
 #define CF_LOCALE 16
 
