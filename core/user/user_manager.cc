@@ -628,6 +628,12 @@ void UserManager::BindThirdAccount(const std::wstring& token,
                                  user->GetUserId() != 0 ? 1 : 0, 0));
 }
 
+void UserManager::SetAnonymousFlag(int32_t key) {
+  std::shared_ptr<UserSession> session = GetUserSession();
+  if (session == GetDefaultSession())
+    session->SetFlag(key);
+}
+
 bool UserManager::GetBindItem(UserBindItem* item, ThirdUserType type) {
   std::shared_ptr<UserBindItem> found =
       GetUserSession()->GetUserInfo()->GetBindItem(type);

@@ -92,6 +92,9 @@ class UserManager : public SingletonAdapter<UserManager>,
                         int32_t tuid,
                         const std::wstring& user_id);
   bool GetBindItem(UserBindItem* item, ThirdUserType type);
+  // Sets a flag of the anonymous session; nothing while someone is logged
+  // in.
+  void SetAnonymousFlag(int32_t key);
   // The answer reaches UserManagerInfoObserver::OnShareSNS.
   void ShareToSinaWeibo(const std::wstring& status, const std::wstring& token);
   // The text of a Sina Weibo share answer code; -1 and "unknown" for codes

@@ -526,7 +526,10 @@ TEST_F(ExternalLoginTest, TokenAnswersAndQQExpiresIn) {
 
 TEST_F(ExternalLoginTest, SharingBindingsMailAndNickName) {
   ASSERT_TRUE(tls_);
-  // Nobody logged in: a binding changes nothing.
+  // Nobody logged in: a binding changes nothing; a flag goes to the
+  // anonymous session only.
+  manager_->SetAnonymousFlag(0x5150);
+  EXPECT_TRUE(UserManager::GetDefaultSession()->GetFlag(0x5150));
   manager_->BindThirdAccount(L"sina-token-1", kThirdUserSina, 9, L"5550001");
   UserBindItem binding;
   EXPECT_FALSE(manager_->GetBindItem(&binding, kThirdUserSina));
@@ -535,6 +538,9 @@ TEST_F(ExternalLoginTest, SharingBindingsMailAndNickName) {
   users_.AddAccount("cy@mail.test", "pw", "Cy");
   manager_->Login(L"bo@mail.test", L"pw", false, false);
   ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  manager_->SetAnonymousFlag(0x5151);
+  EXPECT_FALSE(UserManager::GetDefaultSession()->GetFlag(0x5151));
+  EXPECT_FALSE(manager_->GetUserSession()->GetFlag(0x5151));
   manager_->BindThirdAccount(L"old", kThirdUserSina, 1001, L"5550001");
   manager_->BindThirdAccount(L"sina-token-1", kThirdUserSina, 1001, L"5550001");
   ASSERT_TRUE(manager_->GetBindItem(&binding, kThirdUserSina));

@@ -41,3 +41,14 @@ void UserSession::SetTimes(double expires_at,
   server_time_ = server_time;
   login_tick_ = login_tick;
 }
+
+void UserSession::SetFlag(int32_t key) {
+  base::AutoLock hold(lock_);
+  flags_[key] = true;
+}
+
+bool UserSession::GetFlag(int32_t key) const {
+  base::AutoLock hold(lock_);
+  auto found = flags_.find(key);
+  return found != flags_.end() && found->second;
+}

@@ -35,6 +35,9 @@ class UserSession {
   void SetAccessToken(const std::wstring& token);
   void SetLoginKind(int32_t kind);
   void SetTimes(double expires_at, double server_time, uint32_t login_tick);
+  // The session's flags by key; false for a key never set.
+  void SetFlag(int32_t key);
+  bool GetFlag(int32_t key) const;
 
  private:
   mutable base::Lock lock_;
@@ -43,6 +46,7 @@ class UserSession {
   double expires_at_ = 0;
   double server_time_ = 0;
   uint32_t login_tick_ = 0;
+  std::map<int32_t, bool> flags_;
   const std::shared_ptr<UserInfo> user_;
 };
 
