@@ -9,6 +9,7 @@
 #include "common/log_output.h"
 #include "common/path_util.h"
 #include "core/playcontrol/play_queue.h"
+#include "core/statistics/net_bar_detect.h"
 #include "core/user/user_session.h"
 #include "network/network_client.h"
 #include "network/response_text.h"
@@ -35,7 +36,13 @@ const int64_t kNearEndMs = 10000;
 }  // namespace
 
 StatManager::StatManager()
-    : StatManager([] { return StatClientFacts(); }, &NowMs) {}
+    : StatManager(
+          [] {
+            StatClientFacts facts;
+            facts.net_bar = DetectNetBarSoftware() >= 0;
+            return facts;
+          },
+          &NowMs) {}
 
 StatManager::StatManager(FactsSource facts,
                          Clock clock,
