@@ -102,6 +102,13 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
                                  std::vector<std::wstring>* files) {
     return false;
   }
+  // RegisterHotKey: takes the combination (MOD_ALT, MOD_CONTROL, MOD_SHIFT,
+  // MOD_WIN and a virtual key) from the desktop, so that its presses reach
+  // the process (through RouteHotKey) whichever window has the focus;
+  // false when another program holds it. Without a desktop nothing is
+  // taken and it succeeds.
+  virtual bool GrabHotKey(UINT modifiers, UINT vk) { return true; }
+  virtual void ReleaseHotKey(UINT modifiers, UINT vk) {}
 };
 
 // The process's backend, chosen at the first call and kept: the X11 one

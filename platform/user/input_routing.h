@@ -4,12 +4,21 @@
 #ifndef PLATFORM_USER_INPUT_ROUTING_H_
 #define PLATFORM_USER_INPUT_ROUTING_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
 
 namespace platform {
 namespace user {
+
+// For a backend that reads input on a thread of its own: runs |route| (the
+// Route* calls for one event) on the thread of |hwnd| when that thread next
+// looks for messages, as a person's input reaches a thread on the platform.
+// The caller never waits for that thread, busy or not. |bits|: the QS_*
+// kinds of message it may bring. False when the window or its thread is
+// gone.
+bool QueueInputFor(HWND hwnd, std::function<void()> route, UINT bits);
 
 bool RouteMouseMove(int x, int y);
 bool RouteMouseButton(int vk, bool down);
@@ -18,6 +27,9 @@ bool RouteKey(UINT vk, bool down);
 // Text an input method committed (or a key the layer's layout does not
 // know typed): WM_CHAR per character to the focus window.
 bool RouteChars(const std::wstring& text);
+// A press of a hot key the backend grabbed: WM_HOTKEY to whoever
+// registered the combination; false when nobody did.
+bool RouteHotKey(UINT modifiers, UINT vk);
 // Presses the keys that type |text| on the current layout.
 bool TypeText(const std::wstring& text);
 bool SetKeyboardLayout(const std::string& name);

@@ -166,6 +166,32 @@ bool MessageQueue::PushSent(const std::shared_ptr<SentMessage>& sent) {
   return true;
 }
 
+bool MessageQueue::PostRawInput(std::function<void()> route, UINT bits) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_)
+      return false;
+    raw_.push_back(RawInput{std::move(route), bits});
+    changed_ |= bits;
+  }
+  Notify();
+  return true;
+}
+
+void MessageQueue::RouteRawInput() {
+  for (;;) {
+    std::function<void()> route;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (raw_.empty())
+        return;
+      route = std::move(raw_.front().route);
+      raw_.pop_front();
+    }
+    route();
+  }
+}
+
 bool MessageQueue::HasSentMessages() {
   std::lock_guard<std::mutex> hold(lock_);
   return !sent_.empty();
@@ -225,6 +251,8 @@ UINT MessageQueue::CurrentBitsLocked() {
     bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   if (!sent_.empty())
     bits |= QS_SENDMESSAGE;
+  for (const RawInput& raw : raw_)
+    bits |= raw.bits;
   if (!paint_.empty())
     bits |= QS_PAINT;
   for (const Timer& t : timers_) {
@@ -421,6 +449,7 @@ void MessageQueue::Shutdown() {
     pending.swap(sent_);
     posted_.clear();
     input_.clear();
+    raw_.clear();
     timers_.clear();
   }
   for (auto& sent : pending)
@@ -587,6 +616,7 @@ class GetWait : public platform::kernel::WaitSource {
   }
   bool Ready() override {
     queue_->DeliverSentMessages();
+    queue_->RouteRawInput();
     MSG m;
     return queue_->Retrieve(filter_, false, &m);
   }
@@ -769,6 +799,8 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg,
   filter.types = wRemoveMsg >> 16;
   if (!filter.types || (filter.types & QS_SENDMESSAGE))
     queue->DeliverSentMessages();
+  if (!filter.types || (filter.types & QS_INPUT))
+    queue->RouteRawInput();
   queue->ClearChanged();
   MSG m;
   if (!queue->Retrieve(filter, (wRemoveMsg & PM_REMOVE) != 0, &m))
@@ -796,6 +828,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg,
   MSG m;
   for (;;) {
     queue->DeliverSentMessages();
+    queue->RouteRawInput();
     queue->ClearChanged();
     if (queue->Retrieve(filter, true, &m))
       break;

@@ -82,6 +82,11 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   bool Post(const MSG& msg, bool input);
   void PostQuit(int exit_code);
   bool PushSent(const std::shared_ptr<SentMessage>& sent);
+  // A person's input read by a thread of a backend: |route| (the Route*
+  // calls) runs on the owning thread when it next looks for messages, so
+  // the messages routing sends are direct calls and the reading thread
+  // never waits for this one. |bits|: the QS_* kinds it may bring.
+  bool PostRawInput(std::function<void()> route, UINT bits);
   // Bumps the change word and wakes the thread.
   void Notify();
   UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
@@ -93,6 +98,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // Delivers every pending sent message; returns true if any was delivered.
   bool DeliverSentMessages();
   bool HasSentMessages();
+  // Routes the raw input queued so far, oldest first (reentrant: a window
+  // procedure that looks for messages meanwhile routes the next one).
+  void RouteRawInput();
   // Takes (or copies) the next message for the filter, in the platform's
   // order. Does not deliver sent messages.
   bool Retrieve(const MessageFilter& filter, bool remove, MSG* out);
@@ -123,6 +131,11 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   std::deque<MSG> posted_;
   std::deque<MSG> input_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
+  struct RawInput {
+    std::function<void()> route;
+    UINT bits;
+  };
+  std::deque<RawInput> raw_;
   std::vector<Timer> timers_;
   std::vector<HWND> paint_;
   bool quit_ = false;

@@ -1,5 +1,6 @@
 // What backends call: input for a window's thread and painting requests.
 
+#include "platform/user/input_routing.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/user_internal.h"
 
@@ -26,6 +27,13 @@ BOOL PostInputAt(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT pt) {
   m.time = GetTickCount();
   m.pt = pt;
   return queue->Post(m, true) ? TRUE : FALSE;
+}
+
+bool QueueInputFor(HWND hwnd, std::function<void()> route, UINT bits) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  std::shared_ptr<MessageQueue> queue =
+      window ? QueueOfThread(window->tid) : nullptr;
+  return queue && queue->PostRawInput(std::move(route), bits);
 }
 
 void SetWindowNeedsPaint(HWND hwnd, bool needs_paint) {

@@ -19,6 +19,7 @@
 #include "platform/backend/x11/uri_list.h"
 #include "platform/backend/x11/x11_keymap.h"
 #include "platform/gdi/region.h"
+#include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel/text.h"
 #include "platform/ole/drop_targets.h"
@@ -29,6 +30,7 @@
 
 // X11's headers last: their macros (None, Bool, Status, ...) would break
 // the layer's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -37,6 +39,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 namespace platform {
 namespace backend {
@@ -46,10 +49,45 @@ namespace {
 // Errors of requests on windows that went away meanwhile are expected; the
 // default handler would end the process.
 std::atomic<int> g_x_errors{0};
+// Key grabs another client holds already (hot keys taken by another
+// program).
+std::atomic<int> g_grabs_refused{0};
+// The core protocol's GrabKey request (Xproto.h's X_GrabKey; that header
+// clashes with the layer's BOOL).
+constexpr unsigned char kGrabKeyRequest = 33;
 
-int CountError(Display*, XErrorEvent*) {
+int CountError(Display*, XErrorEvent* error) {
   g_x_errors.fetch_add(1);
+  if (error->error_code == BadAccess && error->request_code == kGrabKeyRequest)
+    g_grabs_refused.fetch_add(1);
   return 0;
+}
+
+// The X modifier mask of MOD_* bits.
+unsigned int ModifierMask(UINT modifiers) {
+  unsigned int mask = 0;
+  if (modifiers & MOD_SHIFT)
+    mask |= ShiftMask;
+  if (modifiers & MOD_CONTROL)
+    mask |= ControlMask;
+  if (modifiers & MOD_ALT)
+    mask |= Mod1Mask;
+  if (modifiers & MOD_WIN)
+    mask |= Mod4Mask;
+  return mask;
+}
+
+UINT ModifiersOf(unsigned int state) {
+  UINT modifiers = 0;
+  if (state & ShiftMask)
+    modifiers |= MOD_SHIFT;
+  if (state & ControlMask)
+    modifiers |= MOD_CONTROL;
+  if (state & Mod1Mask)
+    modifiers |= MOD_ALT;
+  if (state & Mod4Mask)
+    modifiers |= MOD_WIN;
+  return modifiers;
 }
 
 // The Motif hints' layout: flags, functions, decorations, input mode,
@@ -119,6 +157,39 @@ const char* CursorName(uintptr_t id, unsigned int* font_shape) {
   return "left_ptr";
 }
 
+// One pointer button event, routed on the window's thread.
+void RouteButton(int x, int y, unsigned int button, bool down) {
+  user::RouteMouseMove(x, y);
+  switch (button) {
+    case Button1:
+      user::RouteMouseButton(VK_LBUTTON, down);
+      break;
+    case Button2:
+      user::RouteMouseButton(VK_MBUTTON, down);
+      break;
+    case Button3:
+      user::RouteMouseButton(VK_RBUTTON, down);
+      break;
+    case Button4:
+    case Button5:
+      if (down)
+        user::RouteMouseWheel(button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA,
+                              false);
+      break;
+    case 6:
+    case 7:
+      if (down)
+        user::RouteMouseWheel(button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, true);
+      break;
+    case 8:
+      user::RouteMouseButton(VK_XBUTTON1, down);
+      break;
+    case 9:
+      user::RouteMouseButton(VK_XBUTTON2, down);
+      break;
+  }
+}
+
 }  // namespace
 
 struct X11WindowBackend::State {
@@ -161,6 +232,11 @@ struct X11WindowBackend::State {
   std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
   Cursor cursor = 0;
   std::map<uintptr_t, Cursor> cursors;
+
+  // Hot keys: one grab at a time, so that a refusal counted meanwhile is
+  // this grab's.
+  std::mutex grab_mutex;
+  unsigned int num_lock_mask = 0;
 
   // The clipboard: what the process offers, and the answer to the one
   // conversion a thread waits for.
@@ -206,6 +282,12 @@ struct X11WindowBackend::State {
   }
 
   void ReadMonitors();
+  std::vector<int> KeycodesOf(UINT vk);
+  // The lock modifiers a grab must also cover to fire whatever their state.
+  std::vector<unsigned int> LockVariants() const {
+    return {0, LockMask, num_lock_mask, LockMask | num_lock_mask};
+  }
+  void Ungrab(const std::vector<int>& codes, unsigned int mask);
   void SetHints(const Shown& shown, HWND hwnd);
   void SetNetState(::Window id,
                    bool mapped,
@@ -272,6 +354,26 @@ void X11WindowBackend::State::ReadMonitors() {
     XFree(data);
   std::lock_guard<std::mutex> hold(mutex);
   monitors = found;
+}
+
+std::vector<int> X11WindowBackend::State::KeycodesOf(UINT vk) {
+  std::vector<int> codes;
+  int min = 0, max = 0;
+  XDisplayKeycodes(display, &min, &max);
+  for (int code = min; code <= max; ++code) {
+    KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+    if (sym != NoSymbol && VirtualKeyFromKeysym(sym) == vk)
+      codes.push_back(code);
+  }
+  return codes;
+}
+
+void X11WindowBackend::State::Ungrab(const std::vector<int>& codes,
+                                     unsigned int mask) {
+  for (int code : codes) {
+    for (unsigned int locks : LockVariants())
+      XUngrabKey(display, code, mask | locks, root);
+  }
 }
 
 void X11WindowBackend::State::SetNetState(::Window id,
@@ -520,6 +622,17 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   s.gc = XCreateGC(display, probe, 0, nullptr);
   XFreePixmap(display, probe);
   int event_base = 0, error_base = 0;
+  // Num Lock's modifier bit (hot keys fire whether it is on or not).
+  if (XModifierKeymap* map = XGetModifierMapping(display)) {
+    KeyCode num_lock = XKeysymToKeycode(display, XK_Num_Lock);
+    for (int m = 0; num_lock && m < 8; ++m) {
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        if (map->modifiermap[m * map->max_keypermod + k] == num_lock)
+          s.num_lock_mask = 1u << m;
+      }
+    }
+    XFreeModifiermap(map);
+  }
   s.has_shape = XShapeQueryExtension(display, &event_base, &error_base);
   s.has_randr = XRRQueryExtension(display, &s.randr_event_base, &error_base);
   if (s.has_randr)
@@ -916,6 +1029,40 @@ bool X11WindowBackend::ClipboardOfOthers(ClipboardOffer* offer) {
   return true;
 }
 
+bool X11WindowBackend::GrabHotKey(UINT modifiers, UINT vk) {
+  State& s = *state_;
+  std::vector<int> codes = s.KeycodesOf(vk);
+  if (codes.empty())
+    return false;
+  unsigned int mask = ModifierMask(modifiers);
+  std::lock_guard<std::mutex> hold(s.grab_mutex);
+  int refused = g_grabs_refused.load();
+  // Reported to the root whichever window has the focus, ours included.
+  for (int code : codes) {
+    for (unsigned int locks : s.LockVariants())
+      XGrabKey(s.display, code, mask | locks, s.root, False, GrabModeAsync,
+               GrabModeAsync);
+  }
+  // A refusal comes back as an error, handled by the time the round trip
+  // returns.
+  XSync(s.display, False);
+  s.Wake();
+  if (g_grabs_refused.load() == refused)
+    return true;
+  s.Ungrab(codes, mask);
+  XSync(s.display, False);
+  s.Wake();
+  return false;
+}
+
+void X11WindowBackend::ReleaseHotKey(UINT modifiers, UINT vk) {
+  State& s = *state_;
+  std::lock_guard<std::mutex> hold(s.grab_mutex);
+  s.Ungrab(s.KeycodesOf(vk), ModifierMask(modifiers));
+  XFlush(s.display);
+  s.Wake();
+}
+
 bool X11WindowBackend::State::Convert(Atom selection,
                                       Atom target,
                                       Time time,
@@ -1200,14 +1347,20 @@ void X11WindowBackend::State::HandleKey(XKeyEvent* key, bool repeat_follows) {
   }
   if (vk) {
     // TranslateMessage makes the characters of keys the layer knows.
-    user::RouteKey(vk, down);
+    user::QueueInputFor(
+        hwnd, [vk, down] { user::RouteKey(vk, down); }, QS_KEY);
     return;
   }
   // Text the input method committed, or a key the layer has no code for.
   if (!typed.empty()) {
-    user::RouteKey(VK_PROCESSKEY, true);
-    user::RouteChars(typed);
-    user::RouteKey(VK_PROCESSKEY, false);
+    user::QueueInputFor(
+        hwnd,
+        [typed] {
+          user::RouteKey(VK_PROCESSKEY, true);
+          user::RouteChars(typed);
+          user::RouteKey(VK_PROCESSKEY, false);
+        },
+        QS_KEY);
   }
 }
 
@@ -1252,54 +1405,46 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
         // Only the newest position of a run of moves matters.
         if (i + 1 < events.size() && events[i + 1].type == MotionNotify)
           break;
-        if (HwndOf(event.xmotion.window))
-          user::RouteMouseMove(event.xmotion.x_root, event.xmotion.y_root);
-        break;
-      }
-      case EnterNotify:
-        if (HwndOf(event.xcrossing.window))
-          user::RouteMouseMove(event.xcrossing.x_root, event.xcrossing.y_root);
-        break;
-      case ButtonPress:
-      case ButtonRelease: {
-        if (!HwndOf(event.xbutton.window))
-          break;
-        bool down = event.type == ButtonPress;
-        user::RouteMouseMove(event.xbutton.x_root, event.xbutton.y_root);
-        switch (event.xbutton.button) {
-          case Button1:
-            user::RouteMouseButton(VK_LBUTTON, down);
-            break;
-          case Button2:
-            user::RouteMouseButton(VK_MBUTTON, down);
-            break;
-          case Button3:
-            user::RouteMouseButton(VK_RBUTTON, down);
-            break;
-          case Button4:
-          case Button5:
-            if (down)
-              user::RouteMouseWheel(
-                  event.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA,
-                  false);
-            break;
-          case 6:
-          case 7:
-            if (down)
-              user::RouteMouseWheel(
-                  event.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, true);
-            break;
-          case 8:
-            user::RouteMouseButton(VK_XBUTTON1, down);
-            break;
-          case 9:
-            user::RouteMouseButton(VK_XBUTTON2, down);
-            break;
+        int x = event.xmotion.x_root, y = event.xmotion.y_root;
+        if (HWND hwnd = HwndOf(event.xmotion.window)) {
+          user::QueueInputFor(
+              hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
         }
         break;
       }
+      case EnterNotify: {
+        int x = event.xcrossing.x_root, y = event.xcrossing.y_root;
+        if (HWND hwnd = HwndOf(event.xcrossing.window)) {
+          user::QueueInputFor(
+              hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
+        }
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        HWND hwnd = HwndOf(event.xbutton.window);
+        if (!hwnd)
+          break;
+        bool down = event.type == ButtonPress;
+        int x = event.xbutton.x_root, y = event.xbutton.y_root;
+        unsigned int button = event.xbutton.button;
+        user::QueueInputFor(
+            hwnd, [x, y, button, down] { RouteButton(x, y, button, down); },
+            QS_MOUSEBUTTON);
+        break;
+      }
       case KeyPress:
+        if (event.xkey.window == root) {
+          // A grabbed hot key.
+          KeySym plain = XLookupKeysym(&event.xkey, 0);
+          user::RouteHotKey(ModifiersOf(event.xkey.state),
+                            VirtualKeyFromKeysym(plain));
+          break;
+        }
+        [[fallthrough]];
       case KeyRelease: {
+        if (event.xkey.window == root)
+          break;
         bool repeat = event.type == KeyRelease && i + 1 < events.size() &&
                       events[i + 1].type == KeyPress &&
                       events[i + 1].xkey.keycode == event.xkey.keycode &&
@@ -1326,9 +1471,14 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
         if (ic)
           XSetICFocus(ic);
         // The window manager (or a click) gave the window the focus.
-        if (GetActiveWindow() != hwnd &&
-            !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
-          user::ActivateWindow(hwnd, WA_ACTIVE);
+        user::QueueInputFor(
+            hwnd,
+            [hwnd] {
+              if (GetActiveWindow() != hwnd &&
+                  !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+                user::ActivateWindow(hwnd, WA_ACTIVE);
+            },
+            QS_POSTMESSAGE);
         break;
       }
       case FocusOut: {
@@ -1354,8 +1504,15 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
         ::Window now = 0;
         int revert = 0;
         XGetInputFocus(display, &now, &revert);
-        if (!HwndOf(now) && GetActiveWindow() == hwnd)
-          user::ActivateWindow(nullptr, WA_INACTIVE);
+        if (!HwndOf(now)) {
+          user::QueueInputFor(
+              hwnd,
+              [hwnd] {
+                if (GetActiveWindow() == hwnd)
+                  user::ActivateWindow(nullptr, WA_INACTIVE);
+              },
+              QS_POSTMESSAGE);
+        }
         break;
       }
       case SelectionRequest:

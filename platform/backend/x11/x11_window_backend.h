@@ -13,13 +13,16 @@
 // and focus to the window code as the headless controls do. X11's headers
 // stay inside this folder's sources.
 //
+// Hot keys are passive grabs of the root window's keys.
+//
 // The clipboard is the CLIPBOARD selection, owned by a hidden window:
 // UTF8_STRING for text, text/uri-list for files (no INCR transfers).
 // Every window is XDND-aware: other programs' drags are handed to the
 // window's thread (platform/ole) and answered from there; their files are
 // read from XdndSelection as text/uri-list.
 //
-// Lock order: present_mutex_ before mutex_; selection_mutex_ alone; neither is
+// Lock order: present_mutex_ before mutex_; selection_mutex_ and grab_mutex_
+// alone; neither is
 // held while the window code is called, except that presenting composes the
 // window (which takes the GDI and window locks) under present_mutex_; the
 // window code never calls a backend under its locks.
@@ -64,6 +67,8 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
                             DWORD effect) override;
   bool ExternalDragFiles(const ExternalDragEvent& event,
                          std::vector<std::wstring>* files) override;
+  bool GrabHotKey(UINT modifiers, UINT vk) override;
+  void ReleaseHotKey(UINT modifiers, UINT vk) override;
 
   // The X window showing |hwnd| (0: none).
   unsigned long XWindowOf(HWND hwnd) const;

@@ -9,17 +9,23 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/backend/headless/headless_window_backend.h"
 #include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/headless.h"
+#include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "platform/user/window_test_util.h"
@@ -113,6 +119,31 @@ class X11BackendTest : public ::testing::Test {
         return true;
     }
     return false;
+  }
+
+  bool KeyDownLogged(UINT vk) {
+    for (const user::Recorded& r : windows_->log()) {
+      if (r.message == WM_KEYDOWN && r.wparam == vk)
+        return true;
+    }
+    return false;
+  }
+
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(peer_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(peer_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(peer_, 1, False, CurrentTime);
+    XSync(peer_, False);
+  }
+
+  // Presses |keys| in order, then lets them go in reverse.
+  void Chord(const std::vector<KeySym>& keys) {
+    for (KeySym key : keys)
+      XTestFakeKeyEvent(peer_, XKeysymToKeycode(peer_, key), True, CurrentTime);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+      XTestFakeKeyEvent(peer_, XKeysymToKeycode(peer_, *it), False,
+                        CurrentTime);
+    XSync(peer_, False);
   }
 
   // An X property of |window| as 32-bit items.
@@ -404,6 +435,278 @@ TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
   EXPECT_EQ(static_cast<WPARAM>(L'A'), log[2].wparam);
   EXPECT_EQ(static_cast<WPARAM>(VK_RETURN), log[5].wparam);
   EXPECT_EQ(static_cast<WPARAM>(L'\r'), log[6].wparam);
+}
+
+// A window's thread that does not look for messages holds up only its own
+// input: the backend's thread goes on handing events to the others.
+TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
+  HWND form =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  windows_->Watch({WM_LBUTTONDOWN});
+  HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> busy_clicked{false};
+  std::atomic<bool> busy_done{false};
+  std::thread busy([&] {
+    {
+      RecordingWindows own;
+      HWND hwnd = own.Create("busy", WS_POPUP, 0, {400, 100, 600, 250});
+      ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+      own.Watch({WM_LBUTTONDOWN});
+      SetEvent(created);
+      // Busy: no message calls until the test says.
+      WaitForSingleObject(go, INFINITE);
+      for (int i = 0; i < 100 && own.log().empty(); ++i) {
+        RecordingWindows::Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      }
+      busy_clicked = !own.log().empty();
+    }  // Its window goes while the test's thread still pumps.
+    busy_done = true;
+  });
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created, 5000));
+  backend_->Sync();
+  Click(450, 150);  // The busy thread's window.
+  Click(150, 150);  // This thread's.
+  EXPECT_TRUE(PumpUntil([this] { return Logged(WM_LBUTTONDOWN); }));
+  EXPECT_EQ(form, GetActiveWindow());
+  // Once it looks for messages, the busy thread gets its click too (and
+  // activating its window sends to this thread's, so this one pumps).
+  SetEvent(go);
+  EXPECT_TRUE(PumpUntil([&] { return busy_done.load(); }));
+  busy.join();
+  EXPECT_TRUE(busy_clicked);
+  CloseHandle(created);
+  CloseHandle(go);
+}
+
+// The backend closes while input for a window waits on a thread that never
+// looks for it.
+TEST_F(X11BackendTest, ClosesWhileInputWaitsForAWindowThread) {
+  windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  backend_->Sync();
+  Click(150, 150);
+  // The click reached this thread's queue (not yet routed).
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_MOUSEBUTTON));
+  SetWindowBackendForTesting(nullptr);
+  HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread closing([&] {
+    backend_.reset();
+    SetEvent(closed);
+  });
+  bool in_time = WaitForSingleObject(closed, 5000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(in_time) << "closing the backend waited for this thread";
+  // Free a closing that hung, so that the test ends either way.
+  while (WaitForSingleObject(closed, 0) != WAIT_OBJECT_0) {
+    RecordingWindows::Pump();
+    MsgWaitForMultipleObjects(1, &closed, FALSE, 50, QS_ALLINPUT);
+  }
+  closing.join();
+  CloseHandle(closed);
+  RecordingWindows::Pump();
+}
+
+TEST_F(X11BackendTest, HotKeysAreGrabbedFromTheDisplay) {
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 100, 300, 250});
+  SetFocus(hwnd);
+  backend_->Sync();
+  XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
+  ASSERT_TRUE(RegisterHotKey(hwnd, 0xB01C, MOD_CONTROL | MOD_ALT, 'P'));
+  windows_->Watch({WM_HOTKEY, WM_KEYDOWN});
+
+  // It fires whichever window has the focus, whatever the lock keys say;
+  // the focus window sees the modifiers, not the key.
+  struct Case {
+    const char* name;
+    KeySym lock;  // Toggled on around the press (0: none).
+  } const cases[] = {
+      {"plain", 0},
+      {"caps lock on", XK_Caps_Lock},
+      {"num lock on", XK_Num_Lock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows_->Clear();
+    if (c.lock)
+      Chord({c.lock});
+    Chord({XK_Control_L, XK_Alt_L, XK_p});
+    if (c.lock)
+      Chord({c.lock});
+    ASSERT_TRUE(PumpUntil([this] { return Logged(WM_HOTKEY); }));
+    user::Recorded fired = {};
+    for (const user::Recorded& r : windows_->log()) {
+      if (r.message == WM_HOTKEY)
+        fired = r;
+    }
+    EXPECT_EQ(static_cast<WPARAM>(0xB01C), fired.wparam);
+    EXPECT_EQ(MAKELPARAM(MOD_CONTROL | MOD_ALT, 'P'), fired.lparam);
+    EXPECT_FALSE(KeyDownLogged('P'));
+  }
+
+  // A combination another program grabbed first is refused; once that
+  // program lets it go, it can be had.
+  KeyCode left = XKeysymToKeycode(peer_, XK_Left);
+  XGrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_), False,
+           GrabModeAsync, GrabModeAsync);
+  XSync(peer_, False);
+  EXPECT_FALSE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED),
+            GetLastError());
+  XUngrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_));
+  XSync(peer_, False);
+  EXPECT_TRUE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
+  EXPECT_TRUE(UnregisterHotKey(hwnd, 0xB01D));
+
+  // Unregistered, the keys reach the focus window again.
+  ASSERT_TRUE(UnregisterHotKey(hwnd, 0xB01C));
+  windows_->Clear();
+  Chord({XK_Control_L, XK_Alt_L, XK_p});
+  ASSERT_TRUE(PumpUntil([this] { return KeyDownLogged('P'); }));
+  EXPECT_FALSE(Logged(WM_HOTKEY));
+}
+
+// A form with a child, text, a window shaped by a region and a layered
+// window with holes, made the same way on whichever backend is current.
+void MakeForm(RecordingWindows* windows) {
+  HWND back =
+      windows->Create("back", WS_POPUP | WS_VISIBLE, 0, {40, 40, 400, 300});
+  HDC dc = GetDC(back);
+  RECT all = {0, 0, 360, 260};
+  HBRUSH grey = CreateSolidBrush(RGB(224, 224, 224));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  RECT band = {0, 0, 360, 40};
+  HBRUSH blue = CreateSolidBrush(RGB(30, 60, 200));
+  FillRect(dc, &band, blue);
+  DeleteObject(blue);
+  LOGFONTW font = {};
+  font.lfHeight = -16;
+  font.lfWeight = 700;
+  font.lfCharSet = 134;
+  wcscpy(font.lfFaceName, L"Microsoft YaHei");
+  HFONT hfont = CreateFontIndirectW(&font);
+  HGDIOBJ old_font = SelectObject(dc, hfont);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  DrawTextW(dc, L"Qirvo \u97f3\u4e50", -1, &band,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, old_font);
+  DeleteObject(hfont);
+  ReleaseDC(back, dc);
+
+  HWND child = windows->Create("child", WS_CHILD | WS_VISIBLE, 0,
+                               {20, 160, 140, 230}, back);
+  dc = GetDC(child);
+  RECT inside = {0, 0, 120, 70};
+  HBRUSH red = CreateSolidBrush(RGB(200, 20, 20));
+  FillRect(dc, &inside, red);
+  DeleteObject(red);
+  ReleaseDC(child, dc);
+
+  // A diamond cut from a square by a region.
+  HWND shaped =
+      windows->Create("shaped", WS_POPUP | WS_VISIBLE, 0, {240, 90, 360, 210});
+  const POINT diamond[] = {{60, 0}, {120, 60}, {60, 120}, {0, 60}};
+  SetWindowRgn(shaped, CreatePolygonRgn(diamond, 4, WINDING), TRUE);
+  dc = GetDC(shaped);
+  RECT square = {0, 0, 120, 120};
+  HBRUSH yellow = CreateSolidBrush(RGB(240, 200, 0));
+  FillRect(dc, &square, yellow);
+  DeleteObject(yellow);
+  ReleaseDC(shaped, dc);
+
+  // Opaque stripes and holes (partial alpha blends only under a
+  // compositor).
+  HWND layered =
+      windows->Create("layered", WS_POPUP, WS_EX_LAYERED, {80, 120, 240, 200});
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 160;
+  info.bmiHeader.biHeight = -80;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* px = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 160; ++x)
+      px[y * 160 + x] = ((x / 10 + y / 10) % 2) ? 0xFF10A040u : 0;
+  }
+  HGDIOBJ old = SelectObject(mem, dib);
+  POINT origin = {0, 0};
+  SIZE size = {160, 80};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem, &origin, 0, &blend,
+                      ULW_ALPHA);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ShowWindow(layered, SW_SHOWNOACTIVATE);
+}
+
+TEST_F(X11BackendTest, SameFormLooksTheSameOnBothBackends) {
+  const RECT area = {40, 40, 400, 300};
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  std::vector<DWORD> headless_pixels(static_cast<size_t>(width) * height);
+  {
+    HeadlessWindowBackend headless;
+    RECT screen = {0, 0, kScreenWidth, kScreenHeight};
+    headless.SetMonitors({{screen, screen}});
+    SetWindowBackendForTesting(&headless);
+    {
+      RecordingWindows form;
+      MakeForm(&form);
+      ASSERT_TRUE(PlatformHeadlessReadScreen(&area, headless_pixels.data()));
+    }
+    SetWindowBackendForTesting(backend_.get());
+  }
+  // The form is there to compare: a few of its parts, screen points.
+  struct Spot {
+    const char* name;
+    int x, y;
+    uint32_t colour;
+  } const spots[] = {
+      {"grey back", 50, 290, 0xE0E0E0},
+      {"blue band", 45, 45, 0x1E3CC8},
+      {"red child", 65, 265, 0xC81414},
+      {"diamond", 300, 150, 0xF0C800},
+      {"cut corner", 245, 95, 0xE0E0E0},
+      {"layered stripe", 95, 125, 0x10A040},
+      {"layered hole", 85, 125, 0xE0E0E0},
+  };
+  for (const Spot& spot : spots) {
+    SCOPED_TRACE(spot.name);
+    EXPECT_EQ(
+        spot.colour,
+        headless_pixels[(spot.y - area.top) * width + spot.x - area.left] &
+            0xFFFFFF);
+  }
+
+  RecordingWindows form;
+  MakeForm(&form);
+  backend_->Sync();
+  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), area.left, area.top,
+                           width, height, AllPlanes, ZPixmap);
+  ASSERT_TRUE(shot);
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t shown = static_cast<uint32_t>(XGetPixel(shot, x, y)) & 0xFFFFFF;
+      uint32_t expected = headless_pixels[y * width + x] & 0xFFFFFF;
+      if (shown != expected && differing++ == 0) {
+        char where[96];
+        snprintf(where, sizeof(where), "(%d, %d): x11 %06x, headless %06x",
+                 area.left + x, area.top + y, shown, expected);
+        first = where;
+      }
+    }
+  }
+  XDestroyImage(shot);
+  EXPECT_EQ(0, differing) << "first at " << first;
 }
 
 TEST_F(X11BackendTest, ClipboardCrossesToOtherPrograms) {

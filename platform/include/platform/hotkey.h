@@ -1,12 +1,15 @@
 // Global hot keys.
 //
 // Notes on this platform:
-// - The headless backend keeps the registrations in a table of this process:
-//   a registration succeeds and is recorded, and a second registration of
-//   the same key combination (modifiers without MOD_NOREPEAT, and virtual
-//   key) fails with ERROR_HOTKEY_ALREADY_REGISTERED, whoever holds it. No
-//   key is grabbed from a desktop yet; PlatformSimulateHotKey delivers the
-//   WM_HOTKEY a press would.
+// - The registrations are kept in a table of this process: a second
+//   registration of the same key combination (modifiers without
+//   MOD_NOREPEAT, and virtual key) fails with
+//   ERROR_HOTKEY_ALREADY_REGISTERED, whoever holds it.
+// - On an X display the combination is grabbed from the root window (with
+//   Caps Lock and Num Lock either way); one another program grabbed first
+//   fails with ERROR_HOTKEY_ALREADY_REGISTERED too. The headless backend
+//   grabs nothing; PlatformSimulateHotKey delivers the WM_HOTKEY a press
+//   would.
 // - A window's registrations end with the window.
 
 #ifndef PLATFORM_HOTKEY_H_
