@@ -1,5 +1,7 @@
 #include "platform/user/window_image.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "platform/gdi/gdi_object.h"
@@ -86,16 +88,36 @@ uint32_t Over(uint32_t dst, uint32_t src, BYTE alpha) {
   return out;
 }
 
+// |cleared|: |pixels| hold nothing yet (all 0).
 void PaintLayers(const std::vector<Layer>& layers,
                  const RECT& area,
+                 bool cleared,
                  uint32_t* pixels) {
   LONG width = area.right - area.left;
   for (const Layer& layer : layers) {
     RECT part;
     if (!IntersectRect(&part, &layer.clip, &area))
       continue;
+    // Over nothing, a layered window at full opacity is its own pixels:
+    // whole rows are copied instead of blended (a full frame every time
+    // a layered window is updated).
+    bool copy = cleared && &layer == &layers.front() && layer.layered &&
+                layer.alpha == 255 && !layer.shape;
     for (LONG y = part.top; y < part.bottom; ++y) {
       uint32_t* row = pixels + static_cast<size_t>(y - area.top) * width;
+      if (copy) {
+        LONG wy = y - layer.rect.top;
+        LONG end =
+            std::min<LONG>(part.right, layer.rect.left + layer.layered_width);
+        if (wy < layer.layered_height && end > part.left) {
+          memcpy(row + (part.left - area.left),
+                 layer.layered->data() +
+                     static_cast<size_t>(wy) * layer.layered_width +
+                     (part.left - layer.rect.left),
+                 static_cast<size_t>(end - part.left) * 4);
+        }
+        continue;
+      }
       for (LONG x = part.left; x < part.right; ++x) {
         int wx = x - layer.rect.left, wy = y - layer.rect.top;
         if (layer.shape && !layer.shape->Contains(wx, wy))
@@ -141,7 +163,7 @@ void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
     if (shown)
       CollectLayers(top, everything, false, &layers);
   }
-  PaintLayers(layers, area, pixels);
+  PaintLayers(layers, area, false, pixels);
 }
 
 bool ComposeWindowImage(HWND top, WindowImage* image) {
@@ -163,7 +185,7 @@ bool ComposeWindowImage(HWND top, WindowImage* image) {
   std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
   std::vector<Layer> layers;
   CollectLayers(top, rect, true, &layers);
-  PaintLayers(layers, rect, image->pixels.data());
+  PaintLayers(layers, rect, true, image->pixels.data());
   return true;
 }
 
