@@ -101,7 +101,40 @@ std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, std::string* why) {
 Xvfb::Xvfb(pid_t pid, std::string display)
     : pid_(pid), display_(std::move(display)) {}
 
+bool Xvfb::StartWindowManager(std::string* why) {
+  if (!OnPath("openbox")) {
+    *why = "openbox is not installed (Debian package openbox)";
+    return false;
+  }
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    *why = std::string("fork: ") + strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+      _exit(1);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
+      dup2(devnull, STDERR_FILENO);
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  window_manager_ = pid;
+  return true;
+}
+
 Xvfb::~Xvfb() {
+  if (window_manager_ > 0) {
+    kill(window_manager_, SIGTERM);
+    waitpid(window_manager_, nullptr, 0);
+  }
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
 }

@@ -23,10 +23,17 @@ class Xvfb {
   // ":N", for XOpenDisplay.
   const std::string& display() const { return display_; }
 
+  // Starts a window manager (openbox, the Debian package) on the display,
+  // ended before the server. False with the reason in |why| when it cannot
+  // be started. It has taken the display once the root window names it
+  // (_NET_SUPPORTING_WM_CHECK): the caller waits for that.
+  bool StartWindowManager(std::string* why);
+
  private:
   Xvfb(pid_t pid, std::string display);
 
   pid_t pid_;
+  pid_t window_manager_ = -1;
   std::string display_;
 };
 

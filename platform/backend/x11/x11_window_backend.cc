@@ -275,6 +275,13 @@ struct X11WindowBackend::State {
     *out = it->second;
     return true;
   }
+  std::vector<HWND> TopLevels() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::vector<HWND> tops;
+    for (const auto& entry : windows)
+      tops.push_back(entry.first);
+    return tops;
+  }
   HWND HwndOf(::Window id) const {
     std::lock_guard<std::mutex> hold(mutex);
     auto it = by_id.find(id);
@@ -637,6 +644,8 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   s.has_randr = XRRQueryExtension(display, &s.randr_event_base, &error_base);
   if (s.has_randr)
     XRRSelectInput(display, s.root, RRScreenChangeNotifyMask);
+  // The window manager's work area changes with panels and docks.
+  XSelectInput(display, s.root, PropertyChangeMask);
   // The words are copied into the server's view as they lie here.
   s.shm_available =
       XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
@@ -1370,13 +1379,7 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
     if (has_randr && event.type == randr_event_base + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
       ReadMonitors();
-      std::vector<HWND> tops;
-      {
-        std::lock_guard<std::mutex> hold(mutex);
-        for (const auto& entry : windows)
-          tops.push_back(entry.first);
-      }
-      for (HWND top : tops)
+      for (HWND top : TopLevels())
         PostMessageW(top, WM_DISPLAYCHANGE, 32, 0);
       continue;
     }
@@ -1513,6 +1516,20 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
               },
               QS_POSTMESSAGE);
         }
+        break;
+      }
+      case MappingNotify:
+        // Another layout: key codes mean other keysyms from now on.
+        if (event.xmapping.request != MappingPointer)
+          XRefreshKeyboardMapping(&event.xmapping);
+        break;
+      case PropertyNotify: {
+        if (event.xproperty.window != root ||
+            event.xproperty.atom != A("_NET_WORKAREA"))
+          break;
+        ReadMonitors();
+        for (HWND top : TopLevels())
+          PostMessageW(top, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
         break;
       }
       case SelectionRequest:

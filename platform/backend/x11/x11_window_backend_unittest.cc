@@ -5,6 +5,7 @@
 
 #include "platform/backend/x11/x11_window_backend.h"
 
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -437,6 +438,56 @@ TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
   EXPECT_EQ(static_cast<WPARAM>(L'\r'), log[6].wparam);
 }
 
+// Keys an input method composes arrive as the text it commits: Xlib's own
+// method in a UTF-8 locale composes a dead accent and a letter.
+TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
+  std::string locale = setlocale(LC_CTYPE, nullptr);
+  if (!setlocale(LC_CTYPE, "C.UTF-8"))
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  // The input method is opened with the backend, in the locale of then.
+  SetWindowBackendForTesting(nullptr);
+  backend_ = X11WindowBackend::Open(xvfb_->display());
+  ASSERT_TRUE(backend_);
+  SetWindowBackendForTesting(backend_.get());
+  // A key without a meaning becomes the dead acute accent.
+  int min = 0, max = 0;
+  XDisplayKeycodes(peer_, &min, &max);
+  int spare = 0;
+  for (int code = max; code >= min && !spare; --code) {
+    int per = 0;
+    KeySym* syms =
+        XGetKeyboardMapping(peer_, static_cast<KeyCode>(code), 1, &per);
+    if (syms && syms[0] == NoSymbol)
+      spare = code;
+    if (syms)
+      XFree(syms);
+  }
+  ASSERT_TRUE(spare);
+  KeySym dead = XK_dead_acute;
+  XChangeKeyboardMapping(peer_, spare, 1, &dead, 1);
+  XSync(peer_, False);
+
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 100, 300, 250});
+  SetFocus(hwnd);
+  backend_->Sync();
+  XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
+  windows_->Watch({WM_CHAR});
+  XTestFakeKeyEvent(peer_, spare, True, CurrentTime);
+  XTestFakeKeyEvent(peer_, spare, False, CurrentTime);
+  Chord({XK_e});
+  EXPECT_TRUE(PumpUntil([this] { return !windows_->log().empty(); }));
+  std::vector<WPARAM> typed;
+  for (const user::Recorded& r : windows_->log())
+    typed.push_back(r.wparam);
+  EXPECT_EQ(std::vector<WPARAM>{0xE9}, typed);
+
+  KeySym none = NoSymbol;
+  XChangeKeyboardMapping(peer_, spare, 1, &none, 1);
+  XSync(peer_, False);
+  setlocale(LC_CTYPE, locale.c_str());
+}
+
 // A window's thread that does not look for messages holds up only its own
 // input: the backend's thread goes on handing events to the others.
 TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
@@ -753,6 +804,122 @@ TEST_F(X11BackendTest, ClipboardCrossesToOtherPrograms) {
   DragQueryFileW(drop, 1, name, 64);
   EXPECT_EQ(L"/m/\u97f3.ogg", std::wstring(name));
   ASSERT_TRUE(CloseClipboard());
+}
+
+// The same, with a window manager on the display.
+class X11ManagedTest : public X11BackendTest {
+ protected:
+  static void SetUpTestSuite() {
+    X11BackendTest::SetUpTestSuite();
+    if (xvfb_ && !xvfb_->StartWindowManager(&why_)) {
+      delete xvfb_;
+      xvfb_ = nullptr;
+    }
+  }
+
+  void SetUp() override {
+    X11BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    // The manager names itself before it manages windows: it is ready once
+    // a probe window is managed.
+    ::Window probe = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0,
+                                         10, 10, 0, 0, 0);
+    XMapWindow(peer_, probe);
+    bool ready = Within([&] { return !Property(probe, "WM_STATE").empty(); });
+    XDestroyWindow(peer_, probe);
+    XSync(peer_, False);
+    ASSERT_TRUE(ready) << "the window manager did not take the display";
+  }
+
+  // Polls the display (the window manager answers in its own time) until
+  // |done| holds or five seconds pass.
+  bool Within(const std::function<bool()>& done) {
+    return PumpUntil([&] {
+      XSync(peer_, False);
+      if (done())
+        return true;
+      usleep(10000);
+      return false;
+    });
+  }
+
+  // Where the display shows |id|'s top-left corner.
+  POINT Origin(unsigned long id) {
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(peer_, id, DefaultRootWindow(peer_), 0, 0, &x, &y,
+                          &child);
+    return {x, y};
+  }
+};
+
+TEST_F(X11ManagedTest, FormsKeepTheirPlaceWithoutDecorations) {
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 80, 300, 200});
+  Fill(hwnd, {0, 0, 200, 120}, RGB(255, 0, 0));
+  unsigned long id = backend_->XWindowOf(hwnd);
+  // The manager took the window.
+  ASSERT_TRUE(Within([&] { return !Property(id, "WM_STATE").empty(); }));
+  POINT origin = Origin(id);
+  EXPECT_EQ(100, origin.x);
+  EXPECT_EQ(80, origin.y);
+  Fill(hwnd, {0, 0, 200, 120}, RGB(255, 0, 0));
+  EXPECT_TRUE(Within([&] {
+    return Pixel(100, 80) == 0xFF0000u && Pixel(299, 199) == 0xFF0000u;
+  }));
+  EXPECT_NE(0xFF0000u, Pixel(100, 79));  // No title bar or border above.
+}
+
+TEST_F(X11ManagedTest, TopMostStateReachesTheWindowManager) {
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 80, 300, 200});
+  unsigned long id = backend_->XWindowOf(hwnd);
+  ASSERT_TRUE(Within([&] { return !Property(id, "WM_STATE").empty(); }));
+  auto above = [&] {
+    return HasAtom(id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+  };
+  EXPECT_FALSE(above());
+  // The window is shown: the state travels as a request to the manager.
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(Within(above));
+  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(Within([&] { return !above(); }));
+}
+
+TEST_F(X11ManagedTest, WorkAreaFollowsThePanels) {
+  HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                               {100, 80, 300, 200});
+  windows_->Watch({WM_SETTINGCHANGE});
+  // Another program's panel along the top edge, 40 pixels high.
+  ::Window root = DefaultRootWindow(peer_);
+  ::Window panel =
+      XCreateSimpleWindow(peer_, root, 0, 0, kScreenWidth, 40, 0, 0, 0);
+  Atom dock = XInternAtom(peer_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(peer_, panel,
+                  XInternAtom(peer_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&dock), 1);
+  long strut[12] = {0, 0, 40, 0, 0, 0, 0, 0, 0, kScreenWidth - 1, 0, 0};
+  XChangeProperty(peer_, panel,
+                  XInternAtom(peer_, "_NET_WM_STRUT_PARTIAL", False),
+                  XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(strut), 12);
+  XMapWindow(peer_, panel);
+  RECT area = {};
+  EXPECT_TRUE(Within([&] {
+    return Logged(WM_SETTINGCHANGE) &&
+           SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) &&
+           area.top == 40;
+  }));
+  RECT expected = {0, 40, kScreenWidth, kScreenHeight};
+  EXPECT_TRUE(EqualRect(&expected, &area));
+  MONITORINFO info = {sizeof(info)};
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST),
+                              &info));
+  EXPECT_TRUE(EqualRect(&expected, &info.rcWork));
+  EXPECT_EQ(static_cast<WPARAM>(SPI_SETWORKAREA), windows_->log()[0].wparam);
+  XDestroyWindow(peer_, panel);
+  XSync(peer_, False);
 }
 
 }  // namespace
