@@ -69,18 +69,21 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    pixels = std::make_shared<std::vector<uint32_t>>(
-        static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+    // Filled row by row, not zeroed first: a full-HD frame is 8 MB.
+    auto copy = std::make_shared<std::vector<uint32_t>>();
+    copy->reserve(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
     for (LONG y = 0; y < size.cy; ++y) {
       const auto* row =
           reinterpret_cast<const uint32_t*>(bitmap->Row(from.y + y)) + from.x;
-      for (LONG x = 0; x < size.cx; ++x) {
-        uint32_t p = row[x];
-        // Without source alpha the pixels are opaque.
-        (*pixels)[static_cast<size_t>(y) * size.cx + x] =
-            per_pixel ? p : (p | 0xFF000000u);
+      if (per_pixel) {
+        copy->insert(copy->end(), row, row + size.cx);
+        continue;
       }
+      // Without source alpha the pixels are opaque.
+      for (LONG x = 0; x < size.cx; ++x)
+        copy->push_back(row[x] | 0xFF000000u);
     }
+    pixels = std::move(copy);
   }
   bool moved, sized;
   {

@@ -255,6 +255,12 @@ struct X11WindowBackend::State {
   bool shm_available = false;
   XShmSegmentInfo shm = {};
   XImage* shm_image = nullptr;
+  // The frame being composed, kept so that its memory is reused.
+  user::WindowImage frame;
+  // The bounding shape each window was last given: a layered window
+  // updated frame after frame mostly keeps its shape, and setting it again
+  // makes the server clip the window anew.
+  std::unordered_map<::Window, std::vector<XRectangle>> shapes;
 
   Atom A(const char* name) {
     auto it = atoms.find(name);
@@ -547,7 +553,7 @@ void X11WindowBackend::State::Present(HWND hwnd) {
   Shown shown;
   if (!Find(hwnd, &shown) || !shown.mapped)
     return;
-  user::WindowImage image;
+  user::WindowImage& image = frame;
   if (!user::ComposeWindowImage(hwnd, &image) || image.pixels.empty())
     return;
   // Without a compositor a layered window's alpha cannot blend: it covers
@@ -582,12 +588,21 @@ void X11WindowBackend::State::Present(HWND hwnd) {
         }
       }
     }
-    XShapeCombineRectangles(display, shown.id, ShapeBounding, 0, 0,
-                            rects.data(), static_cast<int>(rects.size()),
-                            ShapeSet, Unsorted);
+    std::vector<XRectangle>& last = shapes[shown.id];
+    bool same =
+        shown.shaped && last.size() == rects.size() &&
+        (rects.empty() || memcmp(last.data(), rects.data(),
+                                 rects.size() * sizeof(XRectangle)) == 0);
+    if (!same) {
+      XShapeCombineRectangles(display, shown.id, ShapeBounding, 0, 0,
+                              rects.data(), static_cast<int>(rects.size()),
+                              ShapeSet, Unsorted);
+      last.swap(rects);
+    }
     shown.shaped = true;
   } else if (has_shape && shown.shaped) {
     XShapeCombineMask(display, shown.id, ShapeBounding, 0, 0, 0, ShapeSet);
+    shapes.erase(shown.id);
     shown.shaped = false;
   }
   {
@@ -819,6 +834,7 @@ void X11WindowBackend::WindowDestroyed(HWND hwnd) {
       s.focus_wanted = nullptr;
   }
   std::lock_guard<std::mutex> present_hold(s.present_mutex);
+  s.shapes.erase(shown.id);
   if (shown.ic)
     XDestroyIC(shown.ic);
   XDestroyWindow(s.display, shown.id);
