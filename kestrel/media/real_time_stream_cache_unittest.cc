@@ -14,6 +14,7 @@
 #include "kestrel/media/net/mms_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_url.h"
+#include "kestrel/media/net/rtsp_peers_test_util.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -371,6 +372,37 @@ TEST_F(CacheOverHttpTest, UsesTheConfiguredProxy) {
     EXPECT_TRUE(cache.ReadAll(song_.size()) == song_);
   }
   config->SetProxy(L"", 2, false);
+}
+
+// Streaming servers reach the cache as the media file they serve.
+TEST(CacheOverRtspTest, DeliversWhatTheServerStreams) {
+  test_support::TempFolder folder;
+  net_test::AsfFixture asf;
+  if (!net_test::MakeAsfFixture(folder.path(), 5, 1000, &asf))
+    GTEST_SKIP() << "ffmpeg cannot make an ASF file";
+  struct Case {
+    const char* name;
+    const char* scheme;
+    int32_t protocol;
+  } cases[] = {
+      {"mms tries rtsp first", "mms", PROTOCOL_MMS},
+      {"rtsp", "rtsp", PROTOCOL_RTSP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_test::RtspScript script;
+    script.server_name = "WMServer/9.6";
+    net_test::RtspServer server(script, &asf, nullptr);
+    testing::internal::CaptureStderr();
+    {
+      CacheHolder cache(std::string(c.scheme) + "://127.0.0.1:" +
+                        std::to_string(server.port()) + "/tone.asf");
+      EXPECT_TRUE(cache.ReadAll(asf.file.size()) == asf.file);
+      EXPECT_TRUE(cache.WaitUntilStopped());
+      EXPECT_EQ(c.protocol, cache->connected_protocol_for_testing());
+    }
+    testing::internal::GetCapturedStderr();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kestrel/media/net/mmst_stream.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
+#include "kestrel/media/net/rtsp_stream.h"
 #include "platform/winsock.h"
 
 stream_options* new_stream_options() {
@@ -80,8 +81,13 @@ net_stream* new_net_stream(parsed_url* url, stream_options* options) {
       return new_mmst_stream(url, options);
     case PROTOCOL_MMSH:
       return new_mmsh_stream(url, options);
+    case PROTOCOL_RTSP:
+    case PROTOCOL_RTSP_PROBED:
+    // The first attempt at an mms address is RTSP to a Windows Media
+    // server.
+    case PROTOCOL_MMS:
+      return new_rtsp_stream(url, options);
     default:
-      // RTSP is not built into this core.
       print_message(MSGL_ERROR, "protocol [ %s:// ] not supported\n",
                     url->scheme ? url->scheme : "");
       return nullptr;

@@ -1,0 +1,288 @@
+#include "kestrel/media/net/rtsp_header.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <new>
+#include <string>
+
+#include "kestrel/media/net/net_log.h"
+#include "kestrel/media/net/net_text.h"
+
+namespace {
+
+const char* FindBytes(const char* haystack,
+                      int32_t length,
+                      const char* needle) {
+  const size_t needle_length = strlen(needle);
+  if (length < static_cast<int32_t>(needle_length))
+    return nullptr;
+  return static_cast<const char*>(
+      memmem(haystack, static_cast<size_t>(length), needle, needle_length));
+}
+
+char* CopyRange(const char* begin, const char* end) {
+  const size_t length = static_cast<size_t>(end - begin);
+  char* copy = static_cast<char*>(net_calloc(length + 1));
+  if (copy)
+    memcpy(copy, begin, length);
+  return copy;
+}
+
+const char* FindFieldFrom(rtsp_header* header, int32_t from) {
+  const size_t name_length = strlen(header->search_name);
+  for (int32_t i = from; i < header->field_count; ++i) {
+    const char* field = header->fields[i];
+    const char* colon = strchr(field, ':');
+    if (!colon)
+      break;
+    if (static_cast<size_t>(colon - field) == name_length &&
+        strncasecmp(field, header->search_name, name_length) == 0) {
+      header->search_cursor = i + 1;
+      const char* value = colon + 1;
+      while (*value == ' ' || *value == '\t')
+        ++value;
+      return value;
+    }
+  }
+  header->search_cursor = header->field_count;
+  return nullptr;
+}
+
+// The code a request of the server is known by, or -1.
+int32_t ServerRequestCode(const char* method) {
+  if (strcmp(method, "SET_PARAMETER") == 0)
+    return RTSP_SERVER_SET_PARAMETER;
+  if (strcmp(method, "OPTIONS") == 0)
+    return RTSP_SERVER_OPTIONS;
+  if (strcmp(method, "ANNOUNCE") == 0)
+    return RTSP_SERVER_ANNOUNCE;
+  return -1;
+}
+
+}  // namespace
+
+rtsp_header* new_rtsp_header() {
+  rtsp_header* header = new (std::nothrow) rtsp_header();
+  if (header)
+    header->buffer = static_cast<char*>(net_calloc(1));
+  if (header && !header->buffer) {
+    delete header;
+    return nullptr;
+  }
+  return header;
+}
+
+void free_rtsp_header(rtsp_header* header) {
+  if (!header)
+    return;
+  free(header->protocol);
+  free(header->method);
+  free(header->target);
+  free(header->reason);
+  for (int32_t i = 0; i < header->field_count; ++i)
+    free(header->fields[i]);
+  free(header->fields);
+  free(header->search_name);
+  free(header->buffer);
+  delete header;
+}
+
+void rtsp_add_field(rtsp_header* header, const char* line) {
+  if (!header || !line)
+    return;
+  char* copy = net_strdup(line);
+  if (!copy)
+    return;
+  char** grown = static_cast<char**>(
+      realloc(header->fields,
+              sizeof(char*) * static_cast<size_t>(header->field_count + 1)));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    free(copy);
+    return;
+  }
+  header->fields = grown;
+  header->fields[header->field_count++] = copy;
+}
+
+void rtsp_set_request(rtsp_header* header,
+                      const char* method,
+                      const char* target) {
+  net_set_text(&header->protocol, method);
+  net_set_text(&header->method, method);
+  net_set_text(&header->target, target);
+}
+
+char* rtsp_build_request(rtsp_header* header) {
+  std::string request;
+  request += header->protocol ? header->protocol : "";
+  request += ' ';
+  request += header->target ? header->target : "";
+  request += " RTSP/1.0\r\n";
+  for (int32_t i = 0; i < header->field_count; ++i) {
+    request += header->fields[i];
+    request += "\r\n";
+  }
+  request += "\r\n";
+  char* buffer = static_cast<char*>(net_calloc(request.size() + 1));
+  if (!buffer)
+    return nullptr;
+  memcpy(buffer, request.data(), request.size());
+  free(header->buffer);
+  header->buffer = buffer;
+  header->buffer_length = static_cast<int32_t>(request.size());
+  return buffer;
+}
+
+bool rtsp_append_bytes(rtsp_header* header, const char* bytes, int32_t length) {
+  if (length <= 0)
+    return true;
+  char* grown = static_cast<char*>(
+      realloc(header->buffer, static_cast<size_t>(header->buffer_length) +
+                                  static_cast<size_t>(length) + 1));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    return false;
+  }
+  memcpy(grown + header->buffer_length, bytes, static_cast<size_t>(length));
+  header->buffer = grown;
+  header->buffer_length += length;
+  header->buffer[header->buffer_length] = '\0';
+  return true;
+}
+
+bool rtsp_header_complete(const rtsp_header* header) {
+  return FindBytes(header->buffer, header->buffer_length, "\r\n\r\n") ||
+         FindBytes(header->buffer, header->buffer_length, "\n\n");
+}
+
+int rtsp_parse_header(rtsp_header* header) {
+  if (!header || !header->buffer)
+    return -1;
+  if (header->parsed)
+    return 0;
+  const char* buffer = header->buffer;
+  const char* end_of_buffer = buffer + header->buffer_length;
+  const char* header_end = FindBytes(buffer, header->buffer_length, "\r\n\r\n");
+  int32_t end_length = 4;
+  const char* bare_end = FindBytes(buffer, header->buffer_length, "\n\n");
+  if (!header_end || (bare_end && bare_end < header_end)) {
+    header_end = bare_end;
+    end_length = 2;
+  }
+  // Nothing the parser reads lies past the header, so body bytes never
+  // become fields.
+  const char* limit = header_end ? header_end + end_length : end_of_buffer;
+  const char* line_end = buffer;
+  while (line_end < limit && *line_end != '\r' && *line_end != '\n')
+    ++line_end;
+  const char* space = static_cast<const char*>(
+      memchr(buffer, ' ', static_cast<size_t>(line_end - buffer)));
+  if (!space) {
+    print_message(MSGL_ERROR, "Malformed answer : No %%20 separator\n");
+    return -1;
+  }
+  free(header->protocol);
+  free(header->method);
+  header->protocol = CopyRange(buffer, space);
+  header->method = CopyRange(buffer, space);
+  if (!header->protocol || !header->method)
+    return -1;
+  if (strncasecmp(header->protocol, "RTSP", 4) == 0) {
+    const char* number = space + 1;
+    if (number >= line_end || *number < '0' || *number > '9') {
+      print_message(MSGL_ERROR, "Malformed answer : No rtsp status code!!\n");
+      return -1;
+    }
+    long code = 0;
+    while (number < line_end && *number >= '0' && *number <= '9' &&
+           code < 100000) {
+      code = code * 10 + (*number - '0');
+      ++number;
+    }
+    header->status_code = static_cast<int32_t>(code);
+    if (line_end >= limit) {
+      print_message(MSGL_ERROR,
+                    "Malformed answer : unable to get reason_phrase\n");
+      return -1;
+    }
+    const char* reason = space + 5 < line_end ? space + 5 : line_end;
+    free(header->reason);
+    header->reason = CopyRange(reason, line_end);
+  } else {
+    header->status_code = ServerRequestCode(header->protocol);
+    if (header->status_code < 0) {
+      print_message(MSGL_ERROR, "Protocol not RTSP, server says '%s'\n",
+                    header->protocol);
+      return -1;
+    }
+    const char* target = space + 1;
+    const char* target_end = target;
+    while (target_end < line_end && *target_end != ' ')
+      ++target_end;
+    free(header->target);
+    header->target = CopyRange(target, target_end);
+  }
+  if (!header_end) {
+    print_message(MSGL_ERROR, "Header may be incomplete!\n");
+    return -1;
+  }
+  const char* cursor = line_end;
+  if (cursor < limit && *cursor == '\r' && cursor + 1 < limit &&
+      cursor[1] == '\n') {
+    cursor += 2;
+  } else if (cursor < limit) {
+    ++cursor;
+  }
+  while (cursor < header_end) {
+    const char* field_end = cursor;
+    while (field_end < header_end && *field_end != '\r' && *field_end != '\n')
+      ++field_end;
+    if (field_end == cursor)
+      break;
+    char* field = CopyRange(cursor, field_end);
+    if (!field)
+      return -1;
+    rtsp_add_field(header, field);
+    free(field);
+    cursor = field_end;
+    if (cursor < header_end && *cursor == '\r' && cursor + 1 < header_end &&
+        cursor[1] == '\n') {
+      cursor += 2;
+    } else if (cursor < header_end) {
+      ++cursor;
+    }
+  }
+  header->body = const_cast<char*>(header_end) + end_length;
+  header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
+  header->parsed = 1;
+  return 0;
+}
+
+const char* rtsp_get_field(rtsp_header* header, const char* name) {
+  if (!header || !name)
+    return nullptr;
+  net_set_text(&header->search_name, name);
+  if (!header->search_name)
+    return nullptr;
+  return FindFieldFrom(header, 0);
+}
+
+const char* rtsp_next_field(rtsp_header* header) {
+  if (!header || !header->search_name)
+    return nullptr;
+  return FindFieldFrom(header, header->search_cursor);
+}
+
+int32_t rtsp_content_length(rtsp_header* header) {
+  const char* value = rtsp_get_field(header, "Content-Length");
+  if (!value)
+    return 0;
+  char* end = nullptr;
+  const long long length = strtoll(value, &end, 10);
+  if (end == value || length <= 0)
+    return 0;
+  return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
+}
