@@ -19,6 +19,8 @@ PACKAGES=(
   libunwind-dev libdw-dev
   sox lame vorbis-tools flac ffmpeg mediainfo mkvtoolnix
   nginx vsftpd microsocks tinyproxy-bin
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -91,7 +91,7 @@ bool real_parse_sdp(const std::string& text, real_sdp* sdp) {
     } else if (Attribute(line, "a=length:npt=", &value)) {
       const double seconds = strtod(value.c_str(), nullptr);
       stream->duration = seconds > 0 && seconds < 4e6
-                             ? static_cast<uint32_t>(seconds * 1000)
+                             ? static_cast<uint32_t>(seconds * 1000 + 0.5)
                              : 0;
     } else if (Attribute(line, "a=StreamName:string;", &value)) {
       stream->stream_name = value;

@@ -151,7 +151,10 @@ bool MakeRmFixture(const std::string& folder, int seconds, RmFixture* fixture) {
                  "-c:a", "ac3", "-b:a", "64k", "-f", "rm", path})) {
     return false;
   }
-  const std::string file = ReadFileBytes(path);
+  return ParseRmFile(ReadFileBytes(path), fixture);
+}
+
+bool ParseRmFile(const std::string& file, RmFixture* fixture) {
   fixture->file = file;
   size_t at = 18;
   while (at + 10 <= file.size()) {

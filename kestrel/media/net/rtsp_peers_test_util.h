@@ -70,6 +70,9 @@ struct RmFixture {
   std::string packet_bytes;
 };
 bool MakeRmFixture(const std::string& folder, int seconds, RmFixture* fixture);
+// Reads the streams and packets of RealMedia file bytes: false when there
+// are none.
+bool ParseRmFile(const std::string& file, RmFixture* fixture);
 
 struct RtspRequest {
   std::string method;

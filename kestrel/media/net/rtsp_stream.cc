@@ -161,6 +161,13 @@ int32_t rtsp_start(net_stream* stream) {
       print_message(MSGL_ERROR, "rtsp connection failed\n");
       return -1;
     }
+    // A body of the probe's answer must not be taken for the next answer.
+    std::string body;
+    if (!rtsp_read_body(stream, response, &body)) {
+      free_rtsp_header(response);
+      print_message(MSGL_ERROR, "rtsp connection failed\n");
+      return -1;
+    }
     if (const char* where = rtsp_get_field(response, "Location"))
       location = where;
     if (!rtsp_get_field(response, "Server")) {

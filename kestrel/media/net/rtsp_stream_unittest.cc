@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "kestrel/media/net/asf_header.h"
 #include "kestrel/media/net/net_fetch_test_util.h"
 #include "kestrel/media/net/net_option_text.h"
 #include "kestrel/media/net/net_peers_test_util.h"
@@ -23,6 +24,26 @@ using net_test::RtspScript;
 using net_test::RtspServer;
 
 constexpr char kSession[] = "8712648913123";
+
+// A Windows Media description around |header|, with one audio stream.
+std::string WmsDescription(const std::string& header) {
+  std::vector<char> text(header.size() / 3 * 4 + 8);
+  base64_encode(reinterpret_cast<const unsigned char*>(header.data()),
+                header.size(), text.data(), text.size());
+  return std::string("a=pgmpu:data:application/vnd.ms.wms-hdr.asfv1;base64,") +
+         text.data() +
+         "\r\nm=audio 0 RTP/AVP 96\r\na=control:audio\r\n"
+         "a=stream:1\r\n";
+}
+
+// |header| with its packet size replaced.
+std::string WithPacketSize(std::string header, uint32_t size) {
+  const size_t object = header.find(
+      std::string(reinterpret_cast<const char*>(kAsfFilePropertiesObject), 16));
+  for (int i = 0; i < 4; ++i)
+    header[object + 24 + 72 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  return header;
+}
 
 // Reads a started stream to its end in reads of |step| bytes.
 std::string ReadInSteps(net_stream* stream, int step) {
@@ -137,6 +158,44 @@ TEST_F(WmsStreamTest, MmsAddressGoesStraightToDescribe) {
   EXPECT_EQ(server.Url("/tone.asf"), server.requests()[0].target);
 }
 
+TEST_F(WmsStreamTest, GoesThroughProxies) {
+  if (!net_test::HaveProgram("/usr/bin/microsocks") ||
+      !net_test::HaveProgram("/usr/bin/tinyproxy")) {
+    GTEST_SKIP() << "microsocks or tinyproxy is not installed";
+  }
+  test_support::TempFolder work;
+  net_test::ChildServer socks;
+  ASSERT_TRUE(net_test::StartSocksProxy(&socks, "", ""));
+  net_test::ChildServer http_proxy;
+  ASSERT_TRUE(net_test::StartHttpProxy(&http_proxy, work.path()));
+  const int closed = net_test::FreePort();
+  struct Case {
+    const char* name;
+    std::string socks;
+    std::string http;
+  } cases[] = {
+      {"socks5", "proxy://127.0.0.1:" + std::to_string(socks.port()), ""},
+      {"http connect", "",
+       "proxy://127.0.0.1:" + std::to_string(http_proxy.port())},
+      {"proxy down: direct", "proxy://127.0.0.1:" + std::to_string(closed), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream_options* options = new_stream_options();
+    if (!c.socks.empty())
+      options->socks_proxy = net_strdup(c.socks.c_str());
+    if (!c.http.empty())
+      options->http_proxy = net_strdup(c.http.c_str());
+    RtspServer server(script_, fixture_, nullptr);
+    const Fetched fetched =
+        net_test::Fetch(PROTOCOL_RTSP, server.Url("/tone.asf"), options);
+    server.Stop();
+    free_stream_options(options);
+    EXPECT_EQ(1, fetched.started) << fetched.log;
+    EXPECT_TRUE(fetched.body == fixture_->file);
+  }
+}
+
 TEST_F(WmsStreamTest, SmallReadsKeepTheRestPending) {
   RtspServer server(script_, fixture_, nullptr);
   const std::string url = server.Url("/tone.asf");
@@ -208,6 +267,8 @@ TEST_F(WmsStreamTest, EndingsOfTheMedia) {
        "ANNOUNCE packet: streaming still continues!!"},
       {"server vanishes", MediaEnd::kVanish, 50, -1, 0, STREAM_STATUS_STREAMING,
        header + Delivered(0, 50), "met EOF when"},
+      {"server vanishes before the first packet", MediaEnd::kVanish, 0, -1, 0,
+       STREAM_STATUS_STREAMING, header, "met EOF when"},
       {"server goes silent", MediaEnd::kPause, 60, -1, 0,
        STREAM_STATUS_STREAMING, header + Delivered(0, 60),
        "timeout!! could not receive data"},
@@ -311,6 +372,15 @@ TEST_F(WmsStreamTest, StartFailures) {
        false,
        STREAM_STATUS_START,
        {"rtsp setup failed"}},
+      {"packets larger than the receive buffer",
+       PROTOCOL_MMS,
+       "",
+       false,
+       200,
+       WmsDescription(WithPacketSize(fixture_->header, 2000000)),
+       false,
+       STREAM_STATUS_START,
+       {"asf packet size 2000000 is unusable", "rtsp setup failed"}},
       {"refused rtsp",
        PROTOCOL_RTSP,
        "",
@@ -387,6 +457,81 @@ TEST_F(WmsStreamTest, MalformedMediaEndsTheStream) {
     EXPECT_TRUE(fetched.body == header + Delivered(0, 5));
     EXPECT_TRUE(Contains(fetched.log, c.message)) << fetched.log;
   }
+}
+
+// A real RTSP server of another kind: GStreamer's, through its Python
+// binding.
+constexpr char kGstreamerServer[] = R"(import sys
+import gi
+gi.require_version('Gst', '1.0')
+gi.require_version('GstRtspServer', '1.0')
+from gi.repository import Gst, GstRtspServer, GLib
+Gst.init(None)
+server = GstRtspServer.RTSPServer()
+server.set_address('127.0.0.1')
+server.set_service(sys.argv[1])
+factory = GstRtspServer.RTSPMediaFactory()
+factory.set_launch(
+    '( audiotestsrc is-live=true ! audioconvert ! rtpL16pay name=pay0 )')
+server.get_mount_points().add_factory('/tone', factory)
+server.attach(None)
+GLib.MainLoop().run()
+)";
+
+TEST(RtspStreamTest, OtherServerKindsAreRefused) {
+  if (!net_test::RunQuiet(
+          {"/usr/bin/python3", "-c",
+           "import gi; gi.require_version('GstRtspServer', "
+           "'1.0'); from gi.repository import GstRtspServer"})) {
+    GTEST_SKIP() << "GStreamer's RTSP server is not installed "
+                    "(scripts/install-deps.sh installs it)";
+  }
+  test_support::TempFolder folder;
+  const std::string script = folder.Path("server.py");
+  net_test::WriteFileBytes(script, kGstreamerServer);
+  const int port = net_test::FreePort();
+  net_test::ChildServer server;
+  ASSERT_TRUE(
+      server.Start({"/usr/bin/python3", script, std::to_string(port)}, port));
+  struct Case {
+    int protocol;
+    const char* scheme;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {PROTOCOL_RTSP,
+       "rtsp",
+       {"server type [GStreamer RTSP server] not supported"}},
+      // As a Windows Media server it describes no ASF header.
+      {PROTOCOL_MMS,
+       "mms",
+       {"asf header smaller than asf_header_t", "rtsp setup failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const Fetched fetched = net_test::Fetch(
+        c.protocol, std::string(c.scheme) +
+                        "://127.0.0.1:" + std::to_string(port) + "/tone");
+    EXPECT_EQ(-1, fetched.started);
+    EXPECT_EQ(STREAM_STATUS_START, fetched.status);
+    for (const char* message : c.messages)
+      EXPECT_TRUE(Contains(fetched.log, message)) << fetched.log;
+  }
+}
+
+TEST(RtspStreamTest, EndlessAnswerIsRefused) {
+  net_test::ScriptedPeer peer([](int s, int) {
+    net_test::ReceiveUntil(s, "\r\n\r\n");
+    net_test::SendText(s, "RTSP/1.0 200 OK\r\n");
+    const std::string field = "X-Padding: " + std::string(1000, 'x') + "\r\n";
+    for (int i = 0; i < 100; ++i)
+      net_test::SendText(s, field);
+  });
+  const Fetched fetched = net_test::Fetch(
+      PROTOCOL_RTSP, "rtsp://127.0.0.1:" + std::to_string(peer.port()) + "/a");
+  EXPECT_EQ(-1, fetched.started);
+  EXPECT_TRUE(Contains(fetched.log, "response RTSP header too long"))
+      << fetched.log;
+  EXPECT_TRUE(Contains(fetched.log, "rtsp connection failed"));
 }
 
 TEST(RtspStreamTest, ClosingAStreamThatNeverStartedSendsNothing) {
