@@ -397,7 +397,7 @@ TEST(CacheOverRtspTest, DeliversWhatTheServerStreams) {
     {
       CacheHolder cache(std::string(c.scheme) + "://127.0.0.1:" +
                         std::to_string(server.port()) + "/tone.asf");
-      EXPECT_TRUE(cache.ReadAll(asf.file.size()) == asf.file);
+      EXPECT_TRUE(cache.ReadAll(asf.expected.size()) == asf.expected);
       EXPECT_TRUE(cache.WaitUntilStopped());
       EXPECT_EQ(c.protocol, cache->connected_protocol_for_testing());
     }

@@ -21,13 +21,6 @@ namespace net_test {
 
 namespace {
 
-uint64_t Le(const std::string& bytes, size_t at, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
 uint32_t Be(const std::string& bytes, size_t at, int size) {
   uint32_t value = 0;
   for (int i = 0; i < size; ++i)
@@ -111,37 +104,6 @@ bool RunQuiet(const std::vector<std::string>& argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool MakeAsfFixture(const std::string& folder,
-                    int seconds,
-                    int packet_size,
-                    AsfFixture* fixture) {
-  const std::string path = folder + "/tone.asf";
-  if (!RunQuiet({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                 "sine=frequency=440:duration=" + std::to_string(seconds),
-                 "-c:a", "wmav2", "-b:a", "64k", "-packet_size",
-                 std::to_string(packet_size), "-f", "asf", path})) {
-    return false;
-  }
-  const std::string file = ReadFileBytes(path);
-  if (file.size() < 30)
-    return false;
-  const uint64_t header_size = Le(file, 16, 8);
-  if (header_size + 50 > file.size())
-    return false;
-  const uint64_t count = Le(file, header_size + 40, 8);
-  const size_t data_start = header_size + 50;
-  if (data_start + count * packet_size != file.size())
-    return false;
-  fixture->file = file;
-  fixture->header = file.substr(0, data_start);
-  fixture->packet_size = static_cast<uint32_t>(packet_size);
-  fixture->packets.clear();
-  for (uint64_t i = 0; i < count; ++i)
-    fixture->packets.push_back(
-        file.substr(data_start + i * packet_size, packet_size));
-  return true;
 }
 
 bool MakeRmFixture(const std::string& folder, int seconds, RmFixture* fixture) {

@@ -1,6 +1,7 @@
 // Scripted RTSP servers for the stream tests, on loopback: a Windows Media
 // server streaming an ASF file as interleaved RTP and a RealMedia server
-// streaming a RealMedia file as RDT, both made with ffmpeg at test time.
+// streaming a RealMedia file as RDT, both made with ffmpeg at test time
+// (the ASF one by the fixture of the MMS tests).
 // Each speaks as a test configures it and records the requests it got.
 
 #ifndef KESTREL_MEDIA_NET_RTSP_PEERS_TEST_UTIL_H_
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/media/net/mms_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 
 namespace net_test {
@@ -27,20 +29,6 @@ class ScopedReceiveTimeout {
 
 // Runs |argv| with its output discarded: true when it exits with 0.
 bool RunQuiet(const std::vector<std::string>& argv);
-
-// An ASF file: its header object with the data object's header after it
-// (what a Windows Media server describes), and its data packets.
-struct AsfFixture {
-  std::string file;
-  std::string header;
-  uint32_t packet_size = 0;
-  std::vector<std::string> packets;
-};
-// |seconds| of a tone as WMA in packets of |packet_size| bytes.
-bool MakeAsfFixture(const std::string& folder,
-                    int seconds,
-                    int packet_size,
-                    AsfFixture* fixture);
 
 struct RmPacket {
   uint16_t stream = 0;

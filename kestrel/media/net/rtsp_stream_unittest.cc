@@ -64,7 +64,7 @@ class WmsStreamTest : public testing::Test {
     fixture_ = new AsfFixture();
     folder_ = new test_support::TempFolder();
     // Over 400 packets: two keep-alives.
-    if (!net_test::MakeAsfFixture(folder_->path(), 40, 1000, fixture_)) {
+    if (!net_test::MakeAsfFixture(folder_->path(), 120, 1000, fixture_)) {
       delete fixture_;
       fixture_ = nullptr;
     }
@@ -82,8 +82,12 @@ class WmsStreamTest : public testing::Test {
   // The header and packets [first, last) as the client delivers them.
   static std::string Delivered(size_t first, size_t last) {
     std::string bytes;
-    for (size_t i = first; i < last; ++i)
+    for (size_t i = first; i < last; ++i) {
       bytes += fixture_->packets[i];
+      // Packets are sent without their padding and arrive with it.
+      bytes.resize(bytes.size() + fixture_->packet_length -
+                   fixture_->packets[i].size());
+    }
     return bytes;
   }
 
@@ -104,9 +108,9 @@ TEST_F(WmsStreamTest, SessionDeliversTheServedFile) {
   server.Stop();
   ASSERT_EQ(1, fetched.started) << fetched.log;
   EXPECT_EQ(STREAM_STATUS_FINISHED, fetched.status);
-  EXPECT_TRUE(fetched.body == fixture_->file)
-      << fetched.body.size() << " of " << fixture_->file.size();
-  EXPECT_EQ(static_cast<int64_t>(fixture_->file.size()), fetched.file_size);
+  EXPECT_TRUE(fetched.body == fixture_->expected)
+      << fetched.body.size() << " of " << fixture_->expected.size();
+  EXPECT_EQ(fixture_->file_size, fetched.file_size);
   EXPECT_TRUE(Contains(fetched.log, "End of file packet received"));
 
   // The probe has a connection of its own; the session starts over at 1.
@@ -115,9 +119,13 @@ TEST_F(WmsStreamTest, SessionDeliversTheServedFile) {
   std::vector<std::string> methods;
   for (const RtspRequest& request : requests)
     methods.push_back(request.method);
-  const std::vector<std::string> expected = {
-      "OPTIONS", "DESCRIBE",      "SETUP",         "SET_PARAMETER",
-      "PLAY",    "GET_PARAMETER", "GET_PARAMETER", "TEARDOWN"};
+  // A keep-alive after every 200th packet.
+  std::vector<std::string> expected = {"OPTIONS", "DESCRIBE", "SETUP",
+                                       "SET_PARAMETER", "PLAY"};
+  const size_t keep_alives = fixture_->packets.size() / 200;
+  ASSERT_GE(keep_alives, 2u);
+  expected.insert(expected.end(), keep_alives, "GET_PARAMETER");
+  expected.push_back("TEARDOWN");
   ASSERT_EQ(expected, methods);
   const std::string base = server.Url("/tone.asf");
   EXPECT_EQ(1, requests[1].cseq);
@@ -134,8 +142,8 @@ TEST_F(WmsStreamTest, SessionDeliversTheServedFile) {
   EXPECT_EQ("AccelDuration = 18000;AccelBandwidth=2147483647",
             requests[4].Field("X-Accelerate-Streaming"));
   EXPECT_EQ(5, requests[5].cseq);
-  EXPECT_EQ(kSession, requests[7].Field("Session"));
-  EXPECT_EQ(base, requests[7].target);
+  EXPECT_EQ(kSession, requests.back().Field("Session"));
+  EXPECT_EQ(base, requests.back().target);
 
   // The server's own request in the middle of the media is answered.
   ASSERT_EQ(1u, server.client_replies().size());
@@ -151,7 +159,7 @@ TEST_F(WmsStreamTest, MmsAddressGoesStraightToDescribe) {
   const Fetched fetched = net_test::Fetch(PROTOCOL_MMS, mms);
   server.Stop();
   ASSERT_EQ(1, fetched.started) << fetched.log;
-  EXPECT_TRUE(fetched.body == fixture_->file);
+  EXPECT_TRUE(fetched.body == fixture_->expected);
   EXPECT_EQ(1, server.connections());
   ASSERT_FALSE(server.requests().empty());
   EXPECT_EQ("DESCRIBE", server.requests()[0].method);
@@ -192,7 +200,7 @@ TEST_F(WmsStreamTest, GoesThroughProxies) {
     server.Stop();
     free_stream_options(options);
     EXPECT_EQ(1, fetched.started) << fetched.log;
-    EXPECT_TRUE(fetched.body == fixture_->file);
+    EXPECT_TRUE(fetched.body == fixture_->expected);
   }
 }
 
@@ -210,7 +218,7 @@ TEST_F(WmsStreamTest, SmallReadsKeepTheRestPending) {
   const std::string body = ReadInSteps(stream, 333);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(Contains(log, "buffer_size must be bigger than 0"));
-  EXPECT_TRUE(body == fixture_->file);
+  EXPECT_TRUE(body == fixture_->expected);
   stream->close(stream);
   free_stream_options(options);
   free_url(parsed);
@@ -236,7 +244,7 @@ TEST_F(WmsStreamTest, DescriptionsOfServers) {
     const Fetched fetched =
         net_test::Fetch(PROTOCOL_RTSP, server.Url("/tone.asf"));
     server.Stop();
-    EXPECT_TRUE(fetched.body == fixture_->file) << fetched.log;
+    EXPECT_TRUE(fetched.body == fixture_->expected) << fetched.log;
     // An audio-only header: one SETUP.
     ASSERT_EQ(1, server.Count("SETUP"));
     const std::string expected =
