@@ -405,4 +405,31 @@ TEST(CacheOverRtspTest, DeliversWhatTheServerStreams) {
   }
 }
 
+// An mms address whose server takes no RTSP description moves on to MMS
+// over HTTP on the same port (which reads this server's odd answer as plain
+// HTTP).
+TEST(CacheOverRtspTest, MmsFallsBackWhenRtspIsNotSpoken) {
+  test_support::TempFolder folder;
+  net_test::AsfFixture asf;
+  if (!net_test::MakeAsfFixture(folder.path(), 2, 1000, &asf))
+    GTEST_SKIP() << "ffmpeg cannot make an ASF file";
+  net_test::RtspScript script;
+  script.describe_silent = true;
+  net_test::RtspServer server(script, &asf, nullptr);
+  testing::internal::CaptureStderr();
+  {
+    CacheHolder cache("mms://127.0.0.1:" + std::to_string(server.port()) +
+                      "/tone.asf");
+    EXPECT_TRUE(cache.WaitUntilStopped());
+    EXPECT_EQ(PROTOCOL_MMSH, cache->connected_protocol_for_testing());
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  server.Stop();
+  EXPECT_NE(std::string::npos, log.find("retry using mmst protocol")) << log;
+  ASSERT_GE(server.requests().size(), 2u);
+  EXPECT_EQ("DESCRIBE", server.requests()[0].method);
+  EXPECT_EQ("GET", server.requests()[1].method);
+  EXPECT_EQ(2, server.connections());
+}
+
 }  // namespace
