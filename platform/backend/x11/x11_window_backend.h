@@ -9,9 +9,10 @@
 // and, where none runs, are shaped to the pixels they cover. Window regions
 // are XShape bounding shapes.
 //
-// One thread reads the connection ("x11-events") and hands pointer, keys
-// and focus to the window code as the headless controls do. X11's headers
-// stay inside this folder's sources.
+// One thread reads the connection ("x11-events") and queues pointer, keys
+// and focus to the thread of the window they are for, which routes them
+// when it looks for messages. X11's headers stay inside this folder's
+// sources.
 //
 // Hot keys are passive grabs of the root window's keys.
 //
@@ -22,10 +23,11 @@
 // read from XdndSelection as text/uri-list.
 //
 // Lock order: present_mutex_ before mutex_; selection_mutex_ and grab_mutex_
-// alone; neither is
-// held while the window code is called, except that presenting composes the
-// window (which takes the GDI and window locks) under present_mutex_; the
-// window code never calls a backend under its locks.
+// alone. None is held while the window code is called, except that
+// presenting composes the window (which takes the GDI and window locks)
+// under present_mutex_; the window code never calls a backend under its
+// locks. The events thread never waits for a window's thread: input is
+// queued to that thread and routed there.
 
 #ifndef PLATFORM_BACKEND_X11_X11_WINDOW_BACKEND_H_
 #define PLATFORM_BACKEND_X11_X11_WINDOW_BACKEND_H_
