@@ -84,6 +84,11 @@ StatManager::~StatManager() {
   StopThread();
 }
 
+void StatManager::SetFactsSource(FactsSource facts) {
+  RunAndWait(Here("StatManager::SetFactsSource"),
+             [&] { facts_ = std::move(facts); });
+}
+
 void StatManager::StatCount(int32_t type, int32_t action) {
   PostToSelf(Here("StatManager::AddStatCount"),
              baseutils::NewFunctionTask(

@@ -83,6 +83,10 @@ class StatManager : public SingletonAdapter<StatManager>,
               std::wstring backlog_path = std::wstring());
   ~StatManager() override;
 
+  // Where later reports take the installation's facts from. Not on the
+  // manager's thread.
+  void SetFactsSource(FactsSource facts);
+
   void StatCount(int32_t type, int32_t action);
   void AddStatCount(int32_t type, uint32_t count, int32_t action);
   void ReportStatInfo(int32_t action);
