@@ -63,6 +63,71 @@ Control::~Control() {
     Unlink(links_.front(), this);
 }
 
+HRESULT Control::QueryInterface(REFIID iid, void** out) {
+  if (!out)
+    return E_POINTER;
+  if (!IsEqualGUID(iid, IID_IUnknown)) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = static_cast<IUnknown*>(static_cast<IDropTarget*>(this));
+  return S_OK;
+}
+
+ULONG Control::AddRef() {
+  return 1;
+}
+
+ULONG Control::Release() {
+  return 1;
+}
+
+HRESULT Control::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  if (!data || !effect)
+    return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT Control::DragOver(DWORD, POINTL, DWORD* effect) {
+  if (!effect)
+    return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT Control::DragLeave() {
+  return S_OK;
+}
+
+HRESULT Control::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  if (!data || !effect)
+    return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT Control::QueryContinueDrag(BOOL escape_pressed, DWORD key_state) {
+  if (escape_pressed) {
+    OnDragCancel();
+    return DRAGDROP_S_CANCEL;
+  }
+  if (key_state & MK_LBUTTON)
+    return S_OK;
+  POINT cursor = {0, 0};
+  GetCursorPos(&cursor);
+  OnDragDrop(&cursor);
+  return DRAGDROP_S_DROP;
+}
+
+HRESULT Control::GiveFeedback(DWORD) {
+  return DRAGDROP_S_USEDEFAULTCURSORS;
+}
+
+void Control::OnDragCancel() {}
+
+void Control::OnDragDrop(POINT*) {}
+
 // static
 HCURSOR Control::CursorFor(int id) {
   FillCursorTable();

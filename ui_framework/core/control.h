@@ -3,7 +3,11 @@
 // window, routes its messages into the tree and paints the tree off-screen.
 // A control keeps its bounds in its parent's coordinates, its flags, text,
 // skin element name and event functions, and turns window messages into
-// virtual events. UI thread only.
+// virtual events. Every control is also a drop target, which refuses every
+// drop unless a widget overrides it, and a drop source, which drops on the
+// release of the left button and cancels on Escape. Controls are not
+// reference counted: AddRef and Release of both faces answer 1. UI thread
+// only.
 
 #ifndef UI_FRAMEWORK_CORE_CONTROL_H_
 #define UI_FRAMEWORK_CORE_CONTROL_H_
@@ -16,6 +20,7 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/ole.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/text_drawing.h"
@@ -27,7 +32,7 @@ class Container;
 class SkinItem;
 class WindowContainer;
 
-class Control {
+class Control : public IDropTarget, public IDropSource {
  public:
   typedef std::function<void(Control*)> ControlFunction;
   typedef std::function<void(bool layout, SkinItem* item)> SkinFunction;
@@ -107,6 +112,32 @@ class Control {
   virtual void OnLinkedControlDestroyed(Control* control);
   virtual void OnWindowCreated();
   virtual void OnWindowDestroyed();
+
+  // Both faces: IID_IUnknown only.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // Drop target face.
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data,
+                                      DWORD keys,
+                                      POINTL point,
+                                      DWORD* effect) override;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys,
+                                     POINTL point,
+                                     DWORD* effect) override;
+  HRESULT STDMETHODCALLTYPE DragLeave() override;
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data,
+                                 DWORD keys,
+                                 POINTL point,
+                                 DWORD* effect) override;
+  // Drop source face.
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape_pressed,
+                                              DWORD key_state) override;
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override;
+  // A drag this control started was cancelled, or dropped with the cursor
+  // at |cursor| (screen).
+  virtual void OnDragCancel();
+  virtual void OnDragDrop(POINT* cursor);
 
   // The kind of the control without a cast.
   virtual Container* AsContainer() { return nullptr; }

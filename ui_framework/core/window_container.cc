@@ -158,6 +158,10 @@ bool WindowContainer::Create(HWND owner) {
   CreateWindowExW(ex_style, window_class.lpszClassName, text().c_str(), style,
                   bounds.left, bounds.top, bounds.right - bounds.left,
                   bounds.bottom - bounds.top, owner, nullptr, instance, this);
+  if (hwnd_) {
+    // Fails without OLE on this thread; the window then takes no drops.
+    RegisterDragDrop(hwnd_, static_cast<IDropTarget*>(this));
+  }
   if (hwnd_ && !text().empty())
     SetWindowTextW(hwnd_, text().c_str());
   return hwnd_ != nullptr;
@@ -475,6 +479,8 @@ bool WindowContainer::HandleMessage(UINT message,
       return true;
     }
     case WM_DESTROY: {
+      RevokeDragDrop(hwnd_);
+      DragLeave();
       std::vector<Control*> children = this->children();
       for (Control* child : children)
         child->SendMessage(UIM_WINDOWDESTROYED, 0, 0);
@@ -1299,6 +1305,97 @@ void WindowContainer::ReleaseControlRefs(Control* control, bool hiding) {
   }
   if (pressed_control_ == control)
     pressed_control_ = nullptr;
+  if (drop_control_ == control)
+    drop_control_ = nullptr;
+}
+
+Control* WindowContainer::DropControlAt(POINTL point) {
+  POINT client = {point.x, point.y};
+  if (!hwnd_ || !::ScreenToClient(hwnd_, &client))
+    return nullptr;
+  return HitTest(client.x, client.y, false, true);
+}
+
+HRESULT WindowContainer::SwitchDropControl(Control* control,
+                                           DWORD keys,
+                                           POINTL point,
+                                           DWORD* effect) {
+  if (drop_control_)
+    drop_control_->DragLeave();
+  drop_control_ = control;
+  return control->DragEnter(drag_data_, keys, point, effect);
+}
+
+HRESULT WindowContainer::DragEnter(IDataObject* data,
+                                   DWORD keys,
+                                   POINTL point,
+                                   DWORD* effect) {
+  if (!hwnd_ || !IsWindowEnabled(hwnd_))
+    return S_OK;
+  HRESULT hr = Control::DragEnter(data, keys, point, effect);
+  if (FAILED(hr))
+    return hr;
+  // A DragEnter without the DragLeave of an earlier drag ends that one.
+  DragLeave();
+  drag_data_ = data;
+  drag_data_->AddRef();
+  Control* control = DropControlAt(point);
+  if (!control)
+    return hr;
+  return SwitchDropControl(control, keys, point, effect);
+}
+
+HRESULT WindowContainer::DragOver(DWORD keys, POINTL point, DWORD* effect) {
+  if (!drag_data_)
+    return S_OK;
+  if (!effect)
+    return E_INVALIDARG;
+  Control* control = DropControlAt(point);
+  if (!control) {
+    // Off every control: the one it was over is left.
+    if (drop_control_)
+      drop_control_->DragLeave();
+    drop_control_ = nullptr;
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  if (control != drop_control_)
+    return SwitchDropControl(control, keys, point, effect);
+  return control->DragOver(keys, point, effect);
+}
+
+HRESULT WindowContainer::DragLeave() {
+  if (!drag_data_)
+    return S_OK;
+  if (drop_control_)
+    drop_control_->DragLeave();
+  drop_control_ = nullptr;
+  IDataObject* data = drag_data_;
+  drag_data_ = nullptr;
+  data->Release();
+  return S_OK;
+}
+
+HRESULT WindowContainer::Drop(IDataObject* data,
+                              DWORD keys,
+                              POINTL point,
+                              DWORD* effect) {
+  if (!drag_data_)
+    return S_OK;
+  if (!data || !effect)
+    return E_INVALIDARG;
+  Control* control = DropControlAt(point);
+  if (!control) {
+    DragLeave();
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  if (control != drop_control_) {
+    DWORD entered = *effect;
+    SwitchDropControl(control, keys, point, &entered);
+  }
+  DragLeave();
+  return control->Drop(data, keys, point, effect);
 }
 
 bool WindowContainer::PreTranslateMessage(UINT message,

@@ -68,6 +68,20 @@ class WindowContainer : public Container, public Window {
                      LRESULT* result) override;
   void ApplySkin(bool layout, SkinItem* item) override;
   void RemoveChild(Control* child) override;
+  // The window's drop target face (registered in Create): routes a drag to
+  // the control under the cursor.
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data,
+                                      DWORD keys,
+                                      POINTL point,
+                                      DWORD* effect) override;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys,
+                                     POINTL point,
+                                     DWORD* effect) override;
+  HRESULT STDMETHODCALLTYPE DragLeave() override;
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data,
+                                 DWORD keys,
+                                 POINTL point,
+                                 DWORD* effect) override;
 
   void ShowWindow(bool show, bool no_activate);
   // A canvas of the window's size (made again when the size changes).
@@ -125,6 +139,8 @@ class WindowContainer : public Container, public Window {
   Control* capture_control() const { return capture_; }
   Control* hover_control() const { return hover_; }
   Control* pressed_control() const { return pressed_control_; }
+  Control* drop_control() const { return drop_control_; }
+  IDataObject* drag_data() const { return drag_data_; }
   Control* cancel_control() const { return cancel_; }
   void set_cancel_control(Control* control) { cancel_ = control; }
   bool paint_pending() const { return paint_pending_; }
@@ -183,6 +199,14 @@ class WindowContainer : public Container, public Window {
                       LPARAM lparam,
                       LRESULT* result);
   void NotifyActivation(UINT message, WPARAM wparam);
+  // The control a drag at |point| (screen) is over, or null.
+  Control* DropControlAt(POINTL point);
+  // Makes |control| the drop control: DragLeave to the old one, DragEnter
+  // to the new one (its answer).
+  HRESULT SwitchDropControl(Control* control,
+                            DWORD keys,
+                            POINTL point,
+                            DWORD* effect);
 
   HWND hwnd_ = nullptr;
   // Carries the native children while the window is layered; owned by this
@@ -216,6 +240,10 @@ class WindowContainer : public Container, public Window {
   bool active_ = false;
   Control* cancel_ = nullptr;
   Control* pressed_control_ = nullptr;
+  // A drag over the window: the control it is over, and one reference to
+  // its data between DragEnter and DragLeave or Drop.
+  Control* drop_control_ = nullptr;
+  IDataObject* drag_data_ = nullptr;
   bool top_most_ = false;
   int layer_ = -100;
   int bounds_update_depth_ = 0;
