@@ -271,6 +271,15 @@ void Person::MoveTo(int x, int y) {
   XSync(x11_->display, False);
 }
 
+void Person::Button(bool down) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, down ? TRUE : FALSE));
+    return;
+  }
+  XTestFakeButtonEvent(x11_->display, 1, down ? True : False, CurrentTime);
+  XSync(x11_->display, False);
+}
+
 void Person::Click(int x, int y) {
   if (!x11_) {
     EXPECT_TRUE(PlatformHeadlessClick(x, y, VK_LBUTTON));

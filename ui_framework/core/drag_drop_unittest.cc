@@ -11,11 +11,15 @@
 
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/input.h"
 #include "platform/kernel.h"
+#include "support/display_backend.h"
+#include "ui_framework/core/canvas.h"
 #include "ui_framework/core/format_etc_enumerator.h"
 #include "ui_framework/core/ole_data_object.h"
 #include "ui_framework/core/ole_enum_format_etc.h"
 #include "ui_framework/core/os_exchange_data.h"
+#include "ui_framework/core/ui_shutdown.h"
 #include "ui_framework/core/window_container.h"
 
 namespace velk_ui {
@@ -351,6 +355,9 @@ class DropControl : public Control {
       steps[next_step++]();
     return Control::GiveFeedback(effect);
   }
+  void Paint(Canvas* canvas) override {
+    canvas->FillRect(GetLocalRect(), 0xFF00A000);
+  }
   void OnDragCancel() override { log_->push_back(name_ + " cancelled"); }
   void OnDragDrop(POINT* cursor) override {
     log_->push_back(name_ + " dropped at " + std::to_string(cursor->x) + "," +
@@ -407,6 +414,12 @@ TEST(ControlFacesTest, APlainControlRefusesAndEndsItsDragsByTheKeys) {
   EXPECT_EQ(DRAGDROP_S_USEDEFAULTCURSORS, plain.GiveFeedback(0));
 }
 
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageW(&message);
+}
+
 class WindowDragTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -434,11 +447,7 @@ class WindowDragTest : public testing::Test {
     window_.AddChild(control);
     return control;
   }
-  static void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&message);
-  }
+  static void Pump() { PumpMessages(); }
 
   std::vector<std::string> log_;
   WindowContainer window_;
@@ -505,34 +514,102 @@ TEST_F(WindowDragTest, TheWindowRoutesADragToTheControlUnderTheCursor) {
   EnableWindow(window_.GetHwnd(), TRUE);
 }
 
-TEST_F(WindowDragTest, ADragBetweenTwoControlsCarriesItsDataAndTheControl) {
-  // A presses, drags over the plain control (refused) onto B and lets go.
-  a_->steps = {[] { PlatformHeadlessMouseMove(kOverPlain.x, kOverPlain.y); },
-               [] { PlatformHeadlessMouseMove(kOverB.x, kOverB.y); },
-               [] { PlatformHeadlessMouseMove(kOverB.x + 5, kOverB.y); },
-               [] { PlatformHeadlessMouseButton(VK_LBUTTON, FALSE); }};
-  ASSERT_TRUE(PlatformHeadlessMouseMove(kOverA.x, kOverA.y));
-  ASSERT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, TRUE));
-  Pump();
-  log_.clear();
-  OleDataObject data;
-  data.set_dragged_control(a_);
-  data.files() = {L"/music/one.mp3", L"/music/two.flac"};
-  DWORD effect = DROPEFFECT_NONE;
-  EXPECT_EQ(DRAGDROP_S_DROP,
-            DoDragDrop(&data, static_cast<IDropSource*>(a_),
-                       DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect));
-  EXPECT_EQ(DWORD{DROPEFFECT_MOVE}, effect);
-  EXPECT_EQ(a_, b_->dragged);
-  EXPECT_EQ((std::vector<std::wstring>{L"/music/one.mp3", L"/music/two.flac"}),
-            b_->files);
-  // The source is told where the drop happened, before the target drops.
-  EXPECT_EQ(
-      (std::vector<std::string>{"a enter", "a leave", "b enter", "b over",
-                                "a dropped at 225,130", "b leave", "b drop"}),
-      log_);
-  EXPECT_EQ(nullptr, window_.drag_data());
+// The log without DragOvers: a display may hand on more moves than the
+// person made.
+std::vector<std::string> WithoutOvers(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& entry : log) {
+    if (entry.find(" over") == std::string::npos)
+      out.push_back(entry);
+  }
+  return out;
 }
+
+class ControlDragOnEachBackend
+    : public testing::TestWithParam<test_support::DisplayBackend> {
+ protected:
+  ~ControlDragOnEachBackend() override { UiShutdown(); }
+};
+
+TEST_P(ControlDragOnEachBackend, CarriesItsDataAndTheControl) {
+  const test_support::DisplayBackend backend = GetParam();
+  test_support::RunOnDisplayBackend(backend, {}, [backend] {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    std::vector<std::string> log;
+    {
+      WindowContainer window;
+      RECT bounds = {100, 100, 400, 300};
+      window.SetBounds(&bounds);
+      auto* a = new DropControl("a", DROPEFFECT_MOVE, &log);
+      auto* b = new DropControl("b", DROPEFFECT_MOVE, &log);
+      RECT a_bounds = {10, 10, 60, 60}, b_bounds = {100, 10, 150, 60},
+           plain_bounds = {10, 100, 60, 150};
+      a->SetBounds(&a_bounds);
+      b->SetBounds(&b_bounds);
+      auto* plain = new Control();
+      plain->SetBounds(&plain_bounds);
+      window.AddChild(a);
+      window.AddChild(b);
+      window.AddChild(plain);
+      ASSERT_TRUE(window.Create(nullptr));
+      window.ShowWindow(true, false);
+      ASSERT_EQ(0x00A000u,
+                test_support::AwaitScreenPixel(kOverA.x, kOverA.y, 0x00A000u));
+
+      // A is pressed, dragged over the plain control (refused) onto B and
+      // let go there.
+      test_support::Person person;
+      a->steps = {[&] { person.MoveTo(kOverPlain.x, kOverPlain.y); },
+                  [&] { person.MoveTo(kOverB.x, kOverB.y); },
+                  [&] { person.MoveTo(kOverB.x + 5, kOverB.y); },
+                  [&] { person.Button(false); }};
+      person.MoveTo(kOverA.x, kOverA.y);
+      person.Button(true);
+      // The press reaches the layer through the display's events.
+      for (int i = 0; i < 500 && GetAsyncKeyState(VK_LBUTTON) >= 0; ++i) {
+        PumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      }
+      ASSERT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+      PumpMessages();
+      log.clear();
+      OleDataObject data;
+      data.set_dragged_control(a);
+      data.files() = {L"/music/one.mp3", L"/music/two.flac"};
+      DWORD effect = DROPEFFECT_NONE;
+      EXPECT_EQ(DRAGDROP_S_DROP,
+                DoDragDrop(&data, static_cast<IDropSource*>(a),
+                           DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect));
+      EXPECT_EQ(DWORD{DROPEFFECT_MOVE}, effect);
+      EXPECT_EQ(a, b->dragged);
+      EXPECT_EQ(
+          (std::vector<std::wstring>{L"/music/one.mp3", L"/music/two.flac"}),
+          b->files);
+      // The source is told where the drop happened, before the target
+      // drops.
+      if (backend == test_support::DisplayBackend::kHeadless) {
+        EXPECT_EQ((std::vector<std::string>{"a enter", "a leave", "b enter",
+                                            "b over", "a dropped at 225,130",
+                                            "b leave", "b drop"}),
+                  log);
+      } else {
+        EXPECT_EQ((std::vector<std::string>{"a enter", "a leave", "b enter",
+                                            "a dropped at 225,130", "b leave",
+                                            "b drop"}),
+                  WithoutOvers(log));
+      }
+      EXPECT_EQ(nullptr, window.drag_data());
+    }
+    OleUninitialize();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ,
+    ControlDragOnEachBackend,
+    testing::Values(test_support::DisplayBackend::kHeadless,
+                    test_support::DisplayBackend::kX11),
+    test_support::DisplayBackendName);
 
 }  // namespace
 }  // namespace velk_ui
