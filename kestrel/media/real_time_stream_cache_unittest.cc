@@ -136,6 +136,11 @@ TEST(CacheOverMmsTest, DeliversTheServedAsfFile) {
   } cases[] = {
       {"mmst", tcp_server.Url("mmst", "/a.asf"), PROTOCOL_MMST},
       {"mmsh", http_server.Url("mmsh", "/a.asf"), PROTOCOL_MMSH},
+      // RTSP first, then MMS over HTTP, then MMS over TCP.
+      {"mms at a server of MMS over HTTP", http_server.Url("mms", "/a.asf"),
+       PROTOCOL_MMSH},
+      {"mms at a server of MMS over TCP", tcp_server.Url("mms", "/a.asf"),
+       PROTOCOL_MMST},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
