@@ -13,6 +13,7 @@
 
 #include "kestrel/media/net/http_stream.h"
 #include "kestrel/media/net/net_log.h"
+#include "kestrel/media/net/net_option_text.h"
 #include "kestrel/media/net/net_text.h"
 #include "platform/winsock.h"
 
@@ -48,20 +49,6 @@ uint64_t Le64(const unsigned char* p) {
 
 bool ReadExactly(net_stream* stream, int length, void* buffer) {
   return read_data(stream, length, static_cast<char*>(buffer)) == length;
-}
-
-// Null when |speed| is digits with an optional fraction, else the reason.
-const char* CheckSpeed(const char* speed) {
-  if (*speed == '.')
-    return "'.' at the beginning of speed string";
-  const char* dot = strchr(speed, '.');
-  for (const char* c = speed; *c; ++c) {
-    if (c == dot)
-      continue;
-    if (*c < '0' || *c > '9')
-      return c > dot && dot ? "invalid char after '.'" : "invalid character";
-  }
-  return nullptr;
 }
 
 std::string Format(const char* format, ...)
@@ -316,7 +303,7 @@ std::vector<std::string> PlayFields(net_stream* stream) {
   fields.push_back(entries);
   fields.push_back(Format("Pragma: stream-switch-count=%d", count));
   if (const char* speed = stream->options->speed) {
-    const char* problem = CheckSpeed(speed);
+    const char* problem = check_speed(speed);
     if (!problem) {
       fields.push_back(Format("Pragma: Speed=%s", speed));
     } else {
