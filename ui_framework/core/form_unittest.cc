@@ -1,5 +1,8 @@
 #include "ui_framework/core/form.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +34,25 @@ DWORD ScreenPixel(int x, int y) {
 
 // A person's gesture on another thread while this thread runs its message
 // loop (the form's drag detection waits inside the loop for the mouse), up
-// to the message the person posts when done.
-void RunGesture(const std::function<void()>& gesture) {
+// to the message the person posts when done. The person may wait until the
+// loop has handled a press: the form reads where the cursor is when it
+// handles the press, and a person faster than a busy loop would be
+// elsewhere by then.
+void RunGesture(
+    const std::function<void(const std::function<void()>& press_handled)>&
+        gesture) {
   const UINT kDone = WM_APP + 77;
   DWORD ui_thread = GetCurrentThreadId();
-  std::thread person([&gesture, ui_thread] {
-    gesture();
+  std::mutex lock;
+  std::condition_variable changed;
+  int presses = 0;
+  std::thread person([&] {
+    int seen = 0;
+    gesture([&] {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return presses > seen; });
+      seen = presses;
+    });
     PostThreadMessageW(ui_thread, kDone, 0, 0);
   });
   MSG message;
@@ -44,6 +60,11 @@ void RunGesture(const std::function<void()>& gesture) {
     if (!message.hwnd && message.message == kDone)
       break;
     DispatchMessageW(&message);
+    if (message.message == WM_LBUTTONDOWN) {
+      std::lock_guard<std::mutex> hold(lock);
+      ++presses;
+      changed.notify_all();
+    }
   }
   person.join();
   Pump();
@@ -135,7 +156,7 @@ TEST_F(FormTest, DraggingTheSurfaceMovesTheFormAndItsDockedWindows) {
   form.AddDockedWindow(docked.GetHwnd());
 
   // A press on the child does not move the form.
-  RunGesture([] {
+  RunGesture([](const std::function<void()>&) {
     PlatformHeadlessMouseMove(520, 370);
     PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
     PlatformHeadlessMouseMove(560, 400);
@@ -144,9 +165,10 @@ TEST_F(FormTest, DraggingTheSurfaceMovesTheFormAndItsDockedWindows) {
   EXPECT_EQ(200, form.GetLeft());
 
   // A press on the form's own surface drags it, docked windows too.
-  RunGesture([] {
+  RunGesture([](const std::function<void()>& press_handled) {
     PlatformHeadlessMouseMove(300, 250);
     PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+    press_handled();
     for (int step = 1; step <= 4; ++step)
       PlatformHeadlessMouseMove(300 + 10 * step, 250 + 5 * step);
     PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
