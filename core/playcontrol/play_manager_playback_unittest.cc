@@ -170,6 +170,51 @@ int LargestDifference(const Pcm& capture,
   return worst;
 }
 
+// Checks reference frames [begin, end) played from capture frame |at| on
+// with nothing left out, added or repeated. Where playback went on after
+// buffering, the player faded in again: there the capture may be the
+// reference turned down (never louder, never of another sign) for at most
+// |fade_ms|, |fades| times.
+void ExpectPlainDecodeBesideFades(const Pcm& capture,
+                                  long at,
+                                  const Pcm& reference,
+                                  long begin,
+                                  long end,
+                                  int fades,
+                                  long fade_ms) {
+  ASSERT_GE(at, 0);
+  ASSERT_LE(at + (end - begin), capture.frames());
+  ASSERT_LE(end, reference.frames());
+  const long block = Frames(10);
+  int runs = 0;
+  long run_frames = 0;
+  for (long f = begin; f + block <= end; f += block) {
+    bool exact = true;
+    for (long i = f; i < f + block; ++i) {
+      for (int c = 0; c < kChannels; ++c) {
+        const int got = capture.samples[(at + i - begin) * kChannels + c];
+        const int want = reference.samples[i * kChannels + c];
+        if (abs(got - want) <= kTolerance)
+          continue;
+        exact = false;
+        ASSERT_TRUE(abs(got) <= abs(want) + kTolerance &&
+                    (abs(got) <= kTolerance || (got > 0) == (want > 0)))
+            << "frame " << i << ": " << got << " where " << want
+            << " was decoded";
+      }
+    }
+    if (exact) {
+      run_frames = 0;
+      continue;
+    }
+    if (run_frames == 0)
+      ++runs;
+    run_frames += block;
+    ASSERT_LE(run_frames, Frames(fade_ms)) << "turned down at frame " << f;
+  }
+  EXPECT_LE(runs, fades);
+}
+
 // Acts on the play events the way the main window does, and lets the test
 // react to positions: one action per song start at the first progress at
 // or past its position.
@@ -433,16 +478,19 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
 }
 
 // Records the play events of online songs as lines ("opened ID",
-// "buffering ID" at the first percentage, "at ID" once a marked position is
-// passed, ...) and runs the main loop until a wanted line arrives.
+// "buffering ID" at the first percentage of a start, "rebuffering ID" at the
+// first of a pause in the middle, "at ID" once a marked position is passed,
+// ...) and runs the main loop until a wanted line arrives.
 class OnlineDirector : public PlayEventObserver {
  public:
   void MarkAt(long song_id, int64_t ms) {
     mark_song_ = song_id;
     mark_ms_ = ms;
   }
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  // Whether |line| was recorded as line |from| or later.
+  bool Has(const std::string& line, size_t from = 0) const {
+    return from <= lines.size() &&
+           std::find(lines.begin() + from, lines.end(), line) != lines.end();
   }
   bool WaitFor(const std::string& line, int timeout_ms = 30000) {
     if (Has(line))
@@ -464,26 +512,46 @@ class OnlineDirector : public PlayEventObserver {
     return !timed_out && Has(line);
   }
 
-  void OnOpened(long song_id) override { Add("opened", song_id); }
+  void OnOpened(long song_id) override {
+    playing_ = false;
+    Add("opened", song_id);
+  }
   void OnPlaying(long song_id) override { Add("playing", song_id); }
   void OnPaused(long song_id) override { Add("paused", song_id); }
-  void OnStopped(long song_id) override { Add("stopped", song_id); }
+  void OnStopped(long song_id) override {
+    playing_ = false;
+    Add("stopped", song_id);
+  }
+  // "error N" for the Nth.
   void OnGeneralError(long cookie,
                       unsigned code,
                       SystemErrorType type) override {
-    Add("error", cookie);
+    Add("error", ++errors_);
   }
-  void OnFinished(long song_id) override { Add("finished", song_id); }
-  // The core announces buffering by its first percentage.
+  void OnFinished(long song_id) override {
+    playing_ = false;
+    Add("finished", song_id);
+  }
+  // The core announces buffering by its first percentage; progress stops
+  // until it ends.
   void OnBufferingUpdate(long song_id, int64_t value) override {
-    percents.push_back(value);
-    if (percents.size() == 1)
-      Add("buffering", song_id);
+    if (!buffering_) {
+      buffering_ = true;
+      episodes.emplace_back();
+      if (playing_)
+        ++mid_song_bufferings;
+      Add(playing_ ? "rebuffering" : "buffering", song_id);
+    }
+    episodes.back().push_back(value);
   }
   void OnBufferingDone(long song_id) override {
     Add("buffering_done", song_id);
   }
   void OnProgressUpdate(long song_id, int64_t position) override {
+    // Progress comes only while the graph runs.
+    buffering_ = false;
+    playing_ = true;
+    ++progress_updates;
     if (song_id == mark_song_ && position >= mark_ms_) {
       mark_song_ = -1;
       Add("at", song_id);
@@ -491,7 +559,11 @@ class OnlineDirector : public PlayEventObserver {
   }
 
   std::vector<std::string> lines;
-  std::vector<int64_t> percents;
+  // The percentages of each time buffering began.
+  std::vector<std::vector<int64_t>> episodes;
+  // Those that paused a song that had been playing: each fades in again.
+  int mid_song_bufferings = 0;
+  int progress_updates = 0;
 
  private:
   void Add(const char* what, long song_id) {
@@ -504,6 +576,9 @@ class OnlineDirector : public PlayEventObserver {
   }
 
   std::string waiting_for_;
+  int errors_ = 0;
+  bool buffering_ = false;
+  bool playing_ = false;
   long mark_song_ = -1;
   int64_t mark_ms_ = 0;
 };
@@ -636,14 +711,164 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
     const long at =
         Locate(capture, ref, begin, cursor, cursor + Frames(search_ms));
     ASSERT_GE(at, 0) << "not found after frame " << cursor;
-    EXPECT_LE(LargestDifference(capture, at, ref, begin, Frames(end_ms)),
-              kTolerance);
+    // Bytes that arrive late under load pause a song for buffering.
+    ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms),
+                                 director.mid_song_bufferings, kFadeClearMs);
     cursor = at + Frames(end_ms) - begin;
   };
   expect_window("a", ref_a, kFadeClearMs, 13800, 2000);
   expect_window("b before the seek", ref_b, kFadeClearMs, 1400, 4000);
   expect_window("b after the seek", ref_b, 9000 + kFadeClearMs, 11800, 8000);
   expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000);
+}
+
+// An online song whose bytes stop coming in the middle pauses until enough
+// has arrived again: the host hears buffering begin, percentages that never
+// go down, then playing, and the capture holds the whole song in order.
+TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
+  test_support::TempFolder folder;
+  online_test::OnlineWorld world(folder.path());
+  const std::string bytes = MakeSweepMp3(folder, "c.mp3", 12.0, 300, 1200);
+  world.standin.AddFile("/files/c.mp3", bytes);
+  const long c = world.AddOnlineSong(103, "c.mp3");
+  const std::string sc = std::to_string(c);
+  world.standin.SetFilePacing(512 * 1024);
+  // Six seconds: the start buffer and one more.
+  size_t gate = bytes.size() / 2;
+  world.standin.SetFileGate(gate);
+  DownloadManager::Settings settings = world.DefaultSettings();
+  settings.transfer_timeout_ms = 60000;
+  world.Open(settings);
+
+  const std::string capture_path = folder.Path("capture.wav");
+  test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
+                                         "wav-append:" + capture_path);
+  SongCenterLookup lookup(world.songs.get());
+  DownloadManagerCache cache(world.manager.get());
+  PlayManager::Setup setup;
+  setup.songs = &lookup;
+  setup.online_cache = &cache;
+  auto manager = std::make_unique<PlayManager>(setup);
+  ASSERT_TRUE(manager->core_loaded());
+  world.manager->AddCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
+  OnlineDirector director;
+  manager->observers.AddObserver(&director);
+  auto queue = std::make_shared<SongListQueue>(1);
+  queue->SetSongs({c});
+  manager->SetPlayQueue(queue);
+
+  manager->PlaySong(c);
+  ASSERT_TRUE(director.WaitFor("rebuffering " + sc))
+      << testing::PrintToString(director.lines);
+  const size_t paused_at = director.lines.size();
+  const int progress = director.progress_updates;
+  RunMainLoopFor(1000);
+  EXPECT_EQ(progress, director.progress_updates) << "played on while dry";
+  // Slower than it plays: the percentages rise a step at a time.
+  while (!director.Has("playing " + sc, paused_at) && gate < bytes.size()) {
+    gate += 4096;
+    world.standin.SetFileGate(gate);
+    RunMainLoopFor(400);
+  }
+  world.standin.SetFileGate(std::string::npos);
+  ASSERT_TRUE(director.WaitFor("finished " + sc))
+      << testing::PrintToString(director.lines);
+  EXPECT_TRUE(director.Has("playing " + sc, paused_at))
+      << testing::PrintToString(director.lines);
+  ASSERT_EQ(1, director.mid_song_bufferings);
+  const std::vector<int64_t>& percents = director.episodes.back();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
+      << testing::PrintToString(percents);
+  EXPECT_LT(percents.front(), percents.back());
+  EXPECT_LT(percents.back(), 100);
+  manager->observers.RemoveObserver(&director);
+  world.manager->RemoveCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
+  manager.reset();  // Closes the capture.
+
+  Pcm capture, ref;
+  ASSERT_TRUE(ReadWave(capture_path, &capture));
+  ASSERT_TRUE(DecodeMp3(folder.Path("c.mp3"), &ref));
+  const long at = Locate(capture, ref, Frames(kFadeClearMs), 0, Frames(3000));
+  ExpectPlainDecodeBesideFades(capture, at, ref, Frames(kFadeClearMs),
+                               Frames(11800), 1, kFadeClearMs);
+}
+
+// A fetch that stops for good fails the online song instead of leaving it
+// waiting: a server that never answers before the song opens, one that
+// stops sending in the middle once the song plays what it holds. Each
+// skips to the next song with an error; the song plays whole once the
+// server sends again.
+TEST(PlayManagerOnlineTest, StalledFetchesFailTheSongAndARetryPlaysIt) {
+  test_support::TempFolder folder;
+  online_test::OnlineWorld world(folder.path());
+  const std::string c_bytes = MakeSweepMp3(folder, "c.mp3", 8.0, 300, 900);
+  const std::string d_bytes = MakeSweepMp3(folder, "d.mp3", 1.5, 900, 1000);
+  world.standin.AddFile("/files/c.mp3", c_bytes);
+  world.standin.AddFile("/files/d.mp3", d_bytes);
+  const long c = world.AddOnlineSong(104, "c.mp3");
+  const long d = world.AddOnlineSong(105, "d.mp3");
+  const std::string sc = std::to_string(c), sd = std::to_string(d);
+  world.standin.SetFilePacing(512 * 1024);
+  // The default settings give a transfer 3 s.
+  world.Open();
+
+  test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT", "null");
+  SongCenterLookup lookup(world.songs.get());
+  DownloadManagerCache cache(world.manager.get());
+  PlayManager::Setup setup;
+  setup.songs = &lookup;
+  setup.online_cache = &cache;
+  auto manager = std::make_unique<PlayManager>(setup);
+  ASSERT_TRUE(manager->core_loaded());
+  world.manager->AddCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
+  OnlineDirector director;
+  manager->observers.AddObserver(&director);
+  auto queue = std::make_shared<SongListQueue>(1);
+  queue->SetSongs({c, d});
+  manager->SetPlayQueue(queue);
+
+  {
+    SCOPED_TRACE("never answers");
+    service_standin::Fault never;
+    never.kind = service_standin::FaultKind::kNeverAnswer;
+    world.standin.AddFault("/files/c.mp3", never);
+    manager->PlaySong(c);
+    ASSERT_TRUE(director.WaitFor("error 1"))
+        << testing::PrintToString(director.lines);
+    ASSERT_TRUE(director.WaitFor("finished " + sd));
+    EXPECT_FALSE(director.Has("opened " + sc));
+  }
+  {
+    SCOPED_TRACE("stops in the middle");
+    // More than the start buffer arrives, then nothing: the transfer is
+    // asked again once and then given up.
+    world.standin.SetFileGate(c_bytes.size() * 7 / 10);
+    director.lines.clear();
+    manager->PlaySong(c);
+    ASSERT_TRUE(director.WaitFor("error 2"))
+        << testing::PrintToString(director.lines);
+    ASSERT_TRUE(director.WaitFor("finished " + sd));
+    EXPECT_TRUE(director.Has("opened " + sc));
+    EXPECT_FALSE(director.Has("finished " + sc));
+  }
+  {
+    SCOPED_TRACE("retried");
+    world.standin.SetFileGate(std::string::npos);
+    director.lines.clear();
+    manager->PlaySong(c);
+    ASSERT_TRUE(director.WaitFor("finished " + sc))
+        << testing::PrintToString(director.lines);
+    ASSERT_TRUE(world.events.WaitFor("cache_end " + sc + " 0"));
+    EXPECT_EQ(c_bytes,
+              test_support::ReadFileString(world.cache_folder + "/104.qirvo"));
+  }
+  manager->observers.RemoveObserver(&director);
+  world.manager->RemoveCacheProgressObserver(
+      manager->online_listen_cache_observer().get());
 }
 
 // The program may unload the player core and load it again (a new mapping):
