@@ -21,6 +21,12 @@ void DownloadStream::SetTotalSize(uint32_t total_size) {
   }
 }
 
+void DownloadStream::SetFetchFailed(bool failed) {
+  if (!failed)
+    cut_short_ = false;
+  fetch_failed_ = failed;
+}
+
 uint32_t DownloadStream::GetTotalSize() {
   base::AutoLock lock(lock_);
   return total_size_;

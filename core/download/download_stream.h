@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -45,6 +46,15 @@ class DownloadStream {
   // The ranges as start -> end, for tests and the cache's seek decisions.
   std::map<uint32_t, uint32_t> GetRanges();
 
+  // Set when the fetch filling this copy ended before its last byte, so
+  // that a reader at a gap stops waiting; the next request clears it (and
+  // the cut below).
+  void SetFetchFailed(bool failed);
+  bool fetch_failed() const { return fetch_failed_; }
+  // A reader met a gap after a failed fetch: the song ended early.
+  void set_cut_short() { cut_short_ = true; }
+  bool cut_short() const { return cut_short_; }
+
  private:
   void AddRangeLocked(uint32_t position, uint32_t length);
   uint32_t GetAvailableFromLocked(uint32_t position) const;
@@ -54,6 +64,8 @@ class DownloadStream {
   uint32_t total_size_ = 0;              // Guarded by |lock_|.
   std::map<uint32_t, uint32_t> ranges_;  // Guarded by |lock_|.
   std::vector<uint8_t> buffer_;          // Guarded by |lock_|.
+  std::atomic<bool> fetch_failed_{false};
+  std::atomic<bool> cut_short_{false};
 };
 
 typedef std::shared_ptr<DownloadStream> DownloadStreamPtr;

@@ -350,6 +350,8 @@ void DownloadTask::CloseFile() {
 
 void DownloadTask::SendRequest() {
   State = kDownloadConnecting;
+  if (Stream)
+    Stream->SetFetchFailed(false);
   received_since_send_ = 0;
   response_ok_ = false;
   write_failed_ = false;
@@ -471,6 +473,8 @@ void DownloadTask::OnComplete(HttpResponseBase* response) {
   if (result != kTimedOut) {
     Log(0, __LINE__, L"下载任务出错：%d, %d", result, status);
     Finish();
+    if (Stream)
+      Stream->SetFetchFailed(true);
     // An error status the library counted a success is still a failure.
     if (Observer)
       Observer->OnDownloadEnd(SongId,
@@ -483,6 +487,8 @@ void DownloadTask::OnComplete(HttpResponseBase* response) {
     // A server that has stopped sending would be asked again for ever.
     Log(0, __LINE__, L"下载任务超时，重启？ %ls", L"否");
     Finish();
+    if (Stream)
+      Stream->SetFetchFailed(true);
     if (Observer)
       Observer->OnDownloadEnd(SongId, kTimedOut);
     return;

@@ -385,6 +385,7 @@ void PlayManager::PlayOnline(const SongItem& song) {
   play_state_ = kPlayStateOpening;
   NotifyWillPlayStream(song.SongId);
   cache_opened_song_ = -1;
+  opened_cache_.reset();
   if (online_cache_) {
     online_cache_->DownloadForPlayOnline(song.SongId);
     return;
@@ -424,6 +425,7 @@ void PlayManager::OpenCachedStream(long song_id,
   player_->OpenStream(play_stream, play_cookie_, nullptr);
   play_stream->Release();
   cache_opened_song_ = will_play_song_;
+  opened_cache_ = stream;
 }
 
 void PlayManager::SkipFailedSong() {
@@ -484,6 +486,16 @@ void PlayManager::OnFinished(int cookie) {
   RUN_ON_PLAY_MANAGER_THREAD(OnFinished, cookie);
   if (cookie != play_cookie_)
     return;
+  // An online song whose fetch failed ends where its bytes do: that is the
+  // cache failing, not the song finishing.
+  if (opened_cache_ && cache_opened_song_ == will_play_song_ &&
+      opened_cache_->cut_short()) {
+    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
+               will_play_song_);
+    SkipFailedSong();
+    notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
+    return;
+  }
   play_state_ = kPlayStateFinished;
   notifier_->NotifyFinished(will_play_song_);
 }

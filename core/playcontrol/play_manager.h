@@ -178,6 +178,8 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   // The song whose cached stream went to the core last; -1 while an online
   // start waits for its cache.
   long cache_opened_song_ = -1;
+  // The bytes behind that stream, to tell an early end from the song's end.
+  DownloadStreamPtr opened_cache_;
   std::shared_ptr<OnlineListenCacheObserver> cache_observer_;
 
   // Replaced on the "PlayManager" thread, copied on any.

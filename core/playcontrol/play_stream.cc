@@ -33,6 +33,12 @@ int PlayStream::Read(void* buffer, unsigned length) {
     return 0;
   const uint32_t position = position_.load();
   const uint32_t n = cache->Read(position, buffer, std::min(length, kMaxRead));
+  if (n == 0 && length > 0 && cache->fetch_failed() &&
+      position < cache->GetTotalSize()) {
+    // No fetch runs to fill this gap: the core would wait for ever.
+    cache->set_cut_short();
+    return -1;
+  }
   position_.store(position + n);
   return static_cast<int>(n);
 }
