@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the program needs, builds it and starts it.
-#   bash scripts/run.sh [FILE...]
+#   bash scripts/run.sh [FILE...] [--online MUSIC_ID]...
 # Until the program's window exists, the files and folders given (or, with
 # none, a short tune made here) are imported as songs and played as a queue
 # by the play manager with qirvo_console, on the sound card or, without one,

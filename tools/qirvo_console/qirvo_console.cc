@@ -3,9 +3,12 @@
 // through the song center (folders every level deep; an audio file that a
 // CUE sheet beside it cuts into tracks is played as those tracks), queued in
 // that order and played; every play event is printed as one line.
+// --online MUSIC_ID adds the song the web services know by that id (an
+// online song, fetched while it plays and cached in the application data
+// folder); it takes its place in the queue among the paths.
 //
 //   qirvo_console [--order list|repeat|random] [--once] [--database FILE]
-//                 PATH...
+//                 [--online MUSIC_ID]... PATH...
 //
 // Keys on a terminal: space pause or resume, n next, b previous, f forward
 // and r back 10 s, o next play order, q quit. From a pipe the same letters,
@@ -22,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,23 +46,33 @@
 #include "common/path_util.h"
 #include "common/thread_in_self.h"
 #include "core/database/database_manager.h"
+#include "core/download/download_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
+#include "core/playcontrol/download_manager_cache.h"
+#include "core/playcontrol/online_listen_cache_observer.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
 #include "core/playcontrol/song_list_queue.h"
 #include "core/songcenter/cue_sheet.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
+#include "core/songurl/song_url_center.h"
 
 namespace {
 
 constexpr int64_t kStepMs = 10000;
 
+// A path to import, or a music id of the web services.
+struct Source {
+  std::wstring path;
+  long music_id = 0;
+};
+
 struct Options {
   PlayOrderMode order = kPlayOrderListLoop;
   bool once = false;
   std::wstring database;
-  std::vector<std::wstring> paths;
+  std::vector<Source> sources;
 };
 
 bool ParseOrder(const std::string& text, PlayOrderMode* mode) {
@@ -95,13 +109,31 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->once = true;
     } else if (arg == "--database" && i + 1 < argc) {
       options->database = UTF8ToWide(argv[++i]);
+    } else if (arg == "--online" && i + 1 < argc) {
+      char* end = nullptr;
+      const long id = strtol(argv[++i], &end, 10);
+      if (id <= 0 || !end || *end)
+        return false;
+      options->sources.push_back({std::wstring(), id});
     } else if (arg.size() > 1 && arg[0] == '-') {
       return false;
     } else {
-      options->paths.push_back(UTF8ToWide(arg));
+      options->sources.push_back({UTF8ToWide(arg), 0});
     }
   }
-  return !options->paths.empty();
+  return !options->sources.empty();
+}
+
+// The song the services know by |music_id|: the one stored before, else a
+// new song without a file.
+long OnlineSong(SongItemCenter* center, long music_id) {
+  long id = -1;
+  if (center->FindSongItem(music_id, &id) && id != -1)
+    return id;
+  return center->AddSongItem([music_id](SongUpdateField field, void* value) {
+    if (field == kSongFieldMusicId)
+      *static_cast<int32_t*>(value) = static_cast<int32_t>(music_id);
+  });
 }
 
 std::wstring Absolute(const std::wstring& path) {
@@ -378,7 +410,7 @@ class KeyReader {
 int Usage() {
   fprintf(stderr,
           "usage: qirvo_console [--order list|repeat|random] [--once] "
-          "[--database FILE] PATH...\n");
+          "[--database FILE] [--online MUSIC_ID]... PATH...\n");
   return 2;
 }
 
@@ -411,34 +443,59 @@ int main(int argc, char** argv) {
                               GetModuleDirectory() + L"/qirvo_tag_reader"));
     center.LoadData();
 
-    std::vector<std::wstring> files;
-    for (const std::wstring& given : options.paths) {
-      const std::wstring path = Absolute(given);
+    std::vector<long> ids;
+    auto queue_song = [&ids](long id) {
+      if (id != -1 && std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+    };
+    for (const Source& source : options.sources) {
+      if (source.music_id > 0) {
+        queue_song(OnlineSong(&center, source.music_id));
+        continue;
+      }
+      std::vector<std::wstring> files;
+      const std::wstring path = Absolute(source.path);
       if (file_util::DirectoryExists(FilePath(path)))
         CollectFolder(path, &files);
       else
         files.push_back(path);
-    }
-    std::vector<long> ids;
-    for (const std::wstring& file : files) {
-      std::vector<long> found;
-      if (center.AddLocalFile(file, &found, true) == 0) {
-        fprintf(stderr, "qirvo_console: not a song: %s\n",
-                WideToUTF8(file).c_str());
-      }
-      for (long id : found) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end())
-          ids.push_back(id);
+      for (const std::wstring& file : files) {
+        std::vector<long> found;
+        if (center.AddLocalFile(file, &found, true) == 0) {
+          fprintf(stderr, "qirvo_console: not a song: %s\n",
+                  WideToUTF8(file).c_str());
+        }
+        for (long id : found)
+          queue_song(id);
       }
     }
     if (ids.empty()) {
       fprintf(stderr, "qirvo_console: nothing to play\n");
       result = 1;
     } else {
+      // Online songs are fetched into the application data folder, as the
+      // program's default download and cache folders lie beside each other.
+      DownloadManager::Settings settings;
+      settings.download_folder = GetAppDataFolder() + L"Download/";
+      settings.cache_folder = settings.download_folder + L"Temp/";
+      CreateDirectoryRecursive(settings.cache_folder);
+      SongUrlCenter urls(
+          &database_manager, &center, [] { return SongUrlCenter::Settings(); },
+          [] { return static_cast<int64_t>(time(nullptr)); });
+      urls.LoadData();
+      DownloadManager downloads(&database_manager, &center, &urls,
+                                [settings] { return settings; });
+      downloads.LoadData();
+      downloads.OnConfigChanged();
+      DownloadManagerCache cache(&downloads);
+
       SongCenterLookup songs(&center);
       PlayManager::Setup setup;
       setup.songs = &songs;
+      setup.online_cache = &cache;
       PlayManager manager(setup);
+      downloads.AddCacheProgressObserver(
+          manager.online_listen_cache_observer().get());
       if (!manager.core_loaded()) {
         fprintf(stderr,
                 "qirvo_console: the player core could not be loaded from "
@@ -461,6 +518,8 @@ int main(int argc, char** argv) {
       manager.observers.RemoveObserver(CurrentSongPlayStat::GetInstance());
       manager.observers.RemoveObserver(&console);
       manager.Stop();
+      downloads.RemoveCacheProgressObserver(
+          manager.online_listen_cache_observer().get());
     }
     center.WaitForIdle();
   }
