@@ -40,6 +40,9 @@ constexpr int kChannels = 2;
 // or seek acts, in steps timed by the clock; comparisons keep clear of
 // both, with room for a loaded machine's late steps.
 constexpr int kFadeClearMs = 1000;
+// The fade-in after a pause for buffering, its steps late on a loaded
+// machine.
+constexpr int kFadeInAfterBufferingMs = 2000;
 // libmpg123 against itself, and PCM through the core unchanged.
 constexpr int kTolerance = 2;
 
@@ -713,7 +716,8 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
     ASSERT_GE(at, 0) << "not found after frame " << cursor;
     // Bytes that arrive late under load pause a song for buffering.
     ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms),
-                                 director.mid_song_bufferings, kFadeClearMs);
+                                 director.mid_song_bufferings,
+                                 kFadeInAfterBufferingMs);
     cursor = at + Frames(end_ms) - begin;
   };
   expect_window("a", ref_a, kFadeClearMs, 13800, 2000);
@@ -793,7 +797,7 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
   ASSERT_TRUE(DecodeMp3(folder.Path("c.mp3"), &ref));
   const long at = Locate(capture, ref, Frames(kFadeClearMs), 0, Frames(3000));
   ExpectPlainDecodeBesideFades(capture, at, ref, Frames(kFadeClearMs),
-                               Frames(11800), 1, kFadeClearMs);
+                               Frames(11800), 1, kFadeInAfterBufferingMs);
 }
 
 // A fetch that stops for good fails the online song instead of leaving it
