@@ -64,39 +64,45 @@ std::vector<int64_t> IdsInFile(const FilePath& path) {
   return ids;
 }
 
-// Records the manager's commits and lets a test wait for the next one.
+// Records the manager's commits and lets a test wait for the next one. The
+// manager's thread may still be inside the observer when a waiting test
+// ends, so what the observer touches lives as long as the observer.
 class CommitRecorder {
  public:
   explicit CommitRecorder(DatabaseManager* manager) {
-    manager->SetCommitObserver([this](size_t statements) {
-      base::AutoLock lock(lock_);
-      batches_.push_back(statements);
-      times_.push_back(base::TimeTicks::Now());
-      committed_.Signal();
+    std::shared_ptr<State> state = state_;
+    manager->SetCommitObserver([state](size_t statements) {
+      base::AutoLock lock(state->lock);
+      state->batches.push_back(statements);
+      state->times.push_back(base::TimeTicks::Now());
+      state->committed.Signal();
     });
   }
 
   // Waits for a commit not yet waited for.
   bool WaitForCommit() {
-    if (!committed_.TimedWait(base::TimeDelta::FromSeconds(10)))
+    if (!state_->committed.TimedWait(base::TimeDelta::FromSeconds(10)))
       return false;
-    committed_.Reset();
+    state_->committed.Reset();
     return true;
   }
   std::vector<size_t> batches() {
-    base::AutoLock lock(lock_);
-    return batches_;
+    base::AutoLock lock(state_->lock);
+    return state_->batches;
   }
   std::vector<base::TimeTicks> times() {
-    base::AutoLock lock(lock_);
-    return times_;
+    base::AutoLock lock(state_->lock);
+    return state_->times;
   }
 
  private:
-  base::Lock lock_;
-  std::vector<size_t> batches_;
-  std::vector<base::TimeTicks> times_;
-  base::WaitableEvent committed_{true, false};
+  struct State {
+    base::Lock lock;
+    std::vector<size_t> batches;
+    std::vector<base::TimeTicks> times;
+    base::WaitableEvent committed{true, false};
+  };
+  const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class DatabaseManagerTest : public testing::Test {

@@ -1,5 +1,8 @@
 #include "core/upgrade/upgrade_manager.h"
 
+#include <memory>
+#include <vector>
+
 #include "base/synchronization/waitable_event.h"
 #include "core/lyric/services_test_util.h"
 #include "gtest/gtest.h"
@@ -7,30 +10,38 @@
 
 namespace {
 
-// The answers one caller got, waited for without sleeping.
+// The answers one caller got, waited for without sleeping. The manager's
+// thread may still be inside the callback when a waiting test ends, so what
+// the callback touches lives as long as the callback.
 class Answers {
  public:
   UpgradeManager::Callback Callback() {
-    return [this](std::shared_ptr<LastestVersionInfo> info) {
-      base::AutoLock hold(lock_);
-      infos_.push_back(info);
-      arrived_.Signal();
+    std::shared_ptr<State> state = state_;
+    return [state](std::shared_ptr<LastestVersionInfo> info) {
+      base::AutoLock hold(state->lock);
+      state->infos.push_back(info);
+      state->arrived.Signal();
     };
   }
-  bool Wait() { return arrived_.TimedWait(base::TimeDelta::FromSeconds(20)); }
+  bool Wait() {
+    return state_->arrived.TimedWait(base::TimeDelta::FromSeconds(20));
+  }
   size_t count() {
-    base::AutoLock hold(lock_);
-    return infos_.size();
+    base::AutoLock hold(state_->lock);
+    return state_->infos.size();
   }
   std::shared_ptr<LastestVersionInfo> last() {
-    base::AutoLock hold(lock_);
-    return infos_.back();
+    base::AutoLock hold(state_->lock);
+    return state_->infos.back();
   }
 
  private:
-  base::Lock lock_;
-  std::vector<std::shared_ptr<LastestVersionInfo>> infos_;
-  base::WaitableEvent arrived_{false, false};
+  struct State {
+    base::Lock lock;
+    std::vector<std::shared_ptr<LastestVersionInfo>> infos;
+    base::WaitableEvent arrived{false, false};
+  };
+  const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class UpgradeManagerTest : public testing::Test {
