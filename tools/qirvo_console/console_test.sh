@@ -2,7 +2,8 @@
 # Plays a folder made here (two short songs, a broken one and a CUE sheet
 # over a third) with qirvo_console --once, typing three play order changes,
 # and checks the printed events: every song starts in name order, the
-# broken one is skipped with its event, the others finish.
+# broken one is skipped with its event, the others finish; a run of only
+# a broken song ends too.
 #   console_test.sh BIN_DIR
 set -euo pipefail
 bin="$1"
@@ -33,4 +34,12 @@ grep '^will_play song=[0-9]' "$work/events" | sed 's/.* file=//' |
 [ "$(grep '^order ' "$work/events" | tr '\n' ' ')" = \
   "order list order repeat order random order list " ] ||
   fail "play order keys not followed"
+grep -q '^played every song once$' "$work/events" || fail "did not end"
+
+# A --once run whose only song cannot play ends as well.
+mkdir "$work/broken"
+cp "$work/songs/3.mp3" "$work/broken/"
+QIRVO_AUDIO_OUTPUT=null timeout 60 "$bin/qirvo_console" --once \
+    --database "$work/broken.db" "$work/broken" < /dev/null > "$work/events" ||
+  fail "a run of one broken song did not end"
 grep -q '^played every song once$' "$work/events" || fail "did not end"

@@ -206,6 +206,7 @@ class Console : public PlayEventObserver {
         line += " track=" + std::to_string(song.TrackIndex);
     }
     Print(line);
+    current_id_ = new_id;
     if (old_id != -1)
       MarkDone(old_id);
   }
@@ -314,7 +315,11 @@ class Console : public PlayEventObserver {
     Quit();
   }
 
+  // A song that failed was played as far as it could be: a --once run whose
+  // last song fails ends too, as nothing will play after it.
   void Failed() {
+    if (current_id_ != -1)
+      MarkDone(current_id_);
     if (++failures_ < PlayManager::kMaxFailuresInARow)
       return;
     failures_ = 0;
@@ -329,6 +334,7 @@ class Console : public PlayEventObserver {
   const bool once_;
   std::set<long> done_;
   int failures_ = 0;
+  long current_id_ = -1;
   int64_t position_ms_ = 0;
   bool quitting_ = false;
 };
