@@ -9,6 +9,7 @@
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/curl_thread.h"
 #include "HttpClient/CURLWraper/query_string.h"
+#include "HttpClient/CURLWraper/trusted_ca.h"
 
 namespace Qirvo_Net {
 
@@ -139,6 +140,11 @@ void CURLTask::Perform() {
     connect_to = curl_slist_append(connect_to, entry.c_str());
   if (connect_to)
     curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to);
+  // Certificates are always checked; this only adds an authority. The
+  // system's folder of authorities stays in use.
+  const std::string ca_file = CaFileFromEnvironment();
+  if (!ca_file.empty())
+    curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
 
   if (request.flags & kHttpFlagUpload) {
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
@@ -151,10 +157,6 @@ void CURLTask::Perform() {
     // An empty body given explicitly: a bare POST would read standard input.
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
-  }
-  if (request.flags & kHttpFlagNoTlsVerify) {
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
   }
 
   CURLcode code = curl_easy_perform(handle);

@@ -12,9 +12,12 @@
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/curl_client.h"
 #include "HttpClient/CURLWraper/query_string.h"
+#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "gtest/gtest.h"
 #include "service_standin/service_standin.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace Qirvo_Net {
 namespace {
@@ -260,6 +263,43 @@ TEST_F(HttpClientTest, RefusedConnection) {
       callback_.Wait(Start(Get("http://mini.qirvo.net/echo")));
   EXPECT_EQ(CURLE_COULDNT_CONNECT, transfer.outcome->result);
   EXPECT_EQ(0, transfer.outcome->httpStatus);
+}
+
+TEST_F(HttpClientTest, CertificatesAreAlwaysChecked) {
+  ASSERT_TRUE(standin_.StartTls());
+  test_support::TempFolder folder;
+  const std::string trusted = folder.Path("standin.pem");
+  ASSERT_TRUE(test_support::WriteFileBytes(trusted, standin_.CertificatePem()));
+  // A host the certificate does not name, sent to the same listener.
+  const std::string routes =
+      standin_.ConnectTo() +
+      ",mini.qirvo.net:443:127.0.0.1:" + std::to_string(standin_.tls_port());
+  test_support::ScopedEnvironment route(kConnectToVariable, routes);
+  struct Case {
+    const char* name;
+    const char* ca_file;  // null: the variable is unset
+    const char* url;
+    int result;
+  };
+  const Case cases[] = {
+      {"trusted", trusted.c_str(), "https://api.weibo.com/echo", CURLE_OK},
+      {"not trusted", nullptr, "https://api.weibo.com/echo",
+       CURLE_PEER_FAILED_VERIFICATION},
+      {"another host name", trusted.c_str(), "https://mini.qirvo.net/echo",
+       CURLE_PEER_FAILED_VERIFICATION},
+      {"a missing file", "/nonexistent/ca.pem", "https://graph.qq.com/echo",
+       CURLE_SSL_CACERT_BADFILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<test_support::ScopedEnvironment> ca_file(
+        c.ca_file
+            ? new test_support::ScopedEnvironment(kCaFileVariable, c.ca_file)
+            : new test_support::ScopedEnvironment(kCaFileVariable));
+    RecordingCallback::Transfer transfer = callback_.Wait(Start(Get(c.url)));
+    EXPECT_EQ(c.result, transfer.outcome->result);
+    EXPECT_EQ(c.result == CURLE_OK ? 200 : 0, transfer.outcome->httpStatus);
+  }
 }
 
 TEST_F(HttpClientTest, CancelEndsATransferThatReceivesNothing) {

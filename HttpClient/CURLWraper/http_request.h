@@ -22,8 +22,6 @@ class HttpCallback;
 enum HttpRequestFlags {
   // The body is pulled through HttpCallback::OnReadData.
   kHttpFlagUpload = 0x2,
-  // The server's TLS certificate and host name are not checked.
-  kHttpFlagNoTlsVerify = 0x4,
 };
 
 typedef std::vector<std::pair<std::string, std::string>> HttpParams;

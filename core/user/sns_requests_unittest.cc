@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "HttpClient/CURLWraper/connect_to.h"
+#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
 #include "common/thread_in_self.h"
 #include "core/lyric/services_test_util.h"
@@ -147,6 +148,10 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
   service_standin::UserServices users(&world.standin);
   service_standin::SnsServices sns(&world.standin, &users);
   ASSERT_TRUE(world.standin.StartTls());
+  ASSERT_TRUE(test_support::WriteFileBytes(world.folder.Path("ca.pem"),
+                                           world.standin.CertificatePem()));
+  test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable,
+                                        world.folder.Path("ca.pem"));
   test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                         world.standin.ConnectTo());
   sns.AddSinaAccount("code-1", "5550001", "sina-token-1");
@@ -163,7 +168,6 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
       callback = std::make_shared<ShareSNSCallback>(signal);
     else
       callback = std::make_shared<UserServiceCallback>(signal);
-    request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
     NetworkClient::GetInstance()->CommunicateHttpServer(request, response,
                                                         callback);
     done.event.Wait();

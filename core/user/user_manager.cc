@@ -562,7 +562,6 @@ void UserManager::LoginWithSina(const std::wstring& code, bool login) {
   request->grantType = L"authorization_code";
   request->code = code;
   request->method = 1;
-  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
   auto answer = std::make_shared<SinaUserTokenResponse>();
   answer->login = login;
   Send(request, answer, sina_callback_);
@@ -578,7 +577,6 @@ bool UserManager::LoginWithQQ(const std::wstring& token,
   answer->login = login;
   auto request = std::make_shared<QQUserOpenIdRequest>();
   request->accessToken = token;
-  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
   Send(request, answer, qq_callback_);
   return true;
 }
@@ -649,7 +647,6 @@ void UserManager::ShareToSinaWeibo(const std::wstring& status,
   request->accessToken = token;
   request->status = status;
   request->method = 1;
-  request->flags |= Qirvo_Net::kHttpFlagNoTlsVerify;
   auto answer = std::make_shared<ShareWithSNSResponse>();
   answer->snsKind = 0;
   answer->userId = GetUserSession()->GetUserInfo()->GetUserId();

@@ -1,6 +1,7 @@
 #include "core/user/user_manager.h"
 
 #include "HttpClient/CURLWraper/connect_to.h"
+#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
 #include "common/path_util.h"
 #include "core/database/database_manager.h"
@@ -404,9 +405,17 @@ class ExternalLoginTest : public UserManagerTest {
   ExternalLoginTest()
       : sns_(&world_.standin, &users_),
         tls_(world_.standin.StartTls()),
+        trust_(Qirvo_Net::kCaFileVariable, WriteStandinCertificate()),
         route_(Qirvo_Net::kConnectToVariable, world_.standin.ConnectTo()) {
     sns_.AddSinaAccount("code-1", "5550001", "sina-token-1");
     sns_.AddQQAccount("qq-token-1", "QQOPENID1");
+  }
+
+  // The file the client is told to trust.
+  std::string WriteStandinCertificate() {
+    const std::string path = world_.folder.Path("standin-ca.pem");
+    test_support::WriteFileBytes(path, world_.standin.CertificatePem());
+    return path;
   }
 
   std::vector<std::shared_ptr<UserBindItem>> StoredBindings() {
@@ -435,8 +444,29 @@ class ExternalLoginTest : public UserManagerTest {
 
   service_standin::SnsServices sns_;
   const bool tls_;
+  test_support::ScopedEnvironment trust_;
   test_support::ScopedEnvironment route_;
 };
+
+TEST_F(ExternalLoginTest, AnUntrustedCertificateStopsTheExchanges) {
+  ASSERT_TRUE(tls_);
+  test_support::ScopedEnvironment untrusted(Qirvo_Net::kCaFileVariable);
+  manager_->LoginWithSina(L"code-1", true);
+  ASSERT_TRUE(log_.WaitFor("login 30305 0 token\xe5\xa4\xb1\xe6\x95\x88"));
+  EXPECT_EQ("", ThirdLoginArg("access_token"));
+  ASSERT_TRUE(manager_->LoginWithQQ(L"qq-token-1", L"7776000", true));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/user", 2, 20000));
+  ASSERT_TRUE(log_.WaitForCount(2));
+  EXPECT_EQ("", ThirdLoginArg("openid"));
+  manager_->ShareToSinaWeibo(L"A song", L"sina-token-1");
+  ASSERT_TRUE(log_.WaitFor(
+      "share 0 -1 \xe6\x9c\xaa\xe7\x9f\xa5\xe9\x94\x99\xe8\xaf\xaf"));
+  EXPECT_FALSE(manager_->IsLoggedIn());
+  // The handshakes failed before any request of the outside hosts.
+  EXPECT_EQ(0u, world_.standin.RequestCount("/oauth2/access_token"));
+  EXPECT_EQ(0u, world_.standin.RequestCount("/oauth2.0/me"));
+  EXPECT_TRUE(sns_.Shares().empty());
+}
 
 TEST_F(ExternalLoginTest, SinaWeiboLoginIsRememberedThroughItsBinding) {
   ASSERT_TRUE(tls_);

@@ -11,7 +11,9 @@
 #include <httplib.h>
 #include <json/json.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace service_standin {
 
@@ -164,7 +166,8 @@ bool ServiceStandin::Start(const std::string& address, int port) {
 }
 
 bool ServiceStandin::StartTls() {
-  // A self-signed P-256 certificate for a day.
+  // A self-signed P-256 certificate for a day, valid for the outside hosts
+  // so that a client trusting it checks names as it would out there.
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* certificate = X509_new();
   bool made = key && certificate;
@@ -179,7 +182,22 @@ bool ServiceStandin::StartTls() {
         name, "CN", MBSTRING_ASC,
         reinterpret_cast<const unsigned char*>("service stand-in"), -1, -1, 0);
     X509_set_issuer_name(certificate, name);
-    made = X509_sign(certificate, key, EVP_sha256()) > 0;
+    std::string names;
+    for (size_t i = 0; i < kTlsHostCount; ++i)
+      names += std::string(names.empty() ? "" : ",") + "DNS:" + kTlsHosts[i];
+    X509_EXTENSION* alt_names = X509V3_EXT_conf_nid(
+        nullptr, nullptr, NID_subject_alt_name, names.c_str());
+    made = alt_names && X509_add_ext(certificate, alt_names, -1) &&
+           X509_sign(certificate, key, EVP_sha256()) > 0;
+    X509_EXTENSION_free(alt_names);
+  }
+  if (made) {
+    BIO* pem = BIO_new(BIO_s_mem());
+    made = pem && PEM_write_bio_X509(pem, certificate);
+    char* bytes = nullptr;
+    const long size = made ? BIO_get_mem_data(pem, &bytes) : 0;
+    certificate_pem_.assign(bytes ? bytes : "", static_cast<size_t>(size));
+    BIO_free(pem);
   }
   if (made) {
     // The server keeps references of its own.

@@ -136,10 +136,14 @@ class ServiceStandin {
   bool Start(const std::string& address = "127.0.0.1", int port = 0);
   void Stop();
   int port() const { return port_; }
-  // Also answers the same over TLS, with a certificate made up on the spot
-  // (so only clients that do not check it get through). Call after Start,
-  // before ConnectTo.
+  int tls_port() const { return tls_port_; }
+  // Also answers the same over TLS, with a self-signed certificate made up
+  // on the spot for the hosts of kTlsHosts (so only clients told to trust it
+  // get through). Call after Start, before ConnectTo.
   bool StartTls();
+  // That certificate as PEM text (empty before StartTls), for the clients'
+  // QIRVO_CA_FILE.
+  const std::string& CertificatePem() const { return certificate_pem_; }
 
   // The QIRVO_CONNECT_TO value that sends every service host here.
   std::string ConnectTo() const;
@@ -199,6 +203,7 @@ class ServiceStandin {
   std::unique_ptr<httplib::Server> tls_server_;
   std::thread tls_thread_;
   int tls_port_ = 0;
+  std::string certificate_pem_;
 
   std::mutex lock_;
   std::condition_variable changed_;
