@@ -5,61 +5,12 @@
 namespace velk_ui {
 
 OleEnumFormatEtc::OleEnumFormatEtc(std::vector<FORMATETC> formats, size_t at)
-    : formats_(std::move(formats)), at_(at) {}
-
-HRESULT OleEnumFormatEtc::QueryInterface(REFIID iid, void** out) {
-  if (!out)
-    return E_POINTER;
-  if (!IsEqualGUID(iid, IID_IUnknown) &&
-      !IsEqualGUID(iid, IID_IEnumFORMATETC)) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  *out = static_cast<IEnumFORMATETC*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG OleEnumFormatEtc::AddRef() {
-  return ++refs_;
-}
-
-ULONG OleEnumFormatEtc::Release() {
-  ULONG left = --refs_;
-  if (!left)
-    delete this;
-  return left;
-}
-
-HRESULT OleEnumFormatEtc::Next(ULONG count, FORMATETC* out, ULONG* fetched) {
-  if (!out)
-    return E_POINTER;
-  ULONG copied = 0;
-  while (copied < count && at_ < formats_.size())
-    out[copied++] = formats_[at_++];
-  if (fetched)
-    *fetched = copied;
-  return copied < count ? S_FALSE : S_OK;
-}
-
-HRESULT OleEnumFormatEtc::Skip(ULONG count) {
-  if (formats_.size() - at_ < count) {
-    at_ = formats_.size();
-    return S_FALSE;
-  }
-  at_ += count;
-  return S_OK;
-}
-
-HRESULT OleEnumFormatEtc::Reset() {
-  at_ = 0;
-  return S_OK;
-}
+    : FormatListEnumerator(std::move(formats), at) {}
 
 HRESULT OleEnumFormatEtc::Clone(IEnumFORMATETC** out) {
   if (!out)
     return E_POINTER;
-  *out = new OleEnumFormatEtc(formats_, at_);
+  *out = new OleEnumFormatEtc(formats(), at());
   return S_OK;
 }
 
