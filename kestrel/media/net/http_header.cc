@@ -12,50 +12,6 @@
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 
-namespace {
-
-// Where |needle| first occurs in the |length| bytes of |haystack|, or null.
-const char* FindBytes(const char* haystack,
-                      int32_t length,
-                      const char* needle) {
-  const size_t needle_length = strlen(needle);
-  if (length < static_cast<int32_t>(needle_length))
-    return nullptr;
-  return static_cast<const char*>(
-      memmem(haystack, static_cast<size_t>(length), needle, needle_length));
-}
-
-char* CopyRange(const char* begin, const char* end) {
-  const size_t length = static_cast<size_t>(end - begin);
-  char* copy = static_cast<char*>(net_calloc(length + 1));
-  if (copy)
-    memcpy(copy, begin, length);
-  return copy;
-}
-
-const char* FindFieldFrom(http_header* header, int32_t from) {
-  const size_t name_length = strlen(header->search_name);
-  for (int32_t i = from; i < header->field_count; ++i) {
-    const char* field = header->fields[i];
-    const char* colon = strchr(field, ':');
-    if (!colon)
-      break;  // A line without a colon ends the search.
-    const size_t field_name_length = static_cast<size_t>(colon - field);
-    if (field_name_length == name_length &&
-        strncasecmp(field, header->search_name, name_length) == 0) {
-      header->search_cursor = i + 1;
-      const char* value = colon + 1;
-      while (*value == ' ' || *value == '\t')
-        ++value;
-      return value;
-    }
-  }
-  header->search_cursor = header->field_count;
-  return nullptr;
-}
-
-}  // namespace
-
 http_header* new_http_header() {
   http_header* header = new (std::nothrow) http_header();
   if (header)
@@ -83,21 +39,9 @@ void free_http_header(http_header* header) {
 }
 
 void http_add_field(http_header* header, const char* line) {
-  if (!header || !line)
+  if (!header)
     return;
-  char* copy = net_strdup(line);
-  if (!copy)
-    return;
-  char** grown = static_cast<char**>(
-      realloc(header->fields,
-              sizeof(char*) * static_cast<size_t>(header->field_count + 1)));
-  if (!grown) {
-    print_message(MSGL_ERROR, "could not reallocate memory\n");
-    free(copy);
-    return;
-  }
-  header->fields = grown;
-  header->fields[header->field_count++] = copy;
+  net_add_field_line(&header->fields, &header->field_count, line);
 }
 
 void http_set_target(http_header* header, const char* text) {
@@ -118,41 +62,17 @@ char* http_build_request(http_header* header) {
   request += header->target && *header->target ? header->target : "/";
   snprintf(line, sizeof(line), " HTTP/1.%d\r\n", header->minor_version);
   request += line;
-  for (int32_t i = 0; i < header->field_count; ++i) {
-    request += header->fields[i];
-    request += "\r\n";
-  }
-  request += "\r\n";
-  char* buffer = static_cast<char*>(net_calloc(request.size() + 1));
-  if (!buffer)
-    return nullptr;
-  memcpy(buffer, request.data(), request.size());
-  free(header->buffer);
-  header->buffer = buffer;
-  header->buffer_length = static_cast<int32_t>(request.size());
-  return buffer;
+  return net_store_request(request, header->fields, header->field_count,
+                           &header->buffer, &header->buffer_length);
 }
 
 bool http_append_bytes(http_header* header, const char* bytes, int32_t length) {
-  if (length <= 0)
-    return true;
-  char* grown = static_cast<char*>(
-      realloc(header->buffer, static_cast<size_t>(header->buffer_length) +
-                                  static_cast<size_t>(length) + 1));
-  if (!grown) {
-    print_message(MSGL_ERROR, "could not reallocate memory\n");
-    return false;
-  }
-  memcpy(grown + header->buffer_length, bytes, static_cast<size_t>(length));
-  header->buffer = grown;
-  header->buffer_length += length;
-  header->buffer[header->buffer_length] = '\0';
-  return true;
+  return net_append_received(&header->buffer, &header->buffer_length, bytes,
+                             length);
 }
 
 bool http_header_complete(const http_header* header) {
-  return FindBytes(header->buffer, header->buffer_length, "\r\n\r\n") ||
-         FindBytes(header->buffer, header->buffer_length, "\n\n");
+  return net_holds_header_end(header->buffer, header->buffer_length);
 }
 
 int http_parse_header(http_header* header) {
@@ -162,10 +82,11 @@ int http_parse_header(http_header* header) {
     return 0;
   const char* buffer = header->buffer;
   const char* end_of_buffer = buffer + header->buffer_length;
-  const char* header_end = FindBytes(buffer, header->buffer_length, "\r\n\r\n");
+  const char* header_end =
+      net_find_bytes(buffer, header->buffer_length, "\r\n\r\n");
   int32_t end_length = 4;
   if (!header_end) {
-    header_end = FindBytes(buffer, header->buffer_length, "\n\n");
+    header_end = net_find_bytes(buffer, header->buffer_length, "\n\n");
     end_length = 2;
   }
   // Everything the parser looks at lies inside the header, so the first
@@ -178,7 +99,7 @@ int http_parse_header(http_header* header) {
     return -1;
   }
   free(header->protocol);
-  header->protocol = CopyRange(buffer, space);
+  header->protocol = net_copy_range(buffer, space);
   if (!header->protocol)
     return -1;
   if (strncasecmp(header->protocol, "HTTP", 4) == 0) {
@@ -213,7 +134,7 @@ int http_parse_header(http_header* header) {
   }
   const char* reason = space + 5 < line_end ? space + 5 : line_end;
   free(header->reason);
-  header->reason = CopyRange(reason, line_end);
+  header->reason = net_copy_range(reason, line_end);
   if (!header_end) {
     print_message(MSGL_ERROR, "Header may be incomplete!\n");
     return -1;
@@ -224,24 +145,9 @@ int http_parse_header(http_header* header) {
     cursor += 2;
   else
     ++cursor;
-  while (cursor < header_end) {
-    const char* field_end = cursor;
-    while (field_end < header_end && *field_end != '\r' && *field_end != '\n')
-      ++field_end;
-    if (field_end == cursor)
-      break;
-    char* field = CopyRange(cursor, field_end);
-    if (!field)
-      return -1;
-    http_add_field(header, field);
-    free(field);
-    cursor = field_end;
-    if (cursor < header_end && *cursor == '\r' && cursor + 1 < header_end &&
-        cursor[1] == '\n') {
-      cursor += 2;
-    } else if (cursor < header_end) {
-      ++cursor;
-    }
+  if (!net_parse_field_lines(cursor, header_end, &header->fields,
+                             &header->field_count)) {
+    return -1;
   }
   header->body = const_cast<char*>(header_end) + end_length;
   header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
@@ -255,13 +161,16 @@ const char* http_get_field(http_header* header, const char* name) {
   net_set_text(&header->search_name, name);
   if (!header->search_name)
     return nullptr;
-  return FindFieldFrom(header, 0);
+  return net_find_field(header->fields, header->field_count,
+                        header->search_name, 0, &header->search_cursor);
 }
 
 const char* http_next_field(http_header* header) {
   if (!header || !header->search_name)
     return nullptr;
-  return FindFieldFrom(header, header->search_cursor);
+  return net_find_field(header->fields, header->field_count,
+                        header->search_name, header->search_cursor,
+                        &header->search_cursor);
 }
 
 bool http_add_basic_auth(http_header* header,
@@ -279,4 +188,118 @@ bool http_add_basic_auth(http_header* header,
       std::string("Authorization: Basic ") + encoded.data();
   http_add_field(header, line.c_str());
   return true;
+}
+
+void net_add_field_line(char*** fields, int32_t* count, const char* line) {
+  if (!line)
+    return;
+  char* copy = net_strdup(line);
+  if (!copy)
+    return;
+  char** grown = static_cast<char**>(
+      realloc(*fields, sizeof(char*) * static_cast<size_t>(*count + 1)));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    free(copy);
+    return;
+  }
+  *fields = grown;
+  (*fields)[(*count)++] = copy;
+}
+
+char* net_store_request(const std::string& first_line,
+                        char* const* fields,
+                        int32_t count,
+                        char** buffer,
+                        int32_t* buffer_length) {
+  std::string request = first_line;
+  for (int32_t i = 0; i < count; ++i) {
+    request += fields[i];
+    request += "\r\n";
+  }
+  request += "\r\n";
+  char* stored = static_cast<char*>(net_calloc(request.size() + 1));
+  if (!stored)
+    return nullptr;
+  memcpy(stored, request.data(), request.size());
+  free(*buffer);
+  *buffer = stored;
+  *buffer_length = static_cast<int32_t>(request.size());
+  return stored;
+}
+
+bool net_append_received(char** buffer,
+                         int32_t* buffer_length,
+                         const char* bytes,
+                         int32_t length) {
+  if (length <= 0)
+    return true;
+  char* grown =
+      static_cast<char*>(realloc(*buffer, static_cast<size_t>(*buffer_length) +
+                                              static_cast<size_t>(length) + 1));
+  if (!grown) {
+    print_message(MSGL_ERROR, "could not reallocate memory\n");
+    return false;
+  }
+  memcpy(grown + *buffer_length, bytes, static_cast<size_t>(length));
+  *buffer = grown;
+  *buffer_length += length;
+  (*buffer)[*buffer_length] = '\0';
+  return true;
+}
+
+bool net_holds_header_end(const char* buffer, int32_t length) {
+  return net_find_bytes(buffer, length, "\r\n\r\n") ||
+         net_find_bytes(buffer, length, "\n\n");
+}
+
+bool net_parse_field_lines(const char* cursor,
+                           const char* header_end,
+                           char*** fields,
+                           int32_t* count) {
+  while (cursor < header_end) {
+    const char* field_end = cursor;
+    while (field_end < header_end && *field_end != '\r' && *field_end != '\n')
+      ++field_end;
+    if (field_end == cursor)
+      break;
+    char* field = net_copy_range(cursor, field_end);
+    if (!field)
+      return false;
+    net_add_field_line(fields, count, field);
+    free(field);
+    cursor = field_end;
+    if (cursor < header_end && *cursor == '\r' && cursor + 1 < header_end &&
+        cursor[1] == '\n') {
+      cursor += 2;
+    } else if (cursor < header_end) {
+      ++cursor;
+    }
+  }
+  return true;
+}
+
+const char* net_find_field(char* const* fields,
+                           int32_t count,
+                           const char* name,
+                           int32_t from,
+                           int32_t* cursor) {
+  const size_t name_length = strlen(name);
+  for (int32_t i = from; i < count; ++i) {
+    const char* field = fields[i];
+    const char* colon = strchr(field, ':');
+    if (!colon)
+      break;  // A line without a colon ends the search.
+    const size_t field_name_length = static_cast<size_t>(colon - field);
+    if (field_name_length == name_length &&
+        strncasecmp(field, name, name_length) == 0) {
+      *cursor = i + 1;
+      const char* value = colon + 1;
+      while (*value == ' ' || *value == '\t')
+        ++value;
+      return value;
+    }
+  }
+  *cursor = count;
+  return nullptr;
 }

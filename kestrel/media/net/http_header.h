@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 // A response header larger than this is refused instead of growing without
 // end.
 constexpr int32_t kMaxHttpHeaderSize = 64 * 1024;
@@ -52,5 +54,40 @@ const char* http_next_field(http_header* header);
 bool http_add_basic_auth(http_header* header,
                          const char* user,
                          const char* password);
+
+// RTSP messages keep their field lines and received bytes as HTTP ones do, so
+// both message kinds share these on their members.
+
+// Appends a copy of |line| to the |*count| lines of |*fields|.
+void net_add_field_line(char*** fields, int32_t* count, const char* line);
+// Stores |first_line| (line end included), the field lines and the blank
+// line ending them as |*buffer|; the buffer, or null.
+char* net_store_request(const std::string& first_line,
+                        char* const* fields,
+                        int32_t count,
+                        char** buffer,
+                        int32_t* buffer_length);
+// Appends received bytes, keeping the buffer terminated; false when out of
+// memory.
+bool net_append_received(char** buffer,
+                         int32_t* buffer_length,
+                         const char* bytes,
+                         int32_t length);
+// True when the bytes hold the blank line that ends a header.
+bool net_holds_header_end(const char* buffer, int32_t length);
+// Adds each line from |cursor| up to |header_end| as a field, stopping at the
+// first empty one; false when out of memory.
+bool net_parse_field_lines(const char* cursor,
+                           const char* header_end,
+                           char*** fields,
+                           int32_t* count);
+// The value of the first field at or after |from| named |name|
+// (case-insensitive), blanks after the colon skipped, or null; a line without
+// a colon ends the search. |*cursor| is left past the match (or at |count|).
+const char* net_find_field(char* const* fields,
+                           int32_t count,
+                           const char* name,
+                           int32_t from,
+                           int32_t* cursor);
 
 #endif  // KESTREL_MEDIA_NET_HTTP_HEADER_H_

@@ -28,6 +28,24 @@ int Base64Value(char c) {
 
 }  // namespace
 
+const char* net_find_bytes(const char* haystack,
+                           int32_t length,
+                           const char* needle) {
+  const size_t needle_length = strlen(needle);
+  if (length < static_cast<int32_t>(needle_length))
+    return nullptr;
+  return static_cast<const char*>(
+      memmem(haystack, static_cast<size_t>(length), needle, needle_length));
+}
+
+char* net_copy_range(const char* begin, const char* end) {
+  const size_t length = static_cast<size_t>(end - begin);
+  char* copy = static_cast<char*>(net_calloc(length + 1));
+  if (copy)
+    memcpy(copy, begin, length);
+  return copy;
+}
+
 void* net_calloc(size_t size) {
   void* memory = calloc(1, size ? size : 1);
   if (!memory)

@@ -5,6 +5,7 @@
 #define KESTREL_MEDIA_NET_NET_TEXT_H_
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Zero-filled; prints "could not allocate memory" and gives null on failure.
 void* net_calloc(size_t size);
@@ -12,6 +13,13 @@ void* net_calloc(size_t size);
 char* net_strdup(const char* text);
 // Replaces |*target| with a copy of |text|, freeing the old text.
 void net_set_text(char** target, const char* text);
+
+// Where |needle| first occurs in the |length| bytes of |haystack|, or null.
+const char* net_find_bytes(const char* haystack,
+                           int32_t length,
+                           const char* needle);
+// A terminated copy of [begin, end), or null; free().
+char* net_copy_range(const char* begin, const char* end);
 
 // True for the characters an address may hold unescaped.
 bool is_url_char(unsigned char c);

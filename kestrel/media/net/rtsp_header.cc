@@ -7,48 +7,11 @@
 #include <new>
 #include <string>
 
+#include "kestrel/media/net/http_header.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 
 namespace {
-
-const char* FindBytes(const char* haystack,
-                      int32_t length,
-                      const char* needle) {
-  const size_t needle_length = strlen(needle);
-  if (length < static_cast<int32_t>(needle_length))
-    return nullptr;
-  return static_cast<const char*>(
-      memmem(haystack, static_cast<size_t>(length), needle, needle_length));
-}
-
-char* CopyRange(const char* begin, const char* end) {
-  const size_t length = static_cast<size_t>(end - begin);
-  char* copy = static_cast<char*>(net_calloc(length + 1));
-  if (copy)
-    memcpy(copy, begin, length);
-  return copy;
-}
-
-const char* FindFieldFrom(rtsp_header* header, int32_t from) {
-  const size_t name_length = strlen(header->search_name);
-  for (int32_t i = from; i < header->field_count; ++i) {
-    const char* field = header->fields[i];
-    const char* colon = strchr(field, ':');
-    if (!colon)
-      break;
-    if (static_cast<size_t>(colon - field) == name_length &&
-        strncasecmp(field, header->search_name, name_length) == 0) {
-      header->search_cursor = i + 1;
-      const char* value = colon + 1;
-      while (*value == ' ' || *value == '\t')
-        ++value;
-      return value;
-    }
-  }
-  header->search_cursor = header->field_count;
-  return nullptr;
-}
 
 // The code a request of the server is known by, or -1.
 int32_t ServerRequestCode(const char* method) {
@@ -90,21 +53,9 @@ void free_rtsp_header(rtsp_header* header) {
 }
 
 void rtsp_add_field(rtsp_header* header, const char* line) {
-  if (!header || !line)
+  if (!header)
     return;
-  char* copy = net_strdup(line);
-  if (!copy)
-    return;
-  char** grown = static_cast<char**>(
-      realloc(header->fields,
-              sizeof(char*) * static_cast<size_t>(header->field_count + 1)));
-  if (!grown) {
-    print_message(MSGL_ERROR, "could not reallocate memory\n");
-    free(copy);
-    return;
-  }
-  header->fields = grown;
-  header->fields[header->field_count++] = copy;
+  net_add_field_line(&header->fields, &header->field_count, line);
 }
 
 void rtsp_set_request(rtsp_header* header,
@@ -121,41 +72,17 @@ char* rtsp_build_request(rtsp_header* header) {
   request += ' ';
   request += header->target ? header->target : "";
   request += " RTSP/1.0\r\n";
-  for (int32_t i = 0; i < header->field_count; ++i) {
-    request += header->fields[i];
-    request += "\r\n";
-  }
-  request += "\r\n";
-  char* buffer = static_cast<char*>(net_calloc(request.size() + 1));
-  if (!buffer)
-    return nullptr;
-  memcpy(buffer, request.data(), request.size());
-  free(header->buffer);
-  header->buffer = buffer;
-  header->buffer_length = static_cast<int32_t>(request.size());
-  return buffer;
+  return net_store_request(request, header->fields, header->field_count,
+                           &header->buffer, &header->buffer_length);
 }
 
 bool rtsp_append_bytes(rtsp_header* header, const char* bytes, int32_t length) {
-  if (length <= 0)
-    return true;
-  char* grown = static_cast<char*>(
-      realloc(header->buffer, static_cast<size_t>(header->buffer_length) +
-                                  static_cast<size_t>(length) + 1));
-  if (!grown) {
-    print_message(MSGL_ERROR, "could not reallocate memory\n");
-    return false;
-  }
-  memcpy(grown + header->buffer_length, bytes, static_cast<size_t>(length));
-  header->buffer = grown;
-  header->buffer_length += length;
-  header->buffer[header->buffer_length] = '\0';
-  return true;
+  return net_append_received(&header->buffer, &header->buffer_length, bytes,
+                             length);
 }
 
 bool rtsp_header_complete(const rtsp_header* header) {
-  return FindBytes(header->buffer, header->buffer_length, "\r\n\r\n") ||
-         FindBytes(header->buffer, header->buffer_length, "\n\n");
+  return net_holds_header_end(header->buffer, header->buffer_length);
 }
 
 int rtsp_parse_header(rtsp_header* header) {
@@ -165,9 +92,10 @@ int rtsp_parse_header(rtsp_header* header) {
     return 0;
   const char* buffer = header->buffer;
   const char* end_of_buffer = buffer + header->buffer_length;
-  const char* header_end = FindBytes(buffer, header->buffer_length, "\r\n\r\n");
+  const char* header_end =
+      net_find_bytes(buffer, header->buffer_length, "\r\n\r\n");
   int32_t end_length = 4;
-  const char* bare_end = FindBytes(buffer, header->buffer_length, "\n\n");
+  const char* bare_end = net_find_bytes(buffer, header->buffer_length, "\n\n");
   if (!header_end || (bare_end && bare_end < header_end)) {
     header_end = bare_end;
     end_length = 2;
@@ -186,8 +114,8 @@ int rtsp_parse_header(rtsp_header* header) {
   }
   free(header->protocol);
   free(header->method);
-  header->protocol = CopyRange(buffer, space);
-  header->method = CopyRange(buffer, space);
+  header->protocol = net_copy_range(buffer, space);
+  header->method = net_copy_range(buffer, space);
   if (!header->protocol || !header->method)
     return -1;
   if (strncasecmp(header->protocol, "RTSP", 4) == 0) {
@@ -210,7 +138,7 @@ int rtsp_parse_header(rtsp_header* header) {
     }
     const char* reason = space + 5 < line_end ? space + 5 : line_end;
     free(header->reason);
-    header->reason = CopyRange(reason, line_end);
+    header->reason = net_copy_range(reason, line_end);
   } else {
     header->status_code = ServerRequestCode(header->protocol);
     if (header->status_code < 0) {
@@ -223,7 +151,7 @@ int rtsp_parse_header(rtsp_header* header) {
     while (target_end < line_end && *target_end != ' ')
       ++target_end;
     free(header->target);
-    header->target = CopyRange(target, target_end);
+    header->target = net_copy_range(target, target_end);
   }
   if (!header_end) {
     print_message(MSGL_ERROR, "Header may be incomplete!\n");
@@ -236,24 +164,9 @@ int rtsp_parse_header(rtsp_header* header) {
   } else if (cursor < limit) {
     ++cursor;
   }
-  while (cursor < header_end) {
-    const char* field_end = cursor;
-    while (field_end < header_end && *field_end != '\r' && *field_end != '\n')
-      ++field_end;
-    if (field_end == cursor)
-      break;
-    char* field = CopyRange(cursor, field_end);
-    if (!field)
-      return -1;
-    rtsp_add_field(header, field);
-    free(field);
-    cursor = field_end;
-    if (cursor < header_end && *cursor == '\r' && cursor + 1 < header_end &&
-        cursor[1] == '\n') {
-      cursor += 2;
-    } else if (cursor < header_end) {
-      ++cursor;
-    }
+  if (!net_parse_field_lines(cursor, header_end, &header->fields,
+                             &header->field_count)) {
+    return -1;
   }
   header->body = const_cast<char*>(header_end) + end_length;
   header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
@@ -267,13 +180,16 @@ const char* rtsp_get_field(rtsp_header* header, const char* name) {
   net_set_text(&header->search_name, name);
   if (!header->search_name)
     return nullptr;
-  return FindFieldFrom(header, 0);
+  return net_find_field(header->fields, header->field_count,
+                        header->search_name, 0, &header->search_cursor);
 }
 
 const char* rtsp_next_field(rtsp_header* header) {
   if (!header || !header->search_name)
     return nullptr;
-  return FindFieldFrom(header, header->search_cursor);
+  return net_find_field(header->fields, header->field_count,
+                        header->search_name, header->search_cursor,
+                        &header->search_cursor);
 }
 
 int32_t rtsp_content_length(rtsp_header* header) {
