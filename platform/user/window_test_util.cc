@@ -1,5 +1,6 @@
 #include "platform/user/window_test_util.h"
 
+#include <chrono>
 #include <map>
 
 namespace platform {
@@ -110,6 +111,18 @@ void RecordingWindows::Pump() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+bool RecordingWindows::PumpUntil(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    if (done())
+      return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  Pump();
+  return done();
 }
 
 std::string MessageName(UINT message) {

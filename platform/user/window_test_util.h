@@ -47,6 +47,9 @@ class RecordingWindows {
   std::vector<std::string> Names() const;
   // Dispatches what the queue holds now (WM_PAINT included).
   static void Pump();
+  // Pumps until |done| holds or five seconds pass (a backend's thread may
+  // send here meanwhile); answers |done|'s last answer.
+  static bool PumpUntil(const std::function<bool()>& done);
 
   // Answers to give instead of DefWindowProcW's: message -> result.
   void Answer(HWND hwnd, UINT message, LRESULT result);

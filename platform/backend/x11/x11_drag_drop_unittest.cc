@@ -165,25 +165,11 @@ class X11DragDropTest : public ::testing::Test {
   HWND Shown(const std::string& label, RECT rect) {
     HWND hwnd = windows_->Create(label, WS_POPUP | WS_VISIBLE, 0, rect);
     ::Window id = backend_->XWindowOf(hwnd);
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(RecordingWindows::PumpUntil([&] {
       XWindowAttributes a;
       return XGetWindowAttributes(peer_, id, &a) && a.map_state == IsViewable;
     }));
     return hwnd;
-  }
-
-  // Pumps the test thread's messages until |done| holds or five seconds
-  // pass.
-  bool PumpUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      RecordingWindows::Pump();
-      if (done())
-        return true;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    RecordingWindows::Pump();
-    return done();
   }
 
   static test_support::Xvfb* xvfb_;
@@ -241,7 +227,8 @@ TEST_F(X11DragDropTest, FilesDraggedByAnotherClientReachTheDropTarget) {
                     &side);
     });
     // The target's calls come on this thread: pump while the source runs.
-    PumpUntil([&] { return log.size() >= c.calls.size() && side.status; });
+    RecordingWindows::PumpUntil(
+        [&] { return log.size() >= c.calls.size() && side.status; });
     source.join();
     RecordingWindows::Pump();
     EXPECT_EQ(c.calls, log);
@@ -277,7 +264,8 @@ TEST_F(X11DragDropTest, ADragInsideTheProgramFollowsThePointer) {
   XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
   XTestFakeButtonEvent(peer_, 1, True, CurrentTime);
   XFlush(peer_);
-  ASSERT_TRUE(PumpUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
+  ASSERT_TRUE(RecordingWindows::PumpUntil(
+      [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
   ScriptedDropSource source({motion(450, 150), motion(460, 160), [this] {
                                XTestFakeButtonEvent(peer_, 1, False,
                                                     CurrentTime);

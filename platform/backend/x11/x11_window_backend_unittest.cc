@@ -100,20 +100,6 @@ class X11BackendTest : public ::testing::Test {
     return pixel;
   }
 
-  // Pumps the test thread's messages until |done| holds (the backend's
-  // thread sends hit tests here) or five seconds pass.
-  bool PumpUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      RecordingWindows::Pump();
-      if (done())
-        return true;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    RecordingWindows::Pump();
-    return done();
-  }
-
   bool Logged(UINT message) {
     for (const user::Recorded& r : windows_->log()) {
       if (r.message == message)
@@ -387,7 +373,8 @@ TEST_F(X11BackendTest, ClicksArriveAsMouseMessages) {
   XTestFakeButtonEvent(peer_, 3, True, CurrentTime);
   XTestFakeButtonEvent(peer_, 4, True, CurrentTime);
   XSync(peer_, False);
-  ASSERT_TRUE(PumpUntil([this] { return Logged(WM_MOUSEWHEEL); }));
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([this] { return Logged(WM_MOUSEWHEEL); }));
   std::vector<std::string> names = windows_->Names();
   ASSERT_EQ(4u, names.size());
   EXPECT_EQ("form:WM_LBUTTONDOWN", names[0]);
@@ -424,7 +411,8 @@ TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
   press(XK_Return, true);
   press(XK_Return, false);
   XSync(peer_, False);
-  ASSERT_TRUE(PumpUntil([this] { return windows_->log().size() >= 8; }));
+  ASSERT_TRUE(RecordingWindows::PumpUntil(
+      [this] { return windows_->log().size() >= 8; }));
   std::vector<std::string> expected = {
       "form:WM_KEYDOWN", "form:WM_KEYDOWN", "form:WM_CHAR", "form:WM_KEYUP",
       "form:WM_KEYUP",   "form:WM_KEYDOWN", "form:WM_CHAR", "form:WM_KEYUP"};
@@ -476,7 +464,8 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
   XTestFakeKeyEvent(peer_, spare, True, CurrentTime);
   XTestFakeKeyEvent(peer_, spare, False, CurrentTime);
   Chord({XK_e});
-  EXPECT_TRUE(PumpUntil([this] { return !windows_->log().empty(); }));
+  EXPECT_TRUE(
+      RecordingWindows::PumpUntil([this] { return !windows_->log().empty(); }));
   std::vector<WPARAM> typed;
   for (const user::Recorded& r : windows_->log())
     typed.push_back(r.wparam);
@@ -519,12 +508,13 @@ TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
   backend_->Sync();
   Click(450, 150);  // The busy thread's window.
   Click(150, 150);  // This thread's.
-  EXPECT_TRUE(PumpUntil([this] { return Logged(WM_LBUTTONDOWN); }));
+  EXPECT_TRUE(
+      RecordingWindows::PumpUntil([this] { return Logged(WM_LBUTTONDOWN); }));
   EXPECT_EQ(form, GetActiveWindow());
   // Once it looks for messages, the busy thread gets its click too (and
   // activating its window sends to this thread's, so this one pumps).
   SetEvent(go);
-  EXPECT_TRUE(PumpUntil([&] { return busy_done.load(); }));
+  EXPECT_TRUE(RecordingWindows::PumpUntil([&] { return busy_done.load(); }));
   busy.join();
   EXPECT_TRUE(busy_clicked);
   CloseHandle(created);
@@ -585,7 +575,8 @@ TEST_F(X11BackendTest, HotKeysAreGrabbedFromTheDisplay) {
     Chord({XK_Control_L, XK_Alt_L, XK_p});
     if (c.lock)
       Chord({c.lock});
-    ASSERT_TRUE(PumpUntil([this] { return Logged(WM_HOTKEY); }));
+    ASSERT_TRUE(
+        RecordingWindows::PumpUntil([this] { return Logged(WM_HOTKEY); }));
     user::Recorded fired = {};
     for (const user::Recorded& r : windows_->log()) {
       if (r.message == WM_HOTKEY)
@@ -614,7 +605,8 @@ TEST_F(X11BackendTest, HotKeysAreGrabbedFromTheDisplay) {
   ASSERT_TRUE(UnregisterHotKey(hwnd, 0xB01C));
   windows_->Clear();
   Chord({XK_Control_L, XK_Alt_L, XK_p});
-  ASSERT_TRUE(PumpUntil([this] { return KeyDownLogged('P'); }));
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([this] { return KeyDownLogged('P'); }));
   EXPECT_FALSE(Logged(WM_HOTKEY));
 }
 
@@ -835,7 +827,7 @@ class X11ManagedTest : public X11BackendTest {
   // Polls the display (the window manager answers in its own time) until
   // |done| holds or five seconds pass.
   bool Within(const std::function<bool()>& done) {
-    return PumpUntil([&] {
+    return RecordingWindows::PumpUntil([&] {
       XSync(peer_, False);
       if (done())
         return true;
