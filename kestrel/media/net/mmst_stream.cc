@@ -287,32 +287,8 @@ int ReadPacket(net_stream* stream, char* buffer, int length) {
 }
 
 int32_t mmst_read(net_stream* stream, char* buffer, int32_t length) {
-  stream_ctrl* control = stream->control;
-  mmst_record* record = Record(stream);
-  if (record->failed)
-    return -1;
-  int delivered = 0;
-  if (control->pending_count > 0) {
-    delivered =
-        length < control->pending_count ? length : control->pending_count;
-    memcpy(buffer, control->buffer + control->pending_offset,
-           static_cast<size_t>(delivered));
-    control->pending_offset += delivered;
-    control->pending_count -= delivered;
-    if (control->pending_count == 0)
-      control->pending_offset = 0;
-    if (delivered == length)
-      return delivered;
-  }
-  if (control->status == STREAM_STATUS_FINISHED)
-    return delivered;
-  const int n = ReadPacket(stream, buffer + delivered, length - delivered);
-  if (n < 0) {
-    // Bytes already copied still count; the failure shows on the next read.
-    record->failed = 1;
-    return delivered > 0 ? delivered : -1;
-  }
-  return delivered + n;
+  return net_read_pending_first(stream, buffer, length, &Record(stream)->failed,
+                                ReadPacket);
 }
 
 void mmst_close(net_stream* stream) {

@@ -106,6 +106,39 @@ void net_stream_abort(net_stream* stream) {
     shutdown(s, SHUT_RDWR);
 }
 
+int32_t net_read_pending_first(net_stream* stream,
+                               char* buffer,
+                               int32_t length,
+                               int32_t* failed,
+                               int (*read_more)(net_stream* stream,
+                                                char* buffer,
+                                                int length)) {
+  stream_ctrl* control = stream->control;
+  if (*failed)
+    return -1;
+  int delivered = 0;
+  if (control->pending_count > 0) {
+    delivered =
+        length < control->pending_count ? length : control->pending_count;
+    memcpy(buffer, control->buffer + control->pending_offset,
+           static_cast<size_t>(delivered));
+    control->pending_offset += delivered;
+    control->pending_count -= delivered;
+    if (control->pending_count == 0)
+      control->pending_offset = 0;
+    if (delivered == length)
+      return delivered;
+  }
+  if (control->status == STREAM_STATUS_FINISHED)
+    return delivered;
+  const int n = read_more(stream, buffer + delivered, length - delivered);
+  if (n < 0) {
+    *failed = 1;
+    return delivered > 0 ? delivered : -1;
+  }
+  return delivered + n;
+}
+
 const char* check_byte_range(const char* range, const char* digits_message) {
   const char* hyphen = strchr(range, '-');
   if (!hyphen)

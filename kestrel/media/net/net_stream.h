@@ -88,6 +88,19 @@ net_stream* new_net_stream(parsed_url* url, stream_options* options);
 // closed later by the stream's close operation, on the owning thread.
 void net_stream_abort(net_stream* stream);
 
+// A read that serves the bytes left pending in the receive buffer first,
+// then the rest from |read_more| (the bytes it gave, or -1). When
+// |read_more| fails after pending bytes were served, those still count and
+// |*failed| makes the next read fail, as the connection is then at an unknown
+// place.
+int32_t net_read_pending_first(net_stream* stream,
+                               char* buffer,
+                               int32_t length,
+                               int32_t* failed,
+                               int (*read_more)(net_stream* stream,
+                                                char* buffer,
+                                                int length));
+
 // Checks a byte range "first-last" (either side may be empty, digits only);
 // null when valid, else the reason. |digits_message| is the protocol's text
 // for a non-digit.
