@@ -20,26 +20,6 @@ http_record* Record(net_stream* stream) {
   return static_cast<http_record*>(stream->control->protocol_record);
 }
 
-// Connects the stream's socket: through the SOCKS proxy when one is set and
-// answers, else directly.
-int ConnectServer(net_stream* stream) {
-  const server_info* server = stream->server;
-  int s = 0;
-  if (stream->options->socks_proxy) {
-    if (parsed_url* proxy = parse_url(stream->options->socks_proxy)) {
-      s = connect_via_proxy(stream->connection, server->connect_host,
-                            server->connect_port, proxy->host, proxy->port,
-                            proxy->user, proxy->password, PROXY_SOCKS5);
-      free_url(proxy);
-    }
-  }
-  if (s <= 0) {
-    s = connect_tcp(server->connect_host, server->connect_port,
-                    kConnectTimeoutSeconds, stream->connection);
-  }
-  return s > 0 ? s : -1;
-}
-
 // The range to ask for, or empty; the resume option replaces the options'.
 std::string RequestedRange(net_stream* stream) {
   stream_options* options = stream->options;
@@ -83,8 +63,8 @@ int32_t http_start(net_stream* stream) {
   } else {
     set_serverinfo(stream->server, 0, url->host, url->port, nullptr, 80);
   }
-  const int s = ConnectServer(stream);
-  if (s < 0)
+  const int s = net_connect_socks_or_direct(stream);
+  if (s <= 0)
     return 0;
   stream->connection->socket = s;
 

@@ -113,34 +113,6 @@ std::string StreamPragma(uint32_t stream_time) {
       stream_time, 4294967295u, 4294967295u, 4294967295u, 0u);
 }
 
-int ConnectServer(net_stream* stream) {
-  const server_info* server = stream->server;
-  int s = 0;
-  if (stream->options->socks_proxy) {
-    if (parsed_url* proxy = parse_url(stream->options->socks_proxy)) {
-      s = connect_via_proxy(stream->connection, server->connect_host,
-                            server->connect_port, proxy->host, proxy->port,
-                            proxy->user, proxy->password, PROXY_SOCKS5);
-      free_url(proxy);
-    }
-  }
-  if (s <= 0) {
-    s = connect_tcp(server->connect_host, server->connect_port,
-                    kConnectTimeoutSeconds, stream->connection);
-  }
-  return s;
-}
-
-void CloseSocket(net_stream* stream) {
-  const int s = stream->connection->socket;
-  if (s > 0)
-    closesocket(s);
-  stream->connection->socket = -1;
-  // Bytes held back belong to the connection that is gone.
-  stream->connection->pushback_count = 0;
-  stream->connection->pushback_offset = 0;
-}
-
 // Sends |request| and reads the answer's header into |response|.
 bool Exchange(net_stream* stream, http_header* request, http_header* response) {
   if (!request || !response || http_send_header(stream, request) <= 0)
@@ -332,7 +304,7 @@ int32_t mmsh_start(net_stream* stream) {
                                                   : kUnlimitedBandwidth;
   set_http_proxy_serverinfo(stream->server, url->host, url->port,
                             stream->options->http_proxy);
-  const int first = ConnectServer(stream);
+  const int first = net_connect_socks_or_direct(stream);
   if (first <= 0)
     return 0;
   stream->connection->socket = first;
@@ -346,7 +318,7 @@ int32_t mmsh_start(net_stream* stream) {
   if (!answered || mmsh_parse_response(response, record) < 0 ||
       !http_handle_status(response, stream)) {
     free_http_header(response);
-    CloseSocket(stream);
+    net_close_socket(stream);
     return 0;
   }
   const int64_t content_length = http_content_length(response);
@@ -358,12 +330,12 @@ int32_t mmsh_start(net_stream* stream) {
   const int described = mmsh_read_describe_chunks(stream);
   if (described == 0)
     return FallBackToHttp(stream, content_length);
-  CloseSocket(stream);
+  net_close_socket(stream);
   if (described < 0)
     return 0;
 
   record->resume_time_ms = static_cast<int32_t>(ResumeTime(stream));
-  const int second = ConnectServer(stream);
+  const int second = net_connect_socks_or_direct(stream);
   if (second <= 0)
     return 0;
   stream->connection->socket = second;
@@ -571,7 +543,7 @@ int32_t mmsh_read(net_stream* stream, char* buffer, int32_t length) {
 void mmsh_close(net_stream* stream) {
   if (!stream)
     return;
-  CloseSocket(stream);
+  net_close_socket(stream);
   if (mmsh_record* record = Record(stream)) {
     if (record->keepalive_socket > 0)
       closesocket(record->keepalive_socket);

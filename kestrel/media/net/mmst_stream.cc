@@ -193,28 +193,6 @@ int32_t FailNegotiation(net_stream* stream, const char* message) {
   return 0;
 }
 
-int ConnectServer(net_stream* stream) {
-  const server_info* server = stream->server;
-  const stream_options* options = stream->options;
-  const char* proxy_text =
-      options->socks_proxy ? options->socks_proxy : options->http_proxy;
-  const int kind = options->socks_proxy ? PROXY_SOCKS5 : PROXY_HTTP_CONNECT;
-  int s = 0;
-  if (proxy_text) {
-    if (parsed_url* proxy = parse_url(proxy_text)) {
-      s = connect_via_proxy(stream->connection, server->server_host,
-                            server->server_port, proxy->host, proxy->port,
-                            proxy->user, proxy->password, kind);
-      free_url(proxy);
-    }
-  }
-  if (s <= 0) {
-    s = connect_tcp(server->connect_host, server->connect_port,
-                    kConnectTimeoutSeconds, stream->connection);
-  }
-  return s;
-}
-
 int32_t mmst_start(net_stream* stream) {
   stream_ctrl* control = stream->control;
   parsed_url* url = stream->url;
@@ -223,7 +201,7 @@ int32_t mmst_start(net_stream* stream) {
                                                   : kUnlimitedBandwidth;
   set_serverinfo(stream->server, 0, url->host, url->port, nullptr,
                  kMmstDefaultPort);
-  const int s = ConnectServer(stream);
+  const int s = net_connect_tunnel_or_direct(stream);
   if (s <= 0) {
     print_message(MSGL_ERROR, "mmst connection not established\n");
     return FailNegotiation(stream, kRetryHint);

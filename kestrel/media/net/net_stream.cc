@@ -106,6 +106,55 @@ void net_stream_abort(net_stream* stream) {
     shutdown(s, SHUT_RDWR);
 }
 
+int net_connect_socks_or_direct(net_stream* stream) {
+  const server_info* server = stream->server;
+  int s = 0;
+  if (stream->options->socks_proxy) {
+    if (parsed_url* proxy = parse_url(stream->options->socks_proxy)) {
+      s = connect_via_proxy(stream->connection, server->connect_host,
+                            server->connect_port, proxy->host, proxy->port,
+                            proxy->user, proxy->password, PROXY_SOCKS5);
+      free_url(proxy);
+    }
+  }
+  if (s <= 0) {
+    s = connect_tcp(server->connect_host, server->connect_port,
+                    kConnectTimeoutSeconds, stream->connection);
+  }
+  return s;
+}
+
+int net_connect_tunnel_or_direct(net_stream* stream) {
+  const server_info* server = stream->server;
+  const stream_options* options = stream->options;
+  const char* proxy_text =
+      options->socks_proxy ? options->socks_proxy : options->http_proxy;
+  const int kind = options->socks_proxy ? PROXY_SOCKS5 : PROXY_HTTP_CONNECT;
+  int s = 0;
+  if (proxy_text) {
+    if (parsed_url* proxy = parse_url(proxy_text)) {
+      s = connect_via_proxy(stream->connection, server->server_host,
+                            server->server_port, proxy->host, proxy->port,
+                            proxy->user, proxy->password, kind);
+      free_url(proxy);
+    }
+  }
+  if (s <= 0) {
+    s = connect_tcp(server->connect_host, server->connect_port,
+                    kConnectTimeoutSeconds, stream->connection);
+  }
+  return s;
+}
+
+void net_close_socket(net_stream* stream) {
+  const int s = stream->connection->socket;
+  if (s > 0)
+    closesocket(s);
+  stream->connection->socket = -1;
+  stream->connection->pushback_count = 0;
+  stream->connection->pushback_offset = 0;
+}
+
 int32_t net_read_pending_first(net_stream* stream,
                                char* buffer,
                                int32_t length,

@@ -88,6 +88,17 @@ net_stream* new_net_stream(parsed_url* url, stream_options* options);
 // closed later by the stream's close operation, on the owning thread.
 void net_stream_abort(net_stream* stream);
 
+// Connects to the server's connect host: through the SOCKS proxy when one is
+// set and answers, else directly. The socket, or <= 0 on failure.
+int net_connect_socks_or_direct(net_stream* stream);
+// Tunnels to the server host through the SOCKS proxy, else through the HTTP
+// proxy with CONNECT, when one is set and answers; else connects directly to
+// the connect host. The socket, or <= 0 on failure.
+int net_connect_tunnel_or_direct(net_stream* stream);
+// Closes the stream's socket and drops the bytes held back from it, as they
+// belong to the connection that is gone.
+void net_close_socket(net_stream* stream);
+
 // A read that serves the bytes left pending in the receive buffer first,
 // then the rest from |read_more| (the bytes it gave, or -1). When
 // |read_more| fails after pending bytes were served, those still count and

@@ -45,15 +45,6 @@ void FreeRecord(rtsp_record* record) {
   delete record;
 }
 
-void CloseSocket(net_stream* stream) {
-  const int s = stream->connection->socket;
-  if (s > 0)
-    closesocket(s);
-  stream->connection->socket = -1;
-  stream->connection->pushback_count = 0;
-  stream->connection->pushback_offset = 0;
-}
-
 // Leaves |bytes| in the receive buffer as the first thing reads return.
 bool SetPending(net_stream* stream, const unsigned char* bytes, int length) {
   stream_ctrl* control = stream->control;
@@ -99,7 +90,7 @@ int StartReal(net_stream* stream, const std::string& location) {
 int StartWms(net_stream* stream) {
   stream_ctrl* control = stream->control;
   // The flow begins on a connection of its own with a fresh record.
-  CloseSocket(stream);
+  net_close_socket(stream);
   FreeRecord(rtsp_get_record(stream));
   rtsp_record* record = NewRecord();
   control->protocol_record = record;
@@ -232,7 +223,7 @@ void rtsp_close(net_stream* stream) {
       free_rtsp_header(teardown);
     }
   }
-  CloseSocket(stream);
+  net_close_socket(stream);
   FreeRecord(record);
   stream->control->protocol_record = nullptr;
   free_net_stream_base(stream);
@@ -283,25 +274,7 @@ int rtsp_connect(net_stream* stream) {
            server->server_port, url->path ? url->path : "");
   net_set_text(&record->base_url, base);
 
-  int s = 0;
-  const char* proxy_text = stream->options->socks_proxy;
-  int kind = PROXY_SOCKS5;
-  if (!proxy_text) {
-    proxy_text = stream->options->http_proxy;
-    kind = PROXY_HTTP_CONNECT;
-  }
-  if (proxy_text) {
-    if (parsed_url* proxy = parse_url(proxy_text)) {
-      s = connect_via_proxy(stream->connection, server->server_host,
-                            server->server_port, proxy->host, proxy->port,
-                            proxy->user, proxy->password, kind);
-      free_url(proxy);
-    }
-  }
-  if (s <= 0) {
-    s = connect_tcp(server->connect_host, server->connect_port,
-                    kConnectTimeoutSeconds, stream->connection);
-  }
+  const int s = net_connect_tunnel_or_direct(stream);
   if (s <= 0)
     return -1;
   stream->connection->socket = s;
