@@ -612,6 +612,49 @@ std::string MakeSweepMp3(const test_support::TempFolder& folder,
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A play manager over |world|'s songs and download cache with |songs|
+// queued, reporting to its director. Close (or the end of the test) detaches
+// it and destroys the manager, which closes a capture.
+class OnlinePlayer {
+ public:
+  OnlinePlayer(online_test::OnlineWorld* world, std::vector<long> songs)
+      : downloads_(world->manager.get()),
+        lookup_(world->songs.get()),
+        cache_(world->manager.get()) {
+    PlayManager::Setup setup;
+    setup.songs = &lookup_;
+    setup.online_cache = &cache_;
+    manager = std::make_unique<PlayManager>(setup);
+    if (!manager->core_loaded())
+      return;
+    downloads_->AddCacheProgressObserver(
+        manager->online_listen_cache_observer().get());
+    manager->observers.AddObserver(&director);
+    auto queue = std::make_shared<SongListQueue>(1);
+    queue->SetSongs(std::move(songs));
+    manager->SetPlayQueue(queue);
+  }
+  // Before the lookup and cache the manager uses go.
+  ~OnlinePlayer() { Close(); }
+
+  void Close() {
+    if (manager && manager->core_loaded()) {
+      manager->observers.RemoveObserver(&director);
+      downloads_->RemoveCacheProgressObserver(
+          manager->online_listen_cache_observer().get());
+    }
+    manager.reset();
+  }
+
+  OnlineDirector director;
+  std::unique_ptr<PlayManager> manager;
+
+ private:
+  DownloadManager* const downloads_;
+  SongCenterLookup lookup_;
+  DownloadManagerCache cache_;
+};
+
 // Songs without a local file play from the services' stand-in while they
 // arrive, a seek far ahead fetches from there, and a replay needs no
 // server.
@@ -636,20 +679,10 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   const std::string capture_path = folder.Path("capture.wav");
   test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
                                          "wav-append:" + capture_path);
-  SongCenterLookup lookup(world.songs.get());
-  DownloadManagerCache cache(world.manager.get());
-  PlayManager::Setup setup;
-  setup.songs = &lookup;
-  setup.online_cache = &cache;
-  auto manager = std::make_unique<PlayManager>(setup);
-  ASSERT_TRUE(manager->core_loaded());
-  world.manager->AddCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
-  OnlineDirector director;
-  manager->observers.AddObserver(&director);
-  auto queue = std::make_shared<SongListQueue>(1);
-  queue->SetSongs({a, b});
-  manager->SetPlayQueue(queue);
+  OnlinePlayer player(&world, {a, b});
+  ASSERT_TRUE(player.manager->core_loaded());
+  PlayManager* manager = player.manager.get();
+  OnlineDirector& director = player.director;
 
   // A opens from the start buffer while more than half of it is held
   // back, and plays to its end while the rest arrives.
@@ -696,10 +729,7 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   manager->PlaySong(a);
   ASSERT_TRUE(director.WaitFor("at " + sa));
   EXPECT_EQ(requests, world.standin.requests().size());
-  manager->observers.RemoveObserver(&director);
-  world.manager->RemoveCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
-  manager.reset();  // Closes the capture.
+  player.Close();  // Closes the capture.
 
   Pcm capture;
   ASSERT_TRUE(ReadWave(capture_path, &capture));
@@ -747,20 +777,10 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
   const std::string capture_path = folder.Path("capture.wav");
   test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT",
                                          "wav-append:" + capture_path);
-  SongCenterLookup lookup(world.songs.get());
-  DownloadManagerCache cache(world.manager.get());
-  PlayManager::Setup setup;
-  setup.songs = &lookup;
-  setup.online_cache = &cache;
-  auto manager = std::make_unique<PlayManager>(setup);
-  ASSERT_TRUE(manager->core_loaded());
-  world.manager->AddCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
-  OnlineDirector director;
-  manager->observers.AddObserver(&director);
-  auto queue = std::make_shared<SongListQueue>(1);
-  queue->SetSongs({c});
-  manager->SetPlayQueue(queue);
+  OnlinePlayer player(&world, {c});
+  ASSERT_TRUE(player.manager->core_loaded());
+  PlayManager* manager = player.manager.get();
+  OnlineDirector& director = player.director;
 
   manager->PlaySong(c);
   ASSERT_TRUE(director.WaitFor("rebuffering " + sc))
@@ -787,10 +807,7 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
       << testing::PrintToString(percents);
   EXPECT_LT(percents.front(), percents.back());
   EXPECT_LT(percents.back(), 100);
-  manager->observers.RemoveObserver(&director);
-  world.manager->RemoveCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
-  manager.reset();  // Closes the capture.
+  player.Close();  // Closes the capture.
 
   Pcm capture, ref;
   ASSERT_TRUE(ReadWave(capture_path, &capture));
@@ -820,20 +837,10 @@ TEST(PlayManagerOnlineTest, StalledFetchesFailTheSongAndARetryPlaysIt) {
   world.Open();
 
   test_support::ScopedEnvironment output("QIRVO_AUDIO_OUTPUT", "null");
-  SongCenterLookup lookup(world.songs.get());
-  DownloadManagerCache cache(world.manager.get());
-  PlayManager::Setup setup;
-  setup.songs = &lookup;
-  setup.online_cache = &cache;
-  auto manager = std::make_unique<PlayManager>(setup);
-  ASSERT_TRUE(manager->core_loaded());
-  world.manager->AddCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
-  OnlineDirector director;
-  manager->observers.AddObserver(&director);
-  auto queue = std::make_shared<SongListQueue>(1);
-  queue->SetSongs({c, d});
-  manager->SetPlayQueue(queue);
+  OnlinePlayer player(&world, {c, d});
+  ASSERT_TRUE(player.manager->core_loaded());
+  PlayManager* manager = player.manager.get();
+  OnlineDirector& director = player.director;
 
   {
     SCOPED_TRACE("never answers");
@@ -870,9 +877,6 @@ TEST(PlayManagerOnlineTest, StalledFetchesFailTheSongAndARetryPlaysIt) {
     EXPECT_EQ(c_bytes,
               test_support::ReadFileString(world.cache_folder + "/104.qirvo"));
   }
-  manager->observers.RemoveObserver(&director);
-  world.manager->RemoveCacheProgressObserver(
-      manager->online_listen_cache_observer().get());
 }
 
 // The program may unload the player core and load it again (a new mapping):
