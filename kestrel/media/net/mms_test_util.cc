@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string.h>
@@ -14,37 +12,11 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
-
 namespace net_test {
 
 namespace {
 
 constexpr size_t kCommandHeaderSize = 48;
-
-bool RunQuietly(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int error =
-      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0)
-    return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
 
 uint64_t ReadLe64(const std::string& bytes, size_t offset) {
   return static_cast<uint64_t>(ReadLe32(bytes, offset)) |
@@ -88,12 +60,12 @@ bool MakeAsfFixture(const std::string& folder,
   if (!HaveProgram("/usr/bin/ffmpeg"))
     return false;
   const std::string path = folder + "/fixture.asf";
-  if (!RunQuietly({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi",
-                   "-i",
-                   "sine=frequency=440:sample_rate=22050:duration=" +
-                       std::to_string(seconds),
-                   "-c:a", "wmav2", "-b:a", "32k", "-packet_size",
-                   std::to_string(packet_size), path})) {
+  if (!RunQuiet({"/usr/bin/ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi",
+                 "-i",
+                 "sine=frequency=440:sample_rate=22050:duration=" +
+                     std::to_string(seconds),
+                 "-c:a", "wmav2", "-b:a", "32k", "-packet_size",
+                 std::to_string(packet_size), path})) {
     return false;
   }
   const std::string file = ReadFileBytes(path);

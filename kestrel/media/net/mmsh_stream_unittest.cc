@@ -79,14 +79,6 @@ Session RunSession(const std::string& address,
   return session;
 }
 
-class ReceiveTimeout {
- public:
-  explicit ReceiveTimeout(int seconds) {
-    set_receive_timeout_for_testing(seconds);
-  }
-  ~ReceiveTimeout() { set_receive_timeout_for_testing(kReceiveTimeoutSeconds); }
-};
-
 class MmshStreamTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -244,7 +236,7 @@ TEST_F(MmshStreamTest, ServerEndingPausingOrVanishingMidStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReceiveTimeout timeout(c.receive_timeout);
+    net_test::ScopedReceiveTimeout timeout(c.receive_timeout);
     MmshScript script;
     script.pause_after = c.pause_ms > 0 ? 1 : -1;
     script.pause_ms = c.pause_ms;

@@ -33,15 +33,6 @@ std::string PaddedTo8(std::string bytes) {
   return bytes;
 }
 
-// Restores the receive time-out a test shortened.
-class ReceiveTimeout {
- public:
-  explicit ReceiveTimeout(int seconds) {
-    set_receive_timeout_for_testing(seconds);
-  }
-  ~ReceiveTimeout() { set_receive_timeout_for_testing(kReceiveTimeoutSeconds); }
-};
-
 class MmstStreamTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -163,7 +154,7 @@ TEST_F(MmstStreamTest, ServerPausingOrVanishingMidStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReceiveTimeout timeout(c.receive_timeout);
+    net_test::ScopedReceiveTimeout timeout(c.receive_timeout);
     MmstScript script;
     script.pause_after = c.pause_ms > 0 ? 1 : -1;
     script.pause_ms = c.pause_ms;
@@ -240,7 +231,7 @@ TEST_F(MmstStreamTest, MalformedPacketsEndTheSessionCleanly) {
 }
 
 TEST_F(MmstStreamTest, FailedStartsLeaveTheHintForMmsOverHttp) {
-  ReceiveTimeout timeout(1);
+  net_test::ScopedReceiveTimeout timeout(1);
   net_test::ScriptedPeer web_server([](int s, int) {
     net_test::ReceiveUntil(s, "MMS ");
     net_test::SendText(s, "HTTP/1.0 400 Bad Request\r\n\r\n");

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,10 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+
+#include "kestrel/media/net/net_connection.h"
+
+extern char** environ;
 
 namespace net_test {
 
@@ -38,6 +43,38 @@ bool Accepts(int port) {
 }
 
 }  // namespace
+
+bool RunQuiet(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                   O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int error =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0)
+    return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+ScopedReceiveTimeout::ScopedReceiveTimeout(int seconds) {
+  set_receive_timeout_for_testing(seconds);
+}
+
+ScopedReceiveTimeout::~ScopedReceiveTimeout() {
+  set_receive_timeout_for_testing(kReceiveTimeoutSeconds);
+}
 
 int FreePort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -24,6 +24,19 @@ bool HaveProgram(const std::string& path);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Runs |argv| (the program looked up in PATH) with its output discarded:
+// true when it exits with 0.
+bool RunQuiet(const std::vector<std::string>& argv);
+
+// Shortens the engine's receive time-out while it lives.
+class ScopedReceiveTimeout {
+ public:
+  explicit ScopedReceiveTimeout(int seconds);
+  ~ScopedReceiveTimeout();
+  ScopedReceiveTimeout(const ScopedReceiveTimeout&) = delete;
+  ScopedReceiveTimeout& operator=(const ScopedReceiveTimeout&) = delete;
+};
+
 // A server process; stopped (and waited for) when the object goes.
 class ChildServer {
  public:

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +12,6 @@
 
 #include "kestrel/media/net/net_connection.h"
 #include "kestrel/media/net/net_text.h"
-
-extern char** environ;
 
 namespace net_test {
 
@@ -73,38 +69,6 @@ std::string ReadHead(int socket) {
 }
 
 }  // namespace
-
-ScopedReceiveTimeout::ScopedReceiveTimeout(int seconds) {
-  set_receive_timeout_for_testing(seconds);
-}
-
-ScopedReceiveTimeout::~ScopedReceiveTimeout() {
-  set_receive_timeout_for_testing(kReceiveTimeoutSeconds);
-}
-
-bool RunQuiet(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool MakeRmFixture(const std::string& folder, int seconds, RmFixture* fixture) {
   const std::string path = folder + "/tone.rm";

@@ -18,18 +18,6 @@
 
 namespace net_test {
 
-// Shortens the engine's receive time-out while it lives.
-class ScopedReceiveTimeout {
- public:
-  explicit ScopedReceiveTimeout(int seconds);
-  ~ScopedReceiveTimeout();
-  ScopedReceiveTimeout(const ScopedReceiveTimeout&) = delete;
-  ScopedReceiveTimeout& operator=(const ScopedReceiveTimeout&) = delete;
-};
-
-// Runs |argv| with its output discarded: true when it exits with 0.
-bool RunQuiet(const std::vector<std::string>& argv);
-
 struct RmPacket {
   uint16_t stream = 0;
   uint32_t timestamp = 0;
