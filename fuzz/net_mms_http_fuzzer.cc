@@ -8,6 +8,7 @@
 #include "kestrel/media/net/http_stream.h"
 #include "kestrel/media/net/mmsh_stream.h"
 #include "peer_bytes.h"
+#include "stream_reads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PeerBytes peer(data, size);
@@ -26,17 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   free_http_header(response);
   if (answered && mmsh_read_describe_chunks(stream) > 0) {
     stream->control->status = STREAM_STATUS_STREAMING;
-    // Reads both smaller and larger than a packet.
-    char buffer[70000];
-    const int32_t sizes[] = {100, 70000, 1, 5000};
-    for (int i = 0;; ++i) {
-      const int32_t length = sizes[i % 4];
-      const int n = stream->read(stream, buffer, length);
-      if (n > length)
-        __builtin_trap();
-      if (n <= 0)
-        break;
-    }
+    ReadStreamToEnd(stream);
   }
   stream->close(stream);
   free_stream_options(options);

@@ -7,6 +7,7 @@
 
 #include "kestrel/media/net/mmst_stream.h"
 #include "peer_bytes.h"
+#include "stream_reads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PeerBytes peer(data, size);
@@ -17,19 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options->protocol = PROTOCOL_MMST;
   net_stream* stream = new_net_stream(url, options);
   stream->connection->socket = peer.Take();
-  if (mmst_negotiate(stream) > 0) {
-    // Reads both smaller and larger than a packet.
-    char buffer[70000];
-    const int32_t sizes[] = {100, 70000, 1, 5000};
-    for (int i = 0;; ++i) {
-      const int32_t length = sizes[i % 4];
-      const int n = stream->read(stream, buffer, length);
-      if (n > length)
-        __builtin_trap();
-      if (n <= 0)
-        break;
-    }
-  }
+  if (mmst_negotiate(stream) > 0)
+    ReadStreamToEnd(stream);
   stream->close(stream);
   free_stream_options(options);
   free_url(url);
