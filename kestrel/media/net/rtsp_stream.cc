@@ -420,6 +420,11 @@ void rtsp_add_range(rtsp_header* request, const char* range) {
   }
 }
 
+void rtsp_print_alert(rtsp_header* response) {
+  if (const char* alert = rtsp_get_field(response, "Alert"))
+    print_message(MSGL_ERROR, "message from server --> %s\n", alert);
+}
+
 void rtsp_add_speed(rtsp_header* request, const char* speed) {
   if (!speed) {
     rtsp_add_field(request, "Speed: 1.000");

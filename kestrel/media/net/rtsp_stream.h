@@ -72,6 +72,9 @@ bool rtsp_read_body(net_stream* stream, rtsp_header* header, std::string* body);
 // Reads a response and throws its body away: its status code, or -1.
 int rtsp_read_response(net_stream* stream);
 
+// Prints the "Alert" a server put in a refusal, if any.
+void rtsp_print_alert(rtsp_header* response);
+
 void rtsp_add_range(rtsp_header* request, const char* range);
 void rtsp_add_speed(rtsp_header* request, const char* speed);
 

@@ -37,11 +37,6 @@ std::string Unquoted(std::string value) {
   return value;
 }
 
-void AddAlert(rtsp_header* response) {
-  if (const char* alert = rtsp_get_field(response, "Alert"))
-    print_message(MSGL_ERROR, "message from server --> %s\n", alert);
-}
-
 // The SETUP target of stream |number|: its control text, whole when it is
 // an address, else under the base address.
 std::string SetupTarget(net_stream* stream,
@@ -169,7 +164,7 @@ int SetUpAndPlay(net_stream* stream, const wms_sdp& sdp) {
   if (code < 200 || code > 299) {
     print_message(MSGL_ERROR, "PLAY request returned: %d (%s)\n", code,
                   response->reason ? response->reason : "");
-    AddAlert(response);
+    rtsp_print_alert(response);
     free_rtsp_header(response);
     return -1;
   }
@@ -291,7 +286,7 @@ int wms_session(net_stream* stream) {
   if (code < 200 || code > 299) {
     print_message(MSGL_ERROR, "DESCRIBE request returned: %d (%s)\n", code,
                   response->reason ? response->reason : "");
-    AddAlert(response);
+    rtsp_print_alert(response);
     free_rtsp_header(response);
     return -1;
   }
