@@ -292,32 +292,21 @@ bool WaitFor(const std::atomic<int>& value, int wanted) {
 }  // namespace
 
 MmshServer::MmshServer(const AsfFixture& fixture, const MmshScript& script)
-    : fixture_(fixture), script_(script) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address;
-  memset(&address, 0, sizeof(address));
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  listen(listener_, 8);
-  socklen_t length = sizeof(address);
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this]() { Run(); });
-}
+    : fixture_(fixture),
+      script_(script),
+      peer_(std::make_unique<ScriptedPeer>(
+          [this](int s, int index) { Serve(s, index); },
+          /*concurrent=*/true)) {}
 
 MmshServer::~MmshServer() {
+  // Ends the keep-alive loops before the peer joins their threads.
   stopping_ = true;
-  shutdown(listener_, SHUT_RDWR);
-  thread_.join();
-  for (std::thread& connection : connections_)
-    connection.join();
-  close(listener_);
+  peer_.reset();
 }
 
 std::string MmshServer::Url(const std::string& scheme,
                             const std::string& path) const {
-  return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme + "://127.0.0.1:" + std::to_string(peer_->port()) + path;
 }
 
 std::vector<MmshRequest> MmshServer::requests() const {
@@ -328,23 +317,6 @@ std::vector<MmshRequest> MmshServer::requests() const {
 void MmshServer::Keep(const MmshRequest& request) {
   base::AutoLock lock(lock_);
   requests_.push_back(request);
-}
-
-void MmshServer::Run() {
-  int index = 0;
-  while (!stopping_) {
-    pollfd wait = {listener_, POLLIN, 0};
-    if (poll(&wait, 1, 50) <= 0)
-      continue;
-    const int s = accept(listener_, nullptr, nullptr);
-    if (s < 0)
-      continue;
-    const int this_index = index++;
-    connections_.emplace_back([this, s, this_index]() {
-      Serve(s, this_index);
-      close(s);
-    });
-  }
 }
 
 void MmshServer::Serve(int s, int index) {

@@ -144,7 +144,6 @@ class MmshServer {
   bool keepalives_on_time() const { return keepalives_on_time_; }
 
  private:
-  void Run();
   void Serve(int socket, int index);
   void ServePlay(int socket);
   // False when the script ends the connection early.
@@ -153,15 +152,12 @@ class MmshServer {
 
   const AsfFixture fixture_;
   const MmshScript script_;
-  int listener_ = -1;
-  int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> keepalives_{0};
   std::atomic<bool> keepalives_on_time_{true};
   mutable base::Lock lock_;
   std::vector<MmshRequest> requests_;  // Guarded by |lock_|.
-  std::vector<std::thread> connections_;
-  std::thread thread_;
+  std::unique_ptr<ScriptedPeer> peer_;
 };
 
 // Reads exactly |length| bytes (5 s at most): false when they do not come.

@@ -223,7 +223,8 @@ bool StartHttpProxy(ChildServer* server, const std::string& work_folder) {
   return server->Start({"/usr/bin/tinyproxy", "-d", "-c", config_path}, port);
 }
 
-ScriptedPeer::ScriptedPeer(Handler handler) : handler_(std::move(handler)) {
+ScriptedPeer::ScriptedPeer(Handler handler, bool concurrent)
+    : handler_(std::move(handler)), concurrent_(concurrent) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = Loopback(0);
   bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
@@ -238,6 +239,8 @@ ScriptedPeer::~ScriptedPeer() {
   stopping_ = true;
   shutdown(listener_, SHUT_RDWR);
   thread_.join();
+  for (std::thread& connection : connection_threads_)
+    connection.join();
   close(listener_);
 }
 
@@ -250,6 +253,13 @@ void ScriptedPeer::Run() {
     if (s < 0)
       continue;
     const int index = connections_++;
+    if (concurrent_) {
+      connection_threads_.emplace_back([this, s, index]() {
+        handler_(s, index);
+        close(s);
+      });
+      continue;
+    }
     handler_(s, index);
     close(s);
   }

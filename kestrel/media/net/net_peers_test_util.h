@@ -73,12 +73,13 @@ bool StartSocksProxy(ChildServer* server,
 bool StartHttpProxy(ChildServer* server, const std::string& work_folder);
 
 // Answers connections on a free loopback port on its own thread: each
-// accepted socket goes to the handler, which closes it. Stops accepting and
-// joins when the object goes.
+// accepted socket goes to the handler, then is closed. Stops accepting and
+// joins when the object goes. With |concurrent|, each connection is handled
+// on a thread of its own, for clients that hold several at once.
 class ScriptedPeer {
  public:
   using Handler = std::function<void(int socket, int connection_index)>;
-  explicit ScriptedPeer(Handler handler);
+  explicit ScriptedPeer(Handler handler, bool concurrent = false);
   ~ScriptedPeer();
   ScriptedPeer(const ScriptedPeer&) = delete;
   ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -90,11 +91,13 @@ class ScriptedPeer {
   void Run();
 
   Handler handler_;
+  const bool concurrent_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   std::thread thread_;
+  std::vector<std::thread> connection_threads_;  // Only |thread_| adds.
 };
 
 // Reads from |socket| until |terminator| has arrived (or the peer closes or
