@@ -73,14 +73,9 @@ int32_t http_start(net_stream* stream) {
     return 0;
   http_add_field(request, "Accept: */*");
   http_add_field(request, "User-Agent: ZAVE");
-  const char* user = url->user ? url->user : options->default_user;
-  if (user) {
-    const char* password =
-        url->password ? url->password : options->default_password;
-    if (!http_add_basic_auth(request, user, password)) {
-      free_http_header(request);
-      return 0;
-    }
+  if (!http_add_credentials(request, url, options)) {
+    free_http_header(request);
+    return 0;
   }
   http_set_target(request,
                   via_proxy ? url->url : (url->path ? url->path : "/"));
@@ -143,10 +138,7 @@ int32_t http_read(net_stream* stream, char* buffer, int32_t length) {
 void http_close(net_stream* stream) {
   if (!stream)
     return;
-  const int s = stream->connection->socket;
-  if (s > 0)
-    closesocket(s);
-  stream->connection->socket = -1;
+  net_close_socket(stream);
   delete Record(stream);
   free_net_stream_base(stream);
 }
@@ -272,6 +264,17 @@ int http_handle_status(http_header* response, net_stream* stream) {
                     response->reason ? response->reason : "");
       return 0;
   }
+}
+
+bool http_add_credentials(http_header* request,
+                          const parsed_url* url,
+                          const stream_options* options) {
+  const char* user = url->user ? url->user : options->default_user;
+  if (!user)
+    return true;
+  const char* password =
+      url->password ? url->password : options->default_password;
+  return http_add_basic_auth(request, user, password);
 }
 
 int64_t http_content_length(http_header* response) {

@@ -23,6 +23,12 @@ net_stream* new_http_stream(parsed_url* url, stream_options* options);
 // own protocol record. False when out of memory.
 bool http_take_over(net_stream* stream, int64_t content_length);
 
+// Basic authorisation with the address's user and password, else the
+// options' defaults, when there is a user: false when it does not fit.
+bool http_add_credentials(http_header* request,
+                          const parsed_url* url,
+                          const stream_options* options);
+
 // Reads a response into |header| and parses it: its status code, or -1.
 int http_recv_header(net_stream* stream, http_header* header);
 // Logs and sends the serialised request: the send's result.

@@ -79,14 +79,9 @@ http_header* BuildRequest(net_stream* stream,
   }
   http_add_field(request, "Accept: */*");
   http_add_field(request, "User-Agent: NSPlayer/11.08.0005.0000");
-  const char* user = url->user ? url->user : options->default_user;
-  if (user) {
-    const char* password =
-        url->password ? url->password : options->default_password;
-    if (!http_add_basic_auth(request, user, password)) {
-      free_http_header(request);
-      return nullptr;
-    }
+  if (!http_add_credentials(request, url, options)) {
+    free_http_header(request);
+    return nullptr;
   }
   if (options->http_proxy) {
     const char* after = url->url ? strstr(url->url, "://") : nullptr;

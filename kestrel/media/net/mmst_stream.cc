@@ -272,10 +272,7 @@ int32_t mmst_read(net_stream* stream, char* buffer, int32_t length) {
 void mmst_close(net_stream* stream) {
   if (!stream)
     return;
-  const int s = stream->connection->socket;
-  if (s > 0)
-    closesocket(s);
-  stream->connection->socket = -1;
+  net_close_socket(stream);
   mmst_record* record = Record(stream);
   if (record) {
     free_asf_info(record->asf);
