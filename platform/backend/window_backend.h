@@ -109,6 +109,10 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   // taken and it succeeds.
   virtual bool GrabHotKey(UINT modifiers, UINT vk) { return true; }
   virtual void ReleaseHotKey(UINT modifiers, UINT vk) {}
+  // The caret or the input method's composition window of a window in the
+  // top-level |hwnd| moved to |point|, relative to |hwnd|'s top-left corner:
+  // an input method drawing its composition there follows it.
+  virtual void CompositionMoved(HWND hwnd, POINT point) {}
 };
 
 // The process's backend, chosen at the first call and kept: the X11 one

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/user/monitors.h"
 #include "platform/user/window_geometry.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace user {
@@ -17,6 +18,18 @@ namespace user {
 namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
+
+// Tells the backend that composition happens at |point| of |hwnd|'s client
+// area; backends place input methods per top-level window. Called without
+// UserLock(), which the geometry calls take.
+void PlaceComposition(HWND hwnd, POINT point) {
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  RECT rect;
+  if (!root || !ClientToScreen(hwnd, &point) || !GetWindowRect(root, &rect))
+    return;
+  backend::CurrentWindowBackend().CompositionMoved(
+      root, {point.x - rect.left, point.y - rect.top});
+}
 
 // Monitor handles: small numbers outside the handle table's values.
 HMONITOR MonitorHandle(size_t index) {
@@ -481,11 +494,16 @@ BOOL WINAPI HideCaret(HWND hWnd) {
 }
 
 BOOL WINAPI SetCaretPos(int X, int Y) {
-  Hold hold(UserLock());
-  platform::user::Caret& caret = platform::user::TheCaret();
-  if (!caret.hwnd)
-    return FALSE;
-  caret.pos = {X, Y};
+  HWND hwnd;
+  {
+    Hold hold(UserLock());
+    platform::user::Caret& caret = platform::user::TheCaret();
+    if (!caret.hwnd)
+      return FALSE;
+    caret.pos = {X, Y};
+    hwnd = caret.hwnd;
+  }
+  platform::user::PlaceComposition(hwnd, {X, Y});
   return TRUE;
 }
 
@@ -557,8 +575,14 @@ HIMC WINAPI ImmAssociateContext(HWND hWnd, HIMC hIMC) {
 BOOL WINAPI ImmSetCompositionWindow(HIMC hIMC, LPCOMPOSITIONFORM lpCompForm) {
   if (!hIMC || !lpCompForm)
     return FALSE;
-  Hold hold(UserLock());
-  hIMC->form = *lpCompForm;
+  HWND hwnd;
+  {
+    Hold hold(UserLock());
+    hIMC->form = *lpCompForm;
+    hwnd = hIMC->hwnd;
+  }
+  if (lpCompForm->dwStyle & (CFS_POINT | CFS_FORCE_POSITION))
+    platform::user::PlaceComposition(hwnd, lpCompForm->ptCurrentPos);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/backend/headless/headless_window_backend.h"
+#include "platform/input.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
 
@@ -123,6 +124,59 @@ TEST_F(WindowBackendTest, MovesStackingAndNewPixelsReachTheBackend) {
   EXPECT_EQ(2, counting.presents);
   DestroyWindow(a);
   DestroyWindow(b);
+  SetWindowBackendForTesting(&screen_);
+}
+
+// Records where the window code places composition.
+class CompositionBackend : public WindowBackend {
+ public:
+  const char* name() const override { return "composition"; }
+  void WindowCreated(const WindowPresentation& window) override {}
+  void WindowDestroyed(HWND hwnd) override {}
+  void WindowTitleChanged(HWND hwnd, const std::wstring& title) override {}
+  void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override {}
+  void CompositionMoved(HWND hwnd, POINT point) override {
+    moves.push_back({hwnd, point});
+  }
+  struct Move {
+    HWND hwnd;
+    POINT point;
+  };
+  std::vector<Move> moves;
+};
+
+// The caret and the composition window reach the backend in the top-level
+// window's coordinates; a form without a position leaves the place as it is.
+TEST_F(WindowBackendTest, CompositionPlacesReachTheBackend) {
+  CompositionBackend backend;
+  SetWindowBackendForTesting(&backend);
+  HWND form = Create(L"Form", nullptr, WS_POPUP);
+  HWND edit = Create(L"Edit", form, WS_CHILD);  // At 10,20 in the form.
+  ASSERT_TRUE(form && edit);
+  ASSERT_TRUE(CreateCaret(edit, nullptr, 1, 16));
+  ASSERT_TRUE(SetCaretPos(5, 7));
+  ASSERT_EQ(1u, backend.moves.size());
+  EXPECT_EQ(form, backend.moves[0].hwnd);
+  EXPECT_EQ(15, backend.moves[0].point.x);
+  EXPECT_EQ(27, backend.moves[0].point.y);
+
+  HIMC context = ImmGetContext(edit);
+  ASSERT_TRUE(context);
+  COMPOSITIONFORM placed = {};
+  placed.dwStyle = CFS_DEFAULT;
+  placed.ptCurrentPos = {90, 90};
+  EXPECT_TRUE(ImmSetCompositionWindow(context, &placed));
+  EXPECT_EQ(1u, backend.moves.size());
+  placed.dwStyle = CFS_POINT;
+  placed.ptCurrentPos = {40, 50};
+  EXPECT_TRUE(ImmSetCompositionWindow(context, &placed));
+  ASSERT_EQ(2u, backend.moves.size());
+  EXPECT_EQ(form, backend.moves[1].hwnd);
+  EXPECT_EQ(50, backend.moves[1].point.x);
+  EXPECT_EQ(70, backend.moves[1].point.y);
+  ImmReleaseContext(edit, context);
+  DestroyCaret();
+  DestroyWindow(form);
   SetWindowBackendForTesting(&screen_);
 }
 

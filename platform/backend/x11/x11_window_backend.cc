@@ -203,6 +203,8 @@ struct X11WindowBackend::State {
     bool override_redirect = false;
     bool shaped = false;
     XIC ic = nullptr;
+    // The input context draws its preedit over the spot we give it.
+    bool over_the_spot = false;
   };
 
   Display* display = nullptr;
@@ -217,6 +219,10 @@ struct X11WindowBackend::State {
   int randr_event_base = 0;
   bool compositing = false;
   XIM im = nullptr;
+  // Whether |im| offers over-the-spot preedit without a status area, and
+  // the font set Xlib insists on for it.
+  bool im_over_the_spot = false;
+  XFontSet preedit_fonts = nullptr;
   std::map<std::string, Atom> atoms;
 
   // The event thread and its wake-up pipe.
@@ -711,6 +717,27 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   // built-in one otherwise composes nothing but keeps Xutf8LookupString).
   XSetLocaleModifiers("");
   s.im = XOpenIM(display, nullptr, nullptr, nullptr);
+  XIMStyles* styles = nullptr;
+  if (s.im && !XGetIMValues(s.im, XNQueryInputStyle, &styles, nullptr) &&
+      styles) {
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+      if (styles->supported_styles[i] ==
+          (XIMPreeditPosition | XIMStatusNothing))
+        s.im_over_the_spot = true;
+    }
+    XFree(styles);
+  }
+  if (s.im_over_the_spot) {
+    char** missing = nullptr;
+    int missing_count = 0;
+    char* fallback = nullptr;
+    s.preedit_fonts =
+        XCreateFontSet(display, "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,*",
+                       &missing, &missing_count, &fallback);
+    if (missing)
+      XFreeStringList(missing);
+    s.im_over_the_spot = s.preedit_fonts != nullptr;
+  }
   s.ReadMonitors();
   XSetWindowAttributes clip = {};
   clip.event_mask = PropertyChangeMask;
@@ -747,6 +774,8 @@ X11WindowBackend::~X11WindowBackend() {
     XFreeCursor(s.display, entry.second);
   if (s.im)
     XCloseIM(s.im);
+  if (s.preedit_fonts)
+    XFreeFontSet(s.display, s.preedit_fonts);
   XDestroyWindow(s.display, s.clip_window);
   XFreeGC(s.display, s.gc);
   XFreeColormap(s.display, s.colormap);
@@ -801,7 +830,19 @@ void X11WindowBackend::WindowCreated(const WindowPresentation& window) {
   class_hint.res_name = res_name;
   class_hint.res_class = res_class;
   XSetClassHint(s.display, shown.id, &class_hint);
-  if (s.im) {
+  if (s.im && s.im_over_the_spot) {
+    // Until the caret is placed the composition starts at the corner.
+    XPoint spot = {0, 0};
+    XVaNestedList preedit = XVaCreateNestedList(
+        0, XNSpotLocation, &spot, XNFontSet, s.preedit_fonts, nullptr);
+    shown.ic =
+        XCreateIC(s.im, XNInputStyle, XIMPreeditPosition | XIMStatusNothing,
+                  XNClientWindow, shown.id, XNFocusWindow, shown.id,
+                  XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    shown.over_the_spot = shown.ic != nullptr;
+  }
+  if (s.im && !shown.ic) {
     shown.ic =
         XCreateIC(s.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                   XNClientWindow, shown.id, XNFocusWindow, shown.id, nullptr);
@@ -1288,6 +1329,35 @@ bool X11WindowBackend::State::HandleXdnd(const XClientMessageEvent& message) {
 unsigned long X11WindowBackend::XWindowOf(HWND hwnd) const {
   State::Shown shown;
   return state_->Find(hwnd, &shown) ? shown.id : 0;
+}
+
+void X11WindowBackend::CompositionMoved(HWND hwnd, POINT point) {
+  State::Shown shown;
+  if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
+    return;
+  XPoint spot = {static_cast<short>(point.x), static_cast<short>(point.y)};
+  XVaNestedList preedit =
+      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr);
+  XFree(preedit);
+  XFlush(state_->display);
+}
+
+bool X11WindowBackend::CompositionSpot(HWND hwnd, POINT* point) const {
+  State::Shown shown;
+  if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
+    return false;
+  XPoint* spot = nullptr;
+  XVaNestedList preedit =
+      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  bool read =
+      !XGetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr) && spot;
+  XFree(preedit);
+  if (read)
+    *point = {spot->x, spot->y};
+  if (spot)
+    XFree(spot);
+  return read;
 }
 
 void X11WindowBackend::Sync() {

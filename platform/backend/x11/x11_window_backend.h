@@ -71,9 +71,13 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
                          std::vector<std::wstring>* files) override;
   bool GrabHotKey(UINT modifiers, UINT vk) override;
   void ReleaseHotKey(UINT modifiers, UINT vk) override;
+  void CompositionMoved(HWND hwnd, POINT point) override;
 
   // The X window showing |hwnd| (0: none).
   unsigned long XWindowOf(HWND hwnd) const;
+  // Where the input method of |hwnd|'s window draws its composition (window
+  // coordinates); false when its input context is not over-the-spot.
+  bool CompositionSpot(HWND hwnd, POINT* point) const;
   // Returns once the server has handled every request made so far and the
   // event thread has handed on every event that reached it before.
   void Sync();

@@ -31,6 +31,7 @@
 #include "platform/kernel.h"
 #include "platform/user/window_test_util.h"
 #include "platform/window_manager.h"
+#include "support/scoped_environment.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -433,6 +434,7 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
   if (!setlocale(LC_CTYPE, "C.UTF-8"))
     GTEST_SKIP() << "no C.UTF-8 locale";
   // The input method is opened with the backend, in the locale of then.
+  test_support::ScopedEnvironment modifiers("XMODIFIERS");
   SetWindowBackendForTesting(nullptr);
   backend_ = X11WindowBackend::Open(xvfb_->display());
   ASSERT_TRUE(backend_);
@@ -458,6 +460,12 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
   HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
                                {100, 100, 300, 250});
   SetFocus(hwnd);
+  // Xlib's method has no over-the-spot style: placing the caret leaves its
+  // input context as it was.
+  ASSERT_TRUE(CreateCaret(hwnd, nullptr, 1, 16));
+  EXPECT_TRUE(SetCaretPos(30, 40));
+  POINT spot;
+  EXPECT_FALSE(backend_->CompositionSpot(hwnd, &spot));
   backend_->Sync();
   XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
   windows_->Watch({WM_CHAR});
@@ -471,6 +479,7 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
     typed.push_back(r.wparam);
   EXPECT_EQ(std::vector<WPARAM>{0xE9}, typed);
 
+  DestroyCaret();
   KeySym none = NoSymbol;
   XChangeKeyboardMapping(peer_, spare, 1, &none, 1);
   XSync(peer_, False);
