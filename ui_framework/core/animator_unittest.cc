@@ -159,10 +159,12 @@ TEST_F(AnimatorTest, FrameJobsCutTheStripAndCycle) {
 TEST_F(AnimatorTest, TheTimerPostsTicksEveryTwentyMilliseconds) {
   SetUiTickSourceForTesting(nullptr);
   auto job = std::make_shared<CountingJob>();
+  // Taken before the timer starts: ticks are never early against its start,
+  // but a loaded thread may reach this line a tick or more after it.
+  const DWORD begin = GetTickCount();
   Animator::Instance()->AddJob(job, true);
   job->set_next_due(0);  // due at every tick
   HWND window = Animator::Current()->GetHwnd();
-  const DWORD begin = GetTickCount();
   int ticks = 0;
   MSG message;
   while (ticks < 3 && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -172,7 +174,7 @@ TEST_F(AnimatorTest, TheTimerPostsTicksEveryTwentyMilliseconds) {
   }
   EXPECT_EQ(3, ticks);
   EXPECT_GE(job->steps, 2 + 3);
-  EXPECT_GE(GetTickCount() - begin, 40u);
+  EXPECT_GE(GetTickCount() - begin, 58u);  // three periods, less rounding
 }
 
 }  // namespace
