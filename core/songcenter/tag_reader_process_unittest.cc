@@ -107,14 +107,16 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
     if (!audio_files::MakeMp3(folder.Path(name), 0.2, {name, "", ""}))
       GTEST_SKIP() << "sox and lame are needed";
   }
-  // Every helper after the first takes two seconds to start.
+  // Every helper after the first takes six seconds to start, twice the
+  // limit on one file; the limit leaves a sanitized helper on a loaded
+  // machine time to read a file.
   const std::string script =
       "n=$(cat \"$0\" 2>/dev/null || echo 0); echo $((n+1)) >\"$0\"; "
-      "[ \"$n\" -ge 1 ] && sleep 2; exec \"$1\"";
+      "[ \"$n\" -ge 1 ] && sleep 6; exec \"$1\"";
   TagReaderProcess reader(
       std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("starts"),
                                kHelper},
-      1000, 2);
+      3000, 2);
   std::vector<TagReader::Result> results(2, TagReader::kOpenFailed);
   reader.ReadTagsBatch(
       {folder.WidePath("a.mp3"), folder.WidePath("b.mp3")}, nullptr,
