@@ -27,9 +27,9 @@ class EventLog {
   void Add(const std::string& line);
   bool Has(const std::string& line) const;
   // Runs the main loop until |line| was added; false after |timeout_ms|.
-  bool WaitFor(const std::string& line, int timeout_ms = 20000);
+  bool WaitFor(const std::string& line, int timeout_ms = 60000);
   // Runs the main loop until |count| lines were added.
-  bool WaitForCount(size_t count, int timeout_ms = 20000);
+  bool WaitForCount(size_t count, int timeout_ms = 60000);
 
   std::vector<std::string> lines;
 

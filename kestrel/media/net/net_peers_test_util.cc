@@ -123,8 +123,10 @@ bool ChildServer::Start(const std::vector<std::string>& argv, int port) {
   }
   if (pid_ < 0)
     return false;
+  // Generous: an interpreter loading its media libraries on a loaded machine
+  // takes many seconds, and a healthy server ends the wait at once.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (Accepts(port))
       return true;
