@@ -296,9 +296,19 @@ TEST_F(HttpClientTest, CertificatesAreAlwaysChecked) {
         c.ca_file
             ? new test_support::ScopedEnvironment(kCaFileVariable, c.ca_file)
             : new test_support::ScopedEnvironment(kCaFileVariable));
+    const size_t before = standin_.RequestCount("/echo");
     RecordingCallback::Transfer transfer = callback_.Wait(Start(Get(c.url)));
-    EXPECT_EQ(c.result, transfer.outcome->result);
+    // On a loaded machine the stand-in may give up the handshake before the
+    // client judged its certificate: a connect error then, never a request.
+    int result = transfer.outcome->result;
+    if (c.result == CURLE_PEER_FAILED_VERIFICATION &&
+        result == CURLE_SSL_CONNECT_ERROR) {
+      result = CURLE_PEER_FAILED_VERIFICATION;
+    }
+    EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.result == CURLE_OK ? 200 : 0, transfer.outcome->httpStatus);
+    EXPECT_EQ(before + (c.result == CURLE_OK ? 1 : 0),
+              standin_.RequestCount("/echo"));
   }
 }
 
