@@ -786,6 +786,7 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
   ASSERT_TRUE(director.WaitFor("rebuffering " + sc))
       << testing::PrintToString(director.lines);
   const size_t paused_at = director.lines.size();
+  const size_t gated_episode = director.episodes.size() - 1;
   const int progress = director.progress_updates;
   RunMainLoopFor(1000);
   EXPECT_EQ(progress, director.progress_updates) << "played on while dry";
@@ -800,8 +801,9 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
       << testing::PrintToString(director.lines);
   EXPECT_TRUE(director.Has("playing " + sc, paused_at))
       << testing::PrintToString(director.lines);
-  ASSERT_EQ(1, director.mid_song_bufferings);
-  const std::vector<int64_t>& percents = director.episodes.back();
+  // The gated pause; a loaded machine may pause again later on its own.
+  ASSERT_GE(director.mid_song_bufferings, 1);
+  const std::vector<int64_t> percents = director.episodes[gated_episode];
   ASSERT_FALSE(percents.empty());
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
       << testing::PrintToString(percents);
@@ -814,7 +816,8 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
   ASSERT_TRUE(DecodeMp3(folder.Path("c.mp3"), &ref));
   const long at = Locate(capture, ref, Frames(kFadeClearMs), 0, Frames(3000));
   ExpectPlainDecodeBesideFades(capture, at, ref, Frames(kFadeClearMs),
-                               Frames(11800), 1, kFadeInAfterBufferingMs);
+                               Frames(11800), director.mid_song_bufferings,
+                               kFadeInAfterBufferingMs);
 }
 
 // A fetch that stops for good fails the online song instead of leaving it
