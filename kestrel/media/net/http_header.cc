@@ -13,29 +13,11 @@
 #include "kestrel/media/net/net_text.h"
 
 http_header* new_http_header() {
-  http_header* header = new (std::nothrow) http_header();
-  if (header)
-    header->buffer = static_cast<char*>(net_calloc(1));
-  if (header && !header->buffer) {
-    delete header;
-    return nullptr;
-  }
-  return header;
+  return NewMessageHeader<http_header>();
 }
 
 void free_http_header(http_header* header) {
-  if (!header)
-    return;
-  free(header->protocol);
-  free(header->method);
-  free(header->target);
-  free(header->reason);
-  for (int32_t i = 0; i < header->field_count; ++i)
-    free(header->fields[i]);
-  free(header->fields);
-  free(header->search_name);
-  free(header->buffer);
-  delete header;
+  FreeMessageHeader(header);
 }
 
 void http_add_field(http_header* header, const char* line) {

@@ -5,8 +5,12 @@
 #define KESTREL_MEDIA_NET_HTTP_HEADER_H_
 
 #include <stdint.h>
+#include <stdlib.h>
 
+#include <new>
 #include <string>
+
+#include "kestrel/media/net/net_text.h"
 
 // A response header larger than this is refused instead of growing without
 // end.
@@ -89,5 +93,35 @@ const char* net_find_field(char* const* fields,
                            const char* name,
                            int32_t from,
                            int32_t* cursor);
+
+// The making and freeing both message kinds share: HTTP and RTSP headers
+// hold the same text members, fields and receive buffer.
+template <typename Header>
+Header* NewMessageHeader() {
+  Header* header = new (std::nothrow) Header();
+  if (header)
+    header->buffer = static_cast<char*>(net_calloc(1));
+  if (header && !header->buffer) {
+    delete header;
+    return nullptr;
+  }
+  return header;
+}
+
+template <typename Header>
+void FreeMessageHeader(Header* header) {
+  if (!header)
+    return;
+  free(header->protocol);
+  free(header->method);
+  free(header->target);
+  free(header->reason);
+  for (int32_t i = 0; i < header->field_count; ++i)
+    free(header->fields[i]);
+  free(header->fields);
+  free(header->search_name);
+  free(header->buffer);
+  delete header;
+}
 
 #endif  // KESTREL_MEDIA_NET_HTTP_HEADER_H_

@@ -27,29 +27,11 @@ int32_t ServerRequestCode(const char* method) {
 }  // namespace
 
 rtsp_header* new_rtsp_header() {
-  rtsp_header* header = new (std::nothrow) rtsp_header();
-  if (header)
-    header->buffer = static_cast<char*>(net_calloc(1));
-  if (header && !header->buffer) {
-    delete header;
-    return nullptr;
-  }
-  return header;
+  return NewMessageHeader<rtsp_header>();
 }
 
 void free_rtsp_header(rtsp_header* header) {
-  if (!header)
-    return;
-  free(header->protocol);
-  free(header->method);
-  free(header->target);
-  free(header->reason);
-  for (int32_t i = 0; i < header->field_count; ++i)
-    free(header->fields[i]);
-  free(header->fields);
-  free(header->search_name);
-  free(header->buffer);
-  delete header;
+  FreeMessageHeader(header);
 }
 
 void rtsp_add_field(rtsp_header* header, const char* line) {
