@@ -14,6 +14,7 @@
 
 #include "platform/kernel/text.h"
 #include "platform/shell.h"
+#include "platform/shell/trash.h"
 
 namespace {
 
@@ -203,7 +204,8 @@ int Delete(const std::vector<std::string>& sources, FILEOP_FLAGS flags) {
         HasWildcard(source) ? Expand(source, (flags & FOF_FILESONLY) != 0)
                             : std::vector<std::string>{source};
     for (const std::string& target : targets) {
-      int error = RemoveTree(target);
+      int error = (flags & FOF_ALLOWUNDO) ? platform::shell::MoveToTrash(target)
+                                          : RemoveTree(target);
       if (error && !result)
         result = error;
     }
@@ -262,8 +264,6 @@ int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
   if (!operation || !operation->pFrom)
     return ERROR_INVALID_PARAMETER;
   operation->fAnyOperationsAborted = FALSE;
-  if (operation->fFlags & FOF_ALLOWUNDO)
-    return ERROR_CALL_NOT_IMPLEMENTED;  // no recycle bin to undo from
   std::vector<std::string> sources = PathList(operation->pFrom);
   if (sources.empty())
     return ERROR_INVALID_PARAMETER;

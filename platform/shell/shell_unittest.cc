@@ -194,11 +194,6 @@ TEST_F(ShellTest, FileOperationsDeleteAndCopy) {
   EXPECT_EQ(0, FileOperation(FO_DELETE, {tree}, "", quiet));
   EXPECT_FALSE(Exists(tree));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, FileOperation(FO_DELETE, {tree}, "", quiet));
-  // No recycle bin: an undoable delete is refused, not made final.
-  WriteFileBytes(root_ + "/keep", "k");
-  EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED,
-            FileOperation(FO_DELETE, {root_ + "/keep"}, "", FOF_ALLOWUNDO));
-  EXPECT_TRUE(Exists(root_ + "/keep"));
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 //   parameters split as a command line; anything else (a file, a folder, a
 //   URL) goes to the open command.
 // - SHFileOperationW provides FO_DELETE and FO_COPY without any user
-//   interface; there is no recycle bin (FOF_ALLOWUNDO fails with
-//   ERROR_CALL_NOT_IMPLEMENTED rather than delete for good).
+//   interface. The recycle bin is the desktop's trash: FO_DELETE with
+//   FOF_ALLOWUNDO moves each file into the trash of its file system
+//   (platform/shell/trash.h) and fails, leaving the file, where that file
+//   system has no trash the user may write; a copy cannot be undone.
 
 #ifndef PLATFORM_SHELL_H_
 #define PLATFORM_SHELL_H_
