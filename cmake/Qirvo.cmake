@@ -129,3 +129,27 @@ function(qirvo_include_root target scope)
     target_compile_options(${target} ${scope} "-fmacro-prefix-map=${root}/=")
   endforeach()
 endfunction()
+
+# qirvo_layer_library(<name> <dir> [DEPENDS <library>...]
+#                     [TEST_LIBS <library>...]): the library of one folder of
+# the layer order: its sources below <dir>, included by their path from the
+# source root through an include root of their own, so a dependent sees only
+# the folders it links. A folder that holds no source yet gives an interface
+# library that carries the root and the dependencies alone. Its unit tests
+# make one binary, <name>_unittests.
+function(qirvo_layer_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_LIBS" ${ARGN})
+  qirvo_sources(sources "${PROJECT_SOURCE_DIR}/${dir}")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  qirvo_include_root(${name} ${scope} ${dir})
+  target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
+  qirvo_test_sources(tests "${PROJECT_SOURCE_DIR}/${dir}")
+  qirvo_add_test(${name}_unittests SOURCES ${tests}
+                 LIBS ${name} ${ARG_TEST_LIBS})
+endfunction()

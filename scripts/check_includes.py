@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Fails on an #include that runs against the layer order of the tree.
 
-  platform < base < sql < common < core, app < the program
-  ui_framework (the skinned UI framework) stands on platform, base, sql and
-  common only, below the program's UI folders.
-  core/ sees the player core's public folder kestrel/include as well.
-  network/ and HttpClient/ stand beside core/ and app/; core/ never
-  includes app/.
+Each library sees only what lies beneath it:
+
+  platform < base < sql < common
+  common < HttpClient < network < core          (the services)
+  common < ui_framework/core < ui_framework/widgets   (the UI framework)
+  services, widgets < AppControl < tray_icon < AppUI < app < the program
+
+  core/ sees the player core's public folder kestrel/include as well; core/
+  never includes app/, network/ and HttpClient/ include neither core/ nor
+  app/. AppUI/ is one library: its folders (panels, list panels, forms) use
+  one another.
   kestrel (the player core) sees platform, base and its own folders only:
     kestrel/include (public) < kestrel/foundation < kestrel/media
     < kestrel/engine
-  the program, tools/ and tests/ see the core through kestrel/include only.
-  Outside platform/, "platform/..." names the layer's interface
+  tools/ and tests/ see every library, the core through kestrel/include
+  only. Outside platform/, "platform/..." names the layer's interface
   (platform/include/platform) only; what lies beside the layer's sources is
-  its own.
+  its own. A top folder that holds sources but stands in no layer of the
+  table is a fault too: a new library takes its place in the order first.
 
 An include is classed by the folder its path names ("base/..." or, for a
 path relative to the including file, the folder it resolves to); includes
@@ -26,6 +32,9 @@ of the libraries and may reach any of it.
                                    tree this script lies in)
   check_includes.py --self-test    proves the check passes sound includes
                                    and fails on planted wrong-way ones
+  check_includes.py --graph [dot]  draws the libraries by layer with the
+                                   include edges the tree has, and fails
+                                   when one points up
 """
 
 import argparse
@@ -40,56 +49,85 @@ SKIPPED_DIRS = {".git", "build", "third_party"}
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 TEST_FILE = re.compile(r"(_unittest|_test_util|_testhelper)\.(cc|h)$")
 
-# The areas whose folder names start an include path, by top folder.
-LIBRARY_TOPS = ("platform", "base", "sql", "common", "ui_framework", "core",
-                "app", "network", "HttpClient", "kestrel")
-TOOL_TOPS = ("tools", "tests", "bench", "fuzz")
-KESTREL_PARTS = ("include", "foundation", "media", "engine")
+# Folders whose areas are their subfolders ("kestrel/media"); "kestrel/x.h"
+# names the public folder kestrel/include/kestrel.
+SPLIT_TOPS = {
+    "kestrel": ("include", "foundation", "media", "engine"),
+    "ui_framework": ("core", "widgets"),
+}
 # The layer's inside, as seen from an include outside the layer.
 PLATFORM_INSIDE = "platform(inside)"
+# A folder of the tree in no layer of the table.
+UNPLACED = "(in no layer)"
 
-# What code in each area may include.
+# The layers from the bottom up; an area includes only areas of its own
+# layer or below, and within that only what ALLOWED lists. --graph draws
+# this order.
+LAYERS = [
+    ["platform"],
+    ["base", "kestrel/include"],
+    ["sql", "kestrel/foundation"],
+    ["common", "kestrel/media"],
+    ["HttpClient", "ui_framework/core", "kestrel/engine"],
+    ["network", "ui_framework/widgets"],
+    ["core"],
+    ["AppControl"],
+    ["tray_icon"],
+    ["AppUI"],
+    ["app"],
+    ["tools", "tests", "bench", "fuzz"],
+]
+RANK = {area: rank for rank, layer in enumerate(LAYERS) for area in layer}
+LIBRARY_TOPS = {area.split("/")[0] for area in RANK}
+
+# What code in each area may include (besides itself).
 _BASE = {"platform", "base"}
 _COMMON = _BASE | {"sql", "common"}
-_SERVICES = _COMMON | {"core", "network", "HttpClient"}
 _KESTREL = _BASE | {"kestrel/include"}
+_UI_CORE = _COMMON | {"ui_framework/core"}
+# The play manager is the program's side of the player core's boundary.
+_SERVICES = _COMMON | {"HttpClient", "network", "core", "kestrel/include"}
+_APP_CONTROL = _SERVICES | _UI_CORE | {"ui_framework/widgets", "AppControl"}
+_APP_UI = _APP_CONTROL | {"tray_icon", "AppUI"}
+_LIBRARIES = _APP_UI | {"app"}
 ALLOWED = {
-    "platform": {"platform", PLATFORM_INSIDE},
+    "platform": {PLATFORM_INSIDE},
     "base": _BASE,
-    "sql": _BASE | {"sql"},
+    "sql": _BASE,
     "common": _COMMON,
-    "ui_framework": _COMMON | {"ui_framework"},
-    # The play manager is the program's side of the player core's boundary.
-    "core": _SERVICES | {"kestrel/include"},
-    "network": _SERVICES | {"app"},
-    "HttpClient": _SERVICES | {"app"},
-    "app": _SERVICES | {"app"},
-    "kestrel/include": {"platform", "kestrel/include"},
-    "kestrel/foundation": _KESTREL | {"kestrel/foundation"},
-    "kestrel/media": _KESTREL | {"kestrel/foundation", "kestrel/media"},
-    "kestrel/engine": _KESTREL | {"kestrel/foundation", "kestrel/media",
-                                  "kestrel/engine"},
+    "HttpClient": _COMMON,
+    "network": _COMMON | {"HttpClient"},
+    "core": _SERVICES,
+    "ui_framework/core": _UI_CORE,
+    "ui_framework/widgets": _UI_CORE,
+    "AppControl": _APP_CONTROL,
+    # The tray's menu and its play state come from the application controls.
+    "tray_icon": _APP_CONTROL,
+    "AppUI": _APP_UI,
+    "app": _LIBRARIES,
+    "kestrel/include": {"platform"},
+    "kestrel/foundation": _KESTREL,
+    "kestrel/media": _KESTREL | {"kestrel/foundation"},
+    "kestrel/engine": _KESTREL | {"kestrel/foundation", "kestrel/media"},
+    "tools": _LIBRARIES | {"tests"},
+    "tests": _LIBRARIES | {"tools"},
 }
-# The program's own folders, tools/ and tests/: everything but the inside of
-# the core and of the layer.
-PROGRAM = _SERVICES | {"app", "ui_framework", "kestrel/include", "program",
-                       "tools", "tests"}
-EVERYTHING = PROGRAM | {"kestrel/foundation", "kestrel/media",
-                        "kestrel/engine", "bench", "fuzz", PLATFORM_INSIDE}
+EVERYTHING = set(RANK) | {PLATFORM_INSIDE}
 
 
 def area_of(path):
     """The area of a file or include path relative to the root."""
     parts = path.split("/")
     top = parts[0]
-    if top == "kestrel":
-        if len(parts) >= 3 and parts[1] in KESTREL_PARTS:
-            return "kestrel/" + parts[1]
-        # "kestrel/x.h" names the public folder kestrel/include/kestrel.
-        return "kestrel/include"
-    if top in LIBRARY_TOPS or top in TOOL_TOPS:
+    if top in SPLIT_TOPS:
+        if len(parts) >= 3 and parts[1] in SPLIT_TOPS[top]:
+            return top + "/" + parts[1]
+        if top == "kestrel":
+            return "kestrel/include"
+        return UNPLACED
+    if top in RANK:
         return top
-    return "program"
+    return UNPLACED
 
 
 def is_public_platform_header(include, root):
@@ -114,10 +152,10 @@ def included_area(include, including_file, root):
         if is_public_platform_header(include, root):
             return "platform"
         return PLATFORM_INSIDE
-    if top in LIBRARY_TOPS or top in TOOL_TOPS:
+    if top in LIBRARY_TOPS:
         return area_of(include)
     if os.path.isdir(os.path.join(root, top)):
-        return "program"
+        return UNPLACED
     return None
 
 
@@ -125,8 +163,9 @@ def allowed_for(area, file_name):
     if area in ("bench", "fuzz"):
         allowed = set(EVERYTHING)
     else:
-        allowed = set(ALLOWED.get(area, PROGRAM))
+        allowed = set(ALLOWED.get(area, ()))
     allowed.add(area)
+    allowed.discard(UNPLACED)
     if TEST_FILE.search(file_name):
         allowed.add("tests")
     return allowed
@@ -142,20 +181,75 @@ def source_files(root):
                 yield full, os.path.relpath(full, root).replace(os.sep, "/")
 
 
-def check_tree(root):
-    faults = []
+def include_edges(root):
+    """(file, line, include, its area, the included area) for every include
+    of the tree that names a folder of it."""
     for full, rel in source_files(root):
-        area = area_of(rel)
-        allowed = allowed_for(area, os.path.basename(rel))
         with open(full, encoding="utf-8", errors="replace") as f:
             text = f.read()
         for match in INCLUDE.finditer(text):
             target = included_area(match.group(1), rel, root)
-            if target is not None and target not in allowed:
+            if target is not None:
                 line = text.count("\n", 0, match.start()) + 1
-                faults.append('%s:%d: %s may not include "%s" (%s)' %
-                              (rel, line, area, match.group(1), target))
+                yield rel, line, match.group(1), area_of(rel), target
+
+
+def check_tree(root):
+    faults = []
+    for full, rel in source_files(root):
+        if area_of(rel) == UNPLACED:
+            faults.append("%s:1: the folder stands in no layer of the table" %
+                          rel)
+    for rel, line, include, area, target in include_edges(root):
+        if target not in allowed_for(area, os.path.basename(rel)):
+            faults.append('%s:%d: %s may not include "%s" (%s)' %
+                          (rel, line, area, include, target))
     return faults
+
+
+def area_edges(root):
+    """{(from area, to area): include count} over the tree; self edges, the
+    layer's own inside and the unit tests' shared fixtures left out."""
+    edges = {}
+    for rel, _, _, area, target in include_edges(root):
+        if area == target or PLATFORM_INSIDE in (area, target):
+            continue
+        if target == "tests" and TEST_FILE.search(os.path.basename(rel)):
+            continue
+        edges[(area, target)] = edges.get((area, target), 0) + 1
+    return edges
+
+
+def upward(edges):
+    return sorted(edge for edge in edges
+                  if RANK.get(edge[1], len(LAYERS)) > RANK.get(edge[0], -1))
+
+
+def draw_graph(root, dot):
+    """The libraries by layer, top first, each with the areas it includes.
+    Returns 1 when an edge points up (or into a folder in no layer)."""
+    edges = area_edges(root)
+    if dot:
+        print("digraph layers {")
+        print("  rankdir=BT; node [shape=box];")
+        for layer in LAYERS:
+            print("  { rank=same; %s }" %
+                  " ".join('"%s";' % area for area in layer))
+        for (source, target), count in sorted(edges.items()):
+            print('  "%s" -> "%s" [label=%d];' % (source, target, count))
+        print("}")
+    else:
+        for rank in reversed(range(len(LAYERS))):
+            for area in LAYERS[rank]:
+                targets = sorted((t for (s, t) in edges if s == area),
+                                 key=lambda t: (-RANK.get(t, -1), t))
+                shown = ", ".join("%s (%d)" % (t, edges[(area, t)])
+                                  for t in targets)
+                print("%2d %-20s -> %s" % (rank, area, shown or "-"))
+    bad = upward(edges)
+    for source, target in bad:
+        print("edge points up: %s -> %s" % (source, target), file=sys.stderr)
+    return 1 if bad else 0
 
 
 # (file, its text, whether the check must pass it), written into an empty
@@ -168,13 +262,23 @@ FIXTURE = [
     ("common/ok.cc", '#include "sql/statement.h"\n', True),
     ("core/ok.cc", '#include "common/ini_file.h"\n', True),
     ("core/songurl/ok.cc", '#include "network/request.h"\n', True),
+    ("network/ok.cc", '#include "HttpClient/CURLWraper/curl_task.h"\n',
+     True),
     ("app/ok.cc", '#include "core/Config/config_ex.h"\n', True),
+    ("app/ok_ui.cc", '#include "AppUI/Form/message_box.h"\n', True),
     ("kestrel/engine/ok.cc", '#include "kestrel/media/packet.h"\n', True),
     ("kestrel/media/ok.cc", '#include "kestrel/source_stream.h"\n', True),
     ("tools/ok.cc", '#include "kestrel/file_stream.h"\n', True),
-    ("AppUI/ok.cc", '#include "app/log.h"\n', True),
-    ("AppUI/ok_ui.cc", '#include "ui_framework/core/form.h"\n', True),
+    ("AppUI/ContentPanel/ok.cc", '#include "AppUI/Form/message_box.h"\n',
+     True),
+    ("AppUI/Form/ok.cc", '#include "tray_icon/tray_icon.h"\n', True),
+    ("AppUI/ok_ui.cc", '#include "ui_framework/widgets/button.h"\n', True),
+    ("tray_icon/ok.cc", '#include "AppControl/app_menu.h"\n', True),
+    ("AppControl/ok.cc", '#include "core/playcontrol/play_manager.h"\n',
+     True),
     ("ui_framework/core/ok.cc", '#include "common/xml_node.h"\n', True),
+    ("ui_framework/widgets/ok.cc", '#include "ui_framework/core/form.h"\n',
+     True),
     ("kestrel/engine/x_unittest.cc", '#include "tests/m/m.h"\n', True),
     ("fuzz/ok.cc", '#include "platform/audio/wave_decoder.h"\n', True),
     ("platform/bad.cc", '#include "base/logging.h"\n', False),
@@ -183,11 +287,29 @@ FIXTURE = [
     ("sql/bad.cc", '#include "common/ini_file.h"\n', False),
     ("common/bad.cc", '#include "core/database/dao.h"\n', False),
     ("core/bad.cc", '#include "app/register_util.h"\n', False),
-    ("app/bad.cc", '#include "AppUI/main_frame.h"\n', False),
+    ("network/bad.cc", '#include "core/Config/config_ex.h"\n', False),
+    ("network/bad_app.cc", '#include "app/app_info.h"\n', False),
+    ("HttpClient/bad.cc", '#include "core/Config/config_ex.h"\n', False),
+    ("HttpClient/bad_app.cc", '#include "app/app_info.h"\n', False),
+    ("HttpClient/bad_up.cc", '#include "network/network_client.h"\n',
+     False),
+    ("app/bad.cc", '#include "tools/x/x.h"\n', False),
+    ("AppUI/bad_app.cc", '#include "app/log.h"\n', False),
+    ("AppUI/Form/bad.cc", '#include "../../app/log.h"\n', False),
+    ("tray_icon/bad.cc", '#include "AppUI/TopPanel/top_panel.h"\n', False),
+    ("AppControl/bad.cc", '#include "tray_icon/tray_icon.h"\n', False),
+    ("AppControl/bad_ui.cc", '#include "AppUI/Form/message_box.h"\n',
+     False),
     ("common/bad_ui.cc", '#include "ui_framework/core/control.h"\n', False),
     ("ui_framework/core/bad.cc", '#include "core/Config/config_ex.h"\n',
      False),
     ("ui_framework/core/bad_ui.cc", '#include "AppUI/main_frame.h"\n',
+     False),
+    ("ui_framework/core/bad_up.cc", '#include "ui_framework/widgets/b.h"\n',
+     False),
+    ("ui_framework/widgets/bad.cc", '#include "AppControl/app_menu.h"\n',
+     False),
+    ("ui_framework/widgets/bad_core.cc", '#include "core/User/user.h"\n',
      False),
     ("kestrel/media/bad.cc", '#include "kestrel/engine/asp/asp.h"\n', False),
     ("kestrel/foundation/bad.h", '#include "kestrel/media/packet.h"\n',
@@ -200,6 +322,9 @@ FIXTURE = [
     ("kestrel/engine/bad_fixture.cc", '#include "tests/m/m.h"\n', False),
     ("base/bad_inside.cc", '#include "platform/audio/wave_decoder.h"\n',
      False),
+    # A folder nobody placed in the order, and an include of it.
+    ("stray/bad.cc", "", False),
+    ("core/bad_stray.cc", '#include "stray/bad.h"\n', False),
 ]
 
 
@@ -262,10 +387,14 @@ def main():
     parser.add_argument("--root", default=os.path.join(
         os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--graph", nargs="?", const="text",
+                        choices=("text", "dot"))
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     if args.self_test:
         return self_test(root)
+    if args.graph:
+        return draw_graph(root, args.graph == "dot")
     faults = check_tree(root)
     for fault in faults:
         print(fault, file=sys.stderr)
