@@ -205,8 +205,8 @@ int MoveToTrash(const std::string& path) {
     struct stat taken;
     if (lstat(stored.c_str(), &taken) == 0)
       continue;
-    int fd = open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0600);
+    int fd =
+        open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST)
         continue;
