@@ -32,6 +32,9 @@ const char kFilesHost[] = "media.qirvo.net";
 const int kServiceListFamily = 4;
 const int kRadioFamily = 2;
 const int kFeedbackFamily = 5;
+// How long the stand-in waits on a peer's next bytes, the TLS handshake
+// included.
+const int kPeerTimeoutSeconds = 60;
 
 std::string WriteJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -138,6 +141,10 @@ ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
   // A connection per thread, so held answers never starve the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(96); };
   server_->set_keep_alive_timeout(1);
+  // A sanitized client on a loaded machine may take seconds between its
+  // bytes; the library's 5-second default ends such exchanges half-way.
+  server_->set_read_timeout(kPeerTimeoutSeconds);
+  server_->set_write_timeout(kPeerTimeoutSeconds);
   auto handler = [this](const httplib::Request& request,
                         httplib::Response& response) {
     Handle(request, &response);
@@ -210,6 +217,9 @@ bool ServiceStandin::StartTls() {
     return false;
   tls_server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
   tls_server_->set_keep_alive_timeout(1);
+  // The handshake is bounded by the read time-out too.
+  tls_server_->set_read_timeout(kPeerTimeoutSeconds);
+  tls_server_->set_write_timeout(kPeerTimeoutSeconds);
   auto handler = [this](const httplib::Request& request,
                         httplib::Response& response) {
     Handle(request, &response);
