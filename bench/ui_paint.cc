@@ -18,12 +18,12 @@
 #include <string>
 
 #include "platform/gdi.h"
-#include "ui_framework/core/canvas.h"
-#include "ui_framework/core/dib_canvas.h"
-#include "ui_framework/core/skin_manager.h"
-#include "ui_framework/core/text_drawing.h"
-#include "ui_framework/core/ui_shutdown.h"
-#include "ui_framework/core/window_container.h"
+#include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/drawing/dib_canvas.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/ui_shutdown.h"
+#include "ui_framework/core/windows/window_container.h"
 
 namespace {
 

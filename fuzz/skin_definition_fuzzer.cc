@@ -12,7 +12,7 @@
 
 #include "common/code_page_util.h"
 #include "common/xml_node.h"
-#include "ui_framework/core/skin_attribute_set.h"
+#include "ui_framework/core/skin/skin_attribute_set.h"
 
 namespace {
 

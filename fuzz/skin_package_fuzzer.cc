@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/code_page_util.h"
-#include "ui_framework/core/skin_package.h"
+#include "ui_framework/core/skin/skin_package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* folder = getenv("TMPDIR");

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/code_page_util.h"
-#include "ui_framework/core/skin_package.h"
-#include "ui_framework/core/skin_package_writer.h"
+#include "ui_framework/core/skin/skin_package.h"
+#include "ui_framework/core/skin/skin_package_writer.h"
 
 namespace {
 

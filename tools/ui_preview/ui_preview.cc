@@ -18,12 +18,12 @@
 
 #include "common/code_page_util.h"
 #include "platform/headless.h"
-#include "ui_framework/core/canvas.h"
-#include "ui_framework/core/form.h"
-#include "ui_framework/core/skin_item.h"
-#include "ui_framework/core/skin_manager.h"
-#include "ui_framework/core/text_drawing.h"
-#include "ui_framework/core/ui_shutdown.h"
+#include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_item.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/form.h"
+#include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace {
 

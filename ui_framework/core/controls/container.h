@@ -1,0 +1,86 @@
+// A control that holds controls: children in z-order (painting, hit
+// testing) and in tab order (keyboard navigation), the anchor layout when
+// its bounds change, skin and window notices passed down the tree, and an
+// optional nine-grid frame picture ("FramePic" with its centre "FrameSep").
+
+#ifndef UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_
+#define UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_
+
+#include <vector>
+
+#include "ui_framework/core/controls/control.h"
+#include "ui_framework/core/drawing/bitmap.h"
+
+namespace velk_ui {
+
+class WindowControl;
+
+class Container : public Control {
+ public:
+  enum ChildList { kZOrder, kTabOrder };
+
+  Container();
+  ~Container() override;
+
+  // Appends to both lists and answers the new last index; -1 for null.
+  virtual int AddChild(Control* child);
+  // Detaches without deleting.
+  virtual void RemoveChild(Control* child);
+  // The smallest size that keeps every visible child at its minimum size.
+  virtual void GetChildrenMinSize(int* width, int* height);
+  // The control under (x, y) of this container's coordinates.
+  virtual Control* HitTest(int x,
+                           int y,
+                           bool include_disabled,
+                           bool skip_all_transparent);
+
+  void SetVisible(bool visible) override;
+  RECT* ApplyConstraints(RECT* rect) override;
+  void OnBoundsChanged(const RECT* old_bounds, bool force) override;
+  bool HandleMessage(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result) override;
+  void Paint(Canvas* canvas) override;
+  void ApplySkin(bool layout, SkinItem* item) override;
+  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnKeyUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool CanFocus() const override;
+  const char* GetTypeName() const override;
+  Container* AsContainer() override { return this; }
+
+  // Moves |child| to |index| of one list; -1 when it is not there.
+  int SetChildIndex(Control* child, ChildList list, int index);
+  // Steps back from |position| (an index into the z-order list, exclusive)
+  // to the next visible child containing (x, y); answers the index just
+  // after it, or 0 when there is none.
+  int ChildAtPoint(int position, int x, int y) const;
+  void CollectTabStops(std::vector<Control*>* stops);
+  void CollectWindowControls(std::vector<WindowControl*>* controls);
+  void PaintChildren(Canvas* canvas);
+
+  const std::vector<Control*>& children() const { return z_order_; }
+  const std::vector<Control*>& tab_order() const { return tab_order_; }
+  const Bitmap* frame_picture() const { return frame_picture_; }
+  const RECT* frame_center() const {
+    return has_frame_center_ ? &frame_center_ : nullptr;
+  }
+  void SetFrame(const Bitmap* picture, const RECT* center);
+
+ private:
+  std::vector<Control*> z_order_;
+  std::vector<Control*> tab_order_;
+  const Bitmap* frame_picture_ = nullptr;
+  RECT frame_center_ = {0, 0, 0, 0};
+  bool has_frame_center_ = false;
+};
+
+}  // namespace velk_ui
+
+#endif  // UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_

@@ -1,0 +1,295 @@
+#include "ui_framework/core/controls/window_control.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/modules.h"
+#include "platform/window_manager.h"
+#include "ui_framework/core/controls/container.h"
+#include "ui_framework/core/drawing/dib_canvas.h"
+#include "ui_framework/core/skin/skin_item.h"
+#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/windows/window_container.h"
+
+namespace velk_ui {
+
+namespace {
+
+std::vector<HWND>& Hosted() {
+  static std::vector<HWND>* hosted = new std::vector<HWND>;
+  return *hosted;
+}
+
+}  // namespace
+
+const wchar_t WindowControl::kClassName[] = L"qirvo_wnd_control";
+
+WindowControl::WindowControl() {
+  SetVisible(false);
+}
+
+WindowControl::~WindowControl() {
+  if (hwnd_ && IsWindow(hwnd_)) {
+    HWND hwnd = hwnd_;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+    DestroyWindow(hwnd);
+  }
+}
+
+// static
+const std::vector<HWND>& WindowControl::HostedWindows() {
+  return Hosted();
+}
+
+void WindowControl::GetCreateStyles(UINT*, DWORD* style, DWORD* ex_style) {
+  *style |= WS_CHILD;
+  *ex_style |= WS_EX_NOACTIVATE;
+}
+
+bool WindowControl::Create(HWND parent) {
+  if (hwnd_)
+    return true;
+  if (!parent) {
+    WindowContainer* window = GetWindowContainer();
+    parent = window ? window->GetHwnd() : nullptr;
+  }
+  if (!parent)
+    return false;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  UINT class_style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  DWORD ex_style = 0;
+  GetCreateStyles(&class_style, &style, &ex_style);
+  WNDCLASSW existing = {};
+  if (GetClassInfoW(instance, kClassName, &existing) &&
+      existing.lpfnWndProc != &WindowControl::WindowProc) {
+    UnregisterClassW(kClassName, instance);
+  }
+  WNDCLASSW window_class = {};
+  window_class.style = class_style;
+  window_class.lpfnWndProc = &WindowControl::WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kClassName;
+  RegisterClassW(&window_class);
+  POINT origin = {GetLeft(), GetTop()};
+  ParentToWindow(&origin);
+  CreateWindowExW(ex_style, kClassName, text().c_str(), style, origin.x,
+                  origin.y, GetWidth(), GetHeight(), parent, nullptr, instance,
+                  static_cast<Window*>(this));
+  return hwnd_ != nullptr;
+}
+
+void WindowControl::SyncNativeWindow() {
+  WindowContainer* window = GetWindowContainer();
+  if (!window || !window->GetHwnd())
+    return;
+  if (!hwnd_)
+    Create(nullptr);
+  bool wanted = IsVisible() && IsWindowShown();
+  if (hwnd_ && wanted != (::IsWindowVisible(hwnd_) != FALSE))
+    window->SyncNativeWindow();
+}
+
+bool WindowControl::IsWindowShown() {
+  for (Control* node = this; node; node = node->parent()) {
+    if (WindowContainer* window = node->AsWindowContainer())
+      return window->GetHwnd() && ::IsWindowVisible(window->GetHwnd());
+    if (!node->IsVisible())
+      return false;
+  }
+  return false;
+}
+
+void WindowControl::WindowToParent(POINT* point) {
+  WindowContainer* window = GetWindowContainer();
+  if (!parent() || !window || !window->GetHwnd())
+    return;
+  ::ClientToScreen(window->GetHwnd(), point);
+  parent()->ScreenToClient(point);
+}
+
+void WindowControl::ParentToWindow(POINT* point) {
+  WindowContainer* window = GetWindowContainer();
+  if (!parent() || !window || !window->GetHwnd())
+    return;
+  parent()->ClientToScreen(point);
+  ::ScreenToClient(window->GetHwnd(), point);
+}
+
+void WindowControl::AttachHostedWindow(HWND child) {
+  if (!hwnd_)
+    Create(nullptr);
+  if (child && !IsWindow(child))
+    child = nullptr;
+  if (child == hosted_)
+    return;
+  std::vector<HWND>& hosted = Hosted();
+  if (hosted_)
+    hosted.erase(std::remove(hosted.begin(), hosted.end(), hosted_),
+                 hosted.end());
+  if (child)
+    hosted.push_back(child);
+  hosted_ = child;
+  if (!child)
+    return;
+  LONG style = GetWindowLongW(child, GWL_STYLE);
+  style &= ~(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+             WS_MAXIMIZEBOX);
+  style |= WS_CHILD;
+  SetWindowLongW(child, GWL_STYLE, style);
+  ::SetParent(child, hwnd_);
+  FitHostedWindow();
+  ::ShowWindow(child, SW_SHOW);
+  if (hwnd_)
+    PostMessageW(hwnd_, UIM_REFITHOSTED, 0, 0);
+}
+
+void WindowControl::FitHostedWindow() {
+  if (!hosted_ || !IsWindow(hosted_))
+    return;
+  SetWindowPos(hosted_, nullptr, 0, 0, GetWidth(), GetHeight(),
+               SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void WindowControl::SetBounds(const RECT* rect) {
+  if (!rect)
+    return;
+  Control::SetBounds(rect);
+  if (!hwnd_)
+    return;
+  POINT origin = {GetLeft(), GetTop()};
+  ParentToWindow(&origin);
+  SetWindowPos(
+      hwnd_, nullptr, origin.x, origin.y, GetWidth(), GetHeight(),
+      SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE);
+  FitHostedWindow();
+  WindowContainer* window = GetWindowContainer();
+  if (window && window->IsLayered())
+    window->SyncNativeWindow();
+}
+
+void WindowControl::SetVisible(bool visible) {
+  Control::SetVisible(visible);
+  SyncNativeWindow();
+}
+
+void WindowControl::SetEnabled(bool enabled) {
+  if (enabled == IsEnabled(false))
+    return;
+  if (hwnd_)
+    EnableWindow(hwnd_, enabled);
+  Control::SetEnabled(enabled);
+}
+
+void WindowControl::Invalidate(const RECT* rect) {
+  if (hwnd_)
+    InvalidateRect(hwnd_, rect, FALSE);
+}
+
+void WindowControl::PaintBackground() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  RECT client = {0, 0, GetWidth(), GetHeight()};
+  if (background_ && has_background_center_) {
+    DIBCanvas canvas(client.right, client.bottom);
+    canvas.DrawBitmapNine(*background_, background_center_, client);
+    canvas.BlitTo(dc);
+  } else {
+    HBRUSH brush = CreateSolidBrush(RGB((background_color_ >> 16) & 0xFF,
+                                        (background_color_ >> 8) & 0xFF,
+                                        background_color_ & 0xFF));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(hwnd_, &paint);
+}
+
+bool WindowControl::HandleMessage(UINT message,
+                                  WPARAM wparam,
+                                  LPARAM lparam,
+                                  LRESULT* result) {
+  switch (message) {
+    case WM_PAINT:
+      if (hwnd_ && !wparam) {
+        PaintBackground();
+        return true;
+      }
+      break;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+    case WM_NCPAINT:
+      *result = 0;
+      return true;
+    case UIM_REFITHOSTED:
+      FitHostedWindow();
+      return true;
+  }
+  return Control::HandleMessage(message, wparam, lparam, result);
+}
+
+bool WindowControl::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
+  *result = 0;
+  return true;
+}
+
+bool WindowControl::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
+  *result = 0;
+  return true;
+}
+
+void WindowControl::ApplySkin(bool layout, SkinItem* item) {
+  if (layout && item) {
+    background_ = item->GetPicture("WinBack");
+    has_background_center_ = false;
+    if (background_) {
+      if (const int32_t* sep = item->GetRect("WinBackSep")) {
+        background_center_ = RECT{sep[0], sep[1], sep[2], sep[3]};
+        has_background_center_ = true;
+      }
+    }
+    const uint32_t* color = item->GetColor("WinBackColor");
+    background_color_ = color ? *color : 0xFF000000;
+  }
+  Control::ApplySkin(layout, item);
+}
+
+void WindowControl::OnWindowCreated() {
+  SyncNativeWindow();
+}
+
+const char* WindowControl::GetTypeName() const {
+  return "WindowControl";
+}
+
+// static
+LRESULT CALLBACK WindowControl::WindowProc(HWND hwnd,
+                                           UINT message,
+                                           WPARAM wparam,
+                                           LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<WindowControl*>(
+        static_cast<Window*>(create->lpCreateParams));
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return 1;
+  }
+  auto* self =
+      reinterpret_cast<WindowControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    LRESULT result = DefWindowProcW(hwnd, message, wparam, lparam);
+    if (self)
+      self->hwnd_ = nullptr;
+    return result;
+  }
+  LRESULT result = 0;
+  if (self && self->HandleMessage(message, wparam, lparam, &result))
+    return result;
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace velk_ui

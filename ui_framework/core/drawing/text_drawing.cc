@@ -1,0 +1,473 @@
+#include "ui_framework/core/drawing/text_drawing.h"
+
+#include <cairo.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <tuple>
+
+#include "common/code_page_util.h"
+#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/drawing/dib_canvas.h"
+#include "ui_framework/core/drawing/font_manager.h"
+#include "ui_framework/core/drawing/typeface.h"
+#include "ui_framework/core/skin/skin_manager.h"
+
+namespace velk_ui {
+
+namespace {
+
+std::atomic<bool> g_use_freetype{true};
+HDC g_text_dc = nullptr;
+
+HDC SharedTextDC() {
+  if (!g_text_dc)
+    g_text_dc = CreateCompatibleDC(nullptr);
+  return g_text_dc;
+}
+
+// Fonts by description, made once: labels are drawn in a handful of fonts
+// over and over, and making a font means matching the installed faces.
+struct FontKey {
+  std::wstring face;
+  LONG height, width, weight;
+  BYTE italic, underline, charset;
+  bool operator<(const FontKey& other) const {
+    return std::tie(face, height, width, weight, italic, underline, charset) <
+           std::tie(other.face, other.height, other.width, other.weight,
+                    other.italic, other.underline, other.charset);
+  }
+};
+
+std::map<FontKey, HFONT>& FontCache() {
+  static std::map<FontKey, HFONT>* cache = new std::map<FontKey, HFONT>;
+  return *cache;
+}
+
+HFONT CachedFont(const LOGFONTW& font) {
+  FontKey key{
+      std::wstring(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)),
+      font.lfHeight,
+      font.lfWidth,
+      font.lfWeight,
+      font.lfItalic,
+      font.lfUnderline,
+      font.lfCharSet};
+  HFONT& cached = FontCache()[key];
+  if (!cached)
+    cached = CreateFontIndirectW(&font);
+  return cached;
+}
+
+// One DIB the text is drawn into, grown to the largest box asked for.
+struct Scratch {
+  HBITMAP dib = nullptr;
+  uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;
+};
+
+Scratch& TheScratch() {
+  static Scratch* scratch = new Scratch;
+  return *scratch;
+}
+
+bool EnsureScratch(int width, int height) {
+  Scratch& scratch = TheScratch();
+  if (scratch.dib && scratch.width >= width && scratch.height >= height)
+    return true;
+  int w = std::max(width, scratch.width);
+  int h = std::max(height, scratch.height);
+  void* pixels = nullptr;
+  HBITMAP dib = CreateDib32(w, h, &pixels);
+  if (!dib || !pixels) {
+    if (dib)
+      DeleteObject(dib);
+    return false;
+  }
+  if (scratch.dib)
+    DeleteObject(scratch.dib);
+  scratch = Scratch{dib, static_cast<uint32_t*>(pixels), w, h,
+                    std::move(scratch.coverage)};
+  return true;
+}
+
+std::wstring DefaultFace() {
+  SkinManager* manager = SkinManager::global();
+  return manager ? manager->default_face() : std::wstring(L"宋体");
+}
+
+void SelectFreeTypeFont(const LOGFONTW& font) {
+  FontManager::Instance()->SelectFont(
+      abs(font.lfHeight), font.lfWeight == FW_BOLD, font.lfFaceName,
+      font.lfItalic != 0, font.lfUnderline != 0);
+}
+
+struct Line {
+  std::wstring text;
+  RECT box;  // relative to the drawn area
+};
+
+// GDI draws the lines white on black into a DIB of the area; its pixels are
+// then the text's coverage, through which the colour is laid over the
+// canvas. Working from coverage keeps the canvas's own pixels (transparent
+// ones included) wherever no glyph is.
+void ComposeGdiLines(Canvas* canvas,
+                     HDC dc,
+                     const LOGFONTW& logfont,
+                     int x,
+                     int y,
+                     int width,
+                     int height,
+                     const std::vector<Line>& lines,
+                     UINT format,
+                     uint32_t color) {
+  if (width <= 0 || height <= 0 || !EnsureScratch(width, height))
+    return;
+  Scratch& scratch = TheScratch();
+  GdiFlush();
+  for (int row = 0; row < height; ++row)
+    memset(scratch.pixels + static_cast<size_t>(row) * scratch.width, 0,
+           static_cast<size_t>(width) * 4);
+  HGDIOBJ old_bitmap = SelectObject(dc, scratch.dib);
+  HGDIOBJ old_font = SelectObject(dc, CachedFont(logfont));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  for (const Line& line : lines) {
+    RECT box = IntersectRects(line.box, RECT{0, 0, width, height});
+    if (IsRectEmpty(box))
+      continue;
+    DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &box,
+              format & ~DT_CALCRECT);
+  }
+  GdiFlush();
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  scratch.coverage.resize(static_cast<size_t>(stride) * height);
+  for (int row = 0; row < height; ++row) {
+    const uint32_t* words =
+        scratch.pixels + static_cast<size_t>(row) * scratch.width;
+    uint8_t* out = scratch.coverage.data() + static_cast<size_t>(row) * stride;
+    for (int column = 0; column < width; ++column)
+      out[column] = static_cast<uint8_t>(words[column] >> 8);
+  }
+  cairo_surface_t* mask = cairo_image_surface_create_for_data(
+      scratch.coverage.data(), CAIRO_FORMAT_A8, width, height, stride);
+  cairo_t* cr = canvas->cairo();
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0,
+                       ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
+  cairo_mask_surface(cr, mask, x, y);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+}
+
+}  // namespace
+
+bool UseFreeTypeText() {
+  return g_use_freetype.load();
+}
+
+void SetUseFreeTypeText(bool use) {
+  g_use_freetype.store(use);
+}
+
+int PointsToLogicalHeight(int points) {
+  if (points <= 0)
+    return points;
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen)
+    ReleaseDC(nullptr, screen);
+  return -MulDiv(points, dpi ? dpi : 72, 72);
+}
+
+std::string WideToNarrow(const std::wstring& text) {
+  return WideToUtf8(text);
+}
+
+void DrawText(Canvas* canvas,
+              const RectF& rect,
+              const std::wstring& text,
+              UINT flags,
+              uint32_t color) {
+  RECT rounded = {static_cast<LONG>(floorf(rect.left + 0.5f)),
+                  static_cast<LONG>(floorf(rect.top + 0.5f)),
+                  static_cast<LONG>(floorf(rect.right + 0.5f)),
+                  static_cast<LONG>(floorf(rect.bottom + 0.5f))};
+  DrawTextEx(rounded, text, DefaultFace(), canvas, flags, color, nullptr, 12,
+             0);
+}
+
+void DrawTextEx(const RECT& rect,
+                const std::wstring& text,
+                const std::wstring& face,
+                Canvas* canvas,
+                UINT flags,
+                uint32_t color,
+                RECT* out,
+                int size,
+                int style) {
+  LOGFONTW font = {};
+  font.lfHeight = -size;
+  font.lfWeight = (style & kTextBold) ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = (style & kTextItalic) ? 1 : 0;
+  std::wstring name = face.empty() ? DefaultFace() : face;
+  name.copy(font.lfFaceName, LF_FACESIZE - 1);
+  RenderGdiText(out, font, canvas, rect, text, flags, color);
+}
+
+void RenderGdiText(RECT* out,
+                   const LOGFONTW& font,
+                   Canvas* canvas,
+                   const RECT& rect,
+                   const std::wstring& text,
+                   UINT flags,
+                   uint32_t color) {
+  if (text.empty() || rect.right < rect.left)
+    return;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  RECT box = {0, 0, width, height};
+  const bool freetype = UseFreeTypeText();
+  if (freetype) {
+    SelectFreeTypeFont(font);
+    SIZE size;
+    int ascender;
+    FontManager::Instance()->MeasureText(text, &size, &ascender);
+    box = {0, 0, size.cx, size.cy};
+  } else {
+    HDC dc = SharedTextDC();
+    HGDIOBJ old = SelectObject(dc, CachedFont(font));
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              flags | DT_CALCRECT);
+    SelectObject(dc, old);
+  }
+  int box_width = box.right - box.left;
+  int box_height = box.bottom - box.top;
+  if (box_width > width)
+    box_width = width;
+  if (box_height > height)
+    box_height = height;
+  int y = rect.top;
+  if (flags & DT_VCENTER)
+    y = rect.top + (height - box_height) / 2;
+  else if (flags & DT_BOTTOM)
+    y = rect.bottom - box_height;
+  int x = rect.left;
+  if (flags & DT_CENTER)
+    x = rect.left + (width - box_width) / 2;
+  else if (flags & DT_RIGHT)
+    x = rect.left + width - box_width;
+  if (out) {
+    *out = {x, y, x + box_width, y + box_height};
+    return;
+  }
+  if (!canvas)
+    return;
+  if (freetype) {
+    FontManager* manager = FontManager::Instance();
+    manager->set_color(color);
+    std::wstring shown = text;
+    manager->DrawText(rect, canvas, &shown, flags);
+    return;
+  }
+  std::vector<Line> lines = {{text, {0, 0, box_width, box_height}}};
+  ComposeGdiLines(canvas, SharedTextDC(), font, x, y, box_width, box_height,
+                  lines, flags, color);
+}
+
+void RenderGdiTextEx(const RECT& rect,
+                     const LOGFONTW& font,
+                     Canvas* canvas,
+                     const std::wstring& text,
+                     const std::vector<int>& line_ends,
+                     int spacing,
+                     UINT flags,
+                     uint32_t color) {
+  if (text.empty() || line_ends.empty())
+    return;
+  const bool freetype = UseFreeTypeText();
+  int line_height = 0;
+  if (freetype) {
+    SelectFreeTypeFont(font);
+    FontManager::Instance()->set_color(color);
+    SIZE size;
+    int ascender;
+    FontManager::Instance()->MeasureText(L"A", &size, &ascender);
+    line_height = size.cy;
+  } else {
+    HDC dc = SharedTextDC();
+    HGDIOBJ old = SelectObject(dc, CachedFont(font));
+    SIZE size = {};
+    GetTextExtentPointW(dc, L"A", 1, &size);
+    line_height = size.cy;
+    SelectObject(dc, old);
+  }
+  const int count = static_cast<int>(line_ends.size());
+  const int total = count * (line_height + spacing - 1);
+  const int height = rect.bottom - rect.top;
+  int top = rect.top;
+  if (total > height) {
+    if (flags & DT_VCENTER)
+      top = rect.top + (height - total) / 2;
+    else if (flags & DT_BOTTOM)
+      top = rect.bottom - total;
+  }
+  std::vector<Line> lines;
+  int start = 0;
+  for (int k = 0; k < count && top < rect.bottom; ++k) {
+    int end = line_ends[k];
+    if (end < start)
+      end = start;
+    if (end > static_cast<int>(text.size()))
+      end = static_cast<int>(text.size());
+    RECT box = {rect.left, top, rect.right, top + line_height};
+    std::wstring line = text.substr(start, end - start);
+    if (freetype) {
+      while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n'))
+        line.pop_back();
+      if (canvas)
+        FontManager::Instance()->DrawText(box, canvas, &line, flags);
+    } else {
+      lines.push_back({line,
+                       {0, box.top - rect.top, rect.right - rect.left,
+                        box.bottom - rect.top}});
+    }
+    top = box.bottom + spacing;
+    start = end;
+  }
+  if (!freetype && canvas) {
+    ComposeGdiLines(canvas, SharedTextDC(), font, rect.left, rect.top,
+                    rect.right - rect.left, height, lines, flags, color);
+  }
+}
+
+SIZE MeasureText(const Typeface* typeface, int size, const std::wstring& text) {
+  SIZE result = {0, 0};
+  if (text.empty())
+    return result;
+  LOGFONTW font =
+      typeface ? typeface->ToLogFont() : Typeface::Default()->ToLogFont();
+  font.lfCharSet = GB2312_CHARSET;
+  font.lfHeight = PointsToLogicalHeight(-size);
+  if (UseFreeTypeText()) {
+    SelectFreeTypeFont(font);
+    int ascender;
+    FontManager::Instance()->MeasureText(text, &result, &ascender);
+    return result;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT hfont = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(dc, hfont);
+  GetTextExtentPointW(dc, text.c_str(), static_cast<int>(text.size()), &result);
+  SelectObject(dc, old);
+  DeleteObject(hfont);
+  DeleteDC(dc);
+  return result;
+}
+
+int MeasureTextByFace(const std::wstring& text,
+                      const std::wstring& face,
+                      int size) {
+  std::shared_ptr<Typeface> typeface =
+      Typeface::CreateFromName(WideToNarrow(face), Typeface::kNormal);
+  return MeasureText(typeface.get(), size, text).cx;
+}
+
+void RenderEffectText(SIZE* size,
+                      const Typeface& typeface,
+                      std::vector<uint8_t>* mask,
+                      const std::wstring& text,
+                      float text_size,
+                      std::vector<float>* advances) {
+  std::wstring shown = text;
+  if (typeface.italic())
+    shown.push_back(L' ');  // room for the slant
+  LOGFONTW font = typeface.ToLogFont();
+  font.lfCharSet = GB2312_CHARSET;
+  font.lfHeight = -static_cast<LONG>(floorf(3 * text_size + 0.5f));
+  font.lfWidth *= 3;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT hfont = CreateFontIndirectW(&font);
+  HGDIOBJ old_font = SelectObject(dc, hfont);
+  if (advances) {
+    advances->clear();
+    int previous = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      SIZE extent = {};
+      GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(i + 1),
+                            &extent);
+      advances->push_back((extent.cx - previous) / 3.0f);
+      previous = extent.cx;
+    }
+  }
+  SIZE whole = {};
+  GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()),
+                        &whole);
+  size->cx = whole.cx / 3;
+  size->cy = whole.cy / 3;
+  mask->clear();
+  if (size->cx >= 1 && size->cy >= 1) {
+    BITMAPINFO info = {};
+    info.bmiHeader = {
+        sizeof(BITMAPINFOHEADER), whole.cx, -whole.cy, 1, 24, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP dib =
+        CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+      HGDIOBJ old_bitmap = SelectObject(dc, dib);
+      RECT all = {0, 0, whole.cx, whole.cy};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(255, 255, 255));
+      DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &all,
+                DT_NOPREFIX);
+      GdiFlush();
+      const int stride = (whole.cx * 3 + 3) & ~3;
+      const uint8_t* rows = static_cast<const uint8_t*>(bits);
+      auto s = [&](int x, int y) { return rows[y * stride + x * 3]; };
+      mask->resize(static_cast<size_t>(size->cx) * size->cy);
+      for (int y = 0; y < size->cy; ++y) {
+        for (int x = 0; x < size->cx; ++x) {
+          int bx = 3 * x;
+          int by = 3 * y;
+          int sum = s(bx, by) + s(bx + 1, by) + s(bx + 2, by) / 2 +
+                    s(bx, by + 1) + s(bx + 1, by + 1) + s(bx + 2, by + 1) +
+                    s(bx, by + 2) / 2 + s(bx + 1, by + 2) + s(bx + 2, by + 2);
+          (*mask)[y * size->cx + x] = static_cast<uint8_t>(sum >> 3);
+        }
+      }
+      SelectObject(dc, old_bitmap);
+    }
+    if (dib)
+      DeleteObject(dib);
+  }
+  SelectObject(dc, old_font);
+  DeleteObject(hfont);
+  DeleteDC(dc);
+}
+
+void ReleaseTextResources() {
+  if (g_text_dc) {
+    DeleteDC(g_text_dc);
+    g_text_dc = nullptr;
+  }
+  for (auto& font : FontCache())
+    DeleteObject(font.second);
+  FontCache().clear();
+  Scratch& scratch = TheScratch();
+  if (scratch.dib)
+    DeleteObject(scratch.dib);
+  scratch = Scratch();
+}
+
+}  // namespace velk_ui

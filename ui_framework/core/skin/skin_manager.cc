@@ -1,0 +1,417 @@
+#include "ui_framework/core/skin/skin_manager.h"
+
+#include <wctype.h>
+
+#include <algorithm>
+
+#include "base/file_path.h"
+#include "common/code_page_util.h"
+#include "common/decode_image.h"
+#include "common/file_rw.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/sysinfo.h"
+#include "platform/user.h"
+#include "ui_framework/core/drawing/alpha_mask_filter.h"
+#include "ui_framework/core/drawing/bitmap_util.h"
+#include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/drawing/color_hsv.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/drawing/typeface.h"
+#include "ui_framework/core/skin/skin_item.h"
+#include "ui_framework/core/skin/skin_package.h"
+#include "ui_framework/core/windows/hint_window.h"
+#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/windows/window_container.h"
+
+namespace velk_ui {
+
+namespace {
+
+const wchar_t kSongTi[] = L"宋体";
+const wchar_t kYaHei[] = L"微软雅黑";
+
+SkinManager* g_manager = nullptr;
+
+bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
+  return !WideNoCaseLess()(a, b) && !WideNoCaseLess()(b, a);
+}
+
+int CALLBACK FindYaHei(const LOGFONTW* font,
+                       const TEXTMETRICW*,
+                       DWORD,
+                       LPARAM found) {
+  // Systems in other languages list the face by its English name.
+  if (EqualsNoCase(font->lfFaceName, kYaHei) ||
+      EqualsNoCase(font->lfFaceName, L"Microsoft YaHei")) {
+    *reinterpret_cast<bool*>(found) = true;
+  }
+  return 1;  // the enumeration runs to the end
+}
+
+}  // namespace
+
+const wchar_t SkinManager::kDefinitionName[] = L"SkinResDef.xml";
+
+bool WideNoCaseLess::operator()(const std::wstring& a,
+                                const std::wstring& b) const {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    wint_t x = towlower(a[i]);
+    wint_t y = towlower(b[i]);
+    if (x != y)
+      return x < y;
+  }
+  return a.size() < b.size();
+}
+
+SkinManager::SkinManager() : default_face_(kSongTi) {
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (GetVersionExW(&version) && version.dwMajorVersion >= 6)
+    SetUseFreeTypeText(false);
+
+  HDC desktop = GetDC(GetDesktopWindow());
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = GB2312_CHARSET;
+  bool found = false;
+  EnumFontFamiliesExW(desktop, &wanted, &FindYaHei,
+                      reinterpret_cast<LPARAM>(&found), 0);
+  if (desktop)
+    ReleaseDC(GetDesktopWindow(), desktop);
+  if (found)
+    default_face_ = kYaHei;
+  if (!EqualsNoCase(default_face_, kSongTi))
+    default_text_size_ = 15;
+}
+
+SkinManager::~SkinManager() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  Clear();
+  if (g_manager == this)
+    g_manager = nullptr;
+}
+
+// static
+SkinManager* SkinManager::global() {
+  return g_manager;
+}
+
+// static
+void SkinManager::SetGlobal(SkinManager* manager) {
+  g_manager = manager;
+}
+
+void SkinManager::Clear() {
+  pictures_.clear();
+  bindings_.clear();
+  background_ = nullptr;
+  background_copy_.reset();
+  root_set_.reset();
+  common_set_.reset();
+  forms_set_.reset();
+}
+
+void SkinManager::Load(const std::wstring& name) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  Clear();
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (FilePath(name).IsAbsolute() && attributes != INVALID_FILE_ATTRIBUTES &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    LoadPackage(name);
+  } else {
+    LoadFolder(name);
+  }
+  loaded_ = true;
+  HintWindow::Instance()->ReloadSkin(true);
+}
+
+void SkinManager::LoadPackage(const std::wstring& path) {
+  package_ = std::make_unique<SkinPackage>(path);
+  skin_folder_.clear();
+  document_ = XmlNode();
+  std::vector<uint8_t> data;
+  // The definition is UTF-8 behind a three-byte mark; anything shorter is
+  // no definition.
+  if (package_->ReadEntry(kDefinitionName, &data) && data.size() > 3) {
+    std::string utf8(data.begin() + 3, data.end());
+    std::wstring text = Utf8ToWide(utf8);
+    document_ = XmlNode::ParseString(text.c_str(), L"SkinRoot");
+  }
+  BuildSets();
+}
+
+void SkinManager::LoadFolder(const std::wstring& folder) {
+  package_.reset();
+  FilePath definition = FilePath(folder).Append(kDefinitionName);
+  document_ = XmlNode::ParseFile(definition.value());
+  skin_folder_ = definition.DirName().value();
+  if (skin_folder_.empty() || skin_folder_.back() != FilePath::kSeparator)
+    skin_folder_.push_back(FilePath::kSeparator);
+  BuildSets();
+}
+
+void SkinManager::BuildSets() {
+  if (document_.IsEmpty() || !document_.GetName())
+    return;
+  root_set_ = std::make_unique<SkinAttributeSet>(document_, false);
+  XmlNode common = document_.GetChildNode(L"Common");
+  if (!common.IsEmpty())
+    common_set_ = std::make_unique<SkinAttributeSet>(common, true);
+  XmlNode forms = document_.GetChildNode(L"Forms");
+  if (!forms.IsEmpty())
+    forms_set_ = std::make_unique<SkinAttributeSet>(forms, true);
+}
+
+SkinAttributeSet* SkinManager::FindClassNode(
+    const std::string& type_name) const {
+  if (!common_set_ || EqualsAsciiNoCase(type_name, "NotUsed"))
+    return nullptr;
+  return common_set_->FindChildByTag(type_name);
+}
+
+bool SkinManager::DecodePicture(const std::wstring& name, Bitmap* bitmap) {
+  std::vector<uint8_t> bytes;
+  if (package_) {
+    if (!package_->ReadEntry(name, &bytes))
+      return false;
+  } else {
+    velk::FileRW file(skin_folder_ + name, true, false);
+    int64_t size = file.GetSize();
+    if (size <= 0 || size > (int64_t{1} << 30))
+      return false;
+    bytes.resize(static_cast<size_t>(size));
+    if (file.Read(bytes.data(), size) != size)
+      return false;
+  }
+  HBITMAP decoded = nullptr;
+  if (!DecodeImageFromMemory(bytes.data(), bytes.size(), &decoded))
+    return false;
+  *bitmap = Bitmap::FromHBitmap(decoded);
+  DeleteObject(decoded);
+  return !bitmap->empty();
+}
+
+const Bitmap* SkinManager::GetPicture(const wchar_t* name) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!name || !*name)
+    return nullptr;
+  auto found = pictures_.find(name);
+  if (found != pictures_.end())
+    return found->second.get();
+  std::unique_ptr<Bitmap> bitmap = std::make_unique<Bitmap>();
+  if (!DecodePicture(name, bitmap.get()))
+    bitmap.reset();  // remembered, so a broken picture is read only once
+  const Bitmap* result = bitmap.get();
+  pictures_[name] = std::move(bitmap);
+  return result;
+}
+
+void SkinManager::SetBackground(const Bitmap* picture, uint32_t color) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (picture == background_) {
+    // Without any picture the skin's own colour is all there is: take it
+    // rather than leaving forms black.
+    if (picture || color == 0 || (color | 0xFF000000u) == main_color_)
+      return;
+  }
+  background_ = picture;
+  background_copy_.reset();
+  if (!picture || color != 0)
+    main_color_ = color | 0xFF000000u;
+  else
+    main_color_ = AverageColor(*picture);
+  ApplySkin(nullptr, false);
+}
+
+uint32_t SkinManager::TintColor(uint32_t color) const {
+  if (main_color_ == 0)
+    return color;
+  float hsv[3];
+  float main[3];
+  ColorToHSV(color, hsv);
+  ColorToHSV(main_color_, main);
+  hsv[0] = main[0];
+  return HSVToColor(static_cast<uint8_t>(color >> 24), hsv);
+}
+
+// static
+uint32_t SkinManager::GetTextColor() {
+  if (!g_manager)
+    return 0xFF000000u;
+  uint32_t color = g_manager->main_color_;
+  uint32_t luminance = (((color >> 16) & 0xFF) * 306 +
+                        ((color >> 8) & 0xFF) * 601 + (color & 0xFF) * 117) >>
+                       10;
+  return luminance > 190 ? 0xFF000000u : 0xFFFFFFFFu;
+}
+
+void SkinManager::DrawBackground(uint8_t alpha, Canvas* canvas) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (background_ && (!background_copy_ || background_copy_alpha_ != alpha)) {
+    background_copy_ = std::make_unique<Bitmap>();
+    if (background_copy_->Allocate(background_->width(),
+                                   background_->height())) {
+      Canvas copy(*background_copy_);
+      if (alpha == 255) {
+        copy.DrawBitmap(*background_, 0, 0);
+      } else if (alpha > 0) {
+        copy.DrawBitmap(*background_, 0, 0,
+                        SimpleAlphaMaskFilter(alpha).Coverage());
+      }
+    }
+    background_copy_alpha_ = alpha;
+  }
+  canvas->Save();
+  if (background_ && background_copy_) {
+    canvas->DrawBitmap(*background_copy_, 0, 0);
+  } else {
+    canvas->DrawColor(static_cast<uint32_t>(alpha) << 24 |
+                      (main_color_ & 0xFFFFFF));
+  }
+  canvas->Restore();
+}
+
+std::shared_ptr<Typeface> SkinManager::GetDefaultTypeface() {
+  if (!default_typeface_) {
+    default_typeface_ = Typeface::CreateFromName(WideToNarrow(default_face_),
+                                                 Typeface::kNormal);
+  }
+  return default_typeface_;
+}
+
+namespace {
+
+Control* ObjectOf(HWND hwnd) {
+  if (!IsWindow(hwnd))
+    return nullptr;
+  return reinterpret_cast<WindowContainer*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool SameElementName(const char* a, const char* b) {
+  if (!a || !b)
+    return !a && !b;
+  return EqualsAsciiNoCase(a, b);
+}
+
+}  // namespace
+
+void SkinManager::RegisterWindow(HWND hwnd, bool apply) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  windows_.push_back(hwnd);
+  Control* window = ObjectOf(hwnd);
+  if (!window)
+    return;
+  SkinAttributeSet* node =
+      forms_set_ ? forms_set_->FindChild(window->element_name()) : nullptr;
+  BindControl(window, node);
+  if (apply && loaded_)
+    ApplySkin(window, true);
+}
+
+void SkinManager::UnregisterWindow(HWND hwnd) {
+  auto found = std::find(windows_.begin(), windows_.end(), hwnd);
+  if (found != windows_.end())
+    windows_.erase(found);
+}
+
+void SkinManager::BindControl(Control* control, SkinAttributeSet* node) {
+  bindings_[control] = node;
+  Container* container = control->AsContainer();
+  if (!container)
+    return;
+  for (Control* child : container->children()) {
+    SkinAttributeSet* child_node = nullptr;
+    if (node) {
+      for (const auto& element : node->children()) {
+        if (SameElementName(element->element_name(), child->element_name())) {
+          child_node = element.get();
+          break;
+        }
+      }
+    }
+    BindControl(child, child_node);
+  }
+}
+
+void SkinManager::UnbindControl(Control* control) {
+  auto found = bindings_.find(control);
+  if (found == bindings_.end())
+    return;
+  bindings_.erase(found);
+  if (Container* container = control->AsContainer()) {
+    for (Control* child : container->children())
+      UnbindControl(child);
+  }
+}
+
+SkinAttributeSet* SkinManager::BoundNode(Control* control) const {
+  auto found = bindings_.find(control);
+  return found == bindings_.end() ? nullptr : found->second;
+}
+
+void SkinManager::ApplySkinToControl(Control* control, bool apply) {
+  if (!control)
+    return;
+  std::vector<Control*> chain;
+  for (Control* node = control; node; node = node->parent())
+    chain.push_back(node);
+  if (!forms_set_)
+    return;
+  SkinAttributeSet* node = forms_set_->FindChild(chain.back()->element_name());
+  if (!node)
+    return;
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    SkinAttributeSet* next = nullptr;
+    for (const auto& element : node->children()) {
+      if (SameElementName(element->element_name(), chain[i]->element_name())) {
+        next = element.get();
+        break;
+      }
+    }
+    node = next;
+    if (!node)
+      break;
+  }
+  BindControl(control, node);
+  if (apply && loaded_)
+    ApplySkin(control, true);
+}
+
+std::shared_ptr<SkinItem> SkinManager::CreateSkinItem(Control* control) {
+  SkinAttributeSet* instance = BoundNode(control);
+  SkinAttributeSet* class_node = FindClassNode(control->GetTypeName());
+  if (!instance && !class_node)
+    return nullptr;
+  return std::make_shared<SkinItem>(instance, class_node, this);
+}
+
+void SkinManager::ApplySkin(Control* control, bool layout) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (control) {
+    std::shared_ptr<SkinItem> item = CreateSkinItem(control);
+    control->SendMessage(UIM_APPLYSKIN, 1,
+                         reinterpret_cast<LPARAM>(item.get()));
+    return;
+  }
+  std::vector<HWND> windows = windows_;
+  for (HWND hwnd : windows) {
+    Control* window = ObjectOf(hwnd);
+    if (!window)
+      continue;
+    std::shared_ptr<SkinItem> item = CreateSkinItem(window);
+    window->SendMessage(UIM_APPLYSKIN, layout ? 1 : 0,
+                        reinterpret_cast<LPARAM>(item.get()));
+  }
+}
+
+void SkinManager::NotifySkinChanged() {
+  std::vector<HWND> windows = windows_;
+  for (HWND hwnd : windows) {
+    if (Control* window = ObjectOf(hwnd))
+      window->SendMessage(UIM_SKINCHANGED, 0, 0);
+  }
+}
+
+}  // namespace velk_ui

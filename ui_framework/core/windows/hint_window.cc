@@ -1,0 +1,323 @@
+#include "ui_framework/core/windows/hint_window.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/modules.h"
+#include "platform/sysinfo.h"
+#include "platform/window_manager.h"
+#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/drawing/dib_canvas.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_manager.h"
+
+namespace velk_ui {
+
+namespace {
+
+HintWindow* g_hint = nullptr;
+
+}  // namespace
+
+HintAnimate::HintAnimate(HintWindow* window) : window_(window) {}
+
+void HintAnimate::Step() {
+  const DWORD s = start();
+  const DWORD t = UiTickCount() - s;  // time since the start
+  if (t < kDelay) {
+    window_->SetAlpha(0);
+    set_next_due(s + kDelay);
+    if (window_->IsShown())
+      ::ShowWindow(window_->GetHwnd(), SW_HIDE);
+    return;
+  }
+  if (t >= kShownUntil + kFadeOut) {
+    window_->SetAlpha(0);
+    set_next_due(kNotDue);
+    if (window_->IsShown())
+      ::ShowWindow(window_->GetHwnd(), SW_HIDE);
+    return;
+  }
+  BYTE alpha;
+  if (t < kDelay + kFadeIn) {
+    alpha = static_cast<BYTE>((t - kDelay) * 255 / kFadeIn);
+    set_next_due(s + kDelay);
+  } else if (t < kShownUntil) {
+    alpha = 255;
+    set_next_due(s + kShownUntil);
+  } else {
+    alpha = static_cast<BYTE>(255 - (t - kShownUntil) * 255 / kFadeOut);
+    set_next_due(s + kShownUntil);
+  }
+  window_->SetAlpha(alpha);
+  if (!window_->IsShown())
+    window_->ShowAtPlacement();
+}
+
+const wchar_t HintWindow::kClassName[] = L"velk_wnd_hint";
+
+HintWindow::HintWindow() = default;
+
+HintWindow::~HintWindow() {
+  if (animation_) {
+    if (Animator* animator = Animator::Current())
+      animator->ForgetJob(animation_.get());
+    animation_.reset();
+  }
+  if (memory_dc_)
+    DeleteDC(memory_dc_);
+  canvas_.reset();
+  if (hwnd_ && IsWindow(hwnd_)) {
+    HWND hwnd = hwnd_;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+    DestroyWindow(hwnd);
+  }
+  if (g_hint == this)
+    g_hint = nullptr;
+}
+
+// static
+HintWindow* HintWindow::Instance() {
+  if (!g_hint)
+    g_hint = new HintWindow;
+  return g_hint;
+}
+
+// static
+HintWindow* HintWindow::Current() {
+  return g_hint;
+}
+
+// static
+void HintWindow::Shutdown() {
+  delete g_hint;
+}
+
+bool HintWindow::Create(HWND parent) {
+  if (hwnd_)
+    return true;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW existing = {};
+  if (GetClassInfoW(instance, kClassName, &existing) &&
+      existing.lpfnWndProc != &HintWindow::WindowProc) {
+    UnregisterClassW(kClassName, instance);
+  }
+  WNDCLASSW window_class = {};
+  window_class.lpfnWndProc = &HintWindow::WindowProc;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = kClassName;
+  RegisterClassW(&window_class);
+  RECT place = ComputePlacement();
+  CreateWindowExW(
+      WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT,
+      kClassName, L"", WS_POPUP, place.left, place.top,
+      place.right - place.left, place.bottom - place.top, parent, nullptr,
+      instance, this);
+  return hwnd_ != nullptr;
+}
+
+void HintWindow::ReloadSkin(bool reload) {
+  SkinManager* manager = SkinManager::global();
+  if (!reload || !manager)
+    return;
+  SkinAttributeSet* root = manager->root_set();
+  background_ =
+      root ? manager->GetPicture(root->GetString("TipsBack")) : nullptr;
+  redraw_ = true;
+}
+
+bool HintWindow::IsShown() const {
+  return hwnd_ && ::IsWindowVisible(hwnd_);
+}
+
+RECT HintWindow::ComputePlacement() const {
+  int width = 0;
+  int height = 0;
+  if (!text_.empty()) {
+    SkinManager* manager = SkinManager::global();
+    std::wstring face = manager ? manager->default_face() : L"宋体";
+    width = MeasureTextByFace(text_, face, 12) + 20;
+    height = 28;
+  }
+  int x = point_.x;
+  int y = point_.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 7;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  POINT at = {x, y};
+  if (GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST),
+                      &monitor)) {
+    const RECT& area = monitor.rcMonitor;
+    x = std::max<int>(x, area.left);
+    if (x + width > area.right)
+      x = area.right - width;
+    y = std::max<int>(y, area.top);
+    if (y + height > area.bottom)
+      y = area.bottom - height;
+  }
+  POINT cursor = point_;
+  GetCursorPos(&cursor);
+  if (y < cursor.y && cursor.y < y + height)
+    y = cursor.y - height;
+  return RECT{x, y, x + width, y + height};
+}
+
+void HintWindow::ShowAtPlacement() {
+  if (!hwnd_)
+    return;
+  RECT place = ComputePlacement();
+  SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top,
+               SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void HintWindow::Hide() {
+  if (IsShown())
+    ::ShowWindow(hwnd_, SW_HIDE);
+  if (animation_ && Animator::Current())
+    Animator::Current()->ForgetJob(animation_.get());
+}
+
+void HintWindow::Update(const std::wstring& text,
+                        POINT point,
+                        Control* control) {
+  if (text.empty()) {
+    if (IsShown())
+      ::ShowWindow(hwnd_, SW_HIDE);
+    if (animation_) {
+      if (Animator* animator = Animator::Current())
+        animator->ForgetJob(animation_.get());
+      animation_.reset();
+    }
+    text_.clear();
+    control_ = control;
+    return;
+  }
+  const bool same_control = control == control_;
+  const bool changed = !(same_control && text == text_);
+  text_ = text;
+  control_ = control;
+  point_ = point;
+  redraw_ = true;
+  if (!changed)
+    return;
+  if (hwnd_) {
+    RECT place = ComputePlacement();
+    SetWindowPos(hwnd_, HWND_TOPMOST, place.left, place.top,
+                 place.right - place.left, place.bottom - place.top,
+                 SWP_NOACTIVATE);
+    SendMessageW(hwnd_, WM_PAINT, 0, 0);
+  }
+  if (!animation_) {
+    Create(nullptr);
+    animation_ = std::make_shared<HintAnimate>(this);
+  }
+  Animator* animator = Animator::Instance();
+  if (!animator->HasJob(animation_.get()))
+    animator->AddJob(animation_, false);
+  if (!same_control) {
+    animation_->Start();
+  } else {
+    // A new text for the same control shows at once, without a fade.
+    DWORD now = UiTickCount();
+    animation_->set_start(now - (HintAnimate::kDelay + HintAnimate::kFadeIn));
+    animation_->set_next_due(now + 1);
+    if (hwnd_) {
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      UpdateWindow(hwnd_);
+    }
+  }
+}
+
+void HintWindow::SetAlpha(BYTE alpha) {
+  if (alpha == alpha_)
+    return;
+  alpha_ = alpha;
+  if (hwnd_)
+    SendMessageW(hwnd_, WM_PAINT, 0, 0);
+}
+
+void HintWindow::Draw(Canvas* canvas) {
+  RECT client = {0, 0, canvas->device().width(), canvas->device().height()};
+  if (background_) {
+    canvas->Clear(0);
+    int w = background_->width();
+    int h = background_->height();
+    RECT center = {w / 2, h / 2, w / 2 + 1, h / 2 + 1};
+    canvas->DrawBitmapNine(*background_, center, client);
+  }
+  SkinManager* manager = SkinManager::global();
+  DrawTextEx(client, text_, manager ? manager->default_face() : L"", canvas,
+             DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE, 0xFF000000,
+             nullptr, 12, 0);
+}
+
+void HintWindow::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  RECT window_rect = {0, 0, 0, 0};
+  GetWindowRect(hwnd_, &window_rect);
+  int width = window_rect.right - window_rect.left;
+  int height = window_rect.bottom - window_rect.top;
+  if (!canvas_ || canvas_->width() != width || canvas_->height() != height) {
+    canvas_ = std::make_unique<DIBCanvas>(width, height);
+    redraw_ = true;
+  }
+  if (redraw_) {
+    Draw(canvas_.get());
+    redraw_ = false;
+  }
+  if (canvas_->dib()) {
+    canvas_->Flush();
+    if (!memory_dc_)
+      memory_dc_ = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory_dc_, canvas_->dib());
+    SIZE size = {width, height};
+    POINT source = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha_, AC_SRC_ALPHA};
+    UpdateLayeredWindow(hwnd_, dc, nullptr, &size, memory_dc_, &source, 0,
+                        &blend, ULW_ALPHA);
+    SelectObject(memory_dc_, old);
+  }
+  EndPaint(hwnd_, &paint);
+}
+
+bool HintWindow::HandleMessage(UINT message, WPARAM, LPARAM, LRESULT* result) {
+  if (message == WM_NCHITTEST) {
+    *result = HTTRANSPARENT;
+    return true;
+  }
+  if (message == WM_PAINT) {
+    OnPaint();
+    return true;
+  }
+  return false;
+}
+
+// static
+LRESULT CALLBACK HintWindow::WindowProc(HWND hwnd,
+                                        UINT message,
+                                        WPARAM wparam,
+                                        LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<HintWindow*>(create->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return 1;
+  }
+  auto* self =
+      reinterpret_cast<HintWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    if (self)
+      self->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  LRESULT result = 0;
+  if (self && self->HandleMessage(message, wparam, lparam, &result))
+    return result;
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace velk_ui
