@@ -68,6 +68,28 @@ struct TrackFields {
   float frame_rate = 0;
 };
 
+// Appends the tracks flagged default, in file order. Many muxers flag no
+// track default: a file whose audio tracks are all unflagged still plays
+// its first one.
+void AppendPlayableTracks(std::vector<std::pair<TrackRef, bool>>* made,
+                          std::vector<TrackRef>* tracks) {
+  const auto is_audio = [](const std::pair<TrackRef, bool>& entry) {
+    return entry.first->GetType() == Track::kAudio;
+  };
+  const bool audio_flagged = std::any_of(
+      made->begin(), made->end(),
+      [&](const auto& entry) { return entry.second && is_audio(entry); });
+  if (!audio_flagged) {
+    const auto first_audio = std::find_if(made->begin(), made->end(), is_audio);
+    if (first_audio != made->end())
+      first_audio->second = true;
+  }
+  for (auto& entry : *made) {
+    if (entry.second)
+      tracks->push_back(std::move(entry.first));
+  }
+}
+
 // Whether a block's lace sizes fit inside it. libmatroska loses memory
 // when it finds that they do not, so a block that fails this is skipped
 // before the library reads it. `data` holds the whole block.
@@ -345,8 +367,9 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
   if (!tracks_.found())
     return false;
   KaxTracks tracks_parent;
-  size_t appended = 0;
   known_tracks_.clear();
+  // Every track made, in file order, with its default flag.
+  std::vector<std::pair<TrackRef, bool>> made;
   Found entry;
   for (int64_t at = tracks_.data;
        NextChild(EBML_CONTEXT(&tracks_parent), at, tracks_.end, &entry);
@@ -457,12 +480,11 @@ bool MatroskaContainer::GetTracksImpl(std::vector<TrackRef>* tracks) {
     track->BuildMediaTypes();
     known_tracks_.insert(fields.number);
     min_cache_[fields.number] = fields.min_cache;
-    if (fields.enabled) {
-      tracks->push_back(track);
-      ++appended;
-    }
+    made.emplace_back(std::move(track), fields.enabled);
   }
-  track_count_ = static_cast<int32_t>(appended);
+  const size_t before = tracks->size();
+  AppendPlayableTracks(&made, tracks);
+  track_count_ = static_cast<int32_t>(tracks->size() - before);
   return true;
 }
 

@@ -33,14 +33,19 @@ Made Make(MkvKind kind, const test_support::TempFolder& dir) {
             " " + made.ogg[0];
       break;
     case MkvKind::kTwoTracks:
+    case MkvKind::kTwoUnflaggedTracks: {
+      const std::string unflag = kind == MkvKind::kTwoUnflaggedTracks
+                                     ? " --default-track-flag 0:0 "
+                                     : " ";
       cmd = "sox -n -r 44100 -c 2 -b 16 " + wav1 +
             " synth 6 sine 440 sine 660-1320 vol 0.8 && sox -n -r 44100 -c 2 "
             "-b 16 " +
             wav2 + " synth 6 square 220 sine 1500 vol 0.3 && oggenc -Q -q 3 " +
             wav1 + " -o " + made.ogg[0] + " && oggenc -Q -q 3 " + wav2 +
-            " -o " + made.ogg[1] + " && mkvmerge -q -o " + made.mkv + " " +
-            made.ogg[0] + " " + made.ogg[1];
+            " -o " + made.ogg[1] + " && mkvmerge -q -o " + made.mkv + unflag +
+            made.ogg[0] + unflag + made.ogg[1];
       break;
+    }
     case MkvKind::kSixChannel:
       cmd = "sox -n -r 48000 -c 6 -b 16 " + wav1 +
             " synth 2 sine 200 sine 300 sine 400 sine 500 sine 600 sine 700 "

@@ -11,9 +11,10 @@
 #include <vector>
 
 enum class MkvKind {
-  kStereo,     // 6 s, 44.1 kHz stereo Vorbis, one track.
-  kTwoTracks,  // Track 1: the stereo tone; track 2: another 6 s stereo tone.
-  kSixChannel  // 2 s, 48 kHz 5.1 Vorbis.
+  kStereo,      // 6 s, 44.1 kHz stereo Vorbis, one track.
+  kTwoTracks,   // Track 1: the stereo tone; track 2: another 6 s stereo tone.
+  kSixChannel,  // 2 s, 48 kHz 5.1 Vorbis.
+  kTwoUnflaggedTracks  // As kTwoTracks, neither track flagged default.
 };
 
 // Path of the file; empty when the tools are missing.

@@ -225,6 +225,21 @@ TEST(MatroskaPlaybackTest, TwoTracksGetAPinEachAndEitherPlays) {
   }
 }
 
+// Muxers often flag no track default: the first audio track plays alone.
+TEST(MatroskaPlaybackTest, NoTrackFlaggedDefaultPlaysTheFirstAudioTrack) {
+  const std::string mkv = MkvFixturePath(MkvKind::kTwoUnflaggedTracks);
+  if (mkv.empty())
+    GTEST_SKIP() << "sox, oggenc and mkvmerge are needed for the fixtures";
+  const VorbisPcm reference =
+      DecodeOggAlone(OggFixturePath(MkvKind::kTwoUnflaggedTracks, 1));
+  SplitterChain chain(Wide(mkv), &CreateMatroskaSplitter, &MakeVorbisDecoder);
+  ASSERT_EQ(S_OK, chain.Connect());
+  EXPECT_EQ(1u, OutputPins(chain.splitter()).size());
+  const std::vector<int16_t> got = AsSamples(chain.PlayToEnd());
+  ASSERT_GE(got.size(), reference.samples.size());
+  EXPECT_LE(WorstDifference(got, reference.samples), 1);
+}
+
 TEST(MatroskaPlaybackTest, BrokenFilesEndCleanlyAndFast) {
   const std::string mkv = MkvFixturePath(MkvKind::kStereo);
   if (mkv.empty())
