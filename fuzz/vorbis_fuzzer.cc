@@ -5,12 +5,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include "kestrel/media/vorbis_packet_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  VorbisPacketDecoder decoder;
+  // On the heap as the decoder filter holds it: state libvorbis never set
+  // up then holds garbage, not whatever the stack had.
+  auto decoder = std::make_unique<VorbisPacketDecoder>();
   std::vector<int16_t> pcm;
   size_t at = 0;
   // Bounds the work of an input of many tiny packets.
@@ -20,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > size - at)
       break;
     pcm.clear();
-    decoder.Decode(data + at, length, &pcm, nullptr);
+    decoder->Decode(data + at, length, &pcm, nullptr);
     at += length;
     // A seek between packets, as after a flush.
     if (packets == 40)
-      decoder.Restart();
+      decoder->Restart();
   }
   return 0;
 }

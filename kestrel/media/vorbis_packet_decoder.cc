@@ -35,17 +35,27 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
     const int header = packet_count_;
     // libvorbis reads the three headers strictly in order; a refused one
     // is not counted, so the stream's next packet is tried in its place.
-    if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0)
+    if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) {
+      RestoreHeaders();
       return static_cast<Result>(kIdentificationRefused + header);
-    ++packet_count_;
-    if (header < 2)
+    }
+    if (header < 2) {
+      taken_[header].assign(data, data + length);
+      ++packet_count_;
       return static_cast<Result>(kIdentification + header);
-    if (vorbis_synthesis_init(&dsp_, &info_) != 0)
-      return kSetupRefused;
-    if (vorbis_block_init(&dsp_, &block_) != 0) {
+    }
+    // A setup header can pass the header check with code books that
+    // cannot be built: it counts only once synthesis can run on it.
+    bool ready = vorbis_synthesis_init(&dsp_, &info_) == 0;
+    if (ready && vorbis_block_init(&dsp_, &block_) != 0) {
       vorbis_dsp_clear(&dsp_);
+      ready = false;
+    }
+    if (!ready) {
+      RestoreHeaders();
       return kSetupRefused;
     }
+    ++packet_count_;
     synthesis_ready_ = true;
     channels_ = info_.channels;
     sample_rate_ = static_cast<int32_t>(info_.rate);
@@ -81,6 +91,22 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
   if (frames)
     *frames = written;
   return kAudio;
+}
+
+void VorbisPacketDecoder::RestoreHeaders() {
+  vorbis_comment_clear(&comment_);
+  vorbis_info_clear(&info_);
+  vorbis_info_init(&info_);
+  vorbis_comment_init(&comment_);
+  for (int32_t i = 0; i < packet_count_; ++i) {
+    ogg_packet packet = {};
+    packet.packet = taken_[i].data();
+    packet.bytes = static_cast<long>(taken_[i].size());
+    packet.b_o_s = i == 0;
+    packet.packetno = i;
+    // These bytes were accepted in this order before.
+    vorbis_synthesis_headerin(&info_, &comment_, &packet);
+  }
 }
 
 void VorbisPacketDecoder::Restart() {

@@ -51,7 +51,13 @@ class VorbisPacketDecoder {
   int32_t packet_count() const { return packet_count_; }
 
  private:
+  // Refills the libvorbis header state from the headers taken so far:
+  // libvorbis clears it when it refuses a header.
+  void RestoreHeaders();
+
   int32_t packet_count_ = 0;
+  // The identification and comment headers taken, for RestoreHeaders.
+  std::vector<uint8_t> taken_[2];
   int32_t channels_ = 0;
   int32_t sample_rate_ = 0;
   vorbis_info info_;
