@@ -4,6 +4,7 @@
 
 #include "base/string_number_conversions.h"
 #include "network/http_response_base.h"
+#include "network/json_answer.h"
 #include "network/network_client.h"
 #include "network/request_params.h"
 #include "platform/kernel.h"
@@ -104,15 +105,13 @@ void ServiceList::Parse(const std::string& text, State* state) {
   // once, before it is set.
   if (state->loaded.load(std::memory_order_acquire))
     return;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
-      !root.isObject())
+  if (!ReadJsonObject(text, &root))
     return;
+  // A code beyond 32 bits is no 200; the library throws when asked for it
+  // as a wider type than it fits.
   const Json::Value& code = root["code"];
-  if (!code.isIntegral() || code.asLargestInt() != 200)
+  if (!code.isInt() || code.asInt() != 200)
     return;
   const Json::Value& data = root["data"];
   for (int kind = 0; kind < kServiceKindCount; ++kind) {

@@ -116,6 +116,11 @@ TEST_F(ServiceListTest, BadAnswersKeepTheDefaults) {
        "{\"code\":201,\"data\":{\"SongSearchApiUrl\":{\"filter\":"
        "\"x\",\"services\":[\"http://a/\"]}}}",
        false, FaultKind::kDelay},
+      {"code past 64 bits", "{\"code\":18446744073709551615,\"data\":{}}",
+       false, FaultKind::kDelay},
+      {"nesting past the reader's limit",
+       "{\"code\":200,\"data\":" + std::string(5000, '['), false,
+       FaultKind::kDelay},
       {"500", kList, true, FaultKind::kStatus500},
       {"garbage", kList, true, FaultKind::kGarbage},
       {"cut short", kList, true, FaultKind::kCutBody},

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "common/code_page_util.h"
+#include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/response_text.h"
 #include "network/service_list.h"
@@ -43,14 +44,9 @@ void SearchInputAssociateResponse::Parse() {
 void SearchInputAssociateResponse::ParseBody(const std::string& utf8) {
   if (utf8.empty())
     return;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) ||
-      !root.isObject()) {
+  if (!ReadJsonObject(utf8, &root))
     return;
-  }
   code = IntegerOf(root["code"], -1);
   if (root["msg"].isString())
     msg = Utf8ToWide(root["msg"].asString());

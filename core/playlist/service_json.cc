@@ -5,10 +5,10 @@
 #include <json/json.h>
 
 #include <limits>
-#include <memory>
 
 #include "base/string_number_conversions.h"
 #include "common/code_page_util.h"
+#include "network/json_answer.h"
 
 namespace service_json {
 
@@ -39,10 +39,7 @@ bool IntegerOf(const Json::Value& value, int64_t* out, bool* above) {
 }  // namespace
 
 bool Parse(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+  return ReadJsonAnswer(text, root);
 }
 
 const Json::Value& Member(const Json::Value& value, const char* name) {

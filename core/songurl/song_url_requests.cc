@@ -6,17 +6,11 @@
 #include "common/code_page_util.h"
 #include "core/songurl/json_helper.h"
 #include "core/songurl/song_url_center.h"
+#include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/service_list.h"
 
 namespace {
-
-bool ParseJsonText(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
-}
 
 std::string BodyText(const HttpResponseBase& response, bool need_complete) {
   if (!response.body)
@@ -64,7 +58,7 @@ void GetQVSongUrlListResponse::ParseBody(const std::string& text) {
   if (text.empty())
     return;
   Json::Value root;
-  if (!ParseJsonText(text, &root) || !root.isObject())
+  if (!ReadJsonAnswer(text, &root) || !root.isObject())
     return;
   const Json::Value& code = root["code"];
   // A code that is not a text is a failed answer, not an exception.
@@ -96,7 +90,7 @@ void GetFMSongUrlListResponse::ParseBody(const std::string& gbk_body) {
   if (gbk_body.empty())
     return;
   Json::Value root;
-  if (!ParseJsonText(GbkToUtf8(gbk_body), &root) || !root.isObject())
+  if (!ReadJsonAnswer(GbkToUtf8(gbk_body), &root) || !root.isObject())
     return;
   const Json::Value& code = root["Code"];
   if (!code.isNull() && !code.isNumeric())

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "common/code_page_util.h"
+#include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/response_text.h"
 #include "network/service_list.h"
@@ -27,13 +28,10 @@ void UpgradCheckResponse::Parse() {
 void UpgradCheckResponse::ParseBody(const std::string& utf8) {
   if (utf8.empty())
     return;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) ||
-      !root.isObject() || !root["code"].isIntegral() ||
-      root["code"].asLargestInt() != 200) {
+  // A code beyond 32 bits is no 200 (and would throw as a wider type).
+  if (!ReadJsonObject(utf8, &root) || !root["code"].isInt() ||
+      root["code"].asInt() != 200) {
     return;
   }
   auto read = std::make_shared<LastestVersionInfo>();

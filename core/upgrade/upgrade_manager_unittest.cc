@@ -69,6 +69,7 @@ TEST_F(UpgradeManagerTest, AnswersAcceptedAndRefused) {
       {"empty data", "{\"code\":200,\"data\":{}}", true, 0},
       {"other code", "{\"code\":201,\"data\":{}}", false, 0},
       {"not JSON", "<html>", false, 0},
+      {"code past 64 bits", "{\"code\":1e19,\"data\":{}}", false, 0},
       {"number as text", "{\"code\":200,\"data\":{\"versionNumber\":\"3\"}}",
        false, 0},
   };

@@ -5,6 +5,8 @@
 
 #include "HttpClient/CURLWraper/http_data.h"
 #include "common/code_page_util.h"
+#include "core/songurl/json_helper.h"
+#include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/response_text.h"
 
@@ -20,31 +22,11 @@ const wchar_t kSinaAppSecret[] = L"b17e9f03ad58c2e6f40b9d71a3c85e20";
 namespace {
 
 bool ReadObject(const std::string& text, Json::Value* root) {
-  if (text.empty())
-    return false;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors) &&
-         root->isObject();
+  return !text.empty() && ReadJsonObject(text, root);
 }
 
 std::wstring TextOf(const Json::Value& value) {
   return value.isString() ? Utf8ToWide(value.asString()) : std::wstring();
-}
-
-// An integer, or a decimal text; -1 for anything else.
-int64_t ToInt64(const Json::Value& value) {
-  if (value.isIntegral())
-    return value.asLargestInt();
-  if (value.isString()) {
-    const std::string text = value.asString();
-    char* end = nullptr;
-    const long long read = strtoll(text.c_str(), &end, 10);
-    if (!text.empty() && *end == '\0')
-      return read;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -142,7 +124,7 @@ void SinaUserTokenResponse::ParseBody(const std::string& utf8) {
     return;
   uid = TextOf(root["uid"]);
   if (root.isMember("expires_in"))
-    expiresIn = static_cast<int32_t>(ToInt64(root["expires_in"]));
+    expiresIn = static_cast<int32_t>(JsonHelper::ToInt64(root["expires_in"]));
   accessToken = TextOf(root["access_token"]);
   error = TextOf(root["error"]);
   errorCode = root["error_code"].isInt() ? root["error_code"].asInt() : 0;
@@ -178,9 +160,10 @@ void ShareWithSNSResponse::ParseBody(const std::string& utf8) {
   Json::Value root;
   if (!ReadObject(utf8, &root))
     return;
-  errorCode = root.isMember("error_code")
-                  ? static_cast<int32_t>(ToInt64(root["error_code"]))
-                  : 0;
+  errorCode =
+      root.isMember("error_code")
+          ? static_cast<int32_t>(JsonHelper::ToInt64(root["error_code"]))
+          : 0;
 }
 
 int ShareSNSCallback::OnData(const char* data,

@@ -17,6 +17,7 @@
 namespace {
 
 TEST(SnsAnswersTest, SinaTokenAnswers) {
+  const std::string deep = "{\"a\":" + std::string(5000, '[');
   struct Case {
     const char* name;
     const char* body;
@@ -43,6 +44,15 @@ TEST(SnsAnswersTest, SinaTokenAnswers) {
        L"", -1, L"", 0, L""},
       {"not JSON", "<html>", L"", 0, L"", 0, L""},
       {"empty", "", L"", 0, L"", 0, L""},
+      // Numbers past 64 bits, which the JSON library throws on when asked
+      // for them as signed 64-bit values.
+      {"numbers past 64 bits",
+       R"({"access_token":"t1","expires_in":18446744073709551615,)"
+       R"("error_code":18446744073709551615})",
+       L"t1", -1, L"", 0, L""},
+      {"a whole real past 64 bits", R"({"expires_in":1e19,"error_code":1e19})",
+       L"", -1, L"", 0, L""},
+      {"nesting past the reader's limit", deep.c_str(), L"", 0, L"", 0, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,6 +67,7 @@ TEST(SnsAnswersTest, SinaTokenAnswers) {
 }
 
 TEST(SnsAnswersTest, QQOpenIdAndShareAnswers) {
+  const std::string deep = "{\"error_code\":" + std::string(5000, '[');
   struct QQCase {
     const char* name;
     const char* body;
@@ -89,6 +100,9 @@ TEST(SnsAnswersTest, QQOpenIdAndShareAnswers) {
       {"refused", R"({"error":"x","error_code":20019})", 20019},
       {"code as text", R"({"error_code":"20016"})", 20016},
       {"not JSON", "oops", -1},
+      {"code past 64 bits", R"({"error_code":18446744073709551615})", -1},
+      {"code as a real past 64 bits", R"({"error_code":-1e300})", -1},
+      {"nesting past the reader's limit", deep.c_str(), -1},
   };
   for (const ShareCase& c : share_cases) {
     SCOPED_TRACE(c.name);

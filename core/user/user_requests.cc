@@ -4,6 +4,7 @@
 
 #include "HttpClient/CURLWraper/http_data.h"
 #include "common/code_page_util.h"
+#include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/response_text.h"
 
@@ -143,14 +144,9 @@ void UserServiceResponse::Parse() {
 void UserServiceResponse::ParseBody(const std::string& utf8) {
   if (utf8.empty())
     return;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, &errors) ||
-      !root.isObject()) {
+  if (!ReadJsonObject(utf8, &root))
     return;
-  }
   // Without a code the answer is no answer of the service.
   if (!root.isMember("code"))
     return;
@@ -179,8 +175,10 @@ void UserServiceResponse::ParseBody(const std::string& utf8) {
   const Json::Value& day = data["birthday"];
   if (day.isString())
     birthday = Utf8ToWide(day.asString());
-  else if (day.isIntegral())
-    birthday = std::to_wstring(day.asLargestInt());
+  else if (day.isInt64())
+    birthday = std::to_wstring(day.asInt64());
+  else if (day.isUInt64())
+    birthday = std::to_wstring(day.asUInt64());
 }
 
 void UserServiceCallback::OnComplete(
