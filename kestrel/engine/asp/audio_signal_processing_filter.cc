@@ -99,8 +99,11 @@ HRESULT AudioSignalProcessingFilter::DecideBufferSize(
     ALLOCATOR_PROPERTIES* request) {
   const WAVEFORMATEX& in = *reinterpret_cast<const WAVEFORMATEX*>(
       m_pInput->CurrentMediaType().Format());
-  const LONG bytes = static_cast<LONG>(in.nSamplesPerSec / kBuffersPerSecond) *
-                     (in.nChannels * in.wBitsPerSample / 8);
+  // Below 15 Hz a fifteenth of a second is less than a frame; a buffer
+  // holds at least one, or no audio could ever pass.
+  const LONG frames = std::max<LONG>(
+      static_cast<LONG>(in.nSamplesPerSec / kBuffersPerSecond), 1);
+  const LONG bytes = frames * (in.nChannels * in.wBitsPerSample / 8);
   request->cBuffers = std::max<LONG>(request->cBuffers, kMinBuffers);
   request->cbBuffer = std::max(request->cbBuffer, bytes);
   request->cbAlign = std::max<LONG>(request->cbAlign, 1);

@@ -104,8 +104,8 @@ class Chain {
       return hr;
     return filter_->GetPin(1)->Connect(renderer_->GetPin(0), nullptr);
   }
-  void Run() {
-    ASSERT_EQ(S_OK, Connect());
+  void Run(const CMediaType& type = PcmType()) {
+    ASSERT_EQ(S_OK, Connect(type));
     renderer_->Run(0);
     filter_->Run(0);
   }
@@ -196,6 +196,29 @@ TEST_F(AudioSignalProcessingFilterTest, ConnectingAsksForEightFifteenths) {
   EXPECT_EQ(kBufferBytes, props.cbBuffer);
   // The manager learnt the format: its ring is sized by it.
   EXPECT_EQ(2 * (16 * (kRate + 10) / 8), manager_->ring_size_for_testing());
+}
+
+// Below 15 Hz a fifteenth of a second holds no whole frame: the buffers
+// still take one, and the audio passes.
+TEST_F(AudioSignalProcessingFilterTest, RatesBelowFifteenHertzStillPlay) {
+  for (DWORD rate : {1u, 8u, 14u}) {
+    SCOPED_TRACE(rate);
+    Chain chain(manager_);
+    chain.Run(PcmType(2, 16, rate));
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(S_OK,
+              chain.renderer()->InputPin()->Allocator()->GetProperties(&props));
+    EXPECT_EQ(kFrame, props.cbBuffer);
+    const std::vector<uint8_t> pcm = Ramp(3 * kFrame);
+    FakeMediaSample input(pcm);
+    REFERENCE_TIME start = 0, stop = 3 * UNITS / rate;
+    input.SetTime(&start, &stop);
+    ASSERT_EQ(S_OK, chain.Push(&input));
+    const std::vector<Sample> out = Samples(chain.renderer());
+    ASSERT_EQ(3u, out.size());
+    EXPECT_EQ(2 * UNITS / rate, out[2].start);
+    EXPECT_EQ(3 * UNITS / rate, out[2].stop);
+  }
 }
 
 TEST_F(AudioSignalProcessingFilterTest, RepacksIntoHalfBuffersStampedByCount) {
