@@ -45,7 +45,8 @@ bool PathOf(const std::string& uri, std::string* path) {
         return false;
       path->push_back(byte);
       i += 2;
-    } else if (rest[i] == '%') {
+    } else if (rest[i] == '%' || rest[i] == '\0') {
+      // A NUL would end the name early wherever it is used, escaped or not.
       return false;
     } else {
       path->push_back(rest[i]);

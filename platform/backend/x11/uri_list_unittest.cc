@@ -14,7 +14,7 @@ namespace {
 TEST(UriListTest, OnlyLocalFilesBecomePaths) {
   struct Case {
     const char* name;
-    const char* list;
+    std::string list;
     std::vector<std::wstring> files;
   } const cases[] = {
       {"escaped and bare lines",
@@ -25,6 +25,7 @@ TEST(UriListTest, OnlyLocalFilesBecomePaths) {
       {"comments and other schemes", "# c\r\nhttp://h/x\r\nfile:///y", {L"/y"}},
       {"another host's file", "file://other/x", {}},
       {"a NUL byte", "file:///a%00b", {}},
+      {"a raw NUL byte", std::string("file:///a\0b\nfile:///c", 21), {L"/c"}},
       {"a broken escape", "file:///a%zz\nfile:///a%2", {}},
       {"bytes that are not UTF-8", "file:///%ff", {}},
       {"a relative path", "file:a/b", {}},
