@@ -114,6 +114,17 @@ std::shared_ptr<Lyric> LrcParser::ParseText(const std::wstring& text) {
       lyric = std::make_shared<Lyric>();
       lyric->kind = kind_;
     }
+    // A line that starts with a time tag is a lyric line whatever it ends
+    // in: the writer writes any text after the tags, "[ar:]" included.
+    LyricTimeTag tag;
+    std::wstring rest;
+    if (MatchLyricTime(line, &tag, &rest)) {
+      auto timed = std::make_shared<LyricLine>();
+      timed->start = tag.Milliseconds();
+      timed->duration = ParseLineUnits(rest, &timed->units);
+      lyric->lines.push_back(timed);
+      continue;
+    }
     std::wstring key;
     std::wstring value;
     if (MatchLyricHeader(line, &key, &value)) {
@@ -139,16 +150,7 @@ std::shared_ptr<Lyric> LrcParser::ParseText(const std::wstring& text) {
         base::StringToInt16(value, &number);
         lyric->offset = number;
       }
-      continue;
     }
-    LyricTimeTag tag;
-    std::wstring rest;
-    if (!MatchLyricTime(line, &tag, &rest))
-      continue;
-    auto timed = std::make_shared<LyricLine>();
-    timed->start = tag.Milliseconds();
-    timed->duration = ParseLineUnits(rest, &timed->units);
-    lyric->lines.push_back(timed);
   }
   if (lyric)
     FinishLines(lyric.get());
