@@ -59,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string out(in.Take<uint16_t>() % 8192, '\0');
         const uint32_t n =
             stream.Read(position, &out[0], static_cast<uint32_t>(out.size()));
+        // A read past the end gives nothing, and there is nothing of the
+        // model to compare it with (string::compare throws there).
         if (n != std::min<uint32_t>(expected, out.size()) ||
-            out.compare(0, n, bytes, position, n) != 0) {
+            (n > 0 && out.compare(0, n, bytes, position, n) != 0)) {
           __builtin_trap();
         }
         break;
