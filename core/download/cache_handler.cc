@@ -155,8 +155,9 @@ void CacheHandler::StartCacheTask(const DownloadTaskPtr& task,
                                   const DownloadStreamPtr& stream,
                                   uint32_t position) {
   task->Observer = this;
-  task->SetStream(position, stream);
+  // The running fetch ends before the task takes its new stream and place.
   StopFront();
+  task->SetStream(position, stream);
   caching_.clear();
   caching_.push_front(task);
   task->State = kDownloadWaiting;

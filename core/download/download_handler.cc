@@ -358,11 +358,13 @@ void DownloadHandler::OnDownloadEnd(long songId, int endCode) {
 }
 
 bool DownloadHandler::IsDownloadContinue(long songId) {
-  bool answer = true;
+  // A song that holds no running slot was stopped or ended: its bytes are
+  // no longer wanted (nor when the manager's thread is gone).
+  bool answer = false;
   manager_->RunOnManagerAndWait(
       FROM_HERE_WITH_FUNCTION("DownloadHandler::IsDownloadContinue"), [&] {
         auto found = running_.find(songId);
-        answer = found == running_.end() ||
+        answer = found != running_.end() &&
                  found->second->State == kDownloadDownloading;
       });
   return answer;

@@ -86,7 +86,8 @@ DownloadManager::DownloadManager(DatabaseManager* database,
       songs_(songs),
       urls_(urls),
       settings_(std::move(settings)),
-      pool_(std::make_shared<DownloadTaskPool>(&NowSeconds)) {
+      pool_(std::make_shared<DownloadTaskPool>(&NowSeconds)),
+      events_left_(&events_lock_) {
   download_handler_ = std::make_shared<DownloadHandler>(this);
   cache_handler_ = std::make_shared<CacheHandler>(this);
 }
@@ -113,6 +114,17 @@ void DownloadManager::RunOnSelf(const char* where, F body) {
   }
   PostToSelf(FROM_HERE_WITH_FUNCTION(where),
              baseutils::NewFunctionTask(std::move(body)));
+}
+
+void DownloadManager::EnterTransferEvent() {
+  base::AutoLock hold(events_lock_);
+  ++events_inside_;
+}
+
+void DownloadManager::LeaveTransferEvent() {
+  base::AutoLock hold(events_lock_);
+  if (--events_inside_ == 0)
+    events_left_.Broadcast();
 }
 
 bool DownloadManager::BelongsToManagerThread() {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "base/timer.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
@@ -126,6 +128,11 @@ class DownloadManager : public SingletonAdapter<DownloadManager>,
   DownloadHandler* download_handler() { return download_handler_.get(); }
   // The pause between two asks of the speed limiter.
   void SleepForSpeedControl();
+  // A transfer event is inside one of the tasks; the tasks count their
+  // events in and out, so that the manager's end waits for the last one
+  // before the handlers (the events' observers and limiter) go.
+  void EnterTransferEvent();
+  void LeaveTransferEvent();
   // The handlers' hops onto the manager's thread.
   bool BelongsToManagerThread();
   void PostToManager(const tracked_objects::Location& from,
@@ -156,6 +163,10 @@ class DownloadManager : public SingletonAdapter<DownloadManager>,
   std::shared_ptr<DownloadHandler> download_handler_;
   std::shared_ptr<CacheHandler> cache_handler_;
   base::RepeatingTimer<DownloadManager> timer_;
+
+  base::Lock events_lock_;
+  base::ConditionVariable events_left_;
+  int events_inside_ = 0;  // Guarded by |events_lock_|.
 
   DISALLOW_COPY_AND_ASSIGN(DownloadManager);
 };

@@ -7,14 +7,19 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/threading/platform_thread.h"
 #include "base/utf_string_conversions.h"
 #include "common/code_page_util.h"
 #include "common/path_util.h"
@@ -420,6 +425,73 @@ TEST_F(DownloadManagerTest, TasksAreOrderedByCreationWithoutTies) {
     ASSERT_GT(task->AddTime, last);
     last = task->AddTime;
   }
+}
+
+// Holds the first settings read of an HTTP worker (the time-out step of a
+// transfer) until the test lets it go.
+class WorkerHold {
+ public:
+  DownloadManager::SettingsSource Around(DownloadManager::Settings settings) {
+    return [this, settings] {
+      const char* thread = base::PlatformThread::GetName();
+      if (thread && strncmp(thread, "CURLThread", 10) == 0) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!reached_) {
+          reached_ = true;
+          changed_.notify_all();
+          changed_.wait(hold, [this] { return released_; });
+        }
+      }
+      return settings;
+    };
+  }
+  bool WaitUntilReached() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::seconds(60),
+                             [this] { return reached_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool released_ = false;
+};
+
+TEST_F(DownloadManagerTest, AStopDuringATimeOutRestartEndsTheTransfer) {
+  const std::string bytes = Serve("t.mp3", 3.0, 660);
+  const long song = world_->AddOnlineSong(8100, "t.mp3");
+  // The first request times out with a fifth of the song on disk.
+  world_->standin.SetFilePacing(static_cast<int>(bytes.size() / 5));
+  WorkerHold hold;
+  DownloadManager::Settings settings = world_->DefaultSettings();
+  settings.transfer_timeout_ms = 1000;
+  world_->Open(hold.Around(settings));
+  DownloadManager* manager = world_->manager.get();
+  manager->DownloadSong(song);
+  ASSERT_TRUE(hold.WaitUntilReached());
+  // The owner stops the song while the worker decides on a restart.
+  manager->Stop(song);
+  manager->WaitForIdle();
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
+  world_->standin.SetFilePacing(0);
+  hold.Release();
+
+  // A restart of the stopped transfer would still run: the song could not
+  // start again, and it would move its short file to the final name.
+  world_->events.lines.clear();
+  manager->Start(song);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
+  DownloadTaskPtr task = manager->FindDownloadTask(song);
+  ASSERT_TRUE(task->IsComplete());
+  EXPECT_EQ(bytes, FileText(WideToUtf8(task->FilePath)));
+  EXPECT_EQ(world_->download_folder + "/singer - song 8100.mp3",
+            WideToUtf8(task->FilePath));
 }
 
 // The child side of the next test: downloads the song of the run the

@@ -108,19 +108,41 @@ DAODownloadTask::ItemPtr DAODownloadTask::RowToItem(sql::Statement* statement) {
 // ---------------------------------------------------------------------------
 // Callback.
 
+namespace {
+
+// Runs |event| on the task while it lives and |transfer| is its current
+// transfer; |dropped| otherwise.
+template <typename Result, typename Event>
+Result Deliver(const std::weak_ptr<DownloadTask>& weak,
+               Result dropped,
+               Event event) {
+  std::shared_ptr<DownloadTask> task = weak.lock();
+  return task ? event(task.get()) : dropped;
+}
+
+}  // namespace
+
 void DownloadCallback::OnResponseStart(
     std::shared_ptr<HttpResponseBase> response) {
-  task_->OnResponseStart(response.get());
+  Deliver(task_, 0, [&](DownloadTask* task) {
+    task->OnResponseStart(transfer_, response.get());
+    return 0;
+  });
 }
 
 int DownloadCallback::OnData(const char* data,
                              int size,
                              std::shared_ptr<HttpResponseBase> response) {
-  return task_->OnData(data, size, response.get());
+  return Deliver(task_, 0, [&](DownloadTask* task) {
+    return task->OnData(transfer_, data, size, response.get());
+  });
 }
 
 void DownloadCallback::OnComplete(std::shared_ptr<HttpResponseBase> response) {
-  task_->OnComplete(response.get());
+  Deliver(task_, 0, [&](DownloadTask* task) {
+    task->OnComplete(transfer_, response.get());
+    return 0;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -134,17 +156,23 @@ DownloadTask::DownloadTask(long song_id,
       Type(type),
       SpeedInfo(std::make_shared<DownloadSpeedInfo>()),
       table(table_in),
-      manager_(manager),
-      callback_(std::make_shared<DownloadCallback>(this)) {}
+      manager_(manager) {}
 
 DownloadTask::~DownloadTask() {
-  CloseFile();
+  base::AutoLock lock(transfer_lock_);
+  CloseFileLocked();
 }
 
 void DownloadTask::Reset(long song_id,
                          int32_t type,
                          DAODownloadTask* table_in) {
-  CloseFile();
+  {
+    base::AutoLock lock(transfer_lock_);
+    transfer_ = 0;
+    callback_.reset();
+    stream_.reset();
+    CloseFileLocked();
+  }
   SongId = static_cast<int32_t>(song_id);
   Type = type;
   table = table_in;
@@ -159,13 +187,18 @@ void DownloadTask::Reset(long song_id,
   *SpeedInfo = DownloadSpeedInfo();
   SpeedController = nullptr;
   Observer = nullptr;
-  Stream.reset();
   RequestId = 0;
 }
 
 void DownloadTask::SetStream(uint32_t start_offset, DownloadStreamPtr stream) {
+  base::AutoLock lock(transfer_lock_);
   StartOffset = start_offset;
-  Stream = std::move(stream);
+  stream_ = std::move(stream);
+}
+
+DownloadStreamPtr DownloadTask::GetStream() {
+  base::AutoLock lock(transfer_lock_);
+  return stream_;
 }
 
 bool DownloadTask::IsComplete() const {
@@ -210,18 +243,26 @@ void DownloadTask::Stop() {
 }
 
 void DownloadTask::Finish() {
+  base::AutoLock lock(transfer_lock_);
+  FinishLocked();
+}
+
+void DownloadTask::FinishLocked() {
+  transfer_ = 0;
+  callback_.reset();
   if (RequestId != 0)
     NetworkClient::GetInstance()->SyncCancelRequest(RequestId);
   Save();
-  CloseFile();
+  CloseFileLocked();
 }
 
 bool DownloadTask::CacheStart() {
-  if (IsComplete() && FileExists(FilePath) && LoadCacheFile())
+  DownloadStreamPtr stream = GetStream();
+  if (IsComplete() && FileExists(FilePath) && LoadCacheFile(stream))
     return true;
   if (FilePath.empty()) {
     FilePath = manager_->GetCachePath(SongId);
-    if (LoadCacheFile())
+    if (LoadCacheFile(stream))
       return true;
   }
   FilePath.clear();
@@ -245,7 +286,7 @@ bool DownloadTask::CacheStart() {
   return true;
 }
 
-bool DownloadTask::LoadCacheFile() {
+bool DownloadTask::LoadCacheFile(const DownloadStreamPtr& stream) {
   struct stat info;
   const std::string path = WideToUtf8(FilePath);
   if (FilePath.empty() || stat(path.c_str(), &info) != 0 ||
@@ -261,7 +302,7 @@ bool DownloadTask::LoadCacheFile() {
     remove(path.c_str());
     return false;
   }
-  if (Stream) {
+  if (stream) {
     std::vector<char> bytes(size);
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
@@ -270,9 +311,9 @@ bool DownloadTask::LoadCacheFile() {
     fclose(file);
     if (read != size)
       return false;
-    if (Stream->GetTotalSize() != size)
-      Stream->SetTotalSize(size);
-    Stream->Write(0, bytes.data(), size);
+    if (stream->GetTotalSize() != size)
+      stream->SetTotalSize(size);
+    stream->Write(0, bytes.data(), size);
   }
   FileSize = size;
   Size = size;
@@ -303,10 +344,8 @@ bool DownloadTask::DownloadStart() {
       Observer->OnDownloadEnd(SongId, 1);
     return false;
   }
-  bool opened;
-  if (item->Quality == Quality) {
-    opened = OpenFile(false);
-  } else {
+  const bool same_quality = item->Quality == Quality;
+  if (!same_quality) {
     // The bytes on disk are of another quality.
     StartOffset = 0;
     Size = 0;
@@ -315,19 +354,18 @@ bool DownloadTask::DownloadStart() {
     Save();
     manager_->songs()->UpdateSongItemStringValue(SongId, kSongFieldFileFormat,
                                                  item->Format);
-    opened = OpenFile(true);
   }
-  if (!opened)
+  base::AutoLock lock(transfer_lock_);
+  if (!OpenFileLocked(!same_quality))
     return false;
   Url = WideToAnsi(item->Url);
   Log(0, __LINE__, L"[DownloadTask]启动下载任务:%ld|%d|%s",
       static_cast<long>(SongId), item->Quality, Url.c_str());
-  SendRequest();
+  SendRequestLocked();
   return true;
 }
 
-bool DownloadTask::OpenFile(bool truncate) {
-  base::AutoLock lock(file_lock_);
+bool DownloadTask::OpenFileLocked(bool truncate) {
   if (file_)
     fclose(file_);
   file_ = fopen(WideToUtf8(FilePath).c_str(), truncate ? "wb" : "ab");
@@ -339,8 +377,7 @@ bool DownloadTask::OpenFile(bool truncate) {
   return true;
 }
 
-void DownloadTask::CloseFile() {
-  base::AutoLock lock(file_lock_);
+void DownloadTask::CloseFileLocked() {
   if (file_) {
     fflush(file_);
     fclose(file_);
@@ -349,9 +386,16 @@ void DownloadTask::CloseFile() {
 }
 
 void DownloadTask::SendRequest() {
+  base::AutoLock lock(transfer_lock_);
+  SendRequestLocked();
+}
+
+void DownloadTask::SendRequestLocked() {
+  transfer_ = ++last_transfer_;
+  callback_ = std::make_shared<DownloadCallback>(weak_from_this(), transfer_);
   State = kDownloadConnecting;
-  if (Stream)
-    Stream->SetFetchFailed(false);
+  if (stream_)
+    stream_->SetFetchFailed(false);
   received_since_send_ = 0;
   response_ok_ = false;
   write_failed_ = false;
@@ -366,91 +410,158 @@ void DownloadTask::SendRequest() {
       request, std::make_shared<HttpResponseBase>(), callback_);
 }
 
-void DownloadTask::OnResponseStart(HttpResponseBase* response) {
-  if (!IsOkStatus(response->httpStatus) || State != kDownloadConnecting)
-    return;
-  response_ok_ = true;
-  uint32_t length = 0;
-  if (response->body && !response->body->unbounded)
-    length = static_cast<uint32_t>(response->body->expectedLength);
-  if (response->httpStatus == 200 && StartOffset + Size != 0) {
-    // The server ignored the range and sends the file from its first
-    // byte: start over rather than append it after what we hold.
-    StartOffset = 0;
-    Size = 0;
-    FileSize = 0;
-    if (Type == kDownloadTaskDownload)
-      OpenFile(true);
-  }
-  if (FileSize == 0)
-    FileSize = StartOffset + Size + length;
-  manager_->songs()->UpdateSongItemIntegerValue(
-      SongId, kSongFieldFileSize, static_cast<int>(FileSize.load()));
-  Save();
-  if (Stream && Stream->GetTotalSize() == 0)
-    Stream->SetTotalSize(FileSize);
-  if (Observer)
-    Observer->OnDownloadBegin(SongId);
-  *SpeedInfo = DownloadSpeedInfo{GetTickCount(), Size, 0};
+bool DownloadTask::EnterEvent(uint64_t transfer) {
+  base::AutoLock lock(transfer_lock_);
+  if (transfer != transfer_)
+    return false;
+  manager_->EnterTransferEvent();
+  return true;
 }
 
-int DownloadTask::OnData(const char* data,
-                         int size,
-                         HttpResponseBase* response) {
-  // An error page is no song data.
-  if (!response_ok_)
-    return 0;
-  if (Observer && !Observer->IsDownloadContinue(SongId))
-    return 0;
-  const uint32_t n = static_cast<uint32_t>(size);
-  if (SpeedController) {
-    uint32_t remaining = n;
-    uint32_t granted = SpeedController->SpeedControl(remaining);
-    while (granted < remaining) {
-      remaining -= granted;
-      manager_->SleepForSpeedControl();
-      granted = SpeedController->SpeedControl(remaining);
+void DownloadTask::LeaveEvent() {
+  manager_->LeaveTransferEvent();
+}
+
+bool DownloadTask::IsCurrent(uint64_t transfer) {
+  base::AutoLock lock(transfer_lock_);
+  return transfer == transfer_;
+}
+
+void DownloadTask::OnResponseStart(uint64_t transfer,
+                                   HttpResponseBase* response) {
+  if (!EnterEvent(transfer))
+    return;
+  {
+    base::AutoLock lock(transfer_lock_);
+    if (transfer == transfer_ && IsOkStatus(response->httpStatus) &&
+        State == kDownloadConnecting) {
+      response_ok_ = true;
+      uint32_t length = 0;
+      if (response->body && !response->body->unbounded)
+        length = static_cast<uint32_t>(response->body->expectedLength);
+      if (response->httpStatus == 200 && StartOffset + Size != 0) {
+        // The server ignored the range and sends the file from its first
+        // byte: start over rather than append it after what we hold.
+        StartOffset = 0;
+        Size = 0;
+        FileSize = 0;
+        if (Type == kDownloadTaskDownload)
+          OpenFileLocked(true);
+      }
+      if (FileSize == 0)
+        FileSize = StartOffset + Size + length;
+      manager_->songs()->UpdateSongItemIntegerValue(
+          SongId, kSongFieldFileSize, static_cast<int>(FileSize.load()));
+      Save();
+      if (stream_ && stream_->GetTotalSize() == 0)
+        stream_->SetTotalSize(FileSize);
+      if (Observer)
+        Observer->OnDownloadBegin(SongId);
+      *SpeedInfo = DownloadSpeedInfo{GetTickCount(), Size, 0};
     }
   }
-  const uint32_t written = Write(data, n);
-  Size += written;
-  received_since_send_ += written;
+  LeaveEvent();
+}
+
+int DownloadTask::OnData(uint64_t transfer,
+                         const char* data,
+                         int size,
+                         HttpResponseBase* response) {
+  if (!EnterEvent(transfer))
+    return 0;
+  uint32_t written = 0;
+  // An error page is no song data.
+  if (response_ok_ && (!Observer || Observer->IsDownloadContinue(SongId))) {
+    const uint32_t n = static_cast<uint32_t>(size);
+    bool granted_all = true;
+    if (SpeedController) {
+      uint32_t remaining = n;
+      uint32_t granted = SpeedController->SpeedControl(remaining);
+      while (granted < remaining) {
+        remaining -= granted;
+        manager_->SleepForSpeedControl();
+        granted = SpeedController->SpeedControl(remaining);
+      }
+    }
+    if (granted_all)
+      written = Write(transfer, data, n);
+  }
+  LeaveEvent();
   return static_cast<int>(written);
 }
 
-uint32_t DownloadTask::Write(const char* data, uint32_t n) {
-  {
-    base::AutoLock lock(file_lock_);
-    if (file_) {
-      if (fwrite(data, 1, n, file_) != n || fflush(file_) != 0) {
-        write_failed_ = true;
-        return 0;
-      }
-      if (Type == kDownloadTaskDownload)
-        Save();
+uint32_t DownloadTask::Write(uint64_t transfer, const char* data, uint32_t n) {
+  base::AutoLock lock(transfer_lock_);
+  if (transfer != transfer_)
+    return 0;
+  if (Type == kDownloadTaskDownload) {
+    // A download counts only what its file took.
+    if (!file_)
+      return 0;
+    if (fwrite(data, 1, n, file_) != n || fflush(file_) != 0) {
+      write_failed_ = true;
+      return 0;
     }
+    Save();
   }
-  if (Stream) {
+  uint32_t taken = n;
+  if (stream_) {
     const uint32_t position = StartOffset + Size;
-    const uint32_t total = Stream->GetTotalSize();
+    const uint32_t total = stream_->GetTotalSize();
     if (position > total)
       return 0;
-    const uint32_t k = std::min(n, total - position);
-    if (k == 0 || !Stream->Write(position, data, k))
+    taken = std::min(n, total - position);
+    if (taken == 0 || !stream_->Write(position, data, taken))
       return 0;
-    return k;
   }
-  return n;
+  Size += taken;
+  received_since_send_ += taken;
+  return taken;
 }
 
-void DownloadTask::OnComplete(HttpResponseBase* response) {
+void DownloadTask::OnComplete(uint64_t transfer, HttpResponseBase* response) {
+  if (!EnterEvent(transfer))
+    return;
+  // Read before the task decides, outside its lock.
+  const uint64_t limit_ms = manager_->settings().transfer_timeout_ms;
+  {
+    base::AutoLock lock(transfer_lock_);
+    // A stop that came first has ended this transfer already.
+    if (transfer == transfer_)
+      CompleteLocked(response, limit_ms);
+  }
+  LeaveEvent();
+}
+
+bool DownloadTask::FileIsWhole() {
+  struct stat info;
+  return stat(WideToUtf8(FilePath).c_str(), &info) == 0 &&
+         uint64_t(info.st_size) == uint64_t{FileSize};
+}
+
+void DownloadTask::CompleteLocked(HttpResponseBase* response,
+                                  uint64_t limit_ms) {
   const int result = response->result;
   const int status = response->httpStatus;
   if ((result == 0 || result == kWriteError) && IsOkStatus(status) &&
       !write_failed_) {
-    Finish();
+    FinishLocked();
+    int end_code = 0;
     if (IsComplete()) {
-      if (Type == kDownloadTaskDownload) {
+      if (Type != kDownloadTaskDownload) {
+        if (StartOffset == 0)
+          WriteCacheFile(stream_);
+        else
+          Log(0, __LINE__, L"歌曲[%ld]未完整缓存", static_cast<long>(SongId));
+      } else if (!FileIsWhole()) {
+        // Counted bytes the file does not hold: never finish a part.
+        Log(2, __LINE__, L"下载文件不完整[%ld]", static_cast<long>(SongId));
+        struct stat info;
+        Size = stat(WideToUtf8(FilePath).c_str(), &info) == 0
+                   ? static_cast<uint32_t>(info.st_size)
+                   : 0;
+        end_code = kWriteError;
+      } else {
         std::wstring used;
         if (MakeUniqueFileName(&used, manager_->GetDownloadFinalPath(SongId),
                                FilePath)) {
@@ -458,52 +569,47 @@ void DownloadTask::OnComplete(HttpResponseBase* response) {
           manager_->songs()->UpdateSongItemStringValue(
               SongId, kSongFieldFileName, FilePath);
         }
-      } else if (StartOffset == 0) {
-        WriteCacheFile();
-      } else {
-        Log(0, __LINE__, L"歌曲[%ld]未完整缓存", static_cast<long>(SongId));
       }
     }
     Save();
     ReportProgress();
     if (Observer)
-      Observer->OnDownloadEnd(SongId, 0);
+      Observer->OnDownloadEnd(SongId, end_code);
     return;
   }
   if (result != kTimedOut) {
     Log(0, __LINE__, L"下载任务出错：%d, %d", result, status);
-    Finish();
-    if (Stream)
-      Stream->SetFetchFailed(true);
+    FinishLocked();
+    if (stream_)
+      stream_->SetFetchFailed(true);
     // An error status the library counted a success is still a failure.
     if (Observer)
       Observer->OnDownloadEnd(SongId,
                               result != 0 ? result : kHttpReturnedError);
     return;
   }
-  const uint64_t limit_ms = manager_->settings().transfer_timeout_ms;
   if (uint64_t{received_since_send_} * 1000 <
       kSlowestBytesPerSecond * limit_ms) {
     // A server that has stopped sending would be asked again for ever.
     Log(0, __LINE__, L"下载任务超时，重启？ %ls", L"否");
-    Finish();
-    if (Stream)
-      Stream->SetFetchFailed(true);
+    FinishLocked();
+    if (stream_)
+      stream_->SetFetchFailed(true);
     if (Observer)
       Observer->OnDownloadEnd(SongId, kTimedOut);
     return;
   }
   Log(0, __LINE__, L"下载任务超时，重启？ %ls", L"是");
-  SendRequest();
+  SendRequestLocked();
 }
 
-void DownloadTask::WriteCacheFile() {
+void DownloadTask::WriteCacheFile(const DownloadStreamPtr& stream) {
   FilePath = manager_->GetCachePath(SongId);
-  if (!Stream)
+  if (!stream)
     return;
-  const uint32_t total = Stream->GetTotalSize();
+  const uint32_t total = stream->GetTotalSize();
   std::vector<char> bytes(total);
-  if (Stream->Read(0, bytes.data(), total) != total)
+  if (stream->Read(0, bytes.data(), total) != total)
     return;
   // Written beside and renamed, so a reader never meets half a file.
   const std::string path = WideToUtf8(FilePath);

@@ -5,10 +5,13 @@
 // progress and end to its owner (DownloadTaskObserver).
 //
 // Threads: Start, Stop and Finish run on the owner's thread
-// ("DownloadManager"); the transfer's events on the HTTP worker. The
-// numbers both sides touch are atomic; the texts are written by the worker
-// only between a start and the end it reports, while the owner waits for
-// that end.
+// ("DownloadManager"); the transfer's events on the HTTP worker. Each
+// request is a transfer of its own: its events reach the task only while it
+// is the task's current transfer, and they do their work under the
+// transfer lock, checking that first. Finish ends the current transfer
+// under that lock, so once it returns no event of an earlier request
+// writes a byte, moves a file or reports anything. The numbers both sides
+// read are atomic.
 
 #ifndef CORE_DOWNLOAD_DOWNLOAD_TASK_H_
 #define CORE_DOWNLOAD_DOWNLOAD_TASK_H_
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/synchronization/lock.h"
 #include "core/database/dao_base_template_item.h"
@@ -84,10 +88,12 @@ class DAOCacheTask : public DAODownloadTask {
   std::wstring GetTableName() const override;
 };
 
-// The HTTP callback of a task's transfers.
+// The HTTP callback of one transfer of a task: hands the events to the
+// task while it lives, with the transfer they belong to.
 class DownloadCallback : public HttpCallback {
  public:
-  explicit DownloadCallback(DownloadTask* task) : task_(task) {}
+  DownloadCallback(std::weak_ptr<DownloadTask> task, uint64_t transfer)
+      : task_(std::move(task)), transfer_(transfer) {}
   void OnResponseStart(std::shared_ptr<HttpResponseBase> response) override;
   int OnData(const char* data,
              int size,
@@ -95,7 +101,8 @@ class DownloadCallback : public HttpCallback {
   void OnComplete(std::shared_ptr<HttpResponseBase> response) override;
 
  private:
-  DownloadTask* task_;
+  const std::weak_ptr<DownloadTask> task_;
+  const uint64_t transfer_;
 };
 
 class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
@@ -108,17 +115,20 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   DownloadTask(const DownloadTask&) = delete;
   DownloadTask& operator=(const DownloadTask&) = delete;
 
-  // Fit for reuse by another song: every field as made, the callback and
-  // the speed record object kept.
+  // Fit for reuse by another song: every field as made, the speed record
+  // object kept.
   void Reset(long song_id, int32_t type, DAODownloadTask* table);
+  // On the owner's thread, while no transfer runs.
   void SetStream(uint32_t start_offset, DownloadStreamPtr stream);
+  // The in-memory copy the task fills; any thread.
+  DownloadStreamPtr GetStream();
 
   // False when the start failed (no URL: the end was reported; a file
   // that can't be opened: nothing reported).
   bool Start();
   void Stop();
-  // Cancels the request (no further event reaches the task), saves the
-  // row, closes the file.
+  // Ends the current transfer (no event of it changes the task any more),
+  // cancels its request, saves the row, closes the file.
   void Finish();
   void ReportProgress();
   bool IsComplete() const;
@@ -139,7 +149,6 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::shared_ptr<DownloadSpeedInfo> SpeedInfo;
   DownloadSpeedController* SpeedController = nullptr;
   DownloadTaskObserver* Observer = nullptr;
-  DownloadStreamPtr Stream;
   DAODownloadTask* table = nullptr;
   std::atomic<int64_t> RequestId{0};
 
@@ -148,21 +157,41 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
 
   bool CacheStart();
   bool DownloadStart();
-  bool LoadCacheFile();
+  bool LoadCacheFile(const DownloadStreamPtr& stream);
+  // Starts a new transfer from the current position.
   void SendRequest();
-  void OnResponseStart(HttpResponseBase* response);
-  int OnData(const char* data, int size, HttpResponseBase* response);
-  void OnComplete(HttpResponseBase* response);
-  uint32_t Write(const char* data, uint32_t size);
-  void WriteCacheFile();
-  bool OpenFile(bool truncate);
-  void CloseFile();
+  void SendRequestLocked();
+  void FinishLocked();
+  // Whether |transfer| is the current one; counts the event in with the
+  // manager when it is.
+  bool EnterEvent(uint64_t transfer);
+  void LeaveEvent();
+  bool IsCurrent(uint64_t transfer);
+  void OnResponseStart(uint64_t transfer, HttpResponseBase* response);
+  int OnData(uint64_t transfer,
+             const char* data,
+             int size,
+             HttpResponseBase* response);
+  void OnComplete(uint64_t transfer, HttpResponseBase* response);
+  void CompleteLocked(HttpResponseBase* response, uint64_t limit_ms);
+  // Whether the download file holds every byte of the song.
+  bool FileIsWhole();
+  uint32_t Write(uint64_t transfer, const char* data, uint32_t size);
+  void WriteCacheFile(const DownloadStreamPtr& stream);
+  bool OpenFileLocked(bool truncate);
+  void CloseFileLocked();
 
   DownloadManager* manager_;
+
+  // Guards the transfer's state below: the events of a transfer and the
+  // owner's start and finish take turns on it.
+  // Lock order: this lock before the manager's event count.
+  base::Lock transfer_lock_;
+  // The current transfer, 0 while none runs; numbers are never reused.
+  uint64_t transfer_ = 0;
+  uint64_t last_transfer_ = 0;
   std::shared_ptr<DownloadCallback> callback_;
-  // The open download file; guarded by |file_lock_| because a cancelled
-  // transfer's last block may still be in flight when the owner closes it.
-  base::Lock file_lock_;
+  DownloadStreamPtr stream_;
   FILE* file_ = nullptr;
   // Bytes taken since the request was sent, to tell a stalled server from
   // a slow one when the request's time limit passes.

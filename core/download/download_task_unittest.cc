@@ -116,7 +116,7 @@ TEST(DownloadTaskTest, AReleasedTaskReturnsAfterAMinuteAsIfNew) {
   task->State = kDownloadDownloading;
   task->SetStream(3, std::make_shared<DownloadStream>(1));
   pool.Put(task);
-  EXPECT_FALSE(task->Stream);
+  EXPECT_FALSE(task->GetStream());
   EXPECT_EQ(0u, task->StartOffset);
 
   now += 59;

@@ -160,6 +160,10 @@ void OnlineWorld::Open() {
 }
 
 void OnlineWorld::Open(DownloadManager::Settings settings) {
+  Open(DownloadManager::SettingsSource([settings] { return settings; }));
+}
+
+void OnlineWorld::Open(DownloadManager::SettingsSource settings) {
   if (!database) {
     exit_manager_ = std::make_unique<base::AtExitManager>();
     database = std::make_unique<DatabaseManager>();
@@ -168,13 +172,13 @@ void OnlineWorld::Open(DownloadManager::Settings settings) {
   }
   songs->LoadData();
   SongUrlCenter::Settings url_settings;
-  url_settings.request_timeout_ms = settings.transfer_timeout_ms;
+  url_settings.request_timeout_ms = settings().transfer_timeout_ms;
   urls = std::make_unique<SongUrlCenter>(
       database.get(), songs.get(), [url_settings] { return url_settings; },
       [] { return static_cast<int64_t>(time(nullptr)); });
   urls->LoadData();
-  manager = std::make_unique<DownloadManager>(
-      database.get(), songs.get(), urls.get(), [settings] { return settings; });
+  manager = std::make_unique<DownloadManager>(database.get(), songs.get(),
+                                              urls.get(), std::move(settings));
   manager->AddCacheProgressObserver(&events);
   manager->AddCacheCleanEventObserver(&events);
   manager->AddDownloadProgressObserver(&events);

@@ -77,6 +77,8 @@ class OnlineWorld {
   // starts from the folder's cache and download folders.
   void Open(DownloadManager::Settings settings);
   void Open();
+  // The same with settings the test reads out as the parts ask.
+  void Open(DownloadManager::SettingsSource settings);
   // Ends the parts as at exit, keeping the folder and the database.
   void Close();
   DownloadManager::Settings DefaultSettings() const;

@@ -9,7 +9,7 @@ OnlineListenCacheObserver::~OnlineListenCacheObserver() = default;
 
 void OnlineListenCacheObserver::OnCacheBegin(DownloadTaskPtr task) {
   if (task)
-    manager_->OpenCachedStream(task->SongId, task->Stream, true);
+    manager_->OpenCachedStream(task->SongId, task->GetStream(), true);
 }
 
 void OnlineListenCacheObserver::OnCaching(DownloadTaskPtr, int) {}
