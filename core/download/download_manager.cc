@@ -99,6 +99,13 @@ DownloadManager::~DownloadManager() {
                cache_handler_->StopAll();
              });
   download_handler_->Shutdown();
+  // Every transfer has ended now; an event still inside a task finishes
+  // (its waits for this thread still answered) before the handlers go.
+  {
+    base::AutoLock hold(events_lock_);
+    while (events_inside_ != 0)
+      events_left_.Wait();
+  }
   // Reports still queued find the handlers alive.
   StopThread();
   cache_handler_.reset();

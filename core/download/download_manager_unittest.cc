@@ -494,6 +494,29 @@ TEST_F(DownloadManagerTest, AStopDuringATimeOutRestartEndsTheTransfer) {
             WideToUtf8(task->FilePath));
 }
 
+TEST_F(DownloadManagerTest, TheManagerEndsWhileALimitedDownloadWaits) {
+  const std::string bytes = Serve("l.mp3", 30.0, 680);
+  const long song = world_->AddOnlineSong(8200, "l.mp3");
+  DownloadManager::Settings settings = world_->DefaultSettings();
+  settings.max_speed_index = 1;  // 50 KiB/s: blocks wait for the limiter
+  world_->Open(settings);
+  world_->manager->DownloadSong(song);
+  ASSERT_TRUE(world_->events.WaitFor("begin " + Id(song)));
+  // The first second's grant is spent: the next block waits in the limiter
+  // (checked every 20 ms, as the stand-in sees no second request).
+  const std::string partial = world_->download_folder + "/8200.qirvo.dl!";
+  while (FileLength(partial) < 48 * 1024)
+    ASSERT_FALSE(world_->standin.WaitForRequests("/files/l.mp3", 2, 20));
+  world_->Close();
+  const off_t kept = FileLength(partial);
+  EXPECT_LT(kept, static_cast<off_t>(bytes.size()));
+  // The row tells what the file holds.
+  world_->Open(settings);
+  DownloadTaskPtr task = world_->manager->FindDownloadTask(song);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(kept, static_cast<off_t>(task->Size));
+}
+
 // The child side of the next test: downloads the song of the run the
 // parent prepared until it is killed.
 TEST(DownloadChild, DownloadUntilKilled) {

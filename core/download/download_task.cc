@@ -477,7 +477,8 @@ int DownloadTask::OnData(uint64_t transfer,
     if (SpeedController) {
       uint32_t remaining = n;
       uint32_t granted = SpeedController->SpeedControl(remaining);
-      while (granted < remaining) {
+      // A stop ends the wait: the owner may drop the limiter after it.
+      while (granted < remaining && (granted_all = IsCurrent(transfer))) {
         remaining -= granted;
         manager_->SleepForSpeedControl();
         granted = SpeedController->SpeedControl(remaining);
