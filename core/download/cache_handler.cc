@@ -116,7 +116,7 @@ void CacheHandler::RemoveCacheTask(long song_id) {
   manager_->ReleaseTask(task);
 }
 
-void CacheHandler::DownloadForPlayOnline(long song_id) {
+void CacheHandler::DownloadForPlayOnline(long song_id, int32_t request) {
   DownloadStreamPtr stream = FindDownloadStream(song_id);
   if (!stream)
     stream = std::make_shared<DownloadStream>(song_id);
@@ -124,11 +124,20 @@ void CacheHandler::DownloadForPlayOnline(long song_id) {
   if (streams_.size() > 2)
     streams_.pop_front();
   DownloadTaskPtr task = FindCacheTask(song_id);
+  if (task && !task->IsComplete()) {
+    // A fetch gets a task of its own: the reports of the earlier one, still
+    // on their way, name the earlier request.
+    if (CachingTask(song_id) == task)
+      StopFront();
+    RemoveCacheTask(song_id);
+    task = nullptr;
+  }
   if (!task) {
     task =
         manager_->CreateTask(kDownloadTaskOnlineListen, song_id, table_.get());
     table_->InsertItem(*task);
   }
+  task->PlayRequest = request;
   StartCacheTask(task, stream, 0);
   Log(0, __LINE__,
       L"正在缓存队列任务数：%u，已完整缓存队列任务数：%u，下载流：%u",
@@ -194,6 +203,7 @@ void CacheHandler::SetCachePosition(long song_id, uint32_t position) {
       new_position);
   DownloadTaskPtr fresh =
       manager_->CreateTask(kDownloadTaskOnlineListen, song_id, table_.get());
+  fresh->PlayRequest = task->PlayRequest.load();
   table_->InsertItem(*fresh);
   StartCacheTask(fresh, stream, new_position);
 }

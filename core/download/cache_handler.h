@@ -31,7 +31,7 @@ class CacheHandler : public DownloadTaskObserver,
   ~CacheHandler() override;
 
   void LoadData();
-  void DownloadForPlayOnline(long song_id);
+  void DownloadForPlayOnline(long song_id, int32_t request);
   void SetCachePosition(long song_id, uint32_t position);
   void CleanCache(int64_t limit);
   void OnTimer();

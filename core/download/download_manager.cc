@@ -223,9 +223,13 @@ void DownloadManager::DeleteDownloadSongList(std::vector<long> song_ids,
 }
 
 void DownloadManager::DownloadForPlayOnline(long song_id) {
-  RunOnSelf("DownloadManager::DownloadForPlayOnline", [this, song_id] {
+  DownloadForPlayOnline(song_id, 0);
+}
+
+void DownloadManager::DownloadForPlayOnline(long song_id, int32_t request) {
+  RunOnSelf("DownloadManager::DownloadForPlayOnline", [this, song_id, request] {
     StartTimer();
-    cache_handler_->DownloadForPlayOnline(song_id);
+    cache_handler_->DownloadForPlayOnline(song_id, request);
   });
 }
 

@@ -89,6 +89,9 @@ class DownloadManager : public SingletonAdapter<DownloadManager>,
   void DeleteDownloadSong(long song_id, bool delete_file);
   void DeleteDownloadSongList(std::vector<long> song_ids, bool delete_files);
   void DownloadForPlayOnline(long song_id);
+  // The same for the player's request |request|, which the cache's reports
+  // of this fetch carry in their task's PlayRequest.
+  void DownloadForPlayOnline(long song_id, int32_t request);
   void SetCachePosition(long song_id, uint32_t position);
   void CleanCached();
 

@@ -118,6 +118,27 @@ TEST_F(DownloadManagerTest, ACachedSongIsWrittenOnceAndReplaysWithoutServer) {
   EXPECT_EQ(bytes, held);
 }
 
+TEST_F(DownloadManagerTest, EachPlayOfASongFetchesWithATaskOfItsOwn) {
+  Serve("r.mp3", 2.0, 450);
+  const long song = world_->AddOnlineSong(4800, "r.mp3");
+  Fault fault;
+  fault.kind = FaultKind::kStatus500;
+  world_->standin.AddFault("/files/r.mp3", fault);
+  world_->Open();
+  DownloadManager* manager = world_->manager.get();
+  manager->DownloadForPlayOnline(song, 7);
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 1"));
+  manager->DownloadForPlayOnline(song, 8);
+  ASSERT_TRUE(world_->events.WaitFor("cache_begin " + Id(song)));
+  world_->events.lines.clear();
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  // A report of the first fetch read after the second start still names
+  // the request it was of.
+  const std::vector<DownloadTaskPtr>& ends = world_->events.cache_end_tasks;
+  EXPECT_EQ(7, ends.front()->PlayRequest);
+  EXPECT_EQ(8, ends.back()->PlayRequest);
+}
+
 TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
   const std::string bytes = Serve("long.mp3", 20.0, 330);
   const long song = world_->AddOnlineSong(5000, "long.mp3");

@@ -188,6 +188,7 @@ void DownloadTask::Reset(long song_id,
   SpeedController = nullptr;
   Observer = nullptr;
   RequestId = 0;
+  PlayRequest = 0;
 }
 
 void DownloadTask::SetStream(uint32_t start_offset, DownloadStreamPtr stream) {

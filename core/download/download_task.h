@@ -151,6 +151,10 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   DownloadTaskObserver* Observer = nullptr;
   DAODownloadTask* table = nullptr;
   std::atomic<int64_t> RequestId{0};
+  // The play request an online-listen fetch serves (the player's number,
+  // 0 for none). Each play of a song that is fetched gets a task of its
+  // own, so a report that arrives late still names the request it was of.
+  std::atomic<int32_t> PlayRequest{0};
 
  private:
   friend class DownloadCallback;

@@ -69,6 +69,7 @@ void EventRecorder::OnCaching(DownloadTaskPtr task, int percent) {
   caching_percents.push_back(percent);
 }
 void EventRecorder::OnCacheEnd(DownloadTaskPtr task, DownloadResult result) {
+  cache_end_tasks.push_back(task);
   Add("cache_end " + std::to_string(task->SongId) + " " +
       std::to_string(result));
 }

@@ -39,6 +39,8 @@ class EventRecorder : public CacheProgressObserver,
  public:
   std::vector<std::string> lines;
   std::vector<int> caching_percents;
+  // The task of every cache end, in order.
+  std::vector<DownloadTaskPtr> cache_end_tasks;
 
   void OnCacheBegin(DownloadTaskPtr task) override;
   void OnCaching(DownloadTaskPtr task, int percent) override;

@@ -7,8 +7,9 @@ DownloadManagerCache::DownloadManagerCache(DownloadManager* manager)
 
 DownloadManagerCache::~DownloadManagerCache() = default;
 
-void DownloadManagerCache::DownloadForPlayOnline(long song_id) {
-  manager_->DownloadForPlayOnline(song_id);
+void DownloadManagerCache::DownloadForPlayOnline(long song_id,
+                                                 int32_t request) {
+  manager_->DownloadForPlayOnline(song_id, request);
 }
 
 void DownloadManagerCache::SetCachePosition(long song_id, uint32_t position) {

@@ -15,7 +15,7 @@ class DownloadManagerCache : public OnlineCache {
   DownloadManagerCache(const DownloadManagerCache&) = delete;
   DownloadManagerCache& operator=(const DownloadManagerCache&) = delete;
 
-  void DownloadForPlayOnline(long song_id) override;
+  void DownloadForPlayOnline(long song_id, int32_t request) override;
   void SetCachePosition(long song_id, uint32_t position) override;
 
  private:

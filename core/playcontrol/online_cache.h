@@ -11,8 +11,9 @@
 
 class OnlineCache {
  public:
-  // Any thread; returns at once.
-  virtual void DownloadForPlayOnline(long song_id) = 0;
+  // Any thread; returns at once. The cache's reports of this fetch carry
+  // |request| in their task's PlayRequest.
+  virtual void DownloadForPlayOnline(long song_id, int32_t request) = 0;
   // Called on the player core's threads; returns at once.
   virtual void SetCachePosition(long song_id, uint32_t position) = 0;
 

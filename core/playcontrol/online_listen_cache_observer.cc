@@ -8,8 +8,10 @@ OnlineListenCacheObserver::OnlineListenCacheObserver(PlayManager* manager)
 OnlineListenCacheObserver::~OnlineListenCacheObserver() = default;
 
 void OnlineListenCacheObserver::OnCacheBegin(DownloadTaskPtr task) {
-  if (task)
-    manager_->OpenCachedStream(task->SongId, task->GetStream(), true);
+  if (task) {
+    manager_->OpenCachedStream(task->SongId, task->PlayRequest,
+                               task->GetStream(), true);
+  }
 }
 
 void OnlineListenCacheObserver::OnCaching(DownloadTaskPtr, int) {}
@@ -17,5 +19,5 @@ void OnlineListenCacheObserver::OnCaching(DownloadTaskPtr, int) {}
 void OnlineListenCacheObserver::OnCacheEnd(DownloadTaskPtr task,
                                            DownloadResult result) {
   if (task && result == kDownloadFailed)
-    manager_->OpenCachedStream(task->SongId, nullptr, false);
+    manager_->OpenCachedStream(task->SongId, task->PlayRequest, nullptr, false);
 }

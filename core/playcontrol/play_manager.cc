@@ -387,23 +387,27 @@ void PlayManager::PlayOnline(const SongItem& song) {
   cache_opened_song_ = -1;
   opened_cache_.reset();
   if (online_cache_) {
-    online_cache_->DownloadForPlayOnline(song.SongId);
+    online_cache_->DownloadForPlayOnline(song.SongId, play_cookie_);
     return;
   }
   // No cache to start: the song fails as a cache that could not start.
-  OpenCachedStream(song.SongId, nullptr, false);
+  OpenCachedStream(song.SongId, play_cookie_, nullptr, false);
 }
 
 void PlayManager::OpenCachedStream(long song_id,
+                                   int32_t request,
                                    DownloadStreamPtr stream,
                                    bool ok) {
   // Taken onto this thread so that the will-play song, the cookie and the
   // opened song are read where they are written.
-  RUN_ON_PLAY_MANAGER_THREAD(OpenCachedStream, song_id, stream, ok);
+  RUN_ON_PLAY_MANAGER_THREAD(OpenCachedStream, song_id, request, stream, ok);
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  // A late event of an earlier song, or this song's stream is open.
-  if (song_id != will_play_song_ || song_id == cache_opened_song_)
+  // A late event of an earlier song or of an earlier start of this one, or
+  // this song's stream is open.
+  if (song_id != will_play_song_ || request != play_cookie_ ||
+      song_id == cache_opened_song_) {
     return;
+  }
   if (!ok || !stream) {
     const int32_t cookie = play_cookie_;
     LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",

@@ -129,8 +129,12 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   void OnMutingChanged(bool muted);
 
   // The cache's begin (|ok|, with the song's stream) or failure for
-  // |song_id|; from the online-listen cache observer.
-  void OpenCachedStream(long song_id, DownloadStreamPtr stream, bool ok);
+  // |song_id|, of the fetch the start with cookie |request| asked for; from
+  // the online-listen cache observer.
+  void OpenCachedStream(long song_id,
+                        int32_t request,
+                        DownloadStreamPtr stream,
+                        bool ok);
 
   // To be added to the cache handler's progress list on the main loop.
   std::shared_ptr<OnlineListenCacheObserver> online_listen_cache_observer() {

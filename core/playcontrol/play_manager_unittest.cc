@@ -27,7 +27,7 @@ typedef std::vector<std::string> Lines;
 // Records "cache ID" and "position ID POSITION", from any thread.
 class RecordingCache : public OnlineCache {
  public:
-  void DownloadForPlayOnline(long song_id) override {
+  void DownloadForPlayOnline(long song_id, int32_t request) override {
     Add("cache " + std::to_string(song_id));
   }
   void SetCachePosition(long song_id, uint32_t position) override {
@@ -124,10 +124,12 @@ class PlayManagerTest : public testing::Test {
     return opens;
   }
 
-  // An online-listen task of |song_id|, with a stream when |with_stream|.
-  static DownloadTaskPtr Task(long song_id, bool with_stream) {
+  // An online-listen task of |song_id| for the start with cookie |request|,
+  // with a stream when |with_stream|.
+  static DownloadTaskPtr Task(long song_id, int request, bool with_stream) {
     auto task = std::make_shared<DownloadTask>(
         song_id, kDownloadTaskOnlineListen, nullptr, nullptr);
+    task->PlayRequest = request;
     if (with_stream)
       task->SetStream(0, std::make_shared<DownloadStream>(song_id));
     return task;
@@ -429,11 +431,11 @@ TEST_F(PlayManagerTest, OnlineSongOpensTheCoreOnItsCacheOnceItBegins) {
   std::shared_ptr<OnlineListenCacheObserver> observer =
       manager_->online_listen_cache_observer();
   // Another song's late failure changes nothing.
-  observer->OnCacheEnd(Task(1, false), kDownloadFailed);
+  observer->OnCacheEnd(Task(1, cookie, false), kDownloadFailed);
   Settle();
   EXPECT_EQ(Lines(), core_->TakeCalls());
 
-  DownloadTaskPtr task = Task(3, true);
+  DownloadTaskPtr task = Task(3, cookie, true);
   observer->OnCacheBegin(task);
   Settle();
   const std::string open = "open_stream " + std::to_string(cookie);
@@ -468,13 +470,26 @@ TEST_F(PlayManagerTest, FailedCacheSkipsTheSongWithAnError) {
   Settle();
   const int cookie = manager_->GetPlayCookie();
   log_.Take();
-  manager_->online_listen_cache_observer()->OnCacheEnd(Task(3, false),
-                                                       kDownloadFailed);
+  std::shared_ptr<OnlineListenCacheObserver> observer =
+      manager_->online_listen_cache_observer();
+  // The song started again: the failure of the fetch its first start asked
+  // for arrives late and belongs to no start that waits.
+  manager_->PlaySong(3);
+  Settle();
+  const int again = manager_->GetPlayCookie();
+  ASSERT_NE(cookie, again);
+  log_.Take();
+  observer->OnCacheEnd(Task(3, cookie, false), kDownloadFailed);
+  Settle();
+  EXPECT_EQ(Lines(), log_.Take());
+  EXPECT_EQ(3, manager_->GetPlayingSong());
+
+  observer->OnCacheEnd(Task(3, again, false), kDownloadFailed);
   Settle();
   const Lines events = log_.Take();
   // Reported with the cookie of the failed start, after the skip.
   EXPECT_NE(events.end(), std::find(events.begin(), events.end(),
-                                    "error " + std::to_string(cookie)));
+                                    "error " + std::to_string(again)));
   EXPECT_EQ(1, manager_->GetPlayingSong());
   EXPECT_FALSE(online->Playable);
 }
