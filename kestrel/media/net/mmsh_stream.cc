@@ -15,6 +15,7 @@
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_option_text.h"
 #include "kestrel/media/net/net_text.h"
+#include "kestrel/media/net/stream_resume.h"
 #include "platform/winsock.h"
 
 namespace {
@@ -26,7 +27,6 @@ constexpr int kMaxFeaturesLength = 127;
 constexpr int32_t kUnlimitedBandwidth = 0x7FFFFFFF;
 constexpr int kSkipStep = 4096;
 // A local file holding no more than this is fetched again from its start.
-constexpr uint32_t kMinResumeSeconds = 9;
 constexpr char kPlaylistGenId[] = "playlist-gen-id=";
 const char* const kAsfContentTypes[] = {
     "application/octet-stream", "application/vnd.ms.wms-hdr.asfv1",
@@ -231,15 +231,8 @@ uint32_t ResumeTime(net_stream* stream) {
   uint32_t send_time = 0;
   int64_t offset = 0;
   asf_resume_info(stream->local_file, &send_time, &offset);
-  if (send_time / 1000 <= kMinResumeSeconds) {
-    print_message(MSGL_NORMAL,
-                  "file \"%s\" has only %d sec, just start from beginning\n",
-                  stream->local_file, static_cast<int>(send_time / 1000));
-    *stream->resume = resume_info();
+  if (!take_packet_resume(stream, send_time, offset))
     return 0;
-  }
-  stream->resume->resumed = 1;
-  stream->resume->position = offset;
   print_message(MSGL_NORMAL,
                 "mmsh resume: start ts: %d [0x%x]   pos: %" PRId64
                 " [0x%" PRIx64 "]\n",

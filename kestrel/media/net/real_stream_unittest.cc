@@ -1,5 +1,6 @@
 #include "kestrel/media/net/real_stream.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,117 @@ TEST_F(RealStreamTest, EndingsAndMalformedMedia) {
     EXPECT_TRUE(fetched.body.substr(HeaderLength(fetched.body)) ==
                 Packets(c.delivered));
     EXPECT_TRUE(Contains(fetched.log, c.message)) << fetched.log;
+  }
+}
+
+// A RealMedia file as a session leaves it: the header the stream builds,
+// then packets of 100 bytes every half second before |last_ms|, and one at
+// |last_ms| cut after 20 bytes.
+std::string RealFile(uint32_t last_ms) {
+  rmff_header header;
+  header.has_prop = true;
+  rmff_fix_header(&header);
+  std::vector<unsigned char> bytes;
+  rmff_dump_header(&header, &bytes);
+  for (uint32_t t = 0;; t = std::min(t + 500, last_ms)) {
+    unsigned char packet[kRmffPacketHeaderSize + 100] = {};
+    rmff_packet_header(packet, sizeof(packet), 0, t, 2);
+    bytes.insert(bytes.end(), packet,
+                 packet + (t == last_ms ? 20 : sizeof(packet)));
+    if (t == last_ms)
+      break;
+  }
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(RealResumeTest, LastTimestampOfALocalFile) {
+  test_support::TempFolder folder;
+  const std::string file = RealFile(12000);
+  const size_t first = file.size() - 24 * 112 - 20;
+  // Timestamps need not rise: the largest one counts.
+  std::string out_of_order = file;
+  out_of_order[first + 3 * 112 + 6] = 0x7F;
+  // A packet claiming no length would hold the walk in place.
+  std::string no_length = file;
+  no_length[first + 2 * 112 + 2] = 0;
+  no_length[first + 2 * 112 + 3] = 0;
+  std::string not_real = file;
+  not_real[0] = 'X';
+  std::string far_data = file;
+  far_data[60] = 0x7F;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t timestamp;
+    int64_t offset;
+    const char* message;
+  } cases[] = {
+      {"packets up to 12 s, the last one cut", file, 12000,
+       static_cast<int64_t>(first + 24 * 112), ""},
+      {"largest timestamp early", out_of_order, 0x7F000000u + 1500,
+       static_cast<int64_t>(first + 3 * 112), ""},
+      {"a packet of no length", no_length, 1000,
+       static_cast<int64_t>(first + 2 * 112), ""},
+      {"not a RealMedia file", not_real, 0, 0, "not an real file"},
+      {"too small", file.substr(0, 399), 0, 0, "too small for resume"},
+      {"data beyond the file", far_data, 0, 0, "pheader read error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Path("partial.rm");
+    net_test::WriteFileBytes(path, c.bytes);
+    testing::internal::CaptureStderr();
+    uint32_t timestamp = 1;
+    int64_t offset = 1;
+    rm_resume_info(path.c_str(), &timestamp, &offset);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.timestamp, timestamp);
+    EXPECT_EQ(c.offset, offset);
+    EXPECT_TRUE(Contains(log, c.message)) << log;
+  }
+}
+
+// The range asked for starts 3 s before the last packet kept, in whole
+// seconds, and only when that packet lies past 9 s.
+TEST_F(RealStreamTest, ResumesThreeSecondsBeforeTheLastPacketKept) {
+  const std::string long_bytes = RealFile(12300);
+  const std::string long_file = folder_->Path("long.rm");
+  net_test::WriteFileBytes(long_file, long_bytes);
+  const std::string short_file = folder_->Path("short.rm");
+  net_test::WriteFileBytes(short_file, RealFile(9900));
+  struct Case {
+    const char* name;
+    std::string file;
+    int32_t resumed;
+    int64_t position;
+    const char* range;
+    const char* message;
+  } cases[] = {
+      {"12.3 s kept", long_file, 1,
+       static_cast<int64_t>(long_bytes.size() - 20), "npt=9.000-",
+       "real resume: start ts: 12300 [0x300c]  pos: "},
+      {"9.9 s kept", short_file, 0, 0, "npt=0.000-",
+       "has only 9 sec, just start from beginning"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtspServer server(script_, nullptr, fixture_);
+    stream_options* options = new_stream_options();
+    options->resume = 1;
+    const Fetched fetched = net_test::Fetch(
+        PROTOCOL_RTSP, server.Url("/tone.rm"), options, c.file.c_str());
+    free_stream_options(options);
+    server.Stop();
+    ASSERT_EQ(1, fetched.started) << fetched.log;
+    EXPECT_EQ(c.resumed, fetched.resumed);
+    EXPECT_EQ(c.position, fetched.resume_position);
+    EXPECT_TRUE(Contains(fetched.log, c.message)) << fetched.log;
+    std::string range = "no PLAY";
+    for (const RtspRequest& request : server.requests()) {
+      if (request.method == "PLAY")
+        range = request.Field("Range");
+    }
+    EXPECT_EQ(c.range, range);
   }
 }
 

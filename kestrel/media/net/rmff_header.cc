@@ -1,8 +1,24 @@
 #include "kestrel/media/net/rmff_header.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include "kestrel/media/net/net_log.h"
 
 namespace {
+
+// A resume reads this much of the file first; PROP's data offset lies
+// within it.
+constexpr size_t kResumeHeadSize = 400;
+constexpr size_t kPropDataOffsetAt = 60;
+
+uint16_t Be16(const unsigned char* p) {
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+uint32_t Be32(const unsigned char* p) {
+  return (static_cast<uint32_t>(Be16(p)) << 16) | Be16(p + 2);
+}
 
 void Put16(std::vector<unsigned char>* out, uint32_t value) {
   out->push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
@@ -223,4 +239,58 @@ void rmff_packet_header(unsigned char* out,
       flags};
   for (int i = 0; i < kRmffPacketHeaderSize; ++i)
     out[i] = bytes[i];
+}
+
+void rm_resume_info(const char* path, uint32_t* timestamp, int64_t* offset) {
+  *timestamp = 0;
+  *offset = 0;
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    print_message(MSGL_ERROR, "resume \"%s\" : cannot open file for resume\n",
+                  path);
+    return;
+  }
+  auto fail = [&](const char* format) {
+    print_message(MSGL_ERROR, format, path);
+    fclose(file);
+  };
+  unsigned char head[kResumeHeadSize];
+  const size_t got = fread(head, 1, sizeof(head), file);
+  if (got < sizeof(head)) {
+    fail(ferror(file) ? "resume \"%s\": cannot read file \n"
+                      : "resume \"%s\": too small for resume\n");
+    return;
+  }
+  if (memcmp(head, ".RMF", 4) != 0) {
+    fail("resume \"%s\": not an real file\n");
+    return;
+  }
+  fseeko(file, 0, SEEK_END);
+  const int64_t size = ftello(file);
+  uint32_t largest = 0;
+  int64_t largest_at = 0;
+  int64_t at = static_cast<int64_t>(Be32(head + kPropDataOffsetAt)) +
+               kRmffDataHeaderSize;
+  for (;;) {
+    unsigned char packet[16];
+    if (fseeko(file, at, SEEK_SET) != 0 ||
+        fread(packet, 1, sizeof(packet), file) != sizeof(packet)) {
+      fail("resume \"%s\": pheader read error");
+      return;
+    }
+    // Version, length, stream, timestamp, reserved, flags.
+    const uint16_t length = Be16(packet + 2);
+    const uint32_t time = Be32(packet + 6);
+    if (time > largest || largest_at == 0) {
+      largest = time;
+      largest_at = at;
+    }
+    // A packet shorter than its own header would never move the walk on.
+    if (length < kRmffPacketHeaderSize || at + length + 16 > size)
+      break;
+    at += length;
+  }
+  fclose(file);
+  *timestamp = largest;
+  *offset = largest_at;
 }

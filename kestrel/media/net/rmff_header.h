@@ -100,4 +100,8 @@ void rmff_packet_header(unsigned char* out,
                         uint32_t timestamp,
                         unsigned char flags);
 
+// The largest packet timestamp (ms) of the RealMedia file at |path| and the
+// offset of that packet, both 0 when the file cannot be resumed.
+void rm_resume_info(const char* path, uint32_t* timestamp, int64_t* offset);
+
 #endif  // KESTREL_MEDIA_NET_RMFF_HEADER_H_

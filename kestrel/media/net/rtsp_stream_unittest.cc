@@ -204,6 +204,55 @@ TEST_F(WmsStreamTest, GoesThroughProxies) {
   }
 }
 
+// The range asked for starts 3 s before the last packet kept, in whole
+// seconds, and only when that packet lies past 9 s.
+TEST_F(WmsStreamTest, ResumesThreeSecondsBeforeTheLastPacketKept) {
+  const size_t header = fixture_->header.size();
+  const size_t length = fixture_->packet_length;
+  // 120 s of packets: a third of them, and half of the next one; and a
+  // twentieth.
+  const size_t third = fixture_->packets.size() / 3;
+  const std::string long_file = folder_->Path("long.asf");
+  net_test::WriteFileBytes(
+      long_file,
+      fixture_->expected.substr(0, header + (third + 1) * length - length / 2));
+  const std::string short_file = folder_->Path("short.asf");
+  net_test::WriteFileBytes(
+      short_file, fixture_->expected.substr(
+                      0, header + fixture_->packets.size() / 20 * length));
+  for (const std::string& file : {long_file, short_file}) {
+    SCOPED_TRACE(file);
+    uint32_t last = 0;
+    int64_t offset = 0;
+    asf_resume_info(file.c_str(), &last, &offset);
+    const bool resumes = file == long_file;
+    ASSERT_EQ(resumes, last > 10000) << last;
+    ASSERT_GT(last, 3000u);
+    RtspServer server(script_, fixture_, nullptr);
+    stream_options* options = new_stream_options();
+    options->resume = 1;
+    const Fetched fetched = net_test::Fetch(
+        PROTOCOL_RTSP, server.Url("/tone.asf"), options, file.c_str());
+    free_stream_options(options);
+    server.Stop();
+    ASSERT_EQ(1, fetched.started) << fetched.log;
+    EXPECT_EQ(resumes ? 1 : 0, fetched.resumed);
+    EXPECT_EQ(resumes ? offset : 0, fetched.resume_position);
+    EXPECT_TRUE(Contains(fetched.log, resumes ? "wms resume: start ts: " +
+                                                    std::to_string(last) + " ["
+                                              : "just start from beginning"))
+        << fetched.log;
+    std::string range = "no PLAY";
+    for (const RtspRequest& request : server.requests()) {
+      if (request.method == "PLAY")
+        range = request.Field("Range");
+    }
+    EXPECT_EQ(resumes ? "npt=" + std::to_string((last - 3000) / 1000) + ".000-"
+                      : "npt=0.000-",
+              range);
+  }
+}
+
 TEST_F(WmsStreamTest, SmallReadsKeepTheRestPending) {
   RtspServer server(script_, fixture_, nullptr);
   const std::string url = server.Url("/tone.asf");

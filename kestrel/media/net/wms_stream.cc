@@ -1,5 +1,6 @@
 #include "kestrel/media/net/wms_stream.h"
 
+#include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 #include "kestrel/media/net/rtsp_stream.h"
+#include "kestrel/media/net/stream_resume.h"
 
 namespace {
 
@@ -128,21 +130,18 @@ int SetUpAndPlay(net_stream* stream, const wms_sdp& sdp) {
   if (!play)
     return -1;
   rtsp_add_field(play, kUserAgent);
-  uint32_t send_time = 0;
-  int64_t offset = 0;
-  if (options->resume && stream->local_file)
+  if (options->resume && stream->local_file) {
+    uint32_t send_time = 0;
+    int64_t offset = 0;
     asf_resume_info(stream->local_file, &send_time, &offset);
-  if (send_time > 0) {
-    // Resuming replaces the range: play from the last whole packet kept.
-    stream->resume->resumed = 1;
-    stream->resume->position = offset;
-    char resume[64];
-    snprintf(resume, sizeof(resume), "Range: npt=%u.%03u-", send_time / 1000,
-             send_time % 1000);
-    rtsp_add_field(play, resume);
-  } else {
-    rtsp_add_range(play, options->time_range);
+    if (!resume_rtsp_play(stream, send_time, offset,
+                          "wms resume: start ts: %d [0x%x]   pos: %" PRId64
+                          " [0x%" PRIx64 "]\n")) {
+      free_rtsp_header(play);
+      return -1;
+    }
   }
+  rtsp_add_range(play, options->time_range);
   rtsp_add_speed(play, options->speed);
   const int32_t bandwidth =
       options->bandwidth ? options->bandwidth : 2147483647;
