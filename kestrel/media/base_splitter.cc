@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/global_player_config.h"
 
 namespace {
@@ -372,7 +373,8 @@ void BaseSplitter::StartDemuxing(const DemuxTokenRef& token) {
     }
     NewSegment(segment_start(), EffectiveStop(), 1.0);
     PostDemuxTask(DemuxStep::kLoop, token);
-  } catch (const StructuredException&) {
+  } catch (const std::exception& caught) {
+    CreateExceptionRecord(caught);
     set_seeking(false);
   }
 }
@@ -397,7 +399,8 @@ void BaseSplitter::DemuxLoop(const DemuxTokenRef& token) {
     }
     PostDemuxTask(DemuxStep::kIdle, token);
     PostDemuxTask(DemuxStep::kLoop, token);
-  } catch (const StructuredException&) {
+  } catch (const std::exception& caught) {
+    CreateExceptionRecord(caught);
     PostDemuxTask(DemuxStep::kLoop, token);
   }
 }
@@ -535,7 +538,8 @@ void BaseSplitter::SeekTask(int64_t start, const DemuxTokenRef& token) {
   HRESULT hr = E_FAIL;
   try {
     hr = SeekContainer(start);
-  } catch (const StructuredException&) {
+  } catch (const std::exception& caught) {
+    CreateExceptionRecord(caught);
     hr = E_FAIL;
   }
   std::vector<std::shared_ptr<base::WaitableEvent>> flushes;

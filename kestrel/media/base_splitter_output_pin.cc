@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/media/base_splitter.h"
 #include "kestrel/media/closure_task.h"
 
@@ -190,8 +191,9 @@ void BaseSplitterOutputPin::RunDelivery(const PacketRef& packet,
     // A failed delivery stops demuxing until the next seek or start.
     if (FAILED(hr))
       token->Cancel();
-  } catch (const StructuredException&) {
+  } catch (const std::exception& caught) {
     // The thread goes on; the token stays as it was.
+    CreateExceptionRecord(caught);
   }
 }
 

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#include "base/synchronization/lock.h"
 #include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
+#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
@@ -445,6 +447,67 @@ class AnyTypeRenderer : public CBaseRenderer {
   HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
   HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
 };
+
+// Keeps what the library reports while it is registered.
+class RecordingExceptionListener : public ExceptionListener {
+ public:
+  RecordingExceptionListener() { previous_ = SetExceptionListener(this); }
+  ~RecordingExceptionListener() override { SetExceptionListener(previous_); }
+  void OnException(const ExceptionRecord& record) override {
+    base::AutoLock hold(lock_);
+    records_.push_back(record);
+  }
+  std::vector<ExceptionRecord> records() {
+    base::AutoLock hold(lock_);
+    return records_;
+  }
+
+ private:
+  ExceptionListener* previous_ = nullptr;
+  base::Lock lock_;
+  std::vector<ExceptionRecord> records_;
+};
+
+// What a library throws inside the demux and delivery tasks is reported,
+// and the tasks go on: the reader's throw costs the packet it read, the
+// delivery's the packet it delivered.
+TEST(BaseSplitterTest, LibraryExceptionsAtTheTaskBordersAreReported) {
+  RecordingExceptionListener listener;
+  std::vector<uint8_t> bytes =
+      MakeTestStream(1, 20, k100Ms, 800,
+                     {{kThrowingTrack, 20 * k100Ms, 21 * k100Ms, 0, 1},
+                      {1, 20 * k100Ms, 21 * k100Ms, 20, 800}});
+  SplitterGraph chain(MemorySource(bytes));
+  ASSERT_EQ(S_OK, chain.Connect());
+  chain.splitter()->TrackPin(1)->ThrowOnPacket(5);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+
+  std::vector<int> values;
+  for (const Event& sample :
+       SamplesAfterLastSegment(chain.recorder(0)->Events()))
+    values.push_back(ValueOf(sample.bytes));
+  std::vector<int> expected;
+  for (int i = 0; i <= 20; ++i) {
+    if (i != 4)
+      expected.push_back(i);
+  }
+  EXPECT_EQ(expected, values);
+
+  const std::vector<ExceptionRecord> records = listener.records();
+  ASSERT_EQ(2u, records.size());
+  std::vector<std::string> texts = {records[0].what, records[1].what};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(
+      (std::vector<std::string>{std::bad_alloc().what(), "the reader threw"}),
+      texts);
+  for (const ExceptionRecord& record : records) {
+    EXPECT_EQ(0u, record.code);
+    EXPECT_EQ(nullptr, record.address);
+    EXPECT_EQ(record.what == "the reader threw" ? "TestSplitter" : "Track 1",
+              record.thread);
+  }
+}
 
 TEST(MediaSourceTest, APeerWithoutAReaderIsRefused) {
   IBaseFilter* source = MemorySource(MakeTestStream(1, 2, k100Ms, 10));

@@ -7,6 +7,7 @@
 
 #include "base/time.h"
 #include "base/utf_string_conversions.h"
+#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/function_task.h"
 #include "kestrel/foundation/global_player_config.h"
 #include "kestrel/media/net/net_log.h"
@@ -254,6 +255,7 @@ void RealTimeStreamCache::ConnectTask(const std::wstring& path) {
     stop_ = true;
   } catch (const std::exception& e) {
     print_message(MSGL_ERROR, "RealTimeStreamCache: %s\n", e.what());
+    CreateExceptionRecord(e);
     stop_ = true;
   }
 }
@@ -378,6 +380,7 @@ void RealTimeStreamCache::DownloadPass() {
     }
   } catch (const std::exception& e) {
     print_message(MSGL_ERROR, "RealTimeStreamCache: %s\n", e.what());
+    CreateExceptionRecord(e);
     stop_ = true;
     return;
   }

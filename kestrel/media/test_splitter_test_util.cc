@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "base/time.h"
 #include "kestrel/media/track.h"
@@ -138,6 +140,8 @@ class TestContainer : public MediaContainer {
                                            true, false);
     if (length > 0 && !Read(packet->payload().data(), length))
       return false;
+    if (track == kThrowingTrack)
+      throw std::runtime_error("the reader threw");
     out->push_back(packet);
     return true;
   }
@@ -219,6 +223,13 @@ TestSplitterPin::TestSplitterPin(BaseSplitter* splitter,
                             splitter->filter_lock(),
                             nullptr,
                             track) {}
+
+HRESULT TestSplitterPin::DeliverPacket(const PacketRef& packet,
+                                       const DemuxToken& token) {
+  if (++delivered_ == throw_on_packet_)
+    throw std::bad_alloc();
+  return BaseSplitterOutputPin::DeliverPacket(packet, token);
+}
 
 bool TestSplitterPin::PaceAgainst(int64_t minimum) {
   bool slept = BaseSplitterOutputPin::PaceAgainst(minimum);

@@ -41,6 +41,10 @@ std::vector<uint8_t> MakeTestStream(
 // The value every sample payload value of |bytes| holds (-1 when mixed).
 int ValueOf(const std::vector<uint8_t>& bytes);
 
+// The container throws, as a library's reader may, after reading a packet
+// of this track (the packet is consumed).
+constexpr int32_t kThrowingTrack = 9;
+
 class TestSplitterPin : public BaseSplitterOutputPin {
  public:
   TestSplitterPin(BaseSplitter* splitter,
@@ -48,9 +52,17 @@ class TestSplitterPin : public BaseSplitterOutputPin {
                   int32_t track);
   bool PaceAgainst(int64_t minimum) override;
   int paced() const { return paced_; }
+  // Delivering packet |n| (counted from 1) throws std::bad_alloc instead.
+  void ThrowOnPacket(int n) { throw_on_packet_ = n; }
+
+ protected:
+  HRESULT DeliverPacket(const PacketRef& packet,
+                        const DemuxToken& token) override;
 
  private:
   std::atomic<int> paced_{0};
+  std::atomic<int> throw_on_packet_{0};
+  int delivered_ = 0;  // On the delivery thread.
 };
 
 class TestSplitter : public BaseSplitter {

@@ -14,6 +14,7 @@
 #include "kestrel/engine/asp/spectrum.h"
 #include "kestrel/engine/asp/volume_amplifier.h"
 #include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/pcm_sample_receiver.h"
 
 // The worker thread is owned by the manager and stopped in its destructor,
@@ -504,6 +505,8 @@ void ASPManager::OnChunkTimer() {
       return;
     }
     spectrum_signal_(spectrum->magnitudes(), spectrum->magnitude_count());
+  } catch (const std::exception& caught) {
+    CreateExceptionRecord(caught);
   } catch (...) {
   }
 }
