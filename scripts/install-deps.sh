@@ -17,6 +17,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   libunwind-dev libdw-dev
+  libsystemd-dev dbus-daemon x11-utils zenity librsvg2-bin
   sox lame vorbis-tools flac ffmpeg mediainfo mkvtoolnix
   nginx vsftpd microsocks tinyproxy-bin
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base

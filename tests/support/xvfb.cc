@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,88 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "support/server_process.h"
+
 namespace test_support {
-
-namespace {
-
-bool OnPath(const std::string& program) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos)
-      end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0)
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::unique_ptr<Xvfb> Xvfb::Start(int width, int height, std::string* why) {
   if (!OnPath("Xvfb")) {
     *why = "Xvfb is not installed (Debian package xvfb)";
     return nullptr;
   }
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    *why = std::string("pipe: ") + strerror(errno);
-    return nullptr;
-  }
   const std::string screen =
       std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string fd = std::to_string(fds[1]);
-  const pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    *why = std::string("fork: ") + strerror(errno);
-    close(fds[0]);
-    close(fds[1]);
-    return nullptr;
-  }
-  if (pid == 0) {
-    // The server goes when the test does, however the test ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-      _exit(1);
-    // The descriptor the server writes its display number to stays open.
-    fcntl(fds[1], F_SETFD, 0);
-    int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
-      dup2(devnull, STDIN_FILENO);
-      dup2(devnull, STDOUT_FILENO);
-      dup2(devnull, STDERR_FILENO);
-    }
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-br", "-screen", "0",
-           screen.c_str(), "-nolisten", "tcp", "-noreset", "+extension",
-           "XTEST", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
   // The server writes its number once it accepts clients.
-  for (;;) {
-    pollfd p = {fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, 30000);
-    if (ready <= 0)
-      break;
-    char c;
-    ssize_t got = read(fds[0], &c, 1);
-    if (got <= 0 || c == '\n')
-      break;
-    number.push_back(c);
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    *why = "Xvfb did not report a display";
+  std::string number;
+  pid_t pid = StartReportingServer(
+      {"Xvfb", "-displayfd", "{fd}", "-br", "-screen", "0", screen, "-nolisten",
+       "tcp", "-noreset", "+extension", "XTEST"},
+      {}, &number, why);
+  if (pid < 0)
     return nullptr;
-  }
   return std::unique_ptr<Xvfb>(new Xvfb(pid, ":" + number));
 }
 
@@ -135,8 +71,7 @@ Xvfb::~Xvfb() {
     kill(window_manager_, SIGTERM);
     waitpid(window_manager_, nullptr, 0);
   }
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  StopServer(pid_);
 }
 
 }  // namespace test_support
