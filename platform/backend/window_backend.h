@@ -56,6 +56,13 @@ struct ExternalDragEvent {
   unsigned long time = 0;  // The source's time stamp.
 };
 
+// One picture of a window's icon: premultiplied 0xAARRGGBB, top row first.
+struct IconPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
 // A monitor: its rectangle and work area, in screen coordinates.
 struct MonitorDescription {
   RECT monitor = {};
@@ -72,6 +79,9 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
   virtual void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) = 0;
+  // The window's icons (WM_SETICON), largest first; none when cleared.
+  virtual void WindowIconChanged(HWND hwnd,
+                                 const std::vector<IconPicture>& pictures) {}
   // The window's rectangle, styles (WS_VISIBLE among them) changed.
   virtual void WindowChanged(const WindowPresentation& window) {}
   // The top-level windows, topmost first.

@@ -4,7 +4,10 @@
 #ifndef PLATFORM_GDI_ICON_H_
 #define PLATFORM_GDI_ICON_H_
 
+#include <stdint.h>
+
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_object.h"
@@ -29,6 +32,13 @@ class Icon : public GdiObject {
   const bool is_icon_;
   const POINT hotspot_;
 };
+
+// The icon's pixels (premultiplied 0xAARRGGBB, top row first); false when
+// |icon| is no icon.
+bool CopyIconPixels(HICON icon,
+                    int* width,
+                    int* height,
+                    std::vector<uint32_t>* pixels);
 
 }  // namespace gdi
 }  // namespace platform

@@ -57,6 +57,30 @@ std::shared_ptr<Icon> IconOrError(HICON icon) {
 
 }  // namespace
 
+namespace platform {
+namespace gdi {
+
+bool CopyIconPixels(HICON icon,
+                    int* width,
+                    int* height,
+                    std::vector<uint32_t>* pixels) {
+  Hold hold(GdiLock());
+  auto found = LookupObjectAs<Icon>(icon, GdiKind::kIcon);
+  if (!found)
+    return false;
+  Bitmap* bitmap = found->pixels();
+  *width = bitmap->width();
+  *height = bitmap->height();
+  pixels->resize(static_cast<size_t>(*width) * *height);
+  for (int y = 0; y < *height; ++y)
+    memcpy(pixels->data() + static_cast<size_t>(y) * *width, bitmap->Row(y),
+           static_cast<size_t>(*width) * 4);
+  return true;
+}
+
+}  // namespace gdi
+}  // namespace platform
+
 HBITMAP WINAPI DecodeImageToDIBSection(const void* bytes, SIZE_T length) {
   platform::gdi::DecodedImage image;
   if (!Decode(bytes, length, &image))
@@ -181,8 +205,11 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo) {
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
   Hold hold(GdiLock());
-  if (!IconOrError(hIcon))
+  auto icon = IconOrError(hIcon);
+  if (!icon)
     return FALSE;
+  if (icon->stock())
+    return TRUE;  // A shared icon lives as long as the process.
   platform::HandleTable::Get().Remove(hIcon);
   return TRUE;
 }

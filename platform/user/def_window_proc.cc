@@ -4,7 +4,9 @@
 
 #include "platform/backend/window_backend.h"
 #include "platform/display.h"
+#include "platform/gdi/icon.h"
 #include "platform/input.h"
+#include "platform/resources.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/window_directory.h"
 #include "platform/user/window_geometry.h"
@@ -23,6 +25,19 @@ void RunSizeMoveLoop(HWND hwnd, int edge, LPARAM press);
 namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
+
+// Hands the window's icons to the backend, the big one first (the desktop
+// picks the size it shows).
+void PresentIcons(HWND hwnd, HICON big, HICON small) {
+  std::vector<backend::IconPicture> pictures;
+  for (HICON icon : {big, small != big ? small : nullptr}) {
+    backend::IconPicture picture;
+    if (icon && gdi::CopyIconPixels(icon, &picture.width, &picture.height,
+                                    &picture.pixels))
+      pictures.push_back(std::move(picture));
+  }
+  backend::CurrentWindowBackend().WindowIconChanged(hwnd, pictures);
+}
 
 LRESULT DefaultHitTest(const std::shared_ptr<Window>& window, POINT pt) {
   RECT rect, client;
@@ -125,6 +140,30 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd,
         platform::backend::CurrentWindowBackend().WindowTitleChanged(hWnd,
                                                                      text);
       return TRUE;
+    }
+    case WM_SETICON: {
+      HICON icon = reinterpret_cast<HICON>(lParam);
+      HICON old, big, small;
+      {
+        Hold hold(UserLock());
+        HICON& slot =
+            wParam == ICON_BIG ? window->icon_big : window->icon_small;
+        old = slot;
+        slot = icon;
+        big = window->icon_big;
+        small = window->icon_small;
+      }
+      if (platform::user::IsPresented(*window))
+        platform::user::PresentIcons(hWnd, big, small);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Hold hold(UserLock());
+      if (wParam == ICON_BIG)
+        return reinterpret_cast<LRESULT>(window->icon_big);
+      if (wParam == ICON_SMALL2 && !window->icon_small)
+        return reinterpret_cast<LRESULT>(window->icon_big);
+      return reinterpret_cast<LRESULT>(window->icon_small);
     }
     case WM_GETTEXT: {
       auto* out = reinterpret_cast<LPWSTR>(lParam);

@@ -87,6 +87,9 @@ class Window : public Object {
   LONG_PTR user_data = 0;
   std::vector<uint8_t> extra;
   bool needs_paint = false;
+  // WM_SETICON's icons (not owned).
+  HICON icon_big = nullptr;
+  HICON icon_small = nullptr;
 
   // Geometry and state (window_geometry.cc, window_position.cc).
   RECT client = {};  // The client area in window coordinates.

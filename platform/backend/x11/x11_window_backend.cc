@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/backend/x11/net_wm_icon.h"
 #include "platform/backend/x11/uri_list.h"
 #include "platform/backend/x11/x11_keymap.h"
 #include "platform/gdi/region.h"
@@ -202,6 +203,8 @@ struct X11WindowBackend::State {
     bool mapped = false;
     bool override_redirect = false;
     bool shaped = false;
+    // An empty input shape: the pointer reaches what lies below.
+    bool click_through = false;
     XIC ic = nullptr;
     // The input context draws its preedit over the spot we give it.
     bool over_the_spot = false;
@@ -680,6 +683,7 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
                          "_NET_WM_WINDOW_TYPE_UTILITY",
                          "_NET_WM_WINDOW_TYPE_POPUP_MENU",
                          "_NET_WM_NAME",
+                         "_NET_WM_ICON",
                          "_NET_WM_PID",
                          "_NET_WORKAREA",
                          "_NET_ACTIVE_WINDOW",
@@ -901,6 +905,25 @@ void X11WindowBackend::WindowTitleChanged(HWND hwnd,
   XFlush(s.display);
 }
 
+void X11WindowBackend::WindowIconChanged(
+    HWND hwnd,
+    const std::vector<IconPicture>& pictures) {
+  State& s = *state_;
+  State::Shown shown;
+  if (!s.Find(hwnd, &shown))
+    return;
+  std::vector<long> items = NetWmIconItems(pictures);
+  if (items.empty()) {
+    XDeleteProperty(s.display, shown.id, s.A("_NET_WM_ICON"));
+  } else {
+    XChangeProperty(s.display, shown.id, s.A("_NET_WM_ICON"), XA_CARDINAL, 32,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()),
+                    static_cast<int>(items.size()));
+  }
+  XFlush(s.display);
+}
+
 void X11WindowBackend::WindowStyleChanged(HWND hwnd,
                                           DWORD style,
                                           DWORD exstyle) {
@@ -938,7 +961,20 @@ void X11WindowBackend::WindowChanged(const WindowPresentation& window) {
           WantsOverrideRedirect(window.style, window.exstyle, shown.owner);
     }
     shown.mapped = show;
+    // Layered and transparent windows take no pointer input, from other
+    // programs' point of view as well as the layer's.
+    shown.click_through =
+        s.has_shape && (window.exstyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) ==
+                           (WS_EX_LAYERED | WS_EX_TRANSPARENT);
     after = shown;
+  }
+  if (after.click_through != before.click_through) {
+    if (after.click_through) {
+      XShapeCombineRectangles(s.display, after.id, ShapeInput, 0, 0, nullptr, 0,
+                              ShapeSet, Unsorted);
+    } else {
+      XShapeCombineMask(s.display, after.id, ShapeInput, 0, 0, 0, ShapeSet);
+    }
   }
   const RECT& r = after.rect;
   if (!EqualRect(&before.rect, &r)) {

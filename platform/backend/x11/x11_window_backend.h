@@ -57,6 +57,8 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   void WindowDestroyed(HWND hwnd) override;
   void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
   void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+  void WindowIconChanged(HWND hwnd,
+                         const std::vector<IconPicture>& pictures) override;
   void WindowChanged(const WindowPresentation& window) override;
   void StackChanged(const std::vector<HWND>& topmost_first) override;
   void ContentChanged(HWND hwnd) override;

@@ -29,6 +29,7 @@
 #include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
+#include "platform/resources.h"
 #include "platform/user/window_test_util.h"
 #include "platform/window_manager.h"
 #include "support/scoped_environment.h"
@@ -697,6 +698,102 @@ void MakeForm(RecordingWindows* windows) {
   DeleteObject(dib);
   DeleteDC(mem);
   ShowWindow(layered, SW_SHOWNOACTIVATE);
+}
+
+// WM_SETICON's icon reaches the desktop as _NET_WM_ICON (straight alpha,
+// as the property wants it), and clearing it removes the property.
+TEST_F(X11BackendTest, WindowIconReachesTheDesktop) {
+  HWND hwnd =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {10, 10, 110, 110});
+  ASSERT_TRUE(hwnd);
+  // Opaque red, half-transparent white (premultiplied), clear, green.
+  const DWORD pixels[] = {0xFFFF0000, 0x80808080, 0x00000000, 0xFF00FF00};
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = -2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP color =
+      CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(color);
+  memcpy(bits, pixels, sizeof(pixels));
+  ICONINFO parts = {TRUE, 0, 0, CreateBitmap(2, 2, 1, 1, nullptr), color};
+  HICON icon = CreateIconIndirect(&parts);
+  ASSERT_TRUE(icon);
+
+  EXPECT_EQ(0, SendMessageW(hwnd, WM_SETICON, ICON_BIG,
+                            reinterpret_cast<LPARAM>(icon)));
+  EXPECT_EQ(reinterpret_cast<LRESULT>(icon),
+            SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+  backend_->Sync();
+  unsigned long id = backend_->XWindowOf(hwnd);
+  std::vector<uint32_t> items;
+  for (long item : Property(id, "_NET_WM_ICON"))
+    items.push_back(static_cast<uint32_t>(item));
+  EXPECT_EQ(
+      (std::vector<uint32_t>{2, 2, 0xFFFF0000, 0x80FFFFFF, 0, 0xFF00FF00}),
+      items);
+  char command[96];
+  snprintf(command, sizeof(command), "xprop -id 0x%lx _NET_WM_ICON", id);
+  std::string shown = RunOnDisplay(command);
+  EXPECT_NE(std::string::npos, shown.find("_NET_WM_ICON(CARDINAL)")) << shown;
+  EXPECT_NE(std::string::npos, shown.find("2 x 2")) << shown;
+
+  EXPECT_EQ(reinterpret_cast<LRESULT>(icon),
+            SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0));
+  backend_->Sync();
+  EXPECT_TRUE(Property(id, "_NET_WM_ICON").empty());
+  DestroyIcon(icon);
+  DeleteObject(parts.hbmMask);
+  DeleteObject(color);
+}
+
+// A layered window with WS_EX_TRANSPARENT lets a click through to another
+// program's window beneath it, and takes clicks again once the style goes.
+TEST_F(X11BackendTest, TransparentLayeredWindowLetsClicksThrough) {
+  ::Window beneath = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 50,
+                                         50, 200, 150, 0, 0, 0);
+  XSelectInput(peer_, beneath, ButtonPressMask | ExposureMask);
+  XMapWindow(peer_, beneath);
+  XEvent event;
+  XWindowEvent(peer_, beneath, ExposureMask, &event);
+
+  HWND lyric = windows_->Create(
+      "lyric", WS_POPUP,
+      WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+      {50, 50, 250, 200});
+  ASSERT_TRUE(lyric);
+  SetLayeredWindowAttributes(lyric, 0, 255, LWA_ALPHA);
+  ShowWindow(lyric, SW_SHOWNOACTIVATE);
+  Fill(lyric, {0, 0, 200, 150}, RGB(0, 0, 255));
+  EXPECT_EQ(0x0000FFu, Pixel(150, 120));  // It is shown above.
+
+  auto beneath_pressed = [&] {
+    for (int i = 0; i < 200; ++i) {
+      if (XCheckWindowEvent(peer_, beneath, ButtonPressMask, &event))
+        return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  windows_->Watch({WM_LBUTTONDOWN});
+  Click(150, 120);
+  EXPECT_TRUE(beneath_pressed());
+  RecordingWindows::Pump();
+  EXPECT_FALSE(Logged(WM_LBUTTONDOWN));
+
+  // Locked no more: the window takes the click.
+  SetWindowLongW(lyric, GWL_EXSTYLE,
+                 WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE);
+  backend_->Sync();
+  Click(150, 120);
+  EXPECT_TRUE(
+      RecordingWindows::PumpUntil([&] { return Logged(WM_LBUTTONDOWN); }));
+  EXPECT_FALSE(XCheckWindowEvent(peer_, beneath, ButtonPressMask, &event));
+  XDestroyWindow(peer_, beneath);
+  XSync(peer_, False);
 }
 
 TEST_F(X11BackendTest, SameFormLooksTheSameOnBothBackends) {

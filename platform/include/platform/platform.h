@@ -18,6 +18,7 @@
 #include "platform/moniker.h"
 #include "platform/oleauto.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
 #include "platform/types.h"

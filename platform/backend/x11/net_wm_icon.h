@@ -1,0 +1,27 @@
+// A window's icons as the _NET_WM_ICON property carries them.
+
+#ifndef PLATFORM_BACKEND_X11_NET_WM_ICON_H_
+#define PLATFORM_BACKEND_X11_NET_WM_ICON_H_
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "platform/backend/window_backend.h"
+
+namespace platform {
+namespace backend {
+
+// The property's items (format 32: a long each, as Xlib takes them): per
+// picture its width, its height, then its pixels as 0xAARRGGBB without
+// premultiplication, top row first.
+std::vector<long> NetWmIconItems(const std::vector<IconPicture>& pictures);
+
+// A premultiplied 0xAARRGGBB pixel made straight (colour divided by alpha,
+// rounded).
+uint32_t Unpremultiply(uint32_t pixel);
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_X11_NET_WM_ICON_H_
