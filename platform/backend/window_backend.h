@@ -79,6 +79,9 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
   virtual void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) = 0;
+  // How other programs on the desktop name the top-level window (the
+  // parent of a portal's dialog: "x11:XID"); empty when they cannot.
+  virtual std::string DesktopWindowHandle(HWND hwnd) { return std::string(); }
   // The window's icons (WM_SETICON), largest first; none when cleared.
   virtual void WindowIconChanged(HWND hwnd,
                                  const std::vector<IconPicture>& pictures) {}

@@ -69,7 +69,23 @@ void SessionBus::Wake() {
   }
 }
 
+void SessionBus::Process() {
+  if (!bus_)
+    return;
+  int result;
+  while ((result = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  if (result < 0) {
+    // Lost: what was exported on it went with it; later work connects
+    // anew.
+    sd_bus_flush_close_unref(bus_);
+    bus_ = nullptr;
+  }
+}
+
 void SessionBus::Connect() {
+  // A connection whose bus went away since is noticed before it is used.
+  Process();
   if (bus_)
     return;
   sd_bus* bus = nullptr;
@@ -93,17 +109,7 @@ void SessionBus::Run() {
       Connect();
       item(bus_);
     }
-    if (bus_) {
-      int result;
-      while ((result = sd_bus_process(bus_, nullptr)) > 0) {
-      }
-      if (result < 0) {
-        // Lost: what was exported on it went with it; later work connects
-        // anew.
-        sd_bus_flush_close_unref(bus_);
-        bus_ = nullptr;
-      }
-    }
+    Process();
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}};
     int timeout = -1;
     if (bus_) {

@@ -54,6 +54,9 @@ class PLATFORM_EXPORT_FOR_TESTING SessionBus {
   ~SessionBus() = delete;
 
   void Run();
+  // Runs the connection's callbacks for what has arrived; drops a lost
+  // connection.
+  void Process();
   void Connect();
   void Wake();
 

@@ -66,12 +66,27 @@ void FakeBusService::RunOnBus(const std::function<void(sd_bus*)>& work) {
 }
 
 bool FakeBusService::WaitUntil(const std::function<bool()>& done) {
-  std::unique_lock<std::mutex> hold(mutex_);
-  return changed_.wait_for(hold, std::chrono::seconds(60), done);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      seen = records_;
+    }
+    if (done())
+      return true;
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (!changed_.wait_until(hold, deadline,
+                             [&] { return records_ != seen; })) {
+      hold.unlock();
+      return done();
+    }
+  }
 }
 
 void FakeBusService::Recorded() {
   std::lock_guard<std::mutex> hold(mutex_);
+  ++records_;
   changed_.notify_all();
 }
 

@@ -8,6 +8,8 @@
 #ifndef TESTS_SUPPORT_FAKE_BUS_SERVICE_H_
 #define TESTS_SUPPORT_FAKE_BUS_SERVICE_H_
 
+#include <stdint.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -35,7 +37,7 @@ class FakeBusService {
   // Runs |work| on the service's thread and returns after it ran.
   void RunOnBus(const std::function<void(sd_bus*)>& work);
   // Waits (up to a minute, for a loaded machine) until |done| holds; it is
-  // asked under the lock each time a record is made.
+  // asked (without the lock) at first and after each record.
   bool WaitUntil(const std::function<bool()>& done);
 
  protected:
@@ -54,7 +56,9 @@ class FakeBusService {
   bool stopping_ = false;
   std::thread thread_;
   std::condition_variable changed_;
-  std::deque<std::function<void()>> queue_;  // Under mutex_.
+  // Under mutex_.
+  std::deque<std::function<void()>> queue_;
+  uint64_t records_ = 0;
 };
 
 }  // namespace test_support

@@ -905,6 +905,15 @@ void X11WindowBackend::WindowTitleChanged(HWND hwnd,
   XFlush(s.display);
 }
 
+std::string X11WindowBackend::DesktopWindowHandle(HWND hwnd) {
+  unsigned long id = XWindowOf(hwnd);
+  if (!id)
+    return std::string();
+  char handle[32];
+  snprintf(handle, sizeof(handle), "x11:%lx", id);
+  return handle;
+}
+
 void X11WindowBackend::WindowIconChanged(
     HWND hwnd,
     const std::vector<IconPicture>& pictures) {

@@ -57,6 +57,7 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   void WindowDestroyed(HWND hwnd) override;
   void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
   void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+  std::string DesktopWindowHandle(HWND hwnd) override;
   void WindowIconChanged(HWND hwnd,
                          const std::vector<IconPicture>& pictures) override;
   void WindowChanged(const WindowPresentation& window) override;

@@ -26,6 +26,7 @@
 
 #include "platform/errors.h"
 #include "platform/types.h"
+#include "platform/user.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -78,6 +79,76 @@ PLATFORM_EXPORT HRESULT WINAPI SHGetFolderPathW(HWND hwnd,
 // Removes the last component and its separator: "/a/b" -> "/a", "/a/" ->
 // "/a", "/a" -> "/", "a" -> "". FALSE when nothing was removed ("/", "").
 PLATFORM_EXPORT BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
+
+// The file system's root ("/", or only slashes) counts as a root; any
+// other path does not.
+PLATFORM_EXPORT BOOL WINAPI PathIsRootW(LPCWSTR pszPath);
+
+// ---------------------------------------------------------------------------
+// Choosing a folder.
+//
+// SHBrowseForFolderW asks the desktop's chooser (see platform/commdlg.h for
+// which one) for a folder. The callback sees a window standing for the
+// dialog: BFFM_INITIALIZED before the chooser opens (BFFM_SETSELECTIONW
+// there picks the folder it starts in), then BFFM_SELCHANGED with the
+// chosen item; when the callback leaves OK disabled (BFFM_ENABLEOK 0), the
+// choice is refused and the chooser opens again at it. The window also
+// keeps BFFM_SETSTATUSTEXTW's text. Items are this layer's item lists: a
+// file system path, or a URI for an item without one.
+
+typedef struct _SHITEMID {
+  USHORT cb;  // the item's size, this field included
+  BYTE abID[1];
+} SHITEMID;
+
+typedef struct _ITEMIDLIST {
+  SHITEMID mkid;
+} ITEMIDLIST, *LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd,
+                                   UINT uMsg,
+                                   LPARAM lParam,
+                                   LPARAM lpData);
+
+typedef struct _browseinfoW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;  // ignored: every folder may be chosen
+  LPWSTR pszDisplayName;       // MAX_PATH characters: the chosen name
+  LPCWSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *LPBROWSEINFOW;
+
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+
+// Messages to the callback.
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+// Messages the callback sends the dialog.
+#define BFFM_ENABLEOK (WM_USER + 101)
+#define BFFM_SETSELECTIONW (WM_USER + 103)
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)
+#define BFFM_SETOKTEXT (WM_USER + 105)
+#define BFFM_SETEXPANDED (WM_USER + 106)
+
+// The chosen folder's item list (the caller frees it with CoTaskMemFree),
+// or NULL when cancelled or when no chooser could start.
+PLATFORM_EXPORT PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+// The item's path into |pszPath| (MAX_PATH characters); FALSE, with an
+// empty text, for an item without one or a path that does not fit.
+PLATFORM_EXPORT BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl,
+                                                 LPWSTR pszPath);
 
 // ---------------------------------------------------------------------------
 // Opening files and links.
