@@ -12,6 +12,9 @@
 #ifndef PLATFORM_BACKEND_WINDOW_BACKEND_H_
 #define PLATFORM_BACKEND_WINDOW_BACKEND_H_
 
+#include <stdint.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,19 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void WindowDestroyed(HWND hwnd) = 0;
   virtual void WindowTitleChanged(HWND hwnd, const std::wstring& title) = 0;
   virtual void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) = 0;
+  // An icon in the display's system tray (XEmbed), told apart by |id|:
+  // false when the display has none. |on_mouse| gets the mouse message of
+  // each press, release and double click on it, on the backend's thread.
+  virtual bool TrayIconAdded(uintptr_t id,
+                             const IconPicture& icon,
+                             const std::wstring& tip,
+                             std::function<void(UINT message)> on_mouse) {
+    return false;
+  }
+  virtual void TrayIconChanged(uintptr_t id,
+                               const IconPicture& icon,
+                               const std::wstring& tip) {}
+  virtual void TrayIconRemoved(uintptr_t id) {}
   // How other programs on the desktop name the top-level window (the
   // parent of a portal's dialog: "x11:XID"); empty when they cannot.
   virtual std::string DesktopWindowHandle(HWND hwnd) { return std::string(); }

@@ -3,8 +3,6 @@
 #ifndef PLATFORM_BACKEND_X11_NET_WM_ICON_H_
 #define PLATFORM_BACKEND_X11_NET_WM_ICON_H_
 
-#include <stdint.h>
-
 #include <vector>
 
 #include "platform/backend/window_backend.h"
@@ -16,10 +14,6 @@ namespace backend {
 // picture its width, its height, then its pixels as 0xAARRGGBB without
 // premultiplication, top row first.
 std::vector<long> NetWmIconItems(const std::vector<IconPicture>& pictures);
-
-// A premultiplied 0xAARRGGBB pixel made straight (colour divided by alpha,
-// rounded).
-uint32_t Unpremultiply(uint32_t pixel);
 
 }  // namespace backend
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/backend/x11/net_wm_icon.h"
 #include "platform/backend/x11/uri_list.h"
 #include "platform/backend/x11/x11_keymap.h"
+#include "platform/backend/x11/x11_system_tray.h"
 #include "platform/gdi/region.h"
 #include "platform/hotkey.h"
 #include "platform/input.h"
@@ -227,6 +228,7 @@ struct X11WindowBackend::State {
   bool im_over_the_spot = false;
   XFontSet preedit_fonts = nullptr;
   std::map<std::string, Atom> atoms;
+  std::unique_ptr<X11SystemTray> tray;
 
   // The event thread and its wake-up pipe.
   std::thread event_thread;
@@ -668,8 +670,9 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   s.has_randr = XRRQueryExtension(display, &s.randr_event_base, &error_base);
   if (s.has_randr)
     XRRSelectInput(display, s.root, RRScreenChangeNotifyMask);
-  // The window manager's work area changes with panels and docks.
-  XSelectInput(display, s.root, PropertyChangeMask);
+  // The window manager's work area changes with panels and docks; a system
+  // tray announces itself to the root.
+  XSelectInput(display, s.root, PropertyChangeMask | StructureNotifyMask);
   // The words are copied into the server's view as they lie here.
   s.shm_available =
       XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
@@ -743,6 +746,7 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
     s.im_over_the_spot = s.preedit_fonts != nullptr;
   }
   s.ReadMonitors();
+  s.tray = std::make_unique<X11SystemTray>(display, s.screen);
   XSetWindowAttributes clip = {};
   clip.event_mask = PropertyChangeMask;
   s.clip_window = XCreateWindow(display, s.root, -10, -10, 1, 1, 0, 0,
@@ -780,6 +784,7 @@ X11WindowBackend::~X11WindowBackend() {
     XCloseIM(s.im);
   if (s.preedit_fonts)
     XFreeFontSet(s.display, s.preedit_fonts);
+  s.tray.reset();
   XDestroyWindow(s.display, s.clip_window);
   XFreeGC(s.display, s.gc);
   XFreeColormap(s.display, s.colormap);
@@ -903,6 +908,24 @@ void X11WindowBackend::WindowTitleChanged(HWND hwnd,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
   XFlush(s.display);
+}
+
+bool X11WindowBackend::TrayIconAdded(
+    uintptr_t id,
+    const IconPicture& icon,
+    const std::wstring& tip,
+    std::function<void(UINT message)> on_mouse) {
+  return state_->tray->Add(id, icon, tip, std::move(on_mouse));
+}
+
+void X11WindowBackend::TrayIconChanged(uintptr_t id,
+                                       const IconPicture& icon,
+                                       const std::wstring& tip) {
+  state_->tray->Change(id, icon, tip);
+}
+
+void X11WindowBackend::TrayIconRemoved(uintptr_t id) {
+  state_->tray->Remove(id);
 }
 
 std::string X11WindowBackend::DesktopWindowHandle(HWND hwnd) {
@@ -1507,6 +1530,8 @@ void X11WindowBackend::State::HandleKey(XKeyEvent* key, bool repeat_follows) {
 void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
   for (size_t i = 0; i < events.size(); ++i) {
     XEvent event = events[i];
+    if (tray->Handle(event))
+      continue;
     if (has_randr && event.type == randr_event_base + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
       ReadMonitors();

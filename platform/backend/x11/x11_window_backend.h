@@ -14,7 +14,8 @@
 // when it looks for messages. X11's headers stay inside this folder's
 // sources.
 //
-// Hot keys are passive grabs of the root window's keys.
+// Hot keys are passive grabs of the root window's keys. Notification icons
+// dock into the display's system tray (x11_system_tray.h).
 //
 // The clipboard is the CLIPBOARD selection, owned by a hidden window:
 // UTF8_STRING for text, text/uri-list for files (no INCR transfers).
@@ -57,6 +58,14 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   void WindowDestroyed(HWND hwnd) override;
   void WindowTitleChanged(HWND hwnd, const std::wstring& title) override;
   void WindowStyleChanged(HWND hwnd, DWORD style, DWORD exstyle) override;
+  bool TrayIconAdded(uintptr_t id,
+                     const IconPicture& icon,
+                     const std::wstring& tip,
+                     std::function<void(UINT message)> on_mouse) override;
+  void TrayIconChanged(uintptr_t id,
+                       const IconPicture& icon,
+                       const std::wstring& tip) override;
+  void TrayIconRemoved(uintptr_t id) override;
   std::string DesktopWindowHandle(HWND hwnd) override;
   void WindowIconChanged(HWND hwnd,
                          const std::vector<IconPicture>& pictures) override;

@@ -30,8 +30,11 @@
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
+#include "platform/shell.h"
 #include "platform/user/window_test_util.h"
 #include "platform/window_manager.h"
+#include "support/fake_system_tray.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/xvfb.h"
 
@@ -794,6 +797,62 @@ TEST_F(X11BackendTest, TransparentLayeredWindowLetsClicksThrough) {
   EXPECT_FALSE(XCheckWindowEvent(peer_, beneath, ButtonPressMask, &event));
   XDestroyWindow(peer_, beneath);
   XSync(peer_, False);
+}
+
+// Without a desktop bus the notification icon docks into the display's
+// system tray; with none the add fails. Clicks on it reach the window as
+// the callback message, double clicks included.
+TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
+  test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
+  const UINT kCallback = WM_APP + 7;
+  HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
+  std::vector<uint8_t> png =
+      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                  "/platform/gdi/testdata/icon_blue_32.png");
+  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
+  ASSERT_TRUE(icon);
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = main;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kCallback;
+  data.hIcon = icon;
+  wcscpy(data.szTip, L"Qirvo");
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
+
+  std::string why;
+  auto tray = test_support::FakeSystemTray::Start(xvfb_->display(), &why);
+  ASSERT_TRUE(tray) << why;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  test_support::FakeSystemTray::Point centre;
+  ASSERT_TRUE(tray->AwaitDocked(1, &centre));
+  // Drawn over the tray's background.
+  uint32_t pixel = 0;
+  for (int i = 0; i < 500 && pixel != 0x0000FFu; ++i) {
+    pixel = Pixel(centre.x, centre.y);
+    if (pixel != 0x0000FFu)
+      usleep(10000);
+  }
+  EXPECT_EQ(0x0000FFu, pixel);
+
+  windows_->Watch({kCallback});
+  Click(centre.x, centre.y);
+  Click(centre.x, centre.y);
+  XTestFakeButtonEvent(peer_, 3, True, CurrentTime);
+  XTestFakeButtonEvent(peer_, 3, False, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([&] { return windows_->log().size() >= 6; }));
+  std::vector<LPARAM> mouse;
+  for (const user::Recorded& r : windows_->log()) {
+    EXPECT_EQ(0u, r.wparam);
+    mouse.push_back(r.lparam);
+  }
+  EXPECT_EQ((std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                 WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}),
+            mouse);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  DestroyIcon(icon);
 }
 
 TEST_F(X11BackendTest, SameFormLooksTheSameOnBothBackends) {

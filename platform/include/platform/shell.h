@@ -24,7 +24,10 @@
 #ifndef PLATFORM_SHELL_H_
 #define PLATFORM_SHELL_H_
 
+#include <stddef.h>
+
 #include "platform/errors.h"
+#include "platform/guid.h"
 #include "platform/types.h"
 #include "platform/user.h"
 
@@ -149,6 +152,70 @@ PLATFORM_EXPORT PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
 // empty text, for an item without one or a path that does not fit.
 PLATFORM_EXPORT BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl,
                                                  LPWSTR pszPath);
+
+// ---------------------------------------------------------------------------
+// The notification area.
+//
+// Shell_NotifyIconW shows each icon as a StatusNotifierItem over the
+// session bus, else in an XEmbed system tray on the display; without
+// either, NIM_ADD fails. A click on the icon reaches hWnd as
+// uCallbackMessage (wParam uID, lParam the mouse message): the desktop's
+// activation as WM_LBUTTONDOWN and WM_LBUTTONUP, its context menu request
+// as the right button's, its secondary activation as the middle one's; an
+// XEmbed tray gives each press, release and double click. Balloons go to
+// the desktop's notification server (org.freedesktop.Notifications);
+// without one they are dropped. One StatusNotifierItem per process: a
+// second icon goes to the tray.
+
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+#define NIF_STATE 0x00000008
+#define NIF_INFO 0x00000010
+#define NIF_GUID 0x00000020
+#define NIF_REALTIME 0x00000040
+#define NIF_SHOWTIP 0x00000080
+
+#define NIIF_NONE 0x00000000
+#define NIIF_INFO 0x00000001
+#define NIIF_WARNING 0x00000002
+#define NIIF_ERROR 0x00000003
+#define NIIF_USER 0x00000004
+
+typedef struct _NOTIFYICONDATAW {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  WCHAR szTip[128];
+  DWORD dwState;
+  DWORD dwStateMask;
+  WCHAR szInfo[256];
+  union {
+    UINT uTimeout;  // milliseconds the balloon stays
+    UINT uVersion;
+  };
+  WCHAR szInfoTitle[64];
+  DWORD dwInfoFlags;
+  GUID guidItem;
+  HICON hBalloonIcon;
+} NOTIFYICONDATAW, *PNOTIFYICONDATAW;
+
+// The record's earlier, shorter layouts: cbSize says which one the caller
+// fills, and nothing past it is read (the first has a 64-character tip and
+// no balloon).
+#define NOTIFYICONDATAW_V1_SIZE offsetof(NOTIFYICONDATAW, szTip[64])
+#define NOTIFYICONDATAW_V2_SIZE offsetof(NOTIFYICONDATAW, guidItem)
+#define NOTIFYICONDATAW_V3_SIZE offsetof(NOTIFYICONDATAW, hBalloonIcon)
+
+PLATFORM_EXPORT BOOL WINAPI Shell_NotifyIconW(DWORD dwMessage,
+                                              PNOTIFYICONDATAW lpData);
 
 // ---------------------------------------------------------------------------
 // Opening files and links.

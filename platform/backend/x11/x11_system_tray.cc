@@ -1,0 +1,264 @@
+#include "platform/backend/x11/x11_system_tray.h"
+
+#include <pixman.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/kernel/text.h"
+#include "platform/user.h"
+
+// X11's headers last: their macros (None, Bool, Status, ...) would break
+// the layer's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform {
+namespace backend {
+
+namespace {
+
+// The system tray protocol's request to dock a window.
+constexpr long kRequestDock = 0;
+// _XEMBED_INFO's flag: the embedder maps the window.
+constexpr long kXembedMapped = 1;
+// A second left press this soon (ms) and near is a double click.
+constexpr unsigned long kDoubleClickTime = 500;
+constexpr int kDoubleClickDistance = 4;
+// The size an icon asks for; the tray decides.
+constexpr int kIconSize = 24;
+
+}  // namespace
+
+X11SystemTray::X11SystemTray(Display* display, int screen)
+    : display_(display), screen_(screen) {
+  char name[32];
+  snprintf(name, sizeof(name), "_NET_SYSTEM_TRAY_S%d", screen);
+  selection_ = XInternAtom(display, name, False);
+  opcode_ = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+  manager_ = XInternAtom(display, "MANAGER", False);
+  xembed_info_ = XInternAtom(display, "_XEMBED_INFO", False);
+}
+
+X11SystemTray::~X11SystemTray() {
+  for (auto& entry : icons_)
+    XDestroyWindow(display_, entry.second.window);
+}
+
+unsigned long X11SystemTray::TrayOwner() const {
+  return XGetSelectionOwner(display_, selection_);
+}
+
+void X11SystemTray::Dock(unsigned long window, unsigned long tray) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = tray;
+  event.xclient.message_type = opcode_;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = kRequestDock;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display_, tray, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+void X11SystemTray::SetTip(unsigned long window, const std::wstring& tip) {
+  // Trays that show a name for an icon read the window's.
+  std::string utf8 = kernel::WideToUtf8(tip);
+  XChangeProperty(
+      display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
+      XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+      reinterpret_cast<const unsigned char*>(utf8.data()),
+      static_cast<int>(utf8.size()));
+}
+
+bool X11SystemTray::Add(uintptr_t id,
+                        const IconPicture& icon,
+                        const std::wstring& tip,
+                        std::function<void(UINT message)> on_mouse) {
+  unsigned long tray = TrayOwner();
+  if (!tray)
+    return false;
+  XSetWindowAttributes a = {};
+  // Drawn over what the tray shows behind it.
+  a.background_pixmap = ParentRelative;
+  a.event_mask =
+      ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  ::Window root = RootWindow(display_, screen_);
+  ::Window window = XCreateWindow(display_, root, 0, 0, kIconSize, kIconSize, 0,
+                                  CopyFromParent, InputOutput, CopyFromParent,
+                                  CWBackPixmap | CWEventMask, &a);
+  long info[2] = {0, kXembedMapped};
+  XChangeProperty(display_, window, xembed_info_, xembed_info_, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(info), 2);
+  SetTip(window, tip);
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    Icon& entry = icons_[id];
+    entry.window = window;
+    entry.picture = icon;
+    entry.tip = tip;
+    entry.on_mouse = std::move(on_mouse);
+  }
+  Dock(window, tray);
+  return true;
+}
+
+void X11SystemTray::Change(uintptr_t id,
+                           const IconPicture& icon,
+                           const std::wstring& tip) {
+  unsigned long window;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = icons_.find(id);
+    if (found == icons_.end())
+      return;
+    found->second.picture = icon;
+    found->second.tip = tip;
+    window = found->second.window;
+  }
+  SetTip(window, tip);
+  Paint(window);
+}
+
+void X11SystemTray::Remove(uintptr_t id) {
+  unsigned long window;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = icons_.find(id);
+    if (found == icons_.end())
+      return;
+    window = found->second.window;
+    icons_.erase(found);
+  }
+  XDestroyWindow(display_, window);
+  XFlush(display_);
+}
+
+void X11SystemTray::Paint(unsigned long window) {
+  IconPicture picture;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = std::find_if(icons_.begin(), icons_.end(), [&](auto& entry) {
+      return entry.second.window == window;
+    });
+    if (found == icons_.end())
+      return;
+    picture = found->second.picture;
+  }
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window, &attributes) ||
+      attributes.map_state != IsViewable)
+    return;
+  int width = attributes.width, height = attributes.height;
+  XClearWindow(display_, window);
+  if (picture.width <= 0)
+    return;
+  XImage* image =
+      XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  // The picture is composed into the tray's pixels where they are plain
+  // 32-bit words; other pixel formats show the background alone.
+  if (!image)
+    return;
+  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+    int side = std::min(width, height);
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, picture.width, picture.height,
+        const_cast<uint32_t*>(picture.pixels.data()), picture.width * 4);
+    pixman_image_t* target = pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, width, height,
+        reinterpret_cast<uint32_t*>(image->data), image->bytes_per_line);
+    pixman_transform_t transform;
+    pixman_transform_init_scale(
+        &transform, pixman_double_to_fixed(double(picture.width) / side),
+        pixman_double_to_fixed(double(picture.height) / side));
+    pixman_image_set_transform(source, &transform);
+    pixman_image_set_filter(source, PIXMAN_FILTER_GOOD, nullptr, 0);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, 0, 0, 0,
+                             0, (width - side) / 2, (height - side) / 2, side,
+                             side);
+    pixman_image_unref(source);
+    pixman_image_unref(target);
+    GC gc = XCreateGC(display_, window, 0, nullptr);
+    XPutImage(display_, window, gc, image, 0, 0, 0, 0,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(display_, gc);
+  }
+  XDestroyImage(image);
+  XFlush(display_);
+}
+
+bool X11SystemTray::Handle(const XEvent& event) {
+  if (event.type == ClientMessage && event.xclient.message_type == manager_ &&
+      static_cast<unsigned long>(event.xclient.data.l[1]) == selection_) {
+    // A tray started (again): it has none of the icons.
+    unsigned long tray = static_cast<unsigned long>(event.xclient.data.l[2]);
+    std::vector<unsigned long> windows;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      for (auto& entry : icons_)
+        windows.push_back(entry.second.window);
+    }
+    for (unsigned long window : windows)
+      Dock(window, tray);
+    return true;
+  }
+  std::function<void(UINT message)> on_mouse;
+  UINT message = 0;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = std::find_if(icons_.begin(), icons_.end(), [&](auto& entry) {
+      return entry.second.window == event.xany.window;
+    });
+    if (found == icons_.end())
+      return false;
+    Icon& icon = found->second;
+    if (event.type == ButtonPress || event.type == ButtonRelease) {
+      bool down = event.type == ButtonPress;
+      switch (event.xbutton.button) {
+        case Button1: {
+          message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+          if (!down)
+            break;
+          bool again =
+              event.xbutton.time - icon.last_press_time < kDoubleClickTime &&
+              abs(event.xbutton.x_root - icon.last_press_x) <=
+                  kDoubleClickDistance &&
+              abs(event.xbutton.y_root - icon.last_press_y) <=
+                  kDoubleClickDistance;
+          if (again) {
+            message = WM_LBUTTONDBLCLK;
+            icon.last_press_time = 0;  // A third press starts anew.
+          } else {
+            icon.last_press_time = event.xbutton.time;
+          }
+          icon.last_press_x = event.xbutton.x_root;
+          icon.last_press_y = event.xbutton.y_root;
+          break;
+        }
+        case Button2:
+          message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+          break;
+        case Button3:
+          message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+          break;
+      }
+      on_mouse = icon.on_mouse;
+    }
+  }
+  if (event.type == Expose && event.xexpose.count == 0)
+    Paint(event.xany.window);
+  else if (event.type == ConfigureNotify || event.type == MapNotify)
+    Paint(event.xany.window);
+  if (message && on_mouse)
+    on_mouse(message);
+  return true;
+}
+
+}  // namespace backend
+}  // namespace platform

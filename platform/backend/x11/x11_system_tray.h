@@ -1,0 +1,80 @@
+// Notification icons in the display's system tray (the XEmbed system tray
+// protocol): each icon is a small window of ours that the tray, the owner
+// of the _NET_SYSTEM_TRAY_Sn selection, docks into itself. The icon is
+// drawn over the tray's own background; presses and releases on it go to
+// the icon's owner as mouse messages. A tray that starts anew (its MANAGER
+// announcement) gets every icon docked again.
+//
+// Lock: mutex_ alone, never held while an owner's callback runs.
+
+#ifndef PLATFORM_BACKEND_X11_X11_SYSTEM_TRAY_H_
+#define PLATFORM_BACKEND_X11_X11_SYSTEM_TRAY_H_
+
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/backend/window_backend.h"
+
+// Xlib's types, without its headers (their macros break the layer's).
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
+
+namespace platform {
+namespace backend {
+
+class X11SystemTray {
+ public:
+  X11SystemTray(Display* display, int screen);
+  // Destroys the icons' windows.
+  ~X11SystemTray();
+  X11SystemTray(const X11SystemTray&) = delete;
+  X11SystemTray& operator=(const X11SystemTray&) = delete;
+
+  // False when no tray owns the selection.
+  bool Add(uintptr_t id,
+           const IconPicture& icon,
+           const std::wstring& tip,
+           std::function<void(UINT message)> on_mouse);
+  void Change(uintptr_t id, const IconPicture& icon, const std::wstring& tip);
+  void Remove(uintptr_t id);
+
+  // The events thread: handles |event| when it concerns the tray (an
+  // icon's window, or a tray announcing itself); false otherwise.
+  bool Handle(const XEvent& event);
+
+ private:
+  struct Icon {
+    unsigned long window = 0;
+    IconPicture picture;
+    std::wstring tip;
+    std::function<void(UINT message)> on_mouse;
+    // The last left press, for double clicks.
+    unsigned long last_press_time = 0;
+    int last_press_x = -1000;
+    int last_press_y = -1000;
+  };
+
+  unsigned long TrayOwner() const;
+  void Dock(unsigned long window, unsigned long tray);
+  void SetTip(unsigned long window, const std::wstring& tip);
+  void Paint(unsigned long window);
+
+  Display* const display_;
+  const int screen_;
+  unsigned long selection_ = 0;
+  unsigned long opcode_ = 0;
+  unsigned long manager_ = 0;
+  unsigned long xembed_info_ = 0;
+
+  std::mutex mutex_;
+  std::map<uintptr_t, Icon> icons_;
+};
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_X11_X11_SYSTEM_TRAY_H_
