@@ -7,6 +7,7 @@ Each library sees only what lies beneath it:
   common < HttpClient < network < core          (the services)
   common < ui_framework/core < ui_framework/widgets   (the UI framework)
   services, widgets < AppControl < tray_icon < AppUI < app < the program
+  platform < skin (the program's icons) < AppControl and above
 
   core/ sees the player core's public folder kestrel/include as well; core/
   never includes app/, network/ and HttpClient/ include neither core/ nor
@@ -65,7 +66,7 @@ UNPLACED = "(in no layer)"
 # this order.
 LAYERS = [
     ["platform"],
-    ["base", "kestrel/include"],
+    ["base", "kestrel/include", "skin"],
     ["sql", "kestrel/foundation"],
     ["common", "kestrel/media"],
     ["HttpClient", "ui_framework/core", "kestrel/engine"],
@@ -87,7 +88,9 @@ _KESTREL = _BASE | {"kestrel/include"}
 _UI_CORE = _COMMON | {"ui_framework/core"}
 # The play manager is the program's side of the player core's boundary.
 _SERVICES = _COMMON | {"HttpClient", "network", "core", "kestrel/include"}
-_APP_CONTROL = _SERVICES | _UI_CORE | {"ui_framework/widgets", "AppControl"}
+# The program's own pictures (skin/) are drawn for the controls and above.
+_APP_CONTROL = _SERVICES | _UI_CORE | {"ui_framework/widgets", "AppControl",
+                                       "skin"}
 _APP_UI = _APP_CONTROL | {"tray_icon", "AppUI"}
 _LIBRARIES = _APP_UI | {"app"}
 ALLOWED = {
@@ -106,6 +109,8 @@ ALLOWED = {
     "AppUI": _APP_UI,
     "app": _LIBRARIES,
     "kestrel/include": {"platform"},
+    # The generated source that registers the program's icons.
+    "skin": {"platform"},
     "kestrel/foundation": _KESTREL,
     "kestrel/media": _KESTREL | {"kestrel/foundation"},
     "kestrel/engine": _KESTREL | {"kestrel/foundation", "kestrel/media"},
