@@ -273,6 +273,10 @@ void LocalMusicFileTool::DoCheckFiles(long list_id,
   callback->OnCheckEnd();
 }
 
+void LocalMusicFileTool::SetDialogs(std::shared_ptr<FileDialogs> dialogs) {
+  dialogs_ = std::move(dialogs);
+}
+
 bool LocalMusicFileTool::ShowAddFilesDialog(HWND owner,
                                             std::vector<std::wstring>* paths) {
   FileDialogs::OpenFileOptions options;

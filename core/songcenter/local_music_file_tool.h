@@ -98,6 +98,9 @@ class LocalMusicFileTool : public SingletonAdapter<LocalMusicFileTool> {
   bool ShowSelectFolderDialog(HWND owner, std::wstring* path);
 
   FileDialogs* dialogs() const { return dialogs_.get(); }
+  // Puts |dialogs| in the scripted ones' place: the program gives the
+  // desktop's at start-up. UI thread.
+  void SetDialogs(std::shared_ptr<FileDialogs> dialogs);
 
  private:
   friend struct DefaultSingletonTraits<LocalMusicFileTool>;
