@@ -2,8 +2,17 @@
 
 #include <string.h>
 
+#include <string>
+
+#include "support/file_bytes.h"
+
 namespace platform {
 namespace gdi {
+
+std::vector<uint8_t> TestdataFile(const char* name) {
+  return test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                     "/platform/gdi/testdata/" + name);
+}
 
 TestDib::TestDib(int width, int height, bool bottom_up, int bits_per_pixel)
     : width_(width), height_(height), bottom_up_(bottom_up) {

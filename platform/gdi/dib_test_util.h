@@ -5,10 +5,15 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "platform/gdi.h"
 
 namespace platform {
 namespace gdi {
+
+// The bytes of a file of platform/gdi/testdata; empty when unreadable.
+std::vector<uint8_t> TestdataFile(const char* name);
 
 class TestDib {
  public:

@@ -9,20 +9,15 @@
 #include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/gdi.h"
+#include "platform/gdi/dib_test_util.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
-#include "support/file_bytes.h"
 
 namespace platform {
 namespace gdi {
 namespace {
-
-std::vector<uint8_t> Fixture(const char* name) {
-  return test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
-                                     "/platform/gdi/testdata/" + name);
-}
 
 // A 16 px red and a 32 px blue picture, each with a clear top-left pixel,
 // as icon 7 of the program.
@@ -58,8 +53,8 @@ class IconResourceTest : public testing::Test {
   }
 
   const HMODULE program_ = GetModuleHandleW(nullptr);
-  std::vector<uint8_t> red_ = Fixture("icon_red_16.png");
-  std::vector<uint8_t> blue_ = Fixture("icon_blue_32.png");
+  std::vector<uint8_t> red_ = TestdataFile("icon_red_16.png");
+  std::vector<uint8_t> blue_ = TestdataFile("icon_blue_32.png");
 };
 
 TEST_F(IconResourceTest, LoadsThePictureNearestTheSizeAskedFor) {

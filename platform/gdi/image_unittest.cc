@@ -9,16 +9,10 @@
 #include "platform/gdi.h"
 #include "platform/gdi/dib_test_util.h"
 #include "platform/kernel.h"
-#include "support/file_bytes.h"
 
 namespace platform {
 namespace gdi {
 namespace {
-
-std::vector<uint8_t> Fixture(const char* name) {
-  return test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
-                                     "/platform/gdi/testdata/" + name);
-}
 
 // The decoded bitmap's top-down pixels, or empty.
 std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes, int* width) {
@@ -43,15 +37,16 @@ TEST(ImageTest, PngDecodesToPremultipliedPixels) {
   // Red, half-transparent green, transparent blue, white.
   EXPECT_EQ(
       (std::vector<uint32_t>{0xFFFF0000, 0x80008000, 0x00000000, 0xFFFFFFFF}),
-      Decode(Fixture("rgba_2x2.png"), &width));
+      Decode(TestdataFile("rgba_2x2.png"), &width));
   EXPECT_EQ(2, width);
   EXPECT_EQ((std::vector<uint32_t>{0xFF000000, 0xFF808080, 0xFFFFFFFF}),
-            Decode(Fixture("grey_3x1.png"), &width));
+            Decode(TestdataFile("grey_3x1.png"), &width));
 }
 
 TEST(ImageTest, JpegDecodesOpaque) {
   int width = 0;
-  std::vector<uint32_t> pixels = Decode(Fixture("red_blue_16x8.jpg"), &width);
+  std::vector<uint32_t> pixels =
+      Decode(TestdataFile("red_blue_16x8.jpg"), &width);
   ASSERT_EQ(16u * 8u, pixels.size());
   auto near = [](uint32_t pixel, uint32_t expected) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -66,14 +61,14 @@ TEST(ImageTest, JpegDecodesOpaque) {
 }
 
 TEST(ImageTest, BadBytesFailWithoutAnImage) {
-  std::vector<uint8_t> png = Fixture("rgba_2x2.png");
-  std::vector<uint8_t> jpeg = Fixture("red_blue_16x8.jpg");
+  std::vector<uint8_t> png = TestdataFile("rgba_2x2.png");
+  std::vector<uint8_t> jpeg = TestdataFile("red_blue_16x8.jpg");
   const std::vector<uint8_t> cases[] = {
       {},
       {'G', 'I', 'F', '8', '9', 'a'},
       std::vector<uint8_t>(png.begin(), png.begin() + 40),     // cut in IDAT
       std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 100),  // in header
-      Fixture("huge_header.png"),  // 10^10 pixels claimed
+      TestdataFile("huge_header.png"),  // 10^10 pixels claimed
   };
   for (const std::vector<uint8_t>& bytes : cases) {
     SetLastError(0);
@@ -84,7 +79,7 @@ TEST(ImageTest, BadBytesFailWithoutAnImage) {
 }
 
 TEST(ImageTest, IconFromImageDrawsWithItsAlpha) {
-  std::vector<uint8_t> png = Fixture("rgba_2x2.png");
+  std::vector<uint8_t> png = TestdataFile("rgba_2x2.png");
   HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
   ASSERT_TRUE(icon);
   TestDib dib(3, 3);

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/commdlg.h"
+#include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "platform/shell/color_picker.h"
@@ -22,12 +23,29 @@ using test_support::DisplayBackend;
 // message the dialog's loop dispatches.
 std::function<void(HWND dialog)>* g_steps = nullptr;
 
+// Whether the steps' time ran out before the dialog closed.
+bool g_timed_out = false;
+
 LRESULT CALLBACK StepsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND dialog = FindWindowW(kColorPickerClass, nullptr);
   if (msg == WM_USER && g_steps) {
-    HWND dialog = FindWindowW(kColorPickerClass, nullptr);
     EXPECT_TRUE(dialog);
-    if (dialog)
+    if (dialog) {
+      // The person starts once the dialog is on the screen.
+      POINT swatch = ColorPickerLayout::BasicSwatch(18);
+      ClientToScreen(dialog, &swatch);
+      COLORREF color = BasicColor(18);
+      uint32_t rgb =
+          (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+      EXPECT_EQ(rgb, test_support::AwaitScreenPixel(swatch.x, swatch.y, rgb));
       (*g_steps)(dialog);
+    }
+  }
+  if (msg == WM_TIMER && dialog) {
+    // A step that went astray fails the test instead of leaving the
+    // dialog open for ever.
+    g_timed_out = true;
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -51,8 +69,12 @@ HWND MakeWindow(DWORD style, RECT rect) {
 BOOL Choose(CHOOSECOLORW* cc, std::function<void(HWND dialog)> steps) {
   HWND stepper = MakeWindow(WS_POPUP, {0, 0, 1, 1});
   g_steps = &steps;
+  g_timed_out = false;
   PostMessageW(stepper, WM_USER, 0, 0);
+  SetTimer(stepper, 1, 60000, nullptr);
   BOOL chosen = ChooseColorW(cc);
+  KillTimer(stepper, 1);
+  EXPECT_FALSE(g_timed_out);
   g_steps = nullptr;
   DestroyWindow(stepper);
   return chosen;

@@ -14,6 +14,7 @@
 #include "support/fake_notification_server.h"
 #include "support/fake_status_notifier_watcher.h"
 #include "support/file_bytes.h"
+#include "support/message_window.h"
 #include "support/scoped_environment.h"
 #include "support/session_bus_daemon.h"
 
@@ -82,15 +83,8 @@ class NotifyIconTest : public testing::Test {
 
   // Pumps until the window got |count| callback messages.
   bool AwaitClicks(size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (clicks_.size() < count &&
-           std::chrono::steady_clock::now() < deadline) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-    }
-    return clicks_.size() >= count;
+    return test_support::PumpMessagesUntil(
+        [&] { return clicks_.size() >= count; });
   }
 
   std::string why_;

@@ -4,6 +4,8 @@
 #ifndef TESTS_SUPPORT_MESSAGE_WINDOW_H_
 #define TESTS_SUPPORT_MESSAGE_WINDOW_H_
 
+#include <functional>
+
 #include "platform/user.h"
 
 namespace test_support {
@@ -11,6 +13,11 @@ namespace test_support {
 // A new message-only window of a class registered once per process; |proc|
 // answers its messages. Destroyed by the caller (or with its thread).
 HWND MakeMessageWindow(WNDPROC proc = &DefWindowProcW);
+
+// Dispatches the calling thread's messages until |done| holds or a minute
+// passes (another process or thread may answer late on a loaded machine);
+// answers |done|'s last answer.
+bool PumpMessagesUntil(const std::function<bool()>& done);
 
 }  // namespace test_support
 

@@ -19,6 +19,25 @@ typedef struct _DWM_BLURBEHIND {
   BOOL fTransitionOnMaximized;
 } DWM_BLURBEHIND, *PDWM_BLURBEHIND;
 
+// Window attributes of DwmSetWindowAttribute (each a 4-byte BOOL here).
+#define DWMWA_NCRENDERING_ENABLED 1
+#define DWMWA_FORCE_ICONIC_REPRESENTATION 7
+#define DWMWA_HAS_ICONIC_BITMAP 10
+#define DWMWA_DISALLOW_PEEK 11
+
+// The task bar asks for a window's preview picture: HIWORD(lParam) the
+// largest width, LOWORD(lParam) the largest height.
+#define WM_DWMSENDICONICTHUMBNAIL 0x0323
+
+typedef HRESULT(WINAPI* DwmSetWindowAttributeProc)(HWND hwnd,
+                                                   DWORD dwAttribute,
+                                                   LPCVOID pvAttribute,
+                                                   DWORD cbAttribute);
+typedef HRESULT(WINAPI* DwmSetIconicThumbnailProc)(HWND hwnd,
+                                                   HBITMAP hbmp,
+                                                   DWORD dwSITFlags);
+typedef HRESULT(WINAPI* DwmInvalidateIconicBitmapsProc)(HWND hwnd);
+
 typedef HRESULT(WINAPI* DwmEnableBlurBehindWindowProc)(
     HWND hWnd,
     const DWM_BLURBEHIND* pBlurBehind);

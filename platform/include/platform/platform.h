@@ -7,6 +7,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/com.h"
+#include "platform/commdlg.h"
 #include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -21,6 +22,7 @@
 #include "platform/resources.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
+#include "platform/taskbar.h"
 #include "platform/types.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
