@@ -99,6 +99,8 @@ void CURLThread::Stop() {
   int32_t expected = 0;
   stopping_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
   SETranslatedThread::Stop();
+  // Tasks queued after the loop's last run still report their end.
+  RunTasks();
 }
 
 size_t CURLThread::PendingCount() {
@@ -113,7 +115,7 @@ bool CURLThread::IsRegistered(int64_t id) {
 }
 
 void CURLThread::RunTasks() {
-  while (!stopping()) {
+  for (;;) {
     std::shared_ptr<CURLTask> task;
     {
       base::AutoLock hold(lock_);
@@ -121,7 +123,9 @@ void CURLThread::RunTasks() {
         return;
       task = queue_.front();
     }
-    if (task->cancelled())
+    // A stopping worker still ends every queued task, without a transfer:
+    // a requester may be waiting for that end.
+    if (task->cancelled() || stopping())
       task->CompleteCancelled();
     else
       task->Perform();

@@ -39,7 +39,8 @@ class CURLThread : public SETranslatedThread {
   // transfer's next check while it runs. False when the worker has no such
   // task.
   bool CancelTask(int64_t id);
-  // Ends the running transfer at its next check and joins the thread.
+  // Ends the running transfer at its next check, joins the thread and
+  // reports the end of every task still queued (as cancelled).
   void Stop();
 
   size_t PendingCount();

@@ -11,6 +11,7 @@
 
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/curl_client.h"
+#include "HttpClient/CURLWraper/curl_thread.h"
 #include "HttpClient/CURLWraper/query_string.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
 #include "gtest/gtest.h"
@@ -336,6 +337,25 @@ TEST_F(HttpClientTest, DestroyingTheClientEndsAHangingTransfer) {
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::seconds(5));
   EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(id).outcome->result);
+}
+
+TEST_F(HttpClientTest, AStoppingWorkerEndsTheTransfersQueuedBehindItsOwn) {
+  Fault never;
+  never.kind = FaultKind::kNeverAnswer;
+  standin_.AddFault("/echo", never);
+  CURLThread worker("CURLThreadTest");
+  for (int64_t id : {9001, 9002}) {
+    auto request =
+        std::make_shared<HttpRequest>(Get("http://mini.qirvo.net/echo"));
+    request->callback = &callback_;
+    worker.postTask(worker.CreateTask(id, request));
+  }
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 20000));
+  worker.Stop();
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(9001).outcome->result);
+  // The queued one ends without being sent.
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(9002).outcome->result);
+  EXPECT_EQ(1u, standin_.RequestCount("/echo"));
 }
 
 TEST_F(HttpClientTest, WorkersGrowToSixtyThreeThenShareByPendingCount) {
