@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/time.h"
 #include "base/tracked.h"
 #include "core/Config/config_ex.h"
 #include "core/database/database_manager.h"
@@ -46,15 +47,31 @@ SongUrlCenter::SongUrlCenter(DatabaseManager* database,
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       dao_(std::make_shared<DAOSongUrl>()),
-      callback_(std::make_shared<GetSongUrlListCallback>(this)) {
+      link_(std::make_shared<GetSongUrlListCallback::Link>()),
+      callback_(std::make_shared<GetSongUrlListCallback>(link_)) {
+  link_->center = this;
   if (database_)
     database_->InitTable(dao_);
 }
 
 SongUrlCenter::~SongUrlCenter() {
-  // A late answer finds no callback (the network client holds it weakly).
-  callback_.reset();
+  {
+    // A late answer finds no center.
+    base::AutoLock hold(link_->lock);
+    link_->center = nullptr;
+  }
+  {
+    // A find waiting on the center's thread gives up at once.
+    base::AutoLock hold(waits_lock_);
+    ending_ = true;
+    for (const std::shared_ptr<SongUrlWait>& wait : waits_) {
+      base::AutoLock wait_hold(wait->lock);
+      wait->waiting = false;
+      wait->changed.Signal();
+    }
+  }
   StopThread();
+  callback_.reset();
 }
 
 SongUrlCenter::ItemPtr SongUrlCenter::FindCloserQuality(long song_id,
@@ -206,25 +223,66 @@ void SongUrlCenter::SendRequest(long song_id, bool wait) {
     return;
   }
   request->tag = song_id;
-  request->timeoutMs = settings_().request_timeout_ms;
-  baseutils::WaitEvent event;
-  if (wait)
-    request->userData = reinterpret_cast<intptr_t>(&event);
-  NetworkClient::GetInstance()->CommunicateHttpServer(request, response,
-                                                      callback_);
-  if (wait)
-    event.event.Wait();
+  const int32_t timeout_ms = settings_().request_timeout_ms;
+  request->timeoutMs = timeout_ms;
+  if (wait) {
+    response->wait = std::make_shared<SongUrlWait>();
+    base::AutoLock hold(waits_lock_);
+    if (ending_)
+      return;
+    waits_.insert(response->wait);
+  }
+  std::shared_ptr<SongUrlWait> waiting = response->wait;
+  const int64_t id = NetworkClient::GetInstance()->CommunicateHttpServer(
+      request, response, callback_);
+  if (!waiting)
+    return;
+  if (std::shared_ptr<GetSongUrlListResponse> answer =
+          Await(waiting, id, timeout_ms)) {
+    StoreAnswer(song_id, answer);
+  }
+}
+
+std::shared_ptr<GetSongUrlListResponse> SongUrlCenter::Await(
+    const std::shared_ptr<SongUrlWait>& wait,
+    int64_t request_id,
+    int32_t timeout_ms) {
+  // Beyond the request's own limit: time in the HTTP client's queue.
+  const base::TimeTicks give_up =
+      base::TimeTicks::Now() +
+      base::TimeDelta::FromMilliseconds(int64_t{timeout_ms} + 10000);
+  std::shared_ptr<GetSongUrlListResponse> answer;
+  {
+    base::AutoLock hold(wait->lock);
+    while (wait->waiting && !wait->answer) {
+      const base::TimeDelta left = give_up - base::TimeTicks::Now();
+      if (left <= base::TimeDelta())
+        break;
+      wait->changed.TimedWait(left);
+    }
+    wait->waiting = false;
+    answer = std::move(wait->answer);
+  }
+  {
+    base::AutoLock hold(waits_lock_);
+    waits_.erase(wait);
+  }
+  if (!answer)
+    NetworkClient::GetInstance()->CancelRequest(request_id);
+  return answer;
 }
 
 void SongUrlCenter::OnGetSongUrlListCallback(
     long song_id,
     std::shared_ptr<GetSongUrlListResponse> response) {
-  auto* waiter = reinterpret_cast<baseutils::WaitEvent*>(response->userData);
-  if (waiter) {
-    // The center's thread is blocked in the find until the event is set.
-    StoreAnswer(song_id, response);
-    waiter->event.Signal();
-    return;
+  if (std::shared_ptr<SongUrlWait> wait = response->wait) {
+    base::AutoLock hold(wait->lock);
+    if (wait->waiting) {
+      // The find stores it on the center's thread.
+      wait->answer = response;
+      wait->changed.Signal();
+      return;
+    }
   }
   PostToSelf(FROM_HERE_WITH_FUNCTION("SongUrlCenter::OnGetSongUrlListCallback"),
              baseutils::NewFunctionTask([this, song_id, response] {

@@ -4,10 +4,10 @@
 // web service for a song's list when the song has none or its URL is stale.
 //
 // Threads: the store lives on "SongUrlCenterThread". Finds post there and
-// wait. A find that has to ask the server waits there for the answer, which
-// is then stored on the network worker that delivers it (the center's
-// thread is blocked meanwhile, so the store is never shared); answers
-// nobody waits for are posted to the center's thread.
+// wait. A find that has to ask the server waits there for the answer, at
+// most the request's time limit and a margin, and not beyond the center's
+// end; the network worker hands the answer to it, or posts it to the
+// center's thread when nobody waits for it any more.
 //
 //   std::shared_ptr<SongUrlItem> item =
 //       SongUrlCenter::GetInstance()->FindPlayOnlineUrl(song_id, true);
@@ -20,17 +20,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
 #include "core/songurl/song_url_item.h"
+#include "core/songurl/song_url_requests.h"
 
 class DAOSongUrl;
 class DatabaseManager;
-class GetSongUrlListCallback;
 class GetSongUrlListResponse;
 class SongItemCenter;
+struct SongUrlWait;
 
 class SongUrlCenter : public SingletonAdapter<SongUrlCenter>,
                       public baseutils::ThreadInSelf {
@@ -96,8 +99,15 @@ class SongUrlCenter : public SingletonAdapter<SongUrlCenter>,
                               bool fetch,
                               ItemPtr* out);
   bool IsStale(const SongUrlItem& item);
-  // Sends the song's request; with |wait| returns once it was answered.
+  // Sends the song's request; with |wait| returns once it was answered (or
+  // the wait gave up).
   void SendRequest(long song_id, bool wait);
+  // The answer |wait| was given; null when its time passed or the center
+  // ends (the request is then cancelled).
+  std::shared_ptr<GetSongUrlListResponse> Await(
+      const std::shared_ptr<SongUrlWait>& wait,
+      int64_t request_id,
+      int32_t timeout_ms);
   void StoreAnswer(long song_id,
                    const std::shared_ptr<GetSongUrlListResponse>& response);
   void PurgeStaleItems(long song_id);
@@ -110,7 +120,13 @@ class SongUrlCenter : public SingletonAdapter<SongUrlCenter>,
   Clock clock_;
   std::shared_ptr<DAOSongUrl> dao_;
   std::map<long, SongUrlEntry> store_;
+  std::shared_ptr<GetSongUrlListCallback::Link> link_;
   std::shared_ptr<GetSongUrlListCallback> callback_;
+  // The finds waiting for an answer, released when the center ends.
+  // Lock order: |waits_lock_| before a wait's own lock.
+  base::Lock waits_lock_;
+  std::set<std::shared_ptr<SongUrlWait>> waits_;  // Guarded by |waits_lock_|.
+  bool ending_ = false;                           // Guarded by |waits_lock_|.
   bool interval_read_ = false;
   uint32_t interval_ = 86400;
 

@@ -1,12 +1,20 @@
 #include "core/songurl/song_url_center.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "core/download/online_test_util.h"
 #include "core/songurl/dao_song_url.h"
 #include "core/songurl/song_url_requests.h"
 #include "gtest/gtest.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -100,6 +108,39 @@ TEST(SongUrlResponseTest, OnlyTheSuccessCodesGiveUrls) {
   empty.ParseBody("{\"Code\":200,\"data\":[]}");
   EXPECT_TRUE(empty.urlList.empty());
   EXPECT_TRUE(empty.songName.empty());
+}
+
+TEST(SongUrlCenterTest, EndingTheCenterReleasesAFindThatWaits) {
+  test_support::TempFolder folder;
+  online_test::OnlineWorld world(folder.path());
+  const long song = world.AddOnlineSong(4400, "s.mp3");
+  service_standin::Fault never;
+  never.kind = service_standin::FaultKind::kNeverAnswer;
+  world.standin.AddFault("/common/getMusic", never);
+  DownloadManager::Settings settings = world.DefaultSettings();
+  // The request's own limit lies far beyond the test.
+  settings.transfer_timeout_ms = 600000;
+  world.Open(settings);
+  auto found = std::async(std::launch::async, [&world, song] {
+    return world.urls->FindPlayOnlineUrl(song, true);
+  });
+  ASSERT_TRUE(world.standin.WaitForRequests("/common/getMusic", 1, 60000));
+  // A center that waited out the request would hold the exit for ever.
+  std::promise<void> ended;
+  std::thread watchdog([&ended] {
+    if (ended.get_future().wait_for(std::chrono::seconds(60)) !=
+        std::future_status::ready) {
+      fprintf(stderr, "the song URL center did not end\n");
+      _exit(1);
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  world.Close();
+  ended.set_value();
+  watchdog.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(10));
+  EXPECT_FALSE(found.get());
 }
 
 }  // namespace

@@ -108,5 +108,7 @@ void GetFMSongUrlListResponse::ParseBody(const std::string& gbk_body) {
 void GetSongUrlListCallback::OnComplete(
     std::shared_ptr<HttpResponseBase> response) {
   auto answer = std::static_pointer_cast<GetSongUrlListResponse>(response);
-  center_->OnGetSongUrlListCallback(answer->tag, answer);
+  base::AutoLock hold(link_->lock);
+  if (link_->center)
+    link_->center->OnGetSongUrlListCallback(answer->tag, answer);
 }
