@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "kestrel/foundation/global_player_config.h"
@@ -118,6 +121,60 @@ TEST(RealTimeStreamCacheTest, TextWithoutSchemeEndsAtOnce) {
   int64_t size = 0;
   EXPECT_EQ(S_OK, cache->GetSize(&size));
   EXPECT_EQ(RealTimeStreamCache::kUnknownSize, size);
+}
+
+// Released while its server (or its proxy) says nothing, the cache ends at
+// once, in every protocol and while it reads a metafile: a player that
+// drops a song must not wait out the network's time-outs.
+TEST(RealTimeStreamCacheTest, ReleasingItWhileThePeerIsSilentEndsAtOnce) {
+  std::atomic<int> accepted{0};
+  ScriptedPeer silent(
+      [&accepted](int s, int) {
+        ++accepted;
+        char byte;
+        while (recv(s, &byte, 1, 0) > 0) {
+        }
+      },
+      true);
+  const std::string peer = "127.0.0.1:" + std::to_string(silent.port());
+  // Behind a proxy the address is never reached.
+  const std::string beyond =
+      "127.0.0.1:" + std::to_string(net_test::FreePort());
+  struct Case {
+    std::string address;
+    int proxy_type;  // 0 none, 1 SOCKS5, 2 HTTP
+  };
+  std::vector<Case> cases;
+  for (const char* scheme :
+       {"http://", "rtsp://", "mms://", "mmsh://", "mmst://"}) {
+    cases.push_back({scheme + peer + "/a.mp3", 0});
+    cases.push_back({scheme + peer + "/list.asx", 0});
+    cases.push_back({scheme + beyond + "/a.mp3", 1});
+  }
+  cases.push_back({"rtsp://" + beyond + "/a.rm", 2});
+  cases.push_back({"mmst://" + beyond + "/a.asf", 2});
+  GlobalPlayerConfig* config = GlobalPlayerConfig::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address + " proxy " + std::to_string(c.proxy_type));
+    config->SetProxy(Wide(peer), c.proxy_type ? c.proxy_type : 2,
+                     c.proxy_type != 0);
+    const int before = accepted;
+    testing::internal::CaptureStderr();
+    HRESULT hr = S_OK;
+    auto* cache = new RealTimeStreamCache(Wide(c.address), nullptr, &hr);
+    cache->AddRef();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (accepted == before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LT(before, accepted.load());
+    const auto released = std::chrono::steady_clock::now();
+    cache->Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - released,
+              std::chrono::seconds(3));
+    testing::internal::GetCapturedStderr();
+  }
+  config->SetProxy(L"", 2, false);
 }
 
 TEST(CacheOverMmsTest, DeliversTheServedAsfFile) {

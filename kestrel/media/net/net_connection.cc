@@ -109,6 +109,16 @@ int TakePushback(conn_buffer* connection, int length, char* buffer) {
   return count;
 }
 
+// Closes a socket connect_tcp left published, unpublishing it first: an
+// abort must never shut down a number another open got since.
+void ClosePublished(conn_buffer* connection, int s) {
+  if (connection) {
+    int published = s;
+    connection->socket.compare_exchange_strong(published, -1);
+  }
+  closesocket(s);
+}
+
 int ConnectSocks5(conn_buffer* connection,
                   const char* target_host,
                   int target_port,
@@ -131,7 +141,7 @@ int ConnectSocks5(conn_buffer* connection,
   const unsigned char greeting[] = {5, 2, 0, 2};
   if (!SendAll(s, greeting, sizeof(greeting)) || !ReceiveExactly(s, reply, 2) ||
       reply[0] != 5 || (reply[1] != 0 && reply[1] != 2)) {
-    closesocket(s);
+    ClosePublished(connection, s);
     return 0;
   }
   if (reply[1] == 2) {
@@ -144,7 +154,7 @@ int ConnectSocks5(conn_buffer* connection,
     request.append(password ? password : "", password_length);
     if (!SendAll(s, request.data(), static_cast<int>(request.size())) ||
         !ReceiveExactly(s, reply, 2) || reply[1] != 0) {
-      closesocket(s);
+      ClosePublished(connection, s);
       return 0;
     }
   }
@@ -155,7 +165,7 @@ int ConnectSocks5(conn_buffer* connection,
   request.push_back(static_cast<char>(target_port & 0xFF));
   if (!SendAll(s, request.data(), static_cast<int>(request.size())) ||
       !ReceiveExactly(s, reply, 4)) {
-    closesocket(s);
+    ClosePublished(connection, s);
     return 0;
   }
   bool complete = true;
@@ -169,7 +179,7 @@ int ConnectSocks5(conn_buffer* connection,
     complete = ReceiveExactly(s, address, 18);
   }
   if (!complete || reply[0] != 5 || reply[1] != 0) {
-    closesocket(s);
+    ClosePublished(connection, s);
     return 0;
   }
   return s;
@@ -197,7 +207,7 @@ int ConnectHttpTunnel(conn_buffer* connection,
             reinterpret_cast<const unsigned char*>(credentials.data()),
             credentials.size(), encoded.data(), encoded.size()) < 0) {
       print_message(MSGL_ERROR, "Base64 output overflow!!\n");
-      closesocket(s);
+      ClosePublished(connection, s);
       return 0;
     }
     authorization =
@@ -211,7 +221,7 @@ int ConnectHttpTunnel(conn_buffer* connection,
       target_host, target_port, authorization.c_str());
   if (length <= 0 || length >= static_cast<int>(sizeof(request)) ||
       !SendAll(s, request, length)) {
-    closesocket(s);
+    ClosePublished(connection, s);
     return 0;
   }
   char line[kProxyLineCapacity + 1];
@@ -221,13 +231,13 @@ int ConnectHttpTunnel(conn_buffer* connection,
   if (read_line(s, line, sizeof(line)) <= 0 ||
       sscanf(line, "HTTP/%d.%d %d", &major, &minor, &status) != 3 ||
       status < 200 || status > 299) {
-    closesocket(s);
+    ClosePublished(connection, s);
     return 0;
   }
   while (true) {
     const int n = read_line(s, line, sizeof(line));
     if (n <= 0) {
-      closesocket(s);
+      ClosePublished(connection, s);
       return 0;
     }
     if (line[0] == '\0')
@@ -419,7 +429,11 @@ int connect_tcp(const char* host,
   if (ioctlsocket(s, FIONBIO, &off) != 0)
     return fail();
   print_message(MSGL_NORMAL, "  connected!\n");
-  if (connection)
+  // A connection without a socket keeps the new one published, so an abort
+  // reaches whatever the caller waits for next on it (a proxy's answer, the
+  // first reply); one that has its socket (an FTP control connection
+  // opening its data connection) gets it back.
+  if (connection && previous > 0)
     connection->socket = previous;
   freeaddrinfo(addresses);
   return s;

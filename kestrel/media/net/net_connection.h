@@ -61,7 +61,8 @@ void set_http_proxy_serverinfo(server_info* server,
                                const char* proxy);
 
 // A connected blocking socket, or -1. |connection| (may be null) publishes
-// the socket while it connects, so another thread can abort the attempt.
+// the socket while it connects, so another thread can abort the attempt,
+// and keeps it published after unless it had a socket before.
 int connect_tcp(const char* host,
                 int port,
                 double timeout_seconds,
