@@ -271,6 +271,25 @@ TEST_F(FavouritesSyncTest, LoginMergesStoredRowsWithTheServiceList) {
   EXPECT_EQ(std::vector<int64_t>({s8, s7}), StoredFavourites(1));
 }
 
+// One user after another without a logout: the rows of each stay as they
+// were, the new user's list comes from its own rows in their order.
+TEST_F(FavouritesSyncTest, SwitchingUsersKeepsEachUsersRows) {
+  const long s8 = OnlineSong(8);
+  const long s9 = OnlineSong(9);
+  service_.SetFavourites("T2", {8, 9});
+  Login(2, 1, L"T2");
+  ASSERT_EQ(std::vector<int64_t>({s8, s9}), StoredFavourites(2));
+  lists_->OnLogout(2);
+  service_.SetFavourites("T1", {8});
+  Login(1, 2, L"T1");
+  EXPECT_EQ(std::vector<long>({s8}), Songs(3));
+
+  Login(2, 3, L"T2");
+  EXPECT_EQ(std::vector<long>({s8, s9}), Songs(3));
+  EXPECT_EQ(std::vector<int64_t>({s8, s9}), StoredFavourites(2));
+  EXPECT_EQ(std::vector<int64_t>({s8}), StoredFavourites(1));
+}
+
 TEST_F(FavouritesSyncTest, ChangesOnBothSidesMergeAtAResync) {
   const long s1 = OnlineSong(1);
   const long s2 = OnlineSong(2);

@@ -640,8 +640,16 @@ void PlaylistManager::ClearNetPlaylists() {
   std::vector<long> online_ids;
   for (const PlaylistItemPtr& item : OnlineFavouriteItems(favourites))
     online_ids.push_back(item->SongId);
-  if (!online_ids.empty())
-    DeleteSongsFromList(kFavouritesListId, online_ids, false, false);
+  if (online_ids.empty())
+    return;
+  // The items leave the list only: every user's rows stay for the next
+  // login, and the table already names the new user, whose rows these
+  // deletes would have been.
+  wrapper_->NotifySongItemDeleted(kFavouritesListId, -1, kOperationBegin);
+  favourites->RemoveItems(online_ids, [this](const PlaylistItemPtr& item) {
+    wrapper_->NotifySongItemDeleted(item->ListId, item->SongId, kOperationItem);
+  });
+  wrapper_->NotifySongItemDeleted(kFavouritesListId, -1, kOperationEnd);
 }
 
 std::vector<PlaylistItemPtr> PlaylistManager::OnlineFavouriteItems(
