@@ -368,7 +368,15 @@ void UserManager::OnAnswer(Answer answer) {
 void UserManager::OnUserLogin(const Answer& answer) {
   const int32_t code = answer->errorCode;
   if (code != 1) {
+    // A failed login ends the session it replaces; every manager hears it
+    // as the logout it is.
+    const std::shared_ptr<UserSession> replaced = GetUserSession();
     SetUserSession(GetDefaultSession());
+    if (replaced != GetDefaultSession()) {
+      const int32_t user_id = replaced->GetUserInfo()->GetUserId();
+      NotifyLoginEvent(
+          [user_id](LoginEventObserver* o) { o->OnLogout(user_id); });
+    }
   } else {
     auto session = std::make_shared<UserSession>(bind_table_);
     std::shared_ptr<UserInfo> user = session->GetUserInfo();

@@ -220,12 +220,25 @@ TEST_F(UserManagerTest, FailedAnswersEndInTheirStates) {
   ASSERT_TRUE(log_.WaitFor("head 1001 1"));
   EXPECT_TRUE(FileExists(head_folder_ + L"1001_set.jpg"));
 
-  // A wrong password while logged in: anonymous, with the service's text.
-  manager_->Login(L"bob@mail.test", L"wrong", true, false);
-  ASSERT_TRUE(log_.WaitFor(
+  // A wrong password while logged in: anonymous, with the service's text,
+  // after the logout every manager hears.
+  const std::string refused =
       "login 30302 0 \xe7\x94\xa8\xe6\x88\xb7\xe5\x90\x8d\xe6\x88\x96\xe5\xaf"
-      "\x86\xe7\xa0\x81\xe4\xb8\x8d\xe6\xad\xa3\xe7\xa1\xae"));
+      "\x86\xe7\xa0\x81\xe4\xb8\x8d\xe6\xad\xa3\xe7\xa1\xae";
+  auto since = [this](size_t first) {
+    return std::vector<std::string>(log_.lines.begin() + first,
+                                    log_.lines.end());
+  };
+  size_t first = log_.lines.size();
+  manager_->Login(L"bob@mail.test", L"wrong", true, false);
+  ASSERT_TRUE(log_.WaitFor(refused));
+  EXPECT_EQ(std::vector<std::string>({"logout 1001", refused}), since(first));
   EXPECT_FALSE(manager_->IsLoggedIn());
+  // Refused again while anonymous: nobody was logged out.
+  first = log_.lines.size();
+  manager_->Login(L"bob@mail.test", L"wrong", true, false);
+  ASSERT_TRUE(log_.WaitForCount(first + 1));
+  EXPECT_EQ(std::vector<std::string>({refused}), since(first));
   manager_->WaitForIdle();
   // ... and the saved password of that name is forgotten.
   std::vector<std::shared_ptr<UserHistoryItem>> history =
