@@ -17,7 +17,10 @@ Each library sees only what lies beneath it:
     kestrel/include (public) < kestrel/foundation < kestrel/media
     < kestrel/engine
   tools/ and tests/ see every library, the core through kestrel/include
-  only. Outside platform/, "platform/..." names the layer's interface
+  only. modules/ holds the outside modules the core loads by file name (the
+  codec module): they see the layer's interface and the core's public
+  folder only, and nothing but benchmarks and fuzz targets sees inside
+  them. Outside platform/, "platform/..." names the layer's interface
   (platform/include/platform) only; what lies beside the layer's sources is
   its own. A top folder that holds sources but stands in no layer of the
   table is a fault too: a new library takes its place in the order first.
@@ -69,7 +72,7 @@ LAYERS = [
     ["base", "kestrel/include", "skin"],
     ["sql", "kestrel/foundation"],
     ["common", "kestrel/media"],
-    ["HttpClient", "ui_framework/core", "kestrel/engine"],
+    ["HttpClient", "ui_framework/core", "kestrel/engine", "modules"],
     ["network", "ui_framework/widgets"],
     ["core"],
     ["AppControl"],
@@ -114,6 +117,7 @@ ALLOWED = {
     "kestrel/foundation": _KESTREL,
     "kestrel/media": _KESTREL | {"kestrel/foundation"},
     "kestrel/engine": _KESTREL | {"kestrel/foundation", "kestrel/media"},
+    "modules": {"platform", "kestrel/include"},
     "tools": _LIBRARIES | {"tests"},
     "tests": _LIBRARIES | {"tools"},
 }
@@ -286,6 +290,9 @@ FIXTURE = [
      True),
     ("kestrel/engine/x_unittest.cc", '#include "tests/m/m.h"\n', True),
     ("fuzz/ok.cc", '#include "platform/audio/wave_decoder.h"\n', True),
+    ("modules/m/ok.cc", '#include "kestrel/source_stream.h"\n', True),
+    ("modules/m/ok_own.cc", '#include "modules/m/demuxer.h"\n', True),
+    ("fuzz/ok_module.cc", '#include "modules/m/demuxer.h"\n', True),
     ("platform/bad.cc", '#include "base/logging.h"\n', False),
     ("platform/kernel/bad.cc", '#include "../../base/logging.h"\n', False),
     ("base/bad.cc", '#include "sql/statement.h"\n', False),
@@ -326,6 +333,11 @@ FIXTURE = [
      False),
     ("kestrel/engine/bad_fixture.cc", '#include "tests/m/m.h"\n', False),
     ("base/bad_inside.cc", '#include "platform/audio/wave_decoder.h"\n',
+     False),
+    ("modules/m/bad.cc", '#include "kestrel/media/packet.h"\n', False),
+    ("modules/m/bad_base.cc", '#include "base/logging.h"\n', False),
+    ("tools/bad_module.cc", '#include "modules/m/demuxer.h"\n', False),
+    ("kestrel/engine/bad_module.cc", '#include "modules/m/demuxer.h"\n',
      False),
     # A folder nobody placed in the order, and an include of it.
     ("stray/bad.cc", "", False),

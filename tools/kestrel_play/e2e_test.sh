@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Plays a file made here (a 3 s two-tone sine, as WAVE, as MP3 or as MP3
 # inside a WAVE file, as Vorbis in Matroska, as a CD track of a BIN/CUE
-# image) through kestrel_play into the WAV capture output, checks the event
-# lines and compares the captured PCM with a plain decode of the file.
+# image, and in each format of the codec module) through kestrel_play into
+# the WAV capture output, checks the event lines and compares the captured
+# PCM with a plain decode of the file (ffmpeg's for the module's formats).
 # "mkv_switch" plays a Matroska file with two Vorbis tracks and switches to
-# the second 0.3 s in.
-#   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd
+# the second 0.3 s in. "KIND_seek" plays a 6 s sweep from its middle and
+# checks where the sound begins. "mid" plays a tune of a MIDI file.
+#   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd|flac|ogg|opus|m4a|
+#                       alac|wma|wv|mid|flac_seek|m4a_seek|opus_seek
 set -euo pipefail
 bin="$1"
 kind="$2"
@@ -16,6 +19,52 @@ sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 sine 660 vol 0.5
 file="$work/tone.$kind"
 reference="$file"
 args=()
+compare=()
+seek_ms=-1
+if [[ "$kind" == *_seek ]]; then
+  # A sweep: each stretch of it sounds like no other, so where playback
+  # began can be told from the capture.
+  seek_ms=3000
+  kind="${kind%_seek}"
+  sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 6 sine 200-3000 \
+    sine 300-4000 vol 0.5
+  file="$work/tone.$kind"
+  args=(--start-at "$seek_ms")
+fi
+
+# The codec module's formats, made by Debian's encoders; what ffmpeg alone
+# decodes them to is the reference.
+encode() {
+  case "$kind" in
+    flac) flac --silent -f -o "$file" "$work/tone.wav" ;;
+    ogg) oggenc -Q -q 4 -o "$file" "$work/tone.wav" ;;
+    opus) opusenc --quiet --bitrate 96 "$work/tone.wav" "$file" ;;
+    m4a) ffmpeg -v error -i "$work/tone.wav" -c:a aac -b:a 128k "$file" ;;
+    alac)
+      file="$work/tone.m4a"
+      ffmpeg -v error -i "$work/tone.wav" -c:a alac "$file"
+      ;;
+    wma) ffmpeg -v error -i "$work/tone.wav" -c:a wmav2 -b:a 128k "$file" ;;
+    wv) wavpack -q -y "$work/tone.wav" -o "$file" ;;
+    *) return 1 ;;
+  esac
+  ffmpeg -v error -i "$file" -c:a pcm_s16le "$work/reference.wav"
+  reference="$work/reference.wav"
+}
+
+# A MIDI file of our own: C4, E4, G4 and C5 twice, half a second each, at
+# 120 beats a minute and 480 ticks a beat.
+write_midi() {
+  {
+    printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0'
+    printf 'MTrk\x00\x00\x00\x53'
+    printf '\x00\xff\x51\x03\x07\xa1\x20'
+    for note in '\x3c' '\x40' '\x43' '\x48' '\x3c' '\x40' '\x43' '\x48'; do
+      printf "\\x00\\x90${note}\\x64\\x83\\x60\\x80${note}\\x00"
+    done
+    printf '\x00\xff\x2f\x00'
+  } > "$1"
+}
 
 # Little-endian bytes of $1, $2 of them.
 le() {
@@ -60,6 +109,12 @@ case "$kind" in
     reference="$work/reference.wav"
     args=(--audio-track 1 --audio-track-at 300)
     ;;
+  flac | ogg | opus | m4a | alac | wma | wv)
+    encode
+    ;;
+  mid)
+    write_midi "$file"
+    ;;
   cd)
     # Two tracks of raw CD audio; the second is played. A track leaves out
     # its last sector, which the comparison's tail skips.
@@ -94,6 +149,26 @@ if [ "$kind" = mkv_switch ]; then
   grep -q '^audio_track track=1$' "$work/events"
   # From a second in, well after the switch, the second track plays.
   "$bin/pcm_compare" "$capture" "$reference" 1500
+elif [ "$kind" = mid ]; then
+  # No decoder of Debian's reads MIDI: the capture must hold the tune, four
+  # seconds of it, its notes where the file puts them.
+  grep -q '^duration cookie=1 duration=40000000$' "$work/events"
+  length="$(soxi -D "$capture")"
+  awk -v l="$length" 'BEGIN { exit !(l > 3.9 && l < 4.6) }'
+  for at in 0.1 0.6 1.1 1.6 2.1 2.6 3.1 3.6; do
+    peak="$(sox "$capture" -n trim "$at" 0.3 stat 2>&1 |
+      awk '/Maximum amplitude/ { print $3 }')"
+    awk -v p="$peak" 'BEGIN { exit !(p > 0.005) }' ||
+      { echo "silence at $at s: $peak"; exit 1; }
+  done
+elif [ "$seek_ms" -ge 0 ]; then
+  # The sound after the seek begins within 50 ms of the middle.
+  "$bin/pcm_compare" "$capture" "$reference" 1000 300 2 "$seek_ms" |
+    tee "$work/compared"
+  landing="$(sed -n 's/.*landing \(-\{0,1\}[0-9]*\) frames.*/\1/p' \
+    "$work/compared")"
+  [ -n "$landing" ] && [ "${landing#-}" -le 2205 ] ||
+    { echo "the seek landed ${landing:-?} frames away"; exit 1; }
 else
   "$bin/pcm_compare" "$capture" "$reference"
 fi

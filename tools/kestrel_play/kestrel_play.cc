@@ -5,13 +5,15 @@
 // event the player sends is printed as one line: its name, the cookie and
 // its values.
 //
-//   kestrel_play [--seek MS] [--pause-at MS --resume-after MS] [--volume V]
-//                [--audio-track N [--audio-track-at MS]] FILE
+//   kestrel_play [--seek MS] [--start-at MS] [--pause-at MS --resume-after MS]
+//                [--volume V] [--audio-track N [--audio-track-at MS]] FILE
 //
 // A FILE ending in ".cda" is a CD track ("/dev/sr0/Track01.cda", or a track
 // of a BIN/CUE image: "disc.cue/Track01.cda") and is opened as one.
-// --audio-track selects the audio track (of a file with two audio streams)
-// once the playback position reaches --audio-track-at (0 when not given).
+// --seek seeks once playback is under way; --start-at seeks once the file
+// is opened, before it plays. --audio-track selects the audio track (of a file
+// with two audio streams) once the playback position reaches --audio-track-at
+// (0 when not given).
 //
 // Exits 0 after the finished event, 1 after an error event, 2 on bad usage
 // or when the player cannot be made. QIRVO_AUDIO_OUTPUT chooses the output
@@ -40,6 +42,7 @@ constexpr int kCookie = 1;
 
 struct Options {
   long long seek_ms = -1;
+  long long start_at_ms = -1;
   long long pause_at_ms = -1;
   long long resume_after_ms = -1;
   int volume = -1;
@@ -61,6 +64,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     long long number = 0;
     if (arg == "--seek") {
       if (!value(&options->seek_ms))
+        return false;
+    } else if (arg == "--start-at") {
+      if (!value(&options->start_at_ms))
         return false;
     } else if (arg == "--pause-at") {
       if (!value(&options->pause_at_ms))
@@ -103,6 +109,8 @@ class PrintingSink : public ICorePlayEventSink {
   };
 
   void set_player(ICorePlayer* player) { player_ = player; }
+  // Where a freshly opened medium starts, in 100-ns units; -1 from its start.
+  void set_start_at(int64_t position) { start_at_ = position; }
 
   // Waits up to |timeout_ms| for the next event; false when none came.
   bool Next(Event* event, int timeout_ms) {
@@ -132,8 +140,11 @@ class PrintingSink : public ICorePlayEventSink {
   void STDMETHODCALLTYPE OnOpened(int cookie) override {
     Print("opened", cookie);
     // As the program does: a freshly opened medium waits paused for play.
-    if (cookie == kCookie && player_)
+    if (cookie == kCookie && player_) {
+      if (start_at_ >= 0)
+        player_->Seek(start_at_);
       player_->Play();
+    }
     Push(kOpened, 0);
   }
   void STDMETHODCALLTYPE OnPaused(int cookie) override {
@@ -242,12 +253,14 @@ class PrintingSink : public ICorePlayEventSink {
   base::ConditionVariable added_{&lock_};
   std::deque<Event> queue_;
   ICorePlayer* player_ = nullptr;
+  int64_t start_at_ = -1;
 };
 
 int Usage() {
   fprintf(stderr,
-          "usage: kestrel_play [--seek MS] [--pause-at MS --resume-after MS] "
-          "[--volume V] [--audio-track N [--audio-track-at MS]] FILE\n");
+          "usage: kestrel_play [--seek MS] [--start-at MS] [--pause-at MS "
+          "--resume-after MS] [--volume V] [--audio-track N "
+          "[--audio-track-at MS]] FILE\n");
   return 2;
 }
 
@@ -273,6 +286,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   sink.set_player(player);
+  if (options.start_at_ms >= 0)
+    sink.set_start_at(options.start_at_ms * 10000);
   player->SetReadAheadTime(4000);
   if (options.volume >= 0)
     player->SetVolume(options.volume);

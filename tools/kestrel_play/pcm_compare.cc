@@ -2,16 +2,23 @@
 // holds the same audio as a plain decode of the file that was played
 // (libmpg123 for MP3, the PCM itself for WAVE), away from the fades at its
 // start and end. The two are aligned first, since the output may begin a
-// little earlier or later than the file.
+// little earlier or later than the file. OFFSET_MS says where in the source
+// a playback was started (a seek): the capture may begin with a little of
+// what was heard before it, so the alignment is searched a second either
+// way, and "landing" tells how far from OFFSET_MS the sound after the seek
+// began, in frames (negative: earlier).
 //
 //   pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] [TOLERANCE]
+//               [OFFSET_MS]
 
+#include <math.h>
 #include <mpg123.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,19 +109,61 @@ bool DecodeMp3(const std::string& path, Pcm* pcm) {
   return ok;
 }
 
+// Whether |count| frames of the capture from |c| sound like the reference
+// from |r|: correlated, whatever their levels (a fade scales them).
+bool SoundsAlike(const Pcm& captured,
+                 const Pcm& reference,
+                 long c,
+                 long r,
+                 long count) {
+  const int channels = reference.channels;
+  double both = 0, cap = 0, ref = 0;
+  for (long i = 0; i < count * channels; ++i) {
+    const double a = captured.samples[c * channels + i];
+    const double b = reference.samples[r * channels + i];
+    both += a * b;
+    cap += a * a;
+    ref += b * b;
+  }
+  return cap > 0 && ref > 0 && both / sqrt(cap * ref) > 0.9;
+}
+
+// The first capture frame from which, 10 ms at a time, the capture sounds
+// like the reference under |shift| (capture frame c is reference frame
+// c - shift) up to where they are compared.
+long FirstMatchingFrame(const Pcm& captured, const Pcm& reference, long shift) {
+  const int channels = reference.channels;
+  const long block = reference.rate / 100;
+  const long cap_frames = static_cast<long>(captured.samples.size()) / channels;
+  const long ref_frames =
+      static_cast<long>(reference.samples.size()) / channels;
+  const long stop = std::min(cap_frames, reference.rate + shift);
+  long first = stop;
+  for (long c = stop - block; c >= 0; c -= block) {
+    const long r = c - shift;
+    if (r < 0 || r + block > ref_frames ||
+        !SoundsAlike(captured, reference, c, r, block)) {
+      break;
+    }
+    first = c;
+  }
+  return first;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr,
             "usage: pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] "
-            "[TOLERANCE]\n");
+            "[TOLERANCE] [OFFSET_MS]\n");
     return 2;
   }
   const std::string source = argv[2];
   const int skip_ms = argc > 3 ? atoi(argv[3]) : 1000;
   const int tail_ms = argc > 4 ? atoi(argv[4]) : 300;
   const int tolerance = argc > 5 ? atoi(argv[5]) : 2;
+  const int offset_ms = argc > 6 ? atoi(argv[6]) : 0;
   Pcm captured, reference;
   if (!ReadWave(argv[1], &captured)) {
     fprintf(stderr, "pcm_compare: cannot read %s\n", argv[1]);
@@ -134,6 +183,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int channels = reference.channels;
+  // The capture begins OFFSET_MS into the source.
+  const size_t skipped =
+      std::min(reference.samples.size(), static_cast<size_t>(reference.rate) *
+                                             offset_ms / 1000 * channels);
+  reference.samples.erase(reference.samples.begin(),
+                          reference.samples.begin() + skipped);
   const long ref_frames =
       static_cast<long>(reference.samples.size()) / channels;
   const long cap_frames = static_cast<long>(captured.samples.size()) / channels;
@@ -146,9 +201,10 @@ int main(int argc, char** argv) {
   }
   // The captured frame c matches reference frame c - shift.
   const long window = reference.rate / 4;
+  const long reach = offset_ms > 0 ? reference.rate : 8192;
   long best_shift = 0;
   double best_error = -1;
-  for (long shift = -8192; shift <= 8192; ++shift) {
+  for (long shift = -reach; shift <= reach; ++shift) {
     if (start + shift < 0 || start + window + shift > cap_frames)
       continue;
     double error = 0;
@@ -178,8 +234,13 @@ int main(int argc, char** argv) {
   }
   printf(
       "pcm_compare: shift %ld frames, %ld frames compared, largest "
-      "difference %d\n",
+      "difference %d",
       best_shift, compared, worst);
+  if (offset_ms > 0) {
+    const long first = FirstMatchingFrame(captured, reference, best_shift);
+    printf(", landing %ld frames", first - best_shift);
+  }
+  printf("\n");
   if (compared < (end - start) * 9 / 10) {
     fprintf(stderr, "pcm_compare: the capture ends early\n");
     return 1;

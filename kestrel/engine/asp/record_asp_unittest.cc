@@ -9,6 +9,7 @@
 #include "kestrel/engine/asp/asp_test_util.h"
 #include "kestrel/engine/asp/audio_chunk.h"
 #include "kestrel/engine/encoders/encoder.h"
+#include "kestrel/engine/encoders/encoder_engine_loader.h"
 #include "kestrel/engine/encoders/recording_test_util.h"
 #include "kestrel/engine/encoders/wave_encoder.h"
 #include "support/file_bytes.h"
@@ -40,12 +41,14 @@ class RecordASPTest : public testing::Test {
 
 TEST(CreateEncoderTest, OnlyTheWaveEncoderOpensWithoutTheCodecModule) {
   test_support::TempFolder folder;
+  // The codec module is built beside the core: look for it where it is not.
+  SetEncoderModuleFolderForTesting(folder.WidePath(""));
   struct Case {
     int format;
     bool opens;
   } cases[] = {
       {Encoder::kWaveFormat, true},
-      {Encoder::kMP3Format, false},  // "decoder.dll" is not beside us.
+      {Encoder::kMP3Format, false},
       {Encoder::kM4AFormat, false},
       {2, false},
   };
@@ -55,6 +58,7 @@ TEST(CreateEncoderTest, OnlyTheWaveEncoderOpensWithoutTheCodecModule) {
                                      c.format) != nullptr);
   }
   EXPECT_FALSE(CreateEncoder(L"/nonexistent-folder/out.wav", 1));
+  SetEncoderModuleFolderForTesting(L"");
 }
 
 TEST_F(RecordASPTest, StoppedRecordingEndsWithCompleteHeader) {
