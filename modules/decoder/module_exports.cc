@@ -2,86 +2,34 @@
 // its splitters, decoders and recording engines, the unload answer and the
 // media-info query.
 
-#include "kestrel/encoder_interfaces.h"
-#include "modules/decoder/audio_decoder_filter.h"
-#include "modules/decoder/class_factory.h"
-#include "modules/decoder/demux_splitter.h"
-#include "modules/decoder/format_rows.h"
-#include "modules/decoder/m4a_encoder_engine.h"
-#include "modules/decoder/media_info_query.h"
-#include "modules/decoder/midi_splitter.h"
-#include "modules/decoder/module_lifetime.h"
-#include "modules/decoder/mp3_encoder_engine.h"
+#include <dlfcn.h>
 
-namespace codec_module {
+#include "modules/decoder/class_table.h"
+#include "modules/decoder/media_info_query.h"
+#include "modules/decoder/module_lifetime.h"
 
 namespace {
 
-// The creation function of a splitter row, by its kind.
-struct SplitterKindRow {
-  SplitterKind kind;
-  CreateObjectFunction create;
-};
-const SplitterKindRow kSplitterKinds[] = {
-    {SplitterKind::kDemuxer, &DemuxSplitter::Create},
-    {SplitterKind::kMidi, &MidiSplitter::Create},
-};
+// Libraries FFmpeg brings along that allocate when they load and never give
+// it back when unloaded: they stay once loaded, so the module itself can
+// still come and go without leaving lost memory behind.
+const char* const kResidentLibraries[] = {"libgomp.so.1", "libssh-gcrypt.so.4"};
 
-struct EngineRow {
-  GUID clsid;
-  CreateObjectFunction create;
-};
-const EngineRow kEngines[] = {
-    {CLSID_MP3EncoderEngine, &Mp3EncoderEngine::Create},
-    {CLSID_M4AEncoderEngine, &M4aEncoderEngine::Create},
-};
-
-// The class's creation function and the row it is handed; false when the
-// module does not serve the class.
-bool FindClass(REFCLSID clsid, CreateObjectFunction* create, const void** row) {
-  if (const SplitterRow* splitter = FindSplitterRow(clsid)) {
-    for (const SplitterKindRow& kind : kSplitterKinds) {
-      if (kind.kind == splitter->kind) {
-        *create = kind.create;
-        *row = splitter;
-        return true;
-      }
+struct KeepResident {
+  KeepResident() {
+    for (const char* name : kResidentLibraries) {
+      if (void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+        dlclose(library);
     }
   }
-  if (const DecoderRow* decoder = FindDecoderRow(clsid)) {
-    *create = &AudioDecoderFilter::Create;
-    *row = decoder;
-    return true;
-  }
-  for (const EngineRow& engine : kEngines) {
-    if (IsEqualCLSID(engine.clsid, clsid)) {
-      *create = engine.create;
-      *row = nullptr;
-      return true;
-    }
-  }
-  return false;
-}
+};
+const KeepResident kKeepResident;
 
 }  // namespace
 
-}  // namespace codec_module
-
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE
 DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (!out)
-    return E_POINTER;
-  *out = nullptr;
-  codec_module::CreateObjectFunction create = nullptr;
-  const void* row = nullptr;
-  if (!codec_module::FindClass(clsid, &create, &row))
-    return CLASS_E_CLASSNOTAVAILABLE;
-  codec_module::ClassFactory* factory =
-      new codec_module::ClassFactory(create, row);
-  factory->AddRef();
-  const HRESULT hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return codec_module::GetClassObject(clsid, iid, out);
 }
 
 extern "C" PLATFORM_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() {

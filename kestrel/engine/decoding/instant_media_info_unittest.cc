@@ -1,5 +1,7 @@
 #include "kestrel/engine/decoding/instant_media_info.h"
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "gtest/gtest.h"
@@ -80,6 +82,26 @@ TEST_F(InstantMediaInfoTest, WaveFormatDurationAndBitrate) {
   EXPECT_EQ(16, info.bits);
   EXPECT_EQ(0, info.offset);
   EXPECT_EQ(0, info.length);
+}
+
+// A format the core does not read itself is answered by the codec module
+// built beside it.
+TEST_F(InstantMediaInfoTest, FlacIsAnsweredByTheCodecModule) {
+  test_support::TempFolder folder;
+  const std::string wave = MakeWaveFile("flac-source.wav", 48000, 2, 2000);
+  const std::string flac = folder.Path("info.flac");
+  ASSERT_EQ(
+      0, system(("flac --silent -f -o '" + flac + "' '" + wave + "'").c_str()))
+      << "flac is needed";
+  Info info = Query(flac, &sink_);
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(std::vector<std::wstring>{L"flac"}, sink_.names);
+  EXPECT_EQ(20000000, info.duration);
+  EXPECT_EQ(1, info.tracks);
+  EXPECT_EQ(48000, info.rate);
+  EXPECT_EQ(2, info.channels);
+  EXPECT_EQ(16, info.bits);
+  EXPECT_GT(info.offset, 0);
 }
 
 TEST_F(InstantMediaInfoTest, NullSinkStillFillsTheOuts) {
