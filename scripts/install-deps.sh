@@ -23,7 +23,7 @@ PACKAGES=(
   python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  libmp3lame-dev opus-tools wavpack
+  libmp3lame-dev opus-tools wavpack musepack-tools
 )
 
 missing=()

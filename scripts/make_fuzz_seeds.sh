@@ -222,4 +222,50 @@ put('cue_sheet', 'utf8.cue', '\ufeffTITLE "专辑"\nFILE "图像.ape" WAVE\nTRAC
 put('cue_sheet', 'gbk.cue', 'FILE "\u6b4c.wav" WAVE\nTRACK 01 AUDIO\nTITLE "\u6b4c"\n'
     'INDEX 01 00:00:00\n'.encode('gbk'))
 PY
+
+# The codec module's splitter rows: each row's formats, a tenth of a second
+# of tone, made by ffmpeg and Debian's encoders.
+codec_seeds() {
+  local tone="$work/tone_11025_2.wav" mono="$work/tone_8000_1.wav"
+  local ff=(ffmpeg -v error -y)
+  mkdir -p "$out"/codec_{ogg,flac,mp4,asf,lossless,midi_row,pcm_containers,elementary,realmedia,musepack}
+  "${ff[@]}" -i "$tone" -c:a libvorbis -q:a 0 "$out/codec_ogg/vorbis.ogg"
+  "${ff[@]}" -i "$tone" -c:a libopus -b:a 24k "$out/codec_ogg/opus.opus"
+  "${ff[@]}" -i "$mono" -c:a flac -f ogg "$out/codec_ogg/flac.oga"
+  "${ff[@]}" -i "$mono" -c:a libspeex -f ogg "$out/codec_ogg/speex.spx"
+  flac --silent -f -o "$out/codec_flac/stereo.flac" "$tone"
+  "${ff[@]}" -i "$mono" -c:a flac -sample_fmt s32 "$out/codec_flac/deep.flac"
+  "${ff[@]}" -i "$tone" -c:a aac -b:a 32k "$out/codec_mp4/aac.m4a"
+  "${ff[@]}" -i "$mono" -c:a alac -f ipod "$out/codec_mp4/alac.m4a"
+  "${ff[@]}" -i "$tone" -c:a wmav2 -b:a 32k "$out/codec_asf/wmav2.wma"
+  "${ff[@]}" -i "$mono" -c:a wmav1 -b:a 32k -f asf "$out/codec_asf/wmav1.wma"
+  wavpack -q -y "$tone" -o "$out/codec_lossless/stereo.wv"
+  "${ff[@]}" -i "$mono" -c:a tta "$out/codec_lossless/mono.tta"
+  "${ff[@]}" -i "$tone" -f aiff "$out/codec_pcm_containers/stereo.aiff"
+  "${ff[@]}" -i "$mono" -c:a pcm_mulaw -f au "$out/codec_pcm_containers/mulaw.au"
+  "${ff[@]}" -i "$mono" -c:a pcm_s24be -f caf "$out/codec_pcm_containers/s24.caf"
+  "${ff[@]}" -i "$tone" -f w64 "$out/codec_pcm_containers/stereo.w64"
+  "${ff[@]}" -i "$tone" -c:a aac -b:a 32k -f adts "$out/codec_elementary/adts.aac"
+  "${ff[@]}" -i "$tone" -c:a ac3 -b:a 64k "$out/codec_elementary/stereo.ac3"
+  "${ff[@]}" -i "$tone" -c:a eac3 -b:a 64k "$out/codec_elementary/stereo.eac3"
+  "${ff[@]}" -i "$mono" -c:a real_144 -f rm "$out/codec_realmedia/ra144.ra"
+  sox "$tone" -r 44100 "$work/tone_44100_2.wav"
+  mpcenc --silent --overwrite "$work/tone_44100_2.wav" \
+    "$out/codec_musepack/stereo.mpc"
+  python3 - "$out/codec_midi_row" <<'PY'
+import os, struct, sys
+track = bytes([0, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0, 0, 0xFF, 0x2F, 0])
+smf = (b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' +
+       struct.pack('>I', len(track)) + track)
+body = b'RMID' + b'data' + struct.pack('<I', len(smf)) + smf
+with open(os.path.join(sys.argv[1], 'tune.mid'), 'wb') as f:
+    f.write(smf)
+with open(os.path.join(sys.argv[1], 'tune.rmi'), 'wb') as f:
+    f.write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+}
+if command -v ffmpeg >/dev/null && command -v flac >/dev/null &&
+   command -v wavpack >/dev/null && command -v mpcenc >/dev/null; then
+  codec_seeds
+fi
 echo "make_fuzz_seeds: seeds in $out"

@@ -1,0 +1,7 @@
+// The codec module's "Lossless Splitter" row over a file's bytes.
+
+#include "codec_row_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return codec_fuzz::FuzzSplitterRow(L"Lossless Splitter", data, size);
+}
