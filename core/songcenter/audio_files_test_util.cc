@@ -134,7 +134,10 @@ bool MakeWithFfmpeg(const std::string& path, double seconds, const Tags& tags) {
   std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error",
                                    "-y",     "-i",        wave};
   std::string extension = path.substr(path.rfind('.') + 1);
-  if (extension == "m4a")
+  // "name.alac.m4a": Apple Lossless in M4A.
+  if (path.size() > 9 && path.compare(path.size() - 9, 9, ".alac.m4a") == 0)
+    argv.insert(argv.end(), {"-c:a", "alac"});
+  else if (extension == "m4a")
     argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "16k"});
   else if (extension == "wma")
     argv.insert(argv.end(), {"-c:a", "wmav2", "-b:a", "32k"});
@@ -148,6 +151,17 @@ bool MakeWithFfmpeg(const std::string& path, double seconds, const Tags& tags) {
   bool ok = Run(argv);
   unlink(wave.c_str());
   return ok;
+}
+
+bool MakeOpus(const std::string& path, double seconds, const Tags& tags) {
+  std::vector<std::string> options = {"opusenc", "--quiet", "--bitrate", "16"};
+  if (!tags.title.empty())
+    options.insert(options.end(), {"--title", tags.title});
+  if (!tags.artist.empty())
+    options.insert(options.end(), {"--artist", tags.artist});
+  if (!tags.album.empty())
+    options.insert(options.end(), {"--album", tags.album});
+  return EncodeFromTone(path, seconds, options, {path});
 }
 
 }  // namespace audio_files

@@ -28,8 +28,10 @@ bool MakeWave(const std::string& path, double seconds);
 bool MakeMp3(const std::string& path, double seconds, const Tags& tags);
 bool MakeFlac(const std::string& path, double seconds, const Tags& tags);
 bool MakeOgg(const std::string& path, double seconds, const Tags& tags);
-// Through ffmpeg: M4A (AAC), WMA, and WAVE with an INFO list.
+// Through ffmpeg: M4A (AAC, or Apple Lossless for "*.alac.m4a"), WMA, and
+// WAVE with an INFO list.
 bool MakeWithFfmpeg(const std::string& path, double seconds, const Tags& tags);
+bool MakeOpus(const std::string& path, double seconds, const Tags& tags);
 
 }  // namespace audio_files
 

@@ -251,4 +251,28 @@ TEST_F(LibraryImportTest, AFolderBecomesTheSongsAListenerExpects) {
   Check(ids, expected);
 }
 
+// The formats the player core reads through its codec module are added
+// with their tags and lengths as the others are (FLAC, Ogg Vorbis, AAC and
+// WMA above). The tag library knows nothing of MIDI lengths, nor of the
+// WavPack files Debian's encoder writes: those songs get their lengths when
+// they are first played.
+TEST_F(LibraryImportTest, TheCodecModulesFormatsKeepTheirTags) {
+  using audio_files::Tags;
+  std::vector<Expected> expected;
+  std::vector<std::string> dropped;
+  auto expect = [&](bool made, const Expected& song) {
+    ASSERT_TRUE(made) << song.file;
+    expected.push_back(song);
+    dropped.push_back(song.file);
+  };
+  expect(audio_files::MakeOpus(Music("opus.opus"), 2,
+                               {"Opus 标题", "歌手", "专辑"}),
+         {"opus.opus", 0, L"Opus 标题", L"歌手", L"专辑", 0, 2000, true, true});
+  expect(audio_files::MakeWithFfmpeg(Music("lossless.alac.m4a"), 2,
+                                     {"ALAC", "Artist", "Album"}),
+         {"lossless.alac.m4a", 0, L"ALAC", L"Artist", L"Album", 0, 2000, true,
+          true});
+  Check(Import(dropped), expected);
+}
+
 }  // namespace
