@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "graph_decode.h"
+#include "kestrel/codec_module.h"
 #include "platform/dshow/dshow.h"
 #include "platform/modules.h"
 
 namespace {
-
-// clang-format off
-DEFINE_GUID(CLSID_FlacSplitter, 0xC5DCD889, 0xE8F9, 0x4B11, 0xBB, 0xC5, 0xA0, 0xE7, 0xB0, 0xAF, 0x55, 0x6C);
-DEFINE_GUID(CLSID_Mp4Splitter, 0x51EDA091, 0x9B70, 0x46D2, 0x9E, 0x9B, 0xE5, 0x52, 0x05, 0x25, 0xD2, 0x49);
-DEFINE_GUID(CLSID_LosslessDecoder, 0x725321B5, 0x41B6, 0x4F6E, 0x8F, 0x85, 0x54, 0xF5, 0x23, 0xDA, 0x57, 0x66);
-DEFINE_GUID(CLSID_AacDecoder, 0x88A9F1EA, 0x504E, 0x458E, 0xA3, 0x4A, 0x3C, 0xC4, 0x6A, 0x66, 0x13, 0x52);
-// clang-format on
 
 LPFNGETCLASSOBJECT g_get_class_object = nullptr;
 
@@ -126,7 +120,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "decoder.so is not beside this program\n");
     return 1;
   }
-  const std::string made = "/tmp/codec_module_bench_" + std::to_string(getpid());
+  const std::string made =
+      "/tmp/codec_module_bench_" + std::to_string(getpid());
   const std::string seconds = std::to_string(minutes * 60);
   const std::string command =
       "sox -n -r 44100 -c 2 -b 16 " + made + ".wav synth " + seconds +
@@ -138,8 +133,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Format formats[] = {
-      {"FLAC", ".flac", CLSID_FlacSplitter, CLSID_LosslessDecoder},
-      {"AAC in M4A", ".m4a", CLSID_Mp4Splitter, CLSID_AacDecoder},
+      {"FLAC", ".flac", CLSID_DecoderSplitter2, CLSID_DecoderAudio2},
+      {"AAC in M4A", ".m4a", CLSID_DecoderSplitter3, CLSID_DecoderAudio3},
   };
   printf("median of %d interleaved runs over %d minutes of audio, CPU time\n",
          runs, minutes);

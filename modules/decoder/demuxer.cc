@@ -12,6 +12,8 @@ namespace {
 
 // What the probe may read before it gives up on a format.
 constexpr unsigned kProbeBytes = 1 << 20;
+// The largest single block the libraries may allocate.
+constexpr size_t kMaxAllocation = 256 * 1024 * 1024;
 // FFmpeg's own threshold for a probe it trusts without reading more.
 constexpr int kConfidentScore = AVPROBE_SCORE_RETRY + 1;
 
@@ -37,7 +39,12 @@ bool IsPlayableAudio(const AVStream* stream) {
 
 void QuietLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    // A damaged header can make a demuxer ask for gigabytes it then fills
+    // or walks; no audio file needs a single block this large.
+    av_max_alloc(kMaxAllocation);
+  });
 }
 
 // static

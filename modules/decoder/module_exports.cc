@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <type_traits>
+
+#include "kestrel/codec_module.h"
 #include "modules/decoder/class_table.h"
 #include "modules/decoder/media_info_query.h"
 #include "modules/decoder/module_lifetime.h"
@@ -52,3 +55,7 @@ QueryMediaInfo(ISourceStream* source,
       source, detection, duration, bitrate, subtype, tracks, sample_rate,
       channels, bits_per_sample, data_offset, data_length);
 }
+
+static_assert(
+    std::is_same<decltype(&QueryMediaInfo), QueryMediaInfoFunction>::value,
+    "the export must be what the core calls");

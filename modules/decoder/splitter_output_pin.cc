@@ -163,54 +163,41 @@ const WAVEFORMATEX* SplitterOutputPin::ConnectedFormat() const {
   return reinterpret_cast<const WAVEFORMATEX*>(m_mt.pbFormat);
 }
 
-STDMETHODIMP SplitterOutputPin::GetBitrate(int32_t* bits_per_second) {
-  if (!bits_per_second)
+template <typename T, typename Field>
+HRESULT SplitterOutputPin::AnswerFormat(T* out, Field field) const {
+  if (!out)
     return E_POINTER;
   const WAVEFORMATEX* format = ConnectedFormat();
   if (!format)
     return E_FAIL;
-  *bits_per_second = static_cast<int32_t>(format->nAvgBytesPerSec * 8);
+  *out = static_cast<T>(field(*format));
   return S_OK;
+}
+
+STDMETHODIMP SplitterOutputPin::GetBitrate(int32_t* bits_per_second) {
+  return AnswerFormat(bits_per_second, [](const WAVEFORMATEX& format) {
+    return int64_t{format.nAvgBytesPerSec} * 8;
+  });
 }
 
 STDMETHODIMP SplitterOutputPin::GetChannels(int16_t* channels) {
-  if (!channels)
-    return E_POINTER;
-  const WAVEFORMATEX* format = ConnectedFormat();
-  if (!format)
-    return E_FAIL;
-  *channels = static_cast<int16_t>(format->nChannels);
-  return S_OK;
+  return AnswerFormat(
+      channels, [](const WAVEFORMATEX& format) { return format.nChannels; });
 }
 
 STDMETHODIMP SplitterOutputPin::GetFormatTag(int16_t* tag) {
-  if (!tag)
-    return E_POINTER;
-  const WAVEFORMATEX* format = ConnectedFormat();
-  if (!format)
-    return E_FAIL;
-  *tag = static_cast<int16_t>(format->wFormatTag);
-  return S_OK;
+  return AnswerFormat(
+      tag, [](const WAVEFORMATEX& format) { return format.wFormatTag; });
 }
 
 STDMETHODIMP SplitterOutputPin::GetSampleRate(int32_t* rate) {
-  if (!rate)
-    return E_POINTER;
-  const WAVEFORMATEX* format = ConnectedFormat();
-  if (!format)
-    return E_FAIL;
-  *rate = static_cast<int32_t>(format->nSamplesPerSec);
-  return S_OK;
+  return AnswerFormat(
+      rate, [](const WAVEFORMATEX& format) { return format.nSamplesPerSec; });
 }
 
 STDMETHODIMP SplitterOutputPin::GetBitsPerSample(int16_t* bits) {
-  if (!bits)
-    return E_POINTER;
-  const WAVEFORMATEX* format = ConnectedFormat();
-  if (!format)
-    return E_FAIL;
-  *bits = static_cast<int16_t>(format->wBitsPerSample);
-  return S_OK;
+  return AnswerFormat(
+      bits, [](const WAVEFORMATEX& format) { return format.wBitsPerSample; });
 }
 
 }  // namespace codec_module

@@ -59,6 +59,9 @@ class SplitterOutputPin final : public CBaseOutputPin, public IGetAudioInfo {
 
  private:
   const WAVEFORMATEX* ConnectedFormat() const;
+  // One field of the connection's WAVE header into |out|.
+  template <typename T, typename Field>
+  HRESULT AnswerFormat(T* out, Field field) const;
   // Gives the allocator buffers of |size| bytes; the filter's lock is held.
   HRESULT GrowAllocator(LONG size);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "kestrel/codec_module.h"
 #include "kestrel/engine/modules/filter_module_loader.h"
 #include "kestrel/media/mpeg123_container.h"
 #include "kestrel/source_stream.h"
@@ -211,18 +212,6 @@ bool ProbeWave(ISourceStream* source, bool detection, Facts* facts) {
     position = next;
   }
 }
-
-typedef bool(STDAPICALLTYPE* QueryMediaInfoFunction)(ISourceStream* source,
-                                                     bool detection,
-                                                     int64_t* duration,
-                                                     INT* bitrate,
-                                                     GUID* subtype,
-                                                     INT* tracks,
-                                                     INT* sample_rate,
-                                                     INT* channels,
-                                                     INT* bits_per_sample,
-                                                     INT* data_offset,
-                                                     INT* data_length);
 
 // The outside codec module, loaded from the core library's folder only.
 class OutsideModule {
