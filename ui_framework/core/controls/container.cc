@@ -272,8 +272,11 @@ void Container::Paint(Canvas* canvas) {
 }
 
 void Container::ApplySkin(bool layout, SkinItem* item) {
-  if (layout && item) {
-    frame_picture_ = item->GetPicture("FramePic");
+  // Without an element, a frame an earlier skin gave goes with that skin's
+  // pictures.
+  if (layout && (item || frame_from_skin_)) {
+    frame_picture_ = item ? item->GetPicture("FramePic") : nullptr;
+    frame_from_skin_ = true;
     has_frame_center_ = false;
     if (frame_picture_) {
       if (const int32_t* sep = item->GetRect("FrameSep")) {
@@ -287,6 +290,7 @@ void Container::ApplySkin(bool layout, SkinItem* item) {
 
 void Container::SetFrame(const Bitmap* picture, const RECT* center) {
   frame_picture_ = picture;
+  frame_from_skin_ = false;
   has_frame_center_ = center != nullptr;
   if (center)
     frame_center_ = *center;

@@ -77,6 +77,8 @@ class Container : public Control {
   std::vector<Control*> z_order_;
   std::vector<Control*> tab_order_;
   const Bitmap* frame_picture_ = nullptr;
+  // The frame came from a skin (not from SetFrame).
+  bool frame_from_skin_ = false;
   RECT frame_center_ = {0, 0, 0, 0};
   bool has_frame_center_ = false;
 };

@@ -242,8 +242,10 @@ bool WindowControl::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
 }
 
 void WindowControl::ApplySkin(bool layout, SkinItem* item) {
-  if (layout && item) {
-    background_ = item->GetPicture("WinBack");
+  // Without an element the background is the default: an earlier skin's
+  // picture went with that skin.
+  if (layout) {
+    background_ = item ? item->GetPicture("WinBack") : nullptr;
     has_background_center_ = false;
     if (background_) {
       if (const int32_t* sep = item->GetRect("WinBackSep")) {
@@ -251,7 +253,7 @@ void WindowControl::ApplySkin(bool layout, SkinItem* item) {
         has_background_center_ = true;
       }
     }
-    const uint32_t* color = item->GetColor("WinBackColor");
+    const uint32_t* color = item ? item->GetColor("WinBackColor") : nullptr;
     background_color_ = color ? *color : 0xFF000000;
   }
   Control::ApplySkin(layout, item);

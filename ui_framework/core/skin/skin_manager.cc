@@ -124,6 +124,7 @@ void SkinManager::Load(const std::wstring& name) {
   }
   loaded_ = true;
   HintWindow::Instance()->ReloadSkin(true);
+  ReskinWindows();
 }
 
 void SkinManager::LoadPackage(const std::wstring& path) {
@@ -308,6 +309,21 @@ void SkinManager::RegisterWindow(HWND hwnd, bool apply) {
   BindControl(window, node);
   if (apply && loaded_)
     ApplySkin(window, true);
+}
+
+void SkinManager::ReskinWindows() {
+  // The windows an earlier skin skinned hold its pictures, freed by the
+  // reload: each is bound to its element of this skin and laid out again,
+  // taking this skin's pictures or none.
+  std::vector<HWND> windows = windows_;
+  for (HWND hwnd : windows) {
+    if (Control* window = ObjectOf(hwnd)) {
+      BindControl(window, forms_set_
+                              ? forms_set_->FindChild(window->element_name())
+                              : nullptr);
+    }
+  }
+  ApplySkin(nullptr, true);
 }
 
 void SkinManager::UnregisterWindow(HWND hwnd) {

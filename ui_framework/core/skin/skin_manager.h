@@ -52,7 +52,7 @@ class SkinManager {
   // A package when |name| is the absolute path of an existing file,
   // otherwise a skin folder. A missing or damaged skin leaves an empty
   // definition (controls keep their defaults); the manager counts as
-  // loaded either way.
+  // loaded either way. Registered windows are skinned again, with layout.
   void Load(const std::wstring& name);
   bool loaded() const { return loaded_; }
 
@@ -108,6 +108,7 @@ class SkinManager {
 
  private:
   void Clear();
+  void ReskinWindows();
   void LoadPackage(const std::wstring& path);
   void LoadFolder(const std::wstring& folder);
   void BuildSets();

@@ -238,5 +238,36 @@ TEST_F(FormTest, PaintsTheSkinBackgroundAndACaptionInTheSkinsTextColour) {
   EXPECT_GT(white, 10);
 }
 
+// A reload frees the old skin's pictures: the open form is painted with
+// the new skin's frame, then with none when a skin has no frame for it.
+TEST_F(FormTest, AReloadedSkinIsPaintedWithItsOwnPictures) {
+  Form form;
+  Control* button;
+  Open(&form, &button);
+  const struct {
+    const char* name;
+    uint32_t frame;  // 0: the skin has no frame for the form
+  } skins[] = {{"red", 0xFFC00000}, {"green", 0xFF00C000}, {"none", 0}};
+  for (const auto& c : skins) {
+    SCOPED_TRACE(c.name);
+    TestSkin skin;
+    skin.definition =
+        std::string("<SkinRoot><Forms><Main Name=\"Main\"") +
+        " Position=\"200,150,600,450\"" +
+        (c.frame ? " FramePic=\"frame.png\"" : "") +
+        "><Button Name=\"Button\" Position=\"300,200,380,240\"/></Main>"
+        "</Forms></SkinRoot>";
+    // Edges around a clear middle, which stretches over the inside.
+    skin.files["frame.png"] = MakePng(16, 16, c.frame, {{8 * 16 + 8, 0}});
+    skin.files["back.png"] = MakePng(400, 300, 0xFF502030);
+    ASSERT_TRUE(skin.WriteFolder(folder_.Path(c.name)));
+    manager_.Load(folder_.WidePath(c.name));
+    manager_.SetBackground(manager_.GetPicture(L"back.png"), 0);
+    Pump();
+    EXPECT_EQ(c.frame ? c.frame & 0xFFFFFF : 0x502030u, ScreenPixel(201, 300));
+    EXPECT_EQ(0x502030u, ScreenPixel(400, 400));
+  }
+}
+
 }  // namespace
 }  // namespace velk_ui
