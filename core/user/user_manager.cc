@@ -299,7 +299,8 @@ void UserManager::Register(const std::wstring& name,
   // The registration in progress travels with its answer.
   answer->sent_user_name = name;
   answer->sent_password = password;
-  Send(MakeRegisterRequest(name, password, nick_name), answer,
+  // The registration form asks for no sex: the service's default.
+  Send(MakeRegisterRequest(name, password, nick_name, 1), answer,
        answer_callback_);
 }
 

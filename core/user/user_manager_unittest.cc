@@ -1,5 +1,7 @@
 #include "core/user/user_manager.h"
 
+#include <stdint.h>
+
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
@@ -401,7 +403,10 @@ TEST(UserRequestsTest, BodiesOnTheWire) {
        "{\"args\":{\"method\":\"login\",\"password\":\"b\",\"user_name\":"
        "\"a\"},\"sign\":"},
       {"show", MakeUserInfoRequest(L"t"),
-       "{\"access_token\":\"t\",\"method\":\"show\",\"sign\":"},
+       "{\"args\":{\"access_token\":\"t\",\"method\":\"show\"},\"sign\":"},
+      {"register", MakeRegisterRequest(L"a", L"b", L"", 0),
+       "{\"args\":{\"method\":\"register\",\"password\":\"b\",\"sex\":\"0\","
+       "\"user_name\":\"a\"},\"sign\":"},
       {"alter without name or password", MakeAlterInfoRequest(L"t", info, L"p"),
        "{\"args\":{\"access_token\":\"t\",\"birthday\":\"20000101\","
        "\"method\":\"alter\",\"nick_name\":\"n\"},\"sign\":"},
@@ -409,6 +414,46 @@ TEST(UserRequestsTest, BodiesOnTheWire) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(0u, c.request->Body().find(c.body)) << c.request->Body();
+  }
+}
+
+TEST(UserRequestsTest, AnswersReadTheUserRecordByItsTypes) {
+  struct Case {
+    const char* name;
+    const char* data;
+    int32_t tuid, sex, vip, local_bind;
+    double server_time, vip_expires_at;
+  };
+  const Case cases[] = {
+      {"nothing told", "{}", 0, -1, 0, -1, 0, 0},
+      {"numbers", "{\"tuid\":7,\"sex\":1,\"vip\":3,\"is_local_bind\":0}", 7, 1,
+       3, 0, 0, 0},
+      {"texts",
+       "{\"tuid\":\"7\",\"sex\":\"2\",\"vip\":\"3\","
+       "\"is_local_bind\":\"1\"}",
+       0, 2, 0, 1, 0, 0},
+      {"unsigned", "{\"sex\":4294967295,\"is_local_bind\":2147483648}", 0, -1,
+       0, INT32_MIN, 0, 0},
+      {"other types", "{\"sex\":true,\"is_local_bind\":[1],\"vip\":1.5}", 0, -1,
+       0, -1, 0, 0},
+      {"times", "{\"server_time\":1800000000.5,\"vip_expires_at\":1.9e9}", 0,
+       -1, 0, -1, 1800000000.5, 1.9e9},
+      {"times beyond 32 bits",
+       "{\"server_time\":4294967296123,\"vip_expires_at\":8589934592}", 0, -1,
+       0, -1, 4294967296123.0, 8589934592.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserServiceResponse answer;
+    answer.ParseBody(std::string("{\"code\":1,\"msg\":\"\",\"data\":") +
+                     c.data + "}");
+    EXPECT_EQ(1, answer.errorCode);
+    EXPECT_EQ(c.tuid, answer.tuid);
+    EXPECT_EQ(c.sex, answer.sex);
+    EXPECT_EQ(c.vip, answer.vip);
+    EXPECT_EQ(c.local_bind, answer.is_local_bind);
+    EXPECT_EQ(c.server_time, answer.server_time);
+    EXPECT_EQ(c.vip_expires_at, answer.vip_expires_at);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "HttpClient/CURLWraper/http_data.h"
 #include "common/code_page_util.h"
+#include "core/songurl/json_helper.h"
 #include "network/json_answer.h"
 #include "network/request_params.h"
 #include "network/response_text.h"
@@ -32,6 +33,14 @@ std::wstring TextOf(const Json::Value& value) {
   return value.isString() ? Utf8ToWide(value.asString()) : std::wstring();
 }
 
+// A flag the service sends as a 32-bit number of either sign or as a
+// decimal text (read as 64 bits, kept in 32); |fallback| for anything else.
+int32_t FlagOf(const Json::Value& value, int32_t fallback) {
+  if (value.isInt() || value.isUInt() || value.isString())
+    return static_cast<int32_t>(JsonHelper::ToInt64(value));
+  return fallback;
+}
+
 }  // namespace
 
 UserServiceRequest::UserServiceRequest(const std::string& operation_name)
@@ -44,16 +53,7 @@ void UserServiceRequest::GetUrl(std::string* full_url) {
 }
 
 std::string UserServiceRequest::Body() const {
-  if (operation != "show")
-    return MakeSignedJsonBody(operation, fields);
-  // "show" keeps its fields beside the method, without "args".
-  SigningMap map;
-  Json::Value root(Json::objectValue);
-  AddJsonArg(operation, &map, &root, "method");
-  for (const auto& field : fields)
-    AddJsonArg(WideToAnsi(field.second), &map, &root, field.first);
-  root["sign"] = SignSortedParams(map, kSignKeyUserAccount);
-  return CompactJson(root) + "\n";
+  return MakeSignedJsonBody(operation, fields);
 }
 
 void UserServiceRequest::GetPostData(
@@ -75,12 +75,13 @@ std::shared_ptr<UserServiceRequest> MakeLoginRequest(
 std::shared_ptr<UserServiceRequest> MakeRegisterRequest(
     const std::wstring& name,
     const std::wstring& password,
-    const std::wstring& nick_name) {
+    const std::wstring& nick_name,
+    int32_t sex) {
   auto request = std::make_shared<UserServiceRequest>("register");
   request->fields = {{"user_name", name}, {"password", password}};
   if (!nick_name.empty())
     request->fields.emplace_back("nick_name", nick_name);
-  request->fields.emplace_back("sex", L"1");
+  request->fields.emplace_back("sex", std::to_wstring(sex));
   return request;
 }
 
@@ -162,16 +163,21 @@ void UserServiceResponse::ParseBody(const std::string& utf8) {
   user_name = TextOf(data["user_name"]);
   nick_name = TextOf(data["nick_name"]);
   access_token = TextOf(data["access_token"]);
+  // Times are seconds as any JSON number, also beyond 32 bits.
   if (data["expires_at"].isNumeric())
     expires_at = data["expires_at"].asDouble();
-  if (data["server_time"].isDouble())
+  if (data["server_time"].isNumeric())
     server_time = data["server_time"].asDouble();
+  if (data["vip_expires_at"].isNumeric())
+    vip_expires_at = data["vip_expires_at"].asDouble();
   if (data["via"].isString())
     via = data["via"].asString();
+  if (data["vip"].isInt())
+    vip = data["vip"].asInt();
   if (data["pic"].isString())
     pic = data["pic"].asString();
-  if (data["sex"].isInt())
-    sex = data["sex"].asInt();
+  sex = FlagOf(data["sex"], -1);
+  is_local_bind = FlagOf(data["is_local_bind"], -1);
   const Json::Value& day = data["birthday"];
   if (day.isString())
     birthday = Utf8ToWide(day.asString());

@@ -1,9 +1,8 @@
 // The user service's requests: a signed JSON body {"args":{"method":...},
-// "sign":...} posted to "/user" on the user host (the user-info "show"
-// keeps its fields at the top level), the head picture upload as a form to
-// the avatar path, and the head picture's plain download. Answers are JSON
-// with "code" (1 is success), "msg" and "data"; every answer, failed ones
-// included, goes to the receiver of its callback.
+// "sign":...} posted to "/user" on the user host, the head picture upload
+// as a form to the avatar path, and the head picture's plain download. Answers
+// are JSON with "code" (1 is success), "msg" and "data"; every answer, failed
+// ones included, goes to the receiver of its callback.
 
 #ifndef CORE_USER_USER_REQUESTS_H_
 #define CORE_USER_USER_REQUESTS_H_
@@ -59,7 +58,8 @@ std::shared_ptr<UserServiceRequest> MakeLoginRequest(
 std::shared_ptr<UserServiceRequest> MakeRegisterRequest(
     const std::wstring& name,
     const std::wstring& password,
-    const std::wstring& nick_name);
+    const std::wstring& nick_name,
+    int32_t sex);
 std::shared_ptr<UserServiceRequest> MakeUserInfoRequest(
     const std::wstring& token);
 std::shared_ptr<UserServiceRequest> MakeAlterPasswordRequest(
@@ -89,6 +89,7 @@ class UserServiceResponse : public HttpResponseWithErrorInfo {
   void ParseBody(const std::string& utf8);
 
   // Parsed ("data" of login, register and user info; "url" of an upload).
+  // A member of another JSON type keeps its default.
   int32_t tuid = 0;
   std::wstring user_name;
   std::wstring nick_name;
@@ -96,9 +97,13 @@ class UserServiceResponse : public HttpResponseWithErrorInfo {
   double expires_at = 0;
   double server_time = 0;
   std::string via;
+  int32_t vip = 0;
+  double vip_expires_at = 0;
   std::string pic;
-  int32_t sex = 0;
+  // -1: not told.
+  int32_t sex = -1;
   std::wstring birthday;
+  int32_t is_local_bind = -1;
   std::string url;
 
   // Set by the sender.

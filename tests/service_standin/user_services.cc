@@ -120,8 +120,11 @@ void UserServices::AnswerUser(RecordedRequest* record,
     *body = Code(30306);
     return;
   }
-  const bool flat = root["method"].isString();
-  const Json::Value& args = flat ? root : root["args"];
+  const Json::Value& args = root["args"];
+  if (!args.isObject()) {
+    *body = Code(30306);
+    return;
+  }
   // The signature covers the method and the fields as texts.
   QueryParams params;
   for (const std::string& name : args.getMemberNames()) {
