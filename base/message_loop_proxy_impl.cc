@@ -82,8 +82,7 @@ void MessageLoopProxyImpl::OnDestruct() const {
     if (target_message_loop_ &&
         target_message_loop_ != MessageLoop::current()) {
       target_message_loop_->PostNonNestableTask(
-          FROM_HERE_WITH_FUNCTION("base::MessageLoopProxyImpl::OnDestruct"),
-          new DeleteTask<MessageLoopProxyImpl>(this));
+          FROM_HERE, new DeleteTask<MessageLoopProxyImpl>(this));
       delete_later = true;
     }
   }

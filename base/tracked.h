@@ -57,10 +57,13 @@ class Tracked {
 
 }  // namespace tracked_objects
 
-#define FROM_HERE_WITH_FUNCTION(function_name)                   \
-  ::tracked_objects::Location(function_name, __FILE__, __LINE__, \
+// The one way a posting site names itself: FROM_HERE, written at the call
+// site. A helper that posts on behalf of its caller takes the caller's
+// Location as a parameter rather than making one of its own, so the location
+// always names the code that asked for the task.
+#define FROM_HERE                                               \
+  ::tracked_objects::Location(__FUNCTION__, __FILE__, __LINE__, \
                               ::tracked_objects::GetProgramCounter())
-#define FROM_HERE FROM_HERE_WITH_FUNCTION(__FUNCTION__)
 
 BASE_VARIANT_END
 

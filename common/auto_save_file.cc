@@ -31,8 +31,7 @@ AutoSaveFile::AutoSaveFile(const std::wstring& path,
       snapshot_sequence_(0),
       saved_sequence_(0) {
   if (!save_immediately_) {
-    save_timer_.Start(FROM_HERE_WITH_FUNCTION("AutoSaveFile::AutoSaveFile"),
-                      save_period, this, &AutoSaveFile::OnSaveTimer);
+    save_timer_.Start(FROM_HERE, save_period, this, &AutoSaveFile::OnSaveTimer);
   }
 }
 

@@ -30,6 +30,13 @@ namespace qirvo {
 
 // Where a log statement stands. |file| is the part of the source path after
 // its last backslash (a path written with '/' keeps its folders).
+//
+// The records the log viewer and the crash reports read name fixed
+// positions: each statement's file name and line are part of what it
+// writes, so they are named constants beside the statement (kAddedFiles =
+// {3, L"PlaylistManager", 468}) and never follow this tree's own lines.
+// Posted tasks are another matter: their tracked_objects::Location is the
+// call site's own, taken by FROM_HERE.
 struct LogPosition {
   int level;
   const wchar_t* file;

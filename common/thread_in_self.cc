@@ -44,8 +44,7 @@ ThreadInSelf::ThreadInSelf(const char* name) : name_(name), thread_(name) {
   // Made on the constructing thread; bound to the manager's own before any
   // body can run there.
   self_thread_checker_.DetachFromThread();
-  RunAndWait(FROM_HERE_WITH_FUNCTION("ThreadInSelf::ThreadInSelf"),
-             [this] { self_thread_checker_.CalledOnValidThread(); });
+  RunAndWait(FROM_HERE, [this] { self_thread_checker_.CalledOnValidThread(); });
 }
 
 ThreadInSelf::~ThreadInSelf() {

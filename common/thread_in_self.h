@@ -8,7 +8,7 @@
 //                       public baseutils::ThreadInSelf {
 //     void Stop() {
 //       if (!BelongsToSelfThread()) {
-//         PostToSelf(Here("PlayManager::Stop"),
+//         PostToSelf(FROM_HERE,
 //                    NewRunnableMethod(this, &PlayManager::Stop));
 //         return;
 //       }

@@ -12,17 +12,6 @@
 #include "network/http_response_base.h"
 #include "network/http_session.h"
 
-namespace {
-
-const char kSourceFile[] = "network\\NetworkClient";
-
-tracked_objects::Location Here(const char* function, int line) {
-  return tracked_objects::Location(function, kSourceFile, line,
-                                   tracked_objects::GetProgramCounter());
-}
-
-}  // namespace
-
 NetworkClient::NetworkClient()
     : baseutils::ThreadInSelf("NetworkClientThread") {
   Qirvo_Net::CURLClient::Create(&httpClient_);
@@ -43,11 +32,9 @@ int64_t NetworkClient::CommunicateHttpServer(
     std::shared_ptr<HttpCallback> callback) {
   std::weak_ptr<HttpCallback> weak_callback = callback;
   int64_t id = 0;
-  RunAndWait(Here("NetworkClient::CommunicateHttpServer", __LINE__),
-             [this, &request, &response, &weak_callback, &id] {
-               StartHttpSession(request, std::move(response), weak_callback,
-                                &id);
-             });
+  RunAndWait(FROM_HERE, [this, &request, &response, &weak_callback, &id] {
+    StartHttpSession(request, std::move(response), weak_callback, &id);
+  });
   return id;
 }
 
@@ -81,31 +68,27 @@ void NetworkClient::CancelRequest(int64_t id) {
     EraseSession(id, true);
     return;
   }
-  PostToSelf(
-      Here("NetworkClient::CancelRequest", __LINE__),
-      baseutils::NewFunctionTask([this, id] { EraseSession(id, true); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, id] { EraseSession(id, true); }));
 }
 
 void NetworkClient::SyncCancelRequest(int64_t id) {
-  RunAndWait(Here("NetworkClient::SyncCancelRequest", __LINE__),
-             [this, id] { EraseSession(id, true); });
+  RunAndWait(FROM_HERE, [this, id] { EraseSession(id, true); });
 }
 
 std::shared_ptr<HttpSession> NetworkClient::FindHttpSession(int64_t id) {
   std::shared_ptr<HttpSession> session;
-  RunAndWait(Here("NetworkClient::FindHttpSession", __LINE__),
-             [this, id, &session] {
-               auto found = sessions_.find(id);
-               if (found != sessions_.end())
-                 session = found->second;
-             });
+  RunAndWait(FROM_HERE, [this, id, &session] {
+    auto found = sessions_.find(id);
+    if (found != sessions_.end())
+      session = found->second;
+  });
   return session;
 }
 
 size_t NetworkClient::SessionCountForTesting() {
   size_t count = 0;
-  RunAndWait(Here("NetworkClient::SessionCountForTesting", __LINE__),
-             [this, &count] { count = sessions_.size(); });
+  RunAndWait(FROM_HERE, [this, &count] { count = sessions_.size(); });
   return count;
 }
 
@@ -134,7 +117,6 @@ void NetworkClient::OnHttpComplete(
   if (!session)
     return;
   session->NotifyComplete(outcome->result, outcome->userData);
-  PostToSelf(
-      Here("NetworkClient::CancelRequest", __LINE__),
-      baseutils::NewFunctionTask([this, id] { EraseSession(id, false); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, id] { EraseSession(id, false); }));
 }

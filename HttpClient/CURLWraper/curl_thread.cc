@@ -14,8 +14,6 @@ namespace Qirvo_Net {
 
 namespace {
 
-const char kSourceFile[] = "HttpClient\\CURLWraper\\CURLThread";
-
 const qirvo::LogPosition kStopRecordPosition = {0, L"CURLThread", 63};
 const qirvo::LogPosition kWaitRecordPosition = {0, L"CURLThread", 35};
 const qirvo::LogPosition kExitedRecordPosition = {0, L"CURLThread", 37};
@@ -73,10 +71,7 @@ void CURLThread::postTask(std::shared_ptr<CURLTask> task) {
     index_[task->id()] = task;
     queue_.push_back(std::move(task));
   }
-  message_loop()->PostTask(
-      tracked_objects::Location("Qirvo_Net::CURLThread::postTask", kSourceFile,
-                                __LINE__, tracked_objects::GetProgramCounter()),
-      new RunTasksTask([this] { RunTasks(); }));
+  message_loop()->PostTask(FROM_HERE, new RunTasksTask([this] { RunTasks(); }));
 }
 
 bool CURLThread::CancelTask(int64_t id) {

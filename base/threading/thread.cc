@@ -85,8 +85,7 @@ void Thread::StopSoon() {
     return;
 
   stopping_ = true;
-  message_loop_->PostTask(FROM_HERE_WITH_FUNCTION("base::Thread::StopSoon"),
-                          new ThreadQuitTask());
+  message_loop_->PostTask(FROM_HERE, new ThreadQuitTask());
 }
 
 void Thread::Run(MessageLoop* message_loop) {

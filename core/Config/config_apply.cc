@@ -16,16 +16,8 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\Config\\ConfigApply";
 const wchar_t kLogFile[] = L"ConfigApply";
 
-tracked_objects::Location Here(const char* function, int line) {
-  return tracked_objects::Location(function, kSourceFile, line,
-                                   tracked_objects::GetProgramCounter());
-}
-
-// Where the records of this file say they were written: fixed source
-// positions the log viewer shows, not lines of this file.
 const qirvo::LogPosition kShutdownNoticeRecordPosition = {0, kLogFile, 79};
 const qirvo::LogPosition kDefaultPlayerRecordPosition = {0, kLogFile, 140};
 const qirvo::LogPosition kShutdownCountdownRecordPosition = {0, kLogFile, 225};
@@ -54,17 +46,15 @@ ConfigApply::~ConfigApply() {
   stop_play_timer_.Stop();
 }
 
-bool ConfigApply::PostToMainLoop(void (ConfigApply::*method)(),
-                                 const char* function,
-                                 int line) {
+bool ConfigApply::PostToMainLoop(const tracked_objects::Location& from_here,
+                                 void (ConfigApply::*method)()) {
   MessageLoop* main_loop = qirvo::GetMainMessageLoop();
   // Before the main loop is known (start-up) the caller is the main
   // thread: the operation runs at once.
   if (!main_loop || MessageLoop::current() == main_loop)
     return false;
-  main_loop->PostTask(
-      Here(function, line),
-      NewRunnableFunction(&ConfigApply::RunIfAlive, weak_self_, method));
+  main_loop->PostTask(from_here, NewRunnableFunction(&ConfigApply::RunIfAlive,
+                                                     weak_self_, method));
   return true;
 }
 
@@ -76,8 +66,7 @@ void ConfigApply::RunIfAlive(base::WeakPtr<ConfigApply> self,
 }
 
 void ConfigApply::GeneralConfigChanged() {
-  if (PostToMainLoop(&ConfigApply::GeneralConfigChanged,
-                     "ConfigApply::GeneralConfigChanged", 48))
+  if (PostToMainLoop(FROM_HERE, &ConfigApply::GeneralConfigChanged))
     return;
   ConfigEx* config = ConfigEx::GetInstance();
   SetAutoLaunch(config->GetBool(kConfigAutoLaunch));
@@ -92,15 +81,13 @@ void ConfigApply::DownloadConfigChanged() {
 }
 
 void ConfigApply::LyricConfigChanged() {
-  if (PostToMainLoop(&ConfigApply::LyricConfigChanged,
-                     "ConfigApply::LyricConfigChanged", 64))
+  if (PostToMainLoop(FROM_HERE, &ConfigApply::LyricConfigChanged))
     return;
   FOR_EACH_OBSERVER(ConfigChangedObserver, lyric_observers_, OnConfigChanged());
 }
 
 void ConfigApply::TimerConfigChanged() {
-  if (PostToMainLoop(&ConfigApply::TimerConfigChanged,
-                     "ConfigApply::TimerConfigChanged", 70))
+  if (PostToMainLoop(FROM_HERE, &ConfigApply::TimerConfigChanged))
     return;
   ConfigEx* config = ConfigEx::GetInstance();
   bool shutdown = config->GetBool(kConfigEnableShutDownSystemTimer);
@@ -181,8 +168,7 @@ void ConfigApply::RestartShutdownSystemTimer(int seconds) {
   // Timers need this thread's message loop.
   if (!MessageLoop::current())
     return;
-  shutdown_timer_.Start(Here("ConfigApply::RestartShutdownSystemTimer", 172),
-                        base::TimeDelta::FromSeconds(seconds), this,
+  shutdown_timer_.Start(FROM_HERE, base::TimeDelta::FromSeconds(seconds), this,
                         &ConfigApply::OnShutdownTimer);
 }
 
@@ -190,8 +176,7 @@ void ConfigApply::RestartStopPlayTimer(int seconds) {
   stop_play_timer_.Stop();
   if (!MessageLoop::current())
     return;
-  stop_play_timer_.Start(Here("ConfigApply::RestartStopPlayTimer", 179),
-                         base::TimeDelta::FromSeconds(seconds), this,
+  stop_play_timer_.Start(FROM_HERE, base::TimeDelta::FromSeconds(seconds), this,
                          &ConfigApply::OnStopPlayTimer);
 }
 

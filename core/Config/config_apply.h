@@ -14,6 +14,7 @@
 
 #include "base/observer_list.h"
 #include "base/timer.h"
+#include "base/tracked.h"
 #include "base/weak_ptr.h"
 #include "common/singleton_adapter.h"
 #include "core/Config/config_changed_observer.h"
@@ -85,9 +86,8 @@ class ConfigApply : public SingletonAdapter<ConfigApply> {
 
   // On another thread than the main loop's: posts |method| there and
   // answers true.
-  bool PostToMainLoop(void (ConfigApply::*method)(),
-                      const char* function,
-                      int line);
+  bool PostToMainLoop(const tracked_objects::Location& from_here,
+                      void (ConfigApply::*method)());
   static void RunIfAlive(base::WeakPtr<ConfigApply> self,
                          void (ConfigApply::*method)());
 

@@ -3,17 +3,6 @@
 #include "base/tracked.h"
 #include "common/thread_in_self.h"
 
-namespace {
-
-const char kSourceFile[] = "core\\Radio\\RadioChannelChangedObserver";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
-}  // namespace
-
 void RadioChannelChangedObserver::NotifyRadioChannelLoaded(
     const std::vector<long>& channel_ids,
     RadioChannelType type) {
@@ -22,8 +11,7 @@ void RadioChannelChangedObserver::NotifyRadioChannelLoaded(
     return;
   }
   baseutils::PostToMainLoop(
-      Here("RadioChannelChangedObserver::NotifyRadioChannelLoaded"),
-      baseutils::NewFunctionTask([this, channel_ids, type] {
+      FROM_HERE, baseutils::NewFunctionTask([this, channel_ids, type] {
         OnRadioChannelLoaded(channel_ids, type);
       }));
 }
@@ -36,9 +24,9 @@ void RadioChannelChangedObserver::NotifyRadioChannelAdded(
     return;
   }
   baseutils::PostToMainLoop(
-      Here("RadioChannelChangedObserver::NotifyRadioChannelAdded"),
-      baseutils::NewFunctionTask(
-          [this, channel_id, type] { OnRadioChannelAdded(channel_id, type); }));
+      FROM_HERE, baseutils::NewFunctionTask([this, channel_id, type] {
+        OnRadioChannelAdded(channel_id, type);
+      }));
 }
 
 void RadioChannelChangedObserver::NotifyRadioChannelDeleted(
@@ -49,8 +37,7 @@ void RadioChannelChangedObserver::NotifyRadioChannelDeleted(
     return;
   }
   baseutils::PostToMainLoop(
-      Here("RadioChannelChangedObserver::NotifyRadioChannelDeleted"),
-      baseutils::NewFunctionTask([this, channel_id, type] {
+      FROM_HERE, baseutils::NewFunctionTask([this, channel_id, type] {
         OnRadioChannelDeleted(channel_id, type);
       }));
 }
@@ -61,7 +48,7 @@ void RadioChannelChangedObserver::NotifyRadioChannelClean(
     OnRadioChannelClean(type);
     return;
   }
-  baseutils::PostToMainLoop(
-      Here("RadioChannelChangedObserver::NotifyRadioChannelClean"),
-      baseutils::NewFunctionTask([this, type] { OnRadioChannelClean(type); }));
+  baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask([this, type] {
+                              OnRadioChannelClean(type);
+                            }));
 }

@@ -15,13 +15,6 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\Radio\\RadioManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
 // The user id the program's channels report until the user manager hands
 // them the current login: the radio manager's own view of it.
 std::atomic<uint32_t> g_login_user_id{0};
@@ -60,7 +53,7 @@ RadioManager::~RadioManager() {
 }
 
 void RadioManager::WaitForIdle() {
-  RunAndWait(Here("RadioManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void RadioManager::AddObserver(RadioChannelChangedObserver* observer) {
@@ -82,14 +75,12 @@ void RadioManager::Announce(
   if (baseutils::IsOnMainLoop())
     walk();
   else
-    baseutils::PostToMainLoop(Here("RadioManager::Announce"),
-                              baseutils::NewFunctionTask(walk));
+    baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask(walk));
 }
 
 void RadioManager::LoadData() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::LoadData"),
-               NewRunnableMethod(this, &RadioManager::LoadData));
+    PostToSelf(FROM_HERE, NewRunnableMethod(this, &RadioManager::LoadData));
     return;
   }
   std::vector<RadioChannelPtr> rows;
@@ -112,7 +103,7 @@ void RadioManager::LoadData() {
 void RadioManager::OnRadioChannelLoaded(RadioChannelType type,
                                         std::vector<RadioChannelPtr> channels) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::OnRadioChannelLoaded"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::OnRadioChannelLoaded,
                                  type, channels));
     return;
@@ -130,8 +121,7 @@ void RadioManager::OnRadioChannelLoaded(RadioChannelType type,
 RadioChannelPtr RadioManager::FindChannel(long channel_id,
                                           RadioChannelType type) {
   RadioChannelPtr found;
-  RunAndWait(Here("RadioManager::FindChannel"),
-             [&] { found = List(type)->Find(channel_id); });
+  RunAndWait(FROM_HERE, [&] { found = List(type)->Find(channel_id); });
   return found;
 }
 
@@ -151,9 +141,8 @@ void RadioManager::RemoveFromHistory(long channel_id) {
 
 void RadioManager::AddHistoryChannel(RadioChannelPtr channel) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("RadioManager::AddHistoryChannel"),
-        NewRunnableMethod(this, &RadioManager::AddHistoryChannel, channel));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &RadioManager::AddHistoryChannel, channel));
     return;
   }
   if (!channel)
@@ -171,7 +160,7 @@ void RadioManager::AddHistoryChannel(RadioChannelPtr channel) {
 
 void RadioManager::DeleteHistoryChannel(long channel_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::DeleteHistoryChannel"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::DeleteHistoryChannel,
                                  channel_id));
     return;
@@ -181,7 +170,7 @@ void RadioManager::DeleteHistoryChannel(long channel_id) {
 
 void RadioManager::CollectChannel(RadioChannelPtr channel) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::CollectChannel"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::CollectChannel, channel));
     return;
   }
@@ -199,7 +188,7 @@ void RadioManager::CollectChannel(RadioChannelPtr channel) {
 
 void RadioManager::CancelCollectedChannel(long channel_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::CancelCollectedChannel"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::CancelCollectedChannel,
                                  channel_id));
     return;
@@ -214,9 +203,8 @@ void RadioManager::CancelCollectedChannel(long channel_id) {
 
 void RadioManager::RefreshHistoryChannelList() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("RadioManager::RefreshHistoryChannelList"),
-        NewRunnableMethod(this, &RadioManager::RefreshHistoryChannelList));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &RadioManager::RefreshHistoryChannelList));
     return;
   }
   std::vector<long> ids;
@@ -229,7 +217,7 @@ void RadioManager::RefreshHistoryChannelList() {
 
 void RadioManager::ClearChannelList(RadioChannelType type) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::ClearChannelList"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::ClearChannelList, type));
     return;
   }
@@ -243,7 +231,7 @@ void RadioManager::OnLoginResult(UserLogin login,
                                  int result,
                                  std::wstring message) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::OnLoginResult"),
+    PostToSelf(FROM_HERE,
                baseutils::NewFunctionTask([this, login, result, message] {
                  OnLoginResult(login, result, message);
                }));
@@ -266,7 +254,7 @@ void RadioManager::OnLoginResult(std::shared_ptr<UserSession> session,
 
 void RadioManager::OnLogout(int32_t user_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("RadioManager::OnLogout"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &RadioManager::OnLogout, user_id));
     return;
   }

@@ -71,7 +71,7 @@ bool DatabaseManager::Init(const std::wstring& path) {
   // connection; the completion also ends the wait if the task is dropped.
   auto completion = std::make_shared<QueryCompletion>();
   thread_proxy_->PostTask(
-      FROM_HERE_WITH_FUNCTION("DatabaseManager::Init"),
+      FROM_HERE,
       base::Bind(
           [](DatabaseManager* self, const FilePath& database,
              const std::shared_ptr<QueryCompletion::Notifier>& notifier) {
@@ -89,7 +89,7 @@ void DatabaseManager::InitTable(const std::shared_ptr<DAOBase>& dao) {
   dao->GetColumns(&dao->columns_);
   dao->key_columns_.clear();
   dao->GetKeyColumns(&dao->key_columns_);
-  thread_proxy_->PostTask(FROM_HERE_WITH_FUNCTION("DatabaseManager::InitTable"),
+  thread_proxy_->PostTask(FROM_HERE,
                           base::Bind(&DatabaseManager::DoInitTable, this,
                                      std::weak_ptr<DAOBase>(dao)));
 }
@@ -98,13 +98,12 @@ bool DatabaseManager::PostCommand(const std::wstring& sql) {
   if (sql.empty())
     return false;
   return thread_proxy_->PostTask(
-      FROM_HERE_WITH_FUNCTION("DatabaseManager::AddCommand"),
-      base::Bind(&DatabaseManager::AddCommand, this, sql));
+      FROM_HERE, base::Bind(&DatabaseManager::AddCommand, this, sql));
 }
 
 bool DatabaseManager::Query(const std::wstring& sql, RowReader reader) {
   return thread_proxy_->PostTask(
-      FROM_HERE_WITH_FUNCTION("DatabaseManager::Query"),
+      FROM_HERE,
       base::Bind(&DatabaseManager::DoQuery, this, sql, std::move(reader)));
 }
 
@@ -123,8 +122,8 @@ void DatabaseManager::RestartTimer() {
   DCHECK(IsDatabaseThread());
   if (commit_timer_.IsRunning())
     commit_timer_.Stop();
-  commit_timer_.Start(FROM_HERE_WITH_FUNCTION("DatabaseManager::RestartTimer"),
-                      commit_period_, this, &DatabaseManager::CommitCommands);
+  commit_timer_.Start(FROM_HERE, commit_period_, this,
+                      &DatabaseManager::CommitCommands);
 }
 
 void DatabaseManager::CommitCommands() {
@@ -193,14 +192,12 @@ void DatabaseManager::Shutdown() {
   if (shut_down_)
     return;
   shut_down_ = true;
-  thread_proxy_->PostTask(
-      FROM_HERE_WITH_FUNCTION("DatabaseManager::~DatabaseManager"),
-      base::Bind(
-          [](DatabaseManager* self) {
-            self->commit_timer_.Stop();
-            self->CommitCommands();
-          },
-          this));
+  thread_proxy_->PostTask(FROM_HERE, base::Bind(
+                                         [](DatabaseManager* self) {
+                                           self->commit_timer_.Stop();
+                                           self->CommitCommands();
+                                         },
+                                         this));
   thread_.Stop();
   // The thread is gone: this thread may use the connection now. Texts that
   // arrived while the thread was stopping are committed here.

@@ -37,13 +37,12 @@ bool IsCacheFile(const std::wstring& path) {
 
 // Runs the calling report on the manager's thread: a transfer's report
 // arrives on a network worker and hops there with its arguments.
-#define RUN_ON_MANAGER_THREAD(name, call)                                     \
-  do {                                                                        \
-    if (!manager_->BelongsToManagerThread()) {                                \
-      manager_->PostToManager(FROM_HERE_WITH_FUNCTION("CacheHandler::" name), \
-                              [=] { call; });                                 \
-      return;                                                                 \
-    }                                                                         \
+#define RUN_ON_MANAGER_THREAD(call)                      \
+  do {                                                   \
+    if (!manager_->BelongsToManagerThread()) {           \
+      manager_->PostToManager(FROM_HERE, [=] { call; }); \
+      return;                                            \
+    }                                                    \
   } while (0)
 
 CacheHandler::CacheHandler(DownloadManager* manager)
@@ -274,19 +273,19 @@ void CacheHandler::CleanCache(int64_t limit) {
 }
 
 void CacheHandler::OnDownloadBegin(long songId) {
-  RUN_ON_MANAGER_THREAD("OnDownloadBegin", OnDownloadBegin(songId));
+  RUN_ON_MANAGER_THREAD(OnDownloadBegin(songId));
   if (DownloadTaskPtr task = CachingTask(songId))
     NotifyCacheBegin(task);
 }
 
 void CacheHandler::OnDownloading(long songId, uint32_t percent) {
-  RUN_ON_MANAGER_THREAD("OnDownloading", OnDownloading(songId, percent));
+  RUN_ON_MANAGER_THREAD(OnDownloading(songId, percent));
   if (DownloadTaskPtr task = CachingTask(songId))
     NotifyCaching(task, static_cast<int>(percent));
 }
 
 void CacheHandler::OnDownloadEnd(long songId, int endCode) {
-  RUN_ON_MANAGER_THREAD("OnDownloadEnd", OnDownloadEnd(songId, endCode));
+  RUN_ON_MANAGER_THREAD(OnDownloadEnd(songId, endCode));
   DownloadTaskPtr task = CachingTask(songId);
   if (!task)
     return;
@@ -309,13 +308,12 @@ bool CacheHandler::IsDownloadContinue(long songId) {
 
 // Notifications run on the main loop; one still queued when the manager
 // drops the handler at exit finds it gone and does nothing.
-#define RUN_ON_MAIN_LOOP(name, call)                              \
+#define RUN_ON_MAIN_LOOP(call)                                    \
   do {                                                            \
     if (!baseutils::IsOnMainLoop()) {                             \
       std::weak_ptr<CacheHandler> weak = weak_from_this();        \
       baseutils::PostToMainLoop(                                  \
-          FROM_HERE_WITH_FUNCTION("CacheHandler::" name),         \
-          baseutils::NewFunctionTask([=] {                        \
+          FROM_HERE, baseutils::NewFunctionTask([=] {             \
             if (std::shared_ptr<CacheHandler> self = weak.lock()) \
               self->call;                                         \
           }));                                                    \
@@ -324,37 +322,37 @@ bool CacheHandler::IsDownloadContinue(long songId) {
   } while (0)
 
 void CacheHandler::NotifyCacheBegin(DownloadTaskPtr task) {
-  RUN_ON_MAIN_LOOP("NotifyCacheBegin", NotifyCacheBegin(task));
+  RUN_ON_MAIN_LOOP(NotifyCacheBegin(task));
   FOR_EACH_OBSERVER(CacheProgressObserver, progress_observers_,
                     OnCacheBegin(task));
 }
 
 void CacheHandler::NotifyCaching(DownloadTaskPtr task, int percent) {
-  RUN_ON_MAIN_LOOP("NotifyCaching", NotifyCaching(task, percent));
+  RUN_ON_MAIN_LOOP(NotifyCaching(task, percent));
   FOR_EACH_OBSERVER(CacheProgressObserver, progress_observers_,
                     OnCaching(task, percent));
 }
 
 void CacheHandler::NotifyCacheEnd(DownloadTaskPtr task, DownloadResult result) {
-  RUN_ON_MAIN_LOOP("NotifyCacheEnd", NotifyCacheEnd(task, result));
+  RUN_ON_MAIN_LOOP(NotifyCacheEnd(task, result));
   FOR_EACH_OBSERVER(CacheProgressObserver, progress_observers_,
                     OnCacheEnd(task, result));
 }
 
 void CacheHandler::NotifyCacheCleanBegin(std::wstring folder) {
-  RUN_ON_MAIN_LOOP("NotifyCacheCleandBegin", NotifyCacheCleanBegin(folder));
+  RUN_ON_MAIN_LOOP(NotifyCacheCleanBegin(folder));
   FOR_EACH_OBSERVER(CacheCleanEventObserver, clean_observers_,
                     OnCacheCleanBegin(folder));
 }
 
 void CacheHandler::NotifyCacheCleaning(std::wstring path) {
-  RUN_ON_MAIN_LOOP("NotifyCacheCleaning", NotifyCacheCleaning(path));
+  RUN_ON_MAIN_LOOP(NotifyCacheCleaning(path));
   FOR_EACH_OBSERVER(CacheCleanEventObserver, clean_observers_,
                     OnCacheCleaning(path));
 }
 
 void CacheHandler::NotifyCacheCleanEnd() {
-  RUN_ON_MAIN_LOOP("NotifyCacheCleanEnd", NotifyCacheCleanEnd());
+  RUN_ON_MAIN_LOOP(NotifyCacheCleanEnd());
   FOR_EACH_OBSERVER(CacheCleanEventObserver, clean_observers_,
                     OnCacheCleanEnd());
 }

@@ -27,24 +27,22 @@ void Log(int level, int line, const wchar_t* format, Args... args) {
 
 }  // namespace
 
-#define RUN_ON_MANAGER_THREAD(name, call)                                    \
-  do {                                                                       \
-    if (!manager_->BelongsToManagerThread()) {                               \
-      manager_->PostToManager(                                               \
-          FROM_HERE_WITH_FUNCTION("DownloadHandler::" name), [=] { call; }); \
-      return;                                                                \
-    }                                                                        \
+#define RUN_ON_MANAGER_THREAD(call)                      \
+  do {                                                   \
+    if (!manager_->BelongsToManagerThread()) {           \
+      manager_->PostToManager(FROM_HERE, [=] { call; }); \
+      return;                                            \
+    }                                                    \
   } while (0)
 
 // Notifications run on the main loop; one still queued when the manager
 // drops the handler at exit finds it gone and does nothing.
-#define RUN_ON_MAIN_LOOP(name, call)                                 \
+#define RUN_ON_MAIN_LOOP(call)                                       \
   do {                                                               \
     if (!baseutils::IsOnMainLoop()) {                                \
       std::weak_ptr<DownloadHandler> weak = weak_from_this();        \
       baseutils::PostToMainLoop(                                     \
-          FROM_HERE_WITH_FUNCTION("DownloadHandler::" name),         \
-          baseutils::NewFunctionTask([=] {                           \
+          FROM_HERE, baseutils::NewFunctionTask([=] {                \
             if (std::shared_ptr<DownloadHandler> self = weak.lock()) \
               self->call;                                            \
           }));                                                       \
@@ -254,9 +252,7 @@ void DownloadHandler::OnTimer() {
 }
 
 void DownloadHandler::Shutdown() {
-  manager_->RunOnManagerAndWait(
-      FROM_HERE_WITH_FUNCTION("DownloadHandler::~DownloadHandler"),
-      [this] { StopAllTasks(); });
+  manager_->RunOnManagerAndWait(FROM_HERE, [this] { StopAllTasks(); });
 }
 
 std::vector<DownloadTaskPtr> DownloadHandler::Snapshot() {
@@ -324,7 +320,7 @@ int DownloadHandler::Pause(const DownloadTaskPtr& task) {
 }
 
 void DownloadHandler::OnDownloadBegin(long songId) {
-  RUN_ON_MANAGER_THREAD("OnDownloadBegin", OnDownloadBegin(songId));
+  RUN_ON_MANAGER_THREAD(OnDownloadBegin(songId));
   auto found = running_.find(songId);
   if (found == running_.end())
     return;
@@ -333,14 +329,14 @@ void DownloadHandler::OnDownloadBegin(long songId) {
 }
 
 void DownloadHandler::OnDownloading(long songId, uint32_t percent) {
-  RUN_ON_MANAGER_THREAD("OnDownloading", OnDownloading(songId, percent));
+  RUN_ON_MANAGER_THREAD(OnDownloading(songId, percent));
   auto found = running_.find(songId);
   if (found != running_.end())
     NotifyDownloading(found->second, static_cast<int>(percent));
 }
 
 void DownloadHandler::OnDownloadEnd(long songId, int endCode) {
-  RUN_ON_MANAGER_THREAD("OnDownloadEnd", OnDownloadEnd(songId, endCode));
+  RUN_ON_MANAGER_THREAD(OnDownloadEnd(songId, endCode));
   auto found = running_.find(songId);
   if (found == running_.end())
     return;
@@ -361,12 +357,11 @@ bool DownloadHandler::IsDownloadContinue(long songId) {
   // A song that holds no running slot was stopped or ended: its bytes are
   // no longer wanted (nor when the manager's thread is gone).
   bool answer = false;
-  manager_->RunOnManagerAndWait(
-      FROM_HERE_WITH_FUNCTION("DownloadHandler::IsDownloadContinue"), [&] {
-        auto found = running_.find(songId);
-        answer = found != running_.end() &&
-                 found->second->State == kDownloadDownloading;
-      });
+  manager_->RunOnManagerAndWait(FROM_HERE, [&] {
+    auto found = running_.find(songId);
+    answer =
+        found != running_.end() && found->second->State == kDownloadDownloading;
+  });
   return answer;
 }
 
@@ -375,46 +370,45 @@ uint32_t DownloadHandler::SpeedControl(uint32_t bytes) {
 }
 
 void DownloadHandler::NotifyTaskLoaded() {
-  RUN_ON_MAIN_LOOP("NotifyTaskLoaded", NotifyTaskLoaded());
+  RUN_ON_MAIN_LOOP(NotifyTaskLoaded());
   FOR_EACH_OBSERVER(DownloadTaskChangedObserver, task_observers_,
                     OnDownloadTaskLoaded());
 }
 
 void DownloadHandler::NotifyTaskAdded(OperationStep step, long song_id) {
-  RUN_ON_MAIN_LOOP("NotifyTaskAdded", NotifyTaskAdded(step, song_id));
+  RUN_ON_MAIN_LOOP(NotifyTaskAdded(step, song_id));
   FOR_EACH_OBSERVER(DownloadTaskChangedObserver, task_observers_,
                     OnDownloadTaskAdded(step, song_id));
 }
 
 void DownloadHandler::NotifyTaskDeleted(OperationStep step, long song_id) {
-  RUN_ON_MAIN_LOOP("NotifyTaskDeleted", NotifyTaskDeleted(step, song_id));
+  RUN_ON_MAIN_LOOP(NotifyTaskDeleted(step, song_id));
   FOR_EACH_OBSERVER(DownloadTaskChangedObserver, task_observers_,
                     OnDownloadTaskDeleted(step, song_id));
 }
 
 void DownloadHandler::NotifyTaskStatusChanged(long song_id,
                                               DownloadStatus status) {
-  RUN_ON_MAIN_LOOP("NotifyTaskStatusChanged",
-                   NotifyTaskStatusChanged(song_id, status));
+  RUN_ON_MAIN_LOOP(NotifyTaskStatusChanged(song_id, status));
   FOR_EACH_OBSERVER(DownloadTaskChangedObserver, task_observers_,
                     OnDownloadTaskStatusChanged(song_id, status));
 }
 
 void DownloadHandler::NotifyDownloadBegin(DownloadTaskPtr task) {
-  RUN_ON_MAIN_LOOP("NotifyDownloadBegin", NotifyDownloadBegin(task));
+  RUN_ON_MAIN_LOOP(NotifyDownloadBegin(task));
   FOR_EACH_OBSERVER(DownloadProgressObserver, progress_observers_,
                     DownloadBegin(task));
 }
 
 void DownloadHandler::NotifyDownloading(DownloadTaskPtr task, int percent) {
-  RUN_ON_MAIN_LOOP("NotifyDownloading", NotifyDownloading(task, percent));
+  RUN_ON_MAIN_LOOP(NotifyDownloading(task, percent));
   FOR_EACH_OBSERVER(DownloadProgressObserver, progress_observers_,
                     DownloadProgress(task, percent));
 }
 
 void DownloadHandler::NotifyDownloadEnd(DownloadTaskPtr task,
                                         DownloadResult result) {
-  RUN_ON_MAIN_LOOP("NotifyDownloadEnd", NotifyDownloadEnd(task, result));
+  RUN_ON_MAIN_LOOP(NotifyDownloadEnd(task, result));
   FOR_EACH_OBSERVER(DownloadProgressObserver, progress_observers_,
                     DownloadEnd(task, result));
 }

@@ -93,11 +93,10 @@ DownloadManager::DownloadManager(DatabaseManager* database,
 }
 
 DownloadManager::~DownloadManager() {
-  RunAndWait(FROM_HERE_WITH_FUNCTION("DownloadManager::~DownloadManager"),
-             [this] {
-               timer_.Stop();
-               cache_handler_->StopAll();
-             });
+  RunAndWait(FROM_HERE, [this] {
+    timer_.Stop();
+    cache_handler_->StopAll();
+  });
   download_handler_->Shutdown();
   // Every transfer has ended now; an event still inside a task finishes
   // (its waits for this thread still answered) before the handlers go.
@@ -114,13 +113,13 @@ DownloadManager::~DownloadManager() {
 }
 
 template <typename F>
-void DownloadManager::RunOnSelf(const char* where, F body) {
+void DownloadManager::RunOnSelf(const tracked_objects::Location& from_here,
+                                F body) {
   if (BelongsToSelfThread()) {
     body();
     return;
   }
-  PostToSelf(FROM_HERE_WITH_FUNCTION(where),
-             baseutils::NewFunctionTask(std::move(body)));
+  PostToSelf(from_here, baseutils::NewFunctionTask(std::move(body)));
 }
 
 void DownloadManager::EnterTransferEvent() {
@@ -149,43 +148,40 @@ void DownloadManager::RunOnManagerAndWait(const tracked_objects::Location& from,
 }
 
 void DownloadManager::LoadData() {
-  RunOnSelf("DownloadManager::LoadData", [this] {
+  RunOnSelf(FROM_HERE, [this] {
     download_handler_->LoadData();
     cache_handler_->LoadData();
   });
 }
 
 void DownloadManager::OnConfigChanged() {
-  RunOnSelf("DownloadManager::OnConfigChanged",
-            [this] { download_handler_->OnConfigChanged(); });
+  RunOnSelf(FROM_HERE, [this] { download_handler_->OnConfigChanged(); });
 }
 
 void DownloadManager::Start(long song_id) {
-  RunOnSelf("DownloadManager::Start", [this, song_id] {
+  RunOnSelf(FROM_HERE, [this, song_id] {
     StartTimer();
     download_handler_->Start(song_id);
   });
 }
 
 void DownloadManager::Stop(long song_id) {
-  RunOnSelf("DownloadManager::Stop",
-            [this, song_id] { download_handler_->Stop(song_id); });
+  RunOnSelf(FROM_HERE, [this, song_id] { download_handler_->Stop(song_id); });
 }
 
 void DownloadManager::StartAll() {
-  RunOnSelf("DownloadManager::StartAll", [this] {
+  RunOnSelf(FROM_HERE, [this] {
     StartTimer();
     download_handler_->StartAll();
   });
 }
 
 void DownloadManager::StopAll() {
-  RunOnSelf("DownloadManager::StopAll",
-            [this] { download_handler_->StopAllTasks(); });
+  RunOnSelf(FROM_HERE, [this] { download_handler_->StopAllTasks(); });
 }
 
 void DownloadManager::DownloadSong(long song_id) {
-  RunOnSelf("DownloadManager::DownloadSong", [this, song_id] {
+  RunOnSelf(FROM_HERE, [this, song_id] {
     StartTimer();
     download_handler_->NotifyTaskAdded(kOperationBegin, -1);
     download_handler_->DownloadSong(song_id);
@@ -194,7 +190,7 @@ void DownloadManager::DownloadSong(long song_id) {
 }
 
 void DownloadManager::DownloadSongList(std::vector<long> song_ids) {
-  RunOnSelf("DownloadManager::DownloadSongList", [this, song_ids] {
+  RunOnSelf(FROM_HERE, [this, song_ids] {
     StartTimer();
     if (song_ids.empty())
       return;
@@ -206,20 +202,18 @@ void DownloadManager::DownloadSongList(std::vector<long> song_ids) {
 }
 
 void DownloadManager::DeleteDownloadSong(long song_id, bool delete_file) {
-  RunOnSelf("DownloadManager::DeleteDownloadSong",
-            [this, song_id, delete_file] {
-              download_handler_->NotifyTaskDeleted(kOperationBegin, -1);
-              download_handler_->Delete(song_id, delete_file);
-              download_handler_->NotifyTaskDeleted(kOperationEnd, -1);
-            });
+  RunOnSelf(FROM_HERE, [this, song_id, delete_file] {
+    download_handler_->NotifyTaskDeleted(kOperationBegin, -1);
+    download_handler_->Delete(song_id, delete_file);
+    download_handler_->NotifyTaskDeleted(kOperationEnd, -1);
+  });
 }
 
 void DownloadManager::DeleteDownloadSongList(std::vector<long> song_ids,
                                              bool delete_files) {
-  RunOnSelf("DownloadManager::DeleteDownloadSongList",
-            [this, song_ids, delete_files] {
-              download_handler_->DeleteList(song_ids, delete_files);
-            });
+  RunOnSelf(FROM_HERE, [this, song_ids, delete_files] {
+    download_handler_->DeleteList(song_ids, delete_files);
+  });
 }
 
 void DownloadManager::DownloadForPlayOnline(long song_id) {
@@ -227,27 +221,25 @@ void DownloadManager::DownloadForPlayOnline(long song_id) {
 }
 
 void DownloadManager::DownloadForPlayOnline(long song_id, int32_t request) {
-  RunOnSelf("DownloadManager::DownloadForPlayOnline", [this, song_id, request] {
+  RunOnSelf(FROM_HERE, [this, song_id, request] {
     StartTimer();
     cache_handler_->DownloadForPlayOnline(song_id, request);
   });
 }
 
 void DownloadManager::SetCachePosition(long song_id, uint32_t position) {
-  RunOnSelf("DownloadManager::SetCachePosition", [this, song_id, position] {
+  RunOnSelf(FROM_HERE, [this, song_id, position] {
     cache_handler_->SetCachePosition(song_id, position);
   });
 }
 
 void DownloadManager::CleanCached() {
-  RunOnSelf("DownloadManager::CleanCached",
-            [this] { cache_handler_->CleanCache(0); });
+  RunOnSelf(FROM_HERE, [this] { cache_handler_->CleanCache(0); });
 }
 
 DownloadTaskPtr DownloadManager::FindDownloadTask(long song_id) {
   DownloadTaskPtr task;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("DownloadManager::FindDownloadTask"),
-             [&] { task = download_handler_->FindTask(song_id); });
+  RunAndWait(FROM_HERE, [&] { task = download_handler_->FindTask(song_id); });
   return task;
 }
 
@@ -359,8 +351,7 @@ void DownloadManager::ReleaseTask(const DownloadTaskPtr& task) {
 void DownloadManager::StartTimer() {
   if (timer_.IsRunning())
     return;
-  timer_.Start(FROM_HERE_WITH_FUNCTION("DownloadManager::StartTimer"),
-               base::TimeDelta::FromSeconds(1), this,
+  timer_.Start(FROM_HERE, base::TimeDelta::FromSeconds(1), this,
                &DownloadManager::OnTimer);
 }
 
@@ -374,10 +365,9 @@ void DownloadManager::SleepForSpeedControl() {
 }
 
 void DownloadManager::WaitForIdle() {
-  RunAndWait(FROM_HERE_WITH_FUNCTION("DownloadManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void DownloadManager::RunTimerStepForTesting() {
-  RunAndWait(FROM_HERE_WITH_FUNCTION("DownloadManager::OnTimer"),
-             [this] { OnTimer(); });
+  RunAndWait(FROM_HERE, [this] { OnTimer(); });
 }

@@ -156,7 +156,7 @@ class DownloadManager : public SingletonAdapter<DownloadManager>,
 
   void OnTimer();
   template <typename F>
-  void RunOnSelf(const char* where, F body);
+  void RunOnSelf(const tracked_objects::Location& from_here, F body);
 
   DatabaseManager* database_;
   SongItemCenter* songs_;

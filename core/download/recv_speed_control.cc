@@ -24,8 +24,7 @@ RecvSpeedControl::~RecvSpeedControl() {
 
 uint32_t RecvSpeedControl::SpeedControl(uint32_t bytes) {
   uint32_t result = 0;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("RecvSpeedControl::SpeedControl"),
-             [&] { result = Grant(bytes); });
+  RunAndWait(FROM_HERE, [&] { result = Grant(bytes); });
   return result;
 }
 

@@ -14,13 +14,6 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\lyric\\LyricManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
 std::wstring ProgramLyricFolder() {
   return ConfigEx::GetInstance()->GetFolder(kConfigLyricDirectory, false);
 }
@@ -78,35 +71,32 @@ LyricManager::~LyricManager() {
 }
 
 void LyricManager::LoadLyric(long song_id) {
-  PostToSelf(
-      Here("LyricManager::LoadLyric"),
-      baseutils::NewFunctionTask([this, song_id] { DoLoadLyric(song_id); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, song_id] { DoLoadLyric(song_id); }));
 }
 
 void LyricManager::SearchLyric(long song_id,
                                const std::wstring& title,
                                const std::wstring& artist,
                                int32_t duration) {
-  PostToSelf(Here("LyricManager::SearchLyric"), baseutils::NewFunctionTask([=] {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
                DoSearchLyric(song_id, title, artist, duration, true);
              }));
 }
 
 void LyricManager::LoadLyricItem(long song_id, const LyricSearchItem& item) {
-  PostToSelf(Here("LyricManager::LoadLyricItem"),
-             baseutils::NewFunctionTask(
-                 [=] { DownloadLyricItem(song_id, item, true); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [=] { DownloadLyricItem(song_id, item, true); }));
 }
 
 void LyricManager::LoadLyricFile(long song_id, const std::wstring& path) {
-  PostToSelf(Here("LyricManager::LoadLyricFile"),
-             baseutils::NewFunctionTask(
-                 [=] { LoadLyricFromFile(song_id, true, path); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [=] { LoadLyricFromFile(song_id, true, path); }));
 }
 
 LyricManager::LyricState LyricManager::GetLyricState(long song_id) {
   LyricState state = kIdle;
-  RunAndWait(Here("LyricManager::GetLyricState"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     if (song_id == current_song_id_)
       state = state_;
   });
@@ -115,7 +105,7 @@ LyricManager::LyricState LyricManager::GetLyricState(long song_id) {
 
 std::shared_ptr<qirvo::Lyric> LyricManager::GetLyric(long song_id) {
   std::shared_ptr<qirvo::Lyric> lyric;
-  RunAndWait(Here("LyricManager::GetLyric"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     if (song_id == current_song_id_ && state_ == kLoaded)
       lyric = current_lyric_;
   });
@@ -123,13 +113,12 @@ std::shared_ptr<qirvo::Lyric> LyricManager::GetLyric(long song_id) {
 }
 
 void LyricManager::SetLyricOffset(long song_id, int32_t change) {
-  PostToSelf(
-      Here("LyricManager::SetLyricOffset"),
-      baseutils::NewFunctionTask([=] { DoSetLyricOffset(song_id, change); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [=] { DoSetLyricOffset(song_id, change); }));
 }
 
 void LyricManager::SaveChangedLyric(long song_id) {
-  PostToSelf(Here("LyricManager::SaveChangedLyric"),
+  PostToSelf(FROM_HERE,
              baseutils::NewFunctionTask([=] { DoSaveChangedLyric(song_id); }));
 }
 
@@ -166,20 +155,18 @@ void LyricManager::RemoveObserver(LyricEventObserver* observer) {
 
 void LyricManager::OnLyricSearched(
     std::shared_ptr<LyricSearchResponse> response) {
-  PostToSelf(Here("LyricManager::OnLyricSearched"),
-             baseutils::NewFunctionTask(
-                 [this, response] { HandleSearched(response); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, response] { HandleSearched(response); }));
 }
 
 void LyricManager::OnLyricDownloaded(
     std::shared_ptr<LyricDownloadResponse> response) {
-  PostToSelf(Here("LyricManager::OnLyricDownloaded"),
-             baseutils::NewFunctionTask(
-                 [this, response] { HandleDownloaded(response); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, response] { HandleDownloaded(response); }));
 }
 
 void LyricManager::WaitForIdle() {
-  RunAndWait(Here("LyricManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void LyricManager::DoLoadLyric(long song_id) {
@@ -228,14 +215,14 @@ bool LyricManager::LoadLyricFromFile(long song_id,
     loaded_offset_ = current_lyric_->offset;
     state_ = kLoaded;
     std::shared_ptr<qirvo::Lyric> lyric = current_lyric_;
-    Notify("LyricManager::NotifyLyricLoaded", [=](LyricEventObserver* o) {
+    Notify(FROM_HERE, [=](LyricEventObserver* o) {
       o->OnLyricLoaded(song_id, lyric, manual);
     });
     return true;
   }
   state_ = kLoadNothing;
   SetLyricFile(song_id, std::wstring());
-  Notify("LyricManager::NotifyLyricLoaded", [=](LyricEventObserver* o) {
+  Notify(FROM_HERE, [=](LyricEventObserver* o) {
     o->OnLyricLoaded(song_id, nullptr, manual);
   });
   return false;
@@ -248,7 +235,7 @@ void LyricManager::DoSearchLyric(long song_id,
                                  bool manual) {
   if (!manual)
     state_ = kSearching;
-  Notify("LyricManager::NotifyLyricSearchBegin", [=](LyricEventObserver* o) {
+  Notify(FROM_HERE, [=](LyricEventObserver* o) {
     o->OnLyricSearchBegin(song_id, manual);
   });
   SongItem song;
@@ -273,7 +260,7 @@ void LyricManager::HandleSearched(
   const bool manual = response->manual;
   const std::vector<LyricSearchItem> hits = response->items;
   state_ = hits.empty() ? kSearchNothing : kSearchFound;
-  Notify("LyricManager::NotifyLyricSearchEnd", [=](LyricEventObserver* o) {
+  Notify(FROM_HERE, [=](LyricEventObserver* o) {
     o->OnLyricSearchEnd(song_id, hits, manual);
   });
   if (!hits.empty() && !manual)
@@ -302,7 +289,7 @@ void LyricManager::DownloadLyricItem(long song_id,
   response->manual = manual;
   response->item = item;
   state_ = kDownloading;
-  Notify("LyricManager::NotifyLyricDownloadBegin", [=](LyricEventObserver* o) {
+  Notify(FROM_HERE, [=](LyricEventObserver* o) {
     o->OnLyricDownloadBegin(song_id, manual);
   });
   NetworkClient::GetInstance()->CommunicateHttpServer(request, response,
@@ -317,7 +304,7 @@ void LyricManager::HandleDownloaded(
   const std::wstring path = SaveLyricFile(*response);
   if (!path.empty())
     state_ = kDownloaded;
-  Notify("LyricManager::NotifyLyricDownloadEnd", [=](LyricEventObserver* o) {
+  Notify(FROM_HERE, [=](LyricEventObserver* o) {
     o->OnLyricDownloadEnd(song_id, path, manual);
   });
   if (!path.empty() && song_id == current_song_id_)
@@ -355,7 +342,7 @@ void LyricManager::DoSetLyricOffset(long song_id, int32_t change) {
         qirvo::SaturatedAdd(current_lyric_->offset.load(), change);
   }
   const int32_t offset = current_lyric_->offset;
-  Notify("LyricManager::NotifyOffsetChanged",
+  Notify(FROM_HERE,
          [=](LyricEventObserver* o) { o->OnOffsetChanged(song_id, offset); });
 }
 
@@ -374,7 +361,7 @@ void LyricManager::SetLyricFile(long song_id, const std::wstring& path) {
   songs_->UpdateSongItemStringValue(song_id, kSongFieldLyricFile, path);
 }
 
-void LyricManager::Notify(const char* where,
+void LyricManager::Notify(const tracked_objects::Location& from_here,
                           std::function<void(LyricEventObserver*)> notify) {
   std::weak_ptr<Observers> weak = observers_;
   auto run = [weak, notify] {
@@ -389,5 +376,5 @@ void LyricManager::Notify(const char* where,
     run();
     return;
   }
-  baseutils::PostToMainLoop(Here(where), baseutils::NewFunctionTask(run));
+  baseutils::PostToMainLoop(from_here, baseutils::NewFunctionTask(run));
 }

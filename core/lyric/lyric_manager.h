@@ -24,6 +24,7 @@
 
 #include "base/observer_list.h"
 #include "base/synchronization/lock.h"
+#include "base/tracked.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
 #include "core/lyric/lyric.h"
@@ -120,7 +121,7 @@ class LyricManager : public SingletonAdapter<LyricManager>,
   void SetLyricFile(long song_id, const std::wstring& path);
 
   // Runs |notify| on every observer, on the main loop.
-  void Notify(const char* where,
+  void Notify(const tracked_objects::Location& from_here,
               std::function<void(LyricEventObserver*)> notify);
 
   SongItemCenter* songs_;

@@ -60,10 +60,5 @@ void MusicLibSearchManager::NotifyInputAssociateValues(
     run();
     return;
   }
-  baseutils::PostToMainLoop(
-      tracked_objects::Location("MusicLibSearchManager::"
-                                "NotifyInputAssociateValues",
-                                "core\\musiclib\\MusicLibSearchManager",
-                                __LINE__, tracked_objects::GetProgramCounter()),
-      baseutils::NewFunctionTask(run));
+  baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask(run));
 }

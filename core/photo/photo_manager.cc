@@ -10,13 +10,6 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\Photo\\PhotoManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
 const qirvo::LogPosition kSearchFailed = {3, L"PhotoManager", 182};
 
 std::wstring ProgramFolder(ConfigKey key) {
@@ -62,16 +55,14 @@ PhotoManager::~PhotoManager() {
 }
 
 void PhotoManager::LoadArtistPhoto(long song_id) {
-  PostToSelf(Here("PhotoManager::LoadArtistPhoto"),
-             baseutils::NewFunctionTask(
-                 [this, song_id] { DoLoadArtistPhoto(song_id); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, song_id] { DoLoadArtistPhoto(song_id); }));
 }
 
 void PhotoManager::LoadChannelPhoto(long channel_id,
                                     const std::wstring& name,
                                     const std::wstring& url) {
-  PostToSelf(Here("PhotoManager::LoadChannelPhoto"),
-             baseutils::NewFunctionTask([=] {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
                DoLoadListPhoto(kPhotoChannel, channel_id, name, url);
              }));
 }
@@ -79,9 +70,9 @@ void PhotoManager::LoadChannelPhoto(long channel_id,
 void PhotoManager::LoadSongListPhoto(long list_id,
                                      const std::wstring& name,
                                      const std::wstring& url) {
-  PostToSelf(Here("PhotoManager::LoadSongListPhoto"),
-             baseutils::NewFunctionTask(
-                 [=] { DoLoadListPhoto(kPhotoSongList, list_id, name, url); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
+               DoLoadListPhoto(kPhotoSongList, list_id, name, url);
+             }));
 }
 
 void PhotoManager::AddObserver(PhotoEventObserver* observer) {
@@ -99,7 +90,7 @@ std::wstring PhotoManager::GetListPhotoName(int64_t id,
 }
 
 void PhotoManager::WaitForIdle() {
-  RunAndWait(Here("PhotoManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void PhotoManager::DoLoadArtistPhoto(long song_id) {
@@ -107,7 +98,7 @@ void PhotoManager::DoLoadArtistPhoto(long song_id) {
     return;
   if (FindCachedPhoto(kPhotoArtist, song_id, GetArtistPhotoName(song_id)))
     return;
-  Notify("PhotoManager::NotifyPhotoSearchBegin",
+  Notify(FROM_HERE,
          [song_id](PhotoEventObserver* o) { o->OnPhotoSearchBegin(song_id); });
   SongItem song;
   if (!songs_->GetSongItemCopy(song_id, &song))
@@ -153,7 +144,7 @@ bool PhotoManager::FindCachedPhoto(int type,
   const std::wstring path = photos_[type]->GetLocalFileName(base_name);
   if (path.empty() || !FileExists(path))
     return false;
-  Notify("PhotoManager::NotifyPhotoDownloadEnd", [=](PhotoEventObserver* o) {
+  Notify(FROM_HERE, [=](PhotoEventObserver* o) {
     o->OnPhotoDownloadEnd(id, path, true, static_cast<PhotoType>(type));
   });
   return true;
@@ -164,7 +155,7 @@ void PhotoManager::DownloadPhoto(const std::wstring& url,
                                  int type,
                                  const std::wstring& base_name,
                                  std::shared_ptr<PhotoSearchItem> item) {
-  Notify("PhotoManager::NotifyPhotoDownloadBegin",
+  Notify(FROM_HERE,
          [id](PhotoEventObserver* o) { o->OnPhotoDownloadBegin(id); });
   auto request = std::make_shared<PhotoDownloadRequest>();
   request->tag = static_cast<int32_t>(id);
@@ -181,15 +172,15 @@ void PhotoManager::DownloadPhoto(const std::wstring& url,
 void PhotoManager::OnArtistPhotoSearched(
     std::shared_ptr<HttpResponseBase> response) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PhotoManager::OnArtistPhotoSearched"),
-               baseutils::NewFunctionTask(
-                   [this, response] { OnArtistPhotoSearched(response); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, response] {
+                 OnArtistPhotoSearched(response);
+               }));
     return;
   }
   auto answer = std::static_pointer_cast<PhotoSearchResponse>(response);
   const long song_id = answer->tag;
   const bool found = !answer->items.empty();
-  Notify("PhotoManager::NotifyPhotoSearchEnd",
+  Notify(FROM_HERE,
          [=](PhotoEventObserver* o) { o->OnPhotoSearchEnd(song_id, found); });
   if (!found) {
     qirvo::WriteLog(kSearchFailed, L"Search Photo FAILED\uff1a%lld",
@@ -204,9 +195,9 @@ void PhotoManager::OnArtistPhotoSearched(
 void PhotoManager::OnPhotoDownloaded(
     std::shared_ptr<HttpResponseBase> response) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PhotoManager::OnPhotoDownloaded"),
-               baseutils::NewFunctionTask(
-                   [this, response] { OnPhotoDownloaded(response); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, response] {
+                 OnPhotoDownloaded(response);
+               }));
     return;
   }
   auto answer = std::static_pointer_cast<PhotoDownloadResponse>(response);
@@ -228,12 +219,12 @@ void PhotoManager::OnPhotoDownloaded(
     DeleteFileSilent(path);
   const int64_t id = answer->id;
   const PhotoType type = static_cast<PhotoType>(answer->type);
-  Notify("PhotoManager::NotifyPhotoDownloadEnd", [=](PhotoEventObserver* o) {
+  Notify(FROM_HERE, [=](PhotoEventObserver* o) {
     o->OnPhotoDownloadEnd(id, path, written, type);
   });
 }
 
-void PhotoManager::Notify(const char* where,
+void PhotoManager::Notify(const tracked_objects::Location& from_here,
                           std::function<void(PhotoEventObserver*)> notify) {
   std::weak_ptr<Observers> weak = observers_;
   auto run = [weak, notify] {
@@ -248,5 +239,5 @@ void PhotoManager::Notify(const char* where,
     run();
     return;
   }
-  baseutils::PostToMainLoop(Here(where), baseutils::NewFunctionTask(run));
+  baseutils::PostToMainLoop(from_here, baseutils::NewFunctionTask(run));
 }

@@ -21,6 +21,7 @@
 
 #include "base/observer_list.h"
 #include "base/synchronization/lock.h"
+#include "base/tracked.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
 #include "core/photo/photo.h"
@@ -76,7 +77,7 @@ class PhotoManager : public SingletonAdapter<PhotoManager>,
   void OnArtistPhotoSearched(std::shared_ptr<HttpResponseBase> response);
   void OnPhotoDownloaded(std::shared_ptr<HttpResponseBase> response);
 
-  void Notify(const char* where,
+  void Notify(const tracked_objects::Location& from_here,
               std::function<void(PhotoEventObserver*)> notify);
 
   SongItemCenter* songs_;

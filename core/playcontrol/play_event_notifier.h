@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/observer_list.h"
+#include "base/tracked.h"
 #include "core/playcontrol/play_event_observer.h"
 
 class PlayEventNotifier
@@ -46,7 +47,7 @@ class PlayEventNotifier
 
  private:
   template <typename... Args>
-  void Deliver(const char* name,
+  void Deliver(const tracked_objects::Location& from_here,
                void (PlayEventObserver::*event)(Args...),
                Args... args);
 

@@ -38,14 +38,13 @@ void LogWarning(int line, const wchar_t* format, long value) {
 
 // Runs the calling operation on the "PlayManager" thread: elsewhere it posts
 // itself there with its arguments and returns.
-#define RUN_ON_PLAY_MANAGER_THREAD(Method, ...)                          \
-  do {                                                                   \
-    if (!BelongsToSelfThread()) {                                        \
-      PostToSelf(                                                        \
-          FROM_HERE_WITH_FUNCTION("PlayManager::" #Method),              \
-          NewRunnableMethod(this, &PlayManager::Method, ##__VA_ARGS__)); \
-      return;                                                            \
-    }                                                                    \
+#define RUN_ON_PLAY_MANAGER_THREAD(Method, ...)                           \
+  do {                                                                    \
+    if (!BelongsToSelfThread()) {                                         \
+      PostToSelf(FROM_HERE, NewRunnableMethod(this, &PlayManager::Method, \
+                                              ##__VA_ARGS__));            \
+      return;                                                             \
+    }                                                                     \
   } while (0)
 
 // static
@@ -282,29 +281,25 @@ void PlayManager::SetPlayOrderMode(PlayOrderMode mode) {
 
 long PlayManager::GetPlayingSong() {
   long result = -1;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayingSong"),
-             [this, &result] { result = will_play_song_; });
+  RunAndWait(FROM_HERE, [this, &result] { result = will_play_song_; });
   return result;
 }
 
 PlayState PlayManager::GetPlayState() {
   PlayState result = kPlayStateStopped;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayState"),
-             [this, &result] { result = play_state_; });
+  RunAndWait(FROM_HERE, [this, &result] { result = play_state_; });
   return result;
 }
 
 PlayOrderMode PlayManager::GetPlayOrderMode() {
   PlayOrderMode result = kPlayOrderListLoop;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayOrderMode"),
-             [this, &result] { result = play_order_->mode(); });
+  RunAndWait(FROM_HERE, [this, &result] { result = play_order_->mode(); });
   return result;
 }
 
 int PlayManager::GetPlayCookie() {
   int result = 0;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("PlayManager::GetPlayCookie"),
-             [this, &result] { result = play_cookie_; });
+  RunAndWait(FROM_HERE, [this, &result] { result = play_cookie_; });
   return result;
 }
 

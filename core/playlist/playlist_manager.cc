@@ -22,13 +22,6 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\playlist\\PlaylistManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
 const qirvo::LogPosition kWillAddFiles = {3, L"PlaylistManager", 421};
 const qirvo::LogPosition kAddedFiles = {3, L"PlaylistManager", 468};
 const qirvo::LogPosition kSyncResult = {0, L"PlaylistManager", 1503};
@@ -96,12 +89,12 @@ PlaylistManager::~PlaylistManager() {
 }
 
 void PlaylistManager::WaitForIdle() {
-  RunAndWait(Here("PlaylistManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void PlaylistManager::LoadPlaylists() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::LoadPlaylists"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::LoadPlaylists));
     return;
   }
@@ -144,7 +137,7 @@ void PlaylistManager::AppendPlaylist(const PlaylistPtr& playlist) {
 
 void PlaylistManager::LoadPlaylistItems() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::LoadPlaylistItems"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::LoadPlaylistItems));
     return;
   }
@@ -177,21 +170,20 @@ void PlaylistManager::LoadPlaylistItems() {
 
 PlaylistPtr PlaylistManager::GetPlaylist(long list_id) {
   PlaylistPtr found;
-  RunAndWait(Here("PlaylistManager::GetPlaylist"),
-             [&] { found = FindPlaylist(list_id); });
+  RunAndWait(FROM_HERE, [&] { found = FindPlaylist(list_id); });
   return found;
 }
 
 PlaylistPtr PlaylistManager::GetPlaylistByNetlistId(long song_list_id) {
   PlaylistPtr found;
-  RunAndWait(Here("PlaylistManager::GetPlaylistByNetlistId"),
+  RunAndWait(FROM_HERE,
              [&] { found = InnerGetPlaylistByNetlistId(song_list_id); });
   return found;
 }
 
 PlaylistPtr PlaylistManager::GetPlaylistByListName(const std::wstring& name) {
   PlaylistPtr found;
-  RunAndWait(Here("PlaylistManager::GetPlaylistByListName"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     for (const PlaylistPtr& playlist : playlists_) {
       if (playlist->GetName() == name) {
         found = playlist;
@@ -213,7 +205,7 @@ std::shared_ptr<Iterator<Playlist>> PlaylistManager::GetPlaylistIterator() {
 
 long PlaylistManager::AddPlaylist(const std::wstring& name) {
   long list_id = -1;
-  RunAndWait(Here("PlaylistManager::AddPlaylist"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     list_id = CreatePlaylist(name, kPlaylistUser, -1);
     wrapper_->NotifyPlaylistAdded(list_id);
   });
@@ -222,9 +214,8 @@ long PlaylistManager::AddPlaylist(const std::wstring& name) {
 
 void PlaylistManager::DeletePlaylist(long list_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::DeletePlaylist"),
-        NewRunnableMethod(this, &PlaylistManager::DeletePlaylist, list_id));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::DeletePlaylist, list_id));
     return;
   }
   PlaylistPtr playlist = FindPlaylist(list_id);
@@ -238,7 +229,7 @@ void PlaylistManager::DeletePlaylist(long list_id) {
 void PlaylistManager::ReplacePlaylistName(long list_id,
                                           const std::wstring& name) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::ReplacePlaylistName"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::ReplacePlaylistName,
                                  list_id, name));
     return;
@@ -258,7 +249,7 @@ void PlaylistManager::AddSong(long list_id,
   if (paths.empty())
     return;
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::AddSong"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::AddLocalFiles, list_id,
                                  paths, check_track_files));
     return;
@@ -318,7 +309,7 @@ void PlaylistManager::AddSong(long list_id,
   if (song_ids.empty())
     return;
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::AddSong"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::InnerAddSong, list_id,
                                  song_ids, source));
     return;
@@ -391,7 +382,7 @@ void PlaylistManager::AddFavouriteSongs(const std::vector<long>& song_ids,
 
 bool PlaylistManager::IsExistsSong(long list_id, long song_id) {
   bool exists = false;
-  RunAndWait(Here("PlaylistManager::IsExistsSong"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     PlaylistPtr playlist = FindPlaylist(list_id);
     exists = playlist && playlist->IndexOf(song_id) >= 0;
   });
@@ -402,9 +393,8 @@ void PlaylistManager::DeleteSong(long list_id,
                                  const std::vector<long>& song_ids,
                                  bool delete_files) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::DeleteSong"),
-               NewRunnableMethod(this, &PlaylistManager::DeleteSong, list_id,
-                                 song_ids, delete_files));
+    PostToSelf(FROM_HERE, NewRunnableMethod(this, &PlaylistManager::DeleteSong,
+                                            list_id, song_ids, delete_files));
     return;
   }
   if (list_id == kFavouritesListId)
@@ -460,9 +450,8 @@ void PlaylistManager::OnPlaylistItemRemoved(bool delete_files,
 
 void PlaylistManager::ClearPlaylist(long list_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::ClearPlaylist"),
-        NewRunnableMethod(this, &PlaylistManager::ClearPlaylist, list_id));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::ClearPlaylist, list_id));
     return;
   }
   InnerClearPlaylist(list_id);
@@ -482,7 +471,7 @@ void PlaylistManager::InnerClearPlaylist(long list_id) {
 
 void PlaylistManager::UpdateSortId(long list_id, long song_id, int sort_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::UpdateSortId"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::UpdateSortId, list_id,
                                  song_id, sort_id));
     return;
@@ -590,7 +579,7 @@ void PlaylistManager::OnLoginResult(UserLogin login,
                                     int code,
                                     std::wstring message) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::OnLoginResult"),
+    PostToSelf(FROM_HERE,
                baseutils::NewFunctionTask([this, login, code, message] {
                  OnLoginResult(login, code, message);
                }));
@@ -613,7 +602,7 @@ void PlaylistManager::OnLoginResult(std::shared_ptr<UserSession> session,
 
 void PlaylistManager::OnLogout(int32_t user_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::OnLogout"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::OnLogout, user_id));
     return;
   }
@@ -713,10 +702,9 @@ void PlaylistManager::MergeFavouriteSongs(
 void PlaylistManager::OnFavouriteSongListLoaded(UserSessionDef def,
                                                 std::vector<long> song_ids) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::OnFavouriteSongListLoaded"),
-        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListLoaded,
-                          def, song_ids));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::OnFavouriteSongListLoaded,
+                              def, song_ids));
     return;
   }
   std::vector<long> removed;
@@ -754,10 +742,9 @@ void PlaylistManager::OnFavouriteSongListLoaded(UserSessionDef def,
 void PlaylistManager::OnFavouriteSongListSync(UserSessionDef def,
                                               std::vector<long> song_ids) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::OnFavouriteSongListSync"),
-        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListSync, def,
-                          song_ids));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::OnFavouriteSongListSync,
+                              def, song_ids));
     return;
   }
   std::vector<long> removed;
@@ -794,10 +781,9 @@ void PlaylistManager::OnFavouriteSongListSync(UserSessionDef def,
 void PlaylistManager::OnFavouriteSongListAdded(UserSessionDef def,
                                                std::vector<long> music_ids) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::OnFavouriteSongListAdded"),
-        NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListAdded, def,
-                          music_ids));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::OnFavouriteSongListAdded,
+                              def, music_ids));
     return;
   }
   std::vector<long> removed;
@@ -828,7 +814,7 @@ void PlaylistManager::OnFavouriteSongListDeleted(UserSessionDef def,
                                                  std::vector<long> music_ids) {
   if (!BelongsToSelfThread()) {
     PostToSelf(
-        Here("PlaylistManager::OnFavouriteSongListDeleted"),
+        FROM_HERE,
         NewRunnableMethod(this, &PlaylistManager::OnFavouriteSongListDeleted,
                           def, music_ids));
     return;
@@ -852,7 +838,7 @@ void PlaylistManager::OnGetCollectedPlaylist(
     std::vector<CollectedPlaylistDetailPtr> details,
     bool full) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::OnGetCollectedPlaylist"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(this, &PlaylistManager::OnGetCollectedPlaylist,
                                  def, details, full));
     return;
@@ -888,10 +874,9 @@ void PlaylistManager::OnGetCollectedPlaylist(
 void PlaylistManager::OnPlaylistCancelCollected(UserSessionDef def,
                                                 std::vector<long> msg_ids) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::OnPlaylistCancelCollected"),
-        NewRunnableMethod(this, &PlaylistManager::OnPlaylistCancelCollected,
-                          def, msg_ids));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::OnPlaylistCancelCollected,
+                              def, msg_ids));
     return;
   }
   if (!IsCurrentSession(def))
@@ -904,7 +889,7 @@ void PlaylistManager::OnPlaylistCancelCollected(UserSessionDef def,
 
 void PlaylistManager::DeleteCollectedPlaylist(long list_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("PlaylistManager::DeleteCollectedPlaylist"),
+    PostToSelf(FROM_HERE,
                NewRunnableMethod(
                    this, &PlaylistManager::DeleteCollectedPlaylist, list_id));
     return;
@@ -915,9 +900,8 @@ void PlaylistManager::DeleteCollectedPlaylist(long list_id) {
 
 void PlaylistManager::CollectPlaylist(long msg_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::CollectPlaylist"),
-        NewRunnableMethod(this, &PlaylistManager::CollectPlaylist, msg_id));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::CollectPlaylist, msg_id));
     return;
   }
   net_->CollectPlaylist(msg_id);
@@ -925,9 +909,8 @@ void PlaylistManager::CollectPlaylist(long msg_id) {
 
 void PlaylistManager::SyncPlaylist(long list_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("PlaylistManager::SyncPlaylist"),
-        NewRunnableMethod(this, &PlaylistManager::SyncPlaylist, list_id));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &PlaylistManager::SyncPlaylist, list_id));
     return;
   }
   wrapper_->NotifySyncBegin(login_.user_id, kFavouritesListId);

@@ -5,16 +5,6 @@
 #include "base/tracked.h"
 #include "common/thread_in_self.h"
 
-namespace {
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(
-      function, "core\\playlist\\PlaylistObserverWrapper", __LINE__,
-      tracked_objects::GetProgramCounter());
-}
-
-}  // namespace
-
 PlaylistObserverWrapper::PlaylistObserverWrapper() = default;
 
 PlaylistObserverWrapper::~PlaylistObserverWrapper() = default;
@@ -22,7 +12,7 @@ PlaylistObserverWrapper::~PlaylistObserverWrapper() = default;
 bool PlaylistObserverWrapper::OnMainLoopOrPost(std::function<void()> call) {
   if (baseutils::IsOnMainLoop())
     return true;
-  baseutils::PostToMainLoop(Here("PlaylistObserverWrapper::Notify"),
+  baseutils::PostToMainLoop(FROM_HERE,
                             baseutils::NewFunctionTask(std::move(call)));
   return false;
 }

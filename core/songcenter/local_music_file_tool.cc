@@ -17,7 +17,6 @@
 
 namespace {
 
-const char kSourceFile[] = "common\\LocalMusicFileTool";
 const int kFolderScanDepth = 3;
 const int kDriveScanDepth = 5;
 const uint32_t kSkippedAttributes =
@@ -139,16 +138,14 @@ SongItemCenter* LocalMusicFileTool::songs() {
   return songs_ ? songs_ : SongItemCenter::GetInstance();
 }
 
-bool LocalMusicFileTool::PostToScanThread(const char* function,
-                                          std::function<void()> work) {
+bool LocalMusicFileTool::PostToScanThread(
+    const tracked_objects::Location& from_here,
+    std::function<void()> work) {
   MessageLoop* loop =
       ThreadPool::GetInstance()->GetMessageLoop(ThreadPool::kScanFileThread);
   if (!loop)
     return false;
-  loop->PostTask(
-      tracked_objects::Location(function, kSourceFile, __LINE__,
-                                tracked_objects::GetProgramCounter()),
-      baseutils::NewFunctionTask(std::move(work)));
+  loop->PostTask(from_here, baseutils::NewFunctionTask(std::move(work)));
   return true;
 }
 
@@ -174,8 +171,7 @@ void LocalMusicFileTool::ScanDirectories(
     std::shared_ptr<ScanLocalFileNotify> notify) {
   if (folder.empty())
     return;
-  PostToScanThread("LocalMusicFileTool::ScanDirectories",
-                   [=] { DoScanDirectory(folder, notify); });
+  PostToScanThread(FROM_HERE, [=] { DoScanDirectory(folder, notify); });
 }
 
 void LocalMusicFileTool::DoScanDirectory(
@@ -197,8 +193,7 @@ void LocalMusicFileTool::DoScanDirectory(
 
 void LocalMusicFileTool::ScanAllDrivers(
     std::shared_ptr<ScanLocalFileNotify> notify) {
-  PostToScanThread("LocalMusicFileTool::ScanAllDrivers",
-                   [=] { DoScanAllDrivers(notify); });
+  PostToScanThread(FROM_HERE, [=] { DoScanAllDrivers(notify); });
 }
 
 void LocalMusicFileTool::DoScanAllDrivers(
@@ -251,7 +246,7 @@ void LocalMusicFileTool::CheckSongFileIsExists(
     long list_id,
     const std::vector<long>& song_ids,
     CheckSongItemCallback* callback) {
-  PostToScanThread("LocalMusicFileTool::CheckSongFileIsExists",
+  PostToScanThread(FROM_HERE,
                    [=] { DoCheckFiles(list_id, song_ids, callback); });
 }
 

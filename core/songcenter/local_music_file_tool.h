@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tracked.h"
 #include "common/singleton_adapter.h"
 #include "core/songcenter/file_dialogs.h"
 #include "platform/types.h"
@@ -114,7 +115,8 @@ class LocalMusicFileTool : public SingletonAdapter<LocalMusicFileTool> {
   void DoCheckFiles(long list_id,
                     std::vector<long> song_ids,
                     CheckSongItemCallback* callback);
-  bool PostToScanThread(const char* function, std::function<void()> work);
+  bool PostToScanThread(const tracked_objects::Location& from_here,
+                        std::function<void()> work);
   SongItemCenter* songs();
 
   // Upper-case ".EXT" -> smallest size.

@@ -78,7 +78,7 @@ SongUrlCenter::ItemPtr SongUrlCenter::FindCloserQuality(long song_id,
                                                         int32_t wanted,
                                                         bool fetch) {
   ItemPtr out;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("SongUrlCenter::FindCloserQuality"),
+  RunAndWait(FROM_HERE,
              [&] { InnerFindCloserQuality(song_id, wanted, fetch, &out); });
   return out;
 }
@@ -94,7 +94,7 @@ SongUrlCenter::ItemPtr SongUrlCenter::FindDownloadUrl(long song_id) {
 
 SongUrlCenter::ItemPtr SongUrlCenter::Find(long song_id, int32_t quality) {
   ItemPtr out;
-  RunAndWait(FROM_HERE_WITH_FUNCTION("SongUrlCenter::Find"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     auto entry = store_.find(song_id);
     if (entry == store_.end())
       return;
@@ -107,9 +107,8 @@ SongUrlCenter::ItemPtr SongUrlCenter::Find(long song_id, int32_t quality) {
 
 void SongUrlCenter::AddSongUrlList(std::vector<ItemPtr> items) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        FROM_HERE_WITH_FUNCTION("SongUrlCenter::AddSongUrlList"),
-        baseutils::NewFunctionTask([this, items] { AddSongUrlList(items); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                              [this, items] { AddSongUrlList(items); }));
     return;
   }
   for (const ItemPtr& item : items) {
@@ -124,10 +123,9 @@ void SongUrlCenter::AddSongUrlItem(ItemPtr item) {
 
 void SongUrlCenter::AddSongForUpdateUrlItem(long song_id) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        FROM_HERE_WITH_FUNCTION("SongUrlCenter::AddSongForUpdateUrlItem"),
-        baseutils::NewFunctionTask(
-            [this, song_id] { AddSongForUpdateUrlItem(song_id); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, song_id] {
+                 AddSongForUpdateUrlItem(song_id);
+               }));
     return;
   }
   if (store_.find(song_id) == store_.end())
@@ -136,7 +134,7 @@ void SongUrlCenter::AddSongForUpdateUrlItem(long song_id) {
 
 void SongUrlCenter::LoadData() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(FROM_HERE_WITH_FUNCTION("SongUrlCenter::LoadData"),
+    PostToSelf(FROM_HERE,
                baseutils::NewFunctionTask([this] { InnerLoadData(); }));
     return;
   }
@@ -144,7 +142,7 @@ void SongUrlCenter::LoadData() {
 }
 
 void SongUrlCenter::WaitForIdle() {
-  RunAndWait(FROM_HERE_WITH_FUNCTION("SongUrlCenter::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 // static
@@ -284,8 +282,7 @@ void SongUrlCenter::OnGetSongUrlListCallback(
       return;
     }
   }
-  PostToSelf(FROM_HERE_WITH_FUNCTION("SongUrlCenter::OnGetSongUrlListCallback"),
-             baseutils::NewFunctionTask([this, song_id, response] {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, song_id, response] {
                StoreAnswer(song_id, response);
              }));
 }

@@ -16,13 +16,7 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\Statistics\\StatManger";
 const qirvo::LogPosition kReportResult = {3, L"StatManager", 214};
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
 
 int64_t NowMs() {
   timespec now;
@@ -63,8 +57,7 @@ StatManager::StatManager(FactsSource facts,
     backlog_ = std::make_unique<StatBacklog>(std::move(backlog_path));
     // First in the thread's queue: the next report of each batch carries
     // what an earlier run could not deliver.
-    PostToSelf(Here("StatManager::LoadBacklog"),
-               baseutils::NewFunctionTask([this] {
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this] {
                  carried_ = backlog_->Load();
                  for (const auto& batch : carried_) {
                    for (const auto& count : batch.second)
@@ -85,19 +78,18 @@ StatManager::~StatManager() {
 }
 
 void StatManager::SetFactsSource(FactsSource facts) {
-  RunAndWait(Here("StatManager::SetFactsSource"),
-             [&] { facts_ = std::move(facts); });
+  RunAndWait(FROM_HERE, [&] { facts_ = std::move(facts); });
 }
 
 void StatManager::StatCount(int32_t type, int32_t action) {
-  PostToSelf(Here("StatManager::AddStatCount"),
-             baseutils::NewFunctionTask(
-                 [this, type, action] { AddStatCount(type, 1, action); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, type, action] {
+               AddStatCount(type, 1, action);
+             }));
 }
 
 void StatManager::AddStatCount(int32_t type, uint32_t count, int32_t action) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("StatManager::AddStatCount"),
+    PostToSelf(FROM_HERE,
                baseutils::NewFunctionTask([this, type, count, action] {
                  AddStatCount(type, count, action);
                }));
@@ -108,9 +100,8 @@ void StatManager::AddStatCount(int32_t type, uint32_t count, int32_t action) {
 
 void StatManager::ReportStatInfo(int32_t action) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("StatManager::ReportStatInfo"),
-               baseutils::NewFunctionTask(
-                   [this, action] { DoReport(action, nullptr); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                              [this, action] { DoReport(action, nullptr); }));
     return;
   }
   DoReport(action, nullptr);
@@ -118,9 +109,9 @@ void StatManager::ReportStatInfo(int32_t action) {
 
 void StatManager::SyncReportStatInfo(int32_t action) {
   baseutils::WaitEvent done;
-  if (!PostToSelf(Here("StatManager::SyncReportStatInfo"),
-                  baseutils::NewFunctionTask(
-                      [this, action, &done] { DoReport(action, &done); }))) {
+  if (!PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, action, &done] {
+                    DoReport(action, &done);
+                  }))) {
     return;
   }
   done.event.Wait();
@@ -128,7 +119,7 @@ void StatManager::SyncReportStatInfo(int32_t action) {
 
 StatCounts StatManager::GetCounts(int32_t action) {
   StatCounts counts;
-  RunAndWait(Here("StatManager::GetCounts"), [&] { counts = counts_[action]; });
+  RunAndWait(FROM_HERE, [&] { counts = counts_[action]; });
   return counts;
 }
 
@@ -163,10 +154,10 @@ void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
         base::AutoLock hold(link->lock);
         StatManager* manager = link->manager;
         if (!manager ||
-            !manager->PostToSelf(
-                Here("StatManager::Reported"), baseutils::NewFunctionTask([=] {
-                  manager->Reported(self, action, sent, delivered, done);
-                }))) {
+            !manager->PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
+                                   manager->Reported(self, action, sent,
+                                                     delivered, done);
+                                 }))) {
           if (done)
             done->event.Signal();
         }
@@ -207,9 +198,8 @@ void StatManager::OnLoginResult(std::shared_ptr<UserSession> session,
                                 int32_t code,
                                 const std::wstring& text) {
   const int32_t user_id = session->GetUserInfo()->GetUserId();
-  PostToSelf(
-      Here("StatManager::OnLoginResult"),
-      baseutils::NewFunctionTask([this, user_id] { user_id_ = user_id; }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, user_id] { user_id_ = user_id; }));
 }
 
 void StatManager::OnLogout(int32_t user_id) {}
@@ -222,19 +212,17 @@ void StatManager::OnRegisterResult(int32_t user_id,
 }
 
 void StatManager::OnWillPlaySongChanged(long new_song_id, long old_song_id) {
-  PostToSelf(Here("StatManager::OnWillPlaySongChanged"),
-             baseutils::NewFunctionTask(
-                 [this, new_song_id] { SongChanged(new_song_id); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, new_song_id] { SongChanged(new_song_id); }));
 }
 
 void StatManager::OnOpened(long song_id) {
-  PostToSelf(Here("StatManager::OnOpened"),
+  PostToSelf(FROM_HERE,
              baseutils::NewFunctionTask([this] { CountPlayStart(); }));
 }
 
 void StatManager::OnProgressUpdate(long song_id, int64_t position) {
-  PostToSelf(Here("StatManager::OnProgressUpdate"),
-             baseutils::NewFunctionTask([this, song_id, position] {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, song_id, position] {
                if (song_id == current_.song_id)
                  current_.position = position;
              }));
@@ -249,8 +237,7 @@ void StatManager::DownloadBegin(DownloadTaskPtr task) {
   const long song_id = task->SongId;
   const uint32_t size = task->Size;
   const int64_t now = clock_() / 1000;
-  PostToSelf(Here("StatManager::DownloadBegin"),
-             baseutils::NewFunctionTask([this, song_id, size, now] {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, song_id, size, now] {
                segments_.Begin(song_id, size, now);
              }));
 }
@@ -260,7 +247,7 @@ void StatManager::DownloadEnd(DownloadTaskPtr task, DownloadResult result) {
   const uint32_t size = task->Size;
   const bool complete = result == kDownloadSucceeded && task->IsComplete();
   const int64_t now = clock_() / 1000;
-  PostToSelf(Here("StatManager::DownloadEnd"),
+  PostToSelf(FROM_HERE,
              baseutils::NewFunctionTask([this, song_id, size, complete, now] {
                if (complete)
                  CountUsage(kStatDownloadComplete, 1);

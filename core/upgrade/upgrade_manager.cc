@@ -2,17 +2,6 @@
 
 #include "network/network_client.h"
 
-namespace {
-
-const char kSourceFile[] = "core\\Upgrade\\UpgradeManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
-}  // namespace
-
 UpgradeManager::UpgradeManager()
     : baseutils::ThreadInSelf("UpgradeManagerThread"),
       link_(std::make_shared<Link>()) {
@@ -39,9 +28,8 @@ UpgradeManager::~UpgradeManager() {
 
 void UpgradeManager::CheckUpgrade(Callback callback) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("UpgradeManager::CheckUpgrade"),
-               baseutils::NewFunctionTask(
-                   [this, callback] { CheckUpgrade(callback); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                              [this, callback] { CheckUpgrade(callback); }));
     return;
   }
   callbacks_.push_back(callback);
@@ -53,7 +41,7 @@ void UpgradeManager::CheckUpgrade(Callback callback) {
 }
 
 void UpgradeManager::CancelCheck() {
-  RunAndWait(Here("UpgradeManager::CancelCheck"), [this] {
+  RunAndWait(FROM_HERE, [this] {
     if (request_id_ != -1)
       NetworkClient::GetInstance()->CancelRequest(request_id_);
     request_id_ = -1;
@@ -64,9 +52,8 @@ void UpgradeManager::CancelCheck() {
 void UpgradeManager::OnUpgradeCheckCallback(
     std::shared_ptr<LastestVersionInfo> info) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("UpgradeManager::OnUpgradeCheckCallback"),
-               baseutils::NewFunctionTask(
-                   [this, info] { OnUpgradeCheckCallback(info); }));
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                              [this, info] { OnUpgradeCheckCallback(info); }));
     return;
   }
   last_answer_ = info;

@@ -15,13 +15,6 @@
 
 namespace {
 
-const char kSourceFile[] = "core\\user\\UserManager";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
-
 std::wstring ProgramHeadFolder() {
   return ConfigEx::GetInstance()->GetFolder(kConfigUserHeadCacheDirectory,
                                             false);
@@ -122,7 +115,7 @@ int32_t LoginKindOf(const std::string& via) {
 }
 
 template <typename Observer>
-void RunOnMainLoop(const char* where,
+void RunOnMainLoop(const tracked_objects::Location& from_here,
                    std::weak_ptr<ObserverList<Observer>> weak,
                    std::function<void(Observer*)> notify) {
   auto run = [weak, notify] {
@@ -137,7 +130,7 @@ void RunOnMainLoop(const char* where,
     run();
     return;
   }
-  baseutils::PostToMainLoop(Here(where), baseutils::NewFunctionTask(run));
+  baseutils::PostToMainLoop(from_here, baseutils::NewFunctionTask(run));
 }
 
 }  // namespace
@@ -169,10 +162,9 @@ UserManager::UserManager(DatabaseManager* database,
           return;
         UserManager* manager = link->manager;
         auto answer = std::static_pointer_cast<UserServiceResponse>(response);
-        manager->PostToSelf(Here("UserManager::OnAnswer"),
-                            baseutils::NewFunctionTask([manager, answer] {
-                              manager->OnAnswer(answer);
-                            }));
+        manager->PostToSelf(
+            FROM_HERE, baseutils::NewFunctionTask(
+                           [manager, answer] { manager->OnAnswer(answer); }));
       });
   head_callback_ = std::make_shared<UserServiceCallback>(
       [link](std::shared_ptr<HttpResponseBase> response) {
@@ -180,38 +172,40 @@ UserManager::UserManager(DatabaseManager* database,
         if (!link->manager)
           return;
         UserManager* manager = link->manager;
-        manager->PostToSelf(Here("UserManager::OnHeadImageDownloaded"),
+        manager->PostToSelf(FROM_HERE,
                             baseutils::NewFunctionTask([manager, response] {
                               manager->OnHeadImageDownloaded(response);
                             }));
       });
   // Each hands its answer, of the handler's type, to the manager's thread.
-  auto receiver = [link](const char* where, auto handle) {
-    return [link, where, handle](std::shared_ptr<HttpResponseBase> response) {
+  auto receiver = [link](const tracked_objects::Location& from_here,
+                         auto handle) {
+    return [link, from_here,
+            handle](std::shared_ptr<HttpResponseBase> response) {
       base::AutoLock hold(link->lock);
       if (!link->manager)
         return;
       UserManager* manager = link->manager;
       manager->PostToSelf(
-          Here(where), baseutils::NewFunctionTask([manager, handle, response] {
+          from_here, baseutils::NewFunctionTask([manager, handle, response] {
             handle(manager, response);
           }));
     };
   };
   sina_callback_ = std::make_shared<UserServiceCallback>(receiver(
-      "UserManager::OnSinaAccessToken",
+      FROM_HERE,
       [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
         manager->OnSinaAccessToken(
             std::static_pointer_cast<SinaUserTokenResponse>(response));
       }));
   qq_callback_ = std::make_shared<UserServiceCallback>(receiver(
-      "UserManager::OnQQOpenId",
+      FROM_HERE,
       [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
         manager->OnQQOpenId(
             std::static_pointer_cast<QQUserOpenIdResponse>(response));
       }));
   share_callback_ = std::make_shared<ShareSNSCallback>(receiver(
-      "UserManager::OnShareSNS",
+      FROM_HERE,
       [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
         manager->OnShareSNS(
             std::static_pointer_cast<ShareWithSNSResponse>(response));
@@ -689,9 +683,8 @@ void UserManager::LoadUserHistory() {
       [&items](const std::shared_ptr<UserHistoryItem>& item) {
         items.push_back(item);
       });
-  PostToSelf(Here("UserManager::LoadUserHistoryItemsCallback"),
-             baseutils::NewFunctionTask(
-                 [this, items] { LoadUserHistoryItems(items); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, items] { LoadUserHistoryItems(items); }));
 }
 
 void UserManager::LoadUserHistoryItems(
@@ -842,7 +835,7 @@ void UserManager::UpdateHistoryRow(const UserHistoryItem& item) {
 
 std::vector<std::shared_ptr<UserHistoryItem>> UserManager::GetUserHistory() {
   std::vector<std::shared_ptr<UserHistoryItem>> copy;
-  RunAndWait(Here("UserManager::GetUserHistory"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     for (const auto& entry : history_)
       copy.push_back(std::make_shared<UserHistoryItem>(*entry));
   });
@@ -850,9 +843,8 @@ std::vector<std::shared_ptr<UserHistoryItem>> UserManager::GetUserHistory() {
 }
 
 void UserManager::DeleteUserHistory(int32_t tuid) {
-  PostToSelf(
-      Here("UserManager::DeleteUserHistory"),
-      baseutils::NewFunctionTask([this, tuid] { DoDeleteUserHistory(tuid); }));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, tuid] { DoDeleteUserHistory(tuid); }));
 }
 
 void UserManager::DoDeleteUserHistory(int32_t tuid) {
@@ -1002,7 +994,7 @@ void UserManager::RemoveManagerInfoObserver(UserManagerInfoObserver* observer) {
 }
 
 void UserManager::WaitForIdle() {
-  RunAndWait(Here("UserManager::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }
 
 void UserManager::NotifyLogin(std::shared_ptr<UserSession> session,
@@ -1014,18 +1006,15 @@ void UserManager::NotifyLogin(std::shared_ptr<UserSession> session,
 
 void UserManager::NotifyLoginEvent(
     std::function<void(LoginEventObserver*)> notify) {
-  RunOnMainLoop<LoginEventObserver>("UserManager::NotifyLoginEvent",
-                                    login_observers_, notify);
+  RunOnMainLoop<LoginEventObserver>(FROM_HERE, login_observers_, notify);
 }
 
 void UserManager::NotifyUserInfo(
     std::function<void(UserInfoEventObserver*)> notify) {
-  RunOnMainLoop<UserInfoEventObserver>("UserManager::NotifyUserInfo",
-                                       info_observers_, notify);
+  RunOnMainLoop<UserInfoEventObserver>(FROM_HERE, info_observers_, notify);
 }
 
 void UserManager::NotifyManagerInfo(
     std::function<void(UserManagerInfoObserver*)> notify) {
-  RunOnMainLoop<UserManagerInfoObserver>("UserManager::NotifyManagerInfo",
-                                         manager_observers_, notify);
+  RunOnMainLoop<UserManagerInfoObserver>(FROM_HERE, manager_observers_, notify);
 }

@@ -17,12 +17,6 @@ std::string NarrowName(LPCWSTR name) {
   return narrow;
 }
 
-const char* const kStepNames[] = {
-    "BaseSplitter::StartDemuxing", "BaseSplitter::DemuxLoop",
-    "BaseSplitter::OnIdle",        "BaseSplitter::SeekBarrier",
-    "BaseSplitter::Seek",
-};
-
 }  // namespace
 
 class BaseSplitter::DemuxTask : public RecycledTask {
@@ -124,7 +118,7 @@ HRESULT BaseSplitter::Pause() {
         token_->Cancel();
         token_ = token;
       }
-      PostDemuxTask(DemuxStep::kStart, token);
+      PostDemuxTask(FROM_HERE, DemuxStep::kStart, token);
     }
   }
   {
@@ -372,7 +366,7 @@ void BaseSplitter::StartDemuxing(const DemuxTokenRef& token) {
       return;
     }
     NewSegment(segment_start(), EffectiveStop(), 1.0);
-    PostDemuxTask(DemuxStep::kLoop, token);
+    PostDemuxTask(FROM_HERE, DemuxStep::kLoop, token);
   } catch (const std::exception& caught) {
     CreateExceptionRecord(caught);
     set_seeking(false);
@@ -397,11 +391,11 @@ void BaseSplitter::DemuxLoop(const DemuxTokenRef& token) {
       ReadAndContinue(token);
       return;
     }
-    PostDemuxTask(DemuxStep::kIdle, token);
-    PostDemuxTask(DemuxStep::kLoop, token);
+    PostDemuxTask(FROM_HERE, DemuxStep::kIdle, token);
+    PostDemuxTask(FROM_HERE, DemuxStep::kLoop, token);
   } catch (const std::exception& caught) {
     CreateExceptionRecord(caught);
-    PostDemuxTask(DemuxStep::kLoop, token);
+    PostDemuxTask(FROM_HERE, DemuxStep::kLoop, token);
   }
 }
 
@@ -434,7 +428,7 @@ void BaseSplitter::PauseBetweenRounds(int64_t lead,
 void BaseSplitter::ReadAndContinue(const DemuxTokenRef& token) {
   if (ReadNextPackets(token) != 0)
     return;
-  PostDemuxTask(DemuxStep::kLoop, token);
+  PostDemuxTask(FROM_HERE, DemuxStep::kLoop, token);
 }
 
 int32_t BaseSplitter::ReadNextPackets(const DemuxTokenRef& token) {
@@ -515,7 +509,7 @@ void BaseSplitter::OnPositionChange(int64_t start) {
   BeginFlush();
   // Every task posted before this one has run once the barrier opens; the
   // flush above has unblocked any read they were waiting in.
-  PostDemuxTask(DemuxStep::kSeekBarrier, nullptr);
+  PostDemuxTask(FROM_HERE, DemuxStep::kSeekBarrier, nullptr);
   seek_barrier_.Wait();
   if (IAsyncReader* source = reader())
     source->EndFlush();
@@ -525,7 +519,7 @@ void BaseSplitter::OnPositionChange(int64_t start) {
     token_->Cancel();
     token_ = token;
   }
-  PostDemuxTask(DemuxStep::kSeek, token, start);
+  PostDemuxTask(FROM_HERE, DemuxStep::kSeek, token, start);
 }
 
 void BaseSplitter::SeekTask(int64_t start, const DemuxTokenRef& token) {
@@ -554,7 +548,7 @@ void BaseSplitter::SeekTask(int64_t start, const DemuxTokenRef& token) {
     return;
   }
   NewSegment(start, EffectiveStop(), 1.0);
-  PostDemuxTask(DemuxStep::kLoop, token);
+  PostDemuxTask(FROM_HERE, DemuxStep::kLoop, token);
 }
 
 // Helpers --------------------------------------------------------------------
@@ -564,7 +558,8 @@ DemuxTokenRef BaseSplitter::current_token() const {
   return token_;
 }
 
-void BaseSplitter::PostDemuxTask(DemuxStep step,
+void BaseSplitter::PostDemuxTask(const tracked_objects::Location& from_here,
+                                 DemuxStep step,
                                  const DemuxTokenRef& token,
                                  int64_t start) {
   MessageLoop* loop = demux_thread_->message_loop();
@@ -574,8 +569,7 @@ void BaseSplitter::PostDemuxTask(DemuxStep step,
   // from other threads are rare and must not race with them.
   TaskRecycler* recycler =
       MessageLoop::current() == loop ? &demux_tasks_ : nullptr;
-  loop->PostTask(FROM_HERE_WITH_FUNCTION(kStepNames[static_cast<int>(step)]),
-                 new (recycler) DemuxTask(this, step, token, start));
+  loop->PostTask(from_here, new (recycler) DemuxTask(this, step, token, start));
 }
 
 void BaseSplitter::ForEachOutputPin(

@@ -22,6 +22,7 @@
 
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/se_translated_thread.h"
+#include "base/tracked.h"
 #include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/foundation/lock_holder.h"
 #include "kestrel/media/base_splitter_input_pin.h"
@@ -145,7 +146,8 @@ class BaseSplitter : public LockHolder,
   // The read-ahead time, doubled while paused.
   int64_t Budget();
   void SeekTask(int64_t start, const DemuxTokenRef& token);
-  void PostDemuxTask(DemuxStep step,
+  void PostDemuxTask(const tracked_objects::Location& from_here,
+                     DemuxStep step,
                      const DemuxTokenRef& token,
                      int64_t start = 0);
   void InstallBufferingListener();

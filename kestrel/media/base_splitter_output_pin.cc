@@ -173,8 +173,7 @@ bool BaseSplitterOutputPin::PostToThread(Task* task) {
     delete task;
     return false;
   }
-  loop->PostTask(FROM_HERE_WITH_FUNCTION("BaseSplitterOutputPin::Delivery"),
-                 task);
+  loop->PostTask(FROM_HERE, task);
   return true;
 }
 
