@@ -8,9 +8,24 @@
 
 #include <algorithm>
 
-#include "base/utf_string_conversions.h"
+#include "platform/kernel.h"
 
-namespace {}  // namespace
+namespace {
+
+// The file system takes UTF-8 names.
+std::string NativePath(const std::wstring& path) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
+                                 nullptr, nullptr);
+  if (size <= 1)
+    return std::string();
+  std::string native(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &native[0], size, nullptr,
+                      nullptr);
+  native.resize(size - 1);
+  return native;
+}
+
+}  // namespace
 
 FileStream::Handle::~Handle() {
   if (fd_ >= 0)
@@ -38,7 +53,7 @@ FileStream::FileStream(const std::wstring& path)
 FileStream::~FileStream() = default;
 
 void FileStream::OpenFile(const std::wstring& path) {
-  int fd = open(WideToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
   struct stat st;
