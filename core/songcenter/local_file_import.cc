@@ -10,14 +10,14 @@ std::vector<long> ImportLocalFiles(SongItemCenter* center,
   std::vector<long> result;
   std::set<long> seen;
   std::set<std::wstring> cut_by_sheets;
-  auto add = [&](const std::wstring& path) {
-    std::vector<long> ids;
-    center->AddLocalFile(path, &ids, true);
+  auto keep = [&](const std::vector<long>& ids) {
     for (long id : ids) {
       if (seen.insert(id).second)
         result.push_back(id);
     }
   };
+  // Sheets first: the audio files they cut into tracks are not imported
+  // whole as well. Each sheet is read once, here.
   for (const std::wstring& path : paths) {
     if (!IsCueSheetFile(path))
       continue;
@@ -25,11 +25,16 @@ std::vector<long> ImportLocalFiles(SongItemCenter* center,
     sheet.Read(path);
     for (const CueTrack& track : sheet.tracks())
       cut_by_sheets.insert(track.FilePath);
-    add(path);
+    std::vector<long> ids;
+    center->AddCueSheet(sheet, &ids, true);
+    keep(ids);
   }
   for (const std::wstring& path : paths) {
-    if (!IsCueSheetFile(path) && !cut_by_sheets.count(path))
-      add(path);
+    if (IsCueSheetFile(path) || cut_by_sheets.count(path))
+      continue;
+    std::vector<long> ids;
+    center->AddLocalFile(path, &ids, true);
+    keep(ids);
   }
   return result;
 }

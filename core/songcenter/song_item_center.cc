@@ -22,12 +22,6 @@
 namespace {
 
 const char kTagThreadName[] = "Velk_UpdateTagInfoThread";
-const char kSourceFile[] = "core\\songcenter\\SongItemCenter";
-
-tracked_objects::Location Here(const char* function) {
-  return tracked_objects::Location(function, kSourceFile, __LINE__,
-                                   tracked_objects::GetProgramCounter());
-}
 
 // The fields AddSongItem fills, in the order the filler sees them.
 const SongUpdateField kFilledFields[] = {
@@ -144,8 +138,7 @@ SongItemCenter::~SongItemCenter() {
 
 void SongItemCenter::LoadData() {
   if (!BelongsToSelfThread()) {
-    PostToSelf(Here("SongItemCenter::LoadData"),
-               NewRunnableMethod(this, &SongItemCenter::LoadData));
+    PostToSelf(FROM_HERE, NewRunnableMethod(this, &SongItemCenter::LoadData));
     return;
   }
   EnsureLoaded();
@@ -180,14 +173,14 @@ SongItemPtr SongItemCenter::GetSongItem(long song_id) {
 
 SongItemPtr SongItemCenter::FindSongItem(long song_id) {
   SongItemPtr item;
-  RunAndWait(Here("SongItemCenter::FindSongItem"),
+  RunAndWait(FROM_HERE,
              [this, song_id, &item] { item = GetSongItem(song_id); });
   return item;
 }
 
 bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
   bool found = false;
-  RunAndWait(Here("SongItemCenter::GetSongItemCopy"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     if (SongItemPtr item = GetSongItem(song_id)) {
       base::AutoLock lock(record_lock_);
       *copy = *item;
@@ -199,7 +192,7 @@ bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
 
 bool SongItemCenter::FindSongItem(const std::wstring& path,
                                   std::vector<long>* ids) {
-  RunAndWait(Here("SongItemCenter::FindSongItem"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
     InnerFindSongItemByPath(path, ids);
   });
@@ -208,7 +201,7 @@ bool SongItemCenter::FindSongItem(const std::wstring& path,
 
 bool SongItemCenter::FindSongItem(long music_id, long* song_id) {
   long found = -1;
-  RunAndWait(Here("SongItemCenter::FindSongItem"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
     found = holder_.FindMusicId(music_id);
   });
@@ -219,7 +212,7 @@ bool SongItemCenter::FindSongItem(long music_id, long* song_id) {
 
 bool SongItemCenter::FindSongItemByMusicId2(long music_id2, long* song_id) {
   long found = -1;
-  RunAndWait(Here("SongItemCenter::FindSongItemByMusicId2"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
     found = holder_.FindMusicId2(music_id2);
   });
@@ -232,8 +225,13 @@ void SongItemCenter::InnerFindSongItemByPath(const std::wstring& path,
                                              std::vector<long>* ids) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   const bool cue = IsCueSheetFile(path);
-  const std::vector<long>* stored =
-      holder_.FindFile(cue ? GetCueSheetAudioFile(path) : path);
+  InnerFindSongItemsOfFile(cue ? GetCueSheetAudioFile(path) : path, cue, ids);
+}
+
+void SongItemCenter::InnerFindSongItemsOfFile(const std::wstring& file,
+                                              bool cue,
+                                              std::vector<long>* ids) {
+  const std::vector<long>* stored = holder_.FindFile(file);
   if (!stored)
     return;
   for (long id : *stored) {
@@ -256,7 +254,7 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
       filler(field, FieldPointer(item.get(), field));
   }
   long id = -1;
-  RunAndWait(Here("SongItemCenter::AddSongItem"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
     item->SongId = IdGenerater::GetInstance()->NewSongId();
     InsertSongItem(item);
@@ -347,10 +345,9 @@ void SongItemCenter::UpdateSongItemStringValue(long song_id,
                                                SongUpdateField field,
                                                const std::wstring& value) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("SongItemCenter::UpdateSongItemStringValue"),
-        NewRunnableMethod(this, &SongItemCenter::UpdateSongItemStringValue,
-                          song_id, field, value));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &SongItemCenter::UpdateSongItemStringValue,
+                              song_id, field, value));
     return;
   }
   SongItemPtr item = GetSongItem(song_id);
@@ -364,10 +361,9 @@ void SongItemCenter::UpdateSongItemIntegerValue(long song_id,
                                                 SongUpdateField field,
                                                 int value) {
   if (!BelongsToSelfThread()) {
-    PostToSelf(
-        Here("SongItemCenter::UpdateSongItemIntegerValue"),
-        NewRunnableMethod(this, &SongItemCenter::UpdateSongItemIntegerValue,
-                          song_id, field, value));
+    PostToSelf(FROM_HERE, NewRunnableMethod(
+                              this, &SongItemCenter::UpdateSongItemIntegerValue,
+                              song_id, field, value));
     return;
   }
   SongItemPtr item = GetSongItem(song_id);
@@ -390,8 +386,7 @@ void SongItemCenter::NotifySongItemUpdated(long song_id,
     notify();
     return;
   }
-  baseutils::PostToMainLoop(Here("SongItemCenter::NotifySongItemUpdated"),
-                            baseutils::NewFunctionTask(notify));
+  baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask(notify));
 }
 
 void SongItemCenter::AddObserver(SongInfoChangedObserver* observer) {
@@ -402,12 +397,24 @@ void SongItemCenter::RemoveObserver(SongInfoChangedObserver* observer) {
   observers_->RemoveObserver(observer);
 }
 
+size_t SongItemCenter::AddCueSheet(const CueSheet& sheet,
+                                   std::vector<long>* ids,
+                                   bool check_track_files) {
+  if (!ids->empty())
+    return ids->size();
+  RunAndWait(FROM_HERE, [&] {
+    EnsureLoaded();
+    InnerAddCueSheet(sheet, ids, check_track_files);
+  });
+  return ids->size();
+}
+
 size_t SongItemCenter::AddLocalFile(const std::wstring& path,
                                     std::vector<long>* ids,
                                     bool check_track_files) {
   if (!ids->empty())
     return ids->size();
-  RunAndWait(Here("SongItemCenter::AddLocalFile"), [&] {
+  RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
     InnerAddLocalFile(path, ids, check_track_files);
   });
@@ -418,39 +425,46 @@ void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
                                        std::vector<long>* ids,
                                        bool check_track_files) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  InnerFindSongItemByPath(path, ids);
-  if (!ids->empty())
-    return;
-
-  if (!IsCueSheetFile(path)) {
-    const std::wstring title =
-        FilePath(path).BaseName().RemoveExtension().value();
-    const std::wstring format = GetExtensionWithoutDot(path);
-    const int32_t size = ClampedFileSize(path);
-    ids->push_back(CreateSongItem([&](SongUpdateField field, void* value) {
-      switch (field) {
-        case kSongFieldTitle:
-          *static_cast<std::wstring*>(value) = title;
-          break;
-        case kSongFieldFileName:
-          *static_cast<std::wstring*>(value) = path;
-          break;
-        case kSongFieldFileFormat:
-          *static_cast<std::wstring*>(value) = format;
-          break;
-        case kSongFieldFileSize:
-          *static_cast<int32_t*>(value) = size;
-          break;
-        default:
-          break;
-      }
-    }));
-    PostTagBatch(*ids);
+  if (IsCueSheetFile(path)) {
+    CueSheet sheet;
+    sheet.Read(path);
+    InnerAddCueSheet(sheet, ids, check_track_files);
     return;
   }
+  InnerFindSongItemsOfFile(path, false, ids);
+  if (!ids->empty())
+    return;
+  const std::wstring title =
+      FilePath(path).BaseName().RemoveExtension().value();
+  const std::wstring format = GetExtensionWithoutDot(path);
+  const int32_t size = ClampedFileSize(path);
+  ids->push_back(CreateSongItem([&](SongUpdateField field, void* value) {
+    switch (field) {
+      case kSongFieldTitle:
+        *static_cast<std::wstring*>(value) = title;
+        break;
+      case kSongFieldFileName:
+        *static_cast<std::wstring*>(value) = path;
+        break;
+      case kSongFieldFileFormat:
+        *static_cast<std::wstring*>(value) = format;
+        break;
+      case kSongFieldFileSize:
+        *static_cast<int32_t*>(value) = size;
+        break;
+      default:
+        break;
+    }
+  }));
+  PostTagBatch(*ids);
+}
 
-  CueSheet sheet;
-  if (sheet.Read(path) == 0)
+void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
+                                      std::vector<long>* ids,
+                                      bool check_track_files) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
+  InnerFindSongItemsOfFile(sheet.sheet().FilePath, true, ids);
+  if (!ids->empty() || sheet.tracks().empty())
     return;
   for (const CueTrack& track : sheet.tracks()) {
     if (check_track_files &&
@@ -527,7 +541,7 @@ void SongItemCenter::PostTagBatch(const std::vector<long>& song_ids) {
     return;
   tag_task_posted_ = true;
   tag_thread_->message_loop()->PostTask(
-      Here("SongItemCenter::InnerAddLocalFile"),
+      FROM_HERE,
       NewRunnableMethod(this, &SongItemCenter::RunPendingTagBatches));
 }
 
@@ -555,7 +569,7 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
       return;
     const size_t last = std::min(song_ids.size(), first + kSlice);
     std::vector<SongItem> songs;
-    RunAndWait(Here("SongItemCenter::UpdateTagInfo"), [&] {
+    RunAndWait(FROM_HERE, [&] {
       EnsureLoaded();
       base::AutoLock lock(record_lock_);
       for (size_t i = first; i < last; ++i) {
@@ -593,9 +607,8 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
 void SongItemCenter::PostFileTags(long song_id,
                                   TagReader::Result result,
                                   const FileTags& tags) {
-  PostToSelf(Here("SongItemCenter::ReadFileTags"),
-             NewRunnableMethod(this, &SongItemCenter::ApplyFileTags, song_id,
-                               result, tags));
+  PostToSelf(FROM_HERE, NewRunnableMethod(this, &SongItemCenter::ApplyFileTags,
+                                          song_id, result, tags));
 }
 
 bool SongItemCenter::ReadFileTags(const SongItem& item) {
@@ -654,20 +667,19 @@ void SongItemCenter::WaitForIdle() {
   // The tag thread may post to the center's thread and back; two rounds
   // drain a batch that was running when this began.
   for (int round = 0; round < 2; ++round) {
-    RunAndWait(Here("SongItemCenter::WaitForIdle"), [] {});
+    RunAndWait(FROM_HERE, [] {});
     base::WaitableEvent done(true, false);
     bool posted = false;
     {
       base::AutoLock lock(tag_thread_lock_);
       if (tag_thread_ && tag_thread_->message_loop()) {
         tag_thread_->message_loop()->PostTask(
-            Here("SongItemCenter::WaitForIdle"),
-            baseutils::NewFunctionTask([&done] { done.Signal(); }));
+            FROM_HERE, baseutils::NewFunctionTask([&done] { done.Signal(); }));
         posted = true;
       }
     }
     if (posted)
       done.Wait();
   }
-  RunAndWait(Here("SongItemCenter::WaitForIdle"), [] {});
+  RunAndWait(FROM_HERE, [] {});
 }

@@ -37,6 +37,7 @@
 #include "core/songcenter/song_observers.h"
 #include "core/songcenter/tag_reader.h"
 
+class CueSheet;
 class DAOSongItem;
 class DatabaseManager;
 
@@ -105,6 +106,10 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   size_t AddLocalFile(const std::wstring& path,
                       std::vector<long>* ids,
                       bool check_track_files);
+  // AddLocalFile of a CUE sheet the caller has already read.
+  size_t AddCueSheet(const CueSheet& sheet,
+                     std::vector<long>* ids,
+                     bool check_track_files);
 
   // The tag task, on "Velk_UpdateTagInfoThread": reads the tags of every
   // song of the batch whose file exists and whose tags were never read.
@@ -130,9 +135,17 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   long CreateSongItem(const SongItemFiller& filler);
   void InnerFindSongItemByPath(const std::wstring& path,
                                std::vector<long>* ids);
+  // The songs stored for an audio file: its tracks when |cue|, else the
+  // whole-file song.
+  void InnerFindSongItemsOfFile(const std::wstring& file,
+                                bool cue,
+                                std::vector<long>* ids);
   void InnerAddLocalFile(const std::wstring& path,
                          std::vector<long>* ids,
                          bool check_track_files);
+  void InnerAddCueSheet(const CueSheet& sheet,
+                        std::vector<long>* ids,
+                        bool check_track_files);
   // Assigns a field under the record lock; false for a bit the operation
   // does not handle.
   bool SetStringField(SongItem* item,
