@@ -2,6 +2,7 @@
 
 #include "ui_framework/core/animation/ui_clock.h"
 #include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 
@@ -47,6 +48,7 @@ Animator::~Animator() {
 
 // static
 Animator* Animator::Instance() {
+  DCHECK_ON_UI_THREAD();
   if (!g_animator) {
     g_animator = new Animator;
     g_animator->Create(nullptr);
@@ -73,6 +75,7 @@ bool Animator::HasJob(const AnimateJob* job) const {
 }
 
 void Animator::AddJob(std::shared_ptr<AnimateJob> job, bool start) {
+  DCHECK_ON_UI_THREAD();
   if (!job)
     return;
   ++busy_;
@@ -111,10 +114,12 @@ void Animator::Drop(std::list<std::shared_ptr<AnimateJob>>::iterator it) {
 }
 
 void Animator::RemoveJob(const std::shared_ptr<AnimateJob>& job) {
+  DCHECK_ON_UI_THREAD();
   ForgetJob(job.get());
 }
 
 void Animator::ForgetJob(AnimateJob* job) {
+  DCHECK_ON_UI_THREAD();
   ++busy_;
   for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
     if (it->get() == job) {

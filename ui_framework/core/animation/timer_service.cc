@@ -1,4 +1,5 @@
 #include "ui_framework/core/animation/timer_service.h"
+#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 
@@ -13,6 +14,7 @@ TimerService::~TimerService() = default;
 
 // static
 TimerService* TimerService::Instance() {
+  DCHECK_ON_UI_THREAD();
   if (!g_service)
     g_service = new TimerService;
   return g_service;
@@ -30,6 +32,7 @@ void TimerService::Shutdown() {
 }
 
 void* TimerService::SetTimer(void* owner, UINT interval, Callback callback) {
+  DCHECK_ON_UI_THREAD();
   for (auto& timer : timers_) {
     if (timer.second.owner == owner) {
       ::SetTimer(nullptr, timer.first, interval, &TimerService::OnTimer);
@@ -43,6 +46,7 @@ void* TimerService::SetTimer(void* owner, UINT interval, Callback callback) {
 }
 
 bool TimerService::KillTimer(void** key) {
+  DCHECK_ON_UI_THREAD();
   if (!key || !*key)
     return false;
   for (auto& timer : timers_) {

@@ -10,6 +10,7 @@
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -34,6 +35,7 @@ Container::~Container() {
 }
 
 int Container::AddChild(Control* child) {
+  DCHECK_ON_UI_THREAD();
   if (!child)
     return -1;
   z_order_.push_back(child);
@@ -44,6 +46,7 @@ int Container::AddChild(Control* child) {
 }
 
 void Container::RemoveChild(Control* child) {
+  DCHECK_ON_UI_THREAD();
   if (!child)
     return;
   auto in_z = std::find(z_order_.begin(), z_order_.end(), child);
@@ -201,6 +204,7 @@ bool Container::HandleMessage(UINT message,
                               WPARAM wparam,
                               LPARAM lparam,
                               LRESULT* result) {
+  DCHECK_ON_UI_THREAD();
   switch (message) {
     case WM_PAINT: {
       Canvas* canvas = reinterpret_cast<Canvas*>(wparam);
@@ -267,6 +271,7 @@ void Container::PaintChildren(Canvas* canvas) {
 }
 
 void Container::Paint(Canvas* canvas) {
+  DCHECK_ON_UI_THREAD();
   if (frame_picture_ && has_frame_center_)
     canvas->DrawBitmapNine(*frame_picture_, frame_center_, GetLocalRect());
 }
@@ -346,6 +351,7 @@ const char* Container::GetTypeName() const {
 }
 
 int Container::SetChildIndex(Control* child, ChildList list, int index) {
+  DCHECK_ON_UI_THREAD();
   std::vector<Control*>& children = list == kZOrder ? z_order_ : tab_order_;
   auto found = std::find(children.begin(), children.end(), child);
   if (found == children.end())

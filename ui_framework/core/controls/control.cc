@@ -5,10 +5,12 @@
 
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -33,14 +35,6 @@ void FillCursorTable() {
     table[id] = LoadCursorW(nullptr, MAKEINTRESOURCEW(id));
 }
 
-int SignedLow(LPARAM lparam) {
-  return static_cast<short>(LOWORD(lparam));
-}
-
-int SignedHigh(LPARAM lparam) {
-  return static_cast<short>(HIWORD(lparam));
-}
-
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right &&
          a.bottom == b.bottom;
@@ -49,10 +43,12 @@ bool SameRect(const RECT& a, const RECT& b) {
 }  // namespace
 
 Control::Control() {
+  DCHECK_ON_UI_THREAD();
   FillCursorTable();
 }
 
 Control::~Control() {
+  DCHECK_ON_UI_THREAD();
   mouse_enter_ = nullptr;
   mouse_leave_ = nullptr;
   focus_ = nullptr;
@@ -156,6 +152,7 @@ RECT Control::GetBounds() const {
 }
 
 void Control::SetBounds(const RECT* rect) {
+  DCHECK_ON_UI_THREAD();
   RECT wanted = rect ? *rect : RECT{0, 0, 0, 0};
   ApplyConstraints(&wanted);
   if (SameRect(wanted, bounds_))
@@ -175,6 +172,7 @@ bool Control::IsVisible() const {
 }
 
 void Control::SetVisible(bool visible) {
+  DCHECK_ON_UI_THREAD();
   if (visible == visible_)
     return;
   if (visible_)
@@ -197,6 +195,7 @@ bool Control::IsEnabled(bool include_ancestors) const {
 }
 
 void Control::SetEnabled(bool enabled) {
+  DCHECK_ON_UI_THREAD();
   if (enabled == enabled_)
     return;
   enabled_ = enabled;
@@ -213,6 +212,7 @@ bool Control::HasFocus() const {
 }
 
 bool Control::SetFocus(bool focus) {
+  DCHECK_ON_UI_THREAD();
   WindowContainer* window = GetWindowContainer();
   if (!window)
     return !focus;
@@ -248,6 +248,7 @@ const char* Control::GetTypeName() const {
 }
 
 void Control::SetText(const wchar_t* text) {
+  DCHECK_ON_UI_THREAD();
   std::wstring value = text ? text : L"";
   if (value == text_)
     return;
@@ -256,6 +257,7 @@ void Control::SetText(const wchar_t* text) {
 }
 
 void Control::SetParent(Container* parent) {
+  DCHECK_ON_UI_THREAD();
   if (parent == parent_)
     return;
   if (Container* old = parent_) {
@@ -279,6 +281,7 @@ bool Control::ClipsToBounds() const {
 }
 
 void Control::Invalidate(const RECT* rect) {
+  DCHECK_ON_UI_THREAD();
   if (!visible_)
     return;
   RECT previous = dirty_area_;
@@ -382,6 +385,7 @@ bool Control::HandleMessage(UINT message,
                             WPARAM wparam,
                             LPARAM lparam,
                             LRESULT* result) {
+  DCHECK_ON_UI_THREAD();
   switch (message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -577,6 +581,7 @@ void Control::OnMouseLeave() {
 }
 
 void Control::ApplySkin(bool layout, SkinItem* item) {
+  DCHECK_ON_UI_THREAD();
   if (skin_)
     skin_(layout, item);
   if (layout) {

@@ -10,6 +10,7 @@
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -32,7 +33,7 @@ WindowControl::WindowControl() {
 WindowControl::~WindowControl() {
   if (hwnd_ && IsWindow(hwnd_)) {
     HWND hwnd = hwnd_;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DetachNativeWindow(hwnd);
     hwnd_ = nullptr;
     DestroyWindow(hwnd);
   }
@@ -49,6 +50,7 @@ void WindowControl::GetCreateStyles(UINT*, DWORD* style, DWORD* ex_style) {
 }
 
 bool WindowControl::Create(HWND parent) {
+  DCHECK_ON_UI_THREAD();
   if (hwnd_)
     return true;
   if (!parent) {
@@ -57,28 +59,19 @@ bool WindowControl::Create(HWND parent) {
   }
   if (!parent)
     return false;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  UINT class_style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-  DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  DWORD ex_style = 0;
-  GetCreateStyles(&class_style, &style, &ex_style);
-  WNDCLASSW existing = {};
-  if (GetClassInfoW(instance, kClassName, &existing) &&
-      existing.lpfnWndProc != &WindowControl::WindowProc) {
-    UnregisterClassW(kClassName, instance);
-  }
   WNDCLASSW window_class = {};
-  window_class.style = class_style;
-  window_class.lpfnWndProc = &WindowControl::WindowProc;
-  window_class.hInstance = instance;
+  window_class.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
-  RegisterClassW(&window_class);
+  DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  DWORD ex_style = 0;
+  GetCreateStyles(&window_class.style, &style, &ex_style);
   POINT origin = {GetLeft(), GetTop()};
   ParentToWindow(&origin);
-  CreateWindowExW(ex_style, kClassName, text().c_str(), style, origin.x,
-                  origin.y, GetWidth(), GetHeight(), parent, nullptr, instance,
-                  static_cast<Window*>(this));
+  RECT bounds = {origin.x, origin.y, origin.x + GetWidth(),
+                 origin.y + GetHeight()};
+  CreateNativeWindow(window_class, this,
+                     {ex_style, style, bounds, parent, text().c_str()});
   return hwnd_ != nullptr;
 }
 
@@ -267,31 +260,20 @@ const char* WindowControl::GetTypeName() const {
   return "WindowControl";
 }
 
-// static
-LRESULT CALLBACK WindowControl::WindowProc(HWND hwnd,
-                                           UINT message,
-                                           WPARAM wparam,
-                                           LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    auto* self = static_cast<WindowControl*>(
-        static_cast<Window*>(create->lpCreateParams));
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    return 1;
-  }
-  auto* self =
-      reinterpret_cast<WindowControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_NCDESTROY) {
-    LRESULT result = DefWindowProcW(hwnd, message, wparam, lparam);
-    if (self)
-      self->hwnd_ = nullptr;
-    return result;
-  }
-  LRESULT result = 0;
-  if (self && self->HandleMessage(message, wparam, lparam, &result))
-    return result;
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+bool WindowControl::HandleNativeMessage(HWND,
+                                        UINT message,
+                                        WPARAM wparam,
+                                        LPARAM lparam,
+                                        LRESULT* result) {
+  return HandleMessage(message, wparam, lparam, result);
+}
+
+void WindowControl::OnNativeWindowCreated(HWND hwnd) {
+  hwnd_ = hwnd;
+}
+
+void WindowControl::OnNativeWindowDestroyed(HWND) {
+  hwnd_ = nullptr;
 }
 
 }  // namespace velk_ui

@@ -12,10 +12,11 @@
 #include "ui_framework/core/controls/control.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/windows/message_window.h"
+#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 
-class WindowControl : public Window, public Control {
+class WindowControl : public Window, public Control, public NativeWindowOwner {
  public:
   static const wchar_t kClassName[];
 
@@ -58,10 +59,14 @@ class WindowControl : public Window, public Control {
   bool OwnsNativeWindow() const override { return true; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd,
-                                     UINT message,
-                                     WPARAM wparam,
-                                     LPARAM lparam);
+  // NativeWindowOwner:
+  bool HandleNativeMessage(HWND hwnd,
+                           UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override;
+  void OnNativeWindowCreated(HWND hwnd) override;
+  void OnNativeWindowDestroyed(HWND hwnd) override;
   void PaintBackground();
 
   HWND hwnd_ = nullptr;

@@ -284,10 +284,7 @@ std::shared_ptr<Typeface> SkinManager::GetDefaultTypeface() {
 namespace {
 
 Control* ObjectOf(HWND hwnd) {
-  if (!IsWindow(hwnd))
-    return nullptr;
-  return reinterpret_cast<WindowContainer*>(
-      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return IsWindow(hwnd) ? WindowContainer::FromHwnd(hwnd) : nullptr;
 }
 
 bool SameElementName(const char* a, const char* b) {

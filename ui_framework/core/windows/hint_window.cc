@@ -11,6 +11,7 @@
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 
@@ -70,7 +71,7 @@ HintWindow::~HintWindow() {
   canvas_.reset();
   if (hwnd_ && IsWindow(hwnd_)) {
     HWND hwnd = hwnd_;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DetachNativeWindow(hwnd);
     hwnd_ = nullptr;
     DestroyWindow(hwnd);
   }
@@ -96,25 +97,16 @@ void HintWindow::Shutdown() {
 }
 
 bool HintWindow::Create(HWND parent) {
+  DCHECK_ON_UI_THREAD();
   if (hwnd_)
     return true;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSW existing = {};
-  if (GetClassInfoW(instance, kClassName, &existing) &&
-      existing.lpfnWndProc != &HintWindow::WindowProc) {
-    UnregisterClassW(kClassName, instance);
-  }
   WNDCLASSW window_class = {};
-  window_class.lpfnWndProc = &HintWindow::WindowProc;
-  window_class.hInstance = instance;
   window_class.lpszClassName = kClassName;
-  RegisterClassW(&window_class);
   RECT place = ComputePlacement();
-  CreateWindowExW(
-      WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT,
-      kClassName, L"", WS_POPUP, place.left, place.top,
-      place.right - place.left, place.bottom - place.top, parent, nullptr,
-      instance, this);
+  CreateNativeWindow(
+      window_class, this,
+      {WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT,
+       WS_POPUP, place, parent});
   return hwnd_ != nullptr;
 }
 
@@ -182,6 +174,7 @@ void HintWindow::Hide() {
 void HintWindow::Update(const std::wstring& text,
                         POINT point,
                         Control* control) {
+  DCHECK_ON_UI_THREAD();
   if (text.empty()) {
     if (IsShown())
       ::ShowWindow(hwnd_, SW_HIDE);
@@ -295,29 +288,20 @@ bool HintWindow::HandleMessage(UINT message, WPARAM, LPARAM, LRESULT* result) {
   return false;
 }
 
-// static
-LRESULT CALLBACK HintWindow::WindowProc(HWND hwnd,
-                                        UINT message,
-                                        WPARAM wparam,
-                                        LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    auto* self = static_cast<HintWindow*>(create->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    return 1;
-  }
-  auto* self =
-      reinterpret_cast<HintWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_NCDESTROY) {
-    if (self)
-      self->hwnd_ = nullptr;
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-  LRESULT result = 0;
-  if (self && self->HandleMessage(message, wparam, lparam, &result))
-    return result;
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+bool HintWindow::HandleNativeMessage(HWND,
+                                     UINT message,
+                                     WPARAM wparam,
+                                     LPARAM lparam,
+                                     LRESULT* result) {
+  return HandleMessage(message, wparam, lparam, result);
+}
+
+void HintWindow::OnNativeWindowCreated(HWND hwnd) {
+  hwnd_ = hwnd;
+}
+
+void HintWindow::OnNativeWindowDestroyed(HWND) {
+  hwnd_ = nullptr;
 }
 
 }  // namespace velk_ui

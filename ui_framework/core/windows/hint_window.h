@@ -12,6 +12,7 @@
 #include "ui_framework/core/animation/animator.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/windows/message_window.h"
+#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 
@@ -36,7 +37,7 @@ class HintAnimate : public AnimateJob {
   HintWindow* window_;
 };
 
-class HintWindow : public Window {
+class HintWindow : public Window, public NativeWindowOwner {
  public:
   static const wchar_t kClassName[];
 
@@ -76,10 +77,14 @@ class HintWindow : public Window {
   HintWindow();
   ~HintWindow() override;
 
-  static LRESULT CALLBACK WindowProc(HWND hwnd,
-                                     UINT message,
-                                     WPARAM wparam,
-                                     LPARAM lparam);
+  // NativeWindowOwner:
+  bool HandleNativeMessage(HWND hwnd,
+                           UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override;
+  void OnNativeWindowCreated(HWND hwnd) override;
+  void OnNativeWindowDestroyed(HWND hwnd) override;
   void OnPaint();
 
   HWND hwnd_ = nullptr;

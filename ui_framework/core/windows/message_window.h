@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 
@@ -41,7 +42,7 @@ class Window {
   }
 };
 
-class MessageWindow : public Window {
+class MessageWindow : public Window, public NativeWindowOwner {
  public:
   static const wchar_t kClassName[];
 
@@ -61,10 +62,14 @@ class MessageWindow : public Window {
                              LRESULT* result);
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd,
-                                     UINT message,
-                                     WPARAM wparam,
-                                     LPARAM lparam);
+  // NativeWindowOwner:
+  bool HandleNativeMessage(HWND hwnd,
+                           UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override;
+  void OnNativeWindowCreated(HWND hwnd) override;
+  void OnNativeWindowDestroyed(HWND hwnd) override;
 
   HWND hwnd_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -83,6 +84,7 @@ void ResetMonitorsRect() {
 }
 
 int RunModal(WindowContainer* window) {
+  DCHECK_ON_UI_THREAD();
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
   HWND hwnd = window->GetHwnd();

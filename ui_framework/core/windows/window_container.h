@@ -16,6 +16,7 @@
 
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/windows/message_window.h"
+#include "ui_framework/core/windows/native_window.h"
 
 typedef struct _cairo_region cairo_region_t;
 
@@ -23,7 +24,9 @@ namespace velk_ui {
 
 class DIBCanvas;
 
-class WindowContainer : public Container, public Window {
+class WindowContainer : public Container,
+                        public Window,
+                        public NativeWindowOwner {
  public:
   static const wchar_t kClassName[];
 
@@ -165,17 +168,107 @@ class WindowContainer : public Container, public Window {
   bool in_size_move() const { return in_size_move_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd,
-                                     UINT message,
-                                     WPARAM wparam,
-                                     LPARAM lparam);
+  // The float window's messages reach its owner through this.
+  class FloatWindowOwner : public NativeWindowOwner {
+   public:
+    explicit FloatWindowOwner(WindowContainer* container)
+        : container_(container) {}
+    bool HandleNativeMessage(HWND hwnd,
+                             UINT message,
+                             WPARAM wparam,
+                             LPARAM lparam,
+                             LRESULT* result) override;
+    void OnNativeWindowDestroyed(HWND hwnd) override;
+
+   private:
+    WindowContainer* const container_;
+  };
+
+  // NativeWindowOwner:
+  bool HandleNativeMessage(HWND hwnd,
+                           UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override;
+  void OnNativeWindowCreated(HWND hwnd) override;
+  void OnNativeWindowDestroyed(HWND hwnd) override;
+
+  // Each answers one message of HandleMessage's table (or passes it on).
+  bool HandleCreate(UINT message,
+                    WPARAM wparam,
+                    LPARAM lparam,
+                    LRESULT* result);
+  bool HandleDestroy(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result);
+  bool HandleSize(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  bool HandleActivate(UINT message,
+                      WPARAM wparam,
+                      LPARAM lparam,
+                      LRESULT* result);
+  bool HandlePaint(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  bool HandleClose(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  bool HandleEraseBackground(UINT message,
+                             WPARAM wparam,
+                             LPARAM lparam,
+                             LRESULT* result);
+  bool HandleShowWindow(UINT message,
+                        WPARAM wparam,
+                        LPARAM lparam,
+                        LRESULT* result);
+  bool HandleWindowPosChanged(UINT message,
+                              WPARAM wparam,
+                              LPARAM lparam,
+                              LRESULT* result);
+  bool HandleGetDlgCode(UINT message,
+                        WPARAM wparam,
+                        LPARAM lparam,
+                        LRESULT* result);
+  bool HandleSysKeyDown(UINT message,
+                        WPARAM wparam,
+                        LPARAM lparam,
+                        LRESULT* result);
+  bool HandleSysCommand(UINT message,
+                        WPARAM wparam,
+                        LPARAM lparam,
+                        LRESULT* result);
+  bool HandleSizing(UINT message,
+                    WPARAM wparam,
+                    LPARAM lparam,
+                    LRESULT* result);
+  bool HandleCaptureChanged(UINT message,
+                            WPARAM wparam,
+                            LPARAM lparam,
+                            LRESULT* result);
+  bool HandleEnterSizeMove(UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result);
+  bool HandleExitSizeMove(UINT message,
+                          WPARAM wparam,
+                          LPARAM lparam,
+                          LRESULT* result);
+  bool HandleMove(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  bool HandleGetLayer(UINT message,
+                      WPARAM wparam,
+                      LPARAM lparam,
+                      LRESULT* result);
+  bool HandleMouseActivate(UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result);
+  bool HandleImeNotify(UINT message,
+                       WPARAM wparam,
+                       LPARAM lparam,
+                       LRESULT* result);
+  bool HandleDisplayChange(UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result);
   void PaintSteps();
   void OnWatchdog();
   void ClearShape();
-  static LRESULT CALLBACK FloatWindowProc(HWND hwnd,
-                                          UINT message,
-                                          WPARAM wparam,
-                                          LPARAM lparam);
   void EnsureFloatWindow();
   void DestroyFloatWindow();
   // Moves the float window onto the window after a move of its own.
@@ -212,6 +305,7 @@ class WindowContainer : public Container, public Window {
   // Carries the native children while the window is layered; owned by this
   // window, destroyed before it.
   HWND float_window_ = nullptr;
+  FloatWindowOwner float_owner_{this};
   // Our copy of the float window's shape (the window owns the one it got).
   HRGN float_region_ = nullptr;
   bool layered_ = false;
