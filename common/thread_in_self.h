@@ -89,6 +89,17 @@ class ThreadInSelf {
   DISALLOW_COPY_AND_ASSIGN(ThreadInSelf);
 };
 
+// For an entry that waits for the manager's thread (RunAndWait) or is
+// documented as another thread's: it may not run on the manager's own.
+#if defined(NDEBUG)
+#define DCHECK_OFF_SELF_THREAD() \
+  do {                           \
+  } while (false)
+#else
+#define DCHECK_OFF_SELF_THREAD() \
+  CHECK(!BelongsToSelfThread()) << "called on the wrong thread"
+#endif
+
 // True on the main (UI) loop published by the application module.
 bool IsOnMainLoop();
 // Posts |task| to the main loop; false, and the task deleted, when there is

@@ -30,6 +30,7 @@ int64_t NetworkClient::CommunicateHttpServer(
     const std::shared_ptr<HttpRequestBase>& request,
     std::shared_ptr<HttpResponseBase> response,
     std::shared_ptr<HttpCallback> callback) {
+  DCHECK_OFF_SELF_THREAD();
   std::weak_ptr<HttpCallback> weak_callback = callback;
   int64_t id = 0;
   RunAndWait(FROM_HERE, [this, &request, &response, &weak_callback, &id] {
@@ -43,6 +44,7 @@ void NetworkClient::StartHttpSession(
     std::shared_ptr<HttpResponseBase> response,
     std::weak_ptr<HttpCallback> callback,
     int64_t* id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (!response)
     response = std::make_shared<HttpResponseBase>();
   response->tag = request->tag;
@@ -59,6 +61,7 @@ void NetworkClient::StartHttpSession(
 }
 
 void NetworkClient::EraseSession(int64_t id, bool abort) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (sessions_.erase(id) && abort && httpClient_)
     httpClient_->CancelRequest(id);
 }
@@ -73,6 +76,7 @@ void NetworkClient::CancelRequest(int64_t id) {
 }
 
 void NetworkClient::SyncCancelRequest(int64_t id) {
+  DCHECK_OFF_SELF_THREAD();
   RunAndWait(FROM_HERE, [this, id] { EraseSession(id, true); });
 }
 
@@ -93,11 +97,13 @@ size_t NetworkClient::SessionCountForTesting() {
 }
 
 int NetworkClient::OnHttpHeader(int64_t id, const char* data, int size) {
+  DCHECK_OFF_SELF_THREAD();
   std::shared_ptr<HttpSession> session = FindHttpSession(id);
   return session ? session->OnHeader(data, size) : 0;
 }
 
 int NetworkClient::OnHttpData(int64_t id, const char* data, int size) {
+  DCHECK_OFF_SELF_THREAD();
   std::shared_ptr<HttpSession> session = FindHttpSession(id);
   return session ? session->OnData(data, size) : 0;
 }
@@ -106,6 +112,7 @@ int NetworkClient::OnHttpReadData(int64_t id,
                                   char* buffer,
                                   int size,
                                   intptr_t userData) {
+  DCHECK_OFF_SELF_THREAD();
   std::shared_ptr<HttpSession> session = FindHttpSession(id);
   return session ? session->OnReadData(buffer, size, userData) : 0;
 }
@@ -113,6 +120,7 @@ int NetworkClient::OnHttpReadData(int64_t id,
 void NetworkClient::OnHttpComplete(
     int64_t id,
     std::shared_ptr<Qirvo_Net::HttpResponse> outcome) {
+  DCHECK_OFF_SELF_THREAD();
   std::shared_ptr<HttpSession> session = FindHttpSession(id);
   if (!session)
     return;

@@ -1,4 +1,6 @@
-// The HTTP client: numbers the requests and hands them to its workers.
+// The HTTP client: numbers the requests and hands them to its workers. It is
+// driven from one thread (the network client's), the first that starts or
+// cancels a request; its entries check it.
 
 #ifndef HTTPCLIENT_CURLWRAPER_HTTP_CLIENT_H_
 #define HTTPCLIENT_CURLWRAPER_HTTP_CLIENT_H_
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "HttpClient/CURLWraper/http_request.h"
+#include "base/threading/thread_checker.h"
 
 namespace Qirvo_Net {
 
@@ -32,6 +35,7 @@ class HttpClient {
 
  private:
   std::shared_ptr<CURLClient> client_;
+  base::ThreadChecker thread_checker_;
 };
 
 }  // namespace Qirvo_Net
