@@ -10,7 +10,6 @@
 #include "common/path_util.h"
 #include "common/thread_in_self.h"
 #include "core/database/database_manager.h"
-#include "core/download/download_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "platform/kernel.h"
 
@@ -45,7 +44,7 @@ bool IsCacheFile(const std::wstring& path) {
     }                                                    \
   } while (0)
 
-CacheHandler::CacheHandler(DownloadManager* manager)
+CacheHandler::CacheHandler(DownloadServices* manager)
     : table_(std::make_shared<DAOCacheTask>(manager)), manager_(manager) {
   if (manager_->database())
     manager_->database()->InitTable(table_);

@@ -22,12 +22,10 @@
 #include "core/download/download_stream.h"
 #include "core/download/download_task.h"
 
-class DownloadManager;
-
 class CacheHandler : public DownloadTaskObserver,
                      public std::enable_shared_from_this<CacheHandler> {
  public:
-  explicit CacheHandler(DownloadManager* manager);
+  explicit CacheHandler(DownloadServices* manager);
   ~CacheHandler() override;
 
   void LoadData();
@@ -70,7 +68,7 @@ class CacheHandler : public DownloadTaskObserver,
   void NotifyCacheCleanEnd();
 
   std::shared_ptr<DAOCacheTask> table_;
-  DownloadManager* manager_;
+  DownloadServices* manager_;
   std::deque<DownloadTaskPtr> caching_;
   std::deque<DownloadTaskPtr> cached_;
   std::deque<DownloadStreamPtr> streams_;

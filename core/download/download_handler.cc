@@ -8,7 +8,6 @@
 #include "common/log_output.h"
 #include "common/path_util.h"
 #include "core/database/database_manager.h"
-#include "core/download/download_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "platform/kernel.h"
 
@@ -59,7 +58,7 @@ int DownloadHandler::RunningLimitForIndex(int index) {
   return kRunningLimits[index];
 }
 
-DownloadHandler::DownloadHandler(DownloadManager* manager)
+DownloadHandler::DownloadHandler(DownloadServices* manager)
     : table_(std::make_shared<DAODownloadTask>(manager)),
       manager_(manager),
       limiter_(std::make_unique<RecvSpeedControl>()) {
@@ -95,7 +94,7 @@ void DownloadHandler::LoadData() {
 }
 
 void DownloadHandler::OnConfigChanged() {
-  const DownloadManager::Settings settings = manager_->settings();
+  const DownloadSettings settings = manager_->settings();
   running_limit_ = RunningLimitForIndex(settings.max_downloading_index);
   int excess = running_count() - running_limit_;
   std::deque<DownloadTaskPtr> paused;

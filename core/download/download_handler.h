@@ -24,8 +24,6 @@
 #include "core/download/download_task.h"
 #include "core/download/recv_speed_control.h"
 
-class DownloadManager;
-
 class DownloadHandler : public DownloadTaskObserver,
                         public DownloadSpeedController,
                         public std::enable_shared_from_this<DownloadHandler> {
@@ -33,7 +31,7 @@ class DownloadHandler : public DownloadTaskObserver,
   // The running limits of the setting's indices.
   static int RunningLimitForIndex(int index);
 
-  explicit DownloadHandler(DownloadManager* manager);
+  explicit DownloadHandler(DownloadServices* manager);
   ~DownloadHandler() override;
 
   void LoadData();
@@ -90,7 +88,7 @@ class DownloadHandler : public DownloadTaskObserver,
   void PublishSnapshot();
 
   std::shared_ptr<DAODownloadTask> table_;
-  DownloadManager* manager_;
+  DownloadServices* manager_;
   std::vector<DownloadTaskPtr> tasks_;
   std::map<long, DownloadTaskPtr> running_;
   ObserverList<DownloadProgressObserver> progress_observers_;

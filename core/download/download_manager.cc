@@ -53,7 +53,7 @@ std::wstring Cut(std::wstring name) {
 DownloadTaskPtr DownloadTaskPool::Take(long song_id,
                                        int32_t type,
                                        DAODownloadTask* table,
-                                       DownloadManager* manager) {
+                                       DownloadServices* manager) {
   if (!tasks_.empty() && clock_() - tasks_.front().first >= 60) {
     DownloadTaskPtr task = tasks_.front().second;
     tasks_.pop_front();

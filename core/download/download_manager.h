@@ -25,6 +25,7 @@
 #include "common/thread_in_self.h"
 #include "core/Config/config_changed_observer.h"
 #include "core/download/download_observers.h"
+#include "core/download/download_services.h"
 #include "core/download/download_task.h"
 
 class CacheHandler;
@@ -44,7 +45,7 @@ class DownloadTaskPool {
   DownloadTaskPtr Take(long song_id,
                        int32_t type,
                        DAODownloadTask* table,
-                       DownloadManager* manager);
+                       DownloadServices* manager);
   void Put(const DownloadTaskPtr& task);
   size_t size() const { return tasks_.size(); }
 
@@ -55,18 +56,10 @@ class DownloadTaskPool {
 
 class DownloadManager : public SingletonAdapter<DownloadManager>,
                         public baseutils::ThreadInSelf,
-                        public ConfigChangedObserver {
+                        public ConfigChangedObserver,
+                        public DownloadServices {
  public:
-  struct Settings {
-    // With their trailing separator.
-    std::wstring download_folder;
-    std::wstring cache_folder;
-    int max_downloading_index = 4;
-    int max_speed_index = 0;
-    int64_t cache_limit = int64_t{512} * 1024 * 1024;
-    // The whole request of one transfer.
-    int32_t transfer_timeout_ms = 60000;
-  };
+  typedef DownloadSettings Settings;
   typedef std::function<Settings()> SettingsSource;
 
   // The program's manager: its database, song center, URL center and
@@ -113,35 +106,31 @@ class DownloadManager : public SingletonAdapter<DownloadManager>,
   // File names of a song's task.
   std::wstring GetBaseName(long song_id);
   std::wstring GetDisplayName(long song_id, const std::wstring& extension);
-  std::wstring GetDownloadTempPath(long song_id);
-  std::wstring GetDownloadFinalPath(long song_id);
-  std::wstring GetCachePath(long song_id);
+  std::wstring GetDownloadTempPath(long song_id) override;
+  std::wstring GetDownloadFinalPath(long song_id) override;
+  std::wstring GetCachePath(long song_id) override;
 
-  // For the handlers and tasks.
+  // DownloadServices, for the handlers and tasks:
   DownloadTaskPtr CreateTask(int32_t type,
                              long song_id,
-                             DAODownloadTask* table);
-  void ReleaseTask(const DownloadTaskPtr& task);
+                             DAODownloadTask* table) override;
+  void ReleaseTask(const DownloadTaskPtr& task) override;
+  Settings settings() override { return settings_(); }
+  SongItemCenter* songs() override { return songs_; }
+  SongUrlCenter* song_url_center() override { return urls_; }
+  DatabaseManager* database() override { return database_; }
+  void SleepForSpeedControl() override;
+  bool BelongsToManagerThread() override;
+  void PostToManager(const tracked_objects::Location& from,
+                     std::function<void()> body) override;
+  void RunOnManagerAndWait(const tracked_objects::Location& from,
+                           const std::function<void()>& body) override;
+
   void StartTimer();
-  Settings settings() { return settings_(); }
-  SongItemCenter* songs() { return songs_; }
-  SongUrlCenter* song_url_center() { return urls_; }
-  DatabaseManager* database() { return database_; }
   CacheHandler* cache_handler() { return cache_handler_.get(); }
   DownloadHandler* download_handler() { return download_handler_.get(); }
-  // The pause between two asks of the speed limiter.
-  void SleepForSpeedControl();
-  // A transfer event is inside one of the tasks; the tasks count their
-  // events in and out, so that the manager's end waits for the last one
-  // before the handlers (the events' observers and limiter) go.
-  void EnterTransferEvent();
-  void LeaveTransferEvent();
-  // The handlers' hops onto the manager's thread.
-  bool BelongsToManagerThread();
-  void PostToManager(const tracked_objects::Location& from,
-                     std::function<void()> body);
-  void RunOnManagerAndWait(const tracked_objects::Location& from,
-                           const std::function<void()>& body);
+  void EnterTransferEvent() override;
+  void LeaveTransferEvent() override;
 
   // Runs everything posted to the manager's thread so far; for tests.
   void WaitForIdle();

@@ -10,7 +10,6 @@
 #include "common/code_page_util.h"
 #include "common/log_output.h"
 #include "common/path_util.h"
-#include "core/download/download_manager.h"
 #include "core/download/download_observers.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
@@ -57,7 +56,7 @@ bool IsOkStatus(int status) {
 // ---------------------------------------------------------------------------
 // Tables.
 
-DAODownloadTask::DAODownloadTask(DownloadManager* manager)
+DAODownloadTask::DAODownloadTask(DownloadServices* manager)
     : manager_(manager) {}
 
 DAODownloadTask::~DAODownloadTask() = default;
@@ -151,7 +150,7 @@ void DownloadCallback::OnComplete(std::shared_ptr<HttpResponseBase> response) {
 DownloadTask::DownloadTask(long song_id,
                            int32_t type,
                            DAODownloadTask* table_in,
-                           DownloadManager* manager)
+                           DownloadServices* manager)
     : SongId(static_cast<int32_t>(song_id)),
       Type(type),
       SpeedInfo(std::make_shared<DownloadSpeedInfo>()),

@@ -26,10 +26,10 @@
 
 #include "base/synchronization/lock.h"
 #include "core/database/dao_base_template_item.h"
+#include "core/download/download_services.h"
 #include "core/download/download_stream.h"
 #include "network/http_callback.h"
 
-class DownloadManager;
 class DownloadTask;
 class DownloadTaskObserver;
 
@@ -69,7 +69,7 @@ struct DownloadSpeedInfo {
 // The tables "DownloadTask" and "CacheTask": one row per song.
 class DAODownloadTask : public DaoBaseTemplateItem<DownloadTask> {
  public:
-  explicit DAODownloadTask(DownloadManager* manager);
+  explicit DAODownloadTask(DownloadServices* manager);
   ~DAODownloadTask() override;
 
   std::wstring GetTableName() const override;
@@ -79,12 +79,12 @@ class DAODownloadTask : public DaoBaseTemplateItem<DownloadTask> {
   ItemPtr RowToItem(sql::Statement* statement) override;
 
  private:
-  DownloadManager* manager_;
+  DownloadServices* manager_;
 };
 
 class DAOCacheTask : public DAODownloadTask {
  public:
-  explicit DAOCacheTask(DownloadManager* manager) : DAODownloadTask(manager) {}
+  explicit DAOCacheTask(DownloadServices* manager) : DAODownloadTask(manager) {}
   std::wstring GetTableName() const override;
 };
 
@@ -110,7 +110,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   DownloadTask(long song_id,
                int32_t type,
                DAODownloadTask* table,
-               DownloadManager* manager);
+               DownloadServices* manager);
   ~DownloadTask();
   DownloadTask(const DownloadTask&) = delete;
   DownloadTask& operator=(const DownloadTask&) = delete;
@@ -185,7 +185,7 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   bool OpenFileLocked(bool truncate);
   void CloseFileLocked();
 
-  DownloadManager* manager_;
+  DownloadServices* manager_;
 
   // Guards the transfer's state below: the events of a transfer and the
   // owner's start and finish take turns on it.
