@@ -63,25 +63,13 @@ int http_parse_header(http_header* header) {
   if (header->parsed)
     return 0;
   const char* buffer = header->buffer;
-  const char* end_of_buffer = buffer + header->buffer_length;
-  const char* header_end =
-      net_find_bytes(buffer, header->buffer_length, "\r\n\r\n");
-  int32_t end_length = 4;
-  if (!header_end) {
-    header_end = net_find_bytes(buffer, header->buffer_length, "\n\n");
-    end_length = 2;
-  }
-  // Everything the parser looks at lies inside the header, so the first
-  // line and its fields never run into body bytes.
-  const char* limit = header_end ? header_end + end_length : end_of_buffer;
-  const char* space = static_cast<const char*>(
-      memchr(buffer, ' ', static_cast<size_t>(limit - buffer)));
-  if (!space) {
+  const NetHeaderView view = net_view_header(buffer, header->buffer_length);
+  if (!view.space) {
     print_message(MSGL_ERROR, "Malformed answer : No %%20 separator\n");
     return -1;
   }
   free(header->protocol);
-  header->protocol = net_copy_range(buffer, space);
+  header->protocol = net_copy_range(buffer, view.space);
   if (!header->protocol)
     return -1;
   if (strncasecmp(header->protocol, "HTTP", 4) == 0) {
@@ -91,48 +79,28 @@ int http_parse_header(http_header* header) {
                     "Malformed answer: http minor version unsepcified\n");
     }
   }
-  const char* number = space + 1;
-  if (number >= limit || *number < '0' || *number > '9') {
+  const char* number = view.space + 1;
+  if (number >= view.line_end || *number < '0' || *number > '9') {
     print_message(MSGL_ERROR, "Malformed answer : No http status code!!\n");
     return -1;
   }
-  long code = 0;
-  while (number < limit && *number >= '0' && *number <= '9' && code < 100000) {
-    code = code * 10 + (*number - '0');
-    ++number;
-  }
-  header->status_code = static_cast<int32_t>(code);
-  const char* line_end = nullptr;
-  for (const char* c = space; c < limit; ++c) {
-    if (*c == '\r' || *c == '\n') {
-      line_end = c;
-      break;
-    }
-  }
-  if (!line_end) {
+  header->status_code = net_read_status_code(number, view.line_end);
+  if (view.line_end >= view.limit) {
     print_message(MSGL_ERROR,
                   "Malformed answer : unable to get reason_phrase\n");
     return -1;
   }
-  const char* reason = space + 5 < line_end ? space + 5 : line_end;
   free(header->reason);
-  header->reason = net_copy_range(reason, line_end);
-  if (!header_end) {
+  header->reason = net_copy_reason(view);
+  if (!view.header_end) {
     print_message(MSGL_ERROR, "Header may be incomplete!\n");
     return -1;
   }
-  // Fields: the lines after the status line, up to the first empty one.
-  const char* cursor = line_end;
-  if (*cursor == '\r' && cursor + 1 < limit && cursor[1] == '\n')
-    cursor += 2;
-  else
-    ++cursor;
-  if (!net_parse_field_lines(cursor, header_end, &header->fields,
-                             &header->field_count)) {
+  if (!net_parse_header_fields(view, &header->fields, &header->field_count))
     return -1;
-  }
-  header->body = const_cast<char*>(header_end) + end_length;
-  header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
+  header->body = const_cast<char*>(view.header_end) + view.end_length;
+  header->body_length =
+      static_cast<int32_t>(buffer + header->buffer_length - header->body);
   header->parsed = 1;
   return 0;
 }
@@ -233,6 +201,56 @@ bool net_append_received(char** buffer,
 bool net_holds_header_end(const char* buffer, int32_t length) {
   return net_find_bytes(buffer, length, "\r\n\r\n") ||
          net_find_bytes(buffer, length, "\n\n");
+}
+
+int32_t net_read_status_code(const char* number, const char* end) {
+  long code = 0;
+  while (number < end && *number >= '0' && *number <= '9' && code < 100000) {
+    code = code * 10 + (*number - '0');
+    ++number;
+  }
+  return static_cast<int32_t>(code);
+}
+
+char* net_copy_reason(const NetHeaderView& view) {
+  // The status code's three digits and a space come first.
+  const char* reason =
+      view.space + 5 < view.line_end ? view.space + 5 : view.line_end;
+  return net_copy_range(reason, view.line_end);
+}
+
+NetHeaderView net_view_header(const char* buffer, int32_t length) {
+  NetHeaderView view;
+  view.header_end = net_find_bytes(buffer, length, "\r\n\r\n");
+  view.end_length = 4;
+  const char* bare_end = net_find_bytes(buffer, length, "\n\n");
+  if (!view.header_end || (bare_end && bare_end < view.header_end)) {
+    view.header_end = bare_end;
+    view.end_length = 2;
+  }
+  view.limit =
+      view.header_end ? view.header_end + view.end_length : buffer + length;
+  view.line_end = buffer;
+  while (view.line_end < view.limit && *view.line_end != '\r' &&
+         *view.line_end != '\n') {
+    ++view.line_end;
+  }
+  view.space = static_cast<const char*>(
+      memchr(buffer, ' ', static_cast<size_t>(view.line_end - buffer)));
+  return view;
+}
+
+bool net_parse_header_fields(const NetHeaderView& view,
+                             char*** fields,
+                             int32_t* count) {
+  const char* cursor = view.line_end;
+  if (cursor < view.limit && *cursor == '\r' && cursor + 1 < view.limit &&
+      cursor[1] == '\n') {
+    cursor += 2;
+  } else if (cursor < view.limit) {
+    ++cursor;
+  }
+  return net_parse_field_lines(cursor, view.header_end, fields, count);
 }
 
 bool net_parse_field_lines(const char* cursor,

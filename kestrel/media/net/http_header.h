@@ -79,6 +79,32 @@ bool net_append_received(char** buffer,
                          int32_t length);
 // True when the bytes hold the blank line that ends a header.
 bool net_holds_header_end(const char* buffer, int32_t length);
+
+// The parts of a received HTTP or RTSP header both parsers read. Nothing
+// lies past |limit|, so body bytes never become the first line or fields.
+struct NetHeaderView {
+  // The blank line ending the header (CRLF CRLF or a bare LF LF, whichever
+  // comes first) and its length; null while it has not arrived.
+  const char* header_end;
+  int32_t end_length;
+  // Past the blank line, or the buffer's end while there is none.
+  const char* limit;
+  // The end of the first line, at most |limit|; the first space on that
+  // line, or null.
+  const char* line_end;
+  const char* space;
+};
+NetHeaderView net_view_header(const char* buffer, int32_t length);
+// The status code whose digits start at |number|, read up to |end|.
+int32_t net_read_status_code(const char* number, const char* end);
+// A copy of the reason phrase after the status code of the view's first
+// line (empty when the line holds none); null when out of memory.
+char* net_copy_reason(const NetHeaderView& view);
+// The field lines after the view's first line, up to the blank line; false
+// when out of memory.
+bool net_parse_header_fields(const NetHeaderView& view,
+                             char*** fields,
+                             int32_t* count);
 // Adds each line from |cursor| up to |header_end| as a field, stopping at the
 // first empty one; false when out of memory.
 bool net_parse_field_lines(const char* cursor,

@@ -299,6 +299,40 @@ TEST(HttpStreamScriptedTest, EndlessHeaderIsRefused) {
       << fetched.log;
 }
 
+// The status line and the fields are read inside the header only: a space
+// on a later line is no separator, and a body after a bare blank line never
+// becomes fields (RTSP messages are read the same way).
+TEST(HttpHeaderTest, NothingIsReadPastTheStatusLineOrTheHeader) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"space on the second line only", "HTTP/1.0\r\nServer: a b\r\n\r\n", -1,
+       nullptr, "No %20 separator"},
+      {"bare blank line before a CRLF one in the body",
+       "HTTP/1.0 200 OK\nA: 1\n\nX: 2\r\n\r\n", 0, "X: 2\r\n\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http_header* header = new_http_header();
+    ASSERT_TRUE(http_append_bytes(header, c.bytes.data(),
+                                  static_cast<int32_t>(c.bytes.size())));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.result, http_parse_header(header));
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (c.body) {
+      EXPECT_EQ(c.body, std::string(header->body, header->body_length));
+    }
+    if (c.message) {
+      EXPECT_TRUE(Contains(log, c.message)) << log;
+    }
+    free_http_header(header);
+  }
+}
+
 TEST(HttpHeaderTest, FieldLookupIsCaseInsensitiveAndContinues) {
   http_header* header = new_http_header();
   const std::string reply =

@@ -73,54 +73,31 @@ int rtsp_parse_header(rtsp_header* header) {
   if (header->parsed)
     return 0;
   const char* buffer = header->buffer;
-  const char* end_of_buffer = buffer + header->buffer_length;
-  const char* header_end =
-      net_find_bytes(buffer, header->buffer_length, "\r\n\r\n");
-  int32_t end_length = 4;
-  const char* bare_end = net_find_bytes(buffer, header->buffer_length, "\n\n");
-  if (!header_end || (bare_end && bare_end < header_end)) {
-    header_end = bare_end;
-    end_length = 2;
-  }
-  // Nothing the parser reads lies past the header, so body bytes never
-  // become fields.
-  const char* limit = header_end ? header_end + end_length : end_of_buffer;
-  const char* line_end = buffer;
-  while (line_end < limit && *line_end != '\r' && *line_end != '\n')
-    ++line_end;
-  const char* space = static_cast<const char*>(
-      memchr(buffer, ' ', static_cast<size_t>(line_end - buffer)));
-  if (!space) {
+  const NetHeaderView view = net_view_header(buffer, header->buffer_length);
+  if (!view.space) {
     print_message(MSGL_ERROR, "Malformed answer : No %%20 separator\n");
     return -1;
   }
   free(header->protocol);
   free(header->method);
-  header->protocol = net_copy_range(buffer, space);
-  header->method = net_copy_range(buffer, space);
+  header->protocol = net_copy_range(buffer, view.space);
+  header->method = net_copy_range(buffer, view.space);
   if (!header->protocol || !header->method)
     return -1;
   if (strncasecmp(header->protocol, "RTSP", 4) == 0) {
-    const char* number = space + 1;
-    if (number >= line_end || *number < '0' || *number > '9') {
+    const char* number = view.space + 1;
+    if (number >= view.line_end || *number < '0' || *number > '9') {
       print_message(MSGL_ERROR, "Malformed answer : No rtsp status code!!\n");
       return -1;
     }
-    long code = 0;
-    while (number < line_end && *number >= '0' && *number <= '9' &&
-           code < 100000) {
-      code = code * 10 + (*number - '0');
-      ++number;
-    }
-    header->status_code = static_cast<int32_t>(code);
-    if (line_end >= limit) {
+    header->status_code = net_read_status_code(number, view.line_end);
+    if (view.line_end >= view.limit) {
       print_message(MSGL_ERROR,
                     "Malformed answer : unable to get reason_phrase\n");
       return -1;
     }
-    const char* reason = space + 5 < line_end ? space + 5 : line_end;
     free(header->reason);
-    header->reason = net_copy_range(reason, line_end);
+    header->reason = net_copy_reason(view);
   } else {
     header->status_code = ServerRequestCode(header->protocol);
     if (header->status_code < 0) {
@@ -128,30 +105,22 @@ int rtsp_parse_header(rtsp_header* header) {
                     header->protocol);
       return -1;
     }
-    const char* target = space + 1;
+    const char* target = view.space + 1;
     const char* target_end = target;
-    while (target_end < line_end && *target_end != ' ')
+    while (target_end < view.line_end && *target_end != ' ')
       ++target_end;
     free(header->target);
     header->target = net_copy_range(target, target_end);
   }
-  if (!header_end) {
+  if (!view.header_end) {
     print_message(MSGL_ERROR, "Header may be incomplete!\n");
     return -1;
   }
-  const char* cursor = line_end;
-  if (cursor < limit && *cursor == '\r' && cursor + 1 < limit &&
-      cursor[1] == '\n') {
-    cursor += 2;
-  } else if (cursor < limit) {
-    ++cursor;
-  }
-  if (!net_parse_field_lines(cursor, header_end, &header->fields,
-                             &header->field_count)) {
+  if (!net_parse_header_fields(view, &header->fields, &header->field_count))
     return -1;
-  }
-  header->body = const_cast<char*>(header_end) + end_length;
-  header->body_length = static_cast<int32_t>(end_of_buffer - header->body);
+  header->body = const_cast<char*>(view.header_end) + view.end_length;
+  header->body_length =
+      static_cast<int32_t>(buffer + header->buffer_length - header->body);
   header->parsed = 1;
   return 0;
 }
