@@ -271,6 +271,154 @@ bool TakesWideArgument(const Spec& spec) {
   return upper ? !format_is_wide : format_is_wide;
 }
 
+// Flags, width and precision of one conversion, after its '%'; false for a
+// width or precision beyond any sane field.
+template <typename CharT>
+bool ParseFieldSpec(const CharT** cursor, va_list* ap, Spec* spec) {
+  const CharT* p = *cursor;
+  for (;; ++p) {
+    if (*p == '-')
+      spec->left = true;
+    else if (*p == '+')
+      spec->plus = true;
+    else if (*p == ' ')
+      spec->space = true;
+    else if (*p == '#')
+      spec->alternate = true;
+    else if (*p == '0')
+      spec->zero = true;
+    else
+      break;
+  }
+  if (*p == '*') {
+    spec->width = va_arg(*ap, int);
+    if (spec->width < 0) {
+      spec->left = true;
+      spec->width = -spec->width;
+    }
+    ++p;
+  } else {
+    while (*p >= '0' && *p <= '9') {
+      spec->width = (spec->width < 0 ? 0 : spec->width) * 10 + (*p - '0');
+      if (spec->width > 0x1000000)
+        return false;
+      ++p;
+    }
+  }
+  if (*p == '.') {
+    ++p;
+    spec->precision = 0;
+    if (*p == '*') {
+      spec->precision = va_arg(*ap, int);
+      if (spec->precision < 0)
+        spec->precision = -1;
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') {
+        spec->precision = spec->precision * 10 + (*p - '0');
+        if (spec->precision > 0x1000000)
+          return false;
+        ++p;
+      }
+    }
+  }
+  if (spec->left)
+    spec->zero = false;
+  *cursor = p;
+  return true;
+}
+
+// The length modifiers, longer spellings before their prefixes.
+const struct {
+  const char* text;
+  LengthModifier length;
+} kLengthModifiers[] = {
+    {"hh", LENGTH_CHAR}, {"h", LENGTH_SHORT},   {"ll", LENGTH_INT64},
+    {"l", LENGTH_LONG},  {"I64", LENGTH_INT64}, {"I32", LENGTH_INT32},
+    {"I", LENGTH_PTR},   {"q", LENGTH_INT64},   {"L", LENGTH_LONG_DOUBLE},
+    {"z", LENGTH_PTR},   {"t", LENGTH_PTR},     {"j", LENGTH_MAX},
+    {"w", LENGTH_WIDE},
+};
+
+template <typename CharT>
+void ParseLengthModifier(const CharT** cursor, Spec* spec) {
+  for (const auto& modifier : kLengthModifiers) {
+    size_t n = 0;
+    while (modifier.text[n] &&
+           (*cursor)[n] == static_cast<CharT>(modifier.text[n])) {
+      ++n;
+    }
+    if (modifier.text[n] == 0) {
+      spec->length = modifier.length;
+      // %hs is narrow text whatever the format's width.
+      spec->narrow_text = modifier.length == LENGTH_SHORT;
+      *cursor += n;
+      return;
+    }
+  }
+}
+
+template <typename CharT>
+void AppendCharacter(std::basic_string<CharT>* out,
+                     const Spec& spec,
+                     va_list* ap) {
+  if (TakesWideArgument<CharT>(spec)) {
+    wchar_t wide[2] = {static_cast<wchar_t>(va_arg(*ap, unsigned int)), 0};
+    std::basic_string<CharT> converted;
+    ConvertText(wide, -1, &converted);
+    AppendField(out, converted.data(), converted.size(), spec);
+    return;
+  }
+  char c = static_cast<char>(va_arg(*ap, int));
+  // A lone narrow character widens as a Latin-1 byte.
+  CharT text[1] = {sizeof(CharT) == 1
+                       ? static_cast<CharT>(c)
+                       : static_cast<CharT>(static_cast<unsigned char>(c))};
+  AppendField(out, text, 1, spec);
+}
+
+// Appends one conversion's field; false for a conversion not supported.
+template <typename CharT>
+bool AppendConversion(std::basic_string<CharT>* out, Spec spec, va_list* ap) {
+  switch (spec.conversion) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      if (spec.length == LENGTH_LONG_DOUBLE)
+        spec.length = LENGTH_INT64;
+      return AppendInteger(out, spec, ap);
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      return AppendFloat(out, spec, ap);
+    case 'c':
+    case 'C':
+      AppendCharacter(out, spec, ap);
+      return true;
+    case 's':
+    case 'S':
+      if (TakesWideArgument<CharT>(spec))
+        AppendText(out, va_arg(*ap, const wchar_t*), spec);
+      else
+        AppendText(out, va_arg(*ap, const char*), spec);
+      return true;
+    case 'p':
+      AppendPointer(out, spec, ap);
+      return true;
+    default:
+      // Includes 'n', which would write through an argument.
+      return false;
+  }
+}
+
 template <typename CharT>
 bool FormatV(std::basic_string<CharT>* out,
              const CharT* format,
@@ -279,7 +427,7 @@ bool FormatV(std::basic_string<CharT>* out,
   va_copy(ap, ap_in);
   bool ok = true;
   const CharT* p = format;
-  while (*p) {
+  while (*p && ok) {
     if (*p != '%') {
       const CharT* start = p;
       while (*p && *p != '%')
@@ -294,105 +442,11 @@ bool FormatV(std::basic_string<CharT>* out,
       continue;
     }
     Spec spec;
-    for (;; ++p) {
-      if (*p == '-')
-        spec.left = true;
-      else if (*p == '+')
-        spec.plus = true;
-      else if (*p == ' ')
-        spec.space = true;
-      else if (*p == '#')
-        spec.alternate = true;
-      else if (*p == '0')
-        spec.zero = true;
-      else
-        break;
-    }
-    if (*p == '*') {
-      spec.width = va_arg(ap, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
-      }
-      ++p;
-    } else {
-      while (*p >= '0' && *p <= '9') {
-        spec.width = (spec.width < 0 ? 0 : spec.width) * 10 + (*p - '0');
-        if (spec.width > 0x1000000) {
-          ok = false;
-          break;
-        }
-        ++p;
-      }
-    }
-    if (ok && *p == '.') {
-      ++p;
-      spec.precision = 0;
-      if (*p == '*') {
-        spec.precision = va_arg(ap, int);
-        if (spec.precision < 0)
-          spec.precision = -1;
-        ++p;
-      } else {
-        while (*p >= '0' && *p <= '9') {
-          spec.precision = spec.precision * 10 + (*p - '0');
-          if (spec.precision > 0x1000000) {
-            ok = false;
-            break;
-          }
-          ++p;
-        }
-      }
-    }
-    if (!ok)
+    if (!ParseFieldSpec(&p, &ap, &spec)) {
+      ok = false;
       break;
-    if (spec.left)
-      spec.zero = false;
-    // Length modifiers.
-    if (p[0] == 'h') {
-      if (p[1] == 'h') {
-        spec.length = LENGTH_CHAR;
-        p += 2;
-      } else {
-        spec.length = LENGTH_SHORT;
-        spec.narrow_text = true;
-        ++p;
-      }
-    } else if (p[0] == 'l') {
-      if (p[1] == 'l') {
-        spec.length = LENGTH_INT64;
-        p += 2;
-      } else {
-        spec.length = LENGTH_LONG;
-        ++p;
-      }
-    } else if (p[0] == 'I') {
-      if (p[1] == '6' && p[2] == '4') {
-        spec.length = LENGTH_INT64;
-        p += 3;
-      } else if (p[1] == '3' && p[2] == '2') {
-        spec.length = LENGTH_INT32;
-        p += 3;
-      } else {
-        spec.length = LENGTH_PTR;
-        ++p;
-      }
-    } else if (p[0] == 'q') {
-      spec.length = LENGTH_INT64;
-      ++p;
-    } else if (p[0] == 'L') {
-      spec.length = LENGTH_LONG_DOUBLE;
-      ++p;
-    } else if (p[0] == 'z' || p[0] == 't') {
-      spec.length = LENGTH_PTR;
-      ++p;
-    } else if (p[0] == 'j') {
-      spec.length = LENGTH_MAX;
-      ++p;
-    } else if (p[0] == 'w') {
-      spec.length = LENGTH_WIDE;
-      ++p;
     }
+    ParseLengthModifier(&p, &spec);
     CharT conversion = *p;
     if (conversion == 0 || conversion > 0x7F) {
       ok = false;
@@ -400,69 +454,7 @@ bool FormatV(std::basic_string<CharT>* out,
     }
     ++p;
     spec.conversion = static_cast<char>(conversion);
-    switch (spec.conversion) {
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X':
-        if (spec.length == LENGTH_LONG_DOUBLE)
-          spec.length = LENGTH_INT64;
-        ok = AppendInteger(out, spec, &ap);
-        break;
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A':
-        ok = AppendFloat(out, spec, &ap);
-        break;
-      case 'c':
-      case 'C': {
-        CharT text[1];
-        if (TakesWideArgument<CharT>(spec)) {
-          wchar_t c = static_cast<wchar_t>(va_arg(ap, unsigned int));
-          wchar_t wide[2] = {c, 0};
-          std::basic_string<CharT> converted;
-          ConvertText(wide, -1, &converted);
-          AppendField(out, converted.data(), converted.size(), spec);
-        } else {
-          char c = static_cast<char>(va_arg(ap, int));
-          if (sizeof(CharT) == 1) {
-            text[0] = static_cast<CharT>(c);
-          } else {
-            // A lone narrow character widens as a Latin-1 byte.
-            text[0] = static_cast<CharT>(static_cast<unsigned char>(c));
-          }
-          AppendField(out, text, 1, spec);
-        }
-        break;
-      }
-      case 's':
-      case 'S':
-        if (TakesWideArgument<CharT>(spec))
-          AppendText(out, va_arg(ap, const wchar_t*), spec);
-        else
-          AppendText(out, va_arg(ap, const char*), spec);
-        break;
-      case 'p':
-        AppendPointer(out, spec, &ap);
-        break;
-      default:
-        // Includes 'n', which would write through an argument.
-        ok = false;
-        break;
-    }
-    if (!ok)
-      break;
-    if (out->size() >= kMaxResultUnits) {
-      ok = false;
-      break;
-    }
+    ok = AppendConversion(out, spec, &ap) && out->size() < kMaxResultUnits;
   }
   va_end(ap);
   return ok;

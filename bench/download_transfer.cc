@@ -122,6 +122,53 @@ bool CurlFetch(const std::string& url,
   return code == CURLE_OK && got == expected;
 }
 
+// One big file, and |songs| songs whose URLs all name it.
+bool StartStandin(size_t size,
+                  int songs,
+                  service_standin::ServiceStandin* standin) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>(i * 7 + (i >> 11));
+  standin->AddFile("/files/big.mp3", bytes);
+  for (int i = 0; i < songs; ++i) {
+    service_standin::Song song;
+    song.music_id = 1000 + i;
+    song.name = "song " + std::to_string(i);
+    song.singer = "bench";
+    service_standin::SongUrl url;
+    url.file = "big.mp3";
+    url.bitrate = 128;
+    url.duration = "04:00";
+    song.url_list = {url};
+    standin->AddSong(song);
+  }
+  return standin->Start();
+}
+
+// How much of |song| arrives in |seconds| under the speed limit |index|
+// (already set), printed against the limit.
+void MeasureLimit(DownloadManager* manager, long song, int index, int seconds) {
+  manager->OnConfigChanged();
+  manager->WaitForIdle();
+  manager->DownloadSong(song);
+  DownloadTaskPtr task;
+  while (!task || task->State != kDownloadDownloading) {
+    usleep(10000);
+    task = manager->FindDownloadTask(song);
+  }
+  const uint32_t before = task->Size;
+  const Clock::time_point start = Clock::now();
+  usleep(seconds * 1000000);
+  const uint32_t got = task->Size - before;
+  const double elapsed = Seconds(start);
+  manager->Stop(song);
+  manager->WaitForIdle();
+  const double limit = RecvSpeedControl::LimitForIndex(index);
+  printf("limit %3u KiB/s: %7.1f KiB/s over %.1f s, ratio %.3f\n",
+         RecvSpeedControl::kSpeedTable[index], got / elapsed / 1024.0, elapsed,
+         got / elapsed / limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,24 +185,8 @@ int main(int argc, char** argv) {
   }
 
   service_standin::ServiceStandin standin;
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>(i * 7 + (i >> 11));
-  standin.AddFile("/files/big.mp3", bytes);
   const int kSongs = 64;
-  for (int i = 0; i < kSongs; ++i) {
-    service_standin::Song song;
-    song.music_id = 1000 + i;
-    song.name = "song " + std::to_string(i);
-    song.singer = "bench";
-    service_standin::SongUrl url;
-    url.file = "big.mp3";
-    url.bitrate = 128;
-    url.duration = "04:00";
-    song.url_list = {url};
-    standin.AddSong(song);
-  }
-  if (!standin.Start()) {
+  if (!StartStandin(size, kSongs, &standin)) {
     fprintf(stderr, "download_transfer: the stand-in cannot listen\n");
     return 1;
   }
@@ -250,26 +281,7 @@ int main(int argc, char** argv) {
     // The limits: how much arrives in |limit_seconds| under each.
     for (int index = 1; limit_seconds > 0 && index < 5; ++index) {
       *speed_index = index;
-      manager.OnConfigChanged();
-      manager.WaitForIdle();
-      const long song = ids[next++];
-      manager.DownloadSong(song);
-      DownloadTaskPtr task;
-      while (!task || task->State != kDownloadDownloading) {
-        usleep(10000);
-        task = manager.FindDownloadTask(song);
-      }
-      const uint32_t before = task->Size;
-      const Clock::time_point start = Clock::now();
-      usleep(limit_seconds * 1000000);
-      const uint32_t got = task->Size - before;
-      const double elapsed = Seconds(start);
-      manager.Stop(song);
-      manager.WaitForIdle();
-      const double limit = RecvSpeedControl::LimitForIndex(index);
-      printf("limit %3u KiB/s: %7.1f KiB/s over %.1f s, ratio %.3f\n",
-             RecvSpeedControl::kSpeedTable[index], got / elapsed / 1024.0,
-             elapsed, got / elapsed / limit);
+      MeasureLimit(&manager, ids[next++], index, limit_seconds);
     }
     main_loop.RunAllPending();
     manager.RemoveDownloadProgressObserver(&waiter);

@@ -11,6 +11,8 @@ bash scripts/check_format.sh
 # self-test proves the check still catches a planted wrong-way include.
 python3 scripts/check_includes.py
 python3 scripts/check_includes.py --self-test
+# No source file over 800 lines, no function over 150 (tests aside).
+python3 scripts/check_lengths.py
 
 build="${QIRVO_TEST_BUILD_DIR:-$top/build/test}"
 jobs="${QIRVO_JOBS:-$(nproc)}"

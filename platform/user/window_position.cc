@@ -141,6 +141,86 @@ MINMAXINFO DefaultMinMaxInfo(const Window& window, RECT* work) {
   return mmi;
 }
 
+namespace {
+
+// WM_NCCALCSIZE for a window taking the place |wp| gives: its new client
+// rectangle, relative to the window. False when the window went meanwhile.
+bool AskClientRect(WINDOWPOS* wp,
+                   const RECT& old_rect,
+                   const RECT& old_client,
+                   RECT* new_client) {
+  NCCALCSIZE_PARAMS params = {};
+  params.rgrc[0] = {wp->x, wp->y, wp->x + wp->cx, wp->y + wp->cy};
+  params.rgrc[1] = old_rect;
+  params.rgrc[2] = {
+      old_rect.left + old_client.left, old_rect.top + old_client.top,
+      old_rect.left + old_client.right, old_rect.top + old_client.bottom};
+  params.lppos = wp;
+  SendMessageW(wp->hwnd, WM_NCCALCSIZE, TRUE,
+               reinterpret_cast<LPARAM>(&params));
+  if (!LookupWindow(wp->hwnd))
+    return false;
+  *new_client = {params.rgrc[0].left - wp->x, params.rgrc[0].top - wp->y,
+                 params.rgrc[0].right - wp->x, params.rgrc[0].bottom - wp->y};
+  if (new_client->right < new_client->left)
+    new_client->right = new_client->left;
+  if (new_client->bottom < new_client->top)
+    new_client->bottom = new_client->top;
+  return true;
+}
+
+// Owned windows brought along hear of their new place.
+void TellOwnedWindowsMoved(HWND owner, const std::vector<HWND>& owned) {
+  for (HWND owned_hwnd : owned) {
+    WINDOWPOS owned_wp = {owned_hwnd,
+                          owner,
+                          0,
+                          0,
+                          0,
+                          0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE |
+                              SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE};
+    if (!LookupWindow(owned_hwnd))
+      continue;
+    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGING, 0,
+                 reinterpret_cast<LPARAM>(&owned_wp));
+    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGED, 0,
+                 reinterpret_cast<LPARAM>(&owned_wp));
+  }
+}
+
+// A window just hidden gives up the capture, the activation and a focus
+// still inside it.
+void LeaveHiddenWindow(HWND hwnd) {
+  bool lost_active, capture;
+  {
+    Hold hold(UserLock());
+    lost_active = Input().active == hwnd;
+    capture = Input().capture == hwnd;
+  }
+  if (capture)
+    ReleaseCapture();
+  if (lost_active)
+    ActivateNextAfter(hwnd);
+  HWND focus;
+  {
+    Hold hold(UserLock());
+    focus = Input().focus;
+    bool inside = false;
+    for (HWND at = focus; at && !inside;) {
+      inside = at == hwnd;
+      std::shared_ptr<Window> up = LookupWindow(at);
+      at = up ? up->parent : nullptr;
+    }
+    if (!inside)
+      focus = nullptr;
+  }
+  if (focus)
+    SetFocus(nullptr);
+}
+
+}  // namespace
+
 bool SetWindowPosImpl(HWND hwnd,
                       HWND after,
                       int x,
@@ -197,24 +277,10 @@ bool SetWindowPosImpl(HWND hwnd,
   bool sized = wp.cx != old_rect.right - old_rect.left ||
                wp.cy != old_rect.bottom - old_rect.top;
   bool moved = wp.x != old_rect.left || wp.y != old_rect.top;
-  RECT new_client = {0, 0, wp.cx, wp.cy};
+  RECT new_client;
   if (sized || (flags & SWP_FRAMECHANGED)) {
-    NCCALCSIZE_PARAMS params = {};
-    params.rgrc[0] = {wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
-    params.rgrc[1] = old_rect;
-    params.rgrc[2] = {
-        old_rect.left + old_client.left, old_rect.top + old_client.top,
-        old_rect.left + old_client.right, old_rect.top + old_client.bottom};
-    params.lppos = &wp;
-    SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
-    if (!LookupWindow(hwnd))
+    if (!AskClientRect(&wp, old_rect, old_client, &new_client))
       return false;
-    new_client = {params.rgrc[0].left - wp.x, params.rgrc[0].top - wp.y,
-                  params.rgrc[0].right - wp.x, params.rgrc[0].bottom - wp.y};
-    if (new_client.right < new_client.left)
-      new_client.right = new_client.left;
-    if (new_client.bottom < new_client.top)
-      new_client.bottom = new_client.top;
   } else {
     Hold hold(UserLock());
     new_client = window->client;
@@ -290,51 +356,9 @@ bool SetWindowPosImpl(HWND hwnd,
   if (!LookupWindow(hwnd))
     return true;
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
-  // Owned windows brought along hear of their new place.
-  for (HWND owned_hwnd : owned_moved) {
-    WINDOWPOS owned_wp = {owned_hwnd,
-                          hwnd,
-                          0,
-                          0,
-                          0,
-                          0,
-                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE |
-                              SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE};
-    if (!LookupWindow(owned_hwnd))
-      continue;
-    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGING, 0,
-                 reinterpret_cast<LPARAM>(&owned_wp));
-    SendMessageW(owned_hwnd, WM_WINDOWPOSCHANGED, 0,
-                 reinterpret_cast<LPARAM>(&owned_wp));
-  }
-  if (hiding) {
-    bool lost_active, capture;
-    {
-      Hold hold(UserLock());
-      lost_active = Input().active == hwnd;
-      capture = Input().capture == hwnd;
-    }
-    if (capture)
-      ReleaseCapture();
-    if (lost_active)
-      ActivateNextAfter(hwnd);
-    // A focus still inside the hidden window goes.
-    HWND focus;
-    {
-      Hold hold(UserLock());
-      focus = Input().focus;
-      bool inside = false;
-      for (HWND at = focus; at && !inside;) {
-        inside = at == hwnd;
-        std::shared_ptr<Window> up = LookupWindow(at);
-        at = up ? up->parent : nullptr;
-      }
-      if (!inside)
-        focus = nullptr;
-    }
-    if (focus)
-      SetFocus(nullptr);
-  }
+  TellOwnedWindowsMoved(hwnd, owned_moved);
+  if (hiding)
+    LeaveHiddenWindow(hwnd);
   return true;
 }
 

@@ -1,0 +1,199 @@
+// The X11 backend's state, shared by its sources: the connection, the
+// windows it shows, presentation, the clipboard and the event thread.
+// Included only by the backend's own sources (X11's macros break other
+// headers).
+
+#ifndef PLATFORM_BACKEND_X11_X11_BACKEND_STATE_H_
+#define PLATFORM_BACKEND_X11_X11_BACKEND_STATE_H_
+
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend/x11/x11_system_tray.h"
+#include "platform/backend/x11/x11_window_backend.h"
+#include "platform/user/window_image.h"
+
+// X11's headers last: their macros (None, Bool, Status, ...) would break
+// the layer's headers.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace platform {
+namespace backend {
+
+struct X11WindowBackend::State {
+  struct Shown {
+    ::Window id = 0;
+    HWND owner = nullptr;
+    RECT rect = {};
+    DWORD style = 0;
+    DWORD exstyle = 0;
+    bool mapped = false;
+    bool override_redirect = false;
+    bool shaped = false;
+    // An empty input shape: the pointer reaches what lies below.
+    bool click_through = false;
+    XIC ic = nullptr;
+    // The input context draws its preedit over the spot we give it.
+    bool over_the_spot = false;
+  };
+
+  Display* display = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  GC gc = nullptr;
+  bool has_shape = false;
+  bool has_randr = false;
+  int randr_event_base = 0;
+  bool compositing = false;
+  XIM im = nullptr;
+  // Whether |im| offers over-the-spot preedit without a status area, and
+  // the font set Xlib insists on for it.
+  bool im_over_the_spot = false;
+  XFontSet preedit_fonts = nullptr;
+  std::map<std::string, Atom> atoms;
+  std::unique_ptr<X11SystemTray> tray;
+
+  // The event thread and its wake-up pipe.
+  std::thread event_thread;
+  int wake[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+
+  mutable std::mutex mutex;
+  std::unordered_map<HWND, Shown> windows;
+  std::unordered_map<::Window, HWND> by_id;
+  std::vector<MonitorDescription> monitors;
+  HWND focus_wanted = nullptr;
+  std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
+  Cursor cursor = 0;
+  std::map<uintptr_t, Cursor> cursors;
+
+  // Hot keys: one grab at a time, so that a refusal counted meanwhile is
+  // this grab's.
+  std::mutex grab_mutex;
+  unsigned int num_lock_mask = 0;
+
+  // The clipboard: what the process offers, and the answer to the one
+  // conversion a thread waits for.
+  ::Window clip_window = 0;
+  std::mutex selection_mutex;
+  std::condition_variable selection_answered;
+  ClipboardOffer offered;
+  bool converting = false;
+  bool converted = false;
+  bool conversion_ok = false;
+  std::string conversion;
+
+  // Presentation (under present_mutex): one shared-memory image, grown as
+  // windows need.
+  std::mutex present_mutex;
+  bool shm_available = false;
+  XShmSegmentInfo shm = {};
+  XImage* shm_image = nullptr;
+  // The frame being composed, kept so that its memory is reused.
+  user::WindowImage frame;
+  // The bounding shape each window was last given: a layered window
+  // updated frame after frame mostly keeps its shape, and setting it again
+  // makes the server clip the window anew.
+  std::unordered_map<::Window, std::vector<XRectangle>> shapes;
+
+  Atom A(const char* name) {
+    auto it = atoms.find(name);
+    return it == atoms.end() ? 0 : it->second;
+  }
+  void Wake() {
+    char byte = 1;
+    if (write(wake[1], &byte, 1) < 0) {
+      // A full pipe already wakes the thread.
+    }
+  }
+
+  bool Find(HWND hwnd, Shown* out) const {
+    std::lock_guard<std::mutex> hold(mutex);
+    auto it = windows.find(hwnd);
+    if (it == windows.end())
+      return false;
+    *out = it->second;
+    return true;
+  }
+  std::vector<HWND> TopLevels() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::vector<HWND> tops;
+    for (const auto& entry : windows)
+      tops.push_back(entry.first);
+    return tops;
+  }
+  HWND HwndOf(::Window id) const {
+    std::lock_guard<std::mutex> hold(mutex);
+    auto it = by_id.find(id);
+    return it == by_id.end() ? nullptr : it->second;
+  }
+
+  void ReadMonitors();
+  std::vector<int> KeycodesOf(UINT vk);
+  // The lock modifiers a grab must also cover to fire whatever their state.
+  std::vector<unsigned int> LockVariants() const {
+    return {0, LockMask, num_lock_mask, LockMask | num_lock_mask};
+  }
+  void Ungrab(const std::vector<int>& codes, unsigned int mask);
+  void SetHints(const Shown& shown, HWND hwnd);
+  void SetNetState(::Window id,
+                   bool mapped,
+                   const std::vector<Atom>& on,
+                   const std::vector<Atom>& off);
+  void Present(HWND hwnd);
+  void PutPixels(::Window id, const user::WindowImage& image);
+  bool EnsureShm(int width, int height);
+  void DropShm();
+  bool Convert(Atom selection, Atom target, Time time, std::string* bytes);
+  void AnswerRequest(const XSelectionRequestEvent& request);
+  // A message of an XDND source; false when it is none.
+  bool HandleXdnd(const XClientMessageEvent& message);
+  // The event thread: reads batches of events and handles each through
+  // the table of event handlers (x11_events.cc).
+  void Run();
+  void Handle(const std::vector<XEvent>& events);
+  void HandleKey(XKeyEvent* key, bool repeat_follows);
+  // The input context of a window, or null.
+  XIC InputContextOf(HWND hwnd);
+  // One event; |next| is the event after it in the batch, or null.
+  void OnExpose(const XEvent& event, const XEvent* next);
+  void OnMapNotify(const XEvent& event, const XEvent* next);
+  void OnMotion(const XEvent& event, const XEvent* next);
+  void OnEnter(const XEvent& event, const XEvent* next);
+  void OnButton(const XEvent& event, const XEvent* next);
+  void OnKey(const XEvent& event, const XEvent* next);
+  void OnFocusIn(const XEvent& event, const XEvent* next);
+  void OnFocusOut(const XEvent& event, const XEvent* next);
+  void OnMappingNotify(const XEvent& event, const XEvent* next);
+  void OnPropertyNotify(const XEvent& event, const XEvent* next);
+  void OnSelectionRequest(const XEvent& event, const XEvent* next);
+  void OnSelectionNotify(const XEvent& event, const XEvent* next);
+  void OnSelectionClear(const XEvent& event, const XEvent* next);
+  void OnClientMessage(const XEvent& event, const XEvent* next);
+};
+
+}  // namespace backend
+}  // namespace platform
+
+#endif  // PLATFORM_BACKEND_X11_X11_BACKEND_STATE_H_

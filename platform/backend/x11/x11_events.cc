@@ -1,0 +1,434 @@
+// The X11 backend's event thread: the server's events become the layer's
+// input, activation, painting and notices, one small handler per event
+// type.
+
+#include <poll.h>
+#include <pthread.h>
+
+#include "platform/backend/x11/uri_list.h"
+#include "platform/backend/x11/x11_keymap.h"
+#include "platform/gdi/region.h"
+#include "platform/hotkey.h"
+#include "platform/input.h"
+#include "platform/kernel/text.h"
+#include "platform/ole/drop_targets.h"
+#include "platform/user/input_routing.h"
+#include "platform/user/window_geometry.h"
+#include "platform/window_manager.h"
+
+// Last: it brings X11's headers.
+#include "platform/backend/x11/x11_backend_state.h"
+
+namespace platform {
+namespace backend {
+
+namespace {
+
+UINT ModifiersOf(unsigned int state) {
+  UINT modifiers = 0;
+  if (state & ShiftMask)
+    modifiers |= MOD_SHIFT;
+  if (state & ControlMask)
+    modifiers |= MOD_CONTROL;
+  if (state & Mod1Mask)
+    modifiers |= MOD_ALT;
+  if (state & Mod4Mask)
+    modifiers |= MOD_WIN;
+  return modifiers;
+}
+
+// One pointer button event, routed on the window's thread.
+void RouteButton(int x, int y, unsigned int button, bool down) {
+  user::RouteMouseMove(x, y);
+  switch (button) {
+    case Button1:
+      user::RouteMouseButton(VK_LBUTTON, down);
+      break;
+    case Button2:
+      user::RouteMouseButton(VK_MBUTTON, down);
+      break;
+    case Button3:
+      user::RouteMouseButton(VK_RBUTTON, down);
+      break;
+    case Button4:
+    case Button5:
+      if (down)
+        user::RouteMouseWheel(button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA,
+                              false);
+      break;
+    case 6:
+    case 7:
+      if (down)
+        user::RouteMouseWheel(button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, true);
+      break;
+    case 8:
+      user::RouteMouseButton(VK_XBUTTON1, down);
+      break;
+    case 9:
+      user::RouteMouseButton(VK_XBUTTON2, down);
+      break;
+  }
+}
+
+}  // namespace
+
+void X11WindowBackend::State::Run() {
+  pthread_setname_np(pthread_self(), "x11-events");
+  const int fd = ConnectionNumber(display);
+  while (!stopping.load()) {
+    std::vector<XEvent> batch;
+    XLockDisplay(display);
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      // The input method takes the key events it composes with.
+      if (XFilterEvent(&event, 0))
+        continue;
+      batch.push_back(event);
+    }
+    XUnlockDisplay(display);
+    Handle(batch);
+    if (!batch.empty())
+      continue;
+    // Another thread's request that waited for a reply may have read our
+    // events into Xlib's queue: it wakes us through the pipe.
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    if (poll(fds, 2, 500) > 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      if (read(wake[0], drain, sizeof(drain)) < 0) {
+        // Nothing to drain.
+      }
+    }
+  }
+}
+
+void X11WindowBackend::State::HandleKey(XKeyEvent* key, bool repeat_follows) {
+  HWND hwnd = HwndOf(key->window);
+  if (!hwnd)
+    return;
+  bool down = key->type == KeyPress;
+  if (!down && repeat_follows)
+    return;  // Auto-repeat: the key stays down.
+  // The key's own meaning (unshifted), whatever the modifiers type.
+  KeySym plain = XLookupKeysym(key, 0);
+  UINT vk = VirtualKeyFromKeysym(plain);
+  std::wstring typed;
+  if (down) {
+    KeySym keysym = 0;
+    char buffer[64];
+    int length = 0;
+    XIC ic = InputContextOf(hwnd);
+    if (ic) {
+      Status status = 0;
+      length = Xutf8LookupString(ic, key, buffer, sizeof(buffer) - 1, &keysym,
+                                 &status);
+      if (status == XBufferOverflow)
+        length = 0;
+      if (length > 0)
+        typed = kernel::Utf8ToWide(std::string(buffer, length));
+    } else {
+      length = XLookupString(key, buffer, sizeof(buffer) - 1, &keysym, nullptr);
+      if (wchar_t ch = CharacterFromKeysym(keysym))
+        typed = std::wstring(1, ch);
+    }
+  }
+  if (vk) {
+    // TranslateMessage makes the characters of keys the layer knows.
+    user::QueueInputFor(
+        hwnd, [vk, down] { user::RouteKey(vk, down); }, QS_KEY);
+    return;
+  }
+  // Text the input method committed, or a key the layer has no code for.
+  if (!typed.empty()) {
+    user::QueueInputFor(
+        hwnd,
+        [typed] {
+          user::RouteKey(VK_PROCESSKEY, true);
+          user::RouteChars(typed);
+          user::RouteKey(VK_PROCESSKEY, false);
+        },
+        QS_KEY);
+  }
+}
+
+void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
+  static const struct {
+    int type;
+    void (State::*handle)(const XEvent& event, const XEvent* next);
+  } kHandlers[] = {
+      {Expose, &State::OnExpose},
+      {MapNotify, &State::OnMapNotify},
+      {MotionNotify, &State::OnMotion},
+      {EnterNotify, &State::OnEnter},
+      {ButtonPress, &State::OnButton},
+      {ButtonRelease, &State::OnButton},
+      {KeyPress, &State::OnKey},
+      {KeyRelease, &State::OnKey},
+      {FocusIn, &State::OnFocusIn},
+      {FocusOut, &State::OnFocusOut},
+      {MappingNotify, &State::OnMappingNotify},
+      {PropertyNotify, &State::OnPropertyNotify},
+      {SelectionRequest, &State::OnSelectionRequest},
+      {SelectionNotify, &State::OnSelectionNotify},
+      {SelectionClear, &State::OnSelectionClear},
+      {ClientMessage, &State::OnClientMessage},
+  };
+  for (size_t i = 0; i < events.size(); ++i) {
+    const XEvent& event = events[i];
+    const XEvent* next = i + 1 < events.size() ? &events[i + 1] : nullptr;
+    if (tray->Handle(event))
+      continue;
+    if (has_randr && event.type == randr_event_base + RRScreenChangeNotify) {
+      XEvent copy = event;
+      XRRUpdateConfiguration(&copy);
+      ReadMonitors();
+      for (HWND top : TopLevels())
+        PostMessageW(top, WM_DISPLAYCHANGE, 32, 0);
+      continue;
+    }
+    for (const auto& handler : kHandlers) {
+      if (handler.type == event.type) {
+        (this->*handler.handle)(event, next);
+        break;
+      }
+    }
+  }
+}
+
+XIC X11WindowBackend::State::InputContextOf(HWND hwnd) {
+  std::lock_guard<std::mutex> hold(mutex);
+  auto it = windows.find(hwnd);
+  return it == windows.end() ? nullptr : it->second.ic;
+}
+
+void X11WindowBackend::State::OnExpose(const XEvent& event, const XEvent*) {
+  if (event.xexpose.count != 0)
+    return;
+  if (HWND hwnd = HwndOf(event.xexpose.window))
+    Present(hwnd);
+}
+
+void X11WindowBackend::State::OnMapNotify(const XEvent& event, const XEvent*) {
+  HWND hwnd = HwndOf(event.xmap.window);
+  bool focus;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    focus = hwnd && focus_wanted == hwnd;
+    if (focus)
+      focus_wanted = nullptr;
+  }
+  if (focus)
+    XSetInputFocus(display, event.xmap.window, RevertToParent, CurrentTime);
+}
+
+void X11WindowBackend::State::OnMotion(const XEvent& event,
+                                       const XEvent* next) {
+  // Only the newest position of a run of moves matters.
+  if (next && next->type == MotionNotify)
+    return;
+  int x = event.xmotion.x_root, y = event.xmotion.y_root;
+  if (HWND hwnd = HwndOf(event.xmotion.window)) {
+    user::QueueInputFor(
+        hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
+  }
+}
+
+void X11WindowBackend::State::OnEnter(const XEvent& event, const XEvent*) {
+  int x = event.xcrossing.x_root, y = event.xcrossing.y_root;
+  if (HWND hwnd = HwndOf(event.xcrossing.window)) {
+    user::QueueInputFor(
+        hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
+  }
+}
+
+void X11WindowBackend::State::OnButton(const XEvent& event, const XEvent*) {
+  HWND hwnd = HwndOf(event.xbutton.window);
+  if (!hwnd)
+    return;
+  bool down = event.type == ButtonPress;
+  int x = event.xbutton.x_root, y = event.xbutton.y_root;
+  unsigned int button = event.xbutton.button;
+  user::QueueInputFor(
+      hwnd, [x, y, button, down] { RouteButton(x, y, button, down); },
+      QS_MOUSEBUTTON);
+}
+
+void X11WindowBackend::State::OnKey(const XEvent& event, const XEvent* next) {
+  XKeyEvent key = event.xkey;
+  if (key.window == root) {
+    if (event.type == KeyPress) {
+      // A grabbed hot key.
+      KeySym plain = XLookupKeysym(&key, 0);
+      user::RouteHotKey(ModifiersOf(key.state), VirtualKeyFromKeysym(plain));
+    }
+    return;
+  }
+  bool repeat = event.type == KeyRelease && next && next->type == KeyPress &&
+                next->xkey.keycode == key.keycode &&
+                next->xkey.time == key.time;
+  HandleKey(&key, repeat);
+}
+
+namespace {
+
+// Focus changes of grabs and of the pointer say nothing of activation.
+bool IgnoredFocusChange(const XFocusChangeEvent& focus) {
+  return focus.mode == NotifyGrab || focus.mode == NotifyUngrab ||
+         focus.detail == NotifyPointer || focus.detail == NotifyInferior;
+}
+
+}  // namespace
+
+void X11WindowBackend::State::OnFocusIn(const XEvent& event, const XEvent*) {
+  if (IgnoredFocusChange(event.xfocus))
+    return;
+  HWND hwnd = HwndOf(event.xfocus.window);
+  if (!hwnd)
+    return;
+  if (XIC ic = InputContextOf(hwnd))
+    XSetICFocus(ic);
+  // The window manager (or a click) gave the window the focus.
+  user::QueueInputFor(
+      hwnd,
+      [hwnd] {
+        if (GetActiveWindow() != hwnd &&
+            !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+          user::ActivateWindow(hwnd, WA_ACTIVE);
+      },
+      QS_POSTMESSAGE);
+}
+
+void X11WindowBackend::State::OnFocusOut(const XEvent& event, const XEvent*) {
+  if (IgnoredFocusChange(event.xfocus))
+    return;
+  HWND hwnd = HwndOf(event.xfocus.window);
+  if (!hwnd)
+    return;
+  if (XIC ic = InputContextOf(hwnd))
+    XUnsetICFocus(ic);
+  // The focus left for another program's window: none of ours is active.
+  ::Window now = 0;
+  int revert = 0;
+  XGetInputFocus(display, &now, &revert);
+  if (!HwndOf(now)) {
+    user::QueueInputFor(
+        hwnd,
+        [hwnd] {
+          if (GetActiveWindow() == hwnd)
+            user::ActivateWindow(nullptr, WA_INACTIVE);
+        },
+        QS_POSTMESSAGE);
+  }
+}
+
+void X11WindowBackend::State::OnMappingNotify(const XEvent& event,
+                                              const XEvent*) {
+  // Another layout: key codes mean other keysyms from now on.
+  if (event.xmapping.request != MappingPointer) {
+    XMappingEvent mapping = event.xmapping;
+    XRefreshKeyboardMapping(&mapping);
+  }
+}
+
+void X11WindowBackend::State::OnPropertyNotify(const XEvent& event,
+                                               const XEvent*) {
+  if (event.xproperty.window != root ||
+      event.xproperty.atom != A("_NET_WORKAREA"))
+    return;
+  ReadMonitors();
+  for (HWND top : TopLevels())
+    PostMessageW(top, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+void X11WindowBackend::State::OnSelectionRequest(const XEvent& event,
+                                                 const XEvent*) {
+  if (event.xselectionrequest.owner == clip_window)
+    AnswerRequest(event.xselectionrequest);
+}
+
+void X11WindowBackend::State::OnSelectionNotify(const XEvent& event,
+                                                const XEvent*) {
+  if (event.xselection.requestor != clip_window)
+    return;
+  std::string bytes;
+  bool ok = false;
+  if (event.xselection.property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, clip_window, event.xselection.property, 0,
+                           1 << 24, True, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
+        type != A("INCR") && format == 8) {
+      bytes.assign(reinterpret_cast<const char*>(data), items);
+      ok = true;
+    }
+    if (data)
+      XFree(data);
+  }
+  std::lock_guard<std::mutex> hold(selection_mutex);
+  if (converting) {
+    converted = true;
+    conversion_ok = ok;
+    conversion.swap(bytes);
+    selection_answered.notify_all();
+  }
+}
+
+void X11WindowBackend::State::OnSelectionClear(const XEvent& event,
+                                               const XEvent*) {
+  if (event.xselectionclear.window == clip_window) {
+    // Another program took the clipboard.
+    std::lock_guard<std::mutex> hold(selection_mutex);
+    offered = ClipboardOffer();
+  }
+}
+
+void X11WindowBackend::State::OnClientMessage(const XEvent& event,
+                                              const XEvent*) {
+  if (HandleXdnd(event.xclient))
+    return;
+  HWND hwnd = HwndOf(event.xclient.window);
+  if (!hwnd || event.xclient.message_type != A("WM_PROTOCOLS"))
+    return;
+  Atom protocol = static_cast<Atom>(event.xclient.data.l[0]);
+  if (protocol == A("WM_DELETE_WINDOW")) {
+    PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (protocol == A("WM_TAKE_FOCUS")) {
+    XSetInputFocus(display, event.xclient.window, RevertToParent,
+                   static_cast<Time>(event.xclient.data.l[1]));
+  }
+}
+
+void X11WindowBackend::CompositionMoved(HWND hwnd, POINT point) {
+  State::Shown shown;
+  if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
+    return;
+  XPoint spot = {static_cast<short>(point.x), static_cast<short>(point.y)};
+  XVaNestedList preedit =
+      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr);
+  XFree(preedit);
+  XFlush(state_->display);
+}
+
+bool X11WindowBackend::CompositionSpot(HWND hwnd, POINT* point) const {
+  State::Shown shown;
+  if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
+    return false;
+  XPoint* spot = nullptr;
+  XVaNestedList preedit =
+      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  bool read =
+      !XGetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr) && spot;
+  XFree(preedit);
+  if (read)
+    *point = {spot->x, spot->y};
+  if (spot)
+    XFree(spot);
+  return read;
+}
+
+}  // namespace backend
+}  // namespace platform
