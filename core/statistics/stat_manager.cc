@@ -95,7 +95,9 @@ void StatManager::AddStatCount(int32_t type, uint32_t count, int32_t action) {
                }));
     return;
   }
-  counts_[action][type] += static_cast<int32_t>(count);
+  int32_t& total = counts_[action][type];
+  total += static_cast<int32_t>(count);
+  monitor_.Show(action, type, total);
 }
 
 void StatManager::ReportStatInfo(int32_t action) {
@@ -133,6 +135,8 @@ void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
   request->facts = facts_();
   request->time_ms = clock_();
   const StatCounts sent = request->counts;
+  for (const auto& entry : sent)
+    monitor_.Show(action, entry.first, entry.second);
   StatCounts carried;
   carried.swap(carried_[action]);
   // The callback is made per report so that its outcome knows the counts.

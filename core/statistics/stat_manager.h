@@ -1,7 +1,9 @@
 // Usage counts per report batch and their reports to the statistics
-// service. A report takes the batch's counts out; when it does not reach
-// the service they are put back, so a later report carries them, and kept
-// in a backlog file until one does, so that a restart loses none either.
+// service; every count and every report's counts are also shown to the
+// local monitor window when there is one (StatMonitor). A report takes the
+// batch's counts out; when it does not reach the service they are put back, so
+// a later report carries them, and kept in a backlog file until one does, so
+// that a restart loses none either.
 //
 // Threads: counts and reports run on "StatManagerThread". The manager also
 // derives counts from what it hears as an observer: registrations, songs
@@ -30,6 +32,7 @@
 #include "core/statistics/download_segments.h"
 #include "core/statistics/stat_backlog.h"
 #include "core/statistics/stat_info_request.h"
+#include "core/statistics/stat_monitor.h"
 #include "core/statistics/stat_play_sources.h"
 #include "core/user/user_observers.h"
 
@@ -176,6 +179,7 @@ class StatManager : public SingletonAdapter<StatManager>,
   PlaySources sources_;
   // Manager's thread only.
   int32_t user_id_ = 0;
+  StatMonitor monitor_;
   CurrentSong current_;
   DownloadSegments segments_;
   std::map<int32_t, StatCounts> counts_;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/download/download_task.h"
 #include "core/lyric/services_test_util.h"
@@ -12,6 +14,7 @@
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
 #include "service_standin/stat_services.h"
+#include "support/reporting_child.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -90,6 +93,27 @@ TEST_F(StatManagerTest, CountsReachTheServiceSignedAndLeaveTheBatch) {
   manager_.SyncReportStatInfo(kStatActionUsage);
   EXPECT_EQ((std::map<int, int64_t>{{kStatRegister, 1}, {kStatLyricLoaded, 3}}),
             stats_.Totals(kStatActionUsage));
+}
+
+// A monitor window in a process of its own sees every count and every
+// report's counts, of the batch they belong to.
+TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
+  std::vector<std::string> lines;
+  test_support::ReportingChild monitor(
+      [&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(monitor.Start({QIRVO_BINARY_DIR "/bin/stat_monitor_child"}));
+  ASSERT_TRUE(monitor.ReadUntil([&lines] { return !lines.empty(); }, 60000));
+  ASSERT_EQ("ready", lines[0]);
+  manager_.StatCount(kStatStart, kStatActionStartup);
+  manager_.AddStatCount(kStatStart, 2, kStatActionStartup);
+  manager_.AddStatCount(kStatNoLyric, 70000, kStatActionUsage);
+  manager_.SyncReportStatInfo(kStatActionStartup);
+  const std::vector<std::string> expected = {
+      "ready", "101 130 1 8", "101 130 3 8", "103 518 70000 8", "101 130 3 8",
+  };
+  ASSERT_TRUE(monitor.ReadUntil([&] { return lines.size() >= expected.size(); },
+                                60000));
+  EXPECT_EQ(expected, lines);
 }
 
 TEST_F(StatManagerTest, NothingIsLostWhileTheServiceIsDown) {

@@ -1,0 +1,36 @@
+// The optional local monitor of the usage counts: a window of the class
+// "TfrmMonitor" titled "统计数据监控", usually of another program. It is
+// looked up at the first count and the answer is kept for the manager's
+// life (a monitor started later is not found); every count it is shown is
+// one WM_COPYDATA (wParam 0) with dwData = the batch + 100 and the 8 bytes
+// {16-bit type, 2 bytes of padding, 32-bit total}.
+//
+// Threads: the statistics manager's only.
+
+#ifndef CORE_STATISTICS_STAT_MONITOR_H_
+#define CORE_STATISTICS_STAT_MONITOR_H_
+
+#include <stdint.h>
+
+#include "platform/user.h"
+
+class StatMonitor {
+ public:
+  static const wchar_t kClassName[];
+  static const wchar_t kTitle[];
+  // The longest a count waits for the monitor; one that does not answer in
+  // time is given up for the rest of the run, so it never holds a report.
+  static const UINT kSendTimeoutMs = 1000;
+
+  StatMonitor() = default;
+  StatMonitor(const StatMonitor&) = delete;
+  StatMonitor& operator=(const StatMonitor&) = delete;
+
+  void Show(int32_t action, int32_t type, int32_t total);
+
+ private:
+  bool looked_up_ = false;
+  HWND window_ = nullptr;
+};
+
+#endif  // CORE_STATISTICS_STAT_MONITOR_H_
