@@ -56,8 +56,8 @@ int main() {
   if (!RegisterClassExW(&wc))
     return 2;
   HWND window = CreateWindowExW(
-      0, L"TfrmMonitor", L"\u7edf\u8ba1\u6570\u636e\u76d1\u63a7",
-      WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      0, L"TfrmMonitor", L"\u7edf\u8ba1\u6570\u636e\u76d1\u63a7", WS_OVERLAPPED,
+      0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (!window)
     return 3;
   SetTimer(window, 1, 60000, nullptr);
