@@ -175,7 +175,21 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc,
                                   LPCWSTR lpString,
                                   int c,
                                   LPSIZE psizl) {
-  if (!psizl || c < 0 || (!lpString && c > 0)) {
+  return GetTextExtentExPointW(hdc, lpString, c, 0, nullptr, nullptr, psizl);
+}
+
+BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz) {
+  return GetTextExtentPoint32W(hdc, lpString, c, lpsz);
+}
+
+BOOL WINAPI GetTextExtentExPointW(HDC hdc,
+                                  LPCWSTR lpszString,
+                                  int cchString,
+                                  int nMaxExtent,
+                                  LPINT lpnFit,
+                                  LPINT lpnDx,
+                                  LPSIZE lpSize) {
+  if (!lpSize || cchString < 0 || (!lpszString && cchString > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -184,13 +198,20 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc,
   if (!dc)
     return FALSE;
   TextFaces& faces = FacesOf(dc.get());
-  psizl->cx = faces.Width(lpString, static_cast<size_t>(c));
-  psizl->cy = faces.height();
+  int extent = 0;
+  int fit = 0;
+  for (int i = 0; i < cchString; ++i) {
+    extent += faces.Advance(lpszString[i]);
+    if (lpnDx)
+      lpnDx[i] = extent;
+    if (extent <= nMaxExtent && fit == i)
+      fit = i + 1;
+  }
+  if (lpnFit)
+    *lpnFit = fit;
+  lpSize->cx = extent;
+  lpSize->cy = faces.height();
   return TRUE;
-}
-
-BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz) {
-  return GetTextExtentPoint32W(hdc, lpString, c, lpsz);
 }
 
 BOOL WINAPI ExtTextOutW(HDC hdc,

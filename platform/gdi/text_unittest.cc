@@ -118,6 +118,34 @@ TEST(TextTest, ExtentAgreesWithWhatDrawTextPaints) {
   }
 }
 
+TEST(TextTest, PartialExtentsAndFitAgreeWithPrefixExtents) {
+  TestDib dib(10, 10);
+  ScopedFont font(dib.dc(), L"微软雅黑", -16);
+  const std::wstring text = L"Wi 歌词x";
+  const int length = static_cast<int>(text.size());
+  std::vector<INT> dx(text.size());
+  SIZE whole = {};
+  INT fit = -1;
+  ASSERT_TRUE(GetTextExtentExPointW(dib.dc(), text.c_str(), length, 0, &fit,
+                                    dx.data(), &whole));
+  EXPECT_EQ(0, fit);  // Not even the first character fits in 0 pixels.
+  for (int i = 0; i < length; ++i) {
+    SIZE prefix = {};
+    GetTextExtentPoint32W(dib.dc(), text.c_str(), i + 1, &prefix);
+    EXPECT_EQ(prefix.cx, dx[i]) << i;
+    // A limit exactly at a character's end fits it, one pixel less not.
+    ASSERT_TRUE(GetTextExtentExPointW(dib.dc(), text.c_str(), length, dx[i],
+                                      &fit, nullptr, &whole));
+    EXPECT_EQ(i + 1, fit);
+    ASSERT_TRUE(GetTextExtentExPointW(dib.dc(), text.c_str(), length, dx[i] - 1,
+                                      &fit, nullptr, &whole));
+    EXPECT_LE(fit, i);
+  }
+  EXPECT_EQ(dx.back(), whole.cx);
+  EXPECT_FALSE(
+      GetTextExtentExPointW(dib.dc(), nullptr, 2, 10, &fit, nullptr, &whole));
+}
+
 TEST(TextTest, CalcRectWrapsAtWordsAndKeepsLongWordsWhole) {
   TestDib dib(10, 10);
   ScopedFont font(dib.dc(), L"Tahoma", -14);

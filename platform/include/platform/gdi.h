@@ -484,6 +484,16 @@ PLATFORM_EXPORT BOOL WINAPI GetTextExtentPointW(HDC hdc,
                                                 LPCWSTR lpString,
                                                 int c,
                                                 LPSIZE lpsz);
+// The extent of |cchString| characters; |lpnDx| (when given) receives for
+// each character the distance from the string's start to its end, and
+// |lpnFit| (when given) how many characters fit in |nMaxExtent| pixels.
+PLATFORM_EXPORT BOOL WINAPI GetTextExtentExPointW(HDC hdc,
+                                                  LPCWSTR lpszString,
+                                                  int cchString,
+                                                  int nMaxExtent,
+                                                  LPINT lpnFit,
+                                                  LPINT lpnDx,
+                                                  LPSIZE lpSize);
 PLATFORM_EXPORT BOOL WINAPI
 TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 PLATFORM_EXPORT BOOL WINAPI ExtTextOutW(HDC hdc,

@@ -71,6 +71,7 @@ typedef uint32_t DWORD;
 typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef int32_t INT;
+typedef INT* LPINT;
 typedef int32_t BOOL;
 typedef BOOL* LPBOOL;
 typedef uint32_t UINT;

@@ -262,6 +262,36 @@ PLATFORM_EXPORT BOOL WINAPI UpdateWindow(HWND hWnd);
 PLATFORM_EXPORT HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 PLATFORM_EXPORT BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+#define SW_SMOOTHSCROLL 0x0010
+
+// Moves the pixels of |prcScroll| (client coordinates; NULL: the client
+// area) by (dx, dy); only pixels inside |prcClip| (NULL: the client area)
+// change. The part of the scrolled area no moved pixel covers is the update
+// region, copied into |hrgnUpdate| and bounded by |prcUpdate| when given and
+// invalidated with SW_INVALIDATE (erased too with SW_ERASE).
+// SW_SCROLLCHILDREN moves the children that meet |prcScroll| as well;
+// SW_SMOOTHSCROLL scrolls at once. Answers the update region's complexity
+// (NULLREGION, SIMPLEREGION, COMPLEXREGION), ERROR on failure.
+PLATFORM_EXPORT int WINAPI ScrollWindowEx(HWND hWnd,
+                                          int dx,
+                                          int dy,
+                                          const RECT* prcScroll,
+                                          const RECT* prcClip,
+                                          HRGN hrgnUpdate,
+                                          LPRECT prcUpdate,
+                                          UINT flags);
+
+// Scroll bar ids and arrow states, as a text host receives them.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_BOTH 0x0003
+
 // ---------------------------------------------------------------------------
 // Layered and shaped windows.
 
