@@ -35,8 +35,8 @@ struct WindowPresentation {
   DWORD exstyle = 0;
 };
 
-// What the clipboard holds in the formats other programs share: text and a
-// list of files (paths).
+// What the clipboard holds in the formats other programs share: text (with
+// LF line ends) and a list of files (paths).
 struct ClipboardOffer {
   bool has_text = false;
   std::wstring text;

@@ -54,6 +54,30 @@ void FreeBlocks(std::map<UINT, HGLOBAL>* blocks) {
   blocks->clear();
 }
 
+// Text crosses to other programs with the desktop's line ends (LF) and
+// comes back with the clipboard format's (CR LF).
+std::wstring DesktopLines(const wchar_t* text, size_t length) {
+  std::wstring out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == L'\r' && i + 1 < length && text[i + 1] == L'\n')
+      continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::wstring ClipboardLines(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r'))
+      out.push_back(L'\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 HGLOBAL TextBlock(const std::wstring& text) {
   size_t bytes = (text.size() + 1) * sizeof(WCHAR);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
@@ -121,7 +145,7 @@ BOOL WINAPI CloseClipboard(void) {
         const auto* chars = static_cast<const WCHAR*>(GlobalLock(text->second));
         size_t count = GlobalSize(text->second) / sizeof(WCHAR);
         offer.has_text = true;
-        offer.text.assign(chars, wcsnlen(chars, count));
+        offer.text = DesktopLines(chars, wcsnlen(chars, count));
         GlobalUnlock(text->second);
       }
       auto drop = s.data.find(CF_HDROP);
@@ -178,7 +202,7 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
       return cached->second;
     HGLOBAL block = nullptr;
     if (uFormat == CF_UNICODETEXT && s.offer.has_text)
-      block = TextBlock(s.offer.text);
+      block = TextBlock(ClipboardLines(s.offer.text));
     else if (uFormat == CF_HDROP && !s.offer.files.empty())
       block = platform::user::MakeDropFiles(s.offer.files);
     if (block)

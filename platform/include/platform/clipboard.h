@@ -7,9 +7,10 @@
 //
 // The clipboard is shared by the process's windows on every backend; on a
 // display it is the CLIPBOARD selection too: text set here (CF_UNICODETEXT)
-// is offered to other programs as UTF8_STRING, a file list (CF_HDROP) as
-// text/uri-list, and what another program holds is read back in the same
-// formats.
+// is offered to other programs as UTF8_STRING with the desktop's line ends
+// (CR LF becomes LF), a file list (CF_HDROP) as text/uri-list, and what
+// another program holds is read back in the same formats (its LF line ends
+// as CR LF).
 
 #ifndef PLATFORM_CLIPBOARD_H_
 #define PLATFORM_CLIPBOARD_H_
