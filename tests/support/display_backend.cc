@@ -145,6 +145,10 @@ int RunCurrentTestOn(const std::string& display) {
 }
 
 KeySym KeySymOf(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z')
+    return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9')
+    return XK_0 + (vk - '0');
   switch (vk) {
     case VK_RETURN:
       return XK_Return;
@@ -152,6 +156,24 @@ KeySym KeySymOf(UINT vk) {
       return XK_Escape;
     case VK_TAB:
       return XK_Tab;
+    case VK_SPACE:
+      return XK_space;
+    case VK_BACK:
+      return XK_BackSpace;
+    case VK_DELETE:
+      return XK_Delete;
+    case VK_HOME:
+      return XK_Home;
+    case VK_END:
+      return XK_End;
+    case VK_LEFT:
+      return XK_Left;
+    case VK_RIGHT:
+      return XK_Right;
+    case VK_SHIFT:
+      return XK_Shift_L;
+    case VK_CONTROL:
+      return XK_Control_L;
   }
   return NoSymbol;
 }
@@ -313,6 +335,26 @@ void Person::Key(UINT vk, bool down) {
   ASSERT_NE(0, code) << "no key for " << vk;
   XTestFakeKeyEvent(x11_->display, code, down ? True : False, CurrentTime);
   XSync(x11_->display, False);
+}
+
+void Person::Type(const std::wstring& text) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessType(text.c_str()));
+    return;
+  }
+  for (wchar_t c : text) {
+    bool upper = c >= L'A' && c <= L'Z';
+    UINT vk = upper ? static_cast<UINT>(c)
+              : (c >= L'a' && c <= L'z')
+                  ? static_cast<UINT>(c - L'a' + 'A')
+                  : (c == L' ' ? VK_SPACE : static_cast<UINT>(c));
+    if (upper)
+      Key(VK_SHIFT, true);
+    Key(vk, true);
+    Key(vk, false);
+    if (upper)
+      Key(VK_SHIFT, false);
+  }
 }
 
 void Person::FocusAnotherProgram() {

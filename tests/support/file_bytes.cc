@@ -1,5 +1,7 @@
 #include "support/file_bytes.h"
 
+#include <stdio.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -27,6 +29,19 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool WriteFileBytes(const std::string& path,
                     const std::vector<uint8_t>& bytes) {
   return WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, got);
+  pclose(pipe);
+  return out;
 }
 
 }  // namespace test_support

@@ -1,4 +1,5 @@
-// A file's whole content read or written in one call.
+// A file's whole content read or written in one call, and what a command
+// writes.
 
 #ifndef TESTS_SUPPORT_FILE_BYTES_H_
 #define TESTS_SUPPORT_FILE_BYTES_H_
@@ -17,6 +18,10 @@ std::string ReadFileString(const std::string& path);
 // Replaces the file; false on failure.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// What a shell line writes to its standard output (empty when it cannot
+// start).
+std::string CommandOutput(const std::string& command);
 
 }  // namespace test_support
 

@@ -168,17 +168,8 @@ class X11BackendTest : public ::testing::Test {
 
   // Runs |command| (a shell line) against the test's display; its output.
   std::string RunOnDisplay(const std::string& command) {
-    std::string line = "DISPLAY=" + xvfb_->display() + " " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string out;
-    if (!pipe)
-      return out;
-    char buffer[256];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-      out.append(buffer, got);
-    pclose(pipe);
-    return out;
+    return test_support::CommandOutput("DISPLAY=" + xvfb_->display() + " " +
+                                       command);
   }
 
   // xclip (the Debian package) takes the clipboard with |bytes| of |type|;

@@ -318,6 +318,13 @@ typedef struct tagMSG {
   POINT pt;
 } MSG, *PMSG, *LPMSG;
 
+// The header of a WM_NOTIFY (and of a text host's notification data).
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
@@ -346,6 +353,7 @@ typedef struct tagMSG {
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_COPYDATA 0x004A
+#define WM_NOTIFY 0x004E
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_SETTINGCHANGE 0x001A
 #define WM_STYLECHANGING 0x007C
@@ -367,6 +375,8 @@ typedef struct tagMSG {
 #define WM_SYSCHAR 0x0106
 #define WM_SYSDEADCHAR 0x0107
 #define WM_UNICHAR 0x0109
+// WM_UNICHAR's wParam asking whether the window takes WM_UNICHAR.
+#define UNICODE_NOCHAR 0xFFFF
 #define WM_KEYLAST 0x0109
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
