@@ -148,6 +148,12 @@ void TextEngine::Settle() {
   if (text_moved || selection_moved)
     view_->EnsureVisible(editor_.active(), editor_.active_at_line_end());
   view_->SyncScrollBar();
+  // A bar that came or went rewrapped the lines: the caret's line may have
+  // moved.
+  if (text_moved || selection_moved) {
+    view_->EnsureVisible(editor_.active(), editor_.active_at_line_end());
+    view_->SyncScrollBar();
+  }
   view_->UpdateCaret(focused_, editor_.active(), editor_.active_at_line_end(),
                      editor_.has_selection());
   POINT scroll = {view_->scroll_x(), view_->scroll_y()};

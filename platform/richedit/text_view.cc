@@ -234,7 +234,11 @@ int TextView::XInLine(size_t line, size_t cp) const {
 
 POINT TextView::PointOf(size_t cp, bool at_line_end) const {
   size_t line = CaretLine(cp, at_line_end);
-  return POINT{view_.left + XInLine(line, cp) - scroll_x_,
+  int x = XInLine(line, cp);
+  // Spaces hang past a wrapped line's edge; the caret after them stays in.
+  if (WrapWidth() > 0)
+    x = std::min(x, WrapWidth());
+  return POINT{view_.left + x - scroll_x_,
                view_.top + static_cast<int>(line) * line_height_ - scroll_y_};
 }
 

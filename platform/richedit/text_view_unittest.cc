@@ -125,6 +125,30 @@ TEST(TextViewTest, ManyLinesShowAVerticalScrollBar) {
   EXPECT_FALSE(host->bar_shown);
 }
 
+TEST(TextViewTest, TypingKeepsTheCaretInViewWhileTheBarComesAndGoes) {
+  const int line = LineHeight();
+  // Eight lines of ideographs: when the bar takes its room each line holds
+  // one less, so the caret's line moves down as the bar appears.
+  auto host = StartHost(kWrapped, RECT{100, 100, 220, 100 + 8 * line});
+  host->Focus();
+  const std::wstring words = L"换行的词语测试文字 and words ";
+  for (int i = 0; i < 160; ++i) {
+    host->Chars(std::wstring(1, words[i % words.size()]));
+    ASSERT_TRUE(host->caret_shown) << i;
+    ASSERT_GE(host->caret.top, 0) << i;
+    ASSERT_LE(host->caret.bottom, 8 * line) << i;
+    // The bar's room is left to the bar.
+    if (host->bar_shown) {
+      ASSERT_LE(host->caret.right, 120 - host->scroll_bar_width) << i;
+    }
+  }
+  EXPECT_TRUE(host->bar_shown);
+  Press({VK_CONTROL, 'A'});
+  Press({VK_DELETE});
+  EXPECT_FALSE(host->bar_shown);
+  EXPECT_EQ(0, host->caret.top);
+}
+
 // Draws the services into a DIB of the host's client size whose bytes are
 // all 0xFF, as an edit box does before it recovers transparency.
 std::unique_ptr<TestDib> Drawn(TextHost* host, int width, int height) {
