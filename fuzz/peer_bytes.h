@@ -1,6 +1,8 @@
 // A connected socket that yields a fuzz input as everything a peer sent,
 // then its end: lets a target run protocol code that reads from a socket.
-// What the code sends back fails at once instead of filling a buffer.
+// What the code sends back fails at once instead of filling a buffer, or,
+// for code that stops when a send fails, is taken and dropped (a socket
+// buffer's worth).
 
 #ifndef FUZZ_PEER_BYTES_H_
 #define FUZZ_PEER_BYTES_H_
@@ -15,7 +17,9 @@ class PeerBytes {
   // A socket buffer holds this much without a reader.
   static constexpr size_t kMaxSize = 64 * 1024;
 
-  PeerBytes(const uint8_t* data, size_t size) {
+  enum class Sends { kFail, kTaken };
+
+  PeerBytes(const uint8_t* data, size_t size, Sends sends = Sends::kFail) {
     if (size > kMaxSize || socketpair(AF_UNIX, SOCK_STREAM, 0, ends_) != 0) {
       ends_[0] = ends_[1] = -1;
       return;
@@ -27,7 +31,7 @@ class PeerBytes {
         break;
       sent += static_cast<size_t>(n);
     }
-    shutdown(ends_[1], SHUT_RDWR);
+    shutdown(ends_[1], sends == Sends::kFail ? SHUT_RDWR : SHUT_WR);
   }
   ~PeerBytes() {
     if (ends_[1] >= 0)

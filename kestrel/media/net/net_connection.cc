@@ -119,24 +119,22 @@ void ClosePublished(conn_buffer* connection, int s) {
   closesocket(s);
 }
 
-int ConnectSocks5(conn_buffer* connection,
-                  const char* target_host,
-                  int target_port,
-                  const char* proxy_host,
-                  int proxy_port,
-                  const char* user,
-                  const char* password) {
+}  // namespace
+
+int socks5_handshake(conn_buffer* connection,
+                     int s,
+                     const char* target_host,
+                     int target_port,
+                     const char* user,
+                     const char* password) {
   const size_t host_length = strlen(target_host);
   const size_t user_length = user ? strlen(user) : 0;
   const size_t password_length = password ? strlen(password) : 0;
   // Each length travels in one byte.
-  if (host_length > 255 || user_length > 255 || password_length > 255)
+  if (host_length > 255 || user_length > 255 || password_length > 255) {
+    ClosePublished(connection, s);
     return 0;
-  const int s =
-      connect_tcp(proxy_host, proxy_port ? proxy_port : kSocksDefaultPort,
-                  kConnectTimeoutSeconds, connection);
-  if (s < 0)
-    return s;
+  }
   unsigned char reply[32];
   const unsigned char greeting[] = {5, 2, 0, 2};
   if (!SendAll(s, greeting, sizeof(greeting)) || !ReceiveExactly(s, reply, 2) ||
@@ -185,18 +183,12 @@ int ConnectSocks5(conn_buffer* connection,
   return s;
 }
 
-int ConnectHttpTunnel(conn_buffer* connection,
-                      const char* target_host,
-                      int target_port,
-                      const char* proxy_host,
-                      int proxy_port,
-                      const char* user,
-                      const char* password) {
-  const int s =
-      connect_tcp(proxy_host, proxy_port ? proxy_port : kHttpProxyDefaultPort,
-                  kConnectTimeoutSeconds, connection);
-  if (s < 0)
-    return s;
+int http_connect_handshake(conn_buffer* connection,
+                           int s,
+                           const char* target_host,
+                           int target_port,
+                           const char* user,
+                           const char* password) {
   std::string authorization;
   if (user) {
     std::string credentials(user);
@@ -244,8 +236,6 @@ int ConnectHttpTunnel(conn_buffer* connection,
       return s;  // The empty line ends the answer.
   }
 }
-
-}  // namespace
 
 void set_receive_timeout_for_testing(int seconds) {
   g_receive_timeout_seconds = seconds;
@@ -547,15 +537,19 @@ int connect_via_proxy(conn_buffer* connection,
                       int kind) {
   if (!proxy_host || !target_host || target_port <= 0)
     return 0;
-  if (kind == PROXY_SOCKS5) {
-    return ConnectSocks5(connection, target_host, target_port, proxy_host,
-                         proxy_port, proxy_user, proxy_password);
-  }
-  if (kind == PROXY_HTTP_CONNECT) {
-    return ConnectHttpTunnel(connection, target_host, target_port, proxy_host,
-                             proxy_port, proxy_user, proxy_password);
-  }
-  return 0;
+  if (kind != PROXY_SOCKS5 && kind != PROXY_HTTP_CONNECT)
+    return 0;
+  const int default_port =
+      kind == PROXY_SOCKS5 ? kSocksDefaultPort : kHttpProxyDefaultPort;
+  const int s = connect_tcp(proxy_host, proxy_port ? proxy_port : default_port,
+                            kConnectTimeoutSeconds, connection);
+  if (s < 0)
+    return s;
+  return kind == PROXY_SOCKS5
+             ? socks5_handshake(connection, s, target_host, target_port,
+                                proxy_user, proxy_password)
+             : http_connect_handshake(connection, s, target_host, target_port,
+                                      proxy_user, proxy_password);
 }
 
 int listen_tcp(int family, int port) {

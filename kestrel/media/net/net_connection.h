@@ -90,6 +90,22 @@ int connect_via_proxy(conn_buffer* connection,
                       const char* proxy_password,
                       int kind);
 
+// The two tunnels' exchanges on |s|, connected to the proxy (and published
+// in |connection| when one is given): |s| once the proxy agreed, else 0
+// with |s| unpublished and closed. A user and password may be null.
+int socks5_handshake(conn_buffer* connection,
+                     int s,
+                     const char* target_host,
+                     int target_port,
+                     const char* user,
+                     const char* password);
+int http_connect_handshake(conn_buffer* connection,
+                           int s,
+                           const char* target_host,
+                           int target_port,
+                           const char* user,
+                           const char* password);
+
 int listen_tcp(int family, int port);
 // Waits at most the receive time-out for a caller.
 int accept_tcp(int listening_socket);
