@@ -197,21 +197,12 @@ TagReader::Result TagReaderProcess::Receive(
     Helper* helper,
     const std::chrono::steady_clock::time_point& deadline,
     FileTags* tags) {
-  uint8_t result = 0;
-  std::string texts[5];
-  bool answered = ReadAll(helper->socket, &result, 1, &deadline);
-  for (int i = 0; answered && i < 5; ++i)
-    answered = ReadText(helper->socket, &texts[i], &deadline);
-  if (!answered || result > kReaderFailed) {
+  Result result = kReaderFailed;
+  if (!ReadTagReaderAnswer(helper->socket, deadline, &result, tags)) {
     Stop(helper);
     return kReaderFailed;
   }
-  tags->title = UTF8ToWide(texts[0]);
-  tags->performer = UTF8ToWide(texts[1]);
-  tags->album = UTF8ToWide(texts[2]);
-  tags->duration = UTF8ToWide(texts[3]);
-  tags->bit_rate = UTF8ToWide(texts[4]);
-  return static_cast<Result>(result);
+  return result;
 }
 
 TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
@@ -291,6 +282,26 @@ void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
       done(jobs[h].index, result, tags);
     }
   }
+}
+
+bool ReadTagReaderAnswer(int fd,
+                         const std::chrono::steady_clock::time_point& deadline,
+                         TagReader::Result* result,
+                         FileTags* tags) {
+  uint8_t code = 0;
+  std::string texts[5];
+  bool answered = ReadAll(fd, &code, 1, &deadline);
+  for (int i = 0; answered && i < 5; ++i)
+    answered = ReadText(fd, &texts[i], &deadline);
+  if (!answered || code > TagReader::kReaderFailed)
+    return false;
+  tags->title = UTF8ToWide(texts[0]);
+  tags->performer = UTF8ToWide(texts[1]);
+  tags->album = UTF8ToWide(texts[2]);
+  tags->duration = UTF8ToWide(texts[3]);
+  tags->bit_rate = UTF8ToWide(texts[4]);
+  *result = static_cast<TagReader::Result>(code);
+  return true;
 }
 
 int RunTagReaderHelper(int in_fd, int out_fd) {

@@ -82,4 +82,13 @@ class TagReaderProcess : public TagReader {
 // until the input ends. Returns the process's exit code.
 int RunTagReaderHelper(int in_fd, int out_fd);
 
+// Reads one answer of a helper from |fd|: its result and the five tag
+// texts. Bytes that arrive by |deadline| count; false when the answer is
+// not whole by then, or is no answer (a result beyond kReaderFailed, a text
+// longer than 1 MB): a helper may have been broken by the file it read.
+bool ReadTagReaderAnswer(int fd,
+                         const std::chrono::steady_clock::time_point& deadline,
+                         TagReader::Result* result,
+                         FileTags* tags);
+
 #endif  // CORE_SONGCENTER_TAG_READER_PROCESS_H_
