@@ -8,6 +8,7 @@
 
 #include "platform/backend/x11/uri_list.h"
 #include "platform/backend/x11/x11_keymap.h"
+#include "platform/backend/x11/xdnd_message.h"
 #include "platform/gdi/region.h"
 #include "platform/hotkey.h"
 #include "platform/input.h"
@@ -177,72 +178,44 @@ bool X11WindowBackend::ExternalDragFiles(const ExternalDragEvent& event,
 }
 
 bool X11WindowBackend::State::HandleXdnd(const XClientMessageEvent& message) {
-  Atom type = message.message_type;
-  ExternalDragEvent event;
-  if (type == A("XdndEnter"))
-    event.kind = ExternalDragEvent::kEnter;
-  else if (type == A("XdndPosition"))
-    event.kind = ExternalDragEvent::kPosition;
-  else if (type == A("XdndLeave"))
-    event.kind = ExternalDragEvent::kLeave;
-  else if (type == A("XdndDrop"))
-    event.kind = ExternalDragEvent::kDrop;
-  else
-    return false;
-  event.window = HwndOf(message.window);
-  if (!event.window)
-    return true;
+  XdndAtoms xdnd;
+  xdnd.enter = A("XdndEnter");
+  xdnd.position = A("XdndPosition");
+  xdnd.leave = A("XdndLeave");
+  xdnd.drop = A("XdndDrop");
+  xdnd.uri_list = A("text/uri-list");
+  xdnd.action_move = A("XdndActionMove");
+  xdnd.action_link = A("XdndActionLink");
+  HWND window = HwndOf(message.window);
   ::Window source = static_cast<::Window>(message.data.l[0]);
-  event.source = source;
-  switch (event.kind) {
-    case ExternalDragEvent::kEnter: {
-      std::vector<Atom> types;
-      if (message.data.l[1] & 1) {
-        // More than three types: the list is on the source's window.
-        Atom actual = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, source, A("XdndTypeList"), 0, 4096,
-                               False, XA_ATOM, &actual, &format, &items, &after,
-                               &data) == Success &&
-            actual == XA_ATOM && format == 32) {
-          const auto* listed = reinterpret_cast<const long*>(data);
-          for (unsigned long i = 0; i < items; ++i)
-            types.push_back(static_cast<Atom>(listed[i]));
-        }
-        if (data)
-          XFree(data);
-      } else {
-        for (int i = 2; i < 5; ++i) {
-          if (message.data.l[i])
-            types.push_back(static_cast<Atom>(message.data.l[i]));
-        }
-      }
-      event.has_files = std::find(types.begin(), types.end(),
-                                  A("text/uri-list")) != types.end();
-      break;
+  // Read only for a window of ours: it costs a round trip.
+  auto type_list = [&]() {
+    std::vector<unsigned long> types;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (window &&
+        XGetWindowProperty(display, source, A("XdndTypeList"), 0, 4096, False,
+                           XA_ATOM, &actual, &format, &items, &after,
+                           &data) == Success &&
+        actual == XA_ATOM && format == 32) {
+      const auto* listed = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i < items; ++i)
+        types.push_back(static_cast<unsigned long>(listed[i]));
     }
-    case ExternalDragEvent::kPosition: {
-      unsigned long at = static_cast<unsigned long>(message.data.l[2]);
-      event.point = {static_cast<LONG>((at >> 16) & 0xFFFF),
-                     static_cast<LONG>(at & 0xFFFF)};
-      event.time = static_cast<unsigned long>(message.data.l[3]);
-      // A copy is always allowed; the source may ask for more.
-      Atom action = static_cast<Atom>(message.data.l[4]);
-      event.effects = DROPEFFECT_COPY;
-      if (action == A("XdndActionMove"))
-        event.effects |= DROPEFFECT_MOVE;
-      else if (action == A("XdndActionLink"))
-        event.effects |= DROPEFFECT_LINK;
-      break;
-    }
-    case ExternalDragEvent::kDrop:
-      event.time = static_cast<unsigned long>(message.data.l[2]);
-      break;
-    case ExternalDragEvent::kLeave:
-      break;
+    if (data)
+      XFree(data);
+    return types;
+  };
+  ExternalDragEvent event;
+  if (!ReadXdndMessage(xdnd, message.message_type, message.data.l, type_list,
+                       &event)) {
+    return false;
   }
+  if (!window)
+    return true;
+  event.window = window;
   ole::QueueExternalDrag(event);
   return true;
 }
