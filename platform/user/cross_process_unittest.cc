@@ -203,7 +203,8 @@ TEST_F(CrossProcessTest, FindsTheOtherProcessWindowsUntilItEnds) {
 TEST_F(CrossProcessTest, CopyDataArrivesByteExactAndTheResultComesBack) {
   HWND own = MakeOwnWindow();
   ASSERT_NE(own, nullptr);
-  std::vector<uint8_t> payload(5000);
+  // Larger than one step of the receiving server's buffer.
+  std::vector<uint8_t> payload(150000);
   for (size_t i = 0; i < payload.size(); ++i)
     payload[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
   COPYDATASTRUCT copy = {0x1234, static_cast<DWORD>(payload.size()),
@@ -213,7 +214,7 @@ TEST_F(CrossProcessTest, CopyDataArrivesByteExactAndTheResultComesBack) {
   LRESULT result =
       SendMessageW(listener_, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
                    reinterpret_cast<LPARAM>(&copy));
-  EXPECT_EQ(result, 5000 * 3 + 0x1234);
+  EXPECT_EQ(result, 150000 * 3 + 0x1234);
   EXPECT_EQ(g_echo_count, 1);
   EXPECT_EQ(g_echo_kind, 0x1234u);
   EXPECT_EQ(g_echo, payload);

@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -45,6 +46,9 @@ struct IpcServer::Connection {
 };
 
 namespace {
+
+// A request's payload is taken in steps of this size as it arrives.
+constexpr size_t kPayloadStep = 64 * 1024;
 
 // Removes the sockets of processes that have ended (they cannot remove
 // their own when killed).
@@ -92,6 +96,11 @@ bool SendAll(int fd, const uint8_t* data, size_t size) {
 std::string IpcServer::SocketPath(pid_t pid, uint64_t start_time) {
   return RuntimeFolder() + "/ipc-" + std::to_string(pid) + "-" +
          std::to_string(start_time) + ".sock";
+}
+
+std::string IpcServer::OwnSocketPath() {
+  IpcServer* server = Get();
+  return server ? server->path_ : std::string();
 }
 
 IpcServer* IpcServer::Get() {
@@ -234,6 +243,22 @@ void IpcServer::AcceptAll() {
 
 bool IpcServer::ReadRequest(Connection* c) {
   for (;;) {
+    const size_t wanted =
+        c->header_done ? c->request.payload_size : IpcRequest::kHeaderSize;
+    if (c->filled == wanted) {
+      if (c->header_done)
+        return Dispatch(c);
+      if (!c->request.DecodeHeader(c->buffer.data()))
+        return false;
+      c->header_done = true;
+      c->buffer.clear();
+      c->filled = 0;
+      continue;
+    }
+    // The payload grows as it arrives: a sender that announces much and
+    // sends little does not make this thread fill memory for it.
+    if (c->buffer.size() == c->filled)
+      c->buffer.resize(std::min(wanted, c->filled + kPayloadStep));
     ssize_t n =
         read(c->fd, c->buffer.data() + c->filled, c->buffer.size() - c->filled);
     if (n < 0 && errno == EINTR)
@@ -243,18 +268,6 @@ bool IpcServer::ReadRequest(Connection* c) {
     if (n <= 0)
       return false;  // the sender left before its request was whole
     c->filled += static_cast<size_t>(n);
-    if (c->filled < c->buffer.size())
-      continue;
-    if (!c->header_done) {
-      if (!c->request.DecodeHeader(c->buffer.data()))
-        return false;
-      c->header_done = true;
-      c->buffer.assign(c->request.payload_size, 0);
-      c->filled = 0;
-      if (!c->buffer.empty())
-        continue;
-    }
-    return Dispatch(c);
   }
 }
 

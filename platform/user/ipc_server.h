@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
 #include "platform/user/ipc_message.h"
 
 namespace platform {
@@ -38,6 +39,8 @@ class IpcServer {
 
   // Where the process (pid and start time) listens.
   static std::string SocketPath(pid_t pid, uint64_t start_time);
+  // Where this process listens, the server started; empty without one.
+  PLATFORM_EXPORT_FOR_TESTING static std::string OwnSocketPath();
 
   // Sender side: `fd` is connected and the request is written. The reply
   // completes `sent` (its result, or its error when the request failed or
