@@ -22,9 +22,27 @@ constexpr size_t kStreamFormatSize = 24;
 // Output samples are delivered once they hold this much (100 ns).
 constexpr REFERENCE_TIME kMinimumOutput = 200000;
 
+// Beyond these no Vorbis stream exists (its identification header holds
+// the channels in one byte); a format claiming more is damaged, and the
+// buffer sizes made from it would overflow.
+constexpr int32_t kMaxChannels = 255;
+constexpr int32_t kMaxRate = 768000;
+
 int32_t Le32(const BYTE* p) {
   return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
                               (static_cast<uint32_t>(p[3]) << 24));
+}
+
+bool PlausibleRate(int32_t rate) {
+  return rate > 0 && rate <= kMaxRate;
+}
+
+// A stream format record's channels and rate; a record that leaves the
+// channels to the headers it carries may give 0.
+bool PlausibleRecord(const BYTE* record, bool headers_carried) {
+  const int32_t channels = Le32(record);
+  return PlausibleRate(Le32(record + 4)) && channels <= kMaxChannels &&
+         (channels > 0 || (channels == 0 && headers_carried));
 }
 
 // WAVE channel masks by channel count (index), 0 where none applies.
@@ -96,7 +114,7 @@ VorbisDecodeFilter::InputKind VorbisDecodeFilter::KindOf(
 bool VorbisDecodeFilter::ParseFormatHeaders(const CMediaType* type) {
   const BYTE* block = type->pbFormat;
   const size_t size = type->pbFormat ? type->cbFormat : 0;
-  if (size < kStreamFormatSize)
+  if (size < kStreamFormatSize || !PlausibleRecord(block, true))
     return false;
   // Header sizes that reach beyond the block are refused, not read.
   size_t at = kStreamFormatSize;
@@ -133,7 +151,7 @@ HRESULT VorbisDecodeFilter::CheckInputType(const CMediaType* type) {
     // first packets.
     if (size != kIdentificationSize || block[0] != 0x01 ||
         memcmp(block + 1, "vorbis", 6) != 0 || block[11] == 0 ||
-        Le32(block + 12) <= 0) {
+        !PlausibleRate(Le32(block + 12))) {
       return E_FAIL;
     }
     return S_OK;
@@ -142,9 +160,8 @@ HRESULT VorbisDecodeFilter::CheckInputType(const CMediaType* type) {
     return S_OK;
   if (kind == InputKind::kVorbis) {
     // Headers from the stream; the record must say what they will give.
-    return size >= kStreamFormatSize && Le32(block) > 0 && Le32(block + 4) > 0
-               ? S_OK
-               : E_FAIL;
+    return size >= kStreamFormatSize && PlausibleRecord(block, false) ? S_OK
+                                                                      : E_FAIL;
   }
   if (!ParseFormatHeaders(type))
     return E_FAIL;
