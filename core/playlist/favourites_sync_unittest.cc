@@ -18,9 +18,8 @@
 #include "core/songcenter/song_item_center.h"
 #include "core/user/user_manager.h"
 #include "gtest/gtest.h"
-#include "service_standin/playlist_services.h"
-#include "service_standin/service_standin.h"
-#include "service_standin/user_services.h"
+#include "service_standin/all_services.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -206,7 +205,8 @@ class FavouritesSyncTest : public testing::Test {
   test_support::TempFolder folder_;
   MessageLoop main_loop_;
   service_standin::ServiceStandin standin_;
-  service_standin::PlaylistServices service_{&standin_};
+  service_standin::AllServices services_{&standin_};
+  service_standin::PlaylistServices& service_ = services_.playlists;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<DatabaseManager> database_;
@@ -215,16 +215,17 @@ class FavouritesSyncTest : public testing::Test {
   Recorder recorder_;
 };
 
-// The service lists 7 and 8; the table holds the user's rows for 8 (older)
-// and 9. Row 9 goes, 7 gets a row, and the list keeps the add-time order
-// after the local favourites.
+// The whole stand-in over a catalogue: the account's login token reaches
+// the playlist service, holding the catalogue's favourites and, on the next
+// login, what the earlier session left there.
 TEST_F(FavouritesSyncTest, TheUserManagersLoginAndLogoutReachTheLists) {
-  service_standin::UserServices users(&standin_);
-  users.AddAccount("ann@mail.test", "pw", "Ann");
-  // The first token the user service hands out.
-  service_.AddAccount("token-1001-0");
+  ASSERT_TRUE(test_support::WriteFileBytes(
+      folder_.Path("catalogue.json"),
+      R"({"accounts": [{"name": "ann@mail.test", "password": "pw",
+                        "nick_name": "Ann", "favourites": [8]}]})"));
+  ASSERT_TRUE(services_.LoadCatalogue(folder_.path()));
   const long s8 = OnlineSong(8);
-  service_.SetFavourites("token-1001-0", {8});
+  const long s9 = OnlineSong(9);
   UserManager accounts(database_.get(),
                        [this] { return folder_.WidePath("heads/"); });
   accounts.AddLoginObserver(lists_.get());
@@ -232,13 +233,23 @@ TEST_F(FavouritesSyncTest, TheUserManagersLoginAndLogoutReachTheLists) {
   ASSERT_TRUE(recorder_.WaitFor("sync end 1001", 1));
   EXPECT_EQ(std::vector<long>({s8}), Songs(3));
   EXPECT_EQ(std::vector<int64_t>({s8}), StoredFavourites(1001));
+  lists_->AddSong(PlaylistManager::kFavouritesListId, std::vector<long>{s9},
+                  SongSource());
+  ASSERT_TRUE(recorder_.WaitFor("sync end 1001 3 -[] +[" + std::to_string(s9)));
 
   accounts.Logout();
-  Settle();
+  ASSERT_TRUE(recorder_.WaitFor("deleted 3 -1 2"));
   EXPECT_TRUE(Songs(3).empty());
+  const size_t ends = recorder_.Count("sync end 1001");
+  accounts.Login(L"ann@mail.test", L"pw", false, false);
+  ASSERT_TRUE(recorder_.WaitFor("sync end 1001", ends + 1));
+  EXPECT_EQ(std::vector<long>({s8, s9}), Songs(3));
   accounts.RemoveLoginObserver(lists_.get());
 }
 
+// The service lists 7 and 8; the table holds the user's rows for 8 (older)
+// and 9. Row 9 goes, 7 gets a row, and the list keeps the add-time order
+// after the local favourites.
 TEST_F(FavouritesSyncTest, LoginMergesStoredRowsWithTheServiceList) {
   const long local = songs_->AddSongItem([](SongUpdateField, void*) {});
   const long s7 = OnlineSong(7);

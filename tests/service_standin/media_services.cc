@@ -1,4 +1,5 @@
 #include "service_standin/media_services.h"
+#include "service_standin/standin_json.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,14 +13,6 @@ namespace {
 const int kLyricFamily = 1;
 const uint32_t kDelta = 0x9E3779B9u;
 const char kPictureServer[] = "http://media.qirvo.net/pic";
-
-std::string Param(const QueryParams& params, const std::string& name) {
-  for (const auto& param : params) {
-    if (param.first == name)
-      return param.second;
-  }
-  return std::string();
-}
 
 bool HasParam(const QueryParams& params, const std::string& name) {
   for (const auto& param : params) {

@@ -1,4 +1,5 @@
 #include "service_standin/playlist_services.h"
+#include "service_standin/standin_json.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -22,26 +23,11 @@ const char kSongIds[] = "/favorites/song_ids/";
 const char kCreate[] = "/favorites/create/";
 const char kDestroy[] = "/favorites/destroy/";
 
-std::string Write(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
 std::string Result(int code, const std::string& message) {
   Json::Value root(Json::objectValue);
   root["code"] = code;
   root["msg"] = message;
-  return Write(root);
-}
-
-std::string Param(const QueryParams& params, const std::string& name) {
-  for (const auto& param : params) {
-    if (param.first == name)
-      return param.second;
-  }
-  return std::string();
+  return WriteJson(root);
 }
 
 // "[12,7]" into 12 and 7; nothing for anything malformed.
@@ -127,7 +113,7 @@ std::string PlaylistServices::State::Answer(const RecordedRequest& record) {
       item["timestamp"] = static_cast<Json::Int64>(entry.first);
       root["data"].append(item);
     }
-    return Write(root);
+    return WriteJson(root);
   }
   const std::vector<int64_t> ids = ParseMsgIds(Param(record.params, "msg_ids"));
   if (ids.empty())
@@ -173,7 +159,7 @@ std::string PlaylistServices::State::AnswerFavourites(const std::string& path) {
     root["data"]["song_ids"] = Json::Value(Json::arrayValue);
     for (int64_t id : account->favourites)
       root["data"]["song_ids"].append(static_cast<Json::UInt64>(id));
-    return Write(root);
+    return WriteJson(root);
   }
   if (slash == std::string::npos)
     return Result(0, "no ids");
@@ -226,7 +212,7 @@ std::string PlaylistServices::State::AnswerTimeline(
       item["songlist"].append(SongJson(song));
     root["data"].append(item);
   }
-  return Write(root);
+  return WriteJson(root);
 }
 
 PlaylistServices::PlaylistServices(ServiceStandin* standin)

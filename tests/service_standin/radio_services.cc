@@ -1,4 +1,5 @@
 #include "service_standin/radio_services.h"
+#include "service_standin/standin_json.h"
 
 #include <stdlib.h>
 
@@ -22,13 +23,6 @@ const char kCollect[] = "/ccollect/post.do";
 const char kUncollect[] = "/ccollect/delete.do";
 const int kRadioFamily = 2;
 const int kCollectionFamily = 3;
-
-std::string Write(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
 
 int64_t Number(const QueryParams& params, const std::string& name) {
   for (const auto& param : params) {
@@ -72,7 +66,7 @@ struct RadioServices::State {
     if (!omit_lookahead)
       root["Next2"] = ItemJson(channel->songs[(at + 1) % count]);
     channel->next = (at + 1) % count;
-    return Utf8ToGbk(Write(root));
+    return Utf8ToGbk(WriteJson(root));
   }
 
   std::string AnswerPlay(const RecordedRequest& record) {
@@ -109,7 +103,7 @@ struct RadioServices::State {
         entry["channel"]["ciBackgroundImg"] = info.picture;
         root["data"]["collects"].append(entry);
       }
-      return Write(root);
+      return WriteJson(root);
     }
     const int64_t id = Number(record.params, "ciId");
     auto at = std::find_if(

@@ -1,4 +1,5 @@
 #include "service_standin/service_standin.h"
+#include "service_standin/standin_json.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,13 +37,6 @@ const int kFeedbackFamily = 5;
 // included.
 const int kPeerTimeoutSeconds = 60;
 
-std::string WriteJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
 Json::Value UrlItemJson(const SongUrl& url) {
   Json::Value item(Json::objectValue);
   if (url.as_text)
@@ -66,24 +60,6 @@ Json::Value UrlListJson(const std::vector<SongUrl>& urls) {
   for (const SongUrl& url : urls)
     list.append(UrlItemJson(url));
   return list;
-}
-
-std::string ParamValue(const QueryParams& params, const std::string& name) {
-  for (const auto& param : params) {
-    if (param.first == name)
-      return param.second;
-  }
-  return std::string();
-}
-
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  *bytes = content.str();
-  return true;
 }
 
 std::vector<SongUrl> UrlsFromJson(const Json::Value& list) {
@@ -444,7 +420,7 @@ void ServiceStandin::Handle(const httplib::Request& request,
   if (record.path == kRedirectPath) {
     // The redirect carries a body and a length of its own, which the final
     // answer's must replace.
-    response->set_redirect(ParamValue(record.params, "to").c_str(), 302);
+    response->set_redirect(Param(record.params, "to").c_str(), 302);
     response->set_content(std::string(40, 'r'), "text/plain");
     return;
   }
@@ -631,16 +607,16 @@ void ServiceStandin::Answer(const httplib::Request& request,
   if (path == kFaultControlPath) {
     Fault fault;
     FaultKind kind;
-    if (!FaultKindFromName(ParamValue(record->params, "kind"), &kind)) {
+    if (!FaultKindFromName(Param(record->params, "kind"), &kind)) {
       *status = 400;
       *body = "{\"error\":\"unknown kind\"}";
       return;
     }
     fault.kind = kind;
-    fault.delay_ms = atoi(ParamValue(record->params, "delay_ms").c_str());
+    fault.delay_ms = atoi(Param(record->params, "delay_ms").c_str());
     fault.cut_at =
-        strtoul(ParamValue(record->params, "cut_at").c_str(), nullptr, 10);
-    AddFault(ParamValue(record->params, "path"), fault);
+        strtoul(Param(record->params, "cut_at").c_str(), nullptr, 10);
+    AddFault(Param(record->params, "path"), fault);
     *body = "{\"ok\":true}";
     return;
   }
@@ -672,7 +648,7 @@ void ServiceStandin::Answer(const httplib::Request& request,
 }
 
 std::string ServiceStandin::AnswerCommonSongUrl(const RecordedRequest& record) {
-  const std::string id_text = ParamValue(record.params, "songId");
+  const std::string id_text = Param(record.params, "songId");
   int64_t id = atoll(id_text.c_str());
   std::lock_guard<std::mutex> hold(lock_);
   for (const Song& song : songs_) {
@@ -694,7 +670,7 @@ std::string ServiceStandin::AnswerCommonSongUrl(const RecordedRequest& record) {
 }
 
 std::string ServiceStandin::AnswerRadioSongUrl(const RecordedRequest& record) {
-  int64_t id = atoll(ParamValue(record.params, "MusicID").c_str());
+  int64_t id = atoll(Param(record.params, "MusicID").c_str());
   Json::Value root(Json::objectValue);
   root["Code"] = 200;
   root["data"] = Json::Value(Json::arrayValue);

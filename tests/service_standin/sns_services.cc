@@ -1,4 +1,5 @@
 #include "service_standin/sns_services.h"
+#include "service_standin/standin_json.h"
 
 #include <ctype.h>
 #include <json/json.h>
@@ -13,21 +14,6 @@ const char kAppKey[] = "5816027439";
 const char kAppSecret[] = "b17e9f03ad58c2e6f40b9d71a3c85e20";
 const char kRedirect[] = "http://www.qirvo.net/sina/callback";
 const char kQQAppId[] = "361582905";
-
-std::string WriteJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
-std::string Param(const QueryParams& params, const std::string& name) {
-  for (const auto& param : params) {
-    if (param.first == name)
-      return param.second;
-  }
-  return std::string();
-}
 
 std::string SinaError(int code, const std::string& error) {
   Json::Value root(Json::objectValue);

@@ -1,4 +1,5 @@
 #include "service_standin/user_services.h"
+#include "service_standin/standin_json.h"
 
 #include <json/json.h>
 
@@ -10,21 +11,6 @@ namespace {
 
 const int kUserFamily = 0;
 const char kPictureHost[] = "http://media.qirvo.net";
-
-std::string WriteJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
-bool ReadJson(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors) &&
-         root->isObject();
-}
 
 std::string Code(int code) {
   Json::Value root(Json::objectValue);
@@ -95,6 +81,11 @@ std::string UserServices::LastUpload() {
   return last_upload_;
 }
 
+void UserServices::SetTokenListener(TokenListener listener) {
+  std::lock_guard<std::mutex> hold(lock_);
+  token_listener_ = std::move(listener);
+}
+
 void UserServices::SetExternalCheck(ExternalCheck check) {
   std::lock_guard<std::mutex> hold(lock_);
   external_check_ = std::move(check);
@@ -116,7 +107,7 @@ void UserServices::AnswerUser(RecordedRequest* record,
                               std::string* body,
                               std::string* content_type) {
   Json::Value root;
-  if (!ReadJson(record->body, &root)) {
+  if (!ReadJsonObject(record->body, &root)) {
     *body = Code(30306);
     return;
   }
@@ -175,6 +166,8 @@ void UserServices::AnswerUser(RecordedRequest* record,
       const std::string token = "token-" + std::to_string(account.tuid) + "-" +
                                 std::to_string(tokens_.size());
       tokens_[token] = account.tuid;
+      if (token_listener_)
+        token_listener_(token, account.tuid);
       answer_account(account, token);
       return;
     }
@@ -233,6 +226,8 @@ void UserServices::AnswerUser(RecordedRequest* record,
     const std::string token = "token-" + std::to_string(known->tuid) + "-" +
                               std::to_string(tokens_.size());
     tokens_[token] = known->tuid;
+    if (token_listener_)
+      token_listener_(token, known->tuid);
     answer_account(*known, token, from);
     return;
   }
@@ -293,7 +288,7 @@ void UserServices::AnswerAvatar(RecordedRequest* record,
       image = part.content;
   }
   Json::Value root;
-  if (!ReadJson(json, &root) || root["method"].asString() != "avatar" ||
+  if (!ReadJsonObject(json, &root) || root["method"].asString() != "avatar" ||
       image.empty()) {
     *body = Code(30306);
     return;

@@ -65,6 +65,11 @@ class UserServices {
   // The bytes of the last head picture uploaded.
   std::string LastUpload();
   void SetExternalCheck(ExternalCheck check);
+  // Told of every token a login hands out, with the account's tuid (under
+  // the service's lock: it must not call back into it).
+  typedef std::function<void(const std::string& token, int32_t tuid)>
+      TokenListener;
+  void SetTokenListener(TokenListener listener);
 
  private:
   void AnswerUser(RecordedRequest* record,
@@ -86,6 +91,7 @@ class UserServices {
   int32_t next_tuid_ = 1001;
   int uploads_ = 0;
   ExternalCheck external_check_;
+  TokenListener token_listener_;
   std::string last_upload_;
 };
 
