@@ -239,6 +239,11 @@ void RadioManager::OnLoginResult(UserLogin login,
   }
   if (result != 1)
     return;
+  // A login replaces the collected channels: another user's (a switch
+  // without a logout) must not stay beside them, and the same user's again
+  // would be doubled.
+  if (collected_list_.size())
+    ClearChannelList(kRadioChannelCollected);
   g_login_user_id = login.user_id;
   collected_->set_user_id(static_cast<int32_t>(login.user_id));
   std::vector<RadioChannelPtr> channels;

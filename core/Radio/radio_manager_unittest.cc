@@ -185,6 +185,32 @@ TEST_F(RadioManagerTest, CollectedChannelsFollowTheLoginAndTheServer) {
   EXPECT_FALSE(manager_->FindChannel(30, kRadioChannelCollected));
 }
 
+// Another user logging in without a logout gets only their own channels,
+// as the favourites do; the same user again is not doubled.
+TEST_F(RadioManagerTest, ALoginReplacesTheCollectedChannels) {
+  service_standin::RadioChannelInfo mine, theirs;
+  mine.id = 30;
+  theirs.id = 40;
+  world_.radio.SetCollected(5, {mine});
+  world_.radio.SetCollected(6, {theirs});
+  UserLogin login;
+  login.user_id = 5;
+  manager_->OnLoginResult(login, 1, L"");
+  Settle();
+  recorder_.Take();
+  login.user_id = 6;
+  manager_->OnLoginResult(login, 1, L"");
+  manager_->OnLoginResult(login, 1, L"");
+  Settle();
+  EXPECT_EQ(std::vector<std::string>(
+                {"clean 0", "loaded 0 [40]", "clean 0", "loaded 0 [40]"}),
+            recorder_.Take());
+  EXPECT_FALSE(manager_->FindChannel(30, kRadioChannelCollected));
+  manager_->CancelCollectedChannel(40);
+  Settle();
+  EXPECT_FALSE(manager_->FindChannel(40, kRadioChannelCollected));
+}
+
 TEST(CollectedChannelListTest, CountAndEntriesAgree) {
   const struct {
     const char* name;
