@@ -3,9 +3,11 @@
 
 #include "core/download/download_task.h"
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/at_exit.h"
@@ -103,6 +105,29 @@ TEST(DownloadTaskTest, CompleteMeansAKnownSizeFullyHeld) {
     task.Size = c.size;
     EXPECT_EQ(c.complete, task.IsComplete());
   }
+}
+
+// The online-listen observer reads the stream on the main loop while the
+// manager's thread hands the task a new one for a seek: every read must get
+// a whole stream, never one being released.
+TEST(DownloadTaskTest, TheStreamIsReadWhileAnotherThreadReplacesIt) {
+  DownloadTask task(1, kDownloadTaskOnlineListen, nullptr, nullptr);
+  task.SetStream(0, std::make_shared<DownloadStream>(1));
+  std::atomic<bool> done{false};
+  std::thread replacer([&task, &done] {
+    for (int i = 0; i < 20000; ++i)
+      task.SetStream(0, std::make_shared<DownloadStream>(i));
+    done = true;
+  });
+  size_t reads = 0;
+  while (!done) {
+    DownloadStreamPtr stream = task.GetStream();
+    ASSERT_TRUE(stream);
+    stream->SetTotalSize(10);
+    ++reads;
+  }
+  replacer.join();
+  EXPECT_GT(reads, 0u);
 }
 
 TEST(DownloadTaskTest, AReleasedTaskReturnsAfterAMinuteAsIfNew) {
