@@ -21,9 +21,8 @@ AllServices::AllServices(ServiceStandin* standin)
       stats(standin),
       sns(standin, &users),
       standin_(standin) {
-  users.SetTokenListener([this](const std::string& token, int32_t tuid) {
-    OnToken(token, tuid);
-  });
+  users.SetTokenListener(
+      [this](const std::string& token, int32_t tuid) { OnToken(token, tuid); });
 }
 
 void AllServices::OnToken(const std::string& token, int32_t tuid) {
