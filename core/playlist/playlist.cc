@@ -113,6 +113,24 @@ PlaylistItemPtr Playlist::GetItem(long song_id) {
   return position < 0 ? nullptr : items_[position];
 }
 
+std::vector<PlaylistItem> Playlist::CopyItems() {
+  base::AutoLock hold(lock_);
+  std::vector<PlaylistItem> copy;
+  copy.reserve(items_.size());
+  for (const PlaylistItemPtr& item : items_)
+    copy.push_back(*item);
+  return copy;
+}
+
+bool Playlist::GetItemSortId(long song_id, long* sort_id) {
+  base::AutoLock hold(lock_);
+  int position = IndexOfLocked(song_id);
+  if (position < 0)
+    return false;
+  *sort_id = items_[position]->SortId;
+  return true;
+}
+
 int Playlist::IndexOf(long song_id) {
   base::AutoLock hold(lock_);
   return IndexOfLocked(song_id);

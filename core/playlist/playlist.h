@@ -56,6 +56,11 @@ class Playlist {
   virtual void Clear(std::vector<PlaylistItemPtr>* out);
 
   PlaylistItemPtr GetItem(long song_id);
+  // Copies of the items in list order: their fields as they are at this
+  // moment (the manager changes sort ids in place).
+  std::vector<PlaylistItem> CopyItems();
+  // False when the song is not in the list.
+  bool GetItemSortId(long song_id, long* sort_id);
   // -1 when the song is not in the list.
   int IndexOf(long song_id);
   size_t GetItemCount();

@@ -73,6 +73,16 @@ TEST(PlaylistTest, ClearAndSortIds) {
   EXPECT_FALSE(playlist->SetItemSortId(9, 3));
   EXPECT_FALSE(playlist->GetItem(9));
   EXPECT_EQ(2, playlist->SetItemSortId(5, 2)->SortId);
+  // Copies and lookups read the sort ids under the list's lock.
+  long sort_id = 0;
+  EXPECT_TRUE(playlist->GetItemSortId(5, &sort_id));
+  EXPECT_EQ(2, sort_id);
+  EXPECT_FALSE(playlist->GetItemSortId(9, &sort_id));
+  std::vector<PlaylistItem> copies = playlist->CopyItems();
+  ASSERT_EQ(3u, copies.size());
+  EXPECT_EQ(5, copies[1].SongId);
+  EXPECT_EQ(2, copies[1].SortId);
+  EXPECT_EQ(-1, copies[2].SortId);
   playlist->Clear(&out);
   ASSERT_EQ(3u, out.size());
   EXPECT_EQ(4, out[0]->SongId);

@@ -1,0 +1,101 @@
+#include "AppUI/ListPanelBase/ListAdapter/data_adapter_thread.h"
+
+#include <utility>
+
+#include "base/logging.h"
+#include "base/time.h"
+
+namespace {
+
+// How long the worker sleeps without a signal before it looks at its flags
+// and its queue again.
+constexpr int64_t kIdleWaitMs = 100;
+
+}  // namespace
+
+DataAdapterThread::DataAdapterThread()
+    : new_task_(false, false), cancel_done_(false, false) {}
+
+DataAdapterThread::~DataAdapterThread() {
+  if (thread_ && !thread_->HasBeenJoined())
+    Stop();
+}
+
+void DataAdapterThread::Start() {
+  if (thread_)
+    return;
+  thread_ =
+      std::make_unique<base::DelegateSimpleThread>(this, "listDataAdapter");
+  thread_->Start();
+}
+
+void DataAdapterThread::PostTask(const tracked_objects::Location& from_here,
+                                 Task* task) {
+  {
+    base::AutoLock hold(queue_lock_);
+    pending_.emplace_back(task);
+  }
+  new_task_.Signal();
+}
+
+bool DataAdapterThread::Cancel() {
+  if (!thread_)
+    return false;
+  DCHECK(!thread_->HasBeenJoined()) << "a stopped worker never answers";
+  cancel_.store(true, std::memory_order_release);
+  new_task_.Signal();
+  cancel_done_.Wait();
+  return true;
+}
+
+void DataAdapterThread::Stop() {
+  stop_.store(true, std::memory_order_release);
+  if (!thread_)
+    return;
+  new_task_.Signal();
+  thread_->Join();
+}
+
+void DataAdapterThread::AcknowledgeCancel() {
+  cancel_.store(false, std::memory_order_release);
+  cancel_done_.Signal();
+}
+
+void DataAdapterThread::Run() {
+  while (!stop_.load(std::memory_order_acquire)) {
+    const bool signalled =
+        new_task_.TimedWait(base::TimeDelta::FromMilliseconds(kIdleWaitMs));
+    if (stop_.load(std::memory_order_acquire))
+      return;
+    TaskList batch;
+    if (signalled && cancel_.load(std::memory_order_acquire)) {
+      {
+        base::AutoLock hold(queue_lock_);
+        batch.swap(pending_);
+      }
+      // The dropped tasks go before the canceller is released: nothing of
+      // the old list outlives the cancel.
+      batch.clear();
+      AcknowledgeCancel();
+      continue;
+    }
+    {
+      base::AutoLock hold(queue_lock_);
+      batch.swap(pending_);
+    }
+    RunBatch(&batch);
+  }
+}
+
+void DataAdapterThread::RunBatch(TaskList* batch) {
+  for (size_t i = 0; i < batch->size(); ++i) {
+    if (stop_.load(std::memory_order_acquire) ||
+        cancel_.load(std::memory_order_acquire)) {
+      batch->clear();
+      AcknowledgeCancel();
+      return;
+    }
+    (*batch)[i]->Run();
+    (*batch)[i].reset();
+  }
+}

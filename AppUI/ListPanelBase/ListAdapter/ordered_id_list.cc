@@ -1,0 +1,213 @@
+#include "AppUI/ListPanelBase/ListAdapter/ordered_id_list.h"
+
+#include <algorithm>
+#include <functional>
+
+OrderedIdList::OrderedIdList() = default;
+
+OrderedIdList::~OrderedIdList() = default;
+
+long OrderedIdList::At(int row) const {
+  base::AutoLock hold(lock_);
+  if (row < 0 || static_cast<size_t>(row) >= ids_.size())
+    return -1;
+  return ids_[row];
+}
+
+int OrderedIdList::RowOf(long song_id) const {
+  base::AutoLock hold(lock_);
+  return RowOfLocked(song_id);
+}
+
+int OrderedIdList::RowOfLocked(long song_id) const {
+  auto found = rows_.find(song_id);
+  if (found == rows_.end())
+    return -1;
+  const int row = found->second;
+  if (row >= 0 && static_cast<size_t>(row) < ids_.size() &&
+      ids_[row] == song_id)
+    return row;
+  // A batch is under way and the rows are not yet renumbered.
+  auto it = std::find(ids_.begin(), ids_.end(), song_id);
+  return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+}
+
+std::vector<long> OrderedIdList::Copy() const {
+  base::AutoLock hold(lock_);
+  return ids_;
+}
+
+size_t OrderedIdList::size() const {
+  base::AutoLock hold(lock_);
+  return ids_.size();
+}
+
+long OrderedIdList::First() const {
+  base::AutoLock hold(lock_);
+  return ids_.empty() ? -1 : ids_.front();
+}
+
+long OrderedIdList::Last() const {
+  base::AutoLock hold(lock_);
+  return ids_.empty() ? -1 : ids_.back();
+}
+
+long OrderedIdList::Next(long song_id) const {
+  base::AutoLock hold(lock_);
+  if (ids_.empty())
+    return -1;
+  const int row = RowOfLocked(song_id);
+  if (row < 0 || static_cast<size_t>(row) + 1 == ids_.size())
+    return ids_.front();
+  return ids_[row + 1];
+}
+
+long OrderedIdList::Prev(long song_id) const {
+  base::AutoLock hold(lock_);
+  if (ids_.empty())
+    return -1;
+  const int row = RowOfLocked(song_id);
+  if (row < 0)
+    return ids_.front();
+  return row == 0 ? ids_.back() : ids_[row - 1];
+}
+
+void OrderedIdList::Clear() {
+  base::AutoLock hold(lock_);
+  ids_.clear();
+  rows_.clear();
+  removed_rows_.clear();
+  batch_count_ = 0;
+}
+
+void OrderedIdList::InsertSorted(long song_id,
+                                 long sort_id,
+                                 const SortIdOf& sort_id_of) {
+  // The sort ids are asked for without the lock: the answer comes from the
+  // playlist, which has a lock of its own.
+  size_t at;
+  {
+    base::AutoLock hold(lock_);
+    at = ids_.size();
+  }
+  while (at > 0) {
+    long before;
+    {
+      base::AutoLock hold(lock_);
+      before = ids_[at - 1];
+    }
+    const long before_sort_id = sort_id_of(before);
+    if (before_sort_id < 0 || before_sort_id <= sort_id)
+      break;
+    --at;
+  }
+  base::AutoLock hold(lock_);
+  ids_.insert(ids_.begin() + at, song_id);
+  rows_[song_id] = static_cast<int>(at);
+}
+
+void OrderedIdList::PushFront(long song_id) {
+  base::AutoLock hold(lock_);
+  ids_.insert(ids_.begin(), song_id);
+  rows_[song_id] = 0;
+}
+
+void OrderedIdList::PushBack(long song_id) {
+  base::AutoLock hold(lock_);
+  rows_[song_id] = static_cast<int>(ids_.size());
+  ids_.push_back(song_id);
+}
+
+std::vector<long> OrderedIdList::NumberAll() {
+  base::AutoLock hold(lock_);
+  return RenumberLocked(0);
+}
+
+std::vector<long> OrderedIdList::RenumberLocked(size_t from) {
+  std::vector<long> renumbered;
+  if (from < ids_.size())
+    renumbered.reserve(ids_.size() - from);
+  for (size_t row = from; row < ids_.size(); ++row) {
+    rows_[ids_[row]] = static_cast<int>(row);
+    renumbered.push_back(ids_[row]);
+  }
+  return renumbered;
+}
+
+void OrderedIdList::QueueRequest(int position) {
+  base::AutoLock hold(lock_);
+  requests_.push_back(position);
+}
+
+void OrderedIdList::BeginAdd(int unrequested_position) {
+  base::AutoLock hold(lock_);
+  if (requests_.empty())
+    requests_.push_back(unrequested_position);
+  const int requested = requests_.front();
+  batch_appends_ = requested < 0;
+  // Rows may have gone since the request was made: never past the end.
+  batch_row_ = batch_appends_
+                   ? ids_.size()
+                   : std::min(static_cast<size_t>(requested), ids_.size());
+  batch_count_ = 0;
+  adding_ = true;
+}
+
+bool OrderedIdList::AddOne(long song_id) {
+  base::AutoLock hold(lock_);
+  if (!adding_ || RowOfLocked(song_id) >= 0)
+    return false;
+  const size_t at = std::min(batch_row_ + batch_count_, ids_.size());
+  ids_.insert(ids_.begin() + at, song_id);
+  rows_[song_id] = static_cast<int>(at);
+  ++batch_count_;
+  return true;
+}
+
+bool OrderedIdList::EndAdd(Added* added) {
+  base::AutoLock hold(lock_);
+  if (!adding_)
+    return false;
+  adding_ = false;
+  if (!requests_.empty())
+    requests_.pop_front();
+  *added = Added();
+  if (batch_count_ == 0)
+    return true;
+  const size_t first = std::min(batch_row_, ids_.size());
+  const size_t end = std::min(first + batch_count_, ids_.size());
+  added->song_ids.assign(ids_.begin() + first, ids_.begin() + end);
+  added->position = batch_appends_ ? -1 : static_cast<int>(first);
+  added->first_renumbered = static_cast<int>(first);
+  added->renumbered = RenumberLocked(first);
+  batch_count_ = 0;
+  return true;
+}
+
+bool OrderedIdList::DeleteOne(long song_id) {
+  base::AutoLock hold(lock_);
+  const int row = RowOfLocked(song_id);
+  if (row < 0)
+    return false;
+  removed_rows_.push_back(row);
+  rows_.erase(song_id);
+  return true;
+}
+
+bool OrderedIdList::EndDelete(Removed* removed) {
+  base::AutoLock hold(lock_);
+  *removed = Removed();
+  if (removed_rows_.empty())
+    return false;
+  std::vector<int> rows;
+  rows.swap(removed_rows_);
+  std::sort(rows.begin(), rows.end(), std::greater<int>());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // Largest first, so the rows still to erase keep their places.
+  for (int row : rows)
+    ids_.erase(ids_.begin() + row);
+  removed->first_renumbered = rows.back();
+  removed->renumbered = RenumberLocked(static_cast<size_t>(rows.back()));
+  removed->rows = std::move(rows);
+  return true;
+}
