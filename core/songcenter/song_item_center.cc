@@ -190,6 +190,22 @@ bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
   return found;
 }
 
+std::vector<SongItem> SongItemCenter::GetSongItemCopies(
+    const std::vector<long>& song_ids) {
+  std::vector<SongItem> copies(song_ids.size());
+  RunAndWait(FROM_HERE, [&] {
+    std::vector<SongItemPtr> items(song_ids.size());
+    for (size_t i = 0; i < song_ids.size(); ++i)
+      items[i] = GetSongItem(song_ids[i]);
+    base::AutoLock lock(record_lock_);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i])
+        copies[i] = *items[i];
+    }
+  });
+  return copies;
+}
+
 bool SongItemCenter::FindSongItem(const std::wstring& path,
                                   std::vector<long>* ids) {
   RunAndWait(FROM_HERE, [&] {

@@ -68,6 +68,9 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   SongItemPtr FindSongItem(long song_id);
   // A copy taken on the center's thread; false when no song has the id.
   bool GetSongItemCopy(long song_id, SongItem* copy);
+  // Copies of many songs in one visit to the center's thread, one per id
+  // in order; an id no song has gives a record whose SongId is -1.
+  std::vector<SongItem> GetSongItemCopies(const std::vector<long>& song_ids);
   // Appends the ids stored for |path| (compared exactly): the whole-file
   // song of an audio file, or every track of a CUE sheet's audio file.
   // True when |ids| is non-empty afterwards.

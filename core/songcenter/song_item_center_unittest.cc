@@ -142,6 +142,12 @@ TEST_F(SongItemCenterTest, IdsGrowFromTheLargestStoredOneAndAreFoundAgain) {
   Open();
   EXPECT_EQ(42, AddOnline(7, 8, L"same music id"));
   EXPECT_EQ(L"gap", center_->FindSongItem(41)->Title);
+  // Several copies in one call; an unknown id gives an empty record.
+  std::vector<SongItem> copies = center_->GetSongItemCopies({41, 3, 42});
+  ASSERT_EQ(3u, copies.size());
+  EXPECT_EQ(L"gap", copies[0].Title);
+  EXPECT_EQ(-1, copies[1].SongId);
+  EXPECT_EQ(L"same music id", copies[2].Title);
   EXPECT_FALSE(center_->FindSongItem(0));
   EXPECT_FALSE(center_->FindSongItem(-5));
 

@@ -7,12 +7,28 @@
 #include "core/database/database_manager.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 
 namespace list_test {
 
 namespace {
+
+class ScanForwarder : public ScanLocalFileNotify {
+ public:
+  explicit ScanForwarder(PlaylistDataAdapter* adapter)
+      : adapter_(adapter), ended_(true, false) {}
+  void OnFileFound(const std::wstring& path) override {
+    adapter_->AddSongFiles({path}, 0);
+  }
+  void OnScanEnd() override { ended_.Signal(); }
+  void Wait() { ended_.Wait(); }
+
+ private:
+  PlaylistDataAdapter* adapter_;
+  base::WaitableEvent ended_;
+};
 
 std::string Join(const std::vector<long>& ids) {
   std::string text;
@@ -65,6 +81,15 @@ void SongLibrary::LoadLists() {
   lists_->LoadPlaylists();
   lists_->WaitForIdle();
   main_loop_.RunAllPending();
+}
+
+void SongLibrary::ScanInto(PlaylistDataAdapter* adapter,
+                           const std::wstring& folder) {
+  LocalMusicFileTool tool(LocalMusicFileTool::DriveLayout(), songs_.get(),
+                          nullptr);
+  auto forwarder = std::make_shared<ScanForwarder>(adapter);
+  tool.ScanDirectories(folder, forwarder);
+  forwarder->Wait();
 }
 
 long SongLibrary::AddSong(const SongFields& fields) {

@@ -43,6 +43,11 @@ class SongLibrary {
   SongLibrary();
   ~SongLibrary();
 
+  // Scans |folder| with a file tool of the library's own, handing each file
+  // found to |adapter| from the scan's thread (as the local music panel
+  // does); returns once the scan ended.
+  void ScanInto(PlaylistDataAdapter* adapter, const std::wstring& folder);
+
   // A new song in the song center; its id.
   long AddSong(const SongFields& fields);
   // |count| songs titled "song N"; their ids.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 OrderedIdList::OrderedIdList() = default;
 
@@ -139,6 +140,11 @@ void OrderedIdList::QueueRequest(int position) {
   requests_.push_back(position);
 }
 
+void OrderedIdList::ClearRequests() {
+  base::AutoLock hold(lock_);
+  requests_.clear();
+}
+
 void OrderedIdList::BeginAdd(int unrequested_position) {
   base::AutoLock hold(lock_);
   if (requests_.empty())
@@ -210,4 +216,17 @@ bool OrderedIdList::EndDelete(Removed* removed) {
   removed->renumbered = RenumberLocked(static_cast<size_t>(rows.back()));
   removed->rows = std::move(rows);
   return true;
+}
+
+std::vector<long> SongIdsInSortOrder(const std::vector<PlaylistItem>& items) {
+  std::unordered_map<long, long> sort_ids;
+  for (const PlaylistItem& item : items)
+    sort_ids[item.SongId] = item.SortId;
+  OrderedIdList ordered;
+  for (const PlaylistItem& item : items) {
+    ordered.InsertSorted(item.SongId, item.SortId, [&sort_ids](long song_id) {
+      return sort_ids[song_id];
+    });
+  }
+  return ordered.Copy();
 }

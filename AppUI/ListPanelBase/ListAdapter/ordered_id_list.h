@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/synchronization/lock.h"
+#include "core/playlist/playlist_item.h"
 
 class OrderedIdList {
  public:
@@ -75,6 +76,8 @@ class OrderedIdList {
   // Any thread: the row a request for songs asked for (-1: the end). Each
   // add batch takes the oldest request.
   void QueueRequest(int position);
+  // Forgets the requests (a new list is read).
+  void ClearRequests();
   // Step 0 of an add batch; a batch nobody asked for goes to
   // |unrequested_position|.
   void BeginAdd(int unrequested_position);
@@ -106,5 +109,10 @@ class OrderedIdList {
   bool batch_appends_ = false;
   std::vector<int> removed_rows_;
 };
+
+// The song ids of |items| in the order their sort ids give, as a load puts
+// them: an item goes after the last one before it whose sort id is
+// negative or not greater than its own.
+std::vector<long> SongIdsInSortOrder(const std::vector<PlaylistItem>& items);
 
 #endif  // APPUI_LISTPANELBASE_LISTADAPTER_ORDERED_ID_LIST_H_

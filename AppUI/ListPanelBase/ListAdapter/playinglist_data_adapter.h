@@ -19,17 +19,14 @@
 #define APPUI_LISTPANELBASE_LISTADAPTER_PLAYINGLIST_DATA_ADAPTER_H_
 
 #include <deque>
-#include <memory>
 #include <random>
 #include <vector>
 
-#include "AppUI/ListPanelBase/ListAdapter/ordered_id_list.h"
-#include "AppUI/ListPanelBase/ListAdapter/playlist_data_adapter.h"
+#include "AppUI/ListPanelBase/ListAdapter/flat_list_data_adapter.h"
 #include "base/synchronization/lock.h"
 #include "core/playcontrol/play_queue.h"
-#include "core/playlist/playlist.h"
 
-class PlayinglistDataAdapter : public PlaylistDataAdapter, public PlayQueue {
+class PlayinglistDataAdapter : public FlatListDataAdapter, public PlayQueue {
  public:
   explicit PlayinglistDataAdapter(const ListAdapterServices& services);
   ~PlayinglistDataAdapter() override;
@@ -40,14 +37,9 @@ class PlayinglistDataAdapter : public PlaylistDataAdapter, public PlayQueue {
   // this way.
   void PlayWhenLoaded(long song_id);
 
-  // PlaylistDataAdapter, UI thread:
+  // PlaylistDataAdapter, UI thread: a new view gets a clear and the whole
+  // list.
   void SetActive(velk_ui::ExtTreeView* view) override;
-  void AddSongs(const std::vector<long>& song_ids,
-                const SongSource& source,
-                int position) override;
-  long GetItemAt(int group, int index) override;
-  bool FindItemPosition(long song_id, int* group, int* index) override;
-  void GetAllItemIds(std::vector<long>* song_ids) override;
 
   // PlayQueue, the play manager's thread. Next and Prev step from the song
   // given, not from the current one.
@@ -63,29 +55,20 @@ class PlayinglistDataAdapter : public PlaylistDataAdapter, public PlayQueue {
   void SeedShuffleForTesting(uint32_t seed);
 
  protected:
-  // The worker's operations.
-  void DoLoad(long list_id, long song_id, OperationStep step) override;
-  void DoItemsAdded(long list_id, long song_id, OperationStep step) override;
-  void DoItemsDeleted(long list_id, long song_id, OperationStep step) override;
-  void DoItemUpdated(long song_id, SongUpdateField field) override;
+  // FlatListDataAdapter, on the worker:
+  void OnLoadBegin() override;
+  void OnRowAdded(long song_id) override;
+  void OnRowRemoved(long song_id) override;
+  void OnRowsCleared() override;
+  void OnAddBatchEnded() override;
 
  private:
   // Reads playlist 0 when nothing is listed yet, and sends the whole list.
   void ReloadOnWorker();
-  // Stores each id's row as its sort id.
-  void WriteSortIds(const std::vector<long>& song_ids, int first_row);
-  // Starts the oldest song waiting for an add batch, if any.
-  void PlayNextLoaded();
-  void AddToShuffle(long song_id);
   // -1 empties the bag.
   void RemoveFromShuffle(long song_id);
 
-  OrderedIdList ids_;
-  // The playing list while the manager reports its stored rows; worker
-  // only.
-  PlaylistPtr loading_;
-
-  // Lock order: |shuffle_lock_| before the list's own.
+  // Lock order: |shuffle_lock_| before the rows' own.
   base::Lock shuffle_lock_;
   std::vector<long> shuffle_bag_;  // Guarded by |shuffle_lock_|.
   std::mt19937 shuffle_random_;    // Guarded by |shuffle_lock_|.
