@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/download/download_task.h"
+#include "core/playlist/iterator.h"
 #include "core/songcenter/song_observers.h"
 
 // Called by the task on the thread where the event happens: the owner's
@@ -61,16 +62,6 @@ class CacheCleanEventObserver {
   virtual void OnCacheCleanBegin(const std::wstring& folder) = 0;
   virtual void OnCacheCleaning(const std::wstring& path) = 0;
   virtual void OnCacheCleanEnd() = 0;
-};
-
-template <typename T>
-class Iterator {
- public:
-  virtual ~Iterator() {}
-  virtual void First() = 0;
-  virtual bool IsDone() = 0;
-  virtual std::shared_ptr<T> CurrentItem() = 0;
-  virtual void Next() = 0;
 };
 
 // Walks a snapshot of the kept downloads, taken when it is made, so the

@@ -2,8 +2,8 @@
 # Plays a folder made here (two short songs, a broken one and a CUE sheet
 # over a third) with qirvo_console --once, typing three play order changes,
 # and checks the printed events: every song starts in name order, the
-# broken one is skipped with its event, the others finish; a run of only
-# a broken song ends too.
+# broken one is skipped with its event, the others finish and are heard in
+# the capture output; a run of only a broken song ends too.
 #   console_test.sh BIN_DIR
 set -euo pipefail
 bin="$1"
@@ -19,7 +19,7 @@ printf 'FILE "4.wav" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 A
   > "$work/songs/4.cue"
 
 if ! printf 'order\norder\norder\n' |
-    QIRVO_AUDIO_OUTPUT=null "$bin/qirvo_console" --once \
+    QIRVO_AUDIO_OUTPUT="wav-append:$work/capture.wav" "$bin/qirvo_console" --once \
       --database "$work/qirvo.db" "$work/songs" > "$work/events"; then
   echo "qirvo_console failed:"; cat "$work/events"; exit 1
 fi
@@ -35,6 +35,11 @@ grep '^will_play song=[0-9]' "$work/events" | sed 's/.* file=//' |
   "order list order repeat order random order list " ] ||
   fail "play order keys not followed"
 grep -q '^played every song once$' "$work/events" || fail "did not end"
+# The four good songs last 3.5 s: 16-bit stereo at 44.1 kHz, give or take
+# the decoder's delay and padding.
+size=$(stat -c %s "$work/capture.wav")
+[ "$size" -gt 580000 ] && [ "$size" -lt 660000 ] ||
+  fail "the capture holds $size bytes, not about 3.5 s"
 
 # A --once run whose only song cannot play ends as well.
 mkdir "$work/broken"

@@ -1,8 +1,9 @@
 // qirvo_console: the program's play manager driven from a terminal until the
 // program has its window. The files and folders given are imported as songs
 // through the song center (folders every level deep; an audio file that a
-// CUE sheet beside it cuts into tracks is played as those tracks), queued in
-// that order and played; every play event is printed as one line.
+// CUE sheet beside it cuts into tracks is played as those tracks), made the
+// playing list in that order and played from it; every play event is
+// printed as one line.
 // --online MUSIC_ID adds the song the web services know by that id (an
 // online song, fetched while it plays and cached in the application data
 // folder); it takes its place in the queue among the paths.
@@ -31,11 +32,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "base/at_exit.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
@@ -52,7 +55,7 @@
 #include "core/playcontrol/online_listen_cache_observer.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
-#include "core/playcontrol/song_list_queue.h"
+#include "core/playlist/playlist_manager.h"
 #include "core/songcenter/cue_sheet.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
@@ -179,6 +182,11 @@ void CollectFolder(const std::wstring& folder, std::vector<std::wstring>* out) {
   }
   for (const std::wstring& sub : folders)
     CollectFolder(sub, out);
+}
+
+size_t RandomIndex(size_t size) {
+  std::mt19937 random(std::random_device{}());
+  return std::uniform_int_distribution<size_t>(0, size - 1)(random);
 }
 
 void Print(const std::string& line) {
@@ -495,6 +503,9 @@ int main(int argc, char** argv) {
       downloads.OnConfigChanged();
       DownloadManagerCache cache(&downloads);
 
+      PlaylistManager lists(&database_manager, &center);
+      lists.LoadPlaylists();
+      lists.WaitForIdle();
       SongCenterLookup songs(&center);
       PlayManager::Setup setup;
       setup.songs = &songs;
@@ -512,11 +523,19 @@ int main(int argc, char** argv) {
       manager.observers.AddObserver(CurrentSongPlayStat::GetInstance());
       manager.SetPlayOrderMode(options.order);
       Print(std::string("order ") + OrderName(options.order));
-      auto queue = std::make_shared<SongListQueue>(1);
-      queue->SetSongs(ids);
-      manager.SetPlayQueue(queue);
-      manager.PlaySong(options.order == kPlayOrderRandom ? queue->Random()
-                                                         : ids.front());
+      // The songs become the playing list, which the manager walks as the
+      // window's playing list does; the first starts once it is listed.
+      ListAdapterServices services;
+      services.lists = &lists;
+      services.songs = &center;
+      services.player = &manager;
+      auto playing = std::make_shared<PlayinglistDataAdapter>(services);
+      manager.SetPlayQueue(playing);
+      lists.ClearPlaylist(PlaylistManager::kPlayingListId);
+      playing->AddSongs(ids, SongSource(), -1);
+      playing->PlayWhenLoaded(options.order == kPlayOrderRandom
+                                  ? ids[RandomIndex(ids.size())]
+                                  : ids.front());
       {
         KeyReader keys(&loop, &console);
         loop.Run();
