@@ -148,10 +148,12 @@ TEST_F(GeneralPlaylistDataAdapterTest, ALoadCancelledHalfWayLeavesNoRows) {
   adapter_->LoadList(list_);
   half_way.Wait();
   adapter_->LoadList(second);
-  adapter_->SetReadItemHookForTesting(nullptr);
   Settle();
+  // Taken away only once the worker is idle: it reads the hook.
+  adapter_->SetReadItemHookForTesting(nullptr);
 
-  EXPECT_EQ(100, read);
+  // 100 songs of the first list, then the second list's two.
+  EXPECT_EQ(102, read);
   EXPECT_EQ(Lines({"clear", "clear", "add " + Ids(other) + " at -1 in -1"}),
             panel_.Take());
   EXPECT_EQ(other, panel_.rows);
