@@ -88,8 +88,11 @@ HRESULT MP3DecoderFilter::CheckInputType(const CMediaType* type) {
   if (!format || format->wFormatTag != type->subtype.Data1)
     return E_FAIL;
   const int32_t rate = static_cast<int32_t>(format->nSamplesPerSec);
-  if (!decoder_.IsSupportedRate(rate) || format->nChannels == 0)
+  // A count no stream has would size a second of output past any buffer.
+  if (!decoder_.IsSupportedRate(rate) || format->nChannels == 0 ||
+      format->nChannels > 255) {
     return E_FAIL;
+  }
   rate_ = rate;
   channels_ = format->nChannels;
   bits_per_sample_ = 16;
