@@ -9,53 +9,12 @@
 #include "base/debug/trace_event.h"
 #include "base/message_loop_proxy_impl.h"
 #include "base/string_util.h"
+#include "base/task_closure_adapter.h"
 
 BASE_VARIANT_BEGIN
 
 using base::TimeDelta;
 using base::TimeTicks;
-
-namespace {
-
-// How a Task travels as a closure. When the closure's storage dies with the
-// task never run, the task is deleted only if the loop's leak flag is clear
-// at that moment.
-class TaskClosureAdapter : public base::RefCounted<TaskClosureAdapter> {
- public:
-  TaskClosureAdapter(Task* task, bool* should_leak_task)
-      : task_(task), should_leak_task_(should_leak_task) {}
-
-  void Run() {
-    task_->Run();
-    delete task_;
-    task_ = nullptr;
-  }
-
- private:
-  friend class base::RefCounted<TaskClosureAdapter>;
-
-  ~TaskClosureAdapter() {
-    // A task that ran is gone already; the flag is read only for one that
-    // never ran (while the loop, which owns the flag, still exists).
-    if (task_ && !*should_leak_task_)
-      delete task_;
-  }
-
-  Task* task_;
-  bool* should_leak_task_;
-};
-
-void RunTaskClosureAdapter(scoped_refptr<TaskClosureAdapter> adapter) {
-  adapter->Run();
-}
-
-base::Closure WrapTask(Task* task, bool* should_leak_task) {
-  return base::Bind(&RunTaskClosureAdapter,
-                    scoped_refptr<TaskClosureAdapter>(
-                        new TaskClosureAdapter(task, should_leak_task)));
-}
-
-}  // namespace
 
 MessageLoop::PendingTask::PendingTask(
     const base::Closure& pending_task,
@@ -165,8 +124,9 @@ void MessageLoop::PostTaskInternal(const tracked_objects::Location& from_here,
   // The wrapping closure's only reference is the pending task's, which the
   // queue takes over under the lock: the posting thread must not hold one
   // afterwards, or dropping it could destroy the adapter after the loop.
-  PendingTask pending_task(WrapTask(task, &should_leak_tasks_), from_here,
-                           CalculateDelayedRuntime(delay_ms), nestable);
+  PendingTask pending_task(
+      base::subtle::WrapTaskAsClosure(task, &should_leak_tasks_), from_here,
+      CalculateDelayedRuntime(delay_ms), nestable);
   AddToIncomingQueue(&pending_task);
 }
 

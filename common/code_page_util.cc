@@ -83,3 +83,31 @@ std::string WideToAnsiShared(const std::wstring& text) {
   scratch[static_cast<size_t>(written)] = '\0';
   return std::string(scratch.data(), static_cast<size_t>(written));
 }
+
+std::string EscapeAnsiText(const std::wstring& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string ansi = WideToAnsi(text);
+  std::string sort_form;
+  sort_form.reserve(ansi.size());
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(ansi[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < ansi.size()) {
+      // A double-byte character: its trail byte may look like a letter.
+      sort_form += ansi.substr(i, 2);
+      ++i;
+    } else if (c == '\\') {
+      sort_form += "\\\\";
+    } else if (c == '\n') {
+      sort_form += "\\n";
+    } else if (c == '\t') {
+      sort_form += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      sort_form += "\\x";
+      sort_form += kHex[c >> 4];
+      sort_form += kHex[c & 0xF];
+    } else {
+      sort_form += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+  }
+  return sort_form;
+}

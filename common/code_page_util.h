@@ -15,6 +15,10 @@ std::string GbkToUtf8(const std::string& text);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 std::wstring AnsiToWide(const std::string& text);
+// The sort form of a name: its ANSI bytes with control characters escaped
+// ("\\n", "\\t", "\\xHH"; a backslash doubled) and single-byte letters
+// upper-cased; the trail bytes of double-byte characters stay as they are.
+std::string EscapeAnsiText(const std::wstring& text);
 // WideToAnsi through a scratch buffer kept per thread (512 bytes at first,
 // grown as needed), for frequent conversions.
 std::string WideToAnsiShared(const std::wstring& text);

@@ -71,6 +71,20 @@ TEST(PinyinTest, GeneratedTableCoversTheIdeographs) {
   EXPECT_STREQ("a", pinyin_table::kSyllables[1]);
 }
 
+// The sort form of names: upper-cased ASCII, escaped control characters,
+// and double-byte characters whose trail byte is a letter left alone.
+TEST(CodePageTest, EscapeAnsiText) {
+  EXPECT_EQ("ABC XYZ", EscapeAnsiText(L"abc Xyz"));
+  EXPECT_EQ("A\\nB\\tC\\x01\\\\", EscapeAnsiText(L"a\nb\tc\x01\\"));
+  // 乐 is 0xC0 0xD6 in GBK; U+4E64 is 0x81 0x61, whose trail byte is 'a'.
+  EXPECT_EQ(
+      "\xC0\xD6"
+      "A",
+      EscapeAnsiText(L"乐a"));
+  EXPECT_EQ("\x81\x61", EscapeAnsiText(L"\x4E64"));
+  EXPECT_EQ("", EscapeAnsiText(L""));
+}
+
 TEST(CodePageTest, Conversions) {
   EXPECT_EQ("\xD6\xD0\xCE\xC4", WideToGbk(L"中文"));
   EXPECT_EQ(L"中文", MultiByte936ToWide("\xD6\xD0\xCE\xC4"));

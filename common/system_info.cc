@@ -157,6 +157,57 @@ int GetWindowsVersionCode() {
   return code;
 }
 
+const wchar_t* OSVersionNameOfCode(int code) {
+  static const struct {
+    int code;
+    const wchar_t* name;
+  } kNames[] = {
+      {0, L"Unknown"},
+      {2, L"Windows 95"},
+      {3, L"Windows 98"},
+      {4, L"Windows XP"},
+      {5, L"Windows Millennium or NT"},
+      {6, L"Windows Server Longhorn"},
+      {7, L"Windows Vista"},
+      {8, L"Windows 7"},
+      {9, L"Windows 2000"},
+      {10, L"Windows Server 2003"},
+  };
+  for (const auto& entry : kNames) {
+    if (entry.code == code)
+      return entry.name;
+  }
+  return L"Other";
+}
+
+namespace {
+
+struct VersionName {
+  base::Lock lock;
+  std::wstring name;
+};
+
+VersionName& TheVersionName() {
+  static VersionName* kept = new VersionName;
+  return *kept;
+}
+
+}  // namespace
+
+int GetOSVersionName() {
+  const int code = GetWindowsVersionCode();
+  VersionName& kept = TheVersionName();
+  base::AutoLock hold(kept.lock);
+  kept.name = OSVersionNameOfCode(code);
+  return code;
+}
+
+std::wstring GetOSVersionNameText() {
+  VersionName& kept = TheVersionName();
+  base::AutoLock hold(kept.lock);
+  return kept.name;
+}
+
 bool EnableShutdownPrivilege() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(),

@@ -30,6 +30,14 @@ int WindowsVersionCodeFor(DWORD platform_id,
                           WORD processor_architecture,
                           bool server_r2);
 
+// GetWindowsVersionCode, keeping the version's name ("Windows 7", ...;
+// "Unknown" for 0, "Other" for -1) for GetOSVersionNameText.
+int GetOSVersionName();
+// The name the last GetOSVersionName kept; empty before the first call.
+std::wstring GetOSVersionNameText();
+// The name of a version code.
+const wchar_t* OSVersionNameOfCode(int code);
+
 // Enables the shutdown privilege in the process token; false when the token
 // can't be opened or lacks it.
 bool EnableShutdownPrivilege();

@@ -48,6 +48,11 @@ TEST(SystemInfoTest, WindowsVersionCodes) {
   // The layer presents 6.1.
   EXPECT_EQ(8, GetWindowsVersionCode());
   EXPECT_TRUE(EnableShutdownPrivilege());
+  EXPECT_TRUE(GetOSVersionNameText().empty());
+  EXPECT_EQ(8, GetOSVersionName());
+  EXPECT_EQ(L"Windows 7", GetOSVersionNameText());
+  EXPECT_STREQ(L"Other", OSVersionNameOfCode(-1));
+  EXPECT_STREQ(L"Unknown", OSVersionNameOfCode(0));
 }
 
 // The build stamps the project version into the program's file.

@@ -128,11 +128,7 @@ int main(int argc, char** argv) {
     SkinManager manager;
     SkinManager::SetGlobal(&manager);
     manager.Load(Utf8ToWide(absolute));
-    if (SkinAttributeSet* root = manager.root_set()) {
-      const uint32_t* color = root->GetColor("MainColor");
-      manager.SetBackground(manager.GetPicture(root->GetString("MainBack")),
-                            color ? *color : 0);
-    }
+    manager.ApplyRootAttributes();
     SkinAttributeSet* element =
         manager.forms_set() ? manager.forms_set()->FindChild(argv[2]) : nullptr;
     if (!element) {

@@ -52,6 +52,7 @@ Control::~Control() {
   mouse_enter_ = nullptr;
   mouse_leave_ = nullptr;
   focus_ = nullptr;
+  bounds_function_ = nullptr;
   if (SkinManager* manager = SkinManager::global())
     manager->UnbindControl(this);
   SetParent(nullptr);
@@ -714,6 +715,7 @@ void Control::ClearEventFunctions() {
   mouse_enter_ = nullptr;
   mouse_leave_ = nullptr;
   focus_ = nullptr;
+  bounds_function_ = nullptr;
 }
 
 void Control::SetMouseEnterHandler(ControlFunction function) {
@@ -738,6 +740,10 @@ void Control::SetClickHandler(ControlFunction function) {
 
 void Control::SetRightClickHandler(ControlFunction function) {
   right_click_ = std::move(function);
+}
+
+void Control::SetBoundsHandler(BoundsFunction function) {
+  bounds_function_ = std::move(function);
 }
 
 }  // namespace velk_ui

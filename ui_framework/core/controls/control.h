@@ -37,6 +37,9 @@ class Control : public IDropTarget, public IDropSource {
   typedef std::function<void(Control*)> ControlFunction;
   typedef std::function<void(bool layout, SkinItem* item)> SkinFunction;
   typedef std::function<void(Control*, bool gained)> FocusFunction;
+  // The bounds before a change, and whether they changed (or were forced).
+  typedef std::function<void(Control*, const RECT& old_bounds, bool changed)>
+      BoundsFunction;
 
   static const int kMaxSize = 9999;
 
@@ -161,6 +164,9 @@ class Control : public IDropTarget, public IDropSource {
   void SetFocusHandler(FocusFunction function);
   void SetClickHandler(ControlFunction function);
   void SetRightClickHandler(ControlFunction function);
+  // Called by the controls that report their bounds (list rows and lists).
+  void SetBoundsHandler(BoundsFunction function);
+  const BoundsFunction& bounds_function() const { return bounds_function_; }
 
   // The skin element's name; not owned (element names are literals).
   const char* element_name() const { return element_name_; }
@@ -198,6 +204,9 @@ class Control : public IDropTarget, public IDropSource {
   void set_tooltip(const std::wstring& tooltip) { tooltip_ = tooltip; }
   bool capture_on_press() const { return capture_on_press_; }
   void set_capture_on_press(bool capture) { capture_on_press_ = capture; }
+  // Whether the control's input is offered to the event recorders.
+  bool record_events() const { return record_events_; }
+  void set_record_events(bool record) { record_events_ = record; }
   const std::vector<Control*>& links() const { return links_; }
 
   // The system cursor of an id (IDC_ARROW and friends); null for others.
@@ -251,6 +260,7 @@ class Control : public IDropTarget, public IDropSource {
   FocusFunction focus_;
   ControlFunction click_;
   ControlFunction right_click_;
+  BoundsFunction bounds_function_;
   bool auto_delete_ = true;
   int cursor_id_ = 0x7F00;
   std::wstring tooltip_;
@@ -260,6 +270,7 @@ class Control : public IDropTarget, public IDropSource {
 
  private:
   bool capture_on_press_ = true;
+  bool record_events_ = true;
 };
 
 }  // namespace velk_ui

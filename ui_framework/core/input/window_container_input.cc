@@ -9,6 +9,7 @@
 #include "platform/window_manager.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/hint_window.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -29,6 +30,28 @@ bool InsideHostedWindow(HWND hwnd) {
       return true;
   }
   return false;
+}
+
+// What the click listeners hear of: a press in the window, or its
+// activation by the user.
+bool IsClickOrActivation(UINT message, WPARAM wparam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+      return true;
+    case WM_ACTIVATE:
+      return LOWORD(wparam) != WA_INACTIVE;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -230,6 +253,8 @@ bool WindowContainer::PreTranslateMessage(UINT message,
                                           WPARAM wparam,
                                           LPARAM lparam,
                                           LRESULT* result) {
+  if (IsClickOrActivation(message, wparam))
+    NotifyClickListeners(hwnd_);
   Control* target = nullptr;
   if (IsMouseMessage(message)) {
     POINT point = {SignedLow(lparam), SignedHigh(lparam)};

@@ -9,12 +9,26 @@ SkinItem::SkinItem(SkinAttributeSet* instance,
                    SkinManager* manager)
     : instance_(instance), class_(class_node), manager_(manager) {}
 
+// static
+template <typename T>
+const T* SkinItem::ReadSoft(SkinAttributeSet* set,
+                            const T* (SkinAttributeSet::*read)(const char*),
+                            const char* name) {
+  if (!set)
+    return nullptr;
+  try {
+    return (set->*read)(name);
+  } catch (const SkinAttributeError&) {
+    return nullptr;
+  }
+}
+
 template <typename T>
 const T* SkinItem::Lookup(const T* (SkinAttributeSet::*read)(const char*),
                           const char* name) {
-  const T* value = instance_ ? (instance_->*read)(name) : nullptr;
-  if (!value && class_)
-    value = (class_->*read)(name);
+  const T* value = ReadSoft(instance_, read, name);
+  if (!value)
+    value = ReadSoft(class_, read, name);
   return value;
 }
 
@@ -39,9 +53,18 @@ const int32_t* SkinItem::GetSize(const char* name) {
 }
 
 const uint32_t* SkinItem::GetAnchors() {
-  const uint32_t* value = instance_ ? instance_->GetAnchors() : nullptr;
-  if (!value && class_)
-    value = class_->GetAnchors();
+  auto anchors = [](SkinAttributeSet* set) -> const uint32_t* {
+    if (!set)
+      return nullptr;
+    try {
+      return set->GetAnchors();
+    } catch (const SkinAttributeError&) {
+      return nullptr;
+    }
+  };
+  const uint32_t* value = anchors(instance_);
+  if (!value)
+    value = anchors(class_);
   return value;
 }
 

@@ -49,6 +49,33 @@ int CALLBACK FindYaHei(const LOGFONTW* font,
   return 1;  // the enumeration runs to the end
 }
 
+struct FaceSearch {
+  const wchar_t* face;
+  bool found;
+};
+
+int CALLBACK FindFace(const LOGFONTW* font,
+                      const TEXTMETRICW*,
+                      DWORD,
+                      LPARAM search) {
+  auto* wanted = reinterpret_cast<FaceSearch*>(search);
+  if (EqualsNoCase(font->lfFaceName, wanted->face))
+    wanted->found = true;
+  return 1;
+}
+
+bool FaceInstalled(const wchar_t* face) {
+  HDC desktop = GetDC(GetDesktopWindow());
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = GB2312_CHARSET;
+  FaceSearch search = {face, false};
+  EnumFontFamiliesExW(desktop, &wanted, &FindFace,
+                      reinterpret_cast<LPARAM>(&search), 0);
+  if (desktop)
+    ReleaseDC(GetDesktopWindow(), desktop);
+  return search.found;
+}
+
 }  // namespace
 
 const wchar_t SkinManager::kDefinitionName[] = L"SkinResDef.xml";
@@ -206,6 +233,23 @@ const Bitmap* SkinManager::GetPicture(const wchar_t* name) {
   const Bitmap* result = bitmap.get();
   pictures_[name] = std::move(bitmap);
   return result;
+}
+
+void SkinManager::ApplyRootAttributes() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!root_set_)
+    return;
+  SkinItem root(root_set_.get(), nullptr, this);
+  const wchar_t* face = root.GetString("DefaultFace");
+  if (face && *face && !EqualsNoCase(face, default_face_) &&
+      FaceInstalled(face)) {
+    default_face_ = face;
+    default_typeface_.reset();
+  }
+  if (const uint32_t* size = root.GetInt("DefaultTextSize"))
+    default_text_size_ = static_cast<int>(*size);
+  const uint32_t* color = root.GetColor("MainColor");
+  SetBackground(root.GetPicture("MainBack"), color ? *color : 0);
 }
 
 void SkinManager::SetBackground(const Bitmap* picture, uint32_t color) {

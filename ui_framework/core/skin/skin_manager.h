@@ -87,6 +87,11 @@ class SkinManager {
   // UIM_SKINCHANGED to the root of every registered window.
   void NotifySkinChanged();
 
+  // What the root of the definition says for every window: the background
+  // ("MainBack", "MainColor", through SetBackground) and the default face
+  // ("DefaultFace", taken when that face is installed) and text size
+  // ("DefaultTextSize"). A malformed value counts as absent.
+  void ApplyRootAttributes();
   void SetBackground(const Bitmap* picture, uint32_t color);
   const Bitmap* background() const { return background_; }
   uint32_t main_color() const { return main_color_; }

@@ -88,6 +88,7 @@ void Form::Maximize() {
   ::ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   if (::IsWindowVisible(hwnd))
     SyncNativeWindow();
+  SendMessageW(hwnd, UIM_WINDOWSTATE, 1, 0);
 }
 
 void Form::Restore() {
@@ -97,7 +98,10 @@ void Form::Restore() {
   ::ShowWindow(hwnd, SW_RESTORE);
   if (::IsWindowVisible(hwnd))
     SyncNativeWindow();
+  SendMessageW(hwnd, UIM_WINDOWSTATE, 0, 0);
 }
+
+void Form::OnWindowStateChanged(int) {}
 
 int Form::HitTestBorders(POINT screen) const {
   HWND hwnd = GetHwnd();
@@ -245,6 +249,15 @@ bool Form::HandleMessage(UINT message,
     case WM_NCLBUTTONDOWN:
       OnNcLButtonDown(static_cast<int>(wparam), lparam);
       return true;
+    case UIM_WINDOWSTATE:
+      window_state_ = static_cast<int>(wparam);
+      OnWindowStateChanged(window_state_);
+      *result = 0;
+      return true;
+    case UIM_REFRESHFRAME:
+      ApplyBlurBehind();
+      *result = 0;
+      return true;
   }
   return WindowContainer::HandleMessage(message, wparam, lparam, result);
 }
@@ -309,14 +322,17 @@ void Form::Paint(Canvas* canvas) {
 
 bool Form::OnMouseDown(UINT message, WPARAM wparam, LPARAM, LRESULT* result) {
   *result = 0;
-  if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON) {
-    GetCursorPos(&drag_start_);
-    AddDockedWindow(GetHwnd());
-    if (HWND float_window = GetFloatWindow())
-      AddDockedWindow(float_window);
-    RememberDockedPositions();
-  }
+  if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON)
+    RememberDragStart();
   return true;
+}
+
+void Form::RememberDragStart() {
+  GetCursorPos(&drag_start_);
+  AddDockedWindow(GetHwnd());
+  if (HWND float_window = GetFloatWindow())
+    AddDockedWindow(float_window);
+  RememberDockedPositions();
 }
 
 void Form::RememberDockedPositions() {
@@ -353,10 +369,11 @@ void Form::MoveDockedWindows(POINT cursor) {
   }
 }
 
-bool Form::OnMouseMove(UINT message,
-                       WPARAM wparam,
-                       LPARAM lparam,
-                       LRESULT* result) {
+bool Form::OnMouseMove(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  return OnCaptionMouse(wparam, lparam, result);
+}
+
+bool Form::OnCaptionMouse(WPARAM wparam, LPARAM lparam, LRESULT* result) {
   *result = 0;
   POINT cursor;
   GetCursorPos(&cursor);

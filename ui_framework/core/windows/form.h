@@ -44,6 +44,17 @@ class Form : public WindowContainer {
   void DisableMaximize();
   void Maximize();
   void Restore();
+  // The cursor and the docked windows' places at the start of a caption
+  // drag.
+  void RememberDragStart();
+  // The caption drag on a mouse move (|flags| the MK_ bits, |point| packed
+  // client coordinates): after the system's drag detection, moves the
+  // window and its docked windows while the left button is held.
+  bool OnCaptionMouse(WPARAM flags, LPARAM point, LRESULT* result);
+  // After a window-state notice (UIM_WINDOWSTATE): 0 restored, 1
+  // maximized, 2 minimized. Nothing here.
+  virtual void OnWindowStateChanged(int state);
+  int window_state() const { return window_state_; }
   // The hit-test code of a screen point: border bands by "FrameBorders"
   // plus "ClipSep".
   int HitTestBorders(POINT screen) const;
@@ -78,6 +89,7 @@ class Form : public WindowContainer {
   bool resizable_ = true;
   VisibilityListener visibility_listener_;
   bool dragging_ = false;
+  int window_state_ = 0;
 };
 
 }  // namespace velk_ui

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/controls/container.h"
+#include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -65,6 +66,12 @@ class TestWindow : public WindowContainer {
       HWND watched = reinterpret_cast<HWND>(wparam);
       log_->push_back(name_ + (IsWindowEnabled(watched) ? " sees enabled"
                                                         : " sees disabled"));
+      return true;
+    }
+    if (message == UIM_OTHERWINDOWCLICKED) {
+      log_->push_back(
+          name_ + " hears of " +
+          (reinterpret_cast<HWND>(wparam) == GetHwnd() ? "itself" : "another"));
       return true;
     }
     if (message == kSelfClose) {
@@ -248,6 +255,10 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
        [popup] { PostMessageW(popup, UIM_APPDEACTIVATED, 0, 0); },
        0,
        {}},
+      {"end of a pop-up loop",
+       [popup] { PostMessageW(popup, UIM_ENDPOPUPLOOP, 0, 0); },
+       0,
+       {}},
       // Another window's activation ends it unless the cursor is over the
       // opener there.
       {"another window activated",
@@ -294,6 +305,35 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
     PlatformHeadlessKey(VK_RETURN, FALSE);
     PlatformHeadlessKey(VK_ESCAPE, FALSE);
   }
+}
+
+// A listening window hears of presses in other framework windows, never of
+// its own, and is heard no more once removed.
+TEST_F(ModalLoopTest, ClickListenersHearOfPressesInOtherWindows) {
+  const RECT dialog_bounds = Rect(600, 100, 200, 100);
+  dialog_.SetBounds(&dialog_bounds);
+  dialog_.ShowWindow(true, true);
+  AddClickListener(dialog_.GetHwnd());
+  AddClickListener(dialog_.GetHwnd());  // listed once
+  AddClickListener(main_.GetHwnd());
+  Pump();
+  log_.clear();
+  PlatformHeadlessClick(150, 150, VK_LBUTTON);
+  Pump();
+  PlatformHeadlessClick(650, 150, VK_LBUTTON);
+  Pump();
+  // The dialog's activation by the press counts as well.
+  EXPECT_EQ((std::vector<std::string>{"main click", "dialog hears of another",
+                                      "main hears of another", "dialog click",
+                                      "main hears of another"}),
+            log_);
+  RemoveClickListener(dialog_.GetHwnd());
+  RemoveClickListener(main_.GetHwnd());
+  EXPECT_TRUE(ClickListeners().empty());
+  log_.clear();
+  PlatformHeadlessClick(150, 150, VK_LBUTTON);
+  Pump();
+  EXPECT_EQ((std::vector<std::string>{"main click"}), log_);
 }
 
 TEST_F(ModalLoopTest, WindowsArePlacedOnTheirMonitor) {

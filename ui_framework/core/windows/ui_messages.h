@@ -8,13 +8,21 @@
 #define UIM_MOUSELEAVE 0x1402       //
 #define UIM_APPLYSKIN 0x1403        // wParam: layout, lParam: SkinItem*
 #define UIM_WINDOWACTIVATED 0x1404  // wParam: the WindowContainer
-#define UIM_APPDEACTIVATED 0x1406   //
-#define UIM_WINDOWCREATED 0x1407    //
-#define UIM_WINDOWDESTROYED 0x1408  //
-#define UIM_REFITHOSTED 0x1409      //
-#define UIM_MOVE 0x1414             // lParam: x low, y high (signed)
-#define UIM_GETLAYER 0x1415         // result: the window's layer
-#define UIM_DEFERREDPAINT 0x1419    // wParam 0
-#define UIM_SKINCHANGED 0x141A      //
+// To each click listener but the window itself: a mouse button went down
+// in, or the user activated, another framework window.
+#define UIM_OTHERWINDOWCLICKED 0x1405  // wParam: that window's HWND
+#define UIM_APPDEACTIVATED 0x1406      //
+#define UIM_WINDOWCREATED 0x1407       //
+#define UIM_WINDOWDESTROYED 0x1408     //
+#define UIM_REFITHOSTED 0x1409         //
+#define UIM_ENDPOPUPLOOP 0x140D        // ends a running pop-up or menu loop
+#define UIM_MOVE 0x1414                // lParam: x low, y high (signed)
+#define UIM_GETLAYER 0x1415            // result: the window's layer
+// To a form: its window state changed (wParam: 0 restored, 1 maximized,
+// 2 minimized).
+#define UIM_WINDOWSTATE 0x1417
+#define UIM_REFRESHFRAME 0x1418   // to a form: refresh its glass frame
+#define UIM_DEFERREDPAINT 0x1419  // wParam 0
+#define UIM_SKINCHANGED 0x141A    //
 
 #endif  // UI_FRAMEWORK_CORE_WINDOWS_UI_MESSAGES_H_

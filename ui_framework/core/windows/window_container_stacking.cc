@@ -137,6 +137,8 @@ int WindowContainer::RunPopupLoop(Control* context,
       repost = true;
       break;
     }
+    if (id == UIM_ENDPOPUPLOOP)
+      break;
     if (id == UIM_WINDOWACTIVATED || id == UIM_APPDEACTIVATED) {
       auto* activated = reinterpret_cast<WindowContainer*>(message.wParam);
       bool end = id == UIM_APPDEACTIVATED;
