@@ -1,0 +1,167 @@
+#include "ui_framework/widgets/buttons/button.h"
+
+#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_item.h"
+#include "ui_framework/widgets/drawing/picture_drawing.h"
+
+namespace velk_ui {
+
+namespace {
+
+const int kHandCursor = 0x7F89;  // IDC_HAND
+
+const char* const kPictureNames[] = {"NormalBack", "HoverBack", "DownBack",
+                                     "DisabledBack"};
+const char* const kColorNames[] = {"NormalTextColor", "HoverTextColor",
+                                   "DownTextColor", "DisabledTextColor"};
+
+bool Inside(const Control& control, LPARAM lparam) {
+  return RectContains(control.GetLocalRect(),
+                      static_cast<short>(LOWORD(lparam)),
+                      static_cast<short>(HIWORD(lparam)));
+}
+
+}  // namespace
+
+Button::Button() {
+  set_cursor_id(kHandCursor);
+  set_focus_on_click(true);
+}
+
+Button::~Button() = default;
+
+SIZE Button::GetImageSize() const {
+  const Bitmap* normal = pictures_[kNormal];
+  return normal ? SIZE{normal->width(), normal->height()} : SIZE{0, 0};
+}
+
+bool Button::WantsReturnKey() const {
+  return true;
+}
+
+const char* Button::GetTypeName() const {
+  return "Button";
+}
+
+int Button::DrawnState() const {
+  return IsEnabled(false) ? state_ : kDisabled;
+}
+
+void Button::SetVisualState(int state) {
+  if (state == state_)
+    return;
+  state_ = state;
+  Invalidate(nullptr);
+}
+
+void Button::Paint(Canvas* canvas) {
+  PaintBackground(canvas);
+  PaintText(canvas);
+  PaintFocus(canvas);
+}
+
+void Button::PaintPictureOrRed(Canvas* canvas, const Bitmap* picture) {
+  if (!picture) {
+    canvas->FillRect(GetLocalRect(), kMissingPicture);
+    return;
+  }
+  DrawCentreStretched(canvas, picture, GetLocalRect());
+}
+
+void Button::PaintBackground(Canvas* canvas) {
+  PaintPictureOrRed(canvas, pictures_[DrawnState()]);
+}
+
+void Button::PaintText(Canvas* canvas) {
+  if (text().empty())
+    return;
+  DrawTextEx(GetLocalRect(), text(), std::wstring(), canvas,
+             DT_CENTER | DT_VCENTER | DT_NOPREFIX, colors_[DrawnState()],
+             nullptr, 12, 0);
+}
+
+void Button::PaintFocus(Canvas* canvas) {
+  if (focused_ && HasFocus())
+    DrawStretchedHorizontally(canvas, focused_, GetLocalRect());
+}
+
+void Button::OnClick(int x, int y) {
+  Control::OnClick(x, y);
+}
+
+void Button::OnDoubleClick(int x, int y) {
+  OnClick(x, y);
+}
+
+bool Button::OnMouseDown(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
+  *result = 0;
+  // A press with Shift, Ctrl or another button shows no down look.
+  if (wparam == MK_LBUTTON) {
+    state_ = kDown;
+    Invalidate(nullptr);
+  }
+  return true;
+}
+
+bool Button::OnMouseMove(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  *result = 0;
+  if (!pressed() || !(wparam & MK_LBUTTON))
+    return true;
+  const int state = Inside(*this, lparam) ? kDown : kNormal;
+  if (state != state_) {
+    state_ = state;
+    Invalidate(nullptr);
+  }
+  return true;
+}
+
+bool Button::OnMouseUp(UINT message,
+                       WPARAM wparam,
+                       LPARAM lparam,
+                       LRESULT* result) {
+  *result = 0;
+  if (message == WM_LBUTTONUP && wparam == MK_LBUTTON &&
+      Inside(*this, lparam)) {
+    state_ = kHover;
+    Invalidate(nullptr);
+  }
+  return true;
+}
+
+bool Button::OnChar(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
+  *result = 0;
+  if (wparam == L' ' || (wparam == L'\r' && WantsReturnKey())) {
+    OnClick(0, 0);
+    return true;
+  }
+  return false;
+}
+
+void Button::OnMouseEnter(int x, int y) {
+  Control::OnMouseEnter(x, y);
+  const bool held = pressed() && (GetKeyState(VK_LBUTTON) & 0x8000);
+  state_ = held ? kDown : kHover;
+  Invalidate(nullptr);
+}
+
+void Button::OnMouseLeave() {
+  Control::OnMouseLeave();
+  state_ = kNormal;
+  Invalidate(nullptr);
+}
+
+void Button::ApplySkin(bool layout, SkinItem* item) {
+  if (layout && item) {
+    for (int look = 0; look < 4; ++look) {
+      pictures_[look] = item->GetPicture(kPictureNames[look]);
+      if (const uint32_t* color = item->GetColor(kColorNames[look]))
+        colors_[look] = *color;
+    }
+    focused_ = item->GetPicture("Focused");
+  }
+  Control::ApplySkin(layout, item);
+}
+
+}  // namespace velk_ui

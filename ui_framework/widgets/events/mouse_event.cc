@@ -1,0 +1,21 @@
+#include "ui_framework/widgets/events/mouse_event.h"
+
+#include "platform/window_manager.h"
+#include "ui_framework/widgets/events/event_flags.h"
+
+namespace velk_ui {
+
+MouseEvent::MouseEvent(const MSG& message)
+    : message_(message),
+      type_(EventTypeFromMessage(message)),
+      flags_(EventFlagsFromMessage(message)) {
+  POINT point = {static_cast<short>(LOWORD(message.lParam)),
+                 static_cast<short>(HIWORD(message.lParam))};
+  // Client messages carry a client point already; the others a screen one.
+  if (!IsClientMouseMessage(message.message))
+    ScreenToClient(message.hwnd, &point);
+  x_ = point.x;
+  y_ = point.y;
+}
+
+}  // namespace velk_ui

@@ -1,0 +1,95 @@
+#include "ui_framework/widgets/testing/widget_test_util.h"
+
+#include "platform/headless.h"
+#include "ui_framework/core/skin/skin_test_util.h"
+#include "ui_framework/core/windows/ui_shutdown.h"
+
+namespace velk_ui {
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+uint32_t ScreenPixel(int x, int y) {
+  RECT one = {x, y, x + 1, y + 1};
+  DWORD pixel = 0;
+  EXPECT_TRUE(PlatformHeadlessReadScreen(&one, &pixel));
+  return pixel;
+}
+
+void AdvanceClock(DWORD milliseconds) {
+  PlatformAdvanceClock(milliseconds);
+  PumpMessages();
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG give_up = GetTickCount64() + 5000;
+  for (;;) {
+    PumpMessages();
+    if (done())
+      return true;
+    if (GetTickCount64() >= give_up)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+}
+
+WidgetTest::WidgetTest() {
+  SkinManager::SetGlobal(&manager_);
+}
+
+WidgetTest::~WidgetTest() {
+  if (window_ && window_->GetHwnd())
+    DestroyWindow(window_->GetHwnd());
+  window_.reset();
+  PumpMessages();
+  UiShutdown();
+  SkinManager::SetGlobal(nullptr);
+}
+
+void WidgetTest::LoadSkin(const WidgetSkin& skin) {
+  TestSkin files;
+  files.definition =
+      "<SkinRoot MainColor=\"0xFF101010\"><Common><Form/>" + skin.common +
+      "</Common><Forms><Test Name=\"Test\" Position=\"" +
+      std::to_string(kWindowLeft) + "," + std::to_string(kWindowTop) + "," +
+      std::to_string(kWindowLeft + kWindowWidth) + "," +
+      std::to_string(kWindowTop + kWindowHeight) + "\">" + skin.elements +
+      "</Test></Forms></SkinRoot>";
+  for (const auto& picture : skin.pictures)
+    files.files[picture.first] = picture.second;
+  const std::string folder = folder_.Path("skin");
+  ASSERT_TRUE(files.WriteFolder(folder));
+  manager_.Load(folder_.WidePath("skin"));
+  manager_.ApplyRootAttributes();
+}
+
+Form* WidgetTest::ShowWindowWith(const std::vector<Control*>& controls) {
+  window_ = std::make_unique<Form>();
+  window_->set_element_name("Test");
+  window_->DisableMaximize();
+  for (Control* control : controls)
+    window_->AddChild(control);
+  EXPECT_TRUE(window_->Create(nullptr));
+  window_->ShowWindow(true, false);
+  PumpMessages();
+  return window_.get();
+}
+
+POINT WidgetTest::ScreenPoint(Control* control, int x, int y) {
+  POINT point = {x, y};
+  control->ClientToScreen(&point);
+  return point;
+}
+
+uint32_t WidgetTest::PixelOf(Control* control, int x, int y) {
+  PumpMessages();
+  POINT point = ScreenPoint(control, x, y);
+  return ScreenPixel(point.x, point.y);
+}
+
+}  // namespace velk_ui

@@ -1,0 +1,67 @@
+// What the widgets' tests share: a skin made on the spot (class nodes and
+// the elements of one window), that window shown on the headless screen at
+// (100, 100), its messages pumped, and the screen read back.
+
+#ifndef UI_FRAMEWORK_WIDGETS_TESTING_WIDGET_TEST_UTIL_H_
+#define UI_FRAMEWORK_WIDGETS_TESTING_WIDGET_TEST_UTIL_H_
+
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/temp_folder.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/form.h"
+
+namespace velk_ui {
+
+// The window's place on the screen and its size.
+const int kWindowLeft = 100;
+const int kWindowTop = 100;
+const int kWindowWidth = 400;
+const int kWindowHeight = 300;
+
+struct WidgetSkin {
+  // Class nodes inside "Common".
+  std::string common;
+  // Elements inside the window's element "Test".
+  std::string elements;
+  // Picture files by name.
+  std::map<std::string, std::vector<uint8_t>> pictures;
+};
+
+void PumpMessages();
+// The composed screen's pixel, 0x00RRGGBB.
+uint32_t ScreenPixel(int x, int y);
+// Moves the clock of ticks, timers and multimedia timers on, then pumps.
+void AdvanceClock(DWORD milliseconds);
+// Pumps this thread's messages until |done| answers true (true) or five
+// seconds pass (false); waits for messages in between, never sleeps.
+bool PumpUntil(const std::function<bool()>& done);
+
+class WidgetTest : public testing::Test {
+ protected:
+  WidgetTest();
+  ~WidgetTest() override;
+
+  void LoadSkin(const WidgetSkin& skin);
+  // Creates and shows the window "Test" holding |controls| (the window
+  // takes them), skinned from the loaded skin.
+  Form* ShowWindowWith(const std::vector<Control*>& controls);
+  // A screen point at (x, y) of |control|.
+  POINT ScreenPoint(Control* control, int x, int y);
+  uint32_t PixelOf(Control* control, int x, int y);
+
+  test_support::TempFolder folder_;
+  SkinManager manager_;
+  std::unique_ptr<Form> window_;
+};
+
+}  // namespace velk_ui
+
+#endif  // UI_FRAMEWORK_WIDGETS_TESTING_WIDGET_TEST_UTIL_H_
