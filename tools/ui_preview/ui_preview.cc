@@ -1,8 +1,9 @@
 // Opens one form of a skin on the headless screen, lays it out at the
 // skin's size (or the size given), and writes the screen under the form as
-// a PNG: the skin background, frames, window shape and the controls of the
-// form's element tree, each showing its "Text" in the skin's text colour
-// and size. A person looks at a skin without running the program.
+// a PNG: the skin background, frames, window shape and the widgets of the
+// form's element tree, each element built as the widget its tag names and
+// put into the look the element asks for (see AppControl/preview). A person
+// looks at a skin without running the program.
 //
 // Usage: ui_preview SKIN FORM OUT.png [WIDTHxHEIGHT]
 //   SKIN is a skin package file or a skin folder.
@@ -16,65 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "AppControl/preview/preview_form.h"
+#include "base/at_exit.h"
 #include "common/code_page_util.h"
 #include "platform/headless.h"
-#include "ui_framework/core/drawing/canvas.h"
-#include "ui_framework/core/drawing/text_drawing.h"
-#include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/form.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace {
-
-using velk_ui::Canvas;
-using velk_ui::Container;
-using velk_ui::SkinAttributeSet;
-using velk_ui::SkinItem;
-using velk_ui::SkinManager;
-
-// A control of the preview: a container that shows its "Text".
-class PreviewControl : public Container {
- public:
-  PreviewControl() { SetMouseTransparent(false); }
-
-  void ApplySkin(bool layout, SkinItem* item) override {
-    if (item) {
-      const wchar_t* text = item->GetString("Text");
-      caption_ = text ? text : L"";
-    }
-    Container::ApplySkin(layout, item);
-  }
-
-  void Paint(Canvas* canvas) override {
-    Container::Paint(canvas);
-    if (caption_.empty())
-      return;
-    SkinManager* manager = SkinManager::global();
-    velk_ui::DrawTextEx(GetLocalRect(), caption_,
-                        manager ? manager->default_face() : L"", canvas,
-                        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
-                        text_color(), nullptr, text_size(), 0);
-  }
-
- private:
-  std::wstring caption_;
-};
-
-// The element names outlive the controls that point at them.
-std::vector<std::unique_ptr<std::string>> g_names;
-
-void AddChildren(Container* parent, const SkinAttributeSet& element) {
-  for (const auto& child : element.children()) {
-    auto* control = new PreviewControl;
-    if (const char* name = child->element_name()) {
-      g_names.push_back(std::make_unique<std::string>(name));
-      control->set_element_name(g_names.back()->c_str());
-    }
-    parent->AddChild(control);
-    AddChildren(control, *child);
-  }
-}
 
 void Pump() {
   MSG message;
@@ -103,6 +53,33 @@ bool WritePng(const std::string& path,
   return written;
 }
 
+// Shows the form and writes what the screen shows of it.
+int Preview(const char* form_name, const char* out, int width, int height) {
+  std::unique_ptr<PreviewForm> form = PreviewForm::Build(form_name);
+  if (!form) {
+    fprintf(stderr, "ui_preview: the skin has no form %s\n", form_name);
+    return 1;
+  }
+  if (!form->CreateAndShow(false))
+    return 1;
+  if (width > 0) {
+    RECT bounds = {form->GetLeft(), form->GetTop(), form->GetLeft() + width,
+                   form->GetTop() + height};
+    form->SetBounds(&bounds);
+  }
+  Pump();
+  RECT area = form->GetBounds();
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+  if (w <= 0 || h <= 0 || !PlatformHeadlessReadScreen(&area, pixels.data()) ||
+      !WritePng(out, w, h, pixels)) {
+    fprintf(stderr, "ui_preview: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,41 +102,16 @@ int main(int argc, char** argv) {
   }
   int result = 1;
   {
-    SkinManager manager;
-    SkinManager::SetGlobal(&manager);
-    manager.Load(Utf8ToWide(absolute));
-    manager.ApplyRootAttributes();
-    SkinAttributeSet* element =
-        manager.forms_set() ? manager.forms_set()->FindChild(argv[2]) : nullptr;
-    if (!element) {
-      fprintf(stderr, "ui_preview: the skin has no form %s\n", argv[2]);
-    } else {
-      velk_ui::Form form;
-      form.set_element_name(argv[2]);
-      AddChildren(&form, *element);
-      if (form.Create(nullptr)) {
-        if (width > 0) {
-          RECT bounds = {form.GetLeft(), form.GetTop(), form.GetLeft() + width,
-                         form.GetTop() + height};
-          form.SetBounds(&bounds);
-        }
-        form.SetVisible(true);
-        Pump();
-        RECT area = form.GetBounds();
-        int w = area.right - area.left;
-        int h = area.bottom - area.top;
-        std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
-        if (w > 0 && h > 0 &&
-            PlatformHeadlessReadScreen(&area, pixels.data()) &&
-            WritePng(argv[3], w, h, pixels)) {
-          result = 0;
-        } else {
-          fprintf(stderr, "ui_preview: cannot write %s\n", argv[3]);
-        }
-        DestroyWindow(form.GetHwnd());
-      }
+    // The application's singletons (its bitmap list) go before the skin.
+    velk_ui::SkinManager manager;
+    velk_ui::SkinManager::SetGlobal(&manager);
+    {
+      base::AtExitManager at_exit;
+      manager.Load(Utf8ToWide(absolute));
+      manager.ApplyRootAttributes();
+      result = Preview(argv[2], argv[3], width, height);
     }
-    SkinManager::SetGlobal(nullptr);
+    velk_ui::SkinManager::SetGlobal(nullptr);
   }
   velk_ui::UiShutdown();
   return result;
