@@ -14,6 +14,8 @@ import os
 import subprocess
 import sys
 
+# The source tree stays clean of compiled modules.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import app_bitmaps  # noqa: E402
