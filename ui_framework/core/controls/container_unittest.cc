@@ -293,9 +293,9 @@ TEST_F(SkinnedControlTest, ControlsTakeGeometryTextAndFrameFromTheSkin) {
   EXPECT_EQ(12, top->text_size());  // "Container" sets no size
   ASSERT_NE(nullptr, top->frame_picture());
   ExpectRect(Rect(3, 3, 6, 6), *top->frame_center());
-  // "1,2,3" is an attribute error: the rest of that control's skin step is
-  // skipped, its siblings are skinned.
-  EXPECT_EQ(12, label->text_size());
+  // "1,2,3" is a malformed value: it alone is passed over, the rest of that
+  // control's skin and its siblings' apply.
+  EXPECT_EQ(20, label->text_size());
   ExpectRect(Rect(5, 5, 25, 15), after->GetBounds());
   // No "Position": (0, 0, 0, 0) widened to the minimum size.
   ExpectRect(Rect(0, 0, 30, 8), bare->GetBounds());
