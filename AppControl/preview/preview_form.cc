@@ -34,8 +34,7 @@ const char* PreviewForm::KeepName(const char* name) {
 void PreviewForm::AddChildren(velk_ui::Container* parent,
                               const velk_ui::SkinAttributeSet& element) {
   for (const auto& child : element.children()) {
-    velk_ui::Control* control =
-        MakePreviewControl(child->tag_name(), parent);
+    velk_ui::Control* control = MakePreviewControl(child->tag_name(), parent);
     if (child->element_name())
       control->set_element_name(KeepName(child->element_name()));
     built_.emplace_back(control, child.get());

@@ -49,8 +49,7 @@ class PreviewForm : public velk_ui::Form {
   // Element names outlive the controls that point at them.
   std::vector<std::unique_ptr<std::string>> names_;
   // Each control with the element it was built from.
-  std::vector<std::pair<velk_ui::Control*, velk_ui::SkinAttributeSet*>>
-      built_;
+  std::vector<std::pair<velk_ui::Control*, velk_ui::SkinAttributeSet*>> built_;
 };
 
 #endif  // APPCONTROL_PREVIEW_PREVIEW_FORM_H_

@@ -201,8 +201,8 @@ void ApplyScrollBar(Control* control, const Attributes& attributes, bool) {
 void ApplyColumnHead(Control* control, const Attributes& attributes, bool) {
   auto* head = static_cast<velk_ui::ColumnHead*>(control);
   head->set_title_color(attributes.Color("TitleColor", 0xFFFFFFFF));
-  head->set_sorted_title_color(attributes.Color("SortedTitleColor",
-                                                0xFF464646));
+  head->set_sorted_title_color(
+      attributes.Color("SortedTitleColor", 0xFF464646));
   head->set_allow_resize(true);
   // "width:title|width:title..."
   const std::wstring columns = attributes.Text("Columns");
@@ -217,10 +217,10 @@ void ApplyColumnHead(Control* control, const Attributes& attributes, bool) {
     const std::wstring title =
         colon == std::wstring::npos ? L"" : column.substr(colon + 1);
     const bool first = head->columns().empty();
-    const int index = head->InsertColumn(
-        -1, width, title.c_str(), 24, first ? 0 : 12,
-        (first ? DT_CENTER : DT_LEFT) | DT_VCENTER | DT_SINGLELINE |
-            DT_END_ELLIPSIS | DT_NOPREFIX);
+    const int index =
+        head->InsertColumn(-1, width, title.c_str(), 24, first ? 0 : 12,
+                           (first ? DT_CENTER : DT_LEFT) | DT_VCENTER |
+                               DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     if (index >= 0)
       head->columns()[index].sortable = true;
     start = bar + 1;
@@ -240,9 +240,8 @@ void ApplyImage(Control* control, const Attributes& attributes, bool) {
   if (attributes.Has("DrawMode"))
     image->set_draw_mode(attributes.Int("DrawMode", velk_ui::Image::kFit));
   if (attributes.Has("AppBitmap")) {
-    image->set_picture(
-        AppBitmapList::GetInstance()->GetBitmap(attributes.Int("AppBitmap",
-                                                               -1)));
+    image->set_picture(AppBitmapList::GetInstance()->GetBitmap(
+        attributes.Int("AppBitmap", -1)));
   }
   image->Invalidate(nullptr);
 }
@@ -281,10 +280,11 @@ Control* Make(velk_ui::Container*) {
 const std::map<std::string, Kind>& Kinds() {
   static const std::map<std::string, Kind>* kinds =
       new std::map<std::string, Kind>{
-          {"Label", {[](velk_ui::Container*) -> Control* {
-                       return new velk_ui::Label(nullptr);
-                     },
-                     &ApplyLabel}},
+          {"Label",
+           {[](velk_ui::Container*) -> Control* {
+              return new velk_ui::Label(nullptr);
+            },
+            &ApplyLabel}},
           {"AutoSizeLabel", {&Make<velk_ui::AutoSizeLabel>, &ApplyLabel}},
           {"Button", {&Make<velk_ui::Button>, &ApplyButton}},
           {"IconButton", {&Make<velk_ui::IconButton>, &ApplyButton}},
@@ -297,10 +297,10 @@ const std::map<std::string, Kind>& Kinds() {
             &ApplyRadioBox}},
           {"RadioGroup", {&Make<velk_ui::RadioGroup>, &ApplyNothing}},
           {"PolymorphicButton", {&Make<PolymorphicButton>, &ApplyPolymorphic}},
-          {"TrackBarControl", {&Make<velk_ui::TrackBarControl>,
-                               &ApplyTrackBar}},
-          {"ScrollBarControl", {&Make<velk_ui::ScrollBarControl>,
-                                &ApplyScrollBar}},
+          {"TrackBarControl",
+           {&Make<velk_ui::TrackBarControl>, &ApplyTrackBar}},
+          {"ScrollBarControl",
+           {&Make<velk_ui::ScrollBarControl>, &ApplyScrollBar}},
           {"ColumnHead", {&Make<velk_ui::ColumnHead>, &ApplyColumnHead}},
           {"Image", {&Make<velk_ui::Image>, &ApplyImage}},
           {"AnimateImage", {&Make<velk_ui::AnimateImage>, &ApplyAnimateImage}},
@@ -314,8 +314,8 @@ const std::map<std::string, Kind>& Kinds() {
 Control* MakePreviewControl(const std::string& tag,
                             velk_ui::Container* parent) {
   auto found = Kinds().find(tag);
-  Control* control = found != Kinds().end() ? found->second.make(parent)
-                                            : new PreviewPanel;
+  Control* control =
+      found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
   // A radio button made in its group is the group's child already.
   if (control->parent() != parent)
     parent->AddChild(control);

@@ -226,36 +226,64 @@ void RunOnDisplayBackend(DisplayBackend backend,
 }
 
 uint32_t AwaitScreenPixel(int x, int y, uint32_t expected) {
+  RECT one = {x, y, x + 1, y + 1};
+  std::vector<uint32_t> pixel = AwaitScreenArea(one, {expected});
+  return pixel.empty() ? 0xFFFFFFFF : pixel[0];
+}
+
+std::vector<uint32_t> AwaitScreenArea(const RECT& area,
+                                      const std::vector<uint32_t>& expected) {
+  return AwaitScreenArea(area, [&expected](const std::vector<uint32_t>& seen) {
+    return seen == expected;
+  });
+}
+
+std::vector<uint32_t> AwaitScreenArea(
+    const RECT& area,
+    const std::function<bool(const std::vector<uint32_t>&)>& done) {
   Display* display = nullptr;
   if (InX11Child())
     display = XOpenDisplay(getenv("DISPLAY"));
-  uint32_t pixel = 0xFFFFFFFF;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  std::vector<uint32_t> pixels;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
       DispatchMessageW(&message);
+    pixels.clear();
     if (display) {
       XSync(display, False);
-      XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1,
-                                AllPlanes, ZPixmap);
+      XImage* image = XGetImage(display, DefaultRootWindow(display), area.left,
+                                area.top, width, height, AllPlanes, ZPixmap);
       if (image) {
-        pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        pixels.reserve(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) &
+                             0xFFFFFF);
+        }
         XDestroyImage(image);
       }
     } else {
-      RECT one = {x, y, x + 1, y + 1};
-      DWORD read = 0;
-      if (PlatformHeadlessReadScreen(&one, &read))
-        pixel = read & 0xFFFFFF;
+      std::vector<DWORD> read(static_cast<size_t>(width) * height);
+      if (PlatformHeadlessReadScreen(&area, read.data())) {
+        for (DWORD pixel : read)
+          pixels.push_back(pixel & 0xFFFFFF);
+      }
     }
-    if (pixel == expected || std::chrono::steady_clock::now() > deadline)
+    if (done(pixels) || std::chrono::steady_clock::now() > deadline)
       break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
   if (display)
     XCloseDisplay(display);
-  return pixel;
+  return pixels;
+}
+
+bool OnVirtualDisplay() {
+  return InX11Child();
 }
 
 struct Person::X11 {

@@ -48,6 +48,20 @@ void RunOnDisplayBackend(DisplayBackend backend,
 // happens there); answers the last pixel read.
 uint32_t AwaitScreenPixel(int x, int y, uint32_t expected);
 
+// The screen's pixels (0xRRGGBB, row by row) of |area|, read until |done|
+// accepts them or five seconds pass, this thread's messages pumped
+// meanwhile; answers the last pixels read (empty when the screen cannot be
+// read).
+std::vector<uint32_t> AwaitScreenArea(
+    const RECT& area,
+    const std::function<bool(const std::vector<uint32_t>&)>& done);
+// Until they are |expected|.
+std::vector<uint32_t> AwaitScreenArea(const RECT& area,
+                                      const std::vector<uint32_t>& expected);
+
+// True in the child process that runs a test on a virtual X display.
+bool OnVirtualDisplay();
+
 // A person at the display the process shows its windows on. Each call
 // returns once the display has the event; the window's thread gets its
 // message later, through its queue.
