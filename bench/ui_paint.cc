@@ -6,6 +6,11 @@
 // different, so each cell is stretched). The goal is under 5 ms a frame on
 // one core.
 //
+// The widgets case repaints the widget gallery of the program's skin
+// (every widget in each of its looks) on a full-HD window, against GDI
+// filling the same rectangles and drawing the same texts; its goal is
+// under 3 ms a frame.
+//
 // Usage: ui_paint [seconds per measurement] [framework|gdi]
 //   (the second argument measures one side only, for profiling)
 
@@ -15,8 +20,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "AppControl/preview/preview_form.h"
+#include "base/at_exit.h"
 #include "platform/gdi.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
@@ -24,6 +34,7 @@
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
+#include "ui_framework/widgets/label/label.h"
 
 namespace {
 
@@ -79,6 +90,106 @@ double MillisecondsPerFrame(double seconds,
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   } while (elapsed < seconds);
   return elapsed * 1000 / frames;
+}
+
+// Every control of |container|'s tree, in painting order.
+void CollectControls(velk_ui::Container* container,
+                     std::vector<velk_ui::Control*>* controls) {
+  for (velk_ui::Control* child : container->children()) {
+    controls->push_back(child);
+    if (velk_ui::Container* inner = child->AsContainer())
+      CollectControls(inner, controls);
+  }
+}
+
+struct GalleryTimes {
+  double framework_ms = 0;
+  double gdi_ms = 0;
+  int controls = 0;
+};
+
+// The gallery repainted at full HD, and the same rectangles and texts drawn
+// with GDI. False without the skin package.
+bool MeasureGallery(double seconds,
+                    bool measure_framework,
+                    bool measure_gdi,
+                    GalleryTimes* times) {
+  velk_ui::SkinManager manager;
+  velk_ui::SkinManager::SetGlobal(&manager);
+  bool measured = false;
+  {
+    base::AtExitManager at_exit;  // the application's bitmap list
+    manager.Load(L"" QIRVO_SKIN_PACKAGE);
+    manager.ApplyRootAttributes();
+    std::unique_ptr<PreviewForm> form = PreviewForm::Build("WidgetGallery");
+    if (form && form->CreateAndShow(false)) {
+      RECT bounds = {0, 0, kWidth, kHeight};
+      form->SetBounds(&bounds);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+      velk_ui::DIBCanvas canvas(kWidth, kHeight);
+      times->framework_ms =
+          MillisecondsPerFrame(measure_framework ? seconds : 0.001, [&] {
+            canvas.Save();
+            form->PaintWindow(&canvas);
+            canvas.Restore();
+            canvas.Flush();
+          });
+
+      // Each control's rectangle in the window and its text, if any.
+      std::vector<velk_ui::Control*> controls;
+      CollectControls(form.get(), &controls);
+      times->controls = static_cast<int>(controls.size());
+      std::vector<std::pair<RECT, std::wstring>> cells;
+      for (velk_ui::Control* control : controls) {
+        POINT origin = {0, 0};
+        control->ClientToScreen(&origin);
+        const RECT window = form->GetBounds();
+        const int x = origin.x - window.left;
+        const int y = origin.y - window.top;
+        RECT cell = {x, y, x + control->GetWidth(), y + control->GetHeight()};
+        auto* label = dynamic_cast<velk_ui::Label*>(control);
+        cells.emplace_back(cell, label ? label->GetText() : control->text());
+      }
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old_bitmap = SelectObject(dc, canvas.dib());
+      LOGFONTW font_description = {};
+      font_description.lfHeight = -14;
+      font_description.lfWeight = FW_NORMAL;
+      wcsncpy(font_description.lfFaceName, manager.default_face().c_str(),
+              LF_FACESIZE - 1);
+      HFONT font = CreateFontIndirectW(&font_description);
+      HGDIOBJ old_font = SelectObject(dc, font);
+      HBRUSH back = CreateSolidBrush(RGB(0x15, 0x17, 0x1C));
+      HBRUSH face = CreateSolidBrush(RGB(0x24, 0x28, 0x33));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0xE6, 0xE8, 0xEC));
+      RECT screen = {0, 0, kWidth, kHeight};
+      times->gdi_ms = MillisecondsPerFrame(measure_gdi ? seconds : 0.001, [&] {
+        FillRect(dc, &screen, back);
+        for (const auto& cell : cells) {
+          FillRect(dc, &cell.first, face);
+          if (cell.second.empty())
+            continue;
+          RECT box = cell.first;
+          DrawTextW(dc, cell.second.c_str(),
+                    static_cast<int>(cell.second.size()), &box,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        }
+        GdiFlush();
+      });
+      SelectObject(dc, old_font);
+      SelectObject(dc, old_bitmap);
+      DeleteObject(font);
+      DeleteObject(back);
+      DeleteObject(face);
+      DeleteDC(dc);
+      measured = true;
+    }
+  }
+  velk_ui::SkinManager::SetGlobal(nullptr);
+  return measured;
 }
 
 }  // namespace
@@ -179,6 +290,10 @@ int main(int argc, char** argv) {
     DeleteDC(dc);
   }
   velk_ui::SkinManager::SetGlobal(nullptr);
+
+  GalleryTimes gallery;
+  const bool gallery_measured =
+      MeasureGallery(seconds, measure_framework, measure_gdi, &gallery);
   velk_ui::UiShutdown();
 
   printf("ui_paint: %dx%d, %d controls with text, %.1f s per measurement\n",
@@ -195,5 +310,19 @@ int main(int argc, char** argv) {
       framework_ms / gdi_ms, textured_ms / gdi_ms,
       framework_ms < 5 ? "met" : "not met",
       textured_ms < 5 ? "met" : "not met");
+  if (!gallery_measured) {
+    printf("widgets: no skin package at %s\n", QIRVO_SKIN_PACKAGE);
+    return 1;
+  }
+  printf("%-40s %8.2f ms/frame %8.1f frames/s\n", "widget gallery repaint",
+         gallery.framework_ms, 1000 / gallery.framework_ms);
+  printf("%-40s %8.2f ms/frame %8.1f frames/s\n",
+         "its rectangles and texts with GDI", gallery.gdi_ms,
+         1000 / gallery.gdi_ms);
+  printf(
+      "widgets: %d controls at %dx%d, ratio framework / GDI %.2f; goal "
+      "under 3 ms a frame: %s\n",
+      gallery.controls, kWidth, kHeight, gallery.framework_ms / gallery.gdi_ms,
+      gallery.framework_ms < 3 ? "met" : "not met");
   return 0;
 }
