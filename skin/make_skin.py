@@ -28,6 +28,11 @@ def pictures():
     table = dict(widget_pictures.PICTURES)
     for name, width, height, drawing in app_bitmaps.BITMAPS.values():
         table[name] = (width, height, drawing)
+    for module in forms.MODULES:
+        for name, picture in getattr(module, "PICTURES", {}).items():
+            if name in table:
+                sys.exit("make_skin.py: %s is drawn twice" % name)
+            table[name] = picture
     return table
 
 
@@ -77,7 +82,7 @@ def main():
     for stale in os.listdir(skin_dir):
         if stale.endswith(".png") and stale not in table:
             os.remove(os.path.join(skin_dir, stale))
-    text = skin_elements.definition(forms.FORMS)
+    text = skin_elements.definition(forms.MODULES)
     write_if_changed(os.path.join(skin_dir, "SkinResDef.xml"),
                      b"\xef\xbb\xbf" + text.encode("utf-8"))
 

@@ -144,11 +144,15 @@ def _xml(node, depth):
     return text + pad + "</%s>\n" % tag
 
 
-def definition(forms):
-    """The whole SkinResDef.xml text for |forms| (element tables)."""
+def definition(modules):
+    """The whole SkinResDef.xml text for the form |modules| (see forms)."""
+    common = dict(COMMON)
+    for module in modules:
+        common.update(getattr(module, "COMMON", {}))
+    forms = [module.FORM for module in modules]
     root = element("SkinRoot", None,
                    children=[("Common", {}, [(tag, values, []) for tag, values
-                                             in sorted(COMMON.items())]),
+                                             in sorted(common.items())]),
                              ("Forms", {}, [app_bitmap_list()] + forms)],
                    **ROOT)
     del root[1]["Name"]

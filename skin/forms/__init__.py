@@ -1,6 +1,10 @@
-"""The skin's forms, one module per form, each a FORM element table built
-with skin_elements.element. A new form is a new module listed here."""
+"""The skin's forms, one module per form, listed in MODULES. A module
+defines FORM (an element table built with skin_elements.element) and may
+define COMMON (class nodes its new widget types need: type name ->
+attributes) and PICTURES (its own pictures: file name -> (width, height,
+SVG text)); make_skin.py adds them to the skin's."""
 
 from forms import widget_gallery
 
-FORMS = [widget_gallery.FORM]
+MODULES = [widget_gallery]
+FORMS = [module.FORM for module in MODULES]
