@@ -39,7 +39,16 @@ encode() {
     flac) flac --silent -f -o "$file" "$work/tone.wav" ;;
     ogg) oggenc -Q -q 4 -o "$file" "$work/tone.wav" ;;
     opus) opusenc --quiet --bitrate 96 "$work/tone.wav" "$file" ;;
-    m4a) ffmpeg -v error -i "$work/tone.wav" -c:a aac -b:a 128k "$file" ;;
+    m4a)
+      # Noise substitution fills bands from the decoder's own random state,
+      # which depends on how much it decoded before: a decode that began
+      # elsewhere (a seek) cannot match it sample for sample, so the seek's
+      # file does without it.
+      local noise=()
+      [ "$seek_ms" -lt 0 ] || noise=(-aac_pns 0)
+      ffmpeg -v error -i "$work/tone.wav" -c:a aac ${noise[@]+"${noise[@]}"} \
+        -b:a 128k "$file"
+      ;;
     alac)
       file="$work/tone.m4a"
       ffmpeg -v error -i "$work/tone.wav" -c:a alac "$file"
