@@ -122,7 +122,10 @@ HRESULT MediaSeeking::SetPositions(LONGLONG* current,
   else if (stop_mode == 3)
     new_stop = old_current + *stop;
 
-  if (new_start != old_current || new_stop != old_stop) {
+  // The current position is where demuxing stands, ahead of what is heard
+  // by the read-ahead: a start asked for is sought even when demuxing
+  // happens to stand there.
+  if (start_mode || new_stop != old_stop) {
     stop_position_ = new_stop;
     OnPositionChange(new_start);
   }

@@ -3,7 +3,10 @@
 // compressed formats) -> recording renderer, against what sox makes of the
 // same file.
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -111,6 +114,48 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
   const std::vector<uint8_t> got = chain.recorder()->Bytes();
   ASSERT_EQ(all.size() - 2 * 8000 * 2, got.size());
   EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + 2 * 8000 * 2));
+}
+
+TEST(WavePlaybackTest, SeekWhilePausedToWhereDemuxingStandsMoves) {
+  using Event = dshow_test::RecordingRenderer::Event;
+  test_support::TempFolder dir;
+  const std::string wav = dir.Path("ahead.wav");
+  const std::string raw = dir.Path("ahead.raw");
+  if (!RunQuietly("sox -n -r 8000 -c 1 -b 16 " + wav + " synth 1 sine 300") ||
+      !RunQuietly("sox " + wav + " -t raw " + raw)) {
+    GTEST_SKIP() << "sox is needed for the fixtures";
+  }
+  const std::vector<uint8_t> all = test_support::ReadFileBytes(raw);
+  SplitterChain chain(dir.WidePath("ahead.wav"), &CreateWaveSplitter);
+  ASSERT_EQ(S_OK, chain.Connect());
+  // Paused, the splitter reads the whole second ahead and stands at its
+  // last 50 ms block, of which nothing has been heard.
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
+  const LONGLONG last_block = 9500000;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  LONGLONG current = 0;
+  while (SUCCEEDED(chain.Seeking()->GetPositions(&current, nullptr)) &&
+         current != last_block && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(last_block, current);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(last_block)));
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+  // The new segment starts there; its samples begin at the block of the
+  // last whole second, as every seek of the splitter does.
+  std::vector<Event> events = chain.recorder()->Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(Event::kEndOfStream, events.back().kind);
+  auto segment = std::find_if(events.begin(), events.end(), [](const Event& e) {
+    return e.kind == Event::kNewSegment && e.start != 0;
+  });
+  ASSERT_NE(events.end(), segment);
+  EXPECT_EQ(last_block, segment->start);
+  ASSERT_NE(events.end(), segment + 1);
+  EXPECT_EQ(-last_block, segment[1].start);
+  EXPECT_EQ(all, chain.recorder()->Bytes());
 }
 
 TEST(WavePlaybackTest, SeekAfterTheEndPlaysAgain) {

@@ -89,6 +89,7 @@ HRESULT DemuxSplitter::OnInputConnected(IPin* peer, IAsyncReader* reader) {
   reader_->AddRef();
   segment_start_ = 0;
   current_ = 0;
+  sought_ = -1;
   stop_ = -1;
   seek_pending_ = false;
   IncrementPinVersion();
@@ -194,7 +195,11 @@ void DemuxSplitter::StopDemuxing() {
 
 HRESULT DemuxSplitter::Reposition(int64_t start, int64_t stop) {
   CAutoLock control(&control_lock_);
+  // The pins' faces each pass the graph's seek on.
+  if (start == sought_ && stop == stop_)
+    return S_OK;
   stop_ = stop;
+  sought_ = start;
   if (!demuxer_ || IsStopped()) {
     segment_start_ = start;
     current_ = start;
@@ -303,6 +308,7 @@ void DemuxSplitter::DemuxLoop() {
       const int64_t absolute =
           ToGraphTime(time, stream->time_base) - demuxer_->start_time();
       current_ = absolute;
+      sought_ = -1;
       if (stop >= 0 && absolute >= stop)
         break;
       start = absolute - segment_start;

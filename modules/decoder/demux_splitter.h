@@ -91,6 +91,9 @@ class DemuxSplitter final : public CBaseFilter,
   std::atomic<int64_t> segment_start_{0};
   std::atomic<int64_t> stop_{-1};
   std::atomic<int64_t> current_{0};
+  // The start of the last seek while nothing has been demuxed from it; -1
+  // otherwise.
+  std::atomic<int64_t> sought_{-1};
 };
 
 }  // namespace codec_module

@@ -126,7 +126,9 @@ STDMETHODIMP SeekingFace::SetPositions(LONGLONG* current,
   }
   if (new_start < 0)
     new_start = 0;
-  if (new_start == position && new_stop == old_stop)
+  // Where demuxing stands is ahead of what is heard: a start asked for is
+  // passed on even when it equals that position.
+  if (!current_mode && new_stop == old_stop)
     return S_OK;
   return target_->Reposition(new_start, new_stop);
 }

@@ -1,6 +1,6 @@
 // The IMediaSeeking each splitter output pin answers. Positions are the
 // splitter's, in media time only; the faces of all pins of one splitter
-// reach the same splitter, which seeks once for a position it already has.
+// reach the same splitter, which carries out one seek for all of them.
 
 #ifndef MODULES_DECODER_SEEKING_FACE_H_
 #define MODULES_DECODER_SEEKING_FACE_H_
@@ -20,7 +20,8 @@ class SeekingTarget {
   virtual int64_t StopPosition() = 0;
   // Where demuxing stands (the start of the last packet read).
   virtual int64_t CurrentPosition() = 0;
-  // Demuxes from |start| on, up to |stop| (-1: to the end).
+  // Demuxes from |start| on, up to |stop| (-1: to the end). The same
+  // request again before anything was demuxed from it changes nothing.
   virtual HRESULT Reposition(int64_t start, int64_t stop) = 0;
 
  protected:
