@@ -2,8 +2,9 @@
 // splitter reads the core's source stream: the row's demuxer opens the
 // bytes and reads every packet, each audio stream's decoder (set up from the
 // media type its pin would carry) decodes them, then a seek to the middle
-// and a little more. The MIDI row only tells MIDI files from others; the
-// MIDI renderer reading them has a target of its own.
+// and a little more. The MIDI row only tells MIDI files from others and
+// reads their length; the MIDI renderer reading them has a target of its
+// own.
 
 #ifndef FUZZ_CODEC_ROW_FUZZ_H_
 #define FUZZ_CODEC_ROW_FUZZ_H_
@@ -20,6 +21,7 @@
 #include "modules/decoder/codec_media_type.h"
 #include "modules/decoder/demuxer.h"
 #include "modules/decoder/format_rows.h"
+#include "modules/decoder/midi_length.h"
 #include "modules/decoder/midi_splitter.h"
 #include "modules/decoder/source_stream_source.h"
 #include "modules/decoder/stream_decoder.h"
@@ -96,7 +98,10 @@ inline int FuzzSplitterRow(const wchar_t* name,
                            size_t size) {
   const codec_module::SplitterRow* row = RowNamed(name);
   if (row->kind == codec_module::SplitterKind::kMidi) {
-    codec_module::IsMidiFile(SourceOver(data, size).get());
+    std::unique_ptr<codec_module::ByteSource> source = SourceOver(data, size);
+    int64_t length = 0;
+    if (codec_module::IsMidiFile(source.get()))
+      codec_module::MidiLength(source.get(), &length);
     return 0;
   }
   std::unique_ptr<codec_module::Demuxer> demuxer =

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <utility>
 
 extern char** environ;
 
@@ -162,6 +165,48 @@ bool MakeOpus(const std::string& path, double seconds, const Tags& tags) {
   if (!tags.album.empty())
     options.insert(options.end(), {"--album", tags.album});
   return EncodeFromTone(path, seconds, options, {path});
+}
+
+bool MakeWavPack(const std::string& path,
+                 double seconds,
+                 const Tags& tags,
+                 bool cd_audio) {
+  std::vector<std::string> options = {"wavpack", "-q", "-y"};
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"Title=", &tags.title},
+      {"Artist=", &tags.artist},
+      {"Album=", &tags.album}};
+  for (const auto& field : fields) {
+    if (!field.second->empty())
+      options.insert(options.end(), {"-w", field.first + *field.second});
+  }
+  if (!cd_audio)
+    return EncodeFromTone(path, seconds, options, {"-o", path});
+  const std::string wave = path + ".cd.wav";
+  const bool made =
+      Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth",
+           Seconds(seconds), "sine", "440", "vol", "0.5"}) &&
+      (options.insert(options.end(), {wave, "-o", path}), Run(options));
+  unlink(wave.c_str());
+  return made;
+}
+
+bool MakeMidi(const std::string& path, double seconds) {
+  // 120 beats a minute (the default tempo) at 480 ticks a beat.
+  uint32_t ticks = static_cast<uint32_t>(seconds * 2 * 480 + 0.5);
+  std::string delta(1, static_cast<char>(ticks & 0x7F));
+  while (ticks >>= 7)
+    delta.insert(delta.begin(), static_cast<char>(0x80 | (ticks & 0x7F)));
+  const std::string track = std::string("\x00\x90\x3c\x64", 4) + delta +
+                            std::string("\x80\x3c\x00\x00\xff\x2f\x00", 7);
+  std::string file("MThd\0\0\0\x06\0\0\0\x01\x01\xe0MTrk\0\0\0", 21);
+  file.push_back(static_cast<char>(track.size()));
+  file += track;
+  FILE* out = fopen(path.c_str(), "wb");
+  if (!out)
+    return false;
+  const bool written = fwrite(file.data(), 1, file.size(), out) == file.size();
+  return fclose(out) == 0 && written;
 }
 
 }  // namespace audio_files

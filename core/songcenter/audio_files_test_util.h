@@ -32,6 +32,13 @@ bool MakeOgg(const std::string& path, double seconds, const Tags& tags);
 // WAVE with an INFO list.
 bool MakeWithFfmpeg(const std::string& path, double seconds, const Tags& tags);
 bool MakeOpus(const std::string& path, double seconds, const Tags& tags);
+// |cd_audio|: 44.1 kHz stereo instead of the tone.
+bool MakeWavPack(const std::string& path,
+                 double seconds,
+                 const Tags& tags,
+                 bool cd_audio);
+// A MIDI file of one note held for |seconds| (written here: no encoder).
+bool MakeMidi(const std::string& path, double seconds);
 
 }  // namespace audio_files
 

@@ -253,9 +253,9 @@ TEST_F(LibraryImportTest, AFolderBecomesTheSongsAListenerExpects) {
 
 // The formats the player core reads through its codec module are added
 // with their tags and lengths as the others are (FLAC, Ogg Vorbis, AAC and
-// WMA above). The tag library knows nothing of MIDI lengths, nor of the
-// WavPack files Debian's encoder writes: those songs get their lengths when
-// they are first played.
+// WMA above). The tag library knows no MIDI lengths and misreads those of
+// the WavPack files Debian's encoder writes (as their first block's): the
+// codec module gives them. A MIDI file has no tags: its name is its title.
 TEST_F(LibraryImportTest, TheCodecModulesFormatsKeepTheirTags) {
   using audio_files::Tags;
   std::vector<Expected> expected;
@@ -272,6 +272,15 @@ TEST_F(LibraryImportTest, TheCodecModulesFormatsKeepTheirTags) {
                                      {"ALAC", "Artist", "Album"}),
          {"lossless.alac.m4a", 0, L"ALAC", L"Artist", L"Album", 0, 2000, true,
           true});
+  expect(
+      audio_files::MakeWavPack(Music("packed.wv"), 3,
+                               {"WavPack 标题", "歌手", "专辑"}, true),
+      {"packed.wv", 0, L"WavPack 标题", L"歌手", L"专辑", 0, 3000, true, true});
+  // One the tag library does not recognise at all still gets its length.
+  expect(audio_files::MakeWavPack(Music("mono.wv"), 2, {"Mono", "", ""}, false),
+         {"mono.wv", 0, L"mono", L"", L"", 0, 2000, true, true});
+  expect(audio_files::MakeMidi(Music("tune.mid"), 4),
+         {"tune.mid", 0, L"tune", L"", L"", 0, 4000, false, true});
   Check(Import(dropped), expected);
 }
 

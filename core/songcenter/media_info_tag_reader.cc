@@ -4,6 +4,7 @@
 
 #include "base/string_util.h"
 #include "common/code_page_util.h"
+#include "core/songcenter/codec_module_lengths.h"
 
 namespace {
 
@@ -116,17 +117,50 @@ void Extract(MediaInfoLib::MediaInfo* info, FileTags* tags) {
   }
 }
 
+// Formats whose length the library misreads: it takes a WavPack file's
+// length from its first block alone.
+const wchar_t* const kMistimedFormats[] = {L"WavPack"};
+
+// Whether the codec module's length replaces the library's (a length of
+// 0 is none).
+bool NeedsModuleLength(const std::wstring& format, const FileTags& tags) {
+  if (tags.duration.empty() || tags.duration == L"0")
+    return true;
+  for (const wchar_t* mistimed : kMistimedFormats) {
+    if (format == mistimed)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+MediaInfoTagReader::MediaInfoTagReader(CodecModuleLengths* lengths)
+    : lengths_(lengths) {}
 
 TagReader::Result MediaInfoTagReader::ReadTags(const std::wstring& path,
                                                FileTags* tags) {
   MediaInfoLib::MediaInfo info;
   Configure(&info);
-  if (info.Open(path) == 0 || !IsMedia(&info))
-    return kOpenFailed;
-  Extract(&info, tags);
-  info.Close();
-  return kRead;
+  const bool media = info.Open(path) != 0 && IsMedia(&info);
+  std::wstring format;
+  if (media) {
+    Extract(&info, tags);
+    format = General(&info, L"Format");
+    info.Close();
+  }
+  int64_t duration_ms = 0;
+  int bit_rate = 0;
+  // A file the library does not recognise is still a song when the module
+  // plays it, though without tags.
+  if (lengths_ && (!media || NeedsModuleLength(format, *tags)) &&
+      lengths_->Query(path, &duration_ms, &bit_rate)) {
+    tags->duration = std::to_wstring(duration_ms);
+    // A misread length came with a bit rate worked out from it.
+    tags->bit_rate = bit_rate > 0 ? std::to_wstring(bit_rate) : std::wstring();
+    return kRead;
+  }
+  return media ? kRead : kOpenFailed;
 }
 
 TagReader::Result MediaInfoTagReader::ReadTagsFromMemory(const uint8_t* data,

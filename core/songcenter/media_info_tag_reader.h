@@ -1,6 +1,7 @@
 // Reads tags in this process with the MediaInfo library. The library parses
 // whatever bytes a file holds, so the program itself reads tags through
-// TagReaderProcess, which runs this reader in a helper process.
+// TagReaderProcess, which runs this reader in a helper process. Lengths the
+// library does not know, or misreads, come from the codec module.
 
 #ifndef CORE_SONGCENTER_MEDIA_INFO_TAG_READER_H_
 #define CORE_SONGCENTER_MEDIA_INFO_TAG_READER_H_
@@ -12,14 +13,22 @@
 
 #include "core/songcenter/tag_reader.h"
 
+class CodecModuleLengths;
+
 class MediaInfoTagReader : public TagReader {
  public:
+  // |lengths| (not owned, may be null) times the files the library cannot.
+  explicit MediaInfoTagReader(CodecModuleLengths* lengths = nullptr);
+
   Result ReadTags(const std::wstring& path, FileTags* tags) override;
 
   // The same for a file's bytes in memory.
   static Result ReadTagsFromMemory(const uint8_t* data,
                                    size_t size,
                                    FileTags* tags);
+
+ private:
+  CodecModuleLengths* const lengths_;
 };
 
 #endif  // CORE_SONGCENTER_MEDIA_INFO_TAG_READER_H_

@@ -14,6 +14,8 @@
 #include <chrono>
 
 #include "base/utf_string_conversions.h"
+#include "common/path_util.h"
+#include "core/songcenter/codec_module_lengths.h"
 #include "core/songcenter/media_info_tag_reader.h"
 
 extern char** environ;
@@ -305,7 +307,8 @@ bool ReadTagReaderAnswer(int fd,
 }
 
 int RunTagReaderHelper(int in_fd, int out_fd) {
-  MediaInfoTagReader reader;
+  CodecModuleLengths lengths(GetModuleDirectory() + L"/decoder.dll");
+  MediaInfoTagReader reader(&lengths);
   const uint8_t ready = kReady;
   if (!WriteAll(out_fd, &ready, 1))
     return 1;

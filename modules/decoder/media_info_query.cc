@@ -6,6 +6,7 @@
 
 #include "modules/decoder/codec_media_type.h"
 #include "modules/decoder/demuxer.h"
+#include "modules/decoder/midi_length.h"
 #include "modules/decoder/source_stream_source.h"
 
 namespace codec_module {
@@ -105,6 +106,21 @@ bool QueryMediaInfo(ISourceStream* source,
     return false;
   std::unique_ptr<SourceStreamSource> bytes(new SourceStreamSource(source));
   const int64_t size = bytes->Size();
+  int64_t midi_length = 0;
+  if (MidiLength(bytes.get(), &midi_length)) {
+    // Notes, not samples: no rate, channels or codec.
+    const int64_t offset = MidiDataOffset(bytes.get());
+    Put<int64_t>(duration, midi_length);
+    Put<INT>(bitrate, 0);
+    Put<GUID>(subtype, GUID_NULL);
+    Put<INT>(tracks, 1);
+    Put<INT>(sample_rate, 0);
+    Put<INT>(channels, 0);
+    Put<INT>(bits_per_sample, 0);
+    Put<INT>(data_offset, static_cast<INT>(offset));
+    Put<INT>(data_length, static_cast<INT>(size > offset ? size - offset : 0));
+    return true;
+  }
   std::unique_ptr<Demuxer> demuxer =
       Demuxer::Open(std::move(bytes), nullptr, strict);
   if (!demuxer)

@@ -1,7 +1,7 @@
 // The module's "QueryMediaInfo" export: the technical facts of a file of
-// one of the module's splitter rows, from FFmpeg's probe, read straight
-// from the core's byte stream. Formats the core reads itself (MP3, WAVE,
-// Matroska) and MIDI are not answered.
+// one of the module's splitter rows, from FFmpeg's probe (a MIDI file's
+// length from its own events), read straight from the core's byte stream.
+// Formats the core reads itself (MP3, WAVE, Matroska) are not answered.
 
 #ifndef MODULES_DECODER_MEDIA_INFO_QUERY_H_
 #define MODULES_DECODER_MEDIA_INFO_QUERY_H_

@@ -1,75 +1,13 @@
 #include "modules/decoder/midi_splitter.h"
 
-#include <string.h>
-
 #include "modules/decoder/format_rows.h"
+#include "modules/decoder/midi_length.h"
 #include "modules/decoder/pin_source.h"
 
 namespace codec_module {
 
-namespace {
-
-constexpr int kSmfHeaderSize = 14;
-// How far into a RIFF file its "data" chunk is looked for.
-constexpr int64_t kMaxRiffScan = 1 << 20;
-
-uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool ReadExactly(ByteSource* source, int64_t at, int length, uint8_t* out) {
-  int done = 0;
-  while (done < length) {
-    const int read = source->Read(at + done, length - done, out + done);
-    if (read <= 0)
-      return false;
-    done += read;
-  }
-  return true;
-}
-
-bool IsSmfHeader(const uint8_t* header) {
-  const uint32_t length = Be32(header + 4);
-  const int format = header[8] << 8 | header[9];
-  const int tracks = header[10] << 8 | header[11];
-  const int division = header[12] << 8 | header[13];
-  if (memcmp(header, "MThd", 4) != 0 || length < 6 || format > 2 ||
-      tracks == 0 || (division & 0x7FFF) == 0) {
-    return false;
-  }
-  // Frames per second times ticks per frame: the ticks must not be 0.
-  return !(division & 0x8000) || (division & 0xFF) != 0;
-}
-
-// Where the MIDI data of a RIFF RMID file starts, or -1.
-int64_t RmidDataOffset(ByteSource* source) {
-  int64_t at = 12;
-  uint8_t chunk[8];
-  while (at < kMaxRiffScan && ReadExactly(source, at, sizeof(chunk), chunk)) {
-    const uint32_t length = Le32(chunk + 4);
-    if (memcmp(chunk, "data", 4) == 0)
-      return at + 8;
-    at += 8 + static_cast<int64_t>(length) + (length & 1);
-  }
-  return -1;
-}
-
-}  // namespace
-
 bool IsMidiFile(ByteSource* source) {
-  uint8_t header[kSmfHeaderSize];
-  if (!ReadExactly(source, 0, kSmfHeaderSize, header))
-    return false;
-  if (memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "RMID", 4) == 0) {
-    const int64_t data = RmidDataOffset(source);
-    return data >= 0 && ReadExactly(source, data, kSmfHeaderSize, header) &&
-           IsSmfHeader(header);
-  }
-  return IsSmfHeader(header);
+  return MidiDataOffset(source) >= 0;
 }
 
 // Hands the upstream reader on: the MIDI renderer reads the file through

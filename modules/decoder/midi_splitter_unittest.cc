@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "modules/decoder/codec_files_test_util.h"
 #include "modules/decoder/format_rows.h"
+#include "modules/decoder/midi_length.h"
 #include "modules/decoder/source_stream_source.h"
 
 namespace codec_module {
@@ -53,6 +54,23 @@ Bytes Rmid(const Bytes& smf) {
   return file;
 }
 
+// A file of |format| and |division| holding |tracks| (event bytes each).
+Bytes SmfOf(uint16_t format,
+            uint16_t division,
+            const std::vector<Bytes>& tracks) {
+  Bytes file = Smf(format, static_cast<uint16_t>(tracks.size()), division);
+  file.resize(14);
+  for (const Bytes& track : tracks) {
+    const uint32_t size = static_cast<uint32_t>(track.size());
+    Bytes chunk = {'M', 'T', 'r', 'k'};
+    for (int shift : {24, 16, 8, 0})
+      chunk.push_back(static_cast<uint8_t>(size >> shift));
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    file.insert(file.end(), track.begin(), track.end());
+  }
+  return file;
+}
+
 bool IsMidi(const Bytes& bytes) {
   codec_test::MemoryStream* stream = new codec_test::MemoryStream(bytes);
   SourceStreamSource source(stream);
@@ -86,6 +104,69 @@ TEST(MidiSplitterTest, TakesStandardMidiFilesBareOrWrapped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.midi, IsMidi(c.bytes));
+  }
+}
+
+TEST(MidiSplitterTest, LengthsFollowTheTempoMap) {
+  // Events: a note of one beat (480 ticks) with running status, a tempo of
+  // a second a beat (0x0F4240 microseconds), the end of a track.
+  const Bytes note = {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00};
+  const Bytes slow = {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
+  const Bytes end = {0x00, 0xFF, 0x2F, 0x00};
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts)
+      all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  // Half a beat in, a tempo of a quarter second a beat.
+  const Bytes quicker = {0x81, 0x70, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90};
+  // An end-of-track mark two beats after the last note.
+  const Bytes late_end = {0x87, 0x40, 0xFF, 0x2F, 0x00};
+  Bytes cut = SmfOf(0, 480, {join({note, end})});
+  cut.resize(cut.size() - 2);
+  const int64_t beat = 5000000;  // At the default 120 beats a minute.
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool read;
+    int64_t length;
+  } cases[] = {
+      {"one beat", SmfOf(0, 480, {join({note, end})}), true, beat},
+      {"no end-of-track mark", SmfOf(0, 480, {note}), true, beat},
+      {"a late end-of-track mark", SmfOf(0, 480, {join({note, late_end})}),
+       true, 3 * beat},
+      {"a slower tempo first", SmfOf(0, 480, {join({slow, note, end})}), true,
+       10000000},
+      {"a tempo track beside a longer one",
+       SmfOf(1, 480, {join({quicker, end}), join({note, note, end})}), true,
+       beat / 2 + 3 * 2500000 / 2},
+      {"format 2 tracks one after another",
+       SmfOf(2, 480, {join({slow, note, end}), join({note, end})}), true,
+       10000000 + beat},
+      {"SMPTE: 25 frames of 40 ticks a second", SmfOf(0, 0xE728, {note}), true,
+       4800000},
+      {"in a RIFF RMID file", Rmid(SmfOf(0, 480, {note})), true, beat},
+      {"a track cut short", cut, false, 0},
+      {"running status with nothing to run",
+       SmfOf(0, 480, {{0x00, 0x3C, 0x64}}), false, 0},
+      {"a five-byte delta time",
+       SmfOf(0, 480, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64}}), false,
+       0},
+      {"a meta event longer than its track",
+       SmfOf(0, 480, {{0x00, 0xFF, 0x01, 0x20, 'a'}}), false, 0},
+      {"no track", SmfOf(0, 480, {}), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    codec_test::MemoryStream* stream = new codec_test::MemoryStream(c.bytes);
+    SourceStreamSource source(stream);
+    stream->Release();
+    int64_t length = -1;
+    ASSERT_EQ(c.read, MidiLength(&source, &length));
+    if (c.read) {
+      EXPECT_EQ(c.length, length);
+    }
   }
 }
 
