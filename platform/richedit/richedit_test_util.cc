@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/clipboard.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "support/clipboard_keys.h"
 
 namespace platform {
 namespace richedit {
@@ -24,40 +24,13 @@ std::unique_ptr<test_support::TextHost> StartHost(
 }
 
 void Press(std::initializer_list<UINT> keys) {
-  for (UINT key : keys)
-    EXPECT_TRUE(PlatformHeadlessKey(key, TRUE));
-  std::vector<UINT> reversed(keys.begin(), keys.end());
-  for (auto it = reversed.rbegin(); it != reversed.rend(); ++it)
-    EXPECT_TRUE(PlatformHeadlessKey(*it, FALSE));
+  test_support::PressChord(keys);
   test_support::TextHost::Pump();
 }
 
 void Type(const wchar_t* text) {
   EXPECT_TRUE(PlatformHeadlessType(text));
   test_support::TextHost::Pump();
-}
-
-void PutOnClipboard(const std::wstring& text) {
-  size_t bytes = (text.size() + 1) * sizeof(WCHAR);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  memcpy(GlobalLock(block), text.c_str(), bytes);
-  GlobalUnlock(block);
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  SetClipboardData(CF_UNICODETEXT, block);
-  CloseClipboard();
-}
-
-std::wstring ClipboardText() {
-  if (!OpenClipboard(nullptr))
-    return L"<closed>";
-  std::wstring text = L"<none>";
-  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-    text = static_cast<const WCHAR*>(GlobalLock(block));
-    GlobalUnlock(block);
-  }
-  CloseClipboard();
-  return text;
 }
 
 namespace {

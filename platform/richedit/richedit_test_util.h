@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text_services.h"
+#include "support/clipboard_keys.h"
 #include "support/text_host.h"
 
 namespace platform {
@@ -32,9 +33,8 @@ void Press(std::initializer_list<UINT> keys);
 // Types |text| key by key (the US layout's characters).
 void Type(const wchar_t* text);
 
-void PutOnClipboard(const std::wstring& text);
-// What the clipboard's Unicode text is ("<none>" without one).
-std::wstring ClipboardText();
+using test_support::ClipboardText;
+using test_support::PutOnClipboard;
 
 // The width of |text| and the line height in the test host's font.
 int TextWidth(const std::wstring& text);
