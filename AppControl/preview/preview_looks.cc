@@ -8,6 +8,7 @@
 
 #include "AppControl/bitmaps/app_bitmap_list.h"
 #include "AppControl/buttons/polymorphic_button.h"
+#include "AppControl/preview/edit_preview_looks.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -314,8 +315,10 @@ const std::map<std::string, Kind>& Kinds() {
 Control* MakePreviewControl(const std::string& tag,
                             velk_ui::Container* parent) {
   auto found = Kinds().find(tag);
-  Control* control =
-      found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
+  Control* control = MakeEditPreviewControl(tag);
+  if (!control)
+    control =
+        found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
   // A radio button made in its group is the group's child already.
   if (control->parent() != parent)
     parent->AddChild(control);
@@ -325,6 +328,8 @@ Control* MakePreviewControl(const std::string& tag,
 void ApplyPreviewLook(Control* control,
                       SkinAttributeSet* element,
                       bool animate) {
+  if (ApplyEditPreviewLook(control, element))
+    return;
   auto found = Kinds().find(element->tag_name());
   if (found != Kinds().end())
     found->second.apply(control, Attributes(element), animate);

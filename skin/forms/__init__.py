@@ -4,7 +4,7 @@ define COMMON (class nodes its new widget types need: type name ->
 attributes) and PICTURES (its own pictures: file name -> (width, height,
 SVG text)); make_skin.py adds them to the skin's."""
 
-from forms import widget_gallery
+from forms import drop_window, edit_gallery, widget_gallery
 
-MODULES = [widget_gallery]
+MODULES = [widget_gallery, edit_gallery, drop_window]
 FORMS = [module.FORM for module in MODULES]

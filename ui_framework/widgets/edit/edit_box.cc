@@ -383,6 +383,9 @@ void EditBox::ApplyTextProperties() {
     services_->OnTxPropertyBitsChange(
         TXTBIT_MULTILINE | TXTBIT_WORDWRAP,
         multi_line_ ? TXTBIT_MULTILINE | TXTBIT_WORDWRAP : 0);
+    // A single line is centred, several lines start at the top inset.
+    services_->OnTxPropertyBitsChange(TXTBIT_VIEWINSETCHANGE,
+                                      TXTBIT_VIEWINSETCHANGE);
     SetFormatColor();
     services_->OnTxPropertyBitsChange(TXTBIT_RICHTEXT,
                                       rich_text_ ? TXTBIT_RICHTEXT : 0);
