@@ -193,17 +193,26 @@ bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
 std::vector<SongItem> SongItemCenter::GetSongItemCopies(
     const std::vector<long>& song_ids) {
   std::vector<SongItem> copies(song_ids.size());
+  size_t next = 0;
+  VisitSongItems(song_ids, [&](const SongItem* song) {
+    if (song)
+      copies[next] = *song;
+    ++next;
+  });
+  return copies;
+}
+
+void SongItemCenter::VisitSongItems(
+    const std::vector<long>& song_ids,
+    const std::function<void(const SongItem* song)>& visit) {
   RunAndWait(FROM_HERE, [&] {
     std::vector<SongItemPtr> items(song_ids.size());
     for (size_t i = 0; i < song_ids.size(); ++i)
       items[i] = GetSongItem(song_ids[i]);
     base::AutoLock lock(record_lock_);
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i])
-        copies[i] = *items[i];
-    }
+    for (const SongItemPtr& item : items)
+      visit(item.get());
   });
-  return copies;
 }
 
 bool SongItemCenter::FindSongItem(const std::wstring& path,

@@ -71,6 +71,13 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // Copies of many songs in one visit to the center's thread, one per id
   // in order; an id no song has gives a record whose SongId is -1.
   std::vector<SongItem> GetSongItemCopies(const std::vector<long>& song_ids);
+  // Shows |visit| the songs of |song_ids| in one visit to the center's
+  // thread, in order, null for an id no song has: reading a field or two
+  // of a whole library costs no copy of every record. |visit| runs on the
+  // center's thread with the records locked, so it takes no other lock
+  // and calls nothing back here.
+  void VisitSongItems(const std::vector<long>& song_ids,
+                      const std::function<void(const SongItem* song)>& visit);
   // Appends the ids stored for |path| (compared exactly): the whole-file
   // song of an audio file, or every track of a CUE sheet's audio file.
   // True when |ids| is non-empty afterwards.

@@ -144,25 +144,33 @@ void LocalClassifylistDataAdapter::LoadAllOnThread() {
     PlaylistPtr playlist = services().lists->GetPlaylist(kLocalMusicListId);
     if (!playlist)
       return;
+    const std::vector<PlaylistItem> items = playlist->CopyItems();
     std::vector<long> song_ids;
-    for (const PlaylistItem& item : playlist->CopyItems())
+    song_ids.reserve(items.size());
+    for (const PlaylistItem& item : items)
       song_ids.push_back(item.SongId);
-    // One visit to the song center for the whole list.
-    const std::vector<SongItem> songs =
-        services().songs->GetSongItemCopies(song_ids);
+    // One visit to the song center for the whole list, taking only each
+    // song's group name: copying whole records dominated large libraries.
+    std::vector<std::pair<long, std::wstring>> named;
+    named.reserve(song_ids.size());
+    services().songs->VisitSongItems(song_ids, [&](const SongItem* song) {
+      if (song)
+        named.emplace_back(song->SongId, GroupNameOf(kind_, *song));
+    });
     base::AutoLock hold(lock_);
-    for (const SongItem& song : songs) {
+    places_.reserve(named.size());
+    for (const auto& [song_id, name] : named) {
       if (worker().IsCancelled()) {
         ClearLocked();
         return;
       }
-      if (song.SongId == -1 || places_.count(song.SongId))
+      if (song_id == -1 || places_.count(song_id))
         continue;
       bool created = false;
-      auto group = FindGroupLocked(GroupNameOf(kind_, song), true, &created);
+      auto group = FindGroupLocked(name, true, &created);
       std::vector<long>& members = group->second.song_ids;
-      places_[song.SongId] = {group, static_cast<int>(members.size())};
-      members.push_back(song.SongId);
+      places_[song_id] = {group, static_cast<int>(members.size())};
+      members.push_back(song_id);
     }
     RenumberGroupsLocked();
     loaded_ = true;
