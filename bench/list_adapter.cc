@@ -152,7 +152,7 @@ void MakeLibrary(const std::string& path, int songs, MessageLoop* main_loop) {
   sqlite3_prepare_v2(db,
                      "Insert Into PlaylistItem(ListId, SongId, SortId, "
                      "SourceListId, SourceType, AddTime) "
-                     "Values(1, ?, ?, 0, 0, 0)",
+                     "Values(1, ?, ?, 0, 0, ?)",
                      -1, &item, nullptr);
   for (int i = 0; i < songs; ++i) {
     const std::string title = "song " + std::to_string(i);
@@ -164,6 +164,10 @@ void MakeLibrary(const std::string& path, int songs, MessageLoop* main_loop) {
     sqlite3_reset(song);
     sqlite3_bind_int(item, 1, i + 1);
     sqlite3_bind_int(item, 2, i);
+    // Stamped, as the program stamps every row it adds: unstamped rows are
+    // stamped and written back at the next start, which is a one-time
+    // upgrade, not the cost of showing the list.
+    sqlite3_bind_int(item, 3, i + 1);
     sqlite3_step(item);
     sqlite3_reset(item);
   }
