@@ -136,9 +136,13 @@ std::wstring LyricManager::MakeLyricFilePath(const std::wstring& folder,
 
 // static
 int32_t LyricManager::GetLyricIdFromFileName(const std::wstring& path) {
+  // Only the file name counts: a folder such as "/home/a-1b/" is no id.
+  const size_t slash = path.rfind(L'/');
+  const size_t name = slash == std::wstring::npos ? 0 : slash + 1;
   const size_t dash = path.rfind(L'-');
   const size_t dot = path.rfind(L'.');
-  if (dash == std::wstring::npos || dot == std::wstring::npos || dot < dash)
+  if (dash == std::wstring::npos || dash < name || dot == std::wstring::npos ||
+      dot < dash)
     return 0;
   int64 id = 0;
   base::StringToInt64Range16(path.begin() + dash + 1, path.begin() + dot, &id);

@@ -374,8 +374,15 @@ TEST(LyricManagerNamesTest, FilePathsAndTheirIds) {
     const wchar_t* path;
     int32_t id;
   } cases[] = {
-      {L"/l/A-B-123.trc", 123}, {L"/l/A-B-12x.lrc", 12}, {L"/l/A-B.lrc", 0},
-      {L"/l/AB.lrc", 0},        {L"/a.b/AB-lrc", 0},     {L"/l/AB", 0},
+      {L"/l/A-B-123.trc", 123},
+      {L"/l/A-B-12x.lrc", 12},
+      {L"/l/A-B.lrc", 0},
+      {L"/l/AB.lrc", 0},
+      {L"/a.b/AB-lrc", 0},
+      {L"/l/AB", 0},
+      // A dash in a folder's name is not the file's.
+      {L"/tmp/test-4ab/old.lrc", 0},
+      {L"/m-1/A-B-7.lrc", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUTF8(c.path));
