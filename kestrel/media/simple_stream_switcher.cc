@@ -35,6 +35,10 @@ bool SimpleStreamSwitcherInputPin::IsSelected() const {
   return filter_->selected() == index_;
 }
 
+bool SimpleStreamSwitcherInputPin::IsDelivering() const {
+  return filter_->delivering() == index_;
+}
+
 HRESULT SimpleStreamSwitcherInputPin::CheckMediaType(const CMediaType* type) {
   return S_OK;
 }
@@ -43,7 +47,7 @@ STDMETHODIMP SimpleStreamSwitcherInputPin::Receive(IMediaSample* sample) {
   HRESULT hr = base_classes_port::BaseInputPin::Receive(sample);
   if (hr != S_OK)
     return hr;
-  if (!IsSelected()) {
+  if (!IsDelivering()) {
     Hold(sample);
     // Released by a pause: wait again, now for the clock.
     if (filter_->Paused())
@@ -52,7 +56,7 @@ STDMETHODIMP SimpleStreamSwitcherInputPin::Receive(IMediaSample* sample) {
   // A switch flushes downstream and then waits for this lock, so no sample
   // of the old selection passes after its flush.
   CAutoLock lock(filter_->delivery_lock());
-  if (!IsSelected())
+  if (!IsDelivering())
     return S_OK;
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
@@ -91,7 +95,7 @@ void SimpleStreamSwitcherInputPin::Hold(IMediaSample* sample) {
   advice_ = cookie;
   // A selection, flush or stop that came before the advice was known set
   // the event already.
-  if (!flushing_ && !IsSelected() && !filter_->IsStopped())
+  if (!flushing_ && !IsDelivering() && !filter_->IsStopped())
     WaitForSingleObject(clock_event_, INFINITE);
   if (advice_.exchange(0))
     clock_->Unadvise(cookie);
@@ -325,6 +329,7 @@ STDMETHODIMP SimpleStreamSwitcher::Enable(LONG index, DWORD flags) {
   const int32_t wanted = index != 0 ? 1 : 0;
   if (selected_.exchange(wanted) == wanted)
     return S_OK;
+  delivering_ = -1;
   // What the renderer holds of the old stream goes (the flush also frees a
   // delivery of it waiting there); the new one starts from the playback
   // position with a discontinuity.
@@ -338,6 +343,7 @@ STDMETHODIMP SimpleStreamSwitcher::Enable(LONG index, DWORD flags) {
   }
   CAutoLock lock(&delivery_lock_);
   output_->DeliverEndFlush();
+  delivering_ = wanted;
   inputs_[wanted]->OnSelected(position);
   return S_OK;
 }

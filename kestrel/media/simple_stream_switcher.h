@@ -8,6 +8,12 @@
 // and the state changes on the control thread. The pins' events are the
 // only hand-over between them. One lock (the filter's) guards the state and
 // the pins.
+//
+// A switch takes the delivery lock only after its flush (a delivery of the
+// old track may wait in the renderer holding it). Until the switch holds the
+// lock, neither input passes samples: both hold theirs to the clock. Were
+// the new input let through at once, its samples would run into the
+// flushing renderer and be lost, and the track would go on late.
 
 #ifndef KESTREL_MEDIA_SIMPLE_STREAM_SWITCHER_H_
 #define KESTREL_MEDIA_SIMPLE_STREAM_SWITCHER_H_
@@ -53,6 +59,8 @@ class SimpleStreamSwitcherInputPin : public base_classes_port::BaseInputPin {
   // Cancels a pending clock advice and wakes a held sample.
   void ReleaseWaiting();
   bool IsSelected() const;
+  // Its samples go on now (it is selected and no switch is under way).
+  bool IsDelivering() const;
 
   SimpleStreamSwitcher* const filter_;
   const int32_t index_;
@@ -114,6 +122,9 @@ class SimpleStreamSwitcher : public LockHolder,
   STDMETHODIMP Enable(LONG index, DWORD flags) override;
 
   int32_t selected() const { return selected_; }
+  // The input whose samples go on: the selected one, or -1 while a switch
+  // has yet to take the delivery lock.
+  int32_t delivering() const { return delivering_; }
   SimpleStreamSwitcherInputPin* input(int32_t index) {
     return inputs_[index].get();
   }
@@ -132,6 +143,7 @@ class SimpleStreamSwitcher : public LockHolder,
   std::unique_ptr<SimpleStreamSwitcherOutputPin> output_;
   std::unique_ptr<SimpleStreamSwitcherInputPin> inputs_[2];
   std::atomic<int32_t> selected_{0};
+  std::atomic<int32_t> delivering_{0};
   CCritSec delivery_lock_;
 };
 

@@ -100,10 +100,13 @@ HRESULT RecordingRenderer::EndOfStream() {
 }
 
 HRESULT RecordingRenderer::BeginFlush() {
+  // Recorded once the flush holds: a sample whose rendering began before it
+  // (under the renderer's lock) is recorded before the flush, not after.
+  const HRESULT hr = CBaseRenderer::BeginFlush();
   Event event;
   event.kind = Event::kBeginFlush;
   Record(event);
-  return CBaseRenderer::BeginFlush();
+  return hr;
 }
 
 HRESULT RecordingRenderer::EndFlush() {
