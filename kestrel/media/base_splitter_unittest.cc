@@ -269,8 +269,26 @@ TEST(BaseSplitterTest, TwoPinsArePacedAgainstEachOtherAndBothEnd) {
   ASSERT_EQ(S_OK, chain.Connect());
   ASSERT_EQ(3, chain.splitter()->GetPinCount());
   EXPECT_EQ(chain.splitter()->input_pin(), chain.splitter()->GetPin(2));
-  chain.recorder(0)->set_render_delay_ms(2);  // Track 1 lags.
+  // The renderers let samples through one by one, so the pins meet the
+  // coordinator in a known order rather than as the machine schedules them:
+  // after a new segment either pin may hold the minimum, and only a slow
+  // pin's sample behind the fast one's makes it the slowest for certain.
+  RecordingRenderer* slow = chain.recorder(0);
+  RecordingRenderer* fast = chain.recorder(1);
+  slow->HoldRendering();
+  fast->HoldRendering();
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(slow->WaitUntilHeld());  // Track 1 reported 0.1 s.
+  ASSERT_TRUE(fast->WaitUntilHeld());
+  fast->AllowRenders(2);
+  ASSERT_TRUE(fast->WaitUntilHeld());  // Track 2 reported 0.3 s.
+  slow->AllowRenders(1);
+  ASSERT_TRUE(slow->WaitUntilHeld());  // Track 1, at 0.2 s, is the slowest.
+  // Track 2 plays on while track 1 stands: 0.42 s ahead, it waits.
+  fast->ReleaseRendering();
+  const bool paced = chain.splitter()->TrackPin(2)->WaitUntilPaced();
+  slow->ReleaseRendering();
+  ASSERT_TRUE(paced);
   ASSERT_TRUE(chain.graph().WaitForCompletion());
   for (int track = 0; track < 2; ++track) {
     SCOPED_TRACE(track);
@@ -281,8 +299,6 @@ TEST(BaseSplitterTest, TwoPinsArePacedAgainstEachOtherAndBothEnd) {
       ASSERT_EQ(i, ValueOf(samples[i].bytes));
     EXPECT_EQ(1, chain.recorder(track)->Count(Event::kEndOfStream));
   }
-  // The fast track waited for the slow one.
-  EXPECT_GT(chain.splitter()->TrackPin(2)->paced(), 0);
 }
 
 TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
@@ -351,11 +367,21 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget);
-    // Rounds of 1 ms would idle about 300 times here; resting, once per
-    // delivery at most (about 15 running) and a time-out under load.
-    const int before = chain.splitter()->idle_rounds();
+    // Resting, the thread idles once per delivery at most, and once per
+    // second of its rest's time-out; rounds of 1 ms would idle about 300
+    // times here. Counted against what really happened meanwhile, since a
+    // loaded machine may stretch the 300 ms.
+    const auto from = std::chrono::steady_clock::now();
+    const int rounds_before = chain.splitter()->idle_rounds();
+    const int delivered_before = chain.recorder(0)->Count(Event::kSample);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(chain.splitter()->idle_rounds() - before, c.running ? 60 : 10);
+    const int rounds = chain.splitter()->idle_rounds() - rounds_before;
+    const int delivered =
+        chain.recorder(0)->Count(Event::kSample) - delivered_before;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now() - from)
+                             .count();
+    EXPECT_LE(rounds, delivered + seconds + 3);
 
     // Deliveries (running) or Run (paused) wake it: everything plays.
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
@@ -376,6 +402,9 @@ TEST(BaseSplitterTest, LocalSourcesNeverReportBuffering) {
 }
 
 TEST(BaseSplitterTest, FlushUnblocksAWaitingReadAndStopOrSeekNeverHang) {
+  // Unwoken, each of these would wait for data that never comes; a loaded
+  // machine delays them by far less than this.
+  const auto kAtOnce = std::chrono::seconds(10);
   const std::vector<uint8_t> bytes = MakeTestStream(1, 100, k100Ms, 80);
   ArrivingStream* stream = nullptr;
   SplitterGraph chain(ArrivingSource(bytes, 5 + 179, &stream));
@@ -393,7 +422,7 @@ TEST(BaseSplitterTest, FlushUnblocksAWaitingReadAndStopOrSeekNeverHang) {
   auto begin = std::chrono::steady_clock::now();
   reader->BeginFlush();
   blocked.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, kAtOnce);
   EXPECT_EQ(S_FALSE, read_result);
   reader->EndFlush();
 
@@ -402,11 +431,11 @@ TEST(BaseSplitterTest, FlushUnblocksAWaitingReadAndStopOrSeekNeverHang) {
   ASSERT_TRUE(stream->WaitUntilBlocked());
   begin = std::chrono::steady_clock::now();
   EXPECT_TRUE(SUCCEEDED(chain.graph().Seek(50 * k100Ms)));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, kAtOnce);
   ASSERT_TRUE(stream->WaitUntilBlocked());
   begin = std::chrono::steady_clock::now();
   EXPECT_EQ(S_OK, chain.graph().Stop());
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, kAtOnce);
 }
 
 TEST(BaseSplitterTest, AFileTruncatedOrRemovedWhilePlayingEnds) {

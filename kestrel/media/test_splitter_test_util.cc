@@ -233,9 +233,25 @@ HRESULT TestSplitterPin::DeliverPacket(const PacketRef& packet,
 
 bool TestSplitterPin::PaceAgainst(int64_t minimum) {
   bool slept = BaseSplitterOutputPin::PaceAgainst(minimum);
-  if (slept)
+  if (slept) {
+    base::AutoLock lock(lock_);
     ++paced_;
+    changed_.Broadcast();
+  }
   return slept;
+}
+
+bool TestSplitterPin::WaitUntilPaced(int timeout_ms) {
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(timeout_ms);
+  base::AutoLock lock(lock_);
+  while (paced_ == 0) {
+    const base::TimeDelta left = deadline - base::TimeTicks::Now();
+    if (left <= base::TimeDelta())
+      return false;
+    changed_.TimedWait(left);
+  }
+  return true;
 }
 
 TestSplitter* TestSplitter::Create() {

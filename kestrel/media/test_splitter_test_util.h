@@ -51,7 +51,8 @@ class TestSplitterPin : public BaseSplitterOutputPin {
                   const MediaTypes& types,
                   int32_t track);
   bool PaceAgainst(int64_t minimum) override;
-  int paced() const { return paced_; }
+  // Waits until the pin has paced itself at least once.
+  bool WaitUntilPaced(int timeout_ms = 120000);
   // Delivering packet |n| (counted from 1) throws std::bad_alloc instead.
   void ThrowOnPacket(int n) { throw_on_packet_ = n; }
 
@@ -60,7 +61,9 @@ class TestSplitterPin : public BaseSplitterOutputPin {
                         const DemuxToken& token) override;
 
  private:
-  std::atomic<int> paced_{0};
+  base::Lock lock_;
+  base::ConditionVariable changed_{&lock_};
+  int paced_ = 0;
   std::atomic<int> throw_on_packet_{0};
   int delivered_ = 0;  // On the delivery thread.
 };

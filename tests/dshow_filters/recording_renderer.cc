@@ -74,6 +74,15 @@ HRESULT RecordingRenderer::CheckMediaType(const CMediaType* pmt) {
 HRESULT RecordingRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   if (int delay = delay_ms_)
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    at_gate_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_ || allowed_ > 0; });
+    if (held_)
+      --allowed_;
+    at_gate_ = false;
+  }
   Event event;
   event.kind = Event::kSample;
   event.has_time = SUCCEEDED(pMediaSample->GetTime(&event.start, &event.stop));
@@ -125,6 +134,30 @@ HRESULT RecordingRenderer::NewSegment(REFERENCE_TIME tStart,
   event.stop = tStop;
   Record(event);
   return CBaseRenderer::NewSegment(tStart, tStop, dRate);
+}
+
+void RecordingRenderer::HoldRendering() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+  allowed_ = 0;
+}
+
+void RecordingRenderer::AllowRenders(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  allowed_ += count;
+  changed_.notify_all();
+}
+
+void RecordingRenderer::ReleaseRendering() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = false;
+  changed_.notify_all();
+}
+
+bool RecordingRenderer::WaitUntilHeld(DWORD timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return held_ && at_gate_ && allowed_ == 0; });
 }
 
 void RecordingRenderer::OnReceiveFirstSample(IMediaSample*) {

@@ -239,6 +239,14 @@ class RecordingRenderer : public CBaseRenderer, public IAMAudioRendererStats {
   void OnReceiveFirstSample(IMediaSample* pMediaSample) override;
 
   void set_render_delay_ms(int ms) { delay_ms_ = ms; }
+  // While held, each sample waits at a gate before it is rendered (and
+  // recorded), as a renderer that cannot keep up, until the test allows it
+  // through; release before stopping the graph.
+  void HoldRendering();
+  void AllowRenders(int count);
+  void ReleaseRendering();
+  // Waits until a sample waits at the gate with nothing allowed through.
+  bool WaitUntilHeld(DWORD timeout_ms = 120000);
   // The input pin, made on first use.
   CRendererInputPin* InputPin() {
     GetPin(0);
@@ -271,6 +279,10 @@ class RecordingRenderer : public CBaseRenderer, public IAMAudioRendererStats {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+  // Under |mutex_|.
+  bool held_ = false;
+  int allowed_ = 0;
+  bool at_gate_ = false;
   std::atomic<int> first_samples_{0};
 };
 
