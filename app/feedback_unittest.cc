@@ -39,7 +39,7 @@ class FeedbackTest : public testing::Test {
                                  const std::wstring& message) {
     size_t before = standin_.RequestCount(kFeedbackPath);
     AppMisc::GetInstance()->SendFeedback(contact, message);
-    EXPECT_TRUE(standin_.WaitForRequests(kFeedbackPath, before + 1, 10000));
+    EXPECT_TRUE(standin_.WaitForRequests(kFeedbackPath, before + 1));
     std::vector<RecordedRequest> all = standin_.requests();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (it->path == kFeedbackPath)

@@ -15,7 +15,7 @@ void QuitCurrent() {
 // Runs |loop| until a test quits it, or fails after a bound no healthy run
 // comes near, so a timer that never fires ends the test instead of hanging.
 void RunUntilQuit(MessageLoop* loop) {
-  loop->PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 10000);
+  loop->PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 60000);
   loop->Run();
 }
 

@@ -9,6 +9,7 @@
 #include "base/threading/platform_thread.h"
 #include "base/time.h"
 #include "gtest/gtest.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void WaitFor(base::WaitableEvent* wait,
              base::WaitableEvent* started,
              bool* signalled) {
   started->Signal();
-  *signalled = wait->TimedWait(base::TimeDelta::FromSeconds(10));
+  *signalled = wait->TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
 }
 
 void Signal(base::WaitableEvent* event) {

@@ -131,10 +131,11 @@ class NetworkClientTest : public testing::Test {
   }
 
   // The HTTP workers have nothing left to do: every transfer, cancelled
-  // ones included, has ended. No event marks it, so it is polled.
+  // ones included, has ended. No event marks it, so it is polled, for up
+  // to a minute.
   bool WorkersIdle() {
     Qirvo_Net::CURLClient* curl = client_->http_client()->curl_client();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       std::vector<size_t> pending = curl->PendingCountsForTesting();
       if (std::all_of(pending.begin(), pending.end(),
                       [](size_t n) { return n == 0; }))
@@ -276,7 +277,7 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   never.kind = FaultKind::kNeverAnswer;
   standin_.AddFault("/echo", never);
   int64_t held = Send(1, "http://mini.qirvo.net/echo");
-  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 30000));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1));
   client_->SyncCancelRequest(held);
 
   // Cancelled long before its answer would come.
@@ -286,7 +287,7 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   standin_.AddFault("/echo", delay);
   int64_t slow = Send(2, "http://mini.qirvo.net/echo");
   // Faults go to requests in the order they arrive.
-  ASSERT_TRUE(standin_.WaitForRequests("/echo", 2, 30000));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 2));
   client_->CancelRequest(slow);
 
   // A callback released before the answer.

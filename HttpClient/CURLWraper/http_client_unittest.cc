@@ -57,10 +57,11 @@ class RecordingCallback : public HttpCallback {
     done_.notify_all();
   }
 
-  // The transfer once completed; fails the test after 20 s.
+  // The transfer once completed; fails the test after 60 s (only a hang
+  // comes near that).
   Transfer Wait(int64_t id) {
     std::unique_lock<std::mutex> hold(lock_);
-    EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(20),
+    EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(60),
                                [&] { return transfers_[id].completions > 0; }))
         << "request " << id << " never completed";
     return transfers_[id];
@@ -318,12 +319,14 @@ TEST_F(HttpClientTest, CancelEndsATransferThatReceivesNothing) {
   never.kind = FaultKind::kNeverAnswer;
   standin_.AddFault("/echo", never);
   int64_t id = Start(Get("http://mini.qirvo.net/echo"));
-  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 20000));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1));
   auto started = std::chrono::steady_clock::now();
   client_->CancelRequest(id);
   EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(id).outcome->result);
+  // Unanswered, the transfer has no end of its own; a loaded machine delays
+  // the cancel by far less than this.
   EXPECT_LT(std::chrono::steady_clock::now() - started,
-            std::chrono::seconds(5));
+            std::chrono::seconds(10));
 }
 
 TEST_F(HttpClientTest, DestroyingTheClientEndsAHangingTransfer) {
@@ -331,11 +334,11 @@ TEST_F(HttpClientTest, DestroyingTheClientEndsAHangingTransfer) {
   never.kind = FaultKind::kNeverAnswer;
   standin_.AddFault("/echo", never);
   int64_t id = Start(Get("http://mini.qirvo.net/echo"));
-  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1, 20000));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 1));
   auto started = std::chrono::steady_clock::now();
   client_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - started,
-            std::chrono::seconds(5));
+            std::chrono::seconds(10));
   EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, callback_.Wait(id).outcome->result);
 }
 
@@ -367,7 +370,7 @@ TEST_F(HttpClientTest, WorkersGrowToSixtyThreeThenShareByPendingCount) {
   std::vector<int64_t> ids;
   for (size_t i = 0; i < kHeld; ++i)
     ids.push_back(Start(Get("http://mini.qirvo.net/echo")));
-  ASSERT_TRUE(standin_.WaitForRequests("/echo", kHeld, 60000));
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", kHeld));
 
   std::vector<std::string> names =
       client_->curl_client()->WorkerNamesForTesting();

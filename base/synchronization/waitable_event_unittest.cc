@@ -57,7 +57,7 @@ TEST(WaitableEventTest, TimedWaitRoundsUpAndWakes) {
     Sleep(20);
     event.Signal();
   });
-  EXPECT_TRUE(event.TimedWait(TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(event.TimedWait(TimeDelta::FromSeconds(60)));
   signaller.join();
 }
 

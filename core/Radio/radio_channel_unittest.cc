@@ -91,7 +91,7 @@ TEST_F(RadioChannelTest, OffersSongAfterSongAndReportsTheOneLeft) {
 
   channel->SetCurrent(third);
   channel->ReportPause();
-  ASSERT_TRUE(world_.standin.WaitForRequests(kPause, 1, 20000));
+  ASSERT_TRUE(world_.standin.WaitForRequests(kPause, 1));
   EXPECT_EQ("103", world_.Param(kPause, 0, "OldMusicID"));
   EXPECT_EQ("-1", world_.Param(kPause, 0, "Quality"));
   EXPECT_EQ(1u, world_.standin.RequestCount(kPause));

@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "sql/connection.h"
 #include "sql/statement.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ class CommitRecorder {
 
   // Waits for a commit not yet waited for.
   bool WaitForCommit() {
-    if (!state_->committed.TimedWait(base::TimeDelta::FromSeconds(10)))
+    if (!state_->committed.TimedWait(
+            base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)))
       return false;
     state_->committed.Reset();
     return true;
@@ -304,7 +306,8 @@ TEST_F(DatabaseManagerTest, QueriesSeeQueuedWritesAndReturnRows) {
           loaded.Signal();
       },
       DownloadTaskDao::kDontWait));
-  EXPECT_TRUE(loaded.TimedWait(base::TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(loaded.TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)));
 }
 
 TEST_F(DatabaseManagerTest, AStatementThatThrowsIsDroppedAndTheRestCommit) {

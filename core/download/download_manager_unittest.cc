@@ -158,7 +158,7 @@ TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
   const uint32_t far = 200000;
   world_->standin.SetFilePacing(0);
   manager->SetCachePosition(song, far);
-  ASSERT_TRUE(world_->standin.WaitForRequests("/files/long.mp3", 2, 30000));
+  ASSERT_TRUE(world_->standin.WaitForRequests("/files/long.mp3", 2));
   EXPECT_EQ("bytes=200000-", Ranges("/files/long.mp3")[1]);
   // The old fetch ended as stopped, not as failed.
   ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
@@ -569,7 +569,7 @@ TEST_F(DownloadManagerTest, AKilledDownloadResumesFromItsPartialFile) {
   }
   const std::string partial = world_->download_folder + "/8000.qirvo.dl!";
   // Half-way: the stand-in has sent half the song.
-  ASSERT_TRUE(world_->standin.WaitForRequests("/files/k.mp3", 1, 60000));
+  ASSERT_TRUE(world_->standin.WaitForRequests("/files/k.mp3", 1));
   while (FileLength(partial) < static_cast<off_t>(bytes.size() / 2)) {
     int status;
     ASSERT_EQ(0, waitpid(child, &status, WNOHANG)) << "the child ended";

@@ -40,7 +40,7 @@ class MusicLibSearchManagerTest : public testing::Test {
     const size_t before = world_.standin.RequestCount("/search/associate");
     manager_.SendInputAssociate(serial, text);
     ASSERT_TRUE(
-        world_.standin.WaitForRequests("/search/associate", before + 1, 10000));
+        world_.standin.WaitForRequests("/search/associate", before + 1));
   }
 
   services_test::ServicesWorld world_;
@@ -123,7 +123,7 @@ TEST_F(MusicLibSearchManagerTest, AnswersKeepTheirOwnSerialsInArrivalOrder) {
   slow.delay_ms = 2000;
   world_.standin.AddFault("/search/associate", slow);
   manager_.SendInputAssociate(7, L"a");
-  ASSERT_TRUE(world_.standin.WaitForRequests("/search/associate", 1, 10000));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/search/associate", 1));
   manager_.SendInputAssociate(8, L"ab");
   ASSERT_TRUE(log_.WaitForCount(2));
   EXPECT_EQ((std::vector<std::string>{"8 ab: ab1/0/0", "7 a: a1/0/0"}),

@@ -182,7 +182,7 @@ TEST_F(PhotoManagerTest, FailedSearchesAndDownloads) {
     ASSERT_TRUE(log_.WaitFor(event));
     if (std::string(c.name) == "download error page") {
       ASSERT_TRUE(world_.standin.WaitForRequests("/pic/00001000beef0000_0.jpg",
-                                                 downloads + 1, 10000));
+                                                 downloads + 1));
     }
     manager_->WaitForIdle();
     world_.RunPending();

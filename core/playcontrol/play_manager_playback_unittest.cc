@@ -709,7 +709,7 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   manager->PlaySong(b);
   ASSERT_TRUE(director.WaitFor("at " + sb));
   manager->SeekPlayingPosition(int64_t{9000} * 10000);
-  ASSERT_TRUE(world.standin.WaitForRequests("/files/b.mp3", 2, 30000));
+  ASSERT_TRUE(world.standin.WaitForRequests("/files/b.mp3", 2));
   std::string range;
   for (const auto& request : world.standin.requests()) {
     if (request.path == "/files/b.mp3")

@@ -358,8 +358,7 @@ TEST_F(FavouritesSyncTest, FailuresLeaveBothSidesAsTheyWere) {
     const size_t sent = standin_.RequestCount("/favorites/create/T1/2");
     lists_->AddSong(PlaylistManager::kFavouritesListId, std::vector<long>{s2},
                     SongSource());
-    ASSERT_TRUE(
-        standin_.WaitForRequests("/favorites/create/T1/2", sent + 1, 20000));
+    ASSERT_TRUE(standin_.WaitForRequests("/favorites/create/T1/2", sent + 1));
     Settle();
     EXPECT_EQ(std::vector<long>({s1}), Songs(3));
   }
@@ -370,7 +369,7 @@ TEST_F(FavouritesSyncTest, FailuresLeaveBothSidesAsTheyWere) {
   standin_.AddFault("/favorites/song_ids/T1", garbage);
   service_.SetFavourites("T1", {2});
   lists_->SyncPlaylist(1);
-  ASSERT_TRUE(standin_.WaitForRequests("/favorites/song_ids/T1", 2, 20000));
+  ASSERT_TRUE(standin_.WaitForRequests("/favorites/song_ids/T1", 2));
   Settle();
   EXPECT_EQ(std::vector<long>({s1}), Songs(3));
   EXPECT_EQ(std::vector<int64_t>({s1}), StoredFavourites(1));
@@ -480,7 +479,7 @@ TEST_F(FavouritesSyncTest, ACollectWaitsForTheLoginFetchOnly) {
   login.access_token = L"T1";
   lists_->OnLoginResult(login, 1, L"");
   lists_->CollectPlaylist(70);
-  ASSERT_TRUE(standin_.WaitForRequests("/collect/get_msg_ids", 1, 20000));
+  ASSERT_TRUE(standin_.WaitForRequests("/collect/get_msg_ids", 1));
   // Held while the fetch's answer is on its way.
   EXPECT_FALSE(standin_.WaitForRequests("/collect/add_msg", 1, 200));
   ASSERT_TRUE(recorder_.WaitFor("list added"));
@@ -489,7 +488,7 @@ TEST_F(FavouritesSyncTest, ACollectWaitsForTheLoginFetchOnly) {
   lists_->CollectPlaylist(70);
   // Without a login the request goes out at once and fails at the
   // service (no token); the manager's thread is free again.
-  ASSERT_TRUE(standin_.WaitForRequests("/collect/add_msg", 2, 20000));
+  ASSERT_TRUE(standin_.WaitForRequests("/collect/add_msg", 2));
   Settle();
   EXPECT_FALSE(lists_->GetPlaylistByNetlistId(70));
 }

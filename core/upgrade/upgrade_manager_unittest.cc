@@ -7,6 +7,7 @@
 #include "core/lyric/services_test_util.h"
 #include "gtest/gtest.h"
 #include "service_standin/release_service.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ class Answers {
     };
   }
   bool Wait() {
-    return state_->arrived.TimedWait(base::TimeDelta::FromSeconds(20));
+    return state_->arrived.TimedWait(
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
   }
   size_t count() {
     base::AutoLock hold(state_->lock);
@@ -103,7 +105,7 @@ TEST_F(UpgradeManagerTest, ConcurrentCallersShareOneCheckAndCancelSilences) {
   world_.standin.AddFault("/release/get.do", slow);
   Answers cancelled;
   manager_.CheckUpgrade(cancelled.Callback());
-  ASSERT_TRUE(world_.standin.WaitForRequests("/release/get.do", 2, 10000));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/release/get.do", 2));
   manager_.CancelCheck();
   // A later check still works, and only its caller hears.
   Answers later;

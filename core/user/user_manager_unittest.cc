@@ -181,8 +181,8 @@ TEST_F(UserManagerTest, AFullAccountRound) {
   manager_->SaveUserHeadImage(std::make_shared<const std::string>("JPEG1"));
   ASSERT_TRUE(log_.WaitFor("changing 1001"));
   ASSERT_TRUE(log_.WaitFor("head 1001 1"));
-  ASSERT_TRUE(world_.standin.WaitForRequests("/qvus/user/alter_image/avatar", 1,
-                                             10000));
+  ASSERT_TRUE(
+      world_.standin.WaitForRequests("/qvus/user/alter_image/avatar", 1));
   // The upload's answer tells nobody; its move is seen on the disk.
   for (int round = 0;
        round < 10000 && !FileExists(head_folder_ + L"1001_1.jpg"); ++round) {
@@ -513,7 +513,7 @@ TEST_F(ExternalLoginTest, AnUntrustedCertificateStopsTheExchanges) {
   ASSERT_TRUE(log_.WaitFor("login 30305 0 token\xe5\xa4\xb1\xe6\x95\x88"));
   EXPECT_EQ("", ThirdLoginArg("access_token"));
   ASSERT_TRUE(manager_->LoginWithQQ(L"qq-token-1", L"7776000", true));
-  ASSERT_TRUE(world_.standin.WaitForRequests("/user", 2, 20000));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/user", 2));
   ASSERT_TRUE(log_.WaitForCount(2));
   EXPECT_EQ("", ThirdLoginArg("openid"));
   manager_->ShareToSinaWeibo(L"A song", L"sina-token-1");
@@ -557,7 +557,7 @@ TEST_F(ExternalLoginTest, SinaWeiboLoginIsRememberedThroughItsBinding) {
   // The next start logs in again with the stored token.
   Restart();
   manager_->LoadUserHistory();
-  ASSERT_TRUE(log_.WaitFor("login 1 1001", 20000) && log_.WaitForCount(2));
+  ASSERT_TRUE(log_.WaitFor("login 1 1001") && log_.WaitForCount(2));
   EXPECT_EQ(kLoginSina, manager_->GetUserSession()->GetLoginKind());
 
   // An expired stored token fails at the user service; binding and
@@ -576,7 +576,7 @@ TEST_F(ExternalLoginTest, TokenAnswersAndQQExpiresIn) {
   ASSERT_TRUE(tls_);
   // Without the login flag the exchange ends at the token.
   manager_->LoginWithSina(L"code-1", false);
-  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1, 20000));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1));
   // A refused code still sends one external login, which fails.
   manager_->LoginWithSina(L"no such code", true);
   ASSERT_TRUE(log_.WaitFor("login 30305 0 token\xe5\xa4\xb1\xe6\x95\x88"));
@@ -602,7 +602,7 @@ TEST_F(ExternalLoginTest, TokenAnswersAndQQExpiresIn) {
     if (!c.sent)
       continue;
     ++logins;
-    ASSERT_TRUE(world_.standin.WaitForRequests("/user", logins, 20000));
+    ASSERT_TRUE(world_.standin.WaitForRequests("/user", logins));
     manager_->WaitForIdle();
     EXPECT_EQ(c.expected, ThirdLoginArg("expires_in"));
     EXPECT_EQ("QQOPENID1", ThirdLoginArg("openid"));
@@ -637,7 +637,7 @@ TEST_F(ExternalLoginTest, SharingBindingsMailAndNickName) {
 
   // Sharing with the bound token, once, again, with a dead token.
   manager_->LoginWithSina(L"code-1", false);  // hands the token out
-  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1, 20000));
+  ASSERT_TRUE(world_.standin.WaitForRequests("/oauth2/access_token", 1));
   manager_->WaitForIdle();
   manager_->ShareToSinaWeibo(L"A song", binding.Token);
   ASSERT_TRUE(log_.WaitFor(

@@ -143,7 +143,8 @@ TEST_F(ShellTest, DefaultHandlerRunsTheReplaceableOpenCommand) {
   setenv("PLATFORM_SHELL_OPEN_COMMAND", recorder.c_str(), 1);
   EXPECT_GT(Execute(L"open", L"https://example.com/x y", nullptr), 32);
   unsetenv("PLATFORM_SHELL_OPEN_COMMAND");
-  for (int i = 0; i < 500 && !Exists(log); ++i)
+  // The command runs in a process of its own: a minute for a loaded machine.
+  for (int i = 0; i < 6000 && !Exists(log); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ("https://example.com/x y\n", ReadFileString(log));
 }

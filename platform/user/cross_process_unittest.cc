@@ -132,9 +132,9 @@ class CrossProcessTest : public ::testing::Test {
   }
 
   // The child's exit code (-signal when killed); -1000 when it does not end
-  // within 10 s.
+  // within a minute.
   int JoinChild() {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       int status = 0;
       pid_t r = waitpid(child_, &status, WNOHANG);
       if (r == child_) {

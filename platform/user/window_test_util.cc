@@ -3,6 +3,8 @@
 #include <chrono>
 #include <map>
 
+#include "support/no_hang.h"
+
 namespace platform {
 namespace user {
 
@@ -114,7 +116,8 @@ void RecordingWindows::Pump() {
 }
 
 bool RecordingWindows::PumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(test_support::kNoHangMs);
   while (std::chrono::steady_clock::now() < deadline) {
     Pump();
     if (done())

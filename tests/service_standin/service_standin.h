@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "service_standin/standin_signing.h"
+#include "support/no_hang.h"
 
 namespace httplib {
 class Server;
@@ -171,7 +172,9 @@ class ServiceStandin {
   size_t RequestCount(const std::string& path);
   // Waits until at least |count| requests of |path| have arrived (whether
   // answered or not); false after |timeout_ms|.
-  bool WaitForRequests(const std::string& path, size_t count, int timeout_ms);
+  bool WaitForRequests(const std::string& path,
+                       size_t count,
+                       int timeout_ms = test_support::kNoHangMs);
 
   // Files (paths under "/files/") are sent at most |bytes_per_second|, in
   // blocks of 4 KiB; 0 sends them at once.

@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
+#include "support/no_hang.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -247,7 +248,8 @@ std::vector<uint32_t> AwaitScreenArea(
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   std::vector<uint32_t> pixels;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))

@@ -44,8 +44,8 @@ void RunOnDisplayBackend(DisplayBackend backend,
                          const std::function<void()>& body);
 
 // The screen's pixel (0xRRGGBB) at a point, read until it is |expected| or
-// five seconds pass, this thread's messages pumped meanwhile (painting
-// happens there); answers the last pixel read.
+// kNoHangMs pass, this thread's messages pumped meanwhile (painting happens
+// there); answers the last pixel read.
 uint32_t AwaitScreenPixel(int x, int y, uint32_t expected);
 
 // The screen's pixels (0xRRGGBB, row by row) of |area|, read until |done|

@@ -28,6 +28,7 @@
 #include "kestrel/foundation/fake_media_sample.h"
 #include "kestrel/pcm_sample_receiver.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -86,7 +87,8 @@ class SpectrumRecorder {
   // wait only costs one more look.
   bool WaitFor(size_t count) {
     const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(10);
+        base::TimeTicks::Now() +
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs);
     for (;;) {
       {
         base::AutoLock hold(lock_);

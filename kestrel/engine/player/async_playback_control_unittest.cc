@@ -21,6 +21,7 @@
 #include "kestrel/foundation/function_task.h"
 #include "kestrel/media/media_source.h"
 #include "platform/audio/software_mixer.h"
+#include "support/no_hang.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -85,7 +86,8 @@ class AsyncPlaybackControlTest : public ::testing::Test {
 
   bool WaitForState(int state, int count = 1) {
     const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(5);
+        base::TimeTicks::Now() +
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs);
     base::AutoLock lock(lock_);
     for (;;) {
       int seen = 0;

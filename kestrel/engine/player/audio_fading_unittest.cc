@@ -9,6 +9,7 @@
 #include "base/time.h"
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -103,11 +104,12 @@ class FakeGraph : public IBasicAudio,
   STDMETHODIMP GetRate(double*) override { return E_NOTIMPL; }
   STDMETHODIMP GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
 
-  // Waits until |done| holds for the log; false after two seconds.
+  // Waits until |done| holds for the log; false after kNoHangMs.
   template <typename Predicate>
   bool WaitFor(Predicate done) {
     const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(2);
+        base::TimeTicks::Now() +
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs);
     base::AutoLock lock(lock_);
     while (!done(volumes_, calls_)) {
       const base::TimeDelta left = deadline - base::TimeTicks::Now();
@@ -233,10 +235,11 @@ class DrivenSteps {
   }
 
   // Waits for the next step and returns its delay, leaving it pending; -1
-  // when none comes.
+  // when none comes within kNoHangMs.
   int NextDelay() {
     const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(2);
+        base::TimeTicks::Now() +
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs);
     base::AutoLock lock(lock_);
     while (pending_.empty()) {
       const base::TimeDelta left = deadline - base::TimeTicks::Now();

@@ -18,6 +18,7 @@
 #include "platform/ole.h"
 #include "platform/ole/ole_test_util.h"
 #include "platform/user/window_test_util.h"
+#include "support/no_hang.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -78,7 +79,8 @@ void DragFilesOver(const std::string& display_name,
   send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
   send("XdndPosition", 0, (x << 16) | y, CurrentTime,
        static_cast<long>(atom("XdndActionCopy")));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(test_support::kNoHangMs);
   while (!side->finished && std::chrono::steady_clock::now() < deadline) {
     if (!XPending(d)) {
       pollfd fd = {ConnectionNumber(d), POLLIN, 0};

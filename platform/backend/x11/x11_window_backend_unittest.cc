@@ -35,6 +35,7 @@
 #include "platform/window_manager.h"
 #include "support/fake_system_tray.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/scoped_environment.h"
 #include "support/xvfb.h"
 
@@ -184,7 +185,7 @@ class X11BackendTest : public ::testing::Test {
     RunOnDisplay(std::string("xclip -i -selection clipboard -t ") + type + " " +
                  file + " >/dev/null 2>&1");
     // xclip hands the selection to a process of its own in the background.
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < test_support::kNoHangMs / 10; ++i) {
       ::Window now = XGetSelectionOwner(peer_, clipboard);
       if (now && now != before)
         return true;
@@ -500,7 +501,8 @@ TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
       SetEvent(created);
       // Busy: no message calls until the test says.
       WaitForSingleObject(go, INFINITE);
-      for (int i = 0; i < 100 && own.log().empty(); ++i) {
+      for (int i = 0; i < test_support::kNoHangMs / 50 && own.log().empty();
+           ++i) {
         RecordingWindows::Pump();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
       }
@@ -508,7 +510,8 @@ TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
     }  // Its window goes while the test's thread still pumps.
     busy_done = true;
   });
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created, 5000));
+  ASSERT_EQ(WAIT_OBJECT_0,
+            WaitForSingleObject(created, test_support::kNoHangMs));
   backend_->Sync();
   Click(450, 150);  // The busy thread's window.
   Click(150, 150);  // This thread's.
@@ -533,14 +536,16 @@ TEST_F(X11BackendTest, ClosesWhileInputWaitsForAWindowThread) {
   Click(150, 150);
   // The click reached this thread's queue (not yet routed).
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_MOUSEBUTTON));
+            MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                      test_support::kNoHangMs, QS_MOUSEBUTTON));
   SetWindowBackendForTesting(nullptr);
   HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread closing([&] {
     backend_.reset();
     SetEvent(closed);
   });
-  bool in_time = WaitForSingleObject(closed, 5000) == WAIT_OBJECT_0;
+  bool in_time =
+      WaitForSingleObject(closed, test_support::kNoHangMs) == WAIT_OBJECT_0;
   EXPECT_TRUE(in_time) << "closing the backend waited for this thread";
   // Free a closing that hung, so that the test ends either way.
   while (WaitForSingleObject(closed, 0) != WAIT_OBJECT_0) {
@@ -981,7 +986,7 @@ class X11ManagedTest : public X11BackendTest {
   }
 
   // Polls the display (the window manager answers in its own time) until
-  // |done| holds or five seconds pass.
+  // |done| holds or test_support::kNoHangMs pass.
   bool Within(const std::function<bool()>& done) {
     return RecordingWindows::PumpUntil([&] {
       XSync(peer_, False);

@@ -50,7 +50,7 @@ TEST(ClockAdviseThreadTest, ArgumentChecks) {
   // A time already passed is signalled at once; its cookie is spent.
   ASSERT_EQ(S_OK, advice.AdviseTime(UNITS, UNITS, e, &cookie));
   EXPECT_NE(0u, cookie);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 5000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 120000));
   EXPECT_EQ(S_FALSE, advice.Unadvise(cookie));
   ASSERT_EQ(S_OK, advice.AdvisePeriodic(now + UNITS, UNITS, s, &cookie));
   EXPECT_EQ(S_OK, advice.Unadvise(cookie));

@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "support/display_backend.h"
+#include "support/no_hang.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
@@ -287,10 +288,11 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
   });
 }
 
-// Pumps this thread's messages until |log| has |count| entries or five
-// seconds pass.
+// Pumps this thread's messages until |log| has |count| entries or
+// test_support::kNoHangMs pass.
 void AwaitLog(const std::vector<std::string>& log, size_t count) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(test_support::kNoHangMs);
   while (log.size() < count && std::chrono::steady_clock::now() < deadline) {
     Pump();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
