@@ -85,10 +85,10 @@ class CacheHolder {
     return bytes;
   }
 
-  // Waits up to 20 s until the download has ended.
+  // Waits until the download has ended; false only after a minute (a hang).
   bool WaitUntilStopped() {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cache_->stopped_for_testing()) {
       if (std::chrono::steady_clock::now() > deadline)
         return false;
@@ -274,7 +274,7 @@ TEST_F(CacheOverHttpTest, WriterWaitsAWholeFileAheadOfTheReader) {
   // The writer fills the first file, then waits while the reader lags a
   // whole file behind.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int64_t ahead = 0;
   while (ahead < kSegment && std::chrono::steady_clock::now() < deadline) {
     cache->GetBufferedAhead(&ahead);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/no_hang.h"
+
 namespace net_test {
 
 namespace {
@@ -115,8 +117,8 @@ std::string MmsServerCommand(int command, const std::string& payload) {
 
 bool ReceiveExactly(int socket, size_t length, std::string* out) {
   out->clear();
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(test_support::kNoHangMs);
   while (out->size() < length && std::chrono::steady_clock::now() < deadline) {
     pollfd wait = {socket, POLLIN, 0};
     if (poll(&wait, 1, 50) <= 0)
@@ -278,11 +280,14 @@ std::string HeaderChunks(const std::string& header, int pieces, int* count) {
   return chunks;
 }
 
-bool WaitFor(const std::atomic<int>& value, int wanted) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Until |value| reaches |wanted|; false when the server stops first.
+bool WaitFor(const std::atomic<int>& value,
+             int wanted,
+             const std::atomic<bool>& stopping) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(test_support::kNoHangMs);
   while (value < wanted) {
-    if (std::chrono::steady_clock::now() > deadline)
+    if (stopping || std::chrono::steady_clock::now() > deadline)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -399,7 +404,8 @@ bool MmshServer::SendData(int s, const AsfFixture& fixture, uint32_t* count) {
       keepalives_on_time_ = false;
     SendText(s, MmshChunk(0x4424, fixture.packets[i], next));
     *count = next;
-    if (keepalive && !WaitFor(keepalives_, static_cast<int>(next / 200)))
+    if (keepalive &&
+        !WaitFor(keepalives_, static_cast<int>(next / 200), stopping_))
       keepalives_on_time_ = false;
     const int index = static_cast<int>(i);
     if (index == script_.vanish_after)

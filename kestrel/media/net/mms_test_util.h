@@ -160,11 +160,13 @@ class MmshServer {
   std::unique_ptr<ScriptedPeer> peer_;
 };
 
-// Reads exactly |length| bytes (5 s at most): false when they do not come.
+// Reads exactly |length| bytes (test_support::kNoHangMs at most): false when
+// they do not come.
 bool ReceiveExactly(int socket, size_t length, std::string* out);
 // Reads one client command message: false when none arrives.
 bool ReceiveMmsCommand(int socket, MmsClientCommand* command);
-// Waits (5 s at most) until the client closes the connection.
+// Waits (test_support::kNoHangMs at most) until the client closes the
+// connection, or the server stops.
 void WaitForClose(int socket);
 
 }  // namespace net_test

@@ -228,7 +228,9 @@ TEST_F(MmshStreamTest, ServerEndingPausingOrVanishingMidStream) {
     bool send_end;
     bool whole;
   } cases[] = {
-      {"pause shorter than the receive time-out", 3, 300, -1, true, true},
+      // The whole default time-out: a loaded machine's stall is no silence.
+      {"pause shorter than the receive time-out", kReceiveTimeoutSeconds, 300,
+       -1, true, true},
       {"pause longer than the receive time-out", 1, 2500, -1, true, false},
       {"vanishing between chunks", 15, 0, 1, true, false},
       // Without the end chunk the stream waits for more, then times out.

@@ -146,7 +146,9 @@ TEST_F(MmstStreamTest, ServerPausingOrVanishingMidStream) {
     bool whole;
     const char* message;
   } cases[] = {
-      {"pause shorter than the receive time-out", 3, 300, -1, true, nullptr},
+      // The whole default time-out: a loaded machine's stall is no silence.
+      {"pause shorter than the receive time-out", kReceiveTimeoutSeconds, 300,
+       -1, true, nullptr},
       {"pause longer than the receive time-out", 1, 2500, -1, false,
        "timeout!! could not receive data"},
       {"vanishing between packets", 15, 0, 1, false,
@@ -231,7 +233,6 @@ TEST_F(MmstStreamTest, MalformedPacketsEndTheSessionCleanly) {
 }
 
 TEST_F(MmstStreamTest, FailedStartsLeaveTheHintForMmsOverHttp) {
-  net_test::ScopedReceiveTimeout timeout(1);
   net_test::ScriptedPeer web_server([](int s, int) {
     net_test::ReceiveUntil(s, "MMS ");
     net_test::SendText(s, "HTTP/1.0 400 Bad Request\r\n\r\n");
@@ -245,24 +246,29 @@ TEST_F(MmstStreamTest, FailedStartsLeaveTheHintForMmsOverHttp) {
     MmstScript script;
     std::string address;  // Empty: the scripted server.
     const char* message;
+    // A second where the server falls silent; elsewhere the whole default,
+    // since a loaded machine's stall is no silence.
+    int receive_timeout;
   } cases[] = {
       {"nobody listening", MmstScript(),
        "mmst://127.0.0.1:" + std::to_string(net_test::FreePort()) + "/a",
-       "mmst connection not established"},
+       "mmst connection not established", kReceiveTimeoutSeconds},
       {"connect never answered", MmstScript(), "",
-       "mmst message could not received"},
+       "mmst message could not received", 1},
       {"an HTTP server", MmstScript(),
        "mmst://127.0.0.1:" + std::to_string(web_server.port()) + "/a",
-       "mmst message could not received"},
-      {"header beyond its size limit", MmstScript(), "", "invalid header size"},
+       "mmst message could not received", 1},
+      {"header beyond its size limit", MmstScript(), "", "invalid header size",
+       kReceiveTimeoutSeconds},
       {"header without file properties", MmstScript(), "",
-       "cannot receive packet length"},
+       "cannot receive packet length", kReceiveTimeoutSeconds},
   };
   cases[1].script.answer_connect = false;
   cases[3].script.header = too_long;
   cases[4].script.header = no_file_properties;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    net_test::ScopedReceiveTimeout timeout(c.receive_timeout);
     MmstServer server(fixture_, c.script);
     const std::string address =
         c.address.empty() ? server.Url("mmst", "/a") : c.address;

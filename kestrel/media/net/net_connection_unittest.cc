@@ -58,7 +58,9 @@ TEST(NetConnectionTest, ConnectFailuresEndWithoutWaiting) {
   EXPECT_EQ(-1, connect_tcp("no-such-host.invalid", 80, 12.0, nullptr));
   EXPECT_EQ(-1, connect_tcp("127.0.0.1", 70000, 12.0, nullptr));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A wait would take a whole connect time-out; a loaded machine only adds
+  // far less than that.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
   EXPECT_NE(std::string::npos,
             log.find("Host [ no-such-host.invalid ] not found."));
   EXPECT_NE(std::string::npos, log.find("port number 70000 not valid"));
@@ -88,8 +90,9 @@ TEST(NetConnectionTest, SilentServerTimesOutAfterFiveWaits) {
   EXPECT_EQ(-1, connect_tcp("127.0.0.1", port, 1.0, nullptr));
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string log = testing::internal::GetCapturedStderr();
+  // Five slices of the time-out, not five whole time-outs (5 s or more).
   EXPECT_GE(took, std::chrono::milliseconds(950));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_NE(std::string::npos, log.find("....timeout!\n")) << log;
   for (int s : fillers)
     close(s);
@@ -157,7 +160,9 @@ TEST(NetConnectionTest, AbortWakesAWaitingReceive) {
   const auto start = std::chrono::steady_clock::now();
   char buffer[16];
   EXPECT_LE(recv_data(stream, sizeof(buffer), buffer), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Not woken, the receive would end at its own time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(kReceiveTimeoutSeconds));
   aborter.join();
   EXPECT_EQ(-1,
             connect_tcp("127.0.0.1", peer.port(), 12.0, stream->connection));

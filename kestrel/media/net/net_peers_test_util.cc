@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "kestrel/media/net/net_connection.h"
+#include "support/no_hang.h"
 
 extern char** environ;
 
@@ -238,7 +239,12 @@ ScriptedPeer::ScriptedPeer(Handler handler, bool concurrent)
 }
 
 ScriptedPeer::~ScriptedPeer() {
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+    for (int s : open_)
+      shutdown(s, SHUT_RDWR);
+  }
   shutdown(listener_, SHUT_RDWR);
   thread_.join();
   for (std::thread& connection : connection_threads_)
@@ -246,31 +252,54 @@ ScriptedPeer::~ScriptedPeer() {
   close(listener_);
 }
 
+bool ScriptedPeer::Handle(int s, int index) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (stopping_) {
+      close(s);
+      return false;
+    }
+    open_.insert(s);
+  }
+  handler_(s, index);
+  {
+    // Out of the set before the number can be reused.
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.erase(s);
+  }
+  close(s);
+  return true;
+}
+
 void ScriptedPeer::Run() {
-  while (!stopping_) {
+  for (;;) {
     pollfd wait = {listener_, POLLIN, 0};
-    if (poll(&wait, 1, 50) <= 0)
+    const int ready = poll(&wait, 1, 50);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (stopping_)
+        return;
+    }
+    if (ready <= 0)
       continue;
     const int s = accept(listener_, nullptr, nullptr);
     if (s < 0)
       continue;
     const int index = connections_++;
     if (concurrent_) {
-      connection_threads_.emplace_back([this, s, index]() {
-        handler_(s, index);
-        close(s);
-      });
+      connection_threads_.emplace_back(
+          [this, s, index]() { Handle(s, index); });
       continue;
     }
-    handler_(s, index);
-    close(s);
+    if (!Handle(s, index))
+      return;
   }
 }
 
 std::string ReceiveUntil(int socket, const std::string& terminator) {
   std::string received;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(test_support::kNoHangMs);
   while (received.find(terminator) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd wait = {socket, POLLIN, 0};

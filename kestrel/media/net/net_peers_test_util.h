@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,8 +76,10 @@ bool StartHttpProxy(ChildServer* server, const std::string& work_folder);
 
 // Answers connections on a free loopback port on its own thread: each
 // accepted socket goes to the handler, then is closed. Stops accepting and
-// joins when the object goes. With |concurrent|, each connection is handled
-// on a thread of its own, for clients that hold several at once.
+// joins when the object goes; the sockets still open are shut down first, so
+// a handler waiting for a client that never speaks again returns (bytes the
+// client sent before can still be read). With |concurrent|, each connection
+// is handled on a thread of its own, for clients that hold several at once.
 class ScriptedPeer {
  public:
   using Handler = std::function<void(int socket, int connection_index)>;
@@ -89,19 +93,24 @@ class ScriptedPeer {
 
  private:
   void Run();
+  // Runs the handler on |s|, which is open while it runs; false when the
+  // peer stops (the socket is closed at once).
+  bool Handle(int s, int index);
 
   Handler handler_;
   const bool concurrent_;
   int listener_ = -1;
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  std::mutex lock_;
+  std::set<int> open_;     // Guarded by |lock_|.
+  bool stopping_ = false;  // Guarded by |lock_|.
   std::atomic<int> connections_{0};
   std::thread thread_;
   std::vector<std::thread> connection_threads_;  // Only |thread_| adds.
 };
 
 // Reads from |socket| until |terminator| has arrived (or the peer closes or
-// 5 s pass): everything read.
+// test_support::kNoHangMs pass): everything read.
 std::string ReceiveUntil(int socket, const std::string& terminator);
 void SendText(int socket, const std::string& text);
 

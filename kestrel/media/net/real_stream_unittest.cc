@@ -205,7 +205,6 @@ TEST_F(RealStreamTest, SmallReadsKeepTheRestPending) {
 }
 
 TEST_F(RealStreamTest, EndingsAndMalformedMedia) {
-  net_test::ScopedReceiveTimeout short_wait(1);
   struct Case {
     const char* name;
     MediaEnd end;
@@ -240,6 +239,10 @@ TEST_F(RealStreamTest, EndingsAndMalformedMedia) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A second where the server falls silent; elsewhere the whole default,
+    // since a loaded machine's stall is no silence.
+    net_test::ScopedReceiveTimeout wait(
+        c.end == MediaEnd::kPause ? 1 : kReceiveTimeoutSeconds);
     script_.end = c.end;
     script_.packet_limit = c.limit;
     script_.corrupt_at = c.corrupt_at;

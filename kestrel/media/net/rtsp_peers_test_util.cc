@@ -12,6 +12,7 @@
 
 #include "kestrel/media/net/net_connection.h"
 #include "kestrel/media/net/net_text.h"
+#include "support/no_hang.h"
 
 namespace net_test {
 
@@ -49,11 +50,13 @@ bool SendAll(int socket, const std::string& bytes) {
 }
 
 // Reads up to the blank line, one byte at a time so nothing after it is
-// taken: empty when the peer closed or 5 s passed.
+// taken: empty when the peer closed, sent what is no text head (a NUL, as
+// in another protocol's binary greeting, which an RTSP server refuses at
+// once) or test_support::kNoHangMs passed.
 std::string ReadHead(int socket) {
   std::string head;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(test_support::kNoHangMs);
   while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n")) {
     if (std::chrono::steady_clock::now() > deadline)
       return std::string();
@@ -61,7 +64,7 @@ std::string ReadHead(int socket) {
     if (poll(&wait, 1, 50) <= 0)
       continue;
     char c;
-    if (recv(socket, &c, 1, 0) != 1)
+    if (recv(socket, &c, 1, 0) != 1 || c == '\0')
       return std::string();
     head += c;
   }
@@ -305,6 +308,11 @@ void RtspServer::Serve(int socket) {
     if (request.method == "TEARDOWN")
       return;
     if (!Answer(socket, request))
+      return;
+    // Another protocol's request (an HTTP GET of a client trying the next
+    // protocol) gets its one answer; the connection then ends, as an HTTP
+    // peer expects.
+    if (request.raw.find(" RTSP/") > request.raw.find("\r\n"))
       return;
     if (request.method == "PLAY") {
       if (asf_)

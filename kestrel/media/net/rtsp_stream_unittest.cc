@@ -303,7 +303,6 @@ TEST_F(WmsStreamTest, DescriptionsOfServers) {
 }
 
 TEST_F(WmsStreamTest, EndingsOfTheMedia) {
-  net_test::ScopedReceiveTimeout short_wait(1);
   const size_t all = fixture_->packets.size();
   const std::string& header = fixture_->header;
   struct Case {
@@ -334,6 +333,10 @@ TEST_F(WmsStreamTest, EndingsOfTheMedia) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A second where the server falls silent; elsewhere the whole default,
+    // since a loaded machine's stall (or the short pause) is no silence.
+    net_test::ScopedReceiveTimeout wait(
+        c.end == MediaEnd::kPause ? 1 : kReceiveTimeoutSeconds);
     script_.end = c.end;
     script_.packet_limit = c.limit;
     script_.pause_at = c.pause_at;
