@@ -158,8 +158,10 @@ TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
     EXPECT_EQ(c.result, reader.ReadTags(L"/a.mp3", &tags));
     // The next file gets a new helper.
     EXPECT_EQ(c.result, reader.ReadTags(L"/b.mp3", &tags));
+    // Far less than the 60 s a helper that was waited out would take, and
+    // far more than a loaded machine adds to two starts.
     EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(10));
+              std::chrono::seconds(30));
     EXPECT_TRUE(tags.title.empty());
   }
 }

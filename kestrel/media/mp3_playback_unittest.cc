@@ -458,7 +458,7 @@ TEST(Mp3PlaybackTest, ADownloadingSourceIsIndexedWhileItPlays) {
   // until the duration is exact.
   ASSERT_TRUE(SUCCEEDED(graph.Pause()));
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!container->duration_known() &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

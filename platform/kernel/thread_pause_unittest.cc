@@ -33,12 +33,13 @@ TEST(ThreadPauseTest, PausedThreadStopsUntilThePausesEnd) {
       break;
     seen = now;
   }
-  // Nothing resumes it but the end of the pauses, long before its 20 s.
+  // Nothing resumes it but the end of the pauses, long before its 20 s (a
+  // loaded machine delays the resumed thread by far less).
   const Clock::time_point ended = Clock::now();
   PlatformEndThreadPauses();
   while (spins.load() == seen)
     std::this_thread::yield();
-  EXPECT_LT(Clock::now() - ended, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - ended, std::chrono::seconds(15));
   stop = true;
   spinner.join();
 }

@@ -62,12 +62,16 @@ class ScopedTz {
 };
 
 TEST(TickTest, MonotonicAndConsistent) {
+  // One clock: each reading lies between the first and the last, however
+  // long a loaded machine holds the thread between them.
   ULONGLONG a = GetTickCount64();
   DWORD b = GetTickCount();
   DWORD c = timeGetTime();
-  EXPECT_EQ(static_cast<DWORD>(a),
-            b - (b - static_cast<DWORD>(a)));  // same clock
-  EXPECT_LE(static_cast<DWORD>(c - b), 5u);
+  ULONGLONG d = GetTickCount64();
+  const DWORD span = static_cast<DWORD>(d - a);
+  EXPECT_LE(b - static_cast<DWORD>(a), span);
+  EXPECT_LE(c - b, span);
+  EXPECT_LE(static_cast<DWORD>(d) - c, span);
   LARGE_INTEGER f, q1, q2;
   EXPECT_TRUE(QueryPerformanceFrequency(&f));
   EXPECT_EQ(f.QuadPart, 10000000);

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +55,29 @@ class Progress : public IThreadCpuUsageProgress {
     return done;
   }
 };
+
+// Polls |done| until it holds; false only after a minute (a hang).
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The scheduler's state letter of a thread of this process ('R', 'S', ...).
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The name in parentheses may hold spaces; the state follows it.
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2]
+                                                               : '?';
+}
 
 class ThreadCpuUsageControlTest : public ::testing::Test {
  protected:
@@ -140,26 +167,29 @@ TEST_F(ThreadCpuUsageControlTest, SpinningThreadIsHeldNearItsShare) {
   ASSERT_EQ(0, pthread_getcpuclockid(spinner.native_handle(), &clock));
   clock_gettime(clock, &start_cpu);
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  // At least one period, however long a loaded machine makes it.
+  ASSERT_TRUE(WaitUntil([&] {
+    return control->period_count() > 0 &&
+           std::chrono::steady_clock::now() - start >=
+               std::chrono::milliseconds(900);
+  }));
   clock_gettime(clock, &end_cpu);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
   const double cpu = (end_cpu.tv_sec - start_cpu.tv_sec) +
                      (end_cpu.tv_nsec - start_cpu.tv_nsec) / 1e9;
-  EXPECT_GT(control->period_count(), 0);
   EXPECT_LT(cpu / wall, 0.3) << "share " << cpu / wall;
 
-  // Gone while the target is likely pausing: the target goes on at once,
-  // well before its pause would have ended.
-  control->Release();
+  // Gone while the target pauses (a spinner sleeps nowhere else), the
+  // target goes on at once, well before its pause of a second would end.
+  ASSERT_TRUE(WaitUntil([&] { return ThreadState(tid) == 'S'; }));
   const int64_t before = spins.load();
   const auto released = std::chrono::steady_clock::now();
-  while (spins.load() == before && std::chrono::steady_clock::now() - released <
-                                       std::chrono::milliseconds(300)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_GT(spins.load(), before);
+  control->Release();
+  ASSERT_TRUE(WaitUntil([&] { return spins.load() != before; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - released,
+            std::chrono::milliseconds(800));
   stop = true;
   spinner.join();
 }

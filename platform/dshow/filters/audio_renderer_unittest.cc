@@ -133,15 +133,17 @@ TEST_F(AudioRendererGraphTest, CaptureHoldsTheFileDataAndCompletesOnce) {
 
 TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
   const audio::PcmFormat format = Stereo16(22050);
-  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 6 / 10);  // 0.6 s
-  const LONGLONG middle = 3000000;
-  const size_t middle_offset = 22050 * 4 * 3 / 10;
+  // 2 s, paused after 0.1 s and moved to 1.5 s: a loaded machine would have
+  // to stall the test for over a second to pause beyond the new position.
+  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 2);
+  const LONGLONG middle = 15000000;
+  const size_t middle_offset = 22050 * 4 * 15 / 10;
   std::vector<uint8_t> captured =
       PlayCaptured(format, data, [&](TestGraph* graph, IBaseFilter*) {
         ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
         LONGLONG current = 0;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(kWaitMs);
         while (current < 1000000 &&
                std::chrono::steady_clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -93,10 +93,20 @@ TEST_F(SystemClockTest, AdviseTimeAlreadyPassedSignalsAtOnce) {
 }
 
 TEST_F(SystemClockTest, UnadviseBeforeTheTimeCancels) {
-  DWORD_PTR cookie = 0;
-  ASSERT_EQ(S_OK, clock_->AdviseTime(
-                      Now(), kLead, reinterpret_cast<HEVENT>(event_), &cookie));
-  EXPECT_EQ(S_OK, clock_->Unadvise(cookie));
+  // A loaded machine may hold this thread past the time before it cancels:
+  // then the request has fired, and the attempt is made again.
+  HRESULT cancelled = S_FALSE;
+  for (int attempt = 0; attempt < 10 && cancelled != S_OK; ++attempt) {
+    DWORD_PTR cookie = 0;
+    ASSERT_EQ(S_OK,
+              clock_->AdviseTime(Now(), kLead, reinterpret_cast<HEVENT>(event_),
+                                 &cookie));
+    cancelled = clock_->Unadvise(cookie);
+    if (cancelled != S_OK) {
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+    }
+  }
+  ASSERT_EQ(S_OK, cancelled);
   EXPECT_EQ(WAIT_TIMEOUT,
             WaitForSingleObject(event_, 3 * kLead / MILLISECONDS));
 }
@@ -113,8 +123,10 @@ TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
   // Five releases cannot happen before the fifth period began.
   EXPECT_GE(Now(), start + 4 * period);
   EXPECT_EQ(S_OK, clock_->Unadvise(cookie));
-  // A release already on its way may land; then nothing more.
-  WaitForSingleObject(semaphore_, 0);
+  // The periods that passed while a loaded machine held this thread left
+  // their releases; after the unadvise nothing more comes.
+  while (WaitForSingleObject(semaphore_, 0) == WAIT_OBJECT_0) {
+  }
   EXPECT_EQ(WAIT_TIMEOUT,
             WaitForSingleObject(semaphore_, 3 * period / MILLISECONDS));
 }
