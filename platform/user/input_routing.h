@@ -18,7 +18,9 @@ namespace user {
 // The caller never waits for that thread, busy or not. |bits|: the QS_*
 // kinds of message it may bring. False when the window or its thread is
 // gone.
-bool QueueInputFor(HWND hwnd, std::function<void()> route, UINT bits);
+PLATFORM_EXPORT_FOR_TESTING bool QueueInputFor(HWND hwnd,
+                                               std::function<void()> route,
+                                               UINT bits);
 
 bool RouteMouseMove(int x, int y);
 bool RouteMouseButton(int vk, bool down);

@@ -272,7 +272,13 @@ void MessageQueue::Status(UINT* current, UINT* changed) {
 
 void MessageQueue::ClearChanged() {
   std::lock_guard<std::mutex> hold(lock_);
-  changed_ = 0;
+  // A look sees what it delivered, routed or could retrieve. A message sent
+  // or a person's input queued after its delivery and routing is still new:
+  // a wait for it that slept on would keep the sender waiting too.
+  UINT unseen = sent_.empty() ? 0 : QS_SENDMESSAGE;
+  for (const RawInput& raw : raw_)
+    unseen |= raw.bits;
+  changed_ &= unseen;
 }
 
 int64_t MessageQueue::NextTimerDue() {

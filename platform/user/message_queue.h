@@ -106,6 +106,8 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   bool Retrieve(const MessageFilter& filter, bool remove, MSG* out);
   // QS_* bits present (current) and arrived since the last look (changed).
   void Status(UINT* current, UINT* changed);
+  // Marks what the thread has looked at as old; sent messages and input not
+  // yet delivered or routed stay new.
   void ClearChanged();
   // The earliest due time of a timer that is not ready yet, or -1.
   int64_t NextTimerDue();

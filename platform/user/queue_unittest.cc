@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/user.h"
+#include "platform/user/input_routing.h"
 #include "support/message_window.h"
 
 namespace {
@@ -221,6 +222,10 @@ TEST(SendTest, SameThreadIsADirectCall) {
   DestroyWindow(a);
 }
 
+// A bound for waits that must end: only a hang comes near it, while a loaded
+// machine may stall a thread for seconds.
+constexpr DWORD kNoHangMs = 120000;
+
 HWND g_peer[2];
 std::atomic<int> g_nested{0};
 
@@ -266,7 +271,7 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
       // Keep serving the peer until it is done too.
       SetEvent(done[side]);
       MSG msg;
-      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], 10000,
+      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], kNoHangMs,
                                          QS_SENDMESSAGE,
                                          0) == WAIT_OBJECT_0 + 1)
         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
@@ -283,9 +288,39 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
     CloseHandle(h);
 }
 
-// A bound for waits that must end: only a hang comes near it, while a loaded
-// machine may stall a thread for seconds.
-constexpr DWORD kNoHangMs = 120000;
+// A message sent while the thread looks at its queue, after the look
+// delivered the sent messages (here: while it routes a person's input), is
+// new to the next wait; a wait that took it as seen slept while its sender
+// waited for the answer.
+TEST(SendTest, ASendDuringALookWakesTheNextWait) {
+  HWND window = MakeWindow();
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LRESULT answer = 0;
+  std::thread sender([&] {
+    WaitForSingleObject(go, kNoHangMs);
+    answer = SendMessageW(window, WM_USER, 1, 0);
+  });
+  ASSERT_TRUE(platform::user::QueueInputFor(
+      window,
+      [go] {
+        SetEvent(go);
+        // Until the message is queued, without delivering it.
+        EXPECT_EQ(
+            static_cast<DWORD>(WAIT_OBJECT_0),
+            MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_SENDMESSAGE,
+                                        MWMO_INPUTAVAILABLE));
+      },
+      QS_KEY));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
+            MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_SENDMESSAGE, 0));
+  PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);  // delivers it
+  sender.join();
+  EXPECT_EQ(2, answer);
+  DestroyWindow(window);
+  CloseHandle(go);
+}
 
 // Set by the test to let SlowProc finish; SlowProc says when it has.
 HANDLE g_release_busy = nullptr;
