@@ -8,7 +8,8 @@ namespace playback_test {
 
 void RecordingSink::Add(const char* name, int cookie, int64_t value) {
   base::AutoLock lock(lock_);
-  events_.push_back({name, cookie, value, GetCurrentThreadId()});
+  events_.push_back(
+      {name, cookie, value, GetCurrentThreadId(), base::TimeTicks::Now()});
   added_.Broadcast();
 }
 

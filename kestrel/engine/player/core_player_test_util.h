@@ -11,7 +11,9 @@
 
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
+#include "base/time.h"
 #include "kestrel/core_player_interfaces.h"
+#include "support/no_hang.h"
 
 namespace playback_test {
 
@@ -20,6 +22,7 @@ struct Event {
   int cookie = 0;
   int64_t value = 0;
   DWORD thread = 0;
+  base::TimeTicks time;  // When it arrived.
 };
 
 class RecordingSink : public ICorePlayEventSink {
@@ -31,7 +34,9 @@ class RecordingSink : public ICorePlayEventSink {
 
   // Waits until an event named |name| arrived |count| times; false after
   // |timeout_ms|.
-  bool WaitFor(const std::string& name, int count = 1, int timeout_ms = 120000);
+  bool WaitFor(const std::string& name,
+               int count = 1,
+               int timeout_ms = test_support::kNoHangMs);
   std::vector<Event> events();
   std::vector<Event> Named(const std::string& name);
   // Names of the events other than progress, in order.

@@ -23,6 +23,7 @@
 #include "platform/kernel.h"
 #include "support/disc_image.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -208,22 +209,22 @@ TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
 TEST_F(CorePlayerTest, PauseResumeAndSeek) {
   sink_.set_player(nullptr);
   OpenFile(Mp3("pause.mp3", 3000), 3);
-  ASSERT_TRUE(sink_.WaitFor("opened"));
+  ASSERT_TRUE(sink_.WaitFor("opened")) << Dump();
   player_->Play();
-  ASSERT_TRUE(sink_.WaitFor("progress", 3));
+  ASSERT_TRUE(sink_.WaitFor("progress", 3)) << Dump();
   player_->Pause();
-  ASSERT_TRUE(sink_.WaitFor("paused"));
+  ASSERT_TRUE(sink_.WaitFor("paused")) << Dump();
   const size_t ticks = sink_.Named("progress").size();
   Sleep(200);
   EXPECT_EQ(ticks, sink_.Named("progress").size()) << "progress while paused";
 
   // A seek while paused reports its position (relative) at once.
   player_->Seek(20000000);
-  ASSERT_TRUE(sink_.WaitFor("progress", static_cast<int>(ticks) + 1));
-  EXPECT_EQ(20000000, sink_.Named("progress").back().value);
+  ASSERT_TRUE(sink_.WaitFor("progress", static_cast<int>(ticks) + 1)) << Dump();
+  EXPECT_EQ(20000000, sink_.Named("progress").back().value) << Dump();
 
   player_->Play();
-  ASSERT_TRUE(sink_.WaitFor("finished"));
+  ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
   for (const Event& event : sink_.Named("progress"))
     EXPECT_LE(event.value, 30000000 + 1000000);
   EXPECT_GE(sink_.Named("progress").back().value, 20000000);
@@ -243,17 +244,27 @@ TEST_F(CorePlayerTest, TrackTimesOfAnOpen) {
   EXPECT_EQ(16, info.bits_per_sample);
 
   // A start without an end (the last track of a sheet) plays on to the end
-  // of the file, positions relative to the start.
+  // of the file, positions relative to the start. The null output plays in
+  // real time, never faster however slow a loaded machine makes it, and the
+  // sink plays the track only once it has heard it opened.
   ExtraInfo start_only(30000000, 0);
   sink_.set_player(player_);
   OpenFile(Mp3("last_track.mp3", 3600), 2, &start_only);
   ASSERT_TRUE(sink_.WaitFor("finished"));
-  int64_t last = -1;
-  for (const Event& event : sink_.Named("progress")) {
-    if (event.cookie == 2)
-      last = event.value;
+  base::TimeTicks opened, finished;
+  for (const Event& event : sink_.events()) {
+    if (event.cookie != 2)
+      continue;
+    if (event.name == "opened")
+      opened = event.time;
+    if (event.name == "finished")
+      finished = event.time;
+    if (event.name == "progress") {
+      EXPECT_LE(event.value, 6000000 + 1000000) << "not relative to the start";
+    }
   }
-  EXPECT_GT(last, 2000000) << "stopped at once";
+  ASSERT_FALSE(opened.is_null()) << Dump();
+  EXPECT_GE((finished - opened).InMilliseconds(), 500) << "stopped at once";
 }
 
 TEST_F(CorePlayerTest, VolumeAndMuteOnTheCallersThread) {
@@ -363,7 +374,8 @@ TEST(CorePlayerNoSinkTest, NullSinkHearsNothing) {
   OpenStreamOf(player, tone_file, 1);
   player->Play();
   OpenStreamOf(player, noise_file, 2);
-  EXPECT_TRUE(errored.TimedWait(base::TimeDelta::FromSeconds(10)));
+  EXPECT_TRUE(errored.TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)));
   OpenStreamOf(player, tone_file, 3);
   player->Play();
   player->Release();

@@ -214,15 +214,17 @@ HRESULT PlaybackControl::GetCurrentPosition(int64_t* out) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!builder_ || !seeking_)
     return E_UNEXPECTED;
+  // The fading thread moves the graph and only then counts the seek done,
+  // so the count is read first: read after the graph, a seek finished in
+  // between left neither the new position nor a pending one.
+  const bool seek_pending = fader_ && fader_->enabled() &&
+                            fader_->pending_seeks() > 0 &&
+                            fader_->pending_seek_position() >= 0;
   LONGLONG current = 0;
   HRESULT hr = seeking_->GetCurrentPosition(&current);
   if (FAILED(hr))
     return hr;
-  *out = current;
-  if (fader_ && fader_->enabled() && fader_->pending_seeks() > 0 &&
-      fader_->pending_seek_position() >= 0) {
-    *out = fader_->pending_seek_position();
-  }
+  *out = seek_pending ? fader_->pending_seek_position() : current;
   return hr;
 }
 
