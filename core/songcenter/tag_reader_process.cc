@@ -157,7 +157,7 @@ bool TagReaderProcess::Start(Helper* helper) {
   // Loading the helper does not count against its first file: it says
   // when it is ready.
   const auto ready_by = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kStartLimitMs);
+                        std::chrono::milliseconds(start_limit_ms_);
   uint8_t ready = 0;
   if (!ReadAll(helper->socket, &ready, 1, &ready_by) || ready != kReady) {
     Stop(helper);

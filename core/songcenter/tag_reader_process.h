@@ -49,6 +49,9 @@ class TagReaderProcess : public TagReader {
 
   // How many helpers were started so far.
   int started_count() const { return started_count_; }
+  // Time a new helper gets to load (a sanitized helper on a loaded machine
+  // may need far more than a listener's).
+  void set_start_limit_ms(int milliseconds) { start_limit_ms_ = milliseconds; }
 
  private:
   struct Helper {
@@ -58,7 +61,6 @@ class TagReaderProcess : public TagReader {
 
   bool Start(Helper* helper);
   void Stop(Helper* helper);
-  // Time a new helper gets to load.
   static constexpr int kStartLimitMs = 10000;
 
   // Hands |path| to |helper|, starting it (again) when needed; |deadline|
@@ -74,6 +76,7 @@ class TagReaderProcess : public TagReader {
 
   std::vector<std::string> command_;
   int time_limit_ms_;
+  int start_limit_ms_ = kStartLimitMs;
   std::vector<Helper> helpers_;
   int started_count_ = 0;
 };

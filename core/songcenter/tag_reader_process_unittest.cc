@@ -7,6 +7,7 @@
 #include "core/songcenter/audio_files_test_util.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,6 +22,7 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
   ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("junk.mp3"),
                                            std::string(3000, '\x5a')));
   TagReaderProcess reader(std::vector<std::string>{kHelper});
+  reader.set_start_limit_ms(test_support::kNoHangMs);
   FileTags read;
   ASSERT_EQ(TagReader::kRead,
             reader.ReadTags(folder.WidePath("歌.mp3"), &read));
@@ -39,7 +41,8 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
 }
 
 // Time limits in these tests leave room for a sanitized helper on a loaded
-// machine: a limit that fires on a good file would fail them.
+// machine: a limit that fires on a good file would fail them. Starts get
+// the bound of whatever must happen.
 
 // A damaged M4A on which the tag library loops for ever.
 TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
@@ -47,6 +50,7 @@ TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
     GTEST_SKIP() << "sox and lame are needed";
   TagReaderProcess reader(std::vector<std::string>{kHelper}, 5000);
+  reader.set_start_limit_ms(test_support::kNoHangMs);
   FileTags tags;
   EXPECT_EQ(TagReader::kReaderFailed,
             reader.ReadTags(
@@ -70,6 +74,7 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
     paths.push_back(folder.WidePath(name));
   }
   TagReaderProcess reader(std::vector<std::string>{kHelper}, 8000, 2);
+  reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
   std::vector<std::wstring> titles(paths.size());
   std::vector<size_t> order;
@@ -107,16 +112,17 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
     if (!audio_files::MakeMp3(folder.Path(name), 0.2, {name, "", ""}))
       GTEST_SKIP() << "sox and lame are needed";
   }
-  // Every helper after the first takes six seconds to start, twice the
-  // limit on one file; the limit leaves a sanitized helper on a loaded
+  // Every helper after the first takes twelve seconds to start, longer than
+  // the limit on one file; the limit leaves a sanitized helper on a loaded
   // machine time to read a file.
   const std::string script =
       "n=$(cat \"$0\" 2>/dev/null || echo 0); echo $((n+1)) >\"$0\"; "
-      "[ \"$n\" -ge 1 ] && sleep 6; exec \"$1\"";
+      "[ \"$n\" -ge 1 ] && sleep 12; exec \"$1\"";
   TagReaderProcess reader(
       std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("starts"),
                                kHelper},
-      3000, 2);
+      8000, 2);
+  reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(2, TagReader::kOpenFailed);
   reader.ReadTagsBatch(
       {folder.WidePath("a.mp3"), folder.WidePath("b.mp3")}, nullptr,
