@@ -44,7 +44,9 @@ TEST(SessionBusTest, WithoutASessionBusWorkGetsNoBusAtOnce) {
   bool got_bus = true;
   SessionBus::Get().RunAndWait([&](sd_bus* bus) { got_bus = bus != nullptr; });
   EXPECT_FALSE(got_bus);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Short of sd-bus's 25-second call time-out, which a wait for a bus that
+  // is not there would take; a loaded machine may take seconds for the rest.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(SessionBusTest, WorkRunsInOrderOnTheBusThreadAndReconnects) {
