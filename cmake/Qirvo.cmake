@@ -47,6 +47,15 @@ function(qirvo_add_test name)
     QIRVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Test binaries stand in for the program: they carry its version record.
   qirvo_stamp_version(${name})
+  # CTest starts a process per test, well over a thousand a run. The small
+  # launcher makes each one's private world, where the test binary would
+  # start twice (once to make the world); and a position-dependent test
+  # binary has no relocations to apply at start, a third of a sanitized
+  # start-up.
+  target_link_options(${name} PRIVATE -no-pie)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "${CMAKE_BINARY_DIR}/bin/run_in_private_world")
+  add_dependencies(${name} run_in_private_world)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT ${QIRVO_TEST_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT 120)

@@ -6,7 +6,8 @@
 #include "support/private_world.h"
 
 int main(int argc, char** argv) {
-  // The first start makes the world and starts this program again inside it,
+  // CTest starts tests through run_in_private_world. Started by hand, the
+  // first start makes the world and starts this program again inside it,
   // so that everything the process does from its first instruction on,
   // including what runs before main, sees only the world.
   if (test_support::PrivateWorldFolder().empty())
