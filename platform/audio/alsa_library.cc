@@ -1,7 +1,5 @@
 #include "alsa_library.h"
 
-#include <dlfcn.h>
-
 namespace platform {
 namespace audio {
 
@@ -26,30 +24,14 @@ const Loaded& Once() {
 // static
 std::unique_ptr<AlsaLibrary> AlsaLibrary::Load(const char* file,
                                                std::string* error) {
-  const std::string prefix = "ALSA library not available: ";
-  void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    *error = prefix + dlerror();
+  auto table = std::make_unique<AlsaLibrary>();
+  if (!BindLibrary(file, error, [&](LibraryBinder& library) {
+        PLATFORM_ALSA_FUNCTIONS(PLATFORM_LIBRARY_BIND)
+      })) {
+    *error = "ALSA library not available: " + *error;
     return nullptr;
   }
-  auto library = std::make_unique<AlsaLibrary>();
-  const char* missing = nullptr;
-#define PLATFORM_ALSA_LOOKUP(name)                                       \
-  if (!missing) {                                                        \
-    library->name =                                                      \
-        reinterpret_cast<decltype(library->name)>(dlsym(handle, #name)); \
-    if (!library->name)                                                  \
-      missing = dlerror();                                               \
-  }
-  PLATFORM_ALSA_FUNCTIONS(PLATFORM_ALSA_LOOKUP)
-#undef PLATFORM_ALSA_LOOKUP
-  if (missing) {
-    *error = prefix + missing;
-    dlclose(handle);
-    return nullptr;
-  }
-  // The handle stays open: the table points into it.
-  return library;
+  return table;
 }
 
 // static

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include "platform/kernel/library_binder.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -84,9 +85,7 @@ struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary {
   static std::unique_ptr<AlsaLibrary> Load(const char* file,
                                            std::string* error);
 
-#define PLATFORM_ALSA_MEMBER(name) decltype(&::name) name = nullptr;
-  PLATFORM_ALSA_FUNCTIONS(PLATFORM_ALSA_MEMBER)
-#undef PLATFORM_ALSA_MEMBER
+  PLATFORM_ALSA_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
 };
 
 }  // namespace audio

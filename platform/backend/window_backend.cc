@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/backend/deferred_window_backend.h"
 #include "platform/backend/headless/headless_window_backend.h"
 #include "platform/backend/x11/x11_window_backend.h"
 
@@ -17,11 +18,14 @@ std::atomic<WindowBackend*> g_testing_backend{nullptr};
 
 WindowBackend* ChooseBackend() {
   const char* display = getenv("DISPLAY");
-  if (display && *display) {
+  if (!display || !*display)
+    return new HeadlessWindowBackend();
+  // The display is opened when something is first shown on it.
+  return new DeferredWindowBackend([]() -> std::unique_ptr<WindowBackend> {
     if (std::unique_ptr<X11WindowBackend> x11 = X11WindowBackend::Open(""))
-      return x11.release();
-  }
-  return new HeadlessWindowBackend();
+      return x11;
+    return std::make_unique<HeadlessWindowBackend>();
+  });
 }
 
 }  // namespace

@@ -105,9 +105,10 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   virtual void WindowChanged(const WindowPresentation& window) {}
   // The top-level windows, topmost first.
   virtual void StackChanged(const std::vector<HWND>& topmost_first) {}
-  // New pixels: a window DC was released (EndPaint among them), or a
-  // layered window was updated. Never called under the GDI or window lock.
-  virtual void ContentChanged(HWND hwnd) {}
+  // New pixels in |damage| (|hwnd|'s window coordinates; null: anywhere in
+  // it): a window DC was released (EndPaint among them), or a layered
+  // window was updated. Never called under the GDI or window lock.
+  virtual void ContentChanged(HWND hwnd, const RECT* damage) {}
   // The monitors, the primary first; never empty.
   virtual std::vector<MonitorDescription> Monitors() const;
   // The layer made |hwnd| (a top-level window, or null) the active one.
@@ -145,7 +146,9 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
 };
 
 // The process's backend, chosen at the first call and kept: the X11 one
-// when DISPLAY names a display it can open, else the headless one.
+// when DISPLAY names a display it can open, else the headless one. With a
+// DISPLAY, the display is opened only once a window is shown or something
+// else needs it (DeferredWindowBackend).
 PLATFORM_EXPORT_FOR_TESTING WindowBackend& CurrentWindowBackend();
 
 // Puts |backend| (not owned) in the chosen one's place; null restores it.

@@ -1,4 +1,5 @@
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/pixman_library.h"
 
 #include <string.h>
 

@@ -6,6 +6,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc_lookup.h"
+#include "platform/gdi/pixman_library.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel.h"
 

@@ -144,9 +144,10 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     HandleTable::Get().Remove(hDC);
   }
   // What was drawn into a window's DC is shown (the backend reads the
-  // surface under the GDI lock, so it is told after it was let go).
-  if (hWnd)
-    platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
+  // surface under the GDI lock, so it is told after it was let go); a
+  // layered window shows the picture it was given instead.
+  if (hWnd && platform::gdi::SurfaceShown(hWnd))
+    platform::backend::CurrentWindowBackend().ContentChanged(hWnd, nullptr);
   return 1;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/gdi/font_catalog.h"
 
 #include <dirent.h>
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 #include <wctype.h>
 
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/gdi/font_libraries.h"
 #include "platform/kernel/text.h"
 
 namespace platform {

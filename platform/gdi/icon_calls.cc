@@ -9,6 +9,7 @@
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/image_decoder.h"
+#include "platform/gdi/pixman_library.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel.h"
 

@@ -16,6 +16,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/image_decoder.h"
+#include "platform/gdi/pixman_library.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/resources.h"

@@ -4,8 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <jpeglib.h>
-#include <png.h>
+#include "platform/gdi/image_libraries.h"
 
 namespace platform {
 namespace gdi {

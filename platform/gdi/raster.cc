@@ -1,4 +1,5 @@
 #include "platform/gdi/raster.h"
+#include "platform/gdi/pixman_library.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,5 @@
 #include "platform/gdi/region.h"
+#include "platform/gdi/pixman_library.h"
 
 #include <algorithm>
 

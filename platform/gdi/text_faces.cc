@@ -2,10 +2,8 @@
 
 #include <math.h>
 
-#include FT_OUTLINE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include "platform/gdi/font.h"
+#include "platform/gdi/font_libraries.h"
 
 namespace platform {
 namespace gdi {

@@ -41,6 +41,15 @@ std::shared_ptr<Bitmap> SurfaceForWindow(HWND hwnd) {
   return surface;
 }
 
+bool SurfaceShown(HWND hwnd) {
+  std::shared_ptr<user::Window> window = user::LookupWindow(hwnd);
+  if (!window)
+    return false;
+  std::lock_guard<std::recursive_mutex> hold(user::UserLock());
+  return window->parent || !(window->exstyle & WS_EX_LAYERED) ||
+         !window->layered_pixels;
+}
+
 void ForgetWindowSurface(HWND hwnd) {
   if (!hwnd)
     return;

@@ -15,6 +15,10 @@ namespace gdi {
 // The window's surface (hwnd NULL: the desktop's); null for a window that
 // does not exist. Called under GdiLock().
 std::shared_ptr<Bitmap> SurfaceForWindow(HWND hwnd);
+// Whether what is drawn into |hwnd|'s surface shows on the screen: not for
+// a top-level layered window given its picture by UpdateLayeredWindow.
+// Takes UserLock().
+bool SurfaceShown(HWND hwnd);
 // Drops a destroyed window's surface (takes GdiLock(); never call it under
 // UserLock()).
 void ForgetWindowSurface(HWND hwnd);

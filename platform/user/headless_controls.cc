@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/backend/deferred_window_backend.h"
 #include "platform/backend/headless/headless_window_backend.h"
 #include "platform/headless.h"
 #include "platform/kernel/futex.h"
@@ -20,8 +21,11 @@ namespace {
 using Hold = std::lock_guard<std::recursive_mutex>;
 
 backend::HeadlessWindowBackend* Headless() {
-  return dynamic_cast<backend::HeadlessWindowBackend*>(
-      &backend::CurrentWindowBackend());
+  backend::WindowBackend* current = &backend::CurrentWindowBackend();
+  // A display that could not be opened leaves the headless screen.
+  if (auto* deferred = dynamic_cast<backend::DeferredWindowBackend*>(current))
+    current = &deferred->Opened();
+  return dynamic_cast<backend::HeadlessWindowBackend*>(current);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Layered windows (UpdateLayeredWindow, SetLayeredWindowAttributes) and
 // window shapes (SetWindowRgn).
 
+#include <string.h>
+
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/backend/window_backend.h"
@@ -16,6 +20,69 @@ using platform::user::WindowOrError;
 namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
+
+// Copies |size| pixels of |bitmap| from |from| into |pixels| (rows as wide
+// as |size|), with full alpha when |opaque|; answers the smallest rectangle
+// holding every pixel that changed (empty when none did). A frame that
+// mostly repeats the last one costs a read of it, not a copy.
+RECT CopyChangedPixels(platform::gdi::Bitmap& bitmap,
+                       POINT from,
+                       SIZE size,
+                       bool opaque,
+                       uint32_t* pixels) {
+  const uint32_t alpha = opaque ? 0xFF000000u : 0;
+  const size_t row_bytes = static_cast<size_t>(size.cx) * 4;
+  RECT changed = {size.cx, size.cy, 0, 0};
+  for (LONG y = 0; y < size.cy; ++y) {
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(bitmap.Row(from.y + y)) + from.x;
+    uint32_t* dst = pixels + static_cast<size_t>(y) * size.cx;
+    if (!opaque && memcmp(dst, src, row_bytes) == 0)
+      continue;
+    LONG left = 0;
+    while (left < size.cx && dst[left] == (src[left] | alpha))
+      ++left;
+    if (left == size.cx)
+      continue;
+    LONG right = size.cx;
+    while (dst[right - 1] == (src[right - 1] | alpha))
+      --right;
+    if (opaque) {
+      for (LONG x = left; x < right; ++x)
+        dst[x] = src[x] | alpha;
+    } else {
+      memcpy(dst + left, src + left, static_cast<size_t>(right - left) * 4);
+    }
+    changed.left = std::min(changed.left, left);
+    changed.right = std::max(changed.right, right);
+    changed.top = std::min(changed.top, y);
+    changed.bottom = y + 1;
+  }
+  if (changed.right <= changed.left)
+    return RECT{0, 0, 0, 0};
+  return changed;
+}
+
+// A fresh copy of |size| pixels of |bitmap| from |from|, filled row by row
+// rather than zeroed first (a full-HD frame is 8 MB).
+std::shared_ptr<std::vector<uint32_t>> CopyPixels(platform::gdi::Bitmap& bitmap,
+                                                  POINT from,
+                                                  SIZE size,
+                                                  bool opaque) {
+  auto copy = std::make_shared<std::vector<uint32_t>>();
+  copy->reserve(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+  for (LONG y = 0; y < size.cy; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(bitmap.Row(from.y + y)) + from.x;
+    if (!opaque) {
+      copy->insert(copy->end(), row, row + size.cx);
+      continue;
+    }
+    for (LONG x = 0; x < size.cx; ++x)
+      copy->push_back(row[x] | 0xFF000000u);
+  }
+  return copy;
+}
 
 }  // namespace
 
@@ -52,58 +119,59 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::shared_ptr<std::vector<uint32_t>> pixels;
+  const BYTE alpha =
+      (dwFlags & ULW_ALPHA) && pblend ? pblend->SourceConstantAlpha : 255;
+  RECT damage = {0, 0, size.cx, size.cy};
+  bool moved, sized;
+  // GDI's lock before the window lock, as composing takes them: the
+  // window's pixels change in place while no picture is being composed
+  // and no hit test reads them.
+  std::unique_lock<std::mutex> gdi_hold(platform::gdi::GdiLock(),
+                                        std::defer_lock);
+  std::shared_ptr<platform::gdi::Bitmap> bitmap;
+  POINT from = pptSrc ? *pptSrc : POINT{0, 0};
+  bool opaque = true;
   if (hdcSrc) {
-    POINT from = pptSrc ? *pptSrc : POINT{0, 0};
-    bool per_pixel = (dwFlags & ULW_ALPHA) && pblend &&
-                     (pblend->AlphaFormat & AC_SRC_ALPHA) &&
-                     !(dwFlags & ULW_OPAQUE);
-    std::lock_guard<std::mutex> hold(platform::gdi::GdiLock());
+    opaque = !((dwFlags & ULW_ALPHA) && pblend &&
+               (pblend->AlphaFormat & AC_SRC_ALPHA) && !(dwFlags & ULW_OPAQUE));
+    gdi_hold.lock();
     auto dc = platform::gdi::DcOrError(hdcSrc);
     if (!dc)
       return FALSE;
-    const std::shared_ptr<platform::gdi::Bitmap>& bitmap = dc->surface();
+    bitmap = dc->surface();
     if (!bitmap || bitmap->bits_per_pixel() != 32 || from.x < 0 || from.y < 0 ||
         from.x + size.cx > bitmap->width() ||
         from.y + size.cy > bitmap->height()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    // Filled row by row, not zeroed first: a full-HD frame is 8 MB.
-    auto copy = std::make_shared<std::vector<uint32_t>>();
-    copy->reserve(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
-    for (LONG y = 0; y < size.cy; ++y) {
-      const auto* row =
-          reinterpret_cast<const uint32_t*>(bitmap->Row(from.y + y)) + from.x;
-      if (per_pixel) {
-        copy->insert(copy->end(), row, row + size.cx);
-        continue;
-      }
-      // Without source alpha the pixels are opaque.
-      for (LONG x = 0; x < size.cx; ++x)
-        copy->push_back(row[x] | 0xFF000000u);
-    }
-    pixels = std::move(copy);
   }
-  bool moved, sized;
   {
     Hold hold(UserLock());
-    if (pixels) {
-      window->layered_pixels = pixels;
+    if (bitmap) {
+      std::shared_ptr<std::vector<uint32_t>>& pixels = window->layered_pixels;
+      if (pixels && window->layered_width == size.cx &&
+          window->layered_height == size.cy && window->layered_alpha == alpha) {
+        damage = CopyChangedPixels(*bitmap, from, size, opaque, pixels->data());
+      } else {
+        pixels = CopyPixels(*bitmap, from, size, opaque);
+      }
       window->layered_width = size.cx;
       window->layered_height = size.cy;
     }
-    window->layered_alpha =
-        (dwFlags & ULW_ALPHA) && pblend ? pblend->SourceConstantAlpha : 255;
+    window->layered_alpha = alpha;
     moved = pos.x != window->x || pos.y != window->y;
     sized = size.cx != window->cx || size.cy != window->cy;
   }
+  if (gdi_hold.owns_lock())
+    gdi_hold.unlock();
   if (moved || sized) {
     SetWindowPos(hWnd, nullptr, pos.x, pos.y, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) |
                      (sized ? 0 : SWP_NOSIZE));
   }
-  platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
+  if (!IsRectEmpty(&damage))
+    platform::backend::CurrentWindowBackend().ContentChanged(hWnd, &damage);
   return TRUE;
 }
 
@@ -128,7 +196,7 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,
     window->layered_pixels.reset();
     window->layered_alpha = (dwFlags & LWA_ALPHA) ? bAlpha : 255;
   }
-  platform::backend::CurrentWindowBackend().ContentChanged(hwnd);
+  platform::backend::CurrentWindowBackend().ContentChanged(hwnd, nullptr);
   return TRUE;
 }
 
@@ -158,7 +226,7 @@ int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw) {
   }
   if (bRedraw)
     platform::user::InvalidateAll(window, true);
-  platform::backend::CurrentWindowBackend().ContentChanged(hWnd);
+  platform::backend::CurrentWindowBackend().ContentChanged(hWnd, nullptr);
   return 1;
 }
 

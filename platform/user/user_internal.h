@@ -108,7 +108,8 @@ class Window : public Object {
   // Shape (SetWindowRgn), window coordinates; null: the whole rectangle.
   std::shared_ptr<gdi::Region> shape;
   // Layered content (layered_window.cc): premultiplied ARGB rows.
-  std::shared_ptr<const std::vector<uint32_t>> layered_pixels;
+  // Changed in place under GdiLock() and UserLock() both.
+  std::shared_ptr<std::vector<uint32_t>> layered_pixels;
   int layered_width = 0;
   int layered_height = 0;
   BYTE layered_alpha = 255;

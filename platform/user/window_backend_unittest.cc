@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/backend/deferred_window_backend.h"
 #include "platform/backend/headless/headless_window_backend.h"
+#include "platform/gdi.h"
+#include "platform/gdi/dib_test_util.h"
 #include "platform/input.h"
+#include "platform/sysinfo.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
 
@@ -81,6 +85,62 @@ TEST_F(WindowBackendTest, TopLevelWindowsReachTheScreen) {
   EXPECT_TRUE(screen_.Screen().empty());
 }
 
+// Hidden top-level windows wait for the display: it is opened when a window
+// is first shown, and then learns of the hidden ones as they are now.
+TEST_F(WindowBackendTest, TheDisplayIsOpenedWhenAWindowIsFirstShown) {
+  HeadlessWindowBackend* real = nullptr;
+  int opened = 0;
+  DeferredWindowBackend deferred([&]() -> std::unique_ptr<WindowBackend> {
+    ++opened;
+    auto made = std::make_unique<HeadlessWindowBackend>();
+    real = made.get();
+    return made;
+  });
+  SetWindowBackendForTesting(&deferred);
+  HWND sink = Create(L"Sink", nullptr, WS_POPUP);
+  HWND gone = Create(L"Gone", nullptr, WS_POPUP);
+  HWND form = Create(L"Form", nullptr, WS_POPUP);
+  ASSERT_TRUE(sink && gone && form);
+  ASSERT_TRUE(SetWindowTextW(sink, L"Renamed sink"));
+  MoveWindow(sink, 1, 2, 30, 40, FALSE);
+  ASSERT_TRUE(DestroyWindow(gone));
+  ReleaseDC(form, GetDC(form));
+  EXPECT_EQ(0, opened);
+  EXPECT_STREQ("deferred", deferred.name());
+
+  ShowWindow(form, SW_SHOWNOACTIVATE);
+  ASSERT_EQ(1, opened);
+  EXPECT_STREQ("headless", deferred.name());
+  std::vector<WindowPresentation> shown = real->Screen();
+  ASSERT_EQ(2u, shown.size());
+  EXPECT_EQ(form, shown[0].hwnd);
+  EXPECT_TRUE(shown[0].style & WS_VISIBLE);
+  EXPECT_EQ(sink, shown[1].hwnd);
+  EXPECT_EQ(L"Renamed sink", shown[1].title);
+  EXPECT_EQ(1, shown[1].rect.left);
+  EXPECT_EQ(42, shown[1].rect.bottom);
+  // From now on every change goes straight to it.
+  ASSERT_TRUE(DestroyWindow(sink));
+  EXPECT_EQ(1u, real->Screen().size());
+  EXPECT_EQ(1u, deferred.Monitors().size());
+  EXPECT_EQ(1, opened);
+  DestroyWindow(form);
+  SetWindowBackendForTesting(&screen_);
+}
+
+// What needs the display opens it even with no window shown.
+TEST_F(WindowBackendTest, AskingForTheMonitorsOpensTheDisplay) {
+  int opened = 0;
+  DeferredWindowBackend deferred([&]() -> std::unique_ptr<WindowBackend> {
+    ++opened;
+    return std::make_unique<HeadlessWindowBackend>();
+  });
+  SetWindowBackendForTesting(&deferred);
+  EXPECT_EQ(1920, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(1, opened);
+  SetWindowBackendForTesting(&screen_);
+}
+
 // Counts what a display backend would present.
 class CountingBackend : public WindowBackend {
  public:
@@ -95,9 +155,13 @@ class CountingBackend : public WindowBackend {
   void StackChanged(const std::vector<HWND>& topmost_first) override {
     stack = topmost_first;
   }
-  void ContentChanged(HWND) override { ++presents; }
+  void ContentChanged(HWND, const RECT* damage) override {
+    ++presents;
+    last_damage = damage ? *damage : RECT{-1, -1, -1, -1};
+  }
 
   int presents = 0;
+  RECT last_damage = {};
   RECT last_rect = {};
   std::vector<HWND> stack;
 };
@@ -124,6 +188,48 @@ TEST_F(WindowBackendTest, MovesStackingAndNewPixelsReachTheBackend) {
   EXPECT_EQ(2, counting.presents);
   DestroyWindow(a);
   DestroyWindow(b);
+  SetWindowBackendForTesting(&screen_);
+}
+
+// A layered window's new picture reaches the backend as the rectangle that
+// changed; an unchanged one and drawing into its DC present nothing.
+TEST_F(WindowBackendTest, LayeredUpdatesPresentWhatChanged) {
+  CountingBackend counting;
+  SetWindowBackendForTesting(&counting);
+  HWND hwnd = CreateWindowExW(WS_EX_LAYERED, kClass, L"L", WS_POPUP, 0, 0, 40,
+                              30, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(hwnd);
+  gdi::TestDib picture(40, 30);
+  picture.Fill(0x80402010u);
+  POINT origin = {0, 0};
+  SIZE size = {40, 30};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  auto update = [&] {
+    return UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, picture.dc(),
+                               &origin, 0, &blend, ULW_ALPHA);
+  };
+  struct Step {
+    const char* what;
+    std::vector<POINT> changed;  // Pixels made different before the update.
+    int presents;
+    RECT damage;
+  } const steps[] = {
+      {"first picture", {}, 1, {0, 0, 40, 30}},
+      {"the same again", {}, 1, {0, 0, 40, 30}},
+      {"one pixel", {{12, 7}}, 2, {12, 7, 13, 8}},
+      {"two corners", {{3, 4}, {20, 9}}, 3, {3, 4, 21, 10}},
+  };
+  for (const Step& step : steps) {
+    for (const POINT& p : step.changed)
+      picture.Set(p.x, p.y, picture.At(p.x, p.y) ^ 0xFF);
+    ASSERT_TRUE(update()) << step.what;
+    EXPECT_EQ(step.presents, counting.presents) << step.what;
+    EXPECT_TRUE(EqualRect(&step.damage, &counting.last_damage)) << step.what;
+  }
+  // What is drawn into its DC is not what it shows.
+  ReleaseDC(hwnd, GetDC(hwnd));
+  EXPECT_EQ(3, counting.presents);
+  DestroyWindow(hwnd);
   SetWindowBackendForTesting(&screen_);
 }
 

@@ -88,36 +88,65 @@ uint32_t Over(uint32_t dst, uint32_t src, BYTE alpha) {
   return out;
 }
 
-// |cleared|: |pixels| hold nothing yet (all 0).
+// Whether |layer|, the first of a window's picture, covers its part of
+// |area| by itself: its own pixels, whole and at full opacity, copied
+// rather than blended.
+bool CopiedWhole(const Layer& layer) {
+  return layer.layered && layer.alpha == 255 && !layer.shape;
+}
+
+// Paints |layers| over the screen rectangle |area| of |pixels| (the area's
+// top-left word first, |stride| words a row). |fresh|: nothing lies under
+// the first layer, whatever |pixels| hold, so every pixel of the area is
+// written (0 where no layer shows).
 void PaintLayers(const std::vector<Layer>& layers,
                  const RECT& area,
-                 bool cleared,
-                 uint32_t* pixels) {
+                 bool fresh,
+                 uint32_t* pixels,
+                 size_t stride) {
   LONG width = area.right - area.left;
-  for (const Layer& layer : layers) {
+  if (width <= 0 || area.bottom <= area.top)
+    return;
+  size_t first = 0;
+  if (fresh) {
+    // Over nothing, a layered window at full opacity is its own pixels:
+    // whole rows are copied instead of blended (a full frame every time
+    // a layered window is updated), and the rest is cleared.
+    const Layer* copied = !layers.empty() && CopiedWhole(layers.front())
+                              ? &layers.front()
+                              : nullptr;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      uint32_t* row = pixels + static_cast<size_t>(y - area.top) * stride;
+      LONG from = area.left, to = area.left;
+      LONG wy = copied ? y - copied->rect.top : -1;
+      if (copied && wy >= 0 && wy < copied->layered_height &&
+          y >= copied->clip.top && y < copied->clip.bottom) {
+        from = std::max(area.left, copied->clip.left);
+        to = std::min({area.right, copied->clip.right,
+                       copied->rect.left + copied->layered_width});
+        if (to > from) {
+          memcpy(row + (from - area.left),
+                 copied->layered->data() +
+                     static_cast<size_t>(wy) * copied->layered_width +
+                     (from - copied->rect.left),
+                 static_cast<size_t>(to - from) * 4);
+        } else {
+          from = to = area.left;
+        }
+      }
+      memset(row, 0, static_cast<size_t>(from - area.left) * 4);
+      memset(row + (to - area.left), 0,
+             static_cast<size_t>(area.right - to) * 4);
+    }
+    first = copied ? 1 : 0;
+  }
+  for (size_t i = first; i < layers.size(); ++i) {
+    const Layer& layer = layers[i];
     RECT part;
     if (!IntersectRect(&part, &layer.clip, &area))
       continue;
-    // Over nothing, a layered window at full opacity is its own pixels:
-    // whole rows are copied instead of blended (a full frame every time
-    // a layered window is updated).
-    bool copy = cleared && &layer == &layers.front() && layer.layered &&
-                layer.alpha == 255 && !layer.shape;
     for (LONG y = part.top; y < part.bottom; ++y) {
-      uint32_t* row = pixels + static_cast<size_t>(y - area.top) * width;
-      if (copy) {
-        LONG wy = y - layer.rect.top;
-        LONG end =
-            std::min<LONG>(part.right, layer.rect.left + layer.layered_width);
-        if (wy < layer.layered_height && end > part.left) {
-          memcpy(row + (part.left - area.left),
-                 layer.layered->data() +
-                     static_cast<size_t>(wy) * layer.layered_width +
-                     (part.left - layer.rect.left),
-                 static_cast<size_t>(end - part.left) * 4);
-        }
-        continue;
-      }
+      uint32_t* row = pixels + static_cast<size_t>(y - area.top) * stride;
       for (LONG x = part.left; x < part.right; ++x) {
         int wx = x - layer.rect.left, wy = y - layer.rect.top;
         if (layer.shape && !layer.shape->Contains(wx, wy))
@@ -163,10 +192,29 @@ void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
     if (shown)
       CollectLayers(top, everything, false, &layers);
   }
-  PaintLayers(layers, area, false, pixels);
+  PaintLayers(layers, area, false, pixels,
+              static_cast<size_t>(std::max<LONG>(0, area.right - area.left)));
 }
 
-bool ComposeWindowImage(HWND top, WindowImage* image) {
+bool DescribeWindowImage(HWND top, WindowImage* image) {
+  std::shared_ptr<Window> window = LookupWindow(top);
+  if (!window)
+    return false;
+  Hold hold(UserLock());
+  RECT rect = ScreenRectOf(*window);
+  image->width = std::max<LONG>(0, rect.right - rect.left);
+  image->height = std::max<LONG>(0, rect.bottom - rect.top);
+  image->layered = (window->exstyle & WS_EX_LAYERED) != 0;
+  image->shape = window->shape;
+  return true;
+}
+
+bool ComposeWindowImage(HWND top,
+                        const RECT& area,
+                        uint32_t* pixels,
+                        size_t stride,
+                        int width,
+                        int height) {
   std::shared_ptr<Window> window = LookupWindow(top);
   if (!window)
     return false;
@@ -174,18 +222,20 @@ bool ComposeWindowImage(HWND top, WindowImage* image) {
   {
     Hold hold(UserLock());
     rect = ScreenRectOf(*window);
-    image->layered = (window->exstyle & WS_EX_LAYERED) != 0;
-    image->shape = window->shape;
   }
-  image->width = std::max<LONG>(0, rect.right - rect.left);
-  image->height = std::max<LONG>(0, rect.bottom - rect.top);
-  image->pixels.assign(static_cast<size_t>(image->width) * image->height, 0);
-  if (image->pixels.empty())
+  RECT bounds = {0, 0, std::min<LONG>(width, rect.right - rect.left),
+                 std::min<LONG>(height, rect.bottom - rect.top)};
+  RECT part;
+  if (!IntersectRect(&part, &area, &bounds))
     return true;
+  RECT on_screen = part;
+  OffsetRect(&on_screen, rect.left, rect.top);
   std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
   std::vector<Layer> layers;
   CollectLayers(top, rect, true, &layers);
-  PaintLayers(layers, rect, true, image->pixels.data());
+  PaintLayers(layers, on_screen, true,
+              pixels + static_cast<size_t>(part.top) * stride + part.left,
+              stride);
   return true;
 }
 

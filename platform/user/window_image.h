@@ -30,18 +30,30 @@ void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
                     const RECT& area,
                     uint32_t* pixels);
 
-// One top-level window's picture, in window coordinates.
+// What presenting a top-level window needs to know of it.
 struct WindowImage {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;        // Premultiplied; 0 where nothing shows.
   bool layered = false;                // WS_EX_LAYERED: the alpha matters.
   std::shared_ptr<gdi::Region> shape;  // SetWindowRgn; null: none.
 };
 
-// Composes |top| as if it were shown, whether it is or not (a layered
-// window gets its pixels before it is shown). False when it is gone.
-bool ComposeWindowImage(HWND top, WindowImage* image);
+// |top|'s size, layering and shape; false when it is gone.
+bool DescribeWindowImage(HWND top, WindowImage* image);
+
+// Composes the part |area| (window coordinates) of |top| as if it were
+// shown, whether it is or not (a layered window gets its pixels before it
+// is shown), into the picture of the whole window at |pixels|: |stride|
+// words from one row to the next, |width| x |height| words in all, the
+// area clipped to them and to the window. Premultiplied, 0 where nothing
+// shows; what lies outside the area is left as it is. False when |top| is
+// gone. Takes GdiLock() and UserLock(); call it under neither.
+bool ComposeWindowImage(HWND top,
+                        const RECT& area,
+                        uint32_t* pixels,
+                        size_t stride,
+                        int width,
+                        int height);
 
 }  // namespace user
 }  // namespace platform

@@ -20,19 +20,14 @@
 
 #include "platform/backend/x11/x11_system_tray.h"
 #include "platform/backend/x11/x11_window_backend.h"
-#include "platform/user/window_image.h"
 
 // X11's headers last: their macros (None, Bool, Status, ...) would break
 // the layer's headers.
-#include <X11/XKBlib.h>
+#include "platform/backend/x11/x11_library.h"
+#include "platform/backend/x11/x11_window_pictures.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
-#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 namespace platform {
@@ -104,18 +99,9 @@ struct X11WindowBackend::State {
   bool conversion_ok = false;
   std::string conversion;
 
-  // Presentation (under present_mutex): one shared-memory image, grown as
-  // windows need.
+  // Presentation (under present_mutex).
   std::mutex present_mutex;
-  bool shm_available = false;
-  XShmSegmentInfo shm = {};
-  XImage* shm_image = nullptr;
-  // The frame being composed, kept so that its memory is reused.
-  user::WindowImage frame;
-  // The bounding shape each window was last given: a layered window
-  // updated frame after frame mostly keeps its shape, and setting it again
-  // makes the server clip the window anew.
-  std::unordered_map<::Window, std::vector<XRectangle>> shapes;
+  std::unique_ptr<X11WindowPictures> pictures;
 
   Atom A(const char* name) {
     auto it = atoms.find(name);
@@ -161,10 +147,9 @@ struct X11WindowBackend::State {
                    bool mapped,
                    const std::vector<Atom>& on,
                    const std::vector<Atom>& off);
-  void Present(HWND hwnd);
-  void PutPixels(::Window id, const user::WindowImage& image);
-  bool EnsureShm(int width, int height);
-  void DropShm();
+  // Puts the part |damage| (window coordinates; null: all) of the
+  // top-level |hwnd| on the display.
+  void Present(HWND hwnd, const RECT* damage = nullptr);
   bool Convert(Atom selection, Atom target, Time time, std::string* bytes);
   void AnswerRequest(const XSelectionRequestEvent& request);
   // A message of an XDND source; false when it is none.

@@ -10,7 +10,6 @@
 #include "platform/gdi/region.h"
 #include "platform/input.h"
 #include "platform/user/window_geometry.h"
-#include "platform/user/window_image.h"
 #include "platform/window_manager.h"
 
 // Last: it brings X11's headers.
@@ -70,100 +69,18 @@ const char* CursorName(uintptr_t id, unsigned int* font_shape) {
 
 }  // namespace
 
-void X11WindowBackend::State::PutPixels(::Window id,
-                                        const user::WindowImage& image) {
-  const unsigned w = static_cast<unsigned>(image.width);
-  const unsigned h = static_cast<unsigned>(image.height);
-  if (EnsureShm(image.width, image.height)) {
-    for (int y = 0; y < image.height; ++y) {
-      memcpy(
-          shm_image->data + static_cast<size_t>(y) * shm_image->bytes_per_line,
-          image.pixels.data() + static_cast<size_t>(y) * image.width,
-          static_cast<size_t>(image.width) * 4);
-    }
-    XShmPutImage(display, id, gc, shm_image, 0, 0, 0, 0, w, h, False);
-    // The segment is written again by the next frame: the server must have
-    // read this one first.
-    XSync(display, False);
-    return;
-  }
-  XImage* put = XCreateImage(
-      display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-      reinterpret_cast<char*>(const_cast<uint32_t*>(image.pixels.data())), w, h,
-      32, image.width * 4);
-  if (!put)
-    return;
-  put->byte_order = LSBFirst;  // The words as they lie in memory here.
-  XPutImage(display, id, gc, put, 0, 0, 0, 0, w, h);
-  put->data = nullptr;  // Not Xlib's to free.
-  XDestroyImage(put);
-  XFlush(display);
-}
-
-void X11WindowBackend::State::Present(HWND hwnd) {
+void X11WindowBackend::State::Present(HWND hwnd, const RECT* damage) {
   std::lock_guard<std::mutex> present_hold(present_mutex);
   Shown shown;
   if (!Find(hwnd, &shown) || !shown.mapped)
     return;
-  user::WindowImage& image = frame;
-  if (!user::ComposeWindowImage(hwnd, &image) || image.pixels.empty())
-    return;
   // Without a compositor a layered window's alpha cannot blend: it covers
   // the pixels it does not leave fully transparent.
-  bool alpha_shape = image.layered && !compositing;
-  if (has_shape && (image.shape || alpha_shape)) {
-    std::vector<XRectangle> rects;
-    auto add = [&rects](int x, int y, int w, int h) {
-      XRectangle r;
-      r.x = static_cast<short>(x);
-      r.y = static_cast<short>(y);
-      r.width = static_cast<unsigned short>(w);
-      r.height = static_cast<unsigned short>(h);
-      rects.push_back(r);
-    };
-    if (!alpha_shape) {
-      for (const RECT& r : image.shape->Rects())
-        add(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    } else {
-      for (int y = 0; y < image.height; ++y) {
-        const uint32_t* row =
-            image.pixels.data() + static_cast<size_t>(y) * image.width;
-        int x = 0;
-        while (x < image.width) {
-          while (x < image.width && !(row[x] >> 24))
-            ++x;
-          int start = x;
-          while (x < image.width && (row[x] >> 24))
-            ++x;
-          if (x > start)
-            add(start, y, x - start, 1);
-        }
-      }
-    }
-    std::vector<XRectangle>& last = shapes[shown.id];
-    bool same =
-        shown.shaped && last.size() == rects.size() &&
-        (rects.empty() || memcmp(last.data(), rects.data(),
-                                 rects.size() * sizeof(XRectangle)) == 0);
-    if (!same) {
-      XShapeCombineRectangles(display, shown.id, ShapeBounding, 0, 0,
-                              rects.data(), static_cast<int>(rects.size()),
-                              ShapeSet, Unsorted);
-      last.swap(rects);
-    }
-    shown.shaped = true;
-  } else if (has_shape && shown.shaped) {
-    XShapeCombineMask(display, shown.id, ShapeBounding, 0, 0, 0, ShapeSet);
-    shapes.erase(shown.id);
-    shown.shaped = false;
-  }
-  {
-    std::lock_guard<std::mutex> hold(mutex);
-    auto it = windows.find(hwnd);
-    if (it != windows.end())
-      it->second.shaped = shown.shaped;
-  }
-  PutPixels(shown.id, image);
+  pictures->Present(hwnd, shown.id, damage, !compositing, &shown.shaped);
+  std::lock_guard<std::mutex> hold(mutex);
+  auto it = windows.find(hwnd);
+  if (it != windows.end())
+    it->second.shaped = shown.shaped;
 }
 
 void X11WindowBackend::CursorChanged(HCURSOR cursor) {

@@ -1,21 +1,21 @@
 #include "platform/backend/x11/x11_system_tray.h"
 
-#include <pixman.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/pixman_library.h"
 #include "platform/input.h"
 #include "platform/kernel/text.h"
 #include "platform/user.h"
 
 // X11's headers last: their macros (None, Bool, Status, ...) would break
 // the layer's headers.
+#include "platform/backend/x11/x11_library.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace platform {
 namespace backend {

@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <string.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +24,6 @@
 #include "platform/ole/drop_targets.h"
 #include "platform/user/input_routing.h"
 #include "platform/user/window_geometry.h"
-#include "platform/user/window_image.h"
 #include "platform/window_manager.h"
 
 // Last: it brings X11's headers, whose macros (None, Bool, Status, ...)
@@ -238,60 +235,10 @@ void X11WindowBackend::State::SetHints(const Shown& shown, HWND hwnd) {
   (void)hwnd;
 }
 
-bool X11WindowBackend::State::EnsureShm(int width, int height) {
-  if (!shm_available)
-    return false;
-  if (shm_image && shm_image->width >= width && shm_image->height >= height)
-    return true;
-  DropShm();
-  int w = std::max(width, shm_image ? shm_image->width : 0);
-  int h = std::max(height, shm_image ? shm_image->height : 0);
-  shm = {};
-  XImage* image = XShmCreateImage(
-      display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
-      static_cast<unsigned>(w), static_cast<unsigned>(h));
-  if (!image)
-    return shm_available = false;
-  shm.shmid =
-      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h,
-             IPC_CREAT | 0600);
-  if (shm.shmid < 0) {
-    XDestroyImage(image);
-    return shm_available = false;
-  }
-  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-  shm.readOnly = False;
-  int errors = g_x_errors.load();
-  bool attached =
-      shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm);
-  XSync(display, False);
-  // Gone once both sides let go of it.
-  shmctl(shm.shmid, IPC_RMID, nullptr);
-  if (!attached || g_x_errors.load() != errors) {
-    // The server cannot reach our memory (another host or namespace).
-    if (shm.shmaddr != reinterpret_cast<char*>(-1))
-      shmdt(shm.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
-    return shm_available = false;
-  }
-  shm_image = image;
-  return true;
-}
-
-void X11WindowBackend::State::DropShm() {
-  if (!shm_image)
-    return;
-  XShmDetach(display, &shm);
-  XSync(display, False);
-  shmdt(shm.shmaddr);
-  shm_image->data = nullptr;
-  XDestroyImage(shm_image);
-  shm_image = nullptr;
-}
-
 std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
     const std::string& display_name) {
+  if (!X11Library::Get())
+    return nullptr;
   // Several threads use the connection (the window code's and ours).
   static const bool threads = XInitThreads() != 0;
   if (!threads)
@@ -338,9 +285,16 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   // The window manager's work area changes with panels and docks; a system
   // tray announces itself to the root.
   XSelectInput(display, s.root, PropertyChangeMask | StructureNotifyMask);
+  X11WindowPictures::Connection connection;
+  connection.display = display;
+  connection.visual = s.visual;
+  connection.depth = s.depth;
+  connection.gc = s.gc;
+  connection.has_shape = s.has_shape;
   // The words are copied into the server's view as they lie here.
-  s.shm_available =
+  connection.shared_memory =
       XShmQueryExtension(display) && ImageByteOrder(display) == LSBFirst;
+  s.pictures = std::make_unique<X11WindowPictures>(connection, &g_x_errors);
   const char* names[] = {"_MOTIF_WM_HINTS",
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_ABOVE",
@@ -436,7 +390,7 @@ X11WindowBackend::~X11WindowBackend() {
   s.event_thread.join();
   {
     std::lock_guard<std::mutex> present_hold(s.present_mutex);
-    s.DropShm();
+    s.pictures.reset();
   }
   for (auto& entry : s.windows) {
     if (entry.second.ic)
@@ -549,7 +503,7 @@ void X11WindowBackend::WindowDestroyed(HWND hwnd) {
       s.focus_wanted = nullptr;
   }
   std::lock_guard<std::mutex> present_hold(s.present_mutex);
-  s.shapes.erase(shown.id);
+  s.pictures->Forget(shown.id);
   if (shown.ic)
     XDestroyIC(shown.ic);
   XDestroyWindow(s.display, shown.id);
@@ -696,9 +650,19 @@ void X11WindowBackend::StackChanged(const std::vector<HWND>& topmost_first) {
     s.Present(hwnd);
 }
 
-void X11WindowBackend::ContentChanged(HWND hwnd) {
+void X11WindowBackend::ContentChanged(HWND hwnd, const RECT* damage) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
-  state_->Present(top ? top : hwnd);
+  if (!top || top == hwnd || !damage) {
+    state_->Present(top ? top : hwnd, damage);
+    return;
+  }
+  // A child's damage, moved into its top-level window's coordinates.
+  RECT child, parent;
+  GetWindowRect(hwnd, &child);
+  GetWindowRect(top, &parent);
+  RECT moved = *damage;
+  OffsetRect(&moved, child.left - parent.left, child.top - parent.top);
+  state_->Present(top, &moved);
 }
 
 std::vector<MonitorDescription> X11WindowBackend::Monitors() const {
@@ -782,7 +746,7 @@ bool X11WindowBackend::compositing() const {
 
 bool X11WindowBackend::shared_memory() const {
   std::lock_guard<std::mutex> hold(state_->present_mutex);
-  return state_->shm_available;
+  return state_->pictures->shared_memory();
 }
 
 }  // namespace backend

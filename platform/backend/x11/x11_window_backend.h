@@ -3,11 +3,12 @@
 // decorations; popups, menus and hints are override-redirect), an owned
 // window transient for its owner, a top-most one _NET_WM_STATE_ABOVE, a
 // tool window kept off the taskbar. Paint results are composed per
-// top-level window and put on the display (through shared memory where the
-// server offers it); every window uses a 32-bit ARGB visual when the
-// server has one, so layered windows keep their alpha under a compositor
-// and, where none runs, are shaped to the pixels they cover. Window regions
-// are XShape bounding shapes.
+// top-level window, only where they changed, into the window's picture and
+// put on the display from there (X11WindowPictures: through shared memory
+// where the server offers it); every window uses a 32-bit ARGB visual when
+// the server has one, so layered windows keep their alpha under a
+// compositor and, where none runs, are shaped to the pixels they cover. Window
+// regions are XShape bounding shapes.
 //
 // One thread reads the connection ("x11-events") and queues pointer, keys
 // and focus to the thread of the window they are for, which routes them
@@ -71,7 +72,7 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
                          const std::vector<IconPicture>& pictures) override;
   void WindowChanged(const WindowPresentation& window) override;
   void StackChanged(const std::vector<HWND>& topmost_first) override;
-  void ContentChanged(HWND hwnd) override;
+  void ContentChanged(HWND hwnd, const RECT* damage) override;
   std::vector<MonitorDescription> Monitors() const override;
   void WindowActivated(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor) override;

@@ -264,9 +264,6 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem,
                                   &origin, 0, &blend, ULW_ALPHA));
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
   ShowWindow(layered, SW_SHOWNOACTIVATE);
 
   struct Case {
@@ -281,6 +278,28 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   };
   ASSERT_FALSE(backend_->compositing());
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, Pixel(c.x, c.y));
+  }
+
+  // A change to a band of the layered picture shows, and reshapes the
+  // window there only.
+  for (int y = 50; y < 70; ++y) {
+    for (int x = 60; x < 90; ++x)
+      px[y * 100 + x] = 0xFFFF0000u;
+  }
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem,
+                                  &origin, 0, &blend, ULW_ALPHA));
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  const Case changed[] = {
+      {"newly opaque layered pixel", 270, 80, 0xFF0000},
+      {"still transparent beside it", 295, 80, 0x00FF00},
+      {"still transparent above it", 270, 60, 0x00FF00},
+      {"unchanged opaque pixel", 210, 80, 0x0000FF},
+  };
+  for (const Case& c : changed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, Pixel(c.x, c.y));
   }

@@ -6,6 +6,7 @@
 #define PLATFORM_DSHOW_MIDI_FLUIDSYNTH_LIBRARY_H_
 
 #include <fluidsynth.h>
+#include "platform/kernel/library_binder.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -40,9 +41,7 @@ struct PLATFORM_EXPORT_FOR_TESTING FluidSynthLibrary {
   // library or one of its functions cannot be had.
   static const FluidSynthLibrary* Get();
 
-#define PLATFORM_FLUIDSYNTH_MEMBER(name) decltype(&::name) name = nullptr;
-  PLATFORM_FLUIDSYNTH_FUNCTIONS(PLATFORM_FLUIDSYNTH_MEMBER)
-#undef PLATFORM_FLUIDSYNTH_MEMBER
+  PLATFORM_FLUIDSYNTH_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
 };
 
 }  // namespace dshow

@@ -1,0 +1,296 @@
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include "platform/gdi/region.h"
+#include "platform/user/window_image.h"
+#include "platform/window_manager.h"
+
+// Its X11 headers after the layer's.
+#include "platform/backend/x11/x11_window_pictures.h"
+
+namespace platform {
+namespace backend {
+
+struct X11WindowPictures::Picture {
+  XImage* image = nullptr;
+  // shmaddr null: the image lies in the process's memory alone.
+  XShmSegmentInfo shm = {};
+  // The last request that reads the shared image.
+  unsigned long put_request = 0;
+  // The bounding shape as last given, and (for a shape from the alpha) its
+  // runs row by row.
+  std::vector<XRectangle> shape;
+  std::vector<std::vector<XRectangle>> runs;
+};
+
+namespace {
+
+XRectangle Rectangle(int x, int y, int w, int h) {
+  XRectangle r;
+  r.x = static_cast<short>(x);
+  r.y = static_cast<short>(y);
+  r.width = static_cast<unsigned short>(w);
+  r.height = static_cast<unsigned short>(h);
+  return r;
+}
+
+bool SameRectangles(const std::vector<XRectangle>& a,
+                    const std::vector<XRectangle>& b) {
+  return a.size() == b.size() &&
+         (a.empty() ||
+          memcmp(a.data(), b.data(), a.size() * sizeof(XRectangle)) == 0);
+}
+
+uint32_t* Pixels(XImage* image) {
+  return reinterpret_cast<uint32_t*>(image->data);
+}
+
+size_t Stride(XImage* image) {
+  return static_cast<size_t>(image->bytes_per_line) / 4;
+}
+
+}  // namespace
+
+X11WindowPictures::X11WindowPictures(const Connection& connection,
+                                     const std::atomic<int>* errors)
+    : connection_(connection), errors_(errors) {}
+
+X11WindowPictures::~X11WindowPictures() {
+  for (auto& entry : pictures_)
+    Drop(entry.second.get());
+}
+
+XImage* X11WindowPictures::NewSharedImage(int width,
+                                          int height,
+                                          XShmSegmentInfo* shm) {
+  Display* display = connection_.display;
+  *shm = {};
+  XImage* image = XShmCreateImage(
+      display, connection_.visual, static_cast<unsigned>(connection_.depth),
+      ZPixmap, nullptr, shm, static_cast<unsigned>(width),
+      static_cast<unsigned>(height));
+  if (!image)
+    return nullptr;
+  shm->shmid =
+      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
+             IPC_CREAT | 0600);
+  if (shm->shmid < 0) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  shm->shmaddr = image->data =
+      static_cast<char*>(shmat(shm->shmid, nullptr, 0));
+  shm->readOnly = False;
+  int errors = errors_->load();
+  bool attached =
+      shm->shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, shm);
+  XSync(display, False);
+  // Gone once both sides let go of it.
+  shmctl(shm->shmid, IPC_RMID, nullptr);
+  if (!attached || errors_->load() != errors) {
+    // The server cannot reach our memory (another host or namespace).
+    if (shm->shmaddr != reinterpret_cast<char*>(-1))
+      shmdt(shm->shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    *shm = {};
+    return nullptr;
+  }
+  return image;
+}
+
+X11WindowPictures::Picture* X11WindowPictures::PictureOf(::Window id,
+                                                         int width,
+                                                         int height,
+                                                         bool* fresh) {
+  std::unique_ptr<Picture>& picture = pictures_[id];
+  if (picture && picture->image->width == width &&
+      picture->image->height == height) {
+    *fresh = false;
+    return picture.get();
+  }
+  std::vector<XRectangle> shape;
+  if (picture) {
+    shape.swap(picture->shape);
+    Drop(picture.get());
+  }
+  picture = std::make_unique<Picture>();
+  picture->shape.swap(shape);
+  *fresh = true;
+  if (connection_.shared_memory) {
+    picture->image = NewSharedImage(width, height, &picture->shm);
+    if (!picture->image)
+      connection_.shared_memory = false;
+  }
+  if (!picture->image) {
+    // Freed by XDestroyImage with the image.
+    char* data = static_cast<char*>(
+        calloc(static_cast<size_t>(width) * height, sizeof(uint32_t)));
+    picture->image =
+        data ? XCreateImage(connection_.display, connection_.visual,
+                            static_cast<unsigned>(connection_.depth), ZPixmap,
+                            0, data, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 32, width * 4)
+             : nullptr;
+    if (!picture->image) {
+      free(data);
+      pictures_.erase(id);
+      return nullptr;
+    }
+    picture->image->byte_order = LSBFirst;  // The words as they lie here.
+  }
+  return picture.get();
+}
+
+void X11WindowPictures::Drop(Picture* picture) {
+  if (!picture->image)
+    return;
+  if (picture->shm.shmaddr) {
+    XShmDetach(connection_.display, &picture->shm);
+    XSync(connection_.display, False);
+    shmdt(picture->shm.shmaddr);
+    picture->image->data = nullptr;
+  }
+  XDestroyImage(picture->image);
+  picture->image = nullptr;
+}
+
+void X11WindowPictures::Forget(::Window id) {
+  auto it = pictures_.find(id);
+  if (it == pictures_.end())
+    return;
+  Drop(it->second.get());
+  pictures_.erase(it);
+}
+
+void X11WindowPictures::Present(HWND hwnd,
+                                ::Window id,
+                                const RECT* damage,
+                                bool alpha_shape,
+                                bool* shaped) {
+  user::WindowImage window;
+  if (!user::DescribeWindowImage(hwnd, &window) || window.width <= 0 ||
+      window.height <= 0)
+    return;
+  bool fresh = false;
+  Picture* picture = PictureOf(id, window.width, window.height, &fresh);
+  if (!picture)
+    return;
+  RECT whole = {0, 0, window.width, window.height};
+  RECT part = whole;
+  if (damage && !fresh && !IntersectRect(&part, damage, &whole))
+    return;
+  if (picture->shm.shmaddr) {
+    // The server may still be reading the last put.
+    Display* display = connection_.display;
+    XLockDisplay(display);
+    bool read = LastKnownRequestProcessed(display) >= picture->put_request;
+    XUnlockDisplay(display);
+    if (!read)
+      XSync(display, False);
+  }
+  if (!user::ComposeWindowImage(hwnd, part, Pixels(picture->image),
+                                Stride(picture->image), window.width,
+                                window.height))
+    return;
+  alpha_shape = alpha_shape && window.layered;
+  if (connection_.has_shape && alpha_shape) {
+    ShapeToAlpha(id, picture, fresh ? 0 : part.top,
+                 fresh ? window.height : part.bottom, shaped);
+  } else if (connection_.has_shape && window.shape) {
+    ShapeToRegion(id, picture, window.shape->Rects(), shaped);
+  } else if (connection_.has_shape && *shaped) {
+    XShapeCombineMask(connection_.display, id, ShapeBounding, 0, 0, 0,
+                      ShapeSet);
+    picture->shape.clear();
+    picture->runs.clear();
+    *shaped = false;
+  }
+  Put(id, picture, part);
+}
+
+void X11WindowPictures::ShapeToAlpha(::Window id,
+                                     Picture* picture,
+                                     int top,
+                                     int bottom,
+                                     bool* shaped) {
+  const int width = picture->image->width;
+  const int height = picture->image->height;
+  bool changed =
+      !*shaped || picture->runs.size() != static_cast<size_t>(height);
+  picture->runs.resize(height);
+  std::vector<XRectangle> runs;
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* row = Pixels(picture->image) + y * Stride(picture->image);
+    runs.clear();
+    int x = 0;
+    while (x < width) {
+      while (x < width && !(row[x] >> 24))
+        ++x;
+      int start = x;
+      while (x < width && (row[x] >> 24))
+        ++x;
+      if (x > start)
+        runs.push_back(Rectangle(start, y, x - start, 1));
+    }
+    if (!SameRectangles(runs, picture->runs[y])) {
+      picture->runs[y].swap(runs);
+      changed = true;
+    }
+  }
+  if (!changed)
+    return;
+  std::vector<XRectangle> shape;
+  for (const std::vector<XRectangle>& row : picture->runs)
+    shape.insert(shape.end(), row.begin(), row.end());
+  // A window whose runs came out the same keeps its shape as the server
+  // holds it: setting it again makes the server clip the window anew.
+  if (*shaped && SameRectangles(shape, picture->shape))
+    return;
+  XShapeCombineRectangles(connection_.display, id, ShapeBounding, 0, 0,
+                          shape.data(), static_cast<int>(shape.size()),
+                          ShapeSet, YXBanded);
+  picture->shape.swap(shape);
+  *shaped = true;
+}
+
+void X11WindowPictures::ShapeToRegion(::Window id,
+                                      Picture* picture,
+                                      const std::vector<RECT>& rects,
+                                      bool* shaped) {
+  std::vector<XRectangle> shape;
+  for (const RECT& r : rects)
+    shape.push_back(
+        Rectangle(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  picture->runs.clear();
+  if (*shaped && SameRectangles(shape, picture->shape))
+    return;
+  XShapeCombineRectangles(connection_.display, id, ShapeBounding, 0, 0,
+                          shape.data(), static_cast<int>(shape.size()),
+                          ShapeSet, Unsorted);
+  picture->shape.swap(shape);
+  *shaped = true;
+}
+
+void X11WindowPictures::Put(::Window id, Picture* picture, const RECT& part) {
+  Display* display = connection_.display;
+  const int x = part.left, y = part.top;
+  const unsigned w = static_cast<unsigned>(part.right - part.left);
+  const unsigned h = static_cast<unsigned>(part.bottom - part.top);
+  if (picture->shm.shmaddr) {
+    XLockDisplay(display);
+    XShmPutImage(display, id, connection_.gc, picture->image, x, y, x, y, w, h,
+                 True);
+    // No other thread's request comes between while the display is held.
+    picture->put_request = NextRequest(display) - 1;
+    XUnlockDisplay(display);
+  } else {
+    XPutImage(display, id, connection_.gc, picture->image, x, y, x, y, w, h);
+  }
+  XFlush(display);
+}
+
+}  // namespace backend
+}  // namespace platform
