@@ -140,28 +140,37 @@ void PlaylistManager::LoadPlaylistItems() {
   std::vector<PlaylistItemPtr> rows;
   dao_item_->LoadAllItems(DAOPlaylistItem::ItemListCallback(
       [&rows](const DAOPlaylistItem::ItemList& all) { rows = all; }));
+  // The songs are looked up, and the observers told, once for the whole
+  // table rather than item by item.
+  std::vector<long> song_ids;
+  song_ids.reserve(rows.size());
+  for (const PlaylistItemPtr& item : rows)
+    song_ids.push_back(item->SongId);
+  const std::vector<SongItemPtr> songs = songs_->FindSongItems(song_ids);
+  std::vector<PlaylistObserverWrapper::SongItemStep> loaded;
   std::vector<PlaylistItemPtr> stamped;
   std::set<long> begun;
-  for (const PlaylistItemPtr& item : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PlaylistItemPtr& item = rows[i];
     if (item->AddTime == 0) {
       item->AddTime = GenerateTimeId();
       stamped.push_back(item);
     }
-    if (!songs_->FindSongItem(item->SongId)) {
+    if (!songs[i]) {
       dao_item_->DeleteItemRow(*item);
       continue;
     }
     if (begun.insert(item->ListId).second)
-      wrapper_->NotifySongItemLoaded(item->ListId, -1, kOperationBegin);
+      loaded.push_back({item->ListId, -1, kOperationBegin});
     PlaylistPtr playlist = FindPlaylist(item->ListId);
     if (playlist && playlist->AppendItem(item))
-      wrapper_->NotifySongItemLoaded(item->ListId, item->SongId,
-                                     kOperationItem);
+      loaded.push_back({item->ListId, item->SongId, kOperationItem});
   }
   for (const PlaylistItemPtr& item : stamped)
     dao_item_->UpdateItem(*item);
   for (long list_id : begun)
-    wrapper_->NotifySongItemLoaded(list_id, -1, kOperationEnd);
+    loaded.push_back({list_id, -1, kOperationEnd});
+  wrapper_->NotifySongItemsLoaded(std::move(loaded));
 }
 
 PlaylistPtr PlaylistManager::GetPlaylist(long list_id) {

@@ -29,6 +29,22 @@ void PlaylistObserverWrapper::NotifySongItemLoaded(long list_id,
                     OnSongItemLoaded(list_id, song_id, step));
 }
 
+void PlaylistObserverWrapper::NotifySongItemsLoaded(
+    std::vector<SongItemStep> steps) {
+  if (steps.empty())
+    return;
+  auto self = shared_from_this();
+  // A posted list is moved into the task, not copied.
+  auto posted = std::make_shared<std::vector<SongItemStep>>(std::move(steps));
+  if (!OnMainLoopOrPost(
+          [self, posted] { self->NotifySongItemsLoaded(std::move(*posted)); }))
+    return;
+  for (const SongItemStep& s : *posted) {
+    FOR_EACH_OBSERVER(SongItemChangedObserver, song_item_observers_,
+                      OnSongItemLoaded(s.list_id, s.song_id, s.step));
+  }
+}
+
 void PlaylistObserverWrapper::NotifySongItemAdded(long list_id,
                                                   long song_id,
                                                   OperationStep step) {

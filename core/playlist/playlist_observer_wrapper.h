@@ -40,8 +40,17 @@ class PlaylistObserverWrapper
     return sync_observers_;
   }
 
+  // One song item notification of an operation.
+  struct SongItemStep {
+    long list_id;
+    long song_id;
+    OperationStep step;
+  };
+
   // From any thread.
   void NotifySongItemLoaded(long list_id, long song_id, OperationStep step);
+  // NotifySongItemLoaded for each of |steps|, in order, with one post.
+  void NotifySongItemsLoaded(std::vector<SongItemStep> steps);
   void NotifySongItemAdded(long list_id, long song_id, OperationStep step);
   void NotifySongItemDeleted(long list_id, long song_id, OperationStep step);
   void OnSongItemUpdated(long song_id, SongUpdateField field) override;

@@ -178,6 +178,17 @@ SongItemPtr SongItemCenter::FindSongItem(long song_id) {
   return item;
 }
 
+std::vector<SongItemPtr> SongItemCenter::FindSongItems(
+    const std::vector<long>& song_ids) {
+  std::vector<SongItemPtr> items;
+  RunAndWait(FROM_HERE, [&] {
+    items.reserve(song_ids.size());
+    for (long song_id : song_ids)
+      items.push_back(GetSongItem(song_id));
+  });
+  return items;
+}
+
 bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
   bool found = false;
   RunAndWait(FROM_HERE, [&] {
