@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,12 @@ class HttpSession {
   }
   std::shared_ptr<HttpCallback> callback() const { return callback_.lock(); }
 
+  // Set on NetworkClientThread as the session is erased: a worker that
+  // kept the session for its transfer sees the request forgotten at its
+  // next event, as a fresh lookup would.
+  void Forget() { forgotten_.store(true, std::memory_order_release); }
+  bool forgotten() const { return forgotten_.load(std::memory_order_acquire); }
+
  private:
   void SizeBody();
 
@@ -57,6 +64,7 @@ class HttpSession {
   // Per request rather than per callback: one callback object may serve
   // many requests at once.
   bool responseStarted_ = false;
+  std::atomic<bool> forgotten_{false};
 };
 
 #endif  // NETWORK_HTTP_SESSION_H_

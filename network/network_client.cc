@@ -55,21 +55,43 @@ void NetworkClient::StartHttpSession(
   request->GetUrlParams(&request->params);
   request->callback = appCallback_.get();
   httpClient_->StartRequest(id, *request);
-  // Every event handler looks the session up through a task on this
-  // thread, so none can run before this entry exists.
+  // The transfer's worker takes the session from here; should its first
+  // event come sooner, its lookup through a task on this thread runs only
+  // once the entry below exists.
+  {
+    base::AutoLock hold(handover_lock_);
+    handed_over_[*id] = session;
+  }
   sessions_[*id] = std::move(session);
 }
 
 void NetworkClient::EraseSession(int64_t id, bool abort) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  if (sessions_.erase(id) && abort && httpClient_)
-    httpClient_->CancelRequest(id);
+  auto found = sessions_.find(id);
+  if (found != sessions_.end()) {
+    found->second->Forget();
+    sessions_.erase(found);
+    if (abort && httpClient_)
+      httpClient_->CancelRequest(id);
+  }
+  base::AutoLock hold(handover_lock_);
+  handed_over_.erase(id);
+  cancelling_.erase(id);
+}
+
+bool NetworkClient::Cancelling(int64_t id) {
+  base::AutoLock hold(handover_lock_);
+  return cancelling_.count(id) != 0;
 }
 
 void NetworkClient::CancelRequest(int64_t id) {
   if (BelongsToSelfThread()) {
     EraseSession(id, true);
     return;
+  }
+  {
+    base::AutoLock hold(handover_lock_);
+    cancelling_.insert(id);
   }
   PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
                             [this, id] { EraseSession(id, true); }));
@@ -90,6 +112,38 @@ std::shared_ptr<HttpSession> NetworkClient::FindHttpSession(int64_t id) {
   return session;
 }
 
+namespace {
+
+// What a worker keeps of the one transfer it runs.
+struct TransferSession {
+  int64_t id = 0;
+  std::shared_ptr<HttpSession> session;
+};
+
+thread_local TransferSession t_transfer;
+
+}  // namespace
+
+std::shared_ptr<HttpSession> NetworkClient::SessionOfTransfer(int64_t id) {
+  if (t_transfer.id != id) {
+    t_transfer.id = id;
+    t_transfer.session.reset();
+    {
+      base::AutoLock hold(handover_lock_);
+      auto handed = handed_over_.find(id);
+      if (handed != handed_over_.end()) {
+        t_transfer.session = std::move(handed->second);
+        handed_over_.erase(handed);
+      }
+    }
+    if (!t_transfer.session)
+      t_transfer.session = FindHttpSession(id);
+  }
+  if (t_transfer.session && (t_transfer.session->forgotten() || Cancelling(id)))
+    t_transfer.session.reset();
+  return t_transfer.session;
+}
+
 size_t NetworkClient::SessionCountForTesting() {
   size_t count = 0;
   RunAndWait(FROM_HERE, [this, &count] { count = sessions_.size(); });
@@ -98,13 +152,13 @@ size_t NetworkClient::SessionCountForTesting() {
 
 int NetworkClient::OnHttpHeader(int64_t id, const char* data, int size) {
   DCHECK_OFF_SELF_THREAD();
-  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  std::shared_ptr<HttpSession> session = SessionOfTransfer(id);
   return session ? session->OnHeader(data, size) : 0;
 }
 
 int NetworkClient::OnHttpData(int64_t id, const char* data, int size) {
   DCHECK_OFF_SELF_THREAD();
-  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  std::shared_ptr<HttpSession> session = SessionOfTransfer(id);
   return session ? session->OnData(data, size) : 0;
 }
 
@@ -113,7 +167,7 @@ int NetworkClient::OnHttpReadData(int64_t id,
                                   int size,
                                   intptr_t userData) {
   DCHECK_OFF_SELF_THREAD();
-  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  std::shared_ptr<HttpSession> session = SessionOfTransfer(id);
   return session ? session->OnReadData(buffer, size, userData) : 0;
 }
 
@@ -121,7 +175,9 @@ void NetworkClient::OnHttpComplete(
     int64_t id,
     std::shared_ptr<Qirvo_Net::HttpResponse> outcome) {
   DCHECK_OFF_SELF_THREAD();
-  std::shared_ptr<HttpSession> session = FindHttpSession(id);
+  std::shared_ptr<HttpSession> session = SessionOfTransfer(id);
+  // The worker's next transfer starts with a lookup of its own.
+  t_transfer = TransferSession();
   if (!session)
     return;
   session->NotifyComplete(outcome->result, outcome->userData);

@@ -18,8 +18,10 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "HttpClient/CURLWraper/http_request.h"
+#include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
 
@@ -51,6 +53,13 @@ class NetworkClient : public SingletonAdapter<NetworkClient>,
 
   // The running request's session; null when the id is not registered.
   std::shared_ptr<HttpSession> FindHttpSession(int64_t id);
+  // The session of the transfer the calling worker runs: handed over by
+  // StartHttpSession (or, should the transfer's first event come before
+  // that, looked up with FindHttpSession) and kept by the worker until the
+  // transfer completes, so that no header line or body block waits for
+  // NetworkClientThread. Null once the request is forgotten, as a fresh
+  // lookup would find.
+  std::shared_ptr<HttpSession> SessionOfTransfer(int64_t id);
 
   // The HTTP client's events, on the transfer's worker thread.
   int OnHttpHeader(int64_t id, const char* data, int size);
@@ -76,8 +85,20 @@ class NetworkClient : public SingletonAdapter<NetworkClient>,
   // On NetworkClientThread. |abort| also ends a transfer still running.
   void EraseSession(int64_t id, bool abort);
 
+  // Whether CancelRequest was asked for |id| and its erase has not run yet.
+  bool Cancelling(int64_t id);
+
   // On NetworkClientThread only.
   std::map<int64_t, std::shared_ptr<HttpSession>> sessions_;
+
+  // Between NetworkClientThread and the workers, under |handover_lock_|:
+  // the sessions of transfers whose worker has not taken them yet, and the
+  // requests CancelRequest posted the erase of (a worker that kept its
+  // session sees the cancel at its next event, as a lookup posted after
+  // the erase would).
+  base::Lock handover_lock_;
+  std::map<int64_t, std::shared_ptr<HttpSession>> handed_over_;
+  std::set<int64_t> cancelling_;
   std::shared_ptr<AppHttpCallback> appCallback_;
   std::shared_ptr<Qirvo_Net::HttpClient> httpClient_;
 };

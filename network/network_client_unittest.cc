@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -308,6 +310,52 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   EXPECT_EQ(0u, seen.count(2));
   EXPECT_TRUE(gone.expired());
   EXPECT_EQ(0u, client_->SessionCountForTesting());
+}
+
+// A request whose URL is asked for on NetworkClientThread: it holds that
+// thread until |release| says so (and then sets |released|) or 10 s passed.
+class BlockingRequest : public HttpRequestBase {
+ public:
+  BlockingRequest(const std::string& address,
+                  std::function<bool()> release,
+                  std::atomic<bool>* released)
+      : url_(address), release_(std::move(release)), released_(released) {}
+  void GetUrl(std::string* full_url) override {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release_() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    released_->store(release_());
+    *full_url = url_;
+  }
+
+ private:
+  std::string url_;
+  std::function<bool()> release_;
+  std::atomic<bool>* released_;
+};
+
+// A transfer's header lines and body blocks do not wait for the client's
+// thread: a running request completes while that thread is held up.
+TEST_F(NetworkClientTest, ATransferRunsWhileTheClientThreadIsBusy) {
+  standin_.AddFile("/files/a", Bytes(5000));
+  standin_.AddFile("/files/b", Bytes(10));
+  Send(1, ServiceStandin::FileUrl("a"));
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    auto request = std::make_shared<BlockingRequest>(
+        ServiceStandin::FileUrl("b"),
+        [this] { return callback_->seen()[1].completions > 0; }, &released);
+    request->tag = 2;
+    client_->CommunicateHttpServer(request, nullptr, callback_);
+  });
+  holder.join();
+  EXPECT_TRUE(released.load()) << "the transfer waited for the held thread";
+  CountingCallback::Seen seen = callback_->Wait(1);
+  EXPECT_EQ(200, seen.response->httpStatus);
+  EXPECT_EQ(5000u, seen.bytes);
+  EXPECT_GT(seen.headers, 0);
+  EXPECT_EQ(0, callback_->Wait(2).response->result);
 }
 
 TEST_F(NetworkClientTest,
