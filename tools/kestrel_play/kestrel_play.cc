@@ -24,6 +24,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string>
 
@@ -318,8 +320,16 @@ int main(int argc, char** argv) {
   const auto kQuiet = std::chrono::seconds(30);
   auto last_event = std::chrono::steady_clock::now();
   while (true) {
+    // Sleeps until the next event or the next thing due: the resume, or
+    // the end of the quiet spell that gives up.
+    const auto due = resume_pending ? resume_at : last_event + kQuiet;
+    const long long wait_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            due - std::chrono::steady_clock::now())
+            .count() +
+        1;
     PrintingSink::Event event;
-    if (!sink.Next(&event, 20)) {
+    if (!sink.Next(&event, static_cast<int>(std::max(1LL, wait_ms)))) {
       const auto now = std::chrono::steady_clock::now();
       if (resume_pending && now >= resume_at) {
         resume_pending = false;
