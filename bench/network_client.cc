@@ -28,6 +28,7 @@
 #include "network/http_response_base.h"
 #include "network/network_client.h"
 #include "service_standin/service_standin.h"
+#include "support/median.h"
 
 namespace {
 
@@ -91,11 +92,6 @@ double Run(int threads,
     sender.join();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -166,10 +162,10 @@ int main(int argc, char** argv) {
   }
 
   standin.Stop();
-  double client_rate = Median(client_rates);
-  double curl_rate = Median(curl_rates);
-  double client_latency_us = Median(client_latencies);
-  double curl_latency_us = Median(curl_latencies);
+  double client_rate = bench::Median(client_rates);
+  double curl_rate = bench::Median(curl_rates);
+  double client_latency_us = bench::Median(client_latencies);
+  double curl_latency_us = bench::Median(curl_latencies);
   printf(
       "%d requests of %zu bytes from %d threads, then %d from one; "
       "median of %d rounds\n",
@@ -182,7 +178,10 @@ int main(int argc, char** argv) {
       "plain libcurl:  %8.0f requests/s, %7.1f us per request alone "
       "(%d failed)\n",
       curl_rate, curl_latency_us, curl_failures.load());
-  printf("overhead per request: %.1f us; rate ratio client/curl: %.2f\n",
-         client_latency_us - curl_latency_us, client_rate / curl_rate);
+  printf(
+      "overhead per request: %.1f us; one request alone, ratio client/curl: "
+      "%.2f; rate ratio client/curl: %.2f\n",
+      client_latency_us - curl_latency_us, client_latency_us / curl_latency_us,
+      client_rate / curl_rate);
   return client_failures || curl_failures ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // What playing costs: a file plays in real time on the null output through
 // the player core (kestrel.so loaded by file name, the player made through
-// "CreatePlayer", as the tools do) and, in the same run, through
-// minimal_mpg123_player. Each side is a fresh process; runs interleave the
-// two, and the figures are medians:
+// "CreatePlayer", as the tools do), through the kestrel_play tool (measured
+// from outside: its "playing" line, its threads in /proc) and, in the same
+// run, through minimal_mpg123_player. Each side is a fresh process; runs
+// interleave the three, and the figures are medians:
 //   - CPU per cent of one core and wake-ups per second (voluntary context
 //     switches), while playing and while paused;
 //   - resident memory while playing and while paused;
@@ -245,6 +246,88 @@ bool RunChild(std::vector<std::string> args, Result* result) {
                 &result->paused.resident_kb) == 8;
 }
 
+// Reads |fd| until a line equal to |line| arrives; false at the end of
+// the output or after |timeout_s|.
+bool WaitForLine(int fd, const std::string& line, double timeout_s) {
+  std::string pending;
+  const double deadline = bench::MonotonicSeconds() + timeout_s;
+  for (;;) {
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      if (pending.compare(0, end, line) == 0)
+        return true;
+      pending.erase(0, end + 1);
+    }
+    const double left = deadline - bench::MonotonicSeconds();
+    pollfd in = {fd, POLLIN, 0};
+    if (left <= 0 || poll(&in, 1, static_cast<int>(left * 1000) + 1) <= 0)
+      return false;
+    char chunk[512];
+    const ssize_t n = read(fd, chunk, sizeof(chunk));
+    if (n <= 0)
+      return false;
+    pending.append(chunk, n);
+  }
+}
+
+// kestrel_play playing |file| (pausing |settle_s| + |play_s| seconds in,
+// when |play_s| > 0), measured from outside.
+bool RunKestrelPlay(const std::string& program,
+                    const std::string& file,
+                    double play_s,
+                    double pause_s,
+                    double settle_s,
+                    Result* result) {
+  int out[2];
+  if (pipe(out) != 0)
+    return false;
+  std::vector<std::string> args = {program};
+  if (play_s > 0) {
+    // Paused half a second after the playing window, resumed long after
+    // the paused one.
+    const long long pause_at =
+        static_cast<long long>((settle_s + play_s + 0.5) * 1000);
+    const long long resume_after =
+        static_cast<long long>((2 * settle_s + pause_s + 60) * 1000);
+    args.insert(args.end(), {"--pause-at", std::to_string(pause_at),
+                             "--resume-after", std::to_string(resume_after)});
+  }
+  args.push_back(file);
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const double exec_at = bench::MonotonicSeconds();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  bool ok = WaitForLine(out[0], "playing cookie=1", 30);
+  if (ok) {
+    result->startup_ms = (bench::MonotonicSeconds() - exec_at) * 1000;
+    result->startup_cpu_ms = bench::ThreadsCpuSeconds(pid) * 1000;
+  }
+  if (ok && play_s > 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
+    result->playing = bench::MeasureWindowOf(pid, play_s);
+    ok = WaitForLine(out[0], "paused cookie=1", 30);
+    if (ok) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
+      result->paused = bench::MeasureWindowOf(pid, pause_s);
+    }
+  }
+  kill(pid, SIGKILL);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ok;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty())
     return 0;
@@ -266,13 +349,19 @@ bool MakeMp3(const std::string& base, int seconds) {
 void PrintRow(const char* what,
               const char* unit,
               const std::vector<double>& core,
+              const std::vector<double>& tool,
               const std::vector<double>& peer) {
   const double c = Median(core);
+  const double t = Median(tool);
   const double p = Median(peer);
-  char ratio[32] = "-";
-  if (p > 0)
-    snprintf(ratio, sizeof(ratio), "%.2fx", c / p);
-  printf("%-34s %10.3f %10.3f  %-4s %8s\n", what, c, p, unit, ratio);
+  char core_ratio[32] = "-";
+  char tool_ratio[32] = "-";
+  if (p > 0) {
+    snprintf(core_ratio, sizeof(core_ratio), "%.2fx", c / p);
+    snprintf(tool_ratio, sizeof(tool_ratio), "%.2fx", t / p);
+  }
+  printf("%-30s %9.3f %12.3f %9.3f  %-4s %7s %12s\n", what, c, t, p, unit,
+         core_ratio, tool_ratio);
 }
 
 int Drive(int argc, char** argv) {
@@ -328,6 +417,7 @@ int Drive(int argc, char** argv) {
   setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
 
   const std::string self = ProgramFolder() + "/playback_cost";
+  const std::string tool = ProgramFolder() + "/kestrel_play";
   const std::string peer = ProgramFolder() + "/minimal_mpg123_player";
   auto args = [&](bool core, const std::string& input, double play) {
     const std::string p = std::to_string(play);
@@ -338,21 +428,28 @@ int Drive(int argc, char** argv) {
     return std::vector<std::string>{peer, input, "@", p, z, s};
   };
 
-  std::vector<Result> results[2];  // [0] core, [1] peer.
-  std::vector<Result> startups[2];
-  for (int run = 0; run < runs; ++run) {
-    // Alternating which side goes first spreads any drift in the load.
-    for (int k = 0; k < 2; ++k) {
-      const int side = (run + k) % 2;
+  // [0] the core, [1] kestrel_play, [2] the other player.
+  const char* const kSides[] = {"core", "kestrel_play", "other player"};
+  std::vector<Result> results[3];
+  std::vector<Result> startups[3];
+  auto run = [&](int side, const std::string& input, double play,
+                 Result* result) {
+    if (side == 1)
+      return RunKestrelPlay(tool, input, play, pause_s, settle_s, result);
+    return RunChild(args(side == 0, input, play), result);
+  };
+  for (int r = 0; r < runs; ++r) {
+    // Rotating which side goes first spreads any drift in the load.
+    for (int k = 0; k < 3; ++k) {
+      const int side = (r + k) % 3;
       Result startup;
-      if (RunChild(args(side == 0, short_file, 0), &startup))
+      if (run(side, short_file, 0, &startup))
         startups[side].push_back(startup);
       Result result;
-      if (RunChild(args(side == 0, long_file, play_s), &result))
+      if (run(side, long_file, play_s, &result))
         results[side].push_back(result);
       else
-        fprintf(stderr, "run %d of the %s failed\n", run,
-                side == 0 ? "core" : "other player");
+        fprintf(stderr, "run %d of the %s failed\n", r, kSides[side]);
     }
   }
 
@@ -362,13 +459,16 @@ int Drive(int argc, char** argv) {
       values.push_back(field(r));
     return values;
   };
-  printf("medians of %zu/%zu runs; play %.1f s, pause %.1f s\n",
-         results[0].size(), results[1].size(), play_s, pause_s);
-  printf("%-34s %10s %10s  %-4s %8s\n", "", "core", "mpg123", "", "ratio");
+  printf("medians of %zu/%zu/%zu runs; play %.1f s, pause %.1f s\n",
+         results[0].size(), results[1].size(), results[2].size(), play_s,
+         pause_s);
+  printf("%-30s %9s %12s %9s  %-4s %7s %12s\n", "", "core", "kestrel_play",
+         "mpg123", "", "core/", "kestrel_play/");
   auto row = [&](const char* what, const char* unit, const auto& field,
                  bool startup) {
     const std::vector<Result>* from = startup ? startups : results;
-    PrintRow(what, unit, column(from[0], field), column(from[1], field));
+    PrintRow(what, unit, column(from[0], field), column(from[1], field),
+             column(from[2], field));
   };
   row(
       "playing, CPU of one core", "%",
@@ -398,7 +498,7 @@ int Drive(int argc, char** argv) {
   const std::string cleanup = "rm -rf " + folder;
   if (system(cleanup.c_str()) != 0)
     fprintf(stderr, "%s was left behind\n", folder.c_str());
-  return results[0].empty() || results[1].empty() ? 1 : 0;
+  return results[0].empty() || results[1].empty() || results[2].empty() ? 1 : 0;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // reading table PlaylistItem (each item checked against the song center,
 // appended, indexed and reported), next to plain sqlite3 reading the same
 // rows into records. Both read a database that is already on disk; the
-// song center is loaded before the clock starts.
+// song center is loaded before the clock starts. The two alternate for a
+// few rounds (the machine's load changes meanwhile) and the medians are
+// compared.
 //
 // Usage: playlist_load [songs]
 
@@ -11,6 +13,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,12 +22,12 @@
 
 #include "base/at_exit.h"
 #include "base/message_loop.h"
-#include "base/time.h"
 #include "base/utf_string_conversions.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
+#include "support/median.h"
 
 namespace {
 
@@ -31,13 +35,15 @@ struct Row {
   int64_t list_id, song_id, sort_id, source_list_id, source_type, add_time;
 };
 
-double Seconds(base::TimeTicks since) {
-  return (base::TimeTicks::Now() - since).InSecondsF();
+typedef std::chrono::steady_clock Clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 // The rows as a plain reader takes them.
 double PlainRead(const std::string& path, size_t* rows) {
-  const base::TimeTicks start = base::TimeTicks::Now();
+  const Clock::time_point start = Clock::now();
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* statement = nullptr;
@@ -93,34 +99,45 @@ int main(int argc, char** argv) {
   }
   main_loop.RunAllPending();
 
-  double manager_seconds = 0;
-  size_t loaded = 0;
-  {
-    base::AtExitManager exit_manager;
-    DatabaseManager database;
-    database.Init(UTF8ToWide(path));
-    SongItemCenter center(&database, nullptr);
-    center.LoadData();
-    center.WaitForIdle();
-    PlaylistManager lists(&database, &center);
-    const base::TimeTicks start = base::TimeTicks::Now();
-    lists.LoadPlaylists();
-    lists.WaitForIdle();
-    manager_seconds = Seconds(start);
-    if (PlaylistPtr playlist = lists.GetPlaylist(list_id))
-      loaded = playlist->GetItemCount();
+  // The manager's load as the program starts: a fresh manager over the
+  // stored database and a loaded song center.
+  auto manager_load = [&](size_t* loaded) {
+    double seconds = 0;
+    {
+      base::AtExitManager exit_manager;
+      DatabaseManager database;
+      database.Init(UTF8ToWide(path));
+      SongItemCenter center(&database, nullptr);
+      center.LoadData();
+      center.WaitForIdle();
+      PlaylistManager lists(&database, &center);
+      const Clock::time_point start = Clock::now();
+      lists.LoadPlaylists();
+      lists.WaitForIdle();
+      seconds = Seconds(start);
+      if (PlaylistPtr playlist = lists.GetPlaylist(list_id))
+        *loaded = playlist->GetItemCount();
+      main_loop.RunAllPending();
+      database.Shutdown();
+    }
     main_loop.RunAllPending();
-    database.Shutdown();
-  }
-  main_loop.RunAllPending();
+    return seconds;
+  };
 
-  size_t plain_rows = 0;
-  const double plain_seconds = PlainRead(path, &plain_rows);
+  const int kRounds = 5;
+  std::vector<double> manager_times, plain_times;
+  size_t loaded = 0, plain_rows = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    manager_times.push_back(manager_load(&loaded));
+    plain_times.push_back(PlainRead(path, &plain_rows));
+  }
+  const double manager_seconds = bench::Median(manager_times);
+  const double plain_seconds = bench::Median(plain_times);
   printf(
-      "playlist of %d songs: manager %zu items in %.1f ms, "
-      "plain sqlite3 %zu rows in %.1f ms, ratio %.1f\n",
-      songs, loaded, manager_seconds * 1000, plain_rows, plain_seconds * 1000,
-      manager_seconds / plain_seconds);
+      "playlist of %d songs, median of %d rounds: manager %zu items in "
+      "%.2f ms, plain sqlite3 %zu rows in %.2f ms, ratio %.2f\n",
+      songs, kRounds, loaded, manager_seconds * 1000, plain_rows,
+      plain_seconds * 1000, manager_seconds / plain_seconds);
   qirvo::SetMainMessageLoop(nullptr);
   std::filesystem::remove_all(folder);
   return loaded == static_cast<size_t>(songs) ? 0 : 1;

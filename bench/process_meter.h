@@ -1,18 +1,23 @@
-// What a playback benchmark reads about its own process: CPU time of every
-// thread, voluntary context switches (each one a wake-up after a wait) and
-// resident memory. Shared by playback_cost and the player it compares with,
-// so both sides are measured alike.
+// What a playback benchmark reads about its own process (or, through /proc,
+// about another one): CPU time of every thread, voluntary context switches
+// (each one a wake-up after a wait) and resident memory. Shared by
+// playback_cost and the player it compares with, so both sides are
+// measured alike.
 
 #ifndef BENCH_PROCESS_METER_H_
 #define BENCH_PROCESS_METER_H_
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace bench {
@@ -41,8 +46,9 @@ inline long VoluntarySwitches() {
   return usage.ru_nvcsw;
 }
 
-inline long ResidentKb() {
-  FILE* status = fopen("/proc/self/status", "r");
+inline long ResidentKbOf(pid_t pid) {
+  FILE* status =
+      fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
   if (!status)
     return 0;
   char line[256];
@@ -55,6 +61,10 @@ inline long ResidentKb() {
   }
   fclose(status);
   return kb;
+}
+
+inline long ResidentKb() {
+  return ResidentKbOf(getpid());
 }
 
 // One measured stretch of time.
@@ -76,6 +86,66 @@ inline Window MeasureWindow(double seconds) {
   // The one switch of this thread's own sleep is not the player's.
   window.wakeups_per_second = (VoluntarySwitches() - switches0 - 1) / wall;
   window.resident_kb = ResidentKb();
+  return window;
+}
+
+// The same figures of another process, read from /proc: the CPU time and
+// voluntary switches summed over its threads alive now.
+template <typename Read>
+double SumOverThreads(pid_t pid, const char* file, Read read) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir)
+    return 0;
+  double sum = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    FILE* in = fopen((tasks + "/" + entry->d_name + "/" + file).c_str(), "r");
+    if (!in)
+      continue;
+    sum += read(in);
+    fclose(in);
+  }
+  closedir(dir);
+  return sum;
+}
+
+inline double ThreadsCpuSeconds(pid_t pid) {
+  // schedstat: nanoseconds on a CPU, waiting, time slices.
+  return SumOverThreads(pid, "schedstat",
+                        [](FILE* in) {
+                          unsigned long long ns = 0;
+                          return fscanf(in, "%llu", &ns) == 1
+                                     ? static_cast<double>(ns)
+                                     : 0.0;
+                        }) /
+         1e9;
+}
+
+inline long ThreadsVoluntarySwitches(pid_t pid) {
+  return static_cast<long>(SumOverThreads(pid, "status", [](FILE* in) {
+    char line[256];
+    while (fgets(line, sizeof(line), in)) {
+      if (strncmp(line, "voluntary_ctxt_switches:", 24) == 0)
+        return static_cast<double>(strtol(line + 24, nullptr, 10));
+    }
+    return 0.0;
+  }));
+}
+
+// Sleeps |seconds| and reports the process |pid| meanwhile.
+inline Window MeasureWindowOf(pid_t pid, double seconds) {
+  const double wall0 = MonotonicSeconds();
+  const double cpu0 = ThreadsCpuSeconds(pid);
+  const long switches0 = ThreadsVoluntarySwitches(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  Window window;
+  const double wall = MonotonicSeconds() - wall0;
+  window.cpu_percent = (ThreadsCpuSeconds(pid) - cpu0) * 100 / wall;
+  window.wakeups_per_second =
+      (ThreadsVoluntarySwitches(pid) - switches0) / wall;
+  window.resident_kb = ResidentKbOf(pid);
   return window;
 }
 
