@@ -3,7 +3,7 @@
 #ifndef PLATFORM_DBUS_BUS_CALLS_H_
 #define PLATFORM_DBUS_BUS_CALLS_H_
 
-#include <systemd/sd-bus.h>
+#include "platform/dbus/sd_bus_library.h"
 
 namespace platform {
 namespace dbus {

@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include <systemd/sd-bus.h>
-
 #include "platform/backend/icon_pixels.h"
 #include "platform/dbus/bus_calls.h"
+#include "platform/dbus/sd_bus_library.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/kernel/text.h"
 

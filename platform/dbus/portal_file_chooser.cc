@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <systemd/sd-bus.h>
-
 #include "platform/backend/window_backend.h"
+#include "platform/dbus/sd_bus_library.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/kernel.h"
 #include "platform/kernel/text.h"

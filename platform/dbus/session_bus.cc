@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <systemd/sd-bus.h>
+#include "platform/dbus/sd_bus_library.h"
 
 namespace platform {
 namespace dbus {
@@ -87,6 +87,9 @@ void SessionBus::Connect() {
   // A connection whose bus went away since is noticed before it is used.
   Process();
   if (bus_)
+    return;
+  // Without sd-bus there is no bus to talk to.
+  if (!SdBusLibrary::Get())
     return;
   sd_bus* bus = nullptr;
   if (sd_bus_open_user_with_description(&bus, "platform") < 0) {

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <systemd/sd-bus.h>
-
 #include "platform/backend/icon_pixels.h"
 #include "platform/dbus/bus_calls.h"
+#include "platform/dbus/sd_bus_library.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/input.h"
 #include "platform/kernel/text.h"
@@ -202,53 +201,45 @@ int OnClickCall(sd_bus_message* m, void* data, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "");
 }
 
-const sd_bus_vtable kItemVtable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Category", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Id", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Title", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Status", "s", GetText, 0, 0),
-    SD_BUS_PROPERTY("WindowId",
-                    "i",
-                    GetNumber,
-                    0,
-                    SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconName", "s", GetText, 0, 0),
-    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetPixmap, 0, 0),
-    SD_BUS_PROPERTY("OverlayIconName", "s", GetText, 0, 0),
-    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", GetPixmap, 0, 0),
-    SD_BUS_PROPERTY("AttentionIconName", "s", GetText, 0, 0),
-    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", GetPixmap, 0, 0),
-    SD_BUS_PROPERTY("AttentionMovieName", "s", GetText, 0, 0),
-    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetToolTip, 0, 0),
-    SD_BUS_PROPERTY("ItemIsMenu",
-                    "b",
-                    GetNumber,
-                    0,
-                    SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("ContextMenu",
-                  "ii",
-                  "",
-                  OnClickCall,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Activate",
-                  "ii",
-                  "",
-                  OnClickCall,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SecondaryActivate",
-                  "ii",
-                  "",
-                  OnClickCall,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Scroll", "is", "", OnClickCall, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_SIGNAL("NewTitle", "", 0),
-    SD_BUS_SIGNAL("NewIcon", "", 0),
-    SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
-    SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
-    SD_BUS_SIGNAL("NewToolTip", "", 0),
-    SD_BUS_SIGNAL("NewStatus", "s", 0),
-    SD_BUS_VTABLE_END};
+// Made on first use: its first entry refers to sd-bus's own format marker,
+// which exists only once the library is loaded.
+const sd_bus_vtable* ItemVtable() {
+  static const sd_bus_vtable vtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("Category", "s", GetText, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Id", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Title", "s", GetText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Status", "s", GetText, 0, 0),
+      SD_BUS_PROPERTY("WindowId", "i", GetNumber, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("IconName", "s", GetText, 0, 0),
+      SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetPixmap, 0, 0),
+      SD_BUS_PROPERTY("OverlayIconName", "s", GetText, 0, 0),
+      SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", GetPixmap, 0, 0),
+      SD_BUS_PROPERTY("AttentionIconName", "s", GetText, 0, 0),
+      SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", GetPixmap, 0, 0),
+      SD_BUS_PROPERTY("AttentionMovieName", "s", GetText, 0, 0),
+      SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetToolTip, 0, 0),
+      SD_BUS_PROPERTY("ItemIsMenu", "b", GetNumber, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_METHOD("ContextMenu", "ii", "", OnClickCall,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Activate", "ii", "", OnClickCall,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("SecondaryActivate", "ii", "", OnClickCall,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Scroll", "is", "", OnClickCall,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("NewTitle", "", 0),
+      SD_BUS_SIGNAL("NewIcon", "", 0),
+      SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
+      SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
+      SD_BUS_SIGNAL("NewToolTip", "", 0),
+      SD_BUS_SIGNAL("NewStatus", "s", 0),
+      SD_BUS_VTABLE_END};
+  return vtable;
+}
 
 }  // namespace
 
@@ -338,7 +329,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Register(
     g_item_exists = true;
     state->registered = true;
     if (sd_bus_add_object_vtable(bus, &state->object_slot, kObjectPath,
-                                 kItemInterface, kItemVtable,
+                                 kItemInterface, ItemVtable(),
                                  state.get()) < 0 ||
         sd_bus_request_name_async(bus, &state->call_slot, state->name.c_str(),
                                   0, &State::OnName, state.get()) < 0)
