@@ -3,6 +3,14 @@
 #include <cairo.h>
 #include <math.h>
 
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "platform/window_manager.h"
+#include "ui_framework/core/drawing/pixel_blend.h"
+
 namespace velk_ui {
 
 namespace {
@@ -83,6 +91,35 @@ bool UniformCell(const Bitmap& bitmap,
   }
   *color = first;
   return true;
+}
+
+// The premultiplied pixel Cairo lays down for the source colour (r, g, b, a)
+// (each in [0, 1]), asked of Cairo once per colour: the loops that fill
+// without it then leave the same pixels.
+uint32_t CairoPixelOf(double r, double g, double b, double a) {
+  typedef std::tuple<double, double, double, double> Key;
+  static auto* known = new std::map<Key, uint32_t>;
+  static std::mutex* lock = new std::mutex;
+  std::lock_guard<std::mutex> hold(*lock);
+  const Key key(r, g, b, a);
+  auto found = known->find(key);
+  if (found != known->end())
+    return found->second;
+  uint32_t pixel = 0;
+  cairo_surface_t* one = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(&pixel), CAIRO_FORMAT_ARGB32, 1, 1, 4);
+  cairo_t* cr = cairo_create(one);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, r, g, b, a);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(one);
+  cairo_surface_destroy(one);
+  // Colours come from a skin's few pictures and the alpha steps of fades.
+  if (known->size() >= 4096)
+    known->clear();
+  (*known)[key] = pixel;
+  return pixel;
 }
 
 // Splits one axis of a nine-grid: picture length |size| with fixed parts
@@ -294,23 +331,68 @@ void Canvas::DrawBitmapNine(const Bitmap& bitmap,
   double dest_x[4], dest_y[4];
   SplitAxis(width, left, width - right, dest.right - dest.left, dest_x);
   SplitAxis(height, top, height - bottom, dest.bottom - dest.top, dest_y);
-  cairo_surface_t* surface = bitmap.CreateSurface();
+  std::vector<RECT> clips;
+  POINT offset;
+  const bool direct = DeviceClip(&clips, &offset);
+  if (direct)
+    cairo_surface_flush(surface_);
+  cairo_surface_t* surface = direct ? nullptr : bitmap.CreateSurface();
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
       const double cell_width = dest_x[column + 1] - dest_x[column];
       const double cell_height = dest_y[row + 1] - dest_y[row];
+      if (cell_width <= 0 || cell_height <= 0)
+        continue;
+      const RECT cell_source = {source_x[column], source_y[row],
+                                source_x[column + 1], source_y[row + 1]};
       uint32_t color;
-      if (cell_width > 0 && cell_height > 0 &&
-          UniformCell(bitmap, source_x[column], source_y[row],
-                      source_x[column + 1] - source_x[column],
-                      source_y[row + 1] - source_y[row], &color)) {
-        // |color| is premultiplied; the source colour is set as such.
+      const bool uniform =
+          UniformCell(bitmap, cell_source.left, cell_source.top,
+                      cell_source.right - cell_source.left,
+                      cell_source.bottom - cell_source.top, &color);
+      // |color| is premultiplied; the source colour is set as such.
+      const double a = (color >> 24) / 255.0;
+      const double red = a ? ((color >> 16) & 0xFF) / 255.0 / a : 0;
+      const double green = a ? ((color >> 8) & 0xFF) / 255.0 / a : 0;
+      const double blue = a ? (color & 0xFF) / 255.0 / a : 0;
+      if (direct) {
+        // Straight into the device's pixels, clip rectangle by clip
+        // rectangle: the cells are whole pixels here.
+        const RECT cell = {
+            static_cast<LONG>(dest.left + dest_x[column]) + offset.x,
+            static_cast<LONG>(dest.top + dest_y[row]) + offset.y,
+            static_cast<LONG>(dest.left + dest_x[column + 1]) + offset.x,
+            static_cast<LONG>(dest.top + dest_y[row + 1]) + offset.y};
+        const uint32_t fill =
+            uniform ? CairoPixelOf(red, green, blue, a * alpha / 255.0) : 0;
+        const bool exact = uniform || (pixel_blend::StretchMatchesCairo(
+                                           cell_source.right - cell_source.left,
+                                           cell.right - cell.left) &&
+                                       pixel_blend::StretchMatchesCairo(
+                                           cell_source.bottom - cell_source.top,
+                                           cell.bottom - cell.top));
+        if (exact) {
+          for (const RECT& clip : clips) {
+            RECT part;
+            if (!IntersectRect(&part, &clip, &cell))
+              continue;
+            if (uniform)
+              pixel_blend::FillOver(device_, part, fill);
+            else
+              pixel_blend::StretchOver(device_, part, bitmap, cell_source, cell,
+                                       alpha);
+          }
+          continue;
+        }
+        // Through Cairo after all: it alone knows where its rounding
+        // takes these pixels.
+        cairo_surface_mark_dirty(surface_);
+        if (!surface)
+          surface = bitmap.CreateSurface();
+      }
+      if (uniform) {
         cairo_save(cairo_);
-        double a = (color >> 24) / 255.0;
-        cairo_set_source_rgba(
-            cairo_, a ? ((color >> 16) & 0xFF) / 255.0 / a : 0,
-            a ? ((color >> 8) & 0xFF) / 255.0 / a : 0,
-            a ? (color & 0xFF) / 255.0 / a : 0, a * alpha / 255.0);
+        cairo_set_source_rgba(cairo_, red, green, blue, a * alpha / 255.0);
         cairo_rectangle(cairo_, dest.left + dest_x[column],
                         dest.top + dest_y[row], cell_width, cell_height);
         cairo_fill(cairo_);
@@ -324,7 +406,50 @@ void Canvas::DrawBitmapNine(const Bitmap& bitmap,
                dest_y[row + 1] - dest_y[row], alpha, false);
     }
   }
-  cairo_surface_destroy(surface);
+  if (direct)
+    cairo_surface_mark_dirty(surface_);
+  if (surface)
+    cairo_surface_destroy(surface);
+}
+
+bool Canvas::DeviceClip(std::vector<RECT>* rects, POINT* offset) const {
+  if (!direct_drawing_ || device_.empty())
+    return false;
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cairo_, &matrix);
+  const double dx = matrix.x0, dy = matrix.y0;
+  if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 ||
+      dx != floor(dx) || dy != floor(dy))
+    return false;
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo_);
+  bool whole = list->status == CAIRO_STATUS_SUCCESS;
+  rects->clear();
+  const RECT bounds = {0, 0, device_.width(), device_.height()};
+  for (int i = 0; whole && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = list->rectangles[i];
+    RECT device = {static_cast<LONG>(r.x + dx), static_cast<LONG>(r.y + dy),
+                   static_cast<LONG>(r.x + r.width + dx),
+                   static_cast<LONG>(r.y + r.height + dy)};
+    // Rectangles with fractions cover pixels partly: Cairo's business.
+    whole = device.left == r.x + dx && device.top == r.y + dy &&
+            device.right == r.x + r.width + dx &&
+            device.bottom == r.y + r.height + dy;
+    RECT inside;
+    if (whole && IntersectRect(&inside, &device, &bounds))
+      rects->push_back(inside);
+  }
+  cairo_rectangle_list_destroy(list);
+  offset->x = static_cast<LONG>(dx);
+  offset->y = static_cast<LONG>(dy);
+  return whole;
+}
+
+// static
+bool Canvas::direct_drawing_ = true;
+
+// static
+void Canvas::SetDirectDrawingForTesting(bool direct) {
+  direct_drawing_ = direct;
 }
 
 void Canvas::Flush() {

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "platform/gdi.h"
 #include "ui_framework/core/drawing/bitmap.h"
 
@@ -79,7 +81,9 @@ class Canvas {
   // the corners keep their size and the edges stretch along one axis. When
   // |dest| is smaller than the corners, they shrink in proportion and the
   // centre disappears. Cells are stretched without filtering, as skins
-  // expect of their frames (and so frames stay cheap to paint).
+  // expect of their frames, and drawn straight into the device's pixels
+  // where the translation and clip are whole pixels (so frames stay cheap
+  // to paint).
   void DrawBitmapNine(const Bitmap& bitmap,
                       const RECT& center,
                       const RECT& dest,
@@ -89,7 +93,17 @@ class Canvas {
   void Flush();
   void MarkDirty();
 
+  // The clip as rectangles of the device's pixels, and the translation to
+  // them, when both are whole pixels (so a loop may draw straight into the
+  // device); false when only Cairo can draw it.
+  bool DeviceClip(std::vector<RECT>* rects, POINT* offset) const;
+
+  // Off: everything goes through Cairo (tests compare the two).
+  static void SetDirectDrawingForTesting(bool direct);
+
  private:
+  static bool direct_drawing_;
+
   Bitmap device_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cairo_ = nullptr;

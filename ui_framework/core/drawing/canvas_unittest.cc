@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "gtest/gtest.h"
+#include "platform/window_manager.h"
 #include "ui_framework/core/drawing/alpha_mask_filter.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/color_hsv.h"
@@ -95,6 +96,119 @@ TEST(CanvasTest, NineGridStretchesTexturedCells) {
   }
   EXPECT_EQ(Cell(0, 0), device.At(2, 2));
   EXPECT_EQ(Cell(2, 2), device.At(33, 33));
+}
+
+// Nine-grids drawn straight into the pixels leave exactly what Cairo
+// leaves: flat and textured cells, translucent pixels, a faded picture,
+// shrunk corners, even cell sizes (centres on borders), a translation and
+// a clip, long stretches (the longest left to Cairo), over an opaque and a
+// translucent background.
+TEST(CanvasTest, NineGridsDrawnDirectlyMatchCairo) {
+  auto picture = [](int width, int height, bool textured, uint32_t alpha) {
+    Bitmap bitmap;
+    bitmap.Allocate(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint32_t a = alpha;
+        uint32_t c = textured ? (x * 37 + y * 101) & 0xFF : 0x90;
+        if (textured && (x + y) % 5 == 0)
+          a = alpha / 3;
+        c = c * a / 255;
+        bitmap.At(x, y) =
+            a << 24 | c << 16 | (c / 2) << 8 | (255 - c) * a / 255;
+      }
+    }
+    return bitmap;
+  };
+  struct Case {
+    const char* name;
+    Bitmap picture;
+    RECT center;
+    RECT dest;
+    uint8_t alpha;
+    POINT translation;
+    RECT clip;  // empty: none
+  } const cases[] = {
+      {"flat, opaque",
+       picture(9, 9, false, 255),
+       {3, 3, 6, 6},
+       {2, 3, 57, 41},
+       255,
+       {0, 0},
+       {}},
+      {"textured, opaque",
+       picture(9, 9, true, 255),
+       {3, 3, 6, 6},
+       {2, 3, 57, 41},
+       255,
+       {0, 0},
+       {}},
+      {"textured, translucent",
+       picture(9, 9, true, 140),
+       {3, 3, 6, 6},
+       {0, 0, 60, 45},
+       255,
+       {0, 0},
+       {}},
+      {"faded",
+       picture(9, 9, true, 255),
+       {3, 3, 6, 6},
+       {1, 1, 50, 40},
+       77,
+       {0, 0},
+       {}},
+      {"flat and faded",
+       picture(9, 9, false, 200),
+       {3, 3, 6, 6},
+       {1, 1, 50, 40},
+       130,
+       {0, 0},
+       {}},
+      {"even cells",
+       picture(12, 10, true, 255),
+       {4, 2, 8, 8},
+       {0, 0, 61, 43},
+       255,
+       {0, 0},
+       {}},
+      {"shrunk corners",
+       picture(12, 10, true, 255),
+       {4, 2, 8, 8},
+       {3, 2, 10, 8},
+       255,
+       {0, 0},
+       {}},
+      {"translated and clipped",
+       picture(9, 9, true, 200),
+       {3, 3, 6, 6},
+       {-5, 2, 40, 30},
+       255,
+       {7, 4},
+       {3, 5, 33, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap devices[2];
+    for (int direct = 0; direct < 2; ++direct) {
+      devices[direct].Allocate(1400, 48);
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 1400; ++x)
+          devices[direct].At(x, y) = y < 24 ? 0xFF336699u : 0x80402010u;
+      }
+      Canvas::SetDirectDrawingForTesting(direct == 1);
+      Canvas canvas(devices[direct]);
+      canvas.Translate(c.translation.x, c.translation.y);
+      if (!IsRectEmpty(&c.clip))
+        canvas.ClipRect(c.clip);
+      canvas.DrawBitmapNine(c.picture, c.center, c.dest, c.alpha);
+      canvas.Flush();
+    }
+    Canvas::SetDirectDrawingForTesting(true);
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 1400; ++x)
+        ASSERT_EQ(devices[0].At(x, y), devices[1].At(x, y)) << x << "," << y;
+    }
+  }
 }
 
 TEST(CanvasTest, StateTranslationAndClips) {
