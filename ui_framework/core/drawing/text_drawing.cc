@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "common/code_page_util.h"
+#include "platform/window_manager.h"
 #include "ui_framework/core/controls/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
@@ -65,6 +66,49 @@ HFONT CachedFont(const LOGFONTW& font) {
   return cached;
 }
 
+// What DrawTextW measures (DT_CALCRECT) for a font, text, format and box:
+// labels are measured again each time they are drawn, mostly with the same
+// text, and measuring lays the text out as drawing does.
+struct MeasureKey {
+  HFONT font;
+  std::wstring text;
+  UINT format;
+  LONG width, height;
+  bool operator<(const MeasureKey& other) const {
+    return std::tie(font, text, format, width, height) <
+           std::tie(other.font, other.text, other.format, other.width,
+                    other.height);
+  }
+};
+
+std::map<MeasureKey, RECT>& MeasureCache() {
+  static auto* cache = new std::map<MeasureKey, RECT>;
+  return *cache;
+}
+
+RECT MeasuredBox(const LOGFONTW& logfont,
+                 const std::wstring& text,
+                 UINT format,
+                 const RECT& box) {
+  HFONT font = CachedFont(logfont);
+  MeasureKey key{font, text, format, box.right, box.bottom};
+  auto found = MeasureCache().find(key);
+  if (found != MeasureCache().end())
+    return found->second;
+  RECT measured = box;
+  HDC dc = SharedTextDC();
+  HGDIOBJ old = SelectObject(dc, font);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+            format | DT_CALCRECT);
+  SelectObject(dc, old);
+  // Bounded: texts that change all the time (a clock, a progress) would
+  // otherwise pile up.
+  if (MeasureCache().size() >= 2048)
+    MeasureCache().clear();
+  MeasureCache()[key] = measured;
+  return measured;
+}
+
 // One DIB the text is drawn into, grown to the largest box asked for.
 struct Scratch {
   HBITMAP dib = nullptr;
@@ -115,6 +159,72 @@ struct Line {
   RECT box;  // relative to the drawn area
 };
 
+// GDI draws the lines straight into the canvas's DIB when every pixel it
+// may touch is opaque and lies in one rectangle of the clip: GDI mixes the
+// ink with those pixels and leaves alpha 0 where it wrote, which becomes
+// opaque again. False, with nothing drawn, when that cannot be done (no
+// DIB, a translation or clip of pixel fractions, text over translucent
+// pixels or across the clip's edge).
+bool DrawGdiLinesInPlace(Canvas* canvas,
+                         HDC dc,
+                         const LOGFONTW& logfont,
+                         int x,
+                         int y,
+                         int width,
+                         int height,
+                         const std::vector<Line>& lines,
+                         UINT format,
+                         uint32_t color) {
+  auto* dib_canvas = dynamic_cast<DIBCanvas*>(canvas);
+  std::vector<RECT> clips;
+  POINT offset;
+  if (!dib_canvas || !dib_canvas->dib() || !canvas->DeviceClip(&clips, &offset))
+    return false;
+  const RECT area = {x + offset.x, y + offset.y, x + offset.x + width,
+                     y + offset.y + height};
+  const RECT* inside = nullptr;
+  for (const RECT& clip : clips) {
+    RECT both;
+    if (IntersectRect(&both, &clip, &area) && EqualRect(&both, &area))
+      inside = &clip;
+  }
+  if (!inside)
+    return false;
+  canvas->Flush();
+  const Bitmap& device = canvas->device();
+  for (LONG row = area.top; row < area.bottom; ++row) {
+    const uint32_t* pixels = device.Row(row);
+    uint32_t all = 0xFFFFFFFFu;
+    for (LONG column = area.left; column < area.right; ++column)
+      all &= pixels[column];
+    if ((all >> 24) != 255)
+      return false;
+  }
+  HGDIOBJ old_bitmap = SelectObject(dc, dib_canvas->dib());
+  HGDIOBJ old_font = SelectObject(dc, CachedFont(logfont));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc,
+               RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+  for (const Line& line : lines) {
+    RECT box = IntersectRects(line.box, RECT{0, 0, width, height});
+    if (IsRectEmpty(box))
+      continue;
+    OffsetRect(&box, area.left, area.top);
+    DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &box,
+              format & ~(DT_CALCRECT | DT_NOCLIP));
+  }
+  GdiFlush();
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  for (LONG row = area.top; row < area.bottom; ++row) {
+    uint32_t* pixels = device.Row(row);
+    for (LONG column = area.left; column < area.right; ++column)
+      pixels[column] |= 0xFF000000u;
+  }
+  canvas->MarkDirty();
+  return true;
+}
+
 // GDI draws the lines white on black into a DIB of the area; its pixels are
 // then the text's coverage, through which the colour is laid over the
 // canvas. Working from coverage keeps the canvas's own pixels (transparent
@@ -129,7 +239,10 @@ void ComposeGdiLines(Canvas* canvas,
                      const std::vector<Line>& lines,
                      UINT format,
                      uint32_t color) {
-  if (width <= 0 || height <= 0 || !EnsureScratch(width, height))
+  if (width <= 0 || height <= 0 ||
+      DrawGdiLinesInPlace(canvas, dc, logfont, x, y, width, height, lines,
+                          format, color) ||
+      !EnsureScratch(width, height))
     return;
   Scratch& scratch = TheScratch();
   GdiFlush();
@@ -245,11 +358,7 @@ void RenderGdiText(RECT* out,
     FontManager::Instance()->MeasureText(text, &size, &ascender);
     box = {0, 0, size.cx, size.cy};
   } else {
-    HDC dc = SharedTextDC();
-    HGDIOBJ old = SelectObject(dc, CachedFont(font));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
-              flags | DT_CALCRECT);
-    SelectObject(dc, old);
+    box = MeasuredBox(font, text, flags, box);
   }
   int box_width = box.right - box.left;
   int box_height = box.bottom - box.top;
@@ -464,6 +573,7 @@ void ReleaseTextResources() {
   for (auto& font : FontCache())
     DeleteObject(font.second);
   FontCache().clear();
+  MeasureCache().clear();
   Scratch& scratch = TheScratch();
   if (scratch.dib)
     DeleteObject(scratch.dib);

@@ -1,5 +1,7 @@
 #include "ui_framework/core/drawing/text_drawing.h"
 
+#include <stdlib.h>
+
 #include "gtest/gtest.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
@@ -93,6 +95,49 @@ TEST_F(TextDrawingTest, LeavesTransparentPixelsBetweenGlyphs) {
       EXPECT_EQ(0u, pixel & 0xFFFF00);
     }
   }
+}
+
+// Over opaque pixels GDI draws straight into the canvas's DIB; the result
+// is the coverage path's within rounding (GDI mixes ink and background in
+// one step) and stays opaque. Text reaching past the clip is left to the
+// coverage path, which keeps to the clip.
+TEST_F(TextDrawingTest, TextInPlaceOverOpaquePixels) {
+  DIBCanvas canvases[2] = {DIBCanvas(120, 30), DIBCanvas(120, 30)};
+  RECT rect = {4, 4, 116, 26};
+  for (int in_place = 0; in_place < 2; ++in_place) {
+    Canvas::SetDirectDrawingForTesting(in_place == 1);
+    canvases[in_place].Clear(0xFF30A050);
+    RenderGdiText(nullptr, Font(16), &canvases[in_place], rect,
+                  L"Qirvo 播放列表", DT_CENTER | DT_VCENTER, 0xFFF0E0D0);
+    canvases[in_place].Flush();
+  }
+  Canvas::SetDirectDrawingForTesting(true);
+  int inked = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const uint32_t coverage = canvases[0].device().At(x, y);
+      const uint32_t direct = canvases[1].device().At(x, y);
+      ASSERT_EQ(0xFFu, direct >> 24) << x << "," << y;
+      inked += direct != 0xFF30A050u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        ASSERT_LE(abs(static_cast<int>((coverage >> shift) & 0xFF) -
+                      static_cast<int>((direct >> shift) & 0xFF)),
+                  1)
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(inked, 50);
+
+  DIBCanvas clipped(120, 30);
+  clipped.Clear(0xFFFFFFFF);
+  clipped.ClipRect(RECT{0, 0, 40, 30});
+  RenderGdiText(nullptr, Font(16), &clipped, rect, L"Qirvo 播放列表", 0,
+                0xFF000000);
+  clipped.Flush();
+  Ink ink = FindInk(clipped.device(), 0xFFFFFFFF);
+  EXPECT_GT(ink.count, 10);
+  EXPECT_LE(ink.box.right, 40);
 }
 
 TEST_F(TextDrawingTest, AlignsTheMeasuredBox) {
