@@ -28,6 +28,7 @@
 #include "AppControl/preview/preview_form.h"
 #include "base/at_exit.h"
 #include "platform/gdi.h"
+#include "support/median.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
@@ -244,12 +245,11 @@ int main(int argc, char** argv) {
       canvas.Restore();
       canvas.Flush();
     };
-    const double framework_seconds = measure_framework ? seconds : 0.001;
-    framework_ms = MillisecondsPerFrame(framework_seconds, repaint);
     RECT center = {3, 3, 6, 6};
-    for (velk_ui::Control* child : form.children())
-      static_cast<Label*>(child)->SetFrame(&textured, &center);
-    textured_ms = MillisecondsPerFrame(framework_seconds, repaint);
+    auto with_frames = [&](const velk_ui::Bitmap* picture) {
+      for (velk_ui::Control* child : form.children())
+        static_cast<Label*>(child)->SetFrame(picture, &center);
+    };
 
     // The same picture straight through GDI: fills for the frames and
     // DrawTextW for the labels.
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     SetTextColor(dc, RGB(0x20, 0x20, 0x20));
     RECT screen = {0, 0, kWidth, kHeight};
     HBRUSH clear = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    gdi_ms = MillisecondsPerFrame(measure_gdi ? seconds : 0.001, [&] {
+    auto gdi_frame = [&] {
       FillRect(dc, &screen, clear);
       for (velk_ui::Control* child : form.children()) {
         RECT cell = child->GetBounds();
@@ -281,7 +281,26 @@ int main(int argc, char** argv) {
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       }
       GdiFlush();
-    });
+    };
+
+    // The sides take turns for a few rounds (the machine's load changes
+    // while it runs); the medians are compared.
+    const int kRounds = 5;
+    const double round_seconds = seconds / kRounds;
+    std::vector<double> flat_times, textured_times, gdi_times;
+    for (int round = 0; round < kRounds; ++round) {
+      with_frames(&frame);
+      flat_times.push_back(MillisecondsPerFrame(
+          measure_framework ? round_seconds : 0.001, repaint));
+      with_frames(&textured);
+      textured_times.push_back(MillisecondsPerFrame(
+          measure_framework ? round_seconds : 0.001, repaint));
+      gdi_times.push_back(
+          MillisecondsPerFrame(measure_gdi ? round_seconds : 0.001, gdi_frame));
+    }
+    framework_ms = bench::Median(flat_times);
+    textured_ms = bench::Median(textured_times);
+    gdi_ms = bench::Median(gdi_times);
     SelectObject(dc, old_font);
     SelectObject(dc, old_bitmap);
     DeleteObject(font);
@@ -296,8 +315,10 @@ int main(int argc, char** argv) {
       MeasureGallery(seconds, measure_framework, measure_gdi, &gallery);
   velk_ui::UiShutdown();
 
-  printf("ui_paint: %dx%d, %d controls with text, %.1f s per measurement\n",
-         kWidth, kHeight, kColumns * kRows, seconds);
+  printf(
+      "ui_paint: %dx%d, %d controls with text, %.1f s per measurement, "
+      "medians of 5 rounds\n",
+      kWidth, kHeight, kColumns * kRows, seconds);
   printf("%-40s %8.2f ms/frame %8.1f frames/s\n", "framework repaint",
          framework_ms, 1000 / framework_ms);
   printf("%-40s %8.2f ms/frame %8.1f frames/s\n",
