@@ -145,6 +145,23 @@ int MatchLoadedObject(struct dl_phdr_info* info, size_t, void* data) {
   return 1;
 }
 
+// Libraries a module may bring in whose loading allocates state for the
+// whole process that nothing frees: unloaded with the module, that state is
+// lost, and loaded again with the next module, allocated anew. They stay
+// once loaded.
+const char* const kKeptOnceLoaded[] = {
+    "libpixman-1.so.0",  // Its constructor picks and allocates its paths.
+};
+
+void KeepWhatStaysLoaded() {
+  for (const char* file : kKeptOnceLoaded) {
+    // Not loaded: nothing to keep; loaded: NODELETE keeps it, and the count
+    // this call took is given back.
+    if (void* handle = dlopen(file, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+      dlclose(handle);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -173,6 +190,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE reserved, DWORD flags) {
     SetError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  KeepWhatStaysLoaded();
   return reinterpret_cast<HMODULE>(handle);
 }
 
