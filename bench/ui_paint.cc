@@ -253,8 +253,7 @@ int main(int argc, char** argv) {
 
     // The same picture straight through GDI: fills for the frames and
     // DrawTextW for the labels.
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old_bitmap = SelectObject(dc, canvas.dib());
+    HDC dc = canvas.dc();
     LOGFONTW font_description = {};
     font_description.lfHeight = -12;
     font_description.lfWeight = FW_NORMAL;
@@ -302,11 +301,9 @@ int main(int argc, char** argv) {
     textured_ms = bench::Median(textured_times);
     gdi_ms = bench::Median(gdi_times);
     SelectObject(dc, old_font);
-    SelectObject(dc, old_bitmap);
     DeleteObject(font);
     DeleteObject(border);
     DeleteObject(inside);
-    DeleteDC(dc);
   }
   velk_ui::SkinManager::SetGlobal(nullptr);
 

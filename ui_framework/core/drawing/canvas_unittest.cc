@@ -346,11 +346,7 @@ TEST(DIBCanvasTest, SharesItsPixelsWithGdi) {
 
   // BlitTo copies the canvas as it is.
   DIBCanvas target(8, 4);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, target.dib());
-  canvas.BlitTo(dc);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  canvas.BlitTo(target.dc());
   target.MarkDirty();
   EXPECT_EQ(canvas.device().At(3, 0), target.device().At(3, 0));
   EXPECT_EQ(0xFF0000FFu, target.device().At(7, 3));

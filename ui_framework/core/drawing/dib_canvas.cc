@@ -37,11 +37,19 @@ DIBCanvas::DIBCanvas(const Made& made)
         return device;
       }()),
       dib_(made.dib) {
+  if (dib_) {
+    dc_ = CreateCompatibleDC(nullptr);
+    default_bitmap_ = SelectObject(dc_, dib_);
+  }
   Clear(0);
 }
 
 DIBCanvas::~DIBCanvas() {
   Flush();
+  if (dc_) {
+    SelectObject(dc_, default_bitmap_);
+    DeleteDC(dc_);
+  }
   if (dib_)
     DeleteObject(dib_);
 }
@@ -50,11 +58,7 @@ void DIBCanvas::BlitTo(HDC target) {
   if (!dib_)
     return;
   Flush();
-  HDC source = CreateCompatibleDC(target);
-  HGDIOBJ old = SelectObject(source, dib_);
-  BitBlt(target, 0, 0, width(), height(), source, 0, 0, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
+  BitBlt(target, 0, 0, width(), height(), dc_, 0, 0, SRCCOPY);
 }
 
 void DIBCanvas::DrawHBitmap(HBITMAP bitmap) {
@@ -64,9 +68,8 @@ void DIBCanvas::DrawHBitmap(HBITMAP bitmap) {
   int width = info.bmWidth;
   int height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
   Flush();
-  HDC target = CreateCompatibleDC(nullptr);
+  HDC target = dc_;
   HDC source = CreateCompatibleDC(nullptr);
-  HGDIOBJ old_target = SelectObject(target, dib_);
   HGDIOBJ old_source = SelectObject(source, bitmap);
   if (info.bmBitsPixel == 32) {
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -82,9 +85,7 @@ void DIBCanvas::DrawHBitmap(HBITMAP bitmap) {
     }
   }
   SelectObject(source, old_source);
-  SelectObject(target, old_target);
   DeleteDC(source);
-  DeleteDC(target);
   GdiFlush();
   MarkDirty();
 }

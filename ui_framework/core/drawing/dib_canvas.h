@@ -23,6 +23,10 @@ class DIBCanvas : public Canvas {
   ~DIBCanvas() override;
 
   HBITMAP dib() const { return dib_; }
+  // A memory DC holding the DIB for the canvas's lifetime (a bitmap is in
+  // one DC at a time): GDI draws into the canvas through it, and it is the
+  // source the canvas is copied from. Null when the DIB is.
+  HDC dc() const { return dc_; }
   int width() const { return device().width(); }
   int height() const { return device().height(); }
 
@@ -43,6 +47,8 @@ class DIBCanvas : public Canvas {
   explicit DIBCanvas(const Made& made);
 
   HBITMAP dib_;
+  HDC dc_ = nullptr;
+  HGDIOBJ default_bitmap_ = nullptr;
 };
 
 }  // namespace velk_ui

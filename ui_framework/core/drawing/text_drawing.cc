@@ -166,7 +166,6 @@ struct Line {
 // DIB, a translation or clip of pixel fractions, text over translucent
 // pixels or across the clip's edge).
 bool DrawGdiLinesInPlace(Canvas* canvas,
-                         HDC dc,
                          const LOGFONTW& logfont,
                          int x,
                          int y,
@@ -178,7 +177,7 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
   auto* dib_canvas = dynamic_cast<DIBCanvas*>(canvas);
   std::vector<RECT> clips;
   POINT offset;
-  if (!dib_canvas || !dib_canvas->dib() || !canvas->DeviceClip(&clips, &offset))
+  if (!dib_canvas || !dib_canvas->dc() || !canvas->DeviceClip(&clips, &offset))
     return false;
   const RECT area = {x + offset.x, y + offset.y, x + offset.x + width,
                      y + offset.y + height};
@@ -200,7 +199,7 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
     if ((all >> 24) != 255)
       return false;
   }
-  HGDIOBJ old_bitmap = SelectObject(dc, dib_canvas->dib());
+  HDC dc = dib_canvas->dc();
   HGDIOBJ old_font = SelectObject(dc, CachedFont(logfont));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc,
@@ -215,7 +214,6 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
   }
   GdiFlush();
   SelectObject(dc, old_font);
-  SelectObject(dc, old_bitmap);
   for (LONG row = area.top; row < area.bottom; ++row) {
     uint32_t* pixels = device.Row(row);
     for (LONG column = area.left; column < area.right; ++column)
@@ -240,8 +238,8 @@ void ComposeGdiLines(Canvas* canvas,
                      UINT format,
                      uint32_t color) {
   if (width <= 0 || height <= 0 ||
-      DrawGdiLinesInPlace(canvas, dc, logfont, x, y, width, height, lines,
-                          format, color) ||
+      DrawGdiLinesInPlace(canvas, logfont, x, y, width, height, lines, format,
+                          color) ||
       !EnsureScratch(width, height))
     return;
   Scratch& scratch = TheScratch();

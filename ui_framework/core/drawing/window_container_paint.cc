@@ -86,8 +86,7 @@ void WindowContainer::PaintSteps() {
     const int height = GetHeight();
     EnsureSurface(width, height);
     if (canvas_ && canvas_->dib()) {
-      HDC memory = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(memory, canvas_->dib());
+      HDC memory = canvas_->dc();
       canvas_->Save();
       if (!layered) {
         cairo_rectangle_int_t box = ToCairo(area);
@@ -108,8 +107,6 @@ void WindowContainer::PaintSteps() {
       } else {
         BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
       }
-      SelectObject(memory, old);
-      DeleteDC(memory);
     }
   }
   EndPaint(hwnd_, &paint);

@@ -66,8 +66,6 @@ HintWindow::~HintWindow() {
       animator->ForgetJob(animation_.get());
     animation_.reset();
   }
-  if (memory_dc_)
-    DeleteDC(memory_dc_);
   canvas_.reset();
   if (hwnd_ && IsWindow(hwnd_)) {
     HWND hwnd = hwnd_;
@@ -263,15 +261,11 @@ void HintWindow::OnPaint() {
   }
   if (canvas_->dib()) {
     canvas_->Flush();
-    if (!memory_dc_)
-      memory_dc_ = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory_dc_, canvas_->dib());
     SIZE size = {width, height};
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha_, AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd_, dc, nullptr, &size, memory_dc_, &source, 0,
+    UpdateLayeredWindow(hwnd_, dc, nullptr, &size, canvas_->dc(), &source, 0,
                         &blend, ULW_ALPHA);
-    SelectObject(memory_dc_, old);
   }
   EndPaint(hwnd_, &paint);
 }

@@ -94,7 +94,6 @@ class HintWindow : public Window, public NativeWindowOwner {
   POINT point_ = {0, 0};
   const Bitmap* background_ = nullptr;
   BYTE alpha_ = 0;
-  HDC memory_dc_ = nullptr;
   bool redraw_ = false;
   std::unique_ptr<DIBCanvas> canvas_;
 };
