@@ -22,6 +22,8 @@
 #include "network/http_request_base.h"
 #include "network/http_response_base.h"
 #include "service_standin/service_standin.h"
+#include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -86,11 +88,17 @@ class CountingCallback : public HttpCallback {
   }
 
   Seen Wait(int tag) {
-    std::unique_lock<std::mutex> hold(lock_);
-    EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(30),
-                               [&] { return seen_[tag].completions > 0; }))
+    EXPECT_TRUE(WaitForCompletion(tag))
         << "request " << tag << " never completed";
+    std::lock_guard<std::mutex> hold(lock_);
     return seen_[tag];
+  }
+  // False only on a hang.
+  bool WaitForCompletion(int tag) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return done_.wait_for(hold,
+                          std::chrono::milliseconds(test_support::kNoHangMs),
+                          [&] { return seen_[tag].completions > 0; });
   }
   bool WaitForTotal(int total) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -133,18 +141,14 @@ class NetworkClientTest : public testing::Test {
   }
 
   // The HTTP workers have nothing left to do: every transfer, cancelled
-  // ones included, has ended. No event marks it, so it is polled, for up
-  // to a minute.
+  // ones included, has ended. No event marks it, so it is polled.
   bool WorkersIdle() {
     Qirvo_Net::CURLClient* curl = client_->http_client()->curl_client();
-    for (int i = 0; i < 6000; ++i) {
+    return test_support::PollUntil([curl] {
       std::vector<size_t> pending = curl->PendingCountsForTesting();
-      if (std::all_of(pending.begin(), pending.end(),
-                      [](size_t n) { return n == 0; }))
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return std::all_of(pending.begin(), pending.end(),
+                         [](size_t n) { return n == 0; });
+    });
   }
 
   base::AtExitManager exit_manager_;
@@ -313,25 +317,21 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
 }
 
 // A request whose URL is asked for on NetworkClientThread: it holds that
-// thread until |release| says so (and then sets |released|) or 10 s passed.
+// thread until |hold| returns, and sets |released| to what it returned.
 class BlockingRequest : public HttpRequestBase {
  public:
   BlockingRequest(const std::string& address,
-                  std::function<bool()> release,
+                  std::function<bool()> hold,
                   std::atomic<bool>* released)
-      : url_(address), release_(std::move(release)), released_(released) {}
+      : url_(address), hold_(std::move(hold)), released_(released) {}
   void GetUrl(std::string* full_url) override {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!release_() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    released_->store(release_());
+    released_->store(hold_());
     *full_url = url_;
   }
 
  private:
   std::string url_;
-  std::function<bool()> release_;
+  std::function<bool()> hold_;
   std::atomic<bool>* released_;
 };
 
@@ -345,7 +345,7 @@ TEST_F(NetworkClientTest, ATransferRunsWhileTheClientThreadIsBusy) {
   std::thread holder([&] {
     auto request = std::make_shared<BlockingRequest>(
         ServiceStandin::FileUrl("b"),
-        [this] { return callback_->seen()[1].completions > 0; }, &released);
+        [this] { return callback_->WaitForCompletion(1); }, &released);
     request->tag = 2;
     client_->CommunicateHttpServer(request, nullptr, callback_);
   });

@@ -4,15 +4,14 @@
 // same file.
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "kestrel/media/splitter_chain_test_util.h"
 #include "kestrel/media/wave_splitter.h"
 #include "support/file_bytes.h"
+#include "support/poll.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -132,13 +131,11 @@ TEST(WavePlaybackTest, SeekWhilePausedToWhereDemuxingStandsMoves) {
   // last 50 ms block, of which nothing has been heard.
   ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
   const LONGLONG last_block = 9500000;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
   LONGLONG current = 0;
-  while (SUCCEEDED(chain.Seeking()->GetPositions(&current, nullptr)) &&
-         current != last_block && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  test_support::PollUntil([&] {
+    return FAILED(chain.Seeking()->GetPositions(&current, nullptr)) ||
+           current == last_block;
+  });
   ASSERT_EQ(last_block, current);
   ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(last_block)));
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 
 extern char** environ;
 
@@ -135,6 +137,13 @@ bool MemoryStream::WaitingForBytes() {
   return waiting_;
 }
 
+bool MemoryStream::AwaitAReadWaitingForBytes() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock,
+                           std::chrono::milliseconds(test_support::kNoHangMs),
+                           [this] { return waiting_; });
+}
+
 STDMETHODIMP MemoryStream::QueryInterface(REFIID iid, void** out) {
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISourceStream)) {
     *out = static_cast<ISourceStream*>(this);
@@ -190,9 +199,13 @@ STDMETHODIMP MemoryStream::Read(void* buffer, int32_t length, int32_t* read) {
   std::unique_lock<std::mutex> lock(mutex_);
   const int64_t size = static_cast<int64_t>(bytes_.size());
   const int64_t wanted = std::min<int64_t>(position_ + length, size);
-  waiting_ = true;
-  changed_.wait(lock, [&] { return flushing_ || available_ >= wanted; });
-  waiting_ = false;
+  const auto readable = [&] { return flushing_ || available_ >= wanted; };
+  if (!readable()) {
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, readable);
+    waiting_ = false;
+  }
   if (flushing_) {
     *read = 0;
     return S_FALSE;

@@ -50,6 +50,8 @@ class MemoryStream final : public ISourceStream {
   void SetAvailable(int64_t bytes);
   // Whether a read is waiting for bytes now.
   bool WaitingForBytes();
+  // Blocks until a read waits for bytes; false only on a hang.
+  bool AwaitAReadWaitingForBytes();
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "dshow_filters/test_filters.h"
@@ -192,13 +191,7 @@ TEST_F(SplitterGraphTest, StopEndsAReadWaitingForBytes) {
   // Half the file has arrived; the demuxer waits for the rest.
   Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, 100000);
   ASSERT_TRUE(SUCCEEDED(graph_->Run()));
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!stream_->WaitingForBytes() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(stream_->WaitingForBytes());
+  ASSERT_TRUE(stream_->AwaitAReadWaitingForBytes());
   const auto before = std::chrono::steady_clock::now();
   EXPECT_TRUE(SUCCEEDED(graph_->Stop()));
   EXPECT_LT(std::chrono::steady_clock::now() - before,

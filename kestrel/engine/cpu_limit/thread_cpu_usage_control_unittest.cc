@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "kestrel/engine/modules/engine_test_util.h"
+#include "support/poll.h"
 
 namespace {
 
@@ -55,18 +55,6 @@ class Progress : public IThreadCpuUsageProgress {
     return done;
   }
 };
-
-// Polls |done| until it holds; false only after a minute (a hang).
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // The scheduler's state letter of a thread of this process ('R', 'S', ...).
 char ThreadState(pid_t tid) {
@@ -168,7 +156,7 @@ TEST_F(ThreadCpuUsageControlTest, SpinningThreadIsHeldNearItsShare) {
   clock_gettime(clock, &start_cpu);
   const auto start = std::chrono::steady_clock::now();
   // At least one period, however long a loaded machine makes it.
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(test_support::PollUntil([&] {
     return control->period_count() > 0 &&
            std::chrono::steady_clock::now() - start >=
                std::chrono::milliseconds(900);
@@ -183,11 +171,11 @@ TEST_F(ThreadCpuUsageControlTest, SpinningThreadIsHeldNearItsShare) {
 
   // Gone while the target pauses (a spinner sleeps nowhere else), the
   // target goes on at once, well before its pause of a second would end.
-  ASSERT_TRUE(WaitUntil([&] { return ThreadState(tid) == 'S'; }));
+  ASSERT_TRUE(test_support::PollUntil([&] { return ThreadState(tid) == 'S'; }));
   const int64_t before = spins.load();
   const auto released = std::chrono::steady_clock::now();
   control->Release();
-  ASSERT_TRUE(WaitUntil([&] { return spins.load() != before; }));
+  ASSERT_TRUE(test_support::PollUntil([&] { return spins.load() != before; }));
   EXPECT_LT(std::chrono::steady_clock::now() - released,
             std::chrono::milliseconds(800));
   stop = true;
