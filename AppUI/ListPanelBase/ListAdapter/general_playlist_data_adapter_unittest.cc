@@ -45,14 +45,7 @@ class GeneralPlaylistDataAdapterTest : public testing::Test {
   }
   void Settle() { library_.Settle({adapter_.get()}); }
   std::vector<long> SortIdsOfRows(long list_id) {
-    PlaylistPtr playlist = library_.lists()->GetPlaylist(list_id);
-    std::vector<long> sort_ids;
-    for (long id : panel_.rows) {
-      long sort_id = -2;
-      playlist->GetItemSortId(id, &sort_id);
-      sort_ids.push_back(sort_id);
-    }
-    return sort_ids;
+    return library_.SortIdsOf(list_id, panel_.rows);
   }
 
   SongLibrary library_;

@@ -118,6 +118,18 @@ void SongLibrary::AddToList(long list_id, const std::vector<long>& song_ids) {
   lists_->WaitForIdle();
 }
 
+std::vector<long> SongLibrary::SortIdsOf(long list_id,
+                                         const std::vector<long>& song_ids) {
+  PlaylistPtr playlist = lists_->GetPlaylist(list_id);
+  std::vector<long> sort_ids;
+  for (long id : song_ids) {
+    long sort_id = -2;
+    playlist->GetItemSortId(id, &sort_id);
+    sort_ids.push_back(sort_id);
+  }
+  return sort_ids;
+}
+
 ListAdapterServices SongLibrary::services() {
   ListAdapterServices services;
   services.lists = lists_.get();

@@ -55,6 +55,9 @@ class SongLibrary {
   // Adds the songs to the list through the playlist manager and waits for
   // the manager.
   void AddToList(long list_id, const std::vector<long>& song_ids);
+  // The stored sort ids of |song_ids| in the list, in their order (-2 where
+  // the list has none).
+  std::vector<long> SortIdsOf(long list_id, const std::vector<long>& song_ids);
 
   // A new start over the same database: new managers; the lists are read
   // again (LoadLists) unless |load| is false, so that adapters made in

@@ -38,14 +38,7 @@ class PlayinglistDataAdapterTest : public testing::Test {
   void Settle() { library_.Settle({adapter_.get()}); }
   // The stored sort ids of the panel's rows, in row order.
   std::vector<long> SortIdsOfRows() {
-    PlaylistPtr playlist = library_.lists()->GetPlaylist(0);
-    std::vector<long> sort_ids;
-    for (long id : panel_.rows) {
-      long sort_id = -2;
-      playlist->GetItemSortId(id, &sort_id);
-      sort_ids.push_back(sort_id);
-    }
-    return sort_ids;
+    return library_.SortIdsOf(0, panel_.rows);
   }
 
   SongLibrary library_;
