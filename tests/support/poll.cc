@@ -8,8 +8,8 @@
 namespace test_support {
 
 bool PollUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kNoHangMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
