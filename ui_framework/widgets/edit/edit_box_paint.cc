@@ -1,10 +1,12 @@
 // How the edit box paints: its state picture on the canvas, the placeholder
 // and its own caret, then the text services' GDI drawing laid over them.
-// The services draw into a private DIB pre-filled with 0xFF bytes; GDI
-// clears the alpha byte of every pixel it writes, so afterwards an alpha of
-// 0xFF means untouched (made transparent) and anything else was drawn (made
-// opaque). That keeps text of any colour, white included, visible on
-// layered windows, where the canvas's alpha is what the screen shows.
+// The services draw into a private DIB pre-filled with what the canvas holds
+// under the box, every alpha byte 0xFF; GDI clears the alpha byte of every
+// pixel it writes, so afterwards an alpha of 0xFF means untouched (made
+// transparent) and anything else was drawn (made opaque). That keeps text of
+// any colour, white included, visible on layered windows, where the canvas's
+// alpha is what the screen shows; and the smoothed edges of the glyphs blend
+// with the background they are shown over, not with a fill of their own.
 
 #include <string.h>
 
@@ -24,7 +26,11 @@ namespace {
 // over its pixels. Freed (and the DC's bitmap restored) on destruction.
 class TextRendering {
  public:
-  TextRendering(HWND hwnd, const RECT& rect, int width, int height) {
+  TextRendering(HWND hwnd,
+                Canvas* canvas,
+                const RECT& rect,
+                int width,
+                int height) {
     HDC window_dc = GetWindowDC(hwnd);
     dc_ = CreateCompatibleDC(window_dc);
     ReleaseDC(hwnd, window_dc);
@@ -33,7 +39,7 @@ class TextRendering {
     if (!dc_ || !dib_ || !pixels)
       return;
     view_.InstallPixels(width, height, width * 4, pixels);
-    memset(pixels, 0xFF, static_cast<size_t>(width) * height * 4);
+    CopyBackground(canvas);
     old_bitmap_ = SelectObject(dc_, dib_);
     SetViewportOrgEx(dc_, -rect.left, -rect.top, nullptr);
   }
@@ -52,6 +58,32 @@ class TextRendering {
   TextRendering& operator=(const TextRendering&) = delete;
 
   bool ready() const { return !view_.empty(); }
+
+  // The canvas's pixels under the box, opaque; white where the box reaches
+  // past the device.
+  void CopyBackground(Canvas* canvas) {
+    canvas->Flush();
+    double dx = 0, dy = 0;
+    canvas->GetTranslation(&dx, &dy);
+    const Bitmap& device = canvas->device();
+    const int left = static_cast<int>(dx);
+    const int top = static_cast<int>(dy);
+    for (int y = 0; y < view_.height(); ++y) {
+      uint32_t* row = view_.Row(y);
+      const int device_y = top + y;
+      if (device_y < 0 || device_y >= device.height()) {
+        memset(row, 0xFF, static_cast<size_t>(view_.width()) * 4);
+        continue;
+      }
+      const uint32_t* under = device.Row(device_y);
+      for (int x = 0; x < view_.width(); ++x) {
+        const int device_x = left + x;
+        row[x] = device_x >= 0 && device_x < device.width()
+                     ? under[device_x] | 0xFF000000
+                     : 0xFFFFFFFF;
+      }
+    }
+  }
   HDC dc() const { return dc_; }
 
   // The alpha recovery, then the DIB over the canvas at the box's origin.
@@ -102,7 +134,7 @@ void EditBox::RenderToCanvas(Canvas* canvas) {
   const int height = Window()->GetHeight();
   if (width <= 0 || height <= 0)
     return;
-  TextRendering rendering(Hwnd(), rect, width, height);
+  TextRendering rendering(Hwnd(), canvas, rect, width, height);
   if (!rendering.ready())
     return;
   if (services_) {

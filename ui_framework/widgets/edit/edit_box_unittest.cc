@@ -316,7 +316,7 @@ TEST_F(EditBoxTest, ThePlaceholderShowsWhileEmptyAndUnfocused) {
 }
 
 // On a layered window the canvas's alpha is what shows: white text drawn by
-// the services stays opaque white, the untouched rest shows the frame.
+// the services stays opaque and light, the untouched rest shows the frame.
 TEST_F(EditBoxTest, WhiteTextStaysVisibleOnALayeredWindow) {
   EditBox* box = MakeBox("Box", [](EditBox* b) {
     b->set_rich_text(true);
@@ -331,9 +331,34 @@ TEST_F(EditBoxTest, WhiteTextStaysVisibleOnALayeredWindow) {
   window_->ShowWindow(true, false);
   PumpMessages();
   std::vector<uint32_t> pixels = Pixels(box);
-  EXPECT_GT(Count(pixels, [](uint32_t p) { return p == 0xFFFFFF; }), 10);
+  auto light = [](uint32_t p) {
+    return (p & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 &&
+           ((p >> 16) & 0xFF) >= 0xD0;
+  };
+  EXPECT_GT(Count(pixels, light), 10);
   EXPECT_GT(Count(pixels, [](uint32_t p) { return p == kFrame; }),
             static_cast<int>(pixels.size()) / 2);
+}
+
+// The glyphs' smoothed edges blend with the frame they are shown over: pixels
+// between the frame's colour and the ink, not ink-coloured blots.
+TEST_F(EditBoxTest, SmoothedTextEdgesBlendWithTheBackground) {
+  EditBox* box = MakeBox("Box", [](EditBox* b) {
+    b->set_rich_text(true);
+    b->set_text_color(0xFFFFFFFF);
+    b->SetText(L"WWW HHH ooo");
+  });
+  ShowWindowWith({box});
+  auto between = [](uint32_t p) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t c = (p >> shift) & 0xFF;
+      const uint32_t frame = (kFrame >> shift) & 0xFF;
+      if (c <= frame || c >= 0xFF)
+        return false;
+    }
+    return true;
+  };
+  EXPECT_GT(Count(Pixels(box), between), 10);
 }
 
 // The text colour the services get: light grey and plain text until the
