@@ -36,7 +36,7 @@ constexpr int kHeight = 200;
 // What the edit box asks of its text services.
 constexpr LPARAM kEditBoxEvents = 0x06FB001B;
 const wchar_t kTyped[] =
-    L"今天播放的歌曲 Now playing: 晴天 by 周杰伦, next up 稻香 and "
+    L"今天播放的歌曲 Now playing: 夏夜 by 林默, next up 远方 and "
     L"Lyrics 歌词同步显示 karaoke mode 卡拉OK模式 ";
 
 struct Times {

@@ -39,7 +39,7 @@ def _edit_boxes(y):
     y += 24
     rows = (
         ("Edit_Placeholder", {"Placeholder": "输入歌手名或歌曲名"}),
-        ("Edit_Text", {"Text": "晴天 Jay Chou 2003"}),
+        ("Edit_Text", {"Text": "夏夜 Lin Mo 2003"}),
         ("Edit_Hover", {"Text": "Hovered", "State": "hover"}),
         ("Edit_Focused", {"Text": "Focused with a selection",
                           "State": "focused", "Select": "all"}),
@@ -59,9 +59,9 @@ def _right_column(y):
     y += 24
     _add(element("EditBox", "Edit_MultiLine", (RIGHT, y, RIGHT + WIDE,
                                                  y + 120),
-                 Text="故事的小黄花 从出生那年就飘着 童年的荡秋千 "
+                 Text="河边的小路 从山脚一直通到 外婆家的老院子 "
                       "A song that wraps onto the lines below it, "
-                      "随记忆一直晃到现在 Re So So Si Do Si La",
+                      "晚风吹过窗前的灯 Re So So Si Do Si La",
                  MultiLine="1"))
     y += 120 + 24
     _section("ComboboxesTitle", RIGHT, y, "Combo boxes")
