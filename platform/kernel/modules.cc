@@ -150,8 +150,7 @@ int MatchLoadedObject(struct dl_phdr_info* info, size_t, void* data) {
 // lost, and loaded again with the next module, allocated anew. They stay
 // once loaded.
 const char* const kKeptOnceLoaded[] = {
-    "libpixman-1.so.0",      // Its constructor picks and allocates its paths.
-    "libsrt-gnutls.so.1.5",  // Its start-up allocates its logging state.
+    "libpixman-1.so.0",  // Its constructor picks and allocates its paths.
 };
 
 void KeepWhatStaysLoaded() {
