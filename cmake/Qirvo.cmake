@@ -30,6 +30,10 @@ endfunction()
 # machine that takes far longer than CTest's default five seconds, and a
 # listing that times out loses every test of the binary.
 set(QIRVO_TEST_DISCOVERY_TIMEOUT 120)
+# A test's own bound is a hang's: the tests on a virtual display start an X
+# server and load the skin under the sanitizers, a minute and more when the
+# machine is loaded several times over.
+set(QIRVO_TEST_TIMEOUT 300)
 
 # qirvo_add_test(<name> SOURCES ... LIBS ...): one gtest binary, registered
 # with CTest test by test. Its main (tests/support) runs every test process in
@@ -58,7 +62,7 @@ function(qirvo_add_test name)
   add_dependencies(${name} run_in_private_world)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT ${QIRVO_TEST_DISCOVERY_TIMEOUT}
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT ${QIRVO_TEST_TIMEOUT})
 endfunction()
 
 # qirvo_stamp_version(<target>): gives an executable or shared library the
