@@ -56,9 +56,8 @@ void HotKeywordModel::RemoveHistoryAt(int row) {
   if (!history_mode_ || row < 0 || row >= static_cast<int>(history_.size()))
     return;
   history_.erase(history_.begin() + row);
-  Notify([row](ListModelObserver* observer) {
-    observer->OnItemsRemoved(row, 1);
-  });
+  Notify(
+      [row](ListModelObserver* observer) { observer->OnItemsRemoved(row, 1); });
 }
 
 void HotKeywordModel::ClearHistory() {

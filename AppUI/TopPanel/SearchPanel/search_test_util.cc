@@ -27,8 +27,8 @@ SearchWorld::SearchWorld() {
   history = std::make_unique<SearchHistoryManager>(database.get());
   history->Load();
   const std::wstring heads = folder.WidePath("heads") + L"/";
-  users = std::make_unique<UserManager>(database.get(),
-                                        [heads] { return heads; });
+  users =
+      std::make_unique<UserManager>(database.get(), [heads] { return heads; });
   suggestions = std::make_unique<MusicLibSearchManager>();
   stats = std::make_unique<StatManager>(
       [] { return StatClientFacts(); }, [] { return int64_t{1800000000000}; },
