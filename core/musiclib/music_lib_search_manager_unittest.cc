@@ -104,6 +104,23 @@ TEST_F(MusicLibSearchManagerTest, AnswersWithCodeOneReachTheObservers) {
   EXPECT_EQ((std::vector<std::string>{"6 none:", "9 none:"}), log_.lines);
 }
 
+// What is typed reaches the service as typed: characters that end a
+// parameter, spaces, and letters outside the Chinese code page.
+TEST_F(MusicLibSearchManagerTest, TheTextArrivesWhole) {
+  const char* const texts[] = {"a&b=c d+e", "Mot\xc3\xb6rhead",
+                               "\xe5\x91\xa8\xe6\x9d\xb0 \xc3\x9f%"};
+  int serial = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    world_.media->SetSuggestions(text, {{"hit", 0, 0}});
+    log_.lines.clear();
+    SendAndSettle(++serial, UTF8ToWide(text));
+    ASSERT_TRUE(log_.WaitForCount(1));
+    EXPECT_EQ(std::to_string(serial) + " " + text + ": hit/0/0",
+              log_.lines[0]);
+  }
+}
+
 TEST_F(MusicLibSearchManagerTest, EmptyTextSendsNoQuery) {
   SendAndSettle(1, L"");
   for (const auto& request : world_.standin.requests()) {

@@ -3,9 +3,9 @@
 #include <json/json.h>
 #include <stdlib.h>
 
+#include "base/utf_string_conversions.h"
 #include "common/code_page_util.h"
 #include "network/json_answer.h"
-#include "network/request_params.h"
 #include "network/response_text.h"
 #include "network/service_list.h"
 
@@ -33,8 +33,10 @@ void SearchInputAssociateRequest::GetUrl(std::string* full_url) {
 }
 
 void SearchInputAssociateRequest::GetUrlParams(Qirvo_Net::HttpParams* query) {
-  AddRequestParam(text, "q", query);
-  EncodeRequestParams(query);
+  // Straight to UTF-8: through the Chinese code page, letters it lacks
+  // (an o with umlaut, say) would arrive as question marks.
+  if (!text.empty())
+    query->emplace_back("q", WideToUTF8(text));
 }
 
 void SearchInputAssociateResponse::Parse() {
