@@ -116,8 +116,7 @@ TEST_F(MusicLibSearchManagerTest, TheTextArrivesWhole) {
     log_.lines.clear();
     SendAndSettle(++serial, UTF8ToWide(text));
     ASSERT_TRUE(log_.WaitForCount(1));
-    EXPECT_EQ(std::to_string(serial) + " " + text + ": hit/0/0",
-              log_.lines[0]);
+    EXPECT_EQ(std::to_string(serial) + " " + text + ": hit/0/0", log_.lines[0]);
   }
 }
 
