@@ -40,7 +40,10 @@ DWORD EffectOf(int operation) {
 
 }  // namespace
 
-PseudoView::PseudoView() = default;
+PseudoView::PseudoView() {
+  // Unlike a plain container, a view takes the mouse itself.
+  SetMouseTransparent(false);
+}
 
 PseudoView::~PseudoView() {
   if (drag_data_)
