@@ -1,0 +1,101 @@
+// One row of a tree view: its place in the tree (parent, children, index),
+// its texts and flags, and the controls shown in its cells. Rows are made
+// and destroyed by the view through its node factory; the view keeps the
+// index and the selected, check and expanded flags, the owner the visible
+// flag and the cells.
+
+#ifndef UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_NODE_H_
+#define UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_NODE_H_
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui_framework/widgets/list/list_item_container.h"
+
+namespace velk_ui {
+
+class Canvas;
+class ExtTreeView;
+
+class ExtTreeNode : public ListItemContainer {
+ public:
+  // Called with each node visited; clearing |descend| skips its children.
+  typedef std::function<void(ExtTreeNode* node, bool* descend)> Visitor;
+
+  // Joins |view| as its child. |parent| is null for a root.
+  ExtTreeNode(ExtTreeNode* parent,
+              int row_height,
+              int index,
+              ExtTreeView* view);
+  ~ExtTreeNode() override;
+
+  // The row's height, whatever its bounds say.
+  int GetHeight() const override;
+  bool IsVisible() const override;
+  // Stores the flag only: the view shows the change at its next layout or
+  // paint.
+  void SetVisible(bool visible) override;
+  const char* GetTypeName() const override;
+  // Also leaves every cell list and the flow set.
+  void RemoveChild(Control* control) override;
+  void LayoutCells() override;
+  // Paints the cell of |column| (-1 without a column head) itself; false
+  // lets the view draw the cell's text.
+  virtual bool PaintCell(Canvas* canvas,
+                         int row_index,
+                         int column,
+                         const RECT& cell);
+
+  // Visits |node| and, while the visitor lets it, its subtree in order.
+  static void VisitNode(ExtTreeNode* node, const Visitor& visitor);
+
+  // Registered once per process, for the view's drops.
+  static UINT UrlFormat();
+  static UINT UrlFormatW();
+
+  ExtTreeNode* parent_node() const { return parent_; }
+  ExtTreeView* view() const { return view_; }
+  const std::vector<ExtTreeNode*>& child_nodes() const { return children_; }
+  int index() const { return index_; }
+  bool selected() const { return selected_; }
+  bool checked() const { return checked_; }
+  bool expanded() const { return expanded_; }
+  int row_height() const { return row_height_; }
+  void set_row_height(int height) { row_height_ = height; }
+  // Ancestors above the row.
+  int Depth() const;
+
+  // Column texts; a column past the table reads empty.
+  const std::wstring& column_text(int column) const;
+  void set_column_text(int column, const std::wstring& text);
+  int column_count() const { return static_cast<int>(column_texts_.size()); }
+
+  // The controls of a column's cell, in order (owners enter the controls
+  // they added as children); grows the table for a column past it.
+  std::vector<Control*>& cells(int column);
+  // Cell controls placed after the previous control instead of at their
+  // cell's position.
+  std::set<Control*>& flow_set() { return flow_; }
+
+ private:
+  friend class ExtTreeView;
+
+  ExtTreeNode* parent_;
+  ExtTreeView* view_;
+  std::vector<ExtTreeNode*> children_;
+  std::vector<std::wstring> column_texts_;
+  bool selected_ = false;
+  bool checked_ = false;
+  bool expanded_ = false;
+  bool visible_ = true;
+  int row_height_;
+  int index_;
+  std::vector<std::vector<Control*>> cells_;
+  std::set<Control*> flow_;
+};
+
+}  // namespace velk_ui
+
+#endif  // UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_NODE_H_

@@ -1,0 +1,20 @@
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
+
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+
+namespace velk_ui {
+
+void ExtTreeNodeFactory::DeleteNode(ExtTreeNode* node) {
+  delete node;
+}
+
+ExtTreeNode* DefaultExtTreeNodeFactory::CreateNode(ExtTreeNode* parent,
+                                                   int row_height,
+                                                   int index,
+                                                   ExtTreeView* view) {
+  auto* node = new ExtTreeNode(parent, row_height, index, view);
+  node->set_element_name("TreeNode");
+  return node;
+}
+
+}  // namespace velk_ui

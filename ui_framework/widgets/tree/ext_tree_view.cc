@@ -1,0 +1,654 @@
+#include "ui_framework/widgets/tree/ext_tree_view.h"
+
+#include <algorithm>
+
+#include "ui_framework/core/animation/timer_service.h"
+#include "ui_framework/core/skin/skin_item.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/scroll/scroll_bar_control.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
+
+namespace velk_ui {
+
+namespace {
+
+const UINT kDefaultColumnFormat =
+    DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+}  // namespace
+
+ExtTreeView::ExtTreeView(ExtTreeNodeFactory* factory) : factory_(factory) {
+  set_focus_on_click(true);
+  column_table_.push_back(ColumnFormat{0, kDefaultColumnFormat});
+}
+
+ExtTreeView::~ExtTreeView() {
+  StopAutoScroll();
+  if (scroll_bar_) {
+    scroll_bar_->SetScrollHandler(nullptr);
+    Unlink(this, scroll_bar_);
+  }
+  if (column_head_) {
+    column_head_->SetLayoutChangedHandler(nullptr);
+    Unlink(this, column_head_);
+  }
+  // The rows go with the container's children; nothing may call back into
+  // a view that is going.
+  node_hover_ = nullptr;
+  node_leave_ = nullptr;
+}
+
+const char* ExtTreeView::GetTypeName() const {
+  return "TreeView";
+}
+
+void ExtTreeView::Repaint() {
+  if (update_lock_ <= 0)
+    Invalidate(nullptr);
+}
+
+std::vector<ExtTreeNode*>& ExtTreeView::Siblings(ExtTreeNode* parent) {
+  return parent ? parent->children_ : roots_;
+}
+
+const std::vector<ExtTreeNode*>& ExtTreeView::Siblings(
+    ExtTreeNode* parent) const {
+  return parent ? parent->children_ : roots_;
+}
+
+void ExtTreeView::Renumber(ExtTreeNode* parent, int from) {
+  std::vector<ExtTreeNode*>& list = Siblings(parent);
+  for (size_t i = std::max(from, 0); i < list.size(); ++i)
+    list[i]->index_ = static_cast<int>(i);
+}
+
+// Nodes ---------------------------------------------------------------------
+
+ExtTreeNode* ExtTreeView::AppendNode(ExtTreeNode* parent) {
+  std::vector<ExtTreeNode*>& list = Siblings(parent);
+  ExtTreeNode* node = factory_->CreateNode(parent, default_row_height_,
+                                           static_cast<int>(list.size()), this);
+  if (!node)
+    return nullptr;
+  list.push_back(node);
+  NodeAdded(node);
+  return node;
+}
+
+ExtTreeNode* ExtTreeView::InsertNode(ExtTreeNode* parent, int index) {
+  const std::vector<ExtTreeNode*>& list = Siblings(parent);
+  if (index < 0 || index >= static_cast<int>(list.size()))
+    return AppendNode(parent);
+  return InsertNodeBefore(list[index]);
+}
+
+ExtTreeNode* ExtTreeView::InsertNodeBefore(ExtTreeNode* before) {
+  if (!before)
+    return nullptr;
+  ExtTreeNode* parent = before->parent_;
+  const int index = before->index_;
+  ExtTreeNode* node =
+      factory_->CreateNode(parent, default_row_height_, index, this);
+  if (!node)
+    return nullptr;
+  std::vector<ExtTreeNode*>& list = Siblings(parent);
+  list.insert(list.begin() + index, node);
+  Renumber(parent, index);
+  NodeAdded(node);
+  return node;
+}
+
+void ExtTreeView::NodeAdded(ExtTreeNode* node) {
+  if (node_added)
+    node_added(this, node, node->index_);
+  if (auto_update_) {
+    UpdateScrollBar();
+    Repaint();
+  }
+  UpdateVisibleRows();
+}
+
+void ExtTreeView::RemoveNode(ExtTreeNode* node) {
+  if (node)
+    RemoveNodeAtEx(node->parent_, node->index_, true, true);
+}
+
+void ExtTreeView::RemoveNodeAt(ExtTreeNode* parent, int index) {
+  RemoveNodeAtEx(parent, index, true, true);
+}
+
+void ExtTreeView::NodeLeave() {
+  ExtTreeNode* hover = hover_node_;
+  hover_node_ = nullptr;
+  if (hover && node_leave_)
+    node_leave_(hover);
+}
+
+void ExtTreeView::ForgetNode(ExtTreeNode* node) {
+  ExtTreeNode** references[] = {&top_node_,     &current_node_,  &hot_node_,
+                                &pressed_node_, &last_hit_node_, &band_anchor_};
+  for (ExtTreeNode** reference : references) {
+    if (*reference == node)
+      *reference = nullptr;
+  }
+  for (std::vector<ExtTreeNode*>* list :
+       {&base_selection_, &range_selection_}) {
+    list->erase(std::remove(list->begin(), list->end(), node), list->end());
+  }
+}
+
+void ExtTreeView::RemoveSubtree(ExtTreeNode* node) {
+  while (!node->children_.empty())
+    RemoveNodeAtEx(node, static_cast<int>(node->children_.size()) - 1, false,
+                   false);
+}
+
+void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
+                                 int index,
+                                 bool renumber,
+                                 bool update) {
+  std::vector<ExtTreeNode*>& list = Siblings(parent);
+  if (index < 0 || index >= static_cast<int>(list.size()))
+    return;
+  ++update_lock_;
+  ExtTreeNode* node = list[index];
+  RemoveSubtree(node);
+  if (node_removed)
+    node_removed(this, node, index);
+  if (node == hover_node_)
+    NodeLeave();
+  ForgetNode(node);
+  RemoveChild(node);
+  factory_->DeleteNode(node);
+  // The handlers may have changed the list; find the node's place again.
+  auto found = std::find(list.begin(), list.end(), node);
+  if (found != list.end())
+    list.erase(found);
+  EndUpdate();
+  if (renumber)
+    Renumber(parent, index);
+  if (update) {
+    UpdateScrollBar();
+    Repaint();
+    UpdateVisibleRows();
+  }
+}
+
+void ExtTreeView::RemoveAllNodes() {
+  if (roots_.empty())
+    return;
+  NodeLeave();
+  ++update_lock_;
+  while (!roots_.empty())
+    RemoveNodeAtEx(nullptr, static_cast<int>(roots_.size()) - 1, false, false);
+  if (node_removed)
+    node_removed(this, nullptr, 0);
+  top_node_ = current_node_ = hot_node_ = pressed_node_ = nullptr;
+  last_hit_node_ = band_anchor_ = hover_node_ = nullptr;
+  base_selection_.clear();
+  range_selection_.clear();
+  EndUpdate();
+  // Not in the Part's list of steps, but an empty list must not keep an
+  // offset or a scroll bar of rows that are gone.
+  SetScrollOffset(0);
+  UpdateScrollBar();
+}
+
+void ExtTreeView::MoveRootNodes(int index, int count_a, int count_b) {
+  if (index < 0 || count_a <= 0 || count_b <= 0 ||
+      index + count_a + count_b > static_cast<int>(roots_.size()))
+    return;
+  std::rotate(roots_.begin() + index, roots_.begin() + index + count_a,
+              roots_.begin() + index + count_a + count_b);
+  Renumber(nullptr, index);
+  Repaint();
+}
+
+ExtTreeNode* ExtTreeView::GetChildNode(ExtTreeNode* parent, int index) const {
+  const std::vector<ExtTreeNode*>& list = Siblings(parent);
+  if (index < 0 || index >= static_cast<int>(list.size()))
+    return nullptr;
+  return list[index];
+}
+
+int ExtTreeView::GetChildCount(ExtTreeNode* parent) const {
+  return static_cast<int>(Siblings(parent).size());
+}
+
+void ExtTreeView::SetNodeText(int column,
+                              ExtTreeNode* node,
+                              const std::wstring& text) {
+  if (!node)
+    return;
+  node->set_column_text(column, text);
+  if (auto_update_)
+    Repaint();
+}
+
+void ExtTreeView::SetDefaultRowHeight(int height) {
+  if (height > 0)
+    default_row_height_ = height;
+}
+
+void ExtTreeView::SetNodeExpanded(bool expand, ExtTreeNode* node) {
+  if (!node || node->expanded_ == expand)
+    return;
+  node->expanded_ = expand;
+  if (!node->children_.empty() && !SetScrollOffset(scroll_offset_)) {
+    if (auto_update_) {
+      UpdateScrollBar();
+      Repaint();
+    }
+    UpdateVisibleRows();
+  }
+  if (node_expanded_)
+    node_expanded_(this, node, node->index_);
+}
+
+void ExtTreeView::EndUpdate() {
+  if (update_lock_ > 0 && --update_lock_ == 0) {
+    if (scroll_bar_pending_)
+      UpdateScrollBar();
+    Invalidate(nullptr);
+  }
+}
+
+// Columns and scroll bar ----------------------------------------------------
+
+void ExtTreeView::SetColumnHead(ColumnHead* head) {
+  if (head == column_head_)
+    return;
+  if (column_head_) {
+    column_head_->SetLayoutChangedHandler(nullptr);
+    Unlink(this, column_head_);
+  }
+  column_table_.clear();
+  column_head_ = head;
+  if (head) {
+    Link(this, head);
+    for (const ColumnHead::Column& column : head->columns())
+      column_table_.push_back(
+          ColumnFormat{column.text_offset, column.text_format});
+    head->SetLayoutChangedHandler([this] { UpdateVisibleRows(); });
+  }
+  Invalidate(nullptr);
+}
+
+void ExtTreeView::SetScrollBar(ScrollBarControl* bar) {
+  if (bar == scroll_bar_)
+    return;
+  if (scroll_bar_) {
+    scroll_bar_->SetScrollHandler(nullptr);
+    Unlink(this, scroll_bar_);
+  }
+  scroll_bar_ = bar;
+  if (bar) {
+    Link(this, bar);
+    bar->SetScrollHandler(
+        [this](ScrollBarControl* from) { OnScrollBarScrolled(from); });
+  }
+  UpdateScrollBar();
+}
+
+void ExtTreeView::OnScrollBarScrolled(ScrollBarControl* bar) {
+  if (bar && bar == scroll_bar_)
+    SetScrollOffset(bar->scroll_info().position);
+}
+
+void ExtTreeView::OnLinkedControlDestroyed(Control* control) {
+  if (control && control == scroll_bar_) {
+    scroll_bar_->SetScrollHandler(nullptr);
+    scroll_bar_ = nullptr;
+  } else if (control && control == column_head_) {
+    column_head_ = nullptr;
+  }
+  ListContainer::OnLinkedControlDestroyed(control);
+}
+
+// Scrolling and geometry ----------------------------------------------------
+
+int ExtTreeView::GetContentHeight() const {
+  int height = 0;
+  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node))
+    height += node->row_height_;
+  return height;
+}
+
+int ExtTreeView::ClampOffset(int offset) const {
+  const int most = GetContentHeight() - GetHeight();
+  if (offset > most)
+    offset = most;
+  return offset < 0 ? 0 : offset;
+}
+
+bool ExtTreeView::SetScrollOffset(int offset) {
+  NodeLeave();
+  offset = ClampOffset(offset);
+  if (offset == scroll_offset_)
+    return false;
+  scroll_offset_ = offset;
+  UpdateScrollBar();
+  Repaint();
+  UpdateVisibleRows();
+  if (scrolled_)
+    scrolled_(this);
+  return true;
+}
+
+void ExtTreeView::UpdateScrollBar() {
+  if (!scroll_bar_)
+    return;
+  // Measuring walks every row: a batch under the lock measures once, at
+  // its end.
+  if (update_lock_ > 0) {
+    scroll_bar_pending_ = true;
+    return;
+  }
+  scroll_bar_pending_ = false;
+  const int content = GetContentHeight();
+  const int most = std::max(0, content - GetHeight());
+  scroll_offset_ = std::max(0, std::min(scroll_offset_, most));
+  ScrollInfo info;
+  info.mask = ScrollInfo::kRange | ScrollInfo::kPage | ScrollInfo::kPosition;
+  info.minimum = 0;
+  info.maximum = content;
+  info.page = GetHeight() ? GetHeight() : content;
+  info.position = scroll_offset_;
+  scroll_bar_->SetScrollInfo(info);
+  scroll_bar_->SetVisible(info.page < content);
+}
+
+int ExtTreeView::RowTop(ExtTreeNode* target) const {
+  int top = 0;
+  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
+    if (node == target)
+      return top;
+    top += node->row_height_;
+  }
+  return -1;
+}
+
+void ExtTreeView::EnsureNodeVisible(ExtTreeNode* node) {
+  if (!node)
+    return;
+  const int top = RowTop(node);
+  if (top < 0)
+    return;
+  const int bottom = top + node->row_height_;
+  if (bottom >= scroll_offset_ + GetHeight())
+    SetScrollOffset(bottom - GetHeight());
+  else if (top < scroll_offset_)
+    SetScrollOffset(top);
+}
+
+bool ExtTreeView::IsNodeVisible(ExtTreeNode* node) const {
+  if (!node)
+    return false;
+  const int top = RowTop(node);
+  return top >= 0 && top + node->row_height_ > scroll_offset_ &&
+         top < scroll_offset_ + GetHeight();
+}
+
+bool ExtTreeView::AutoScroll(int y) {
+  const int height = GetHeight();
+  int delta = 0;
+  if (y <= 8)
+    delta = y <= 0 ? y - 9 : -9;
+  else if (y >= height - 8)
+    delta = std::max(y, height) - height + 9;
+  return delta && SetScrollOffset(scroll_offset_ + delta);
+}
+
+ExtTreeNode* ExtTreeView::FirstRow() const {
+  for (ExtTreeNode* root : roots_) {
+    if (root->visible_)
+      return root;
+  }
+  return nullptr;
+}
+
+ExtTreeNode* ExtTreeView::NextVisibleNode(ExtTreeNode* node) const {
+  if (!node)
+    return nullptr;
+  if (node->expanded_) {
+    for (ExtTreeNode* child : node->children_) {
+      if (child->visible_)
+        return child;
+    }
+  }
+  for (ExtTreeNode* at = node; at; at = at->parent_) {
+    const std::vector<ExtTreeNode*>& list = Siblings(at->parent_);
+    for (size_t i = at->index_ + 1; i < list.size(); ++i) {
+      if (list[i]->visible_)
+        return list[i];
+    }
+  }
+  return nullptr;
+}
+
+ExtTreeNode* ExtTreeView::LastRow() const {
+  ExtTreeNode* last = nullptr;
+  for (auto it = roots_.rbegin(); it != roots_.rend() && !last; ++it) {
+    if ((*it)->visible_)
+      last = *it;
+  }
+  // Down through expanded last children.
+  while (last && last->expanded_) {
+    ExtTreeNode* child = nullptr;
+    for (auto it = last->children_.rbegin();
+         it != last->children_.rend() && !child; ++it) {
+      if ((*it)->visible_)
+        child = *it;
+    }
+    if (!child)
+      break;
+    last = child;
+  }
+  return last;
+}
+
+ExtTreeNode* ExtTreeView::PrevVisibleNode(ExtTreeNode* node) const {
+  if (!node)
+    return LastRow();
+  const std::vector<ExtTreeNode*>& list = Siblings(node->parent_);
+  for (int i = node->index_ - 1; i >= 0; --i) {
+    ExtTreeNode* sibling = list[i];
+    if (!sibling->visible_)
+      continue;
+    while (sibling->expanded_) {
+      ExtTreeNode* child = nullptr;
+      for (auto it = sibling->children_.rbegin();
+           it != sibling->children_.rend() && !child; ++it) {
+        if ((*it)->visible_)
+          child = *it;
+      }
+      if (!child)
+        break;
+      sibling = child;
+    }
+    return sibling;
+  }
+  return node->parent_;
+}
+
+ExtTreeNode* ExtTreeView::FindFirstVisibleNode(int* top) const {
+  int y = -scroll_offset_;
+  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
+    if (y + node->row_height_ > 0) {
+      if (top)
+        *top = y;
+      return node;
+    }
+    y += node->row_height_;
+  }
+  if (top)
+    *top = y;
+  return nullptr;
+}
+
+ExtTreeNode* ExtTreeView::HitTestRow(int y,
+                                     bool clamp,
+                                     RECT* row,
+                                     int* index) const {
+  const int height = GetHeight();
+  if (clamp)
+    y = std::max(0, std::min(y, height - 1));
+  else if (y < 0 || y >= height)
+    return nullptr;
+  int top = 0;
+  ExtTreeNode* found = nullptr;
+  ExtTreeNode* last = nullptr;
+  int last_top = 0;
+  for (ExtTreeNode* node = FindFirstVisibleNode(&top); node;
+       node = NextVisibleNode(node)) {
+    if (y < top + node->row_height_) {
+      found = node;
+      break;
+    }
+    last = node;
+    last_top = top;
+    top += node->row_height_;
+  }
+  if (!found && clamp && last) {
+    found = last;
+    top = last_top;
+  }
+  if (!found)
+    return nullptr;
+  if (row)
+    *row = RECT{0, top, GetWidth(), top + found->row_height_};
+  if (index)
+    *index = found->index_;
+  return found;
+}
+
+ExtTreeNode* ExtTreeView::HitTestPart(int x,
+                                      int y,
+                                      int* part,
+                                      RECT* row,
+                                      int* index) {
+  RECT rect = {0, 0, 0, 0};
+  int at = -1;
+  ExtTreeNode* node = HitTestRow(y, false, &rect, &at);
+  int answer = kPartNone;
+  if (node && hit_test_)
+    answer = hit_test_(this, node, at, rect, x, y);
+  if (part)
+    *part = answer;
+  if (row)
+    *row = rect;
+  if (index)
+    *index = at;
+  return node;
+}
+
+Control* ExtTreeView::HitTest(int x,
+                              int y,
+                              bool include_disabled,
+                              bool skip_all_transparent) {
+  int top = 0;
+  for (ExtTreeNode* node = FindFirstVisibleNode(&top);
+       node && top < GetHeight(); node = NextVisibleNode(node)) {
+    if (y >= top && y < top + node->row_height_) {
+      Control* found = node->HitTest(x - node->GetLeft(), y - node->GetTop(),
+                                     include_disabled, skip_all_transparent);
+      if (found)
+        return found;
+    }
+    top += node->row_height_;
+  }
+  return nullptr;
+}
+
+void ExtTreeView::UpdateVisibleRows() {
+  int y = 0;
+  ExtTreeNode* first = FindFirstVisibleNode(&y);
+  if (first != top_node_) {
+    top_node_ = first;
+    if (top_node_changed_)
+      top_node_changed_(this, first, first ? first->index_ : -1);
+  }
+  const int width = GetWidth();
+  const int height = GetHeight();
+  for (ExtTreeNode* node = first; node && y < height;
+       node = NextVisibleNode(node)) {
+    RECT bounds = {0, y, width, y + node->row_height_};
+    node->SetBounds(&bounds);
+    y += node->row_height_;
+  }
+}
+
+bool ExtTreeView::HandleMessage(UINT message,
+                                WPARAM wparam,
+                                LPARAM lparam,
+                                LRESULT* result) {
+  const bool handled =
+      ListContainer::HandleMessage(message, wparam, lparam, result);
+  if (message == WM_WINDOWPOSCHANGED && lparam) {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+    if (!(position->flags & SWP_NOSIZE)) {
+      UpdateScrollBar();
+      Repaint();
+    }
+  }
+  return handled;
+}
+
+void ExtTreeView::ApplySkin(bool layout, SkinItem* item) {
+  if (item) {
+    if (layout) {
+      background_center_ = RECT{0, 0, 0, 0};
+      background_ = item->GetPicture("TreeViewBack");
+      if (background_) {
+        if (const int32_t* c = item->GetRect("TreeViewBackCenter"))
+          background_center_ = RECT{c[0], c[1], c[2], c[3]};
+      }
+      row_normal_ = item->GetPicture("RowNormalBack");
+      row_hot_ = item->GetPicture("RowHotBack");
+      row_selected_ = item->GetPicture("RowSelectedBack");
+    }
+    const uint32_t* border = item->GetColor("SelectionBorderColor");
+    selection_border_ = border ? *border : 0;
+    const uint32_t* fill = item->GetColor("SelectionFillColor");
+    selection_fill_ = fill ? *fill : 0;
+    if (SkinManager* manager = SkinManager::global())
+      selection_fill_ = manager->TintColor(selection_fill_);
+    const uint32_t* font = item->GetColor("FontColor");
+    font_color_ = font ? *font : 0xFF000000;
+  }
+  ListContainer::ApplySkin(layout, item);
+}
+
+void ExtTreeView::SetPictures(const Bitmap* background,
+                              const RECT* background_center,
+                              const Bitmap* row_normal,
+                              const Bitmap* row_hot,
+                              const Bitmap* row_selected) {
+  background_ = background;
+  background_center_ =
+      background_center ? *background_center : RECT{0, 0, 0, 0};
+  row_normal_ = row_normal;
+  row_hot_ = row_hot;
+  row_selected_ = row_selected;
+  Invalidate(nullptr);
+}
+
+void ExtTreeView::OnClick(int x, int y) {
+  if (click_)
+    click_(this, x, y);
+}
+
+void ExtTreeView::OnRightClick(int x, int y) {
+  if (right_click_)
+    right_click_(this, x, y);
+}
+
+void ExtTreeView::OnDoubleClick(int x, int y) {
+  NodeLeave();
+  if (double_click_)
+    double_click_(this, x, y);
+}
+
+}  // namespace velk_ui
