@@ -1,6 +1,7 @@
 #include "ui_framework/widgets/tree/drop_data_reader.h"
 
 #include "platform/clipboard.h"
+#include "platform/kernel.h"
 #include "ui_framework/core/input/ole_data_object.h"
 
 namespace velk_ui {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel.h"
+#include "platform/clipboard.h"
 
 namespace velk_ui {
 
