@@ -24,6 +24,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libmp3lame-dev opus-tools wavpack musepack-tools
+  libwebkit2gtk-4.1-dev
 )
 
 missing=()

@@ -148,6 +148,10 @@ std::string DeferredWindowBackend::DesktopWindowHandle(HWND hwnd) {
   return Opened().DesktopWindowHandle(hwnd);
 }
 
+uintptr_t DeferredWindowBackend::DisplayWindow(HWND hwnd) {
+  return Opened().DisplayWindow(hwnd);
+}
+
 void DeferredWindowBackend::WindowIconChanged(
     HWND hwnd,
     const std::vector<IconPicture>& pictures) {

@@ -58,6 +58,7 @@ class PLATFORM_EXPORT_FOR_TESTING DeferredWindowBackend final
                        const std::wstring& tip) override;
   void TrayIconRemoved(uintptr_t id) override;
   std::string DesktopWindowHandle(HWND hwnd) override;
+  uintptr_t DisplayWindow(HWND hwnd) override;
   void WindowIconChanged(HWND hwnd,
                          const std::vector<IconPicture>& pictures) override;
   void WindowChanged(const WindowPresentation& window) override;

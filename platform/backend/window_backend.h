@@ -98,6 +98,9 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   // How other programs on the desktop name the top-level window (the
   // parent of a portal's dialog: "x11:XID"); empty when they cannot.
   virtual std::string DesktopWindowHandle(HWND hwnd) { return std::string(); }
+  // The display's window of the top-level window (an X window id); 0 when
+  // the backend has none.
+  virtual uintptr_t DisplayWindow(HWND hwnd) { return 0; }
   // The window's icons (WM_SETICON), largest first; none when cleared.
   virtual void WindowIconChanged(HWND hwnd,
                                  const std::vector<IconPicture>& pictures) {}

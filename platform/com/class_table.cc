@@ -3,9 +3,13 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
 
+#include "platform/backend/window_backend.h"
 #include "platform/com.h"
 #include "platform/com/apartment.h"
+#include "platform/modules.h"
+#include "platform/web_browser.h"
 
 namespace {
 
@@ -85,6 +89,60 @@ bool InProcess(DWORD context) {
   return (context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) != 0;
 }
 
+// Classes served by a module of their own, loaded at their first creation
+// so that a process that never creates one never maps the module (and what
+// it links). A module that needs a display is not loaded without one.
+struct ModuleClass {
+  const CLSID* clsid;
+  const wchar_t* module;
+  bool needs_display;
+};
+
+const ModuleClass kModuleClasses[] = {
+    {&CLSID_WebBrowser, L"webbrowser.dll", true},
+};
+
+// The class object of a module-served class; null when there is none. The
+// module stays loaded: toolkits it brings cannot be unloaded.
+IClassFactory* ModuleClassObject(REFCLSID clsid) {
+  static std::mutex mutex;
+  static LPFNGETCLASSOBJECT
+      loaded[sizeof(kModuleClasses) / sizeof(kModuleClasses[0])] = {};
+  for (size_t i = 0; i < sizeof(kModuleClasses) / sizeof(kModuleClasses[0]);
+       ++i) {
+    const ModuleClass& entry = kModuleClasses[i];
+    if (*entry.clsid != clsid)
+      continue;
+    if (entry.needs_display &&
+        std::string(platform::backend::CurrentWindowBackend().name()) !=
+            "x11") {
+      return nullptr;
+    }
+    LPFNGETCLASSOBJECT get_class_object = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      if (!loaded[i]) {
+        if (HMODULE module = LoadLibraryW(entry.module)) {
+          loaded[i] =
+              reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(
+                  GetProcAddress(module, "DllGetClassObject")));
+          if (!loaded[i])
+            FreeLibrary(module);
+        }
+      }
+      get_class_object = loaded[i];
+    }
+    IClassFactory* factory = nullptr;
+    if (!get_class_object ||
+        FAILED(get_class_object(clsid, IID_IClassFactory,
+                                reinterpret_cast<void**>(&factory)))) {
+      return nullptr;
+    }
+    return factory;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,6 +170,13 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid,
   if (!platform::com::IsComUsableOnThisThread())
     return CO_E_NOTINITIALIZED;
   PlatformCreateInstanceFunction create = ClassTable::Get().Find(rclsid);
+  if (!create && InProcess(dwClsContext)) {
+    if (IClassFactory* module_factory = ModuleClassObject(rclsid)) {
+      HRESULT hr = module_factory->QueryInterface(riid, ppv);
+      module_factory->Release();
+      return hr;
+    }
+  }
   if (!create || !InProcess(dwClsContext))
     return REGDB_E_CLASSNOTREG;
   ClassFactory* factory = new ClassFactory(create);
@@ -131,6 +196,15 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid,
   if (!platform::com::IsComUsableOnThisThread())
     return CO_E_NOTINITIALIZED;
   PlatformCreateInstanceFunction create = ClassTable::Get().Find(rclsid);
+  if (!create && InProcess(dwClsContext)) {
+    if (IClassFactory* module_factory = ModuleClassObject(rclsid)) {
+      HRESULT hr = module_factory->CreateInstance(pUnkOuter, riid, ppv);
+      module_factory->Release();
+      if (FAILED(hr))
+        *ppv = nullptr;
+      return hr;
+    }
+  }
   if (!create || !InProcess(dwClsContext))
     return REGDB_E_CLASSNOTREG;
   if (pUnkOuter && riid != IID_IUnknown)

@@ -4,6 +4,7 @@
 
 #include "support/fake_web_browser.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,36 @@ TEST_F(FakeWebBrowserTest, HostCallsThePagesScript) {
   script->Release();
   html->Release();
   document->Release();
+}
+
+}  // namespace
+
+namespace {
+
+bool Mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(library) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Headless (as every test here runs) nothing serves the browser, and the
+// module that would, with the toolkit it brings, is never loaded.
+TEST(WebBrowserClass, HeadlessIsNotServedAndNeverMapsTheToolkit) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  IOleObject* object = nullptr;
+  EXPECT_EQ(
+      REGDB_E_CLASSNOTREG,
+      CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject,
+                       reinterpret_cast<void**>(&object)));
+  EXPECT_EQ(nullptr, object);
+  EXPECT_FALSE(Mapped("webbrowser.so"));
+  EXPECT_FALSE(Mapped("libwebkit2gtk"));
+  EXPECT_FALSE(Mapped("libgtk-3"));
+  CoUninitialize();
 }
 
 }  // namespace

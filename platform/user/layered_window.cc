@@ -250,4 +250,15 @@ int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn) {
   return region->Complexity();
 }
 
+BOOL PlatformGetDisplayWindow(HWND top_level, ULONG_PTR* display_window) {
+  if (!display_window)
+    return FALSE;
+  *display_window = 0;
+  if (!IsWindow(top_level) || (GetWindowLongW(top_level, GWL_STYLE) & WS_CHILD))
+    return FALSE;
+  *display_window = static_cast<ULONG_PTR>(
+      platform::backend::CurrentWindowBackend().DisplayWindow(top_level));
+  return *display_window != 0;
+}
+
 }  // extern "C"

@@ -343,6 +343,17 @@ void Person::Click(int x, int y) {
   XSync(x11_->display, False);
 }
 
+void Person::RightClick(int x, int y) {
+  if (!x11_) {
+    EXPECT_TRUE(PlatformHeadlessClick(x, y, VK_RBUTTON));
+    return;
+  }
+  XTestFakeMotionEvent(x11_->display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 3, True, CurrentTime);
+  XTestFakeButtonEvent(x11_->display, 3, False, CurrentTime);
+  XSync(x11_->display, False);
+}
+
 void Person::Wheel(int x, int y) {
   if (!x11_) {
     EXPECT_TRUE(PlatformHeadlessMouseMove(x, y));

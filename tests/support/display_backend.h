@@ -75,6 +75,8 @@ class Person {
   void MoveTo(int x, int y);
   // Left button press and release at a screen point.
   void Click(int x, int y);
+  // Right button press and release at a screen point.
+  void RightClick(int x, int y);
   // The left button pressed or released where the pointer is (a drag).
   void Button(bool down);
   // One notch of the wheel away from the person, over a screen point.

@@ -324,6 +324,12 @@ PLATFORM_EXPORT int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
 // Copies the shape into hRgn; ERROR (0) when the window has none.
 PLATFORM_EXPORT int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn);
 
+// The display's own window behind a top-level window (an X window id on a
+// display), so another toolkit's window can be embedded into it; FALSE for
+// child windows, before the display shows the window, and headless.
+PLATFORM_EXPORT BOOL PlatformGetDisplayWindow(HWND top_level,
+                                              ULONG_PTR* display_window);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

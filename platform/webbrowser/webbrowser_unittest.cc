@@ -1,0 +1,254 @@
+// The browser control on a virtual display, through the embedding
+// interfaces a host uses: pages show, navigations fire their events in the
+// browser's order and can be cancelled, window.external reaches the host
+// and the host reaches the page's script, right clicks and focus are
+// handed to the host.
+
+#include <fstream>
+#include <string>
+
+#include "browser_host_test_util.h"
+#include "gtest/gtest.h"
+#include "platform/com.h"
+#include "platform/input.h"
+#include "platform/window_manager.h"
+#include "support/display_backend.h"
+#include "support/message_window.h"
+#include "support/temp_folder.h"
+
+// The toolkit stays started for the whole process (GTK cannot be torn
+// down): its state, and what the loader keeps for the modules it brought,
+// is left at exit on purpose. LeakSanitizer's tracer faults reading the
+// thread-local storage of the toolkit's threads, so it leaves that out.
+extern "C" const char* __lsan_default_options() {
+  return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libgtk-3.so\n"
+         "leak:libgdk-3.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libjavascriptcoregtk-4.1.so\n"
+         "leak:libwebkit2gtk-4.1.so\n"
+         "leak:dl_open_worker\n"
+         "leak:_dl_resize_dtv\n"
+         "leak:add_to_global_resize\n"
+         "leak:_dlerror_run\n";
+}
+
+namespace webbrowser {
+namespace {
+
+using test_support::DisplayBackend;
+using test_support::PumpMessagesUntil;
+
+const wchar_t kTopClass[] = L"WebBrowserTestTop";
+// The page's first block: a colour the screen is checked for.
+const uint32_t kPageColour = 0xE03020;
+
+// The top-level window a test's browser lives in: it records the keys it
+// gets.
+std::vector<WPARAM>* g_top_keys = nullptr;
+
+LRESULT CALLBACK TopProc(HWND hwnd,
+                         UINT message,
+                         WPARAM wparam,
+                         LPARAM lparam) {
+  if (message == WM_KEYDOWN && g_top_keys)
+    g_top_keys->push_back(wparam);
+  if (message == WM_LBUTTONDOWN)
+    SetFocus(hwnd);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND MakeTopWindow() {
+  static bool registered = [] {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &TopProc;
+    wc.lpszClassName = kTopClass;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    return RegisterClassExW(&wc) != 0;
+  }();
+  EXPECT_TRUE(registered);
+  HWND hwnd = CreateWindowExW(0, kTopClass, L"pages", WS_POPUP | WS_VISIBLE, 0,
+                              0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(hwnd);
+  return hwnd;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+// Two pages: the first a coloured block with a link to the second, and the
+// functions the host calls.
+struct Site {
+  Site() {
+    WriteFile(folder.Path("first.html"),
+              "<html><body style='margin:0;background:#ffffff'>"
+              "<a id='next' href='second.html' style='display:block;"
+              "height:120px;background:#e03020'>next</a>"
+              "<script>var paused = 0;"
+              "function onPause() { paused += 1; return paused; }"
+              "function echoThrough(a, b) {"
+              "  return window.external.Echo(a, b, 7); }"
+              "function unknownMember() {"
+              "  return typeof window.external.Nothing; }"
+              "</script></body></html>");
+    WriteFile(folder.Path("second.html"),
+              "<html><body style='background:#2040e0'>second</body></html>");
+  }
+  std::wstring Url(const std::string& name) const {
+    return L"file://" + folder.WidePath(name);
+  }
+  test_support::TempFolder folder;
+};
+
+bool Mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(library) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Runs |body| with a top-level window and a browser at (20, 20)-(380, 280)
+// in it, on a virtual display.
+void WithBrowser(const std::function<void(HWND, TestHost*)>& body) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    HWND top = MakeTopWindow();
+    {
+      TestHost host(top);
+      RECT place = {20, 20, 380, 280};
+      ASSERT_TRUE(host.Create(place));
+      body(top, &host);
+      host.Destroy();
+    }
+    DestroyWindow(top);
+    OleUninitialize();
+  });
+}
+
+TEST(WebBrowser, ShowsAPageWithItsEventsInTheBrowsersOrder) {
+  WithBrowser([](HWND, TestHost* host) {
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("first.html")));
+    std::wstring url = site.Url("first.html");
+    std::vector<BrowserEvent> expected = {{DISPID_BEFORENAVIGATE2, url},
+                                          {DISPID_NAVIGATECOMPLETE2, url},
+                                          {DISPID_COMMANDSTATECHANGE, L""},
+                                          {DISPID_COMMANDSTATECHANGE, L""},
+                                          {DISPID_DOCUMENTCOMPLETE, url}};
+    EXPECT_EQ(expected, host->events);
+    // The page's block, 20 pixels into the window.
+    EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    EXPECT_TRUE(Mapped("libwebkit2gtk"));
+  });
+}
+
+TEST(WebBrowser, ALinkClickCanBeCancelled) {
+  WithBrowser([](HWND, TestHost* host) {
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("first.html")));
+    ASSERT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    host->cancel = [](const std::wstring& url) {
+      return url.find(L"second.html") != std::wstring::npos;
+    };
+    host->events.clear();
+    test_support::Person person;
+    person.Click(100, 60);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !host->events.empty(); }));
+    EXPECT_EQ(DISPID_BEFORENAVIGATE2, host->events[0].id);
+    EXPECT_EQ(site.Url("second.html"), host->events[0].url);
+    // The page stays: the next navigation the host allows completes, and
+    // nothing of the cancelled one came before it.
+    host->cancel = nullptr;
+    ASSERT_TRUE(host->Load(site.Url("second.html")));
+    EXPECT_EQ(2u, std::count_if(host->events.begin(), host->events.end(),
+                                [](const BrowserEvent& event) {
+                                  return event.id == DISPID_BEFORENAVIGATE2;
+                                }));
+    EXPECT_EQ(1u, std::count_if(host->events.begin(), host->events.end(),
+                                [](const BrowserEvent& event) {
+                                  return event.id == DISPID_NAVIGATECOMPLETE2;
+                                }));
+    EXPECT_EQ(0x2040E0u, test_support::AwaitScreenPixel(60, 60, 0x2040E0));
+  });
+}
+
+TEST(WebBrowser, ThePageAndTheHostCallEachOther) {
+  WithBrowser([](HWND, TestHost* host) {
+    TestExternal external;
+    host->external = &external;
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("first.html")));
+    struct Case {
+      const wchar_t* function;
+      std::vector<std::wstring> arguments;
+      VARTYPE type;
+      std::wstring text;
+      LONG number;
+    } cases[] = {
+        // The host calls the page, which calls the host back through
+        // window.external and answers what it got.
+        {L"echoThrough", {L"play", L"42"}, VT_BSTR, L"play|42|7", 0},
+        {L"onPause", {}, VT_I4, L"", 1},
+        {L"onPause", {}, VT_I4, L"", 2},
+        // A name the host does not know is no member.
+        {L"unknownMember", {}, VT_BSTR, L"undefined", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.function);
+      VARIANT result;
+      VariantInit(&result);
+      ASSERT_EQ(S_OK, host->CallPage(c.function, c.arguments, &result));
+      ASSERT_EQ(c.type, result.vt);
+      if (c.type == VT_BSTR)
+        EXPECT_EQ(c.text, std::wstring(result.bstrVal));
+      else
+        EXPECT_EQ(c.number, result.lVal);
+      VariantClear(&result);
+    }
+    EXPECT_EQ(std::vector<std::wstring>{L"play|42|7"}, external.calls);
+    // A function the page does not have.
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, host->CallPage(L"absent", {}, &result));
+  });
+}
+
+TEST(WebBrowser, RightClicksAndFocusAreTheHosts) {
+  WithBrowser([](HWND top, TestHost* host) {
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("first.html")));
+    ASSERT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    test_support::Person person;
+    person.RightClick(100, 200);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return host->context_menus == 1; }));
+    // A click in the page gives the browser's window the focus; a click
+    // beside it gives it back, and keys go to the window again.
+    HWND browser = host->browser_window();
+    ASSERT_NE(nullptr, browser);
+    person.Click(100, 200);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return GetFocus() == browser; }));
+    person.Click(390, 290);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return GetFocus() == top; }));
+    std::vector<WPARAM> keys;
+    g_top_keys = &keys;
+    person.Key('Q', true);
+    person.Key('Q', false);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !keys.empty(); }));
+    g_top_keys = nullptr;
+    EXPECT_EQ(WPARAM('Q'), keys.empty() ? 0 : keys[0]);
+  });
+}
+
+}  // namespace
+}  // namespace webbrowser
