@@ -174,9 +174,11 @@ bool StreamDecoder::Deliver(const AVFrame* frame, const Sink& sink) {
     start = next_time_;
   int skip = 0;
   if (start != INT64_MIN && start < 0) {
-    // The preroll of a seek: drop up to the segment's start.
+    // The preroll of a seek: drop up to the segment's start. Times come
+    // rounded to 100 ns, so a sample that starts less than a unit before
+    // the start is taken as starting on it, not dropped.
     const int64_t before =
-        av_rescale_rnd(-start, output_.sample_rate, kUnits, AV_ROUND_UP);
+        av_rescale_rnd(-start - 1, output_.sample_rate, kUnits, AV_ROUND_UP);
     skip = static_cast<int>(std::min<int64_t>(before, frames));
     start += FramesToTime(skip, output_.sample_rate);
     if (start < 0)

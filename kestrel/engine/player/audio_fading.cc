@@ -161,6 +161,13 @@ void AudioFading::Run() {
     return;
   renderer_->put_Volume(kSilence);
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
+  // A seek still waiting for its fade-out moves now: left to the fade's
+  // next step, the graph would play a step's worth from the old position.
+  if (seek_moved_ && !seek_moved_->exchange(true)) {
+    LONGLONG at = pending_seek_position_;
+    seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
+                           AM_SEEKING_NoPositioning);
+  }
   PostFade(target_volume_, nullptr, state_, nullptr, fade_in_step_);
 }
 
@@ -198,8 +205,10 @@ void AudioFading::SetPosition(int64_t position) {
   pending_seek_position_ = position;
   scoped_refptr<AudioFading> self(this);
   scoped_refptr<FadingState> state = state_;
-  Action seek = [self, state, position] {
-    if (state->has(FadingState::kSeekAllowed)) {
+  auto moved = std::make_shared<std::atomic<bool>>(false);
+  seek_moved_ = moved;
+  Action seek = [self, state, moved, position] {
+    if (state->has(FadingState::kSeekAllowed) && !moved->exchange(true)) {
       LONGLONG at = position;
       self->seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
                                    AM_SEEKING_NoPositioning);

@@ -355,11 +355,19 @@ TEST_F(AudioFadingTest, SecondSeekSupersedesTheFirst) {
   EXPECT_EQ(-10000, *std::min_element(volumes.begin(), volumes.end()));
 }
 
-TEST_F(AudioFadingTest, RunDuringASeekStillMoves) {
+TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
   fader_->SetPosition(333);
   fader_->Run();
-  ASSERT_TRUE(graph_.WaitFor(
-      [](const Volumes&, const Calls& c) { return !c.empty(); }));
+  // Moved before Run returns (the graph runs after it), and only once: the
+  // seek's own fade, when it comes to it, finds the move done.
+  EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
+  ASSERT_TRUE(graph_.WaitFor([this](const Volumes& v, const Calls&) {
+    return fader_->pending_seeks() == 0 && !v.empty() && v.back() == 0;
+  }));
+  EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
+  // A later run has no seek left to make.
+  fader_->Run();
+  FlushFadingThread();
   EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
 }
 
