@@ -171,13 +171,17 @@ elif [ "$kind" = mid ]; then
       { echo "silence at $at s: $peak"; exit 1; }
   done
 elif [ "$seek_ms" -ge 0 ]; then
-  # The sound after the seek begins within 50 ms of the middle.
+  # The sound after the seek begins within 50 ms of the middle, and nothing
+  # is heard before it (one 10 ms block of the comparison aside).
   "$bin/pcm_compare" "$capture" "$reference" 1000 300 2 "$seek_ms" |
     tee "$work/compared"
   landing="$(sed -n 's/.*landing \(-\{0,1\}[0-9]*\) frames.*/\1/p' \
     "$work/compared")"
   [ -n "$landing" ] && [ "${landing#-}" -le 2205 ] ||
     { echo "the seek landed ${landing:-?} frames away"; exit 1; }
+  stray="$(sed -n 's/.*stray \([0-9]*\) frames.*/\1/p' "$work/compared")"
+  [ -n "$stray" ] && [ "$stray" -le 441 ] ||
+    { echo "${stray:-?} frames were heard before the seek point"; exit 1; }
 else
   "$bin/pcm_compare" "$capture" "$reference"
 fi

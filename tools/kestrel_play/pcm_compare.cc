@@ -6,7 +6,8 @@
 // a playback was started (a seek): the capture may begin with a little of
 // what was heard before it, so the alignment is searched a second either
 // way, and "landing" tells how far from OFFSET_MS the sound after the seek
-// began, in frames (negative: earlier).
+// began, in frames, and "stray" how many audible frames the capture holds
+// before it: sound from before the seek point or from anywhere else.
 //
 //   pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] [TOLERANCE]
 //               [OFFSET_MS]
@@ -109,6 +110,9 @@ bool DecodeMp3(const std::string& path, Pcm* pcm) {
   return ok;
 }
 
+// Louder than the dither and rounding of a silent stretch.
+constexpr int kWhisper = 64;
+
 // Whether |count| frames of the capture from |c| sound like the reference
 // from |r|: correlated, whatever their levels (a fade scales them).
 bool SoundsAlike(const Pcm& captured,
@@ -148,6 +152,19 @@ long FirstMatchingFrame(const Pcm& captured, const Pcm& reference, long shift) {
     first = c;
   }
   return first;
+}
+
+// The first frame of |pcm| above a whisper: what comes before it is
+// silence, whatever the source.
+long FirstAudibleFrame(const Pcm& pcm) {
+  const long frames = static_cast<long>(pcm.samples.size()) / pcm.channels;
+  for (long f = 0; f < frames; ++f) {
+    for (int c = 0; c < pcm.channels; ++c) {
+      if (abs(pcm.samples[f * pcm.channels + c]) > kWhisper)
+        return f;
+    }
+  }
+  return frames;
 }
 
 }  // namespace
@@ -238,7 +255,8 @@ int main(int argc, char** argv) {
       best_shift, compared, worst);
   if (offset_ms > 0) {
     const long first = FirstMatchingFrame(captured, reference, best_shift);
-    printf(", landing %ld frames", first - best_shift);
+    printf(", landing %ld frames, stray %ld frames", first - best_shift,
+           first - std::min(first, FirstAudibleFrame(captured)));
   }
   printf("\n");
   if (compared < (end - start) * 9 / 10) {
