@@ -1,0 +1,154 @@
+// Lists that mirror a model: rows rebuilt, changed, inserted, removed and
+// moved as the model reports, the changed handler after the row count
+// changed, the close button in the hovered row, and a model that outlives
+// its list.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppControl/list/modeled_list.h"
+#include "AppControl/list/modeled_list_with_close_button.h"
+#include "gtest/gtest.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/testing/tree_test_util.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
+
+namespace {
+
+using velk_ui::ExtTreeNode;
+
+class TextModel : public ListModel {
+ public:
+  int GetCount() override { return static_cast<int>(items.size()); }
+  std::wstring GetItemText(int row, int) override {
+    return row >= 0 && row < GetCount() ? items[row] : std::wstring();
+  }
+  std::wstring GetItemExtraText(int, int) override { return std::wstring(); }
+  void AddObserver(ListModelObserver* observer) override {
+    if (std::find(observers.begin(), observers.end(), observer) ==
+        observers.end())
+      observers.push_back(observer);
+  }
+  void RemoveObserver(ListModelObserver* observer) override {
+    observers.erase(std::remove(observers.begin(), observers.end(), observer),
+                    observers.end());
+  }
+  void Insert(int at, const std::vector<std::wstring>& texts) {
+    items.insert(items.begin() + at, texts.begin(), texts.end());
+    for (ListModelObserver* observer : observers)
+      observer->OnItemsAdded(at, static_cast<int>(texts.size()));
+  }
+
+  std::vector<std::wstring> items;
+  std::vector<ListModelObserver*> observers;
+};
+
+std::vector<std::wstring> Rows(const ModeledList& list) {
+  std::vector<std::wstring> rows;
+  for (ExtTreeNode* row : list.roots())
+    rows.push_back(row->text());
+  return rows;
+}
+
+class ModeledListTest : public velk_ui::WidgetTest {
+ protected:
+  velk_ui::DefaultExtTreeNodeFactory factory_;
+};
+
+TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
+  auto model = std::make_shared<TextModel>();
+  model->items = {L"one", L"two"};
+  ModeledList list(&factory_);
+  RECT bounds = {0, 0, 200, 100};
+  list.SetBounds(&bounds);
+  int changes = 0;
+  list.SetChangedHandler([&changes] { ++changes; });
+  list.SetModel(model);
+  list.SetModel(model);
+  EXPECT_EQ(1u, model->observers.size());
+  EXPECT_EQ((std::vector<std::wstring>{L"one", L"two"}), Rows(list));
+  EXPECT_EQ(2, changes);
+
+  model->Insert(1, {L"a", L"b", L"c"});
+  EXPECT_EQ((std::vector<std::wstring>{L"one", L"a", L"b", L"c", L"two"}),
+            Rows(list));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(i, list.roots()[i]->index());
+  EXPECT_EQ(3, changes);
+
+  // In place: only a range inside the rows; no changed call.
+  model->items[4] = L"TWO";
+  model->items[3] = L"C";
+  list.OnItemsChanged(4, 2);
+  list.OnItemsChanged(3, 2);
+  EXPECT_EQ((std::vector<std::wstring>{L"one", L"a", L"b", L"C", L"TWO"}),
+            Rows(list));
+  // The two after "one" move in front of it.
+  list.OnItemsMoved(0, 1, 2);
+  list.OnItemsMoved(3, 1, 2);
+  EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"one", L"C", L"TWO"}),
+            Rows(list));
+  EXPECT_EQ(3, changes);
+  list.OnItemsRemoved(1, 2);
+  list.OnItemsRemoved(6, 1);
+  list.OnItemsAdded(9, 1);
+  EXPECT_EQ((std::vector<std::wstring>{L"a", L"C", L"TWO"}), Rows(list));
+  EXPECT_EQ(4, changes);
+
+  // No model: no rows.
+  list.SetModel(nullptr);
+  EXPECT_TRUE(list.roots().empty());
+  EXPECT_TRUE(model->observers.empty());
+}
+
+TEST_F(ModeledListTest, AModelThatOutlivesItsListNeverReachesIt) {
+  auto model = std::make_shared<TextModel>();
+  {
+    ModeledList list(&factory_);
+    list.SetModel(model);
+    EXPECT_EQ(1u, model->observers.size());
+  }
+  EXPECT_TRUE(model->observers.empty());
+  model->Insert(0, {L"late"});
+}
+
+TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
+  auto model = std::make_shared<TextModel>();
+  model->items = {L"one", L"two", L"three"};
+  ModeledListWithCloseButton list(&factory_);
+  RECT bounds = {0, 0, 200, 100};
+  list.SetBounds(&bounds);
+  list.SetModel(model);
+  std::vector<std::wstring> closed;
+  list.SetCloseButtonHandler([&closed](velk_ui::Control*, ExtTreeNode* row) {
+    closed.push_back(row ? row->text() : L"(none)");
+  });
+  std::shared_ptr<velk_ui::Button> button = list.GetCloseButton();
+  EXPECT_STREQ("CloseBtn", button->element_name());
+  EXPECT_EQ(button, list.GetCloseButton());
+
+  list.SetHoverNode(list.roots()[1]);
+  EXPECT_EQ(list.roots()[1], button->parent());
+  EXPECT_EQ(button.get(), list.roots()[1]->cells(2).back());
+  button->OnClick(1, 1);
+  list.SetHoverNode(list.roots()[2]);
+  EXPECT_EQ(list.roots()[2], button->parent());
+  EXPECT_TRUE(list.roots()[1]->cells(2).empty());
+  button->OnClick(1, 1);
+  EXPECT_EQ((std::vector<std::wstring>{L"two", L"three"}), closed);
+
+  // The hovered row goes: the button stays, out of every row.
+  model->items.pop_back();
+  list.OnItemsRemoved(2, 1);
+  EXPECT_EQ(nullptr, button->parent());
+  button->OnClick(1, 1);
+  EXPECT_EQ(L"(none)", closed.back());
+  list.SetHoverNode(list.roots()[0]);
+  EXPECT_EQ(list.roots()[0], button->parent());
+}
+
+}  // namespace
