@@ -181,6 +181,20 @@ struct PageView::Signals {
     return GDK_FILTER_CONTINUE;
   }
 
+  // The display window holding ours went (its window became another's
+  // child): the view waits, unparented, to be embedded again.
+  static void PlugDestroyed(GtkWidget* plug, gpointer data) {
+    auto* self = static_cast<PageView*>(data);
+    if (self->plug_ != plug)
+      return;
+    gtk_container_remove(GTK_CONTAINER(plug), GTK_WIDGET(self->view_));
+    self->plug_ = nullptr;
+    self->plug_window_ = 0;
+    self->socket_ = 0;
+    self->top_level_ = 0;
+    self->shown_ = false;
+  }
+
   static gboolean SyncTimer(gpointer data) {
     static_cast<PageView*>(data)->Sync();
     return G_SOURCE_CONTINUE;
@@ -283,6 +297,7 @@ void PageView::Embed(unsigned long top_level) {
       gdk_display_get_default(), socket_);
   gdk_window_add_filter(socket_window, &Signals::SocketEvent, this);
   plug_ = gtk_plug_new(socket_);
+  g_signal_connect(plug_, "destroy", G_CALLBACK(&Signals::PlugDestroyed), this);
   gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
   gtk_widget_show_all(plug_);
   plug_window_ = GDK_WINDOW_XID(gtk_widget_get_window(plug_));
@@ -299,21 +314,34 @@ void PageView::Sync() {
   if (!hwnd_ || !IsWindow(hwnd_))
     return;
   HWND top = GetAncestor(hwnd_, GA_ROOT);
-  if (!socket_) {
-    ULONG_PTR display_window = 0;
-    if (!PlatformGetDisplayWindow(top, &display_window))
-      return;  // Not on the display yet: the timer comes back.
-    Embed(static_cast<unsigned long>(display_window));
+  ULONG_PTR display_window = 0;
+  // Embedded once shown: a host window made a child of another window
+  // after the page was created loses its own display window.
+  bool visible =
+      IsWindowVisible(hwnd_) && PlatformGetDisplayWindow(top, &display_window);
+  if (visible && socket_ && display_window != top_level_) {
+    // Another top-level window holds the page now.
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    XReparentWindow(XDisplay(), socket_,
+                    static_cast<unsigned long>(display_window), 0, 0);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    top_level_ = static_cast<unsigned long>(display_window);
+    shown_ = false;
   }
+  if (visible && !socket_)
+    Embed(static_cast<unsigned long>(display_window));
+  if (!socket_)
+    return;  // Not shown yet: the timer comes back.
   RECT window = {}, top_rect = {};
   GetWindowRect(hwnd_, &window);
   GetWindowRect(top, &top_rect);
   OffsetRect(&window, -top_rect.left, -top_rect.top);
-  bool show = IsWindowVisible(hwnd_) && window.right > window.left &&
-              window.bottom > window.top;
-  if (show == shown_ && EqualRect(&window, &placed_))
+  bool show =
+      visible && window.right > window.left && window.bottom > window.top;
+  if (show == shown_ && (!show || EqualRect(&window, &placed_)))
     return;
   Display* display = XDisplay();
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   if (show) {
     int width = window.right - window.left, height = window.bottom - window.top;
     XMoveResizeWindow(display, socket_, window.left, window.top, width, height);
@@ -324,6 +352,7 @@ void PageView::Sync() {
     XUnmapWindow(display, socket_);
   }
   XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   shown_ = show;
   placed_ = window;
 }
@@ -438,6 +467,7 @@ void PageView::Discard() {
       gdk_window_remove_filter(socket_window, &Signals::SocketEvent, this);
   }
   if (plug_) {
+    g_signal_handlers_disconnect_by_data(plug_, this);
     gtk_widget_destroy(plug_);
     plug_ = nullptr;
     plug_window_ = 0;
@@ -447,8 +477,10 @@ void PageView::Discard() {
     view_ = nullptr;
   }
   if (socket_) {
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
     XDestroyWindow(XDisplay(), socket_);
     XFlush(XDisplay());
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
     socket_ = 0;
   }
   if (hwnd_) {
