@@ -6,8 +6,6 @@
 
 #include <stdlib.h>
 
-#include <cairo.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "support/clipboard_keys.h"
 #include "support/display_backend.h"
 #include "support/file_bytes.h"
+#include "support/screenshot.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/widgets/combobox/combobox_edit.h"
@@ -94,27 +93,6 @@ bool Contains(const std::vector<uint32_t>& pixels, uint32_t color) {
   return false;
 }
 
-// Keeps what the screen showed as a PNG where QIRVO_SCREENSHOT_DIR says
-// (the test's own temporary folder otherwise).
-void SaveScreenshot(const RECT& area,
-                    const std::vector<uint32_t>& pixels,
-                    const char* name) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  std::vector<uint32_t> opaque(pixels);
-  for (uint32_t& pixel : opaque)
-    pixel |= 0xFF000000;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(opaque.data()), CAIRO_FORMAT_ARGB32,
-      width, height, width * 4);
-  const char* folder = getenv("QIRVO_SCREENSHOT_DIR");
-  const std::string path =
-      std::string(folder ? folder : getenv("TMPDIR")) + "/" + name;
-  EXPECT_EQ(CAIRO_STATUS_SUCCESS,
-            cairo_surface_write_to_png(surface, path.c_str()));
-  cairo_surface_destroy(surface);
-}
-
 TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
   if (system("command -v xclip >/dev/null") != 0)
     GTEST_SKIP() << "xclip is not installed (Debian package xclip)";
@@ -147,7 +125,9 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
           return Contains(seen, selected);
         });
     EXPECT_TRUE(Contains(shot, selected));
-    SaveScreenshot(area, shot, "edit_box_selection.png");
+    EXPECT_FALSE(
+        test_support::KeepScreenshot(area, shot, "edit_box_selection.png")
+            .empty());
 
     // The caret blinks at the end of the text in the text colour.
     person.Key(VK_END, true);
@@ -156,7 +136,8 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
       return box->caret_shown() && Contains(seen, 0xE6E8EC);
     });
     EXPECT_TRUE(box->caret_shown());
-    SaveScreenshot(area, shot, "edit_box_caret.png");
+    EXPECT_FALSE(
+        test_support::KeepScreenshot(area, shot, "edit_box_caret.png").empty());
 
     // Another program's text pasted in.
     const std::string file = std::string(getenv("TMPDIR")) + "/pasted";
