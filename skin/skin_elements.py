@@ -149,7 +149,9 @@ def definition(modules):
     common = dict(COMMON)
     for module in modules:
         common.update(getattr(module, "COMMON", {}))
-    forms = [module.FORM for module in modules]
+    forms = []
+    for module in modules:
+        forms.extend(getattr(module, "FORMS", [module.FORM]))
     root = element("SkinRoot", None,
                    children=[("Common", {}, [(tag, values, []) for tag, values
                                              in sorted(common.items())]),

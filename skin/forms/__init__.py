@@ -1,10 +1,12 @@
 """The skin's forms, one module per form, listed in MODULES. A module
 defines FORM (an element table built with skin_elements.element) and may
-define COMMON (class nodes its new widget types need: type name ->
-attributes) and PICTURES (its own pictures: file name -> (width, height,
+define FORMS (all its forms, FORM among them, when it has several), COMMON
+(class nodes its new widget types need: type name -> attributes) and
+PICTURES (its own pictures: file name -> (width, height,
 SVG text)); make_skin.py adds them to the skin's."""
 
-from forms import drop_window, edit_gallery, widget_gallery
+from forms import drop_window, edit_gallery, search_box, widget_gallery
 
-MODULES = [widget_gallery, edit_gallery, drop_window]
-FORMS = [module.FORM for module in MODULES]
+MODULES = [widget_gallery, edit_gallery, drop_window, search_box]
+FORMS = [form for module in MODULES
+         for form in getattr(module, "FORMS", [module.FORM])]

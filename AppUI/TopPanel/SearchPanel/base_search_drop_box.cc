@@ -69,6 +69,8 @@ bool BaseSearchDropBox::HandleMessage(UINT message,
       SetHotRow(-1);
       break;
     case WM_LBUTTONUP:
+      if (IsOverRowControl(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}))
+        break;
       OnRowClicked(RowAt(GET_Y_LPARAM(lparam)));
       return true;
     case WM_KEYDOWN:
@@ -132,6 +134,7 @@ void BaseSearchDropBox::SetHotRow(int row) {
   if (row == hot_row_)
     return;
   hot_row_ = row;
+  OnHotRowChanged(row);
   Invalidate(nullptr);
 }
 
@@ -177,7 +180,7 @@ void BaseSearchDropBox::AttachModel() {
   attached_model_ = model_;
   if (attached_model_)
     attached_model_->AddObserver(&rows_observer_);
-  hot_row_ = -1;
+  SetHotRow(-1);
   Invalidate(nullptr);
   OnListChanged();
 }

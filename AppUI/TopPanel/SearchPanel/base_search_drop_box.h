@@ -98,6 +98,11 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
   int RowCount() const;
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
   void SetHotRow(int row);
+  // The row under the mouse changed (-1: none).
+  virtual void OnHotRowChanged(int row) {}
+  // Whether |point| of the box lies on a control inside a row, which takes
+  // the click instead of the row.
+  virtual bool IsOverRowControl(POINT point) { return false; }
   void FitHeight(const RECT& rect, int extra, bool without_rows);
 
  private:

@@ -8,6 +8,10 @@ KeywordSearchEditBox::KeywordSearchEditBox() {
 
 KeywordSearchEditBox::~KeywordSearchEditBox() = default;
 
+const char* KeywordSearchEditBox::GetTypeName() const {
+  return "KeywordSearchEditBox";
+}
+
 void KeywordSearchEditBox::SetDropRect(const RECT& rect) {
   FitHeight(rect, kBottomMargin, false);
 }

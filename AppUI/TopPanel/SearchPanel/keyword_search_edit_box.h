@@ -16,6 +16,9 @@ class KeywordSearchEditBox : public BaseSearchDropBox {
   KeywordSearchEditBox();
   ~KeywordSearchEditBox() override;
 
+  // The class node of the box's looks.
+  const char* GetTypeName() const override;
+
   // Without rows the rectangle is taken as given.
   void SetDropRect(const RECT& rect) override;
   bool AcceptsText(const std::wstring& text) override;

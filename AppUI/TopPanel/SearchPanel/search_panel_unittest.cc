@@ -14,7 +14,6 @@
 #include "core/search/search_history_manager.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
-#include "support/message_window.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/edit/edit_box.h"
@@ -27,49 +26,6 @@ using velk_ui::MakePng;
 typedef std::vector<std::wstring> Words;
 
 const int kDelayMs = 60000;
-
-// Runs a step inside a drop box's pop-up loop, once |ready| holds: the
-// loop dispatches the stepper's timer messages.
-class PopupStepper {
- public:
-  PopupStepper() : hwnd_(test_support::MakeMessageWindow(&Proc)) {}
-  ~PopupStepper() {
-    KillTimer(hwnd_, 1);
-    DestroyWindow(hwnd_);
-    current() = nullptr;
-  }
-
-  void When(std::function<bool()> ready, std::function<void()> step) {
-    ready_ = std::move(ready);
-    step_ = std::move(step);
-    current() = this;
-    SetTimer(hwnd_, 1, 10, nullptr);
-  }
-  bool done() const { return !step_; }
-
- private:
-  static PopupStepper*& current() {
-    static PopupStepper* stepper = nullptr;
-    return stepper;
-  }
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    PopupStepper* self = current();
-    if (msg == WM_TIMER && self && self->step_ && self->ready_()) {
-      KillTimer(hwnd, 1);
-      std::function<void()> step = std::move(self->step_);
-      self->step_ = nullptr;
-      // A layered window takes clicks where it has drawn: paint first.
-      velk_ui::PumpMessages();
-      step();
-      return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-
-  HWND hwnd_;
-  std::function<bool()> ready_;
-  std::function<void()> step_;
-};
 
 bool Shown(BaseSearchDropBox* box) {
   return box && box->GetHwnd() && IsWindowVisible(box->GetHwnd());
@@ -138,7 +94,7 @@ class SearchPanelTest : public velk_ui::WidgetTest {
   search_test::SearchWorld world_;
   SearchPanel* panel_ = nullptr;
   Words searches_;
-  PopupStepper stepper_;
+  search_test::PopupStepper stepper_;
 };
 
 TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
@@ -234,14 +190,25 @@ TEST_F(SearchPanelTest, HistoryRowsAreDeletedAndClearedForTheRightUser) {
       world_.LogOut();
     const int before = world_.history->GetKeywordCount(user);
     int height = -1;
-    stepper_.When([this] { return Shown(panel_->history_drop_box()); },
-                  [&] {
-                    auto* box = static_cast<HistoryEditDropBox*>(
-                        panel_->history_drop_box());
-                    box->OnDeleteRow(0);
-                    height = box->GetHeight();
-                    PostMessageW(box->GetHwnd(), WM_CLOSE, 0, 0);
-                  });
+    stepper_.When(
+        [this] { return Shown(panel_->history_drop_box()); },
+        [&] {
+          auto* box =
+              static_cast<HistoryEditDropBox*>(panel_->history_drop_box());
+          // The row under the mouse shows its delete button; a
+          // click on it deletes the row without choosing it.
+          RECT bounds = {};
+          GetWindowRect(box->GetHwnd(), &bounds);
+          PlatformHeadlessMouseMove(bounds.left + 30, bounds.top + 15);
+          velk_ui::PumpMessages();
+          ASSERT_EQ(0, box->close_row());
+          POINT button = ScreenPoint(box->close_button(), 3, 3);
+          PlatformHeadlessClick(button.x, button.y, VK_LBUTTON);
+          velk_ui::PumpMessages();
+          height = box->GetHeight();
+          EXPECT_EQ(-1, box->close_row());
+          PostMessageW(box->GetHwnd(), WM_CLOSE, 0, 0);
+        });
     ClickEdit();
     ASSERT_TRUE(world_.PumpUntil([this] { return stepper_.done(); }));
     Run();
@@ -249,6 +216,7 @@ TEST_F(SearchPanelTest, HistoryRowsAreDeletedAndClearedForTheRightUser) {
     EXPECT_EQ((before - 1) * 30 + 5, height);
   }
   EXPECT_EQ(Words{L"anon one"}, Rows(panel_->model()));
+  EXPECT_TRUE(searches_.empty());
 
   // A search the box marks as a clearing one clears the anonymous history
   // and searches nothing.
