@@ -136,7 +136,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     ASSERT_TRUE(world.PumpUntil([edit] { return edit->GetText() == L"ab"; }));
 
     // The suggestions open under the box once the delay has passed.
-    search_test::PopupStepper stepper;
+    velk_ui::NestedLoopStepper stepper;
     std::string picture;
     RECT box_rect = {};
     stepper.When([panel] { return Shown(panel->keyword_drop_box()); },

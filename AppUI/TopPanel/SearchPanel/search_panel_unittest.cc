@@ -94,7 +94,7 @@ class SearchPanelTest : public velk_ui::WidgetTest {
   search_test::SearchWorld world_;
   SearchPanel* panel_ = nullptr;
   Words searches_;
-  search_test::PopupStepper stepper_;
+  velk_ui::NestedLoopStepper stepper_;
 };
 
 TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {

@@ -10,9 +10,7 @@
 #include "core/user/user_manager.h"
 #include "gtest/gtest.h"
 #include "platform/platform.h"
-#include "support/message_window.h"
 #include "support/no_hang.h"
-#include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace search_test {
 
@@ -84,43 +82,6 @@ int SearchWorld::StatCount(int type) {
   StatCounts counts = stats->GetCounts(3);
   auto it = counts.find(type);
   return it == counts.end() ? 0 : it->second;
-}
-
-PopupStepper::PopupStepper() : hwnd_(test_support::MakeMessageWindow(&Proc)) {}
-
-PopupStepper::~PopupStepper() {
-  KillTimer(hwnd_, 1);
-  DestroyWindow(hwnd_);
-  current() = nullptr;
-}
-
-void PopupStepper::When(std::function<bool()> ready,
-                        std::function<void()> step) {
-  ready_ = std::move(ready);
-  step_ = std::move(step);
-  current() = this;
-  SetTimer(hwnd_, 1, 10, nullptr);
-}
-
-// static
-PopupStepper*& PopupStepper::current() {
-  static PopupStepper* stepper = nullptr;
-  return stepper;
-}
-
-// static
-LRESULT CALLBACK PopupStepper::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  PopupStepper* self = current();
-  if (msg == WM_TIMER && self && self->step_ && self->ready_()) {
-    KillTimer(hwnd, 1);
-    std::function<void()> step = std::move(self->step_);
-    self->step_ = nullptr;
-    // A layered window takes clicks where it has drawn: paint first.
-    velk_ui::PumpMessages();
-    step();
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace search_test

@@ -13,7 +13,6 @@
 #include "AppUI/TopPanel/SearchPanel/search_services.h"
 #include "base/at_exit.h"
 #include "base/message_loop.h"
-#include "platform/platform.h"
 #include "service_standin/media_services.h"
 #include "service_standin/service_standin.h"
 #include "service_standin/user_services.h"
@@ -60,26 +59,6 @@ class SearchWorld {
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
   SearchServices services_;
-};
-
-// Runs a step inside a drop box's pop-up loop (which the test cannot leave
-// while it runs), once |ready| holds: the loop dispatches the stepper's
-// timer messages. One step at a time.
-class PopupStepper {
- public:
-  PopupStepper();
-  ~PopupStepper();
-
-  void When(std::function<bool()> ready, std::function<void()> step);
-  bool done() const { return !step_; }
-
- private:
-  static PopupStepper*& current();
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-
-  HWND hwnd_;
-  std::function<bool()> ready_;
-  std::function<void()> step_;
 };
 
 }  // namespace search_test

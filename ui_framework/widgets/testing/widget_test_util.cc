@@ -1,6 +1,7 @@
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 #include "platform/headless.h"
+#include "support/message_window.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
@@ -90,6 +91,46 @@ uint32_t WidgetTest::PixelOf(Control* control, int x, int y) {
   PumpMessages();
   POINT point = ScreenPoint(control, x, y);
   return ScreenPixel(point.x, point.y);
+}
+
+NestedLoopStepper::NestedLoopStepper()
+    : hwnd_(test_support::MakeMessageWindow(&Proc)) {}
+
+NestedLoopStepper::~NestedLoopStepper() {
+  KillTimer(hwnd_, 1);
+  DestroyWindow(hwnd_);
+  current() = nullptr;
+}
+
+void NestedLoopStepper::When(std::function<bool()> ready,
+                             std::function<void()> step) {
+  ready_ = std::move(ready);
+  step_ = std::move(step);
+  current() = this;
+  SetTimer(hwnd_, 1, 10, nullptr);
+}
+
+// static
+NestedLoopStepper*& NestedLoopStepper::current() {
+  static NestedLoopStepper* stepper = nullptr;
+  return stepper;
+}
+
+// static
+LRESULT CALLBACK NestedLoopStepper::Proc(HWND hwnd,
+                                         UINT msg,
+                                         WPARAM wp,
+                                         LPARAM lp) {
+  NestedLoopStepper* self = current();
+  if (msg == WM_TIMER && self && self->step_ && self->ready_()) {
+    KillTimer(hwnd, 1);
+    std::function<void()> step = std::move(self->step_);
+    self->step_ = nullptr;
+    PumpMessages();
+    step();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace velk_ui

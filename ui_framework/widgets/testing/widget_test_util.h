@@ -44,6 +44,27 @@ void AdvanceClock(DWORD milliseconds);
 // seconds pass (false); waits for messages in between, never sleeps.
 bool PumpUntil(const std::function<bool()>& done);
 
+// Runs a step inside a nested loop (a pop-up's, a modal dialog's) that the
+// test cannot leave while it runs, once |ready| holds: the loop dispatches
+// the stepper's timer messages. One step at a time; messages are pumped
+// before it, so layered windows have drawn where the step clicks.
+class NestedLoopStepper {
+ public:
+  NestedLoopStepper();
+  ~NestedLoopStepper();
+
+  void When(std::function<bool()> ready, std::function<void()> step);
+  bool done() const { return !step_; }
+
+ private:
+  static NestedLoopStepper*& current();
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  HWND hwnd_;
+  std::function<bool()> ready_;
+  std::function<void()> step_;
+};
+
 class WidgetTest : public testing::Test {
  protected:
   WidgetTest();
