@@ -138,13 +138,25 @@ bool LacesFit(const uint8_t* data, uint32_t size) {
   return at <= size && total <= size - at;
 }
 
-// Matroska codecs the core decodes through a WAVE format tag.
+// Matroska codecs decoded through a WAVE format tag: by the core's own MP3
+// decoder, or by an outside decoder (AAC, Opus, AC-3, DTS) that finds the
+// codec by its tag and reads the codec private data after the header.
+struct CodecTag {
+  const char* codec_id;
+  uint32_t format_tag;
+};
+const CodecTag kCodecTags[] = {
+    {"A_MPEG/L3", 0x55}, {"A_MPEG/L2", 0x50}, {"A_MPEG/L1", 0x50},
+    {"A_AAC", 0xFF},     {"A_OPUS", 0x704F},  {"A_AC3", 0x2000},
+    {"A_DTS", 0x2001},
+};
+
 void SetWaveFormatFromCodec(AudioTrack* track) {
-  if (track->codec_id == "A_MPEG/L3") {
-    track->format_tag = 0x55;
-  } else if (track->codec_id == "A_MPEG/L2" || track->codec_id == "A_MPEG/L1") {
-    track->format_tag = 0x50;
-  } else if (track->codec_id == "A_PCM/INT/LIT") {
+  for (const CodecTag& codec : kCodecTags) {
+    if (track->codec_id == codec.codec_id)
+      track->format_tag = codec.format_tag;
+  }
+  if (track->codec_id == "A_PCM/INT/LIT") {
     track->format_tag = 1;
     track->block_align = track->channels * ((track->bits_per_sample + 7) / 8);
     track->avg_bytes_per_sec = track->block_align * track->sample_rate;

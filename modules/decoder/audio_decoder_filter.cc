@@ -11,11 +11,17 @@ namespace {
 constexpr LONG kBuffers = 8;
 constexpr int kSamplesPerSecond = 10;  // Output samples hold 0.1 s at most.
 
-// The codec parameters of an input type this row decodes, or null.
+// The codec parameters of an input type this row decodes: the module's
+// own splitters' (whose packets carry the trim header, |framed|) or a WAVE
+// type of the core's splitters (bare packets).
 bool ReadInput(const DecoderRow& row,
                const CMediaType* type,
-               AVCodecParameters* codec) {
-  return type && ReadStreamMediaType(*type, codec) &&
+               AVCodecParameters* codec,
+               bool* framed) {
+  if (!type)
+    return false;
+  *framed = ReadStreamMediaType(*type, codec);
+  return (*framed || ReadWaveMediaType(*type, codec)) &&
          RowTakesCodec(row, codec->codec_id) &&
          avcodec_find_decoder(codec->codec_id) != nullptr;
 }
@@ -52,7 +58,9 @@ HRESULT AudioDecoderFilter::CheckInputType(const CMediaType* type) {
   CodecParametersPtr codec(avcodec_parameters_alloc());
   if (!codec)
     return E_OUTOFMEMORY;
-  return ReadInput(row_, type, codec.get()) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  bool framed = false;
+  return ReadInput(row_, type, codec.get(), &framed) ? S_OK
+                                                     : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT AudioDecoderFilter::SetMediaType(PIN_DIRECTION direction,
@@ -60,13 +68,15 @@ HRESULT AudioDecoderFilter::SetMediaType(PIN_DIRECTION direction,
   if (direction != PINDIR_INPUT)
     return S_OK;
   CodecParametersPtr codec(avcodec_parameters_alloc());
-  if (!codec || !ReadInput(row_, type, codec.get()))
+  bool framed = false;
+  if (!codec || !ReadInput(row_, type, codec.get(), &framed))
     return VFW_E_TYPE_NOT_ACCEPTED;
   std::unique_ptr<StreamDecoder> decoder = StreamDecoder::Open(*codec);
   if (!decoder)
     return VFW_E_TYPE_NOT_ACCEPTED;
   CAutoLock lock(&m_csReceive);
   decoder_ = std::move(decoder);
+  framed_ = framed;
   format_ = decoder_->output();
   return S_OK;
 }
@@ -144,19 +154,18 @@ HRESULT AudioDecoderFilter::Receive(IMediaSample* sample) {
     return VFW_E_WRONG_STATE;
   BYTE* data = nullptr;
   const LONG length = sample->GetActualDataLength();
-  if (FAILED(sample->GetPointer(&data)) || !data ||
-      length < static_cast<LONG>(kPacketHeaderSize)) {
+  const LONG header = framed_ ? static_cast<LONG>(kPacketHeaderSize) : 0;
+  if (FAILED(sample->GetPointer(&data)) || !data || length < header)
     return S_OK;  // Not a packet: dropped.
-  }
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
   if (sample->IsDiscontinuity() == S_OK)
     discontinuity_ = true;
   HRESULT result = S_OK;
-  decoder_->Decode(
-      data + kPacketHeaderSize, length - static_cast<LONG>(kPacketHeaderSize),
-      timed ? start : INT64_MIN, ReadPacketHeader(data), PcmSink(&result));
+  decoder_->Decode(data + header, length - header, timed ? start : INT64_MIN,
+                   framed_ ? ReadPacketHeader(data) : PacketTrim(),
+                   PcmSink(&result));
   return result;
 }
 

@@ -1,7 +1,8 @@
 // The module's audio decoder, one class per decoder row of format_rows.h:
-// takes a stream of one of its row's codecs from the module's splitters
-// and delivers integer PCM (the only audio the core's signal processing
-// filter takes), in samples of at most a tenth of a second.
+// takes a stream of one of its row's codecs from the module's splitters or
+// the core's own (Matroska and WAVE tracks of codecs the core has no
+// decoder for) and delivers integer PCM (the only audio the core's signal
+// processing filter takes), in samples of at most a tenth of a second.
 
 #ifndef MODULES_DECODER_AUDIO_DECODER_FILTER_H_
 #define MODULES_DECODER_AUDIO_DECODER_FILTER_H_
@@ -53,6 +54,8 @@ class AudioDecoderFilter final : public CTransformFilter, private ModuleObject {
   const DecoderRow& row_;
   std::unique_ptr<StreamDecoder> decoder_;
   PcmFormat format_;
+  // Whether packets come with the module's trim header in front.
+  bool framed_ = true;
   bool discontinuity_ = true;  // Under the receive lock.
 };
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace codec_module {
@@ -11,7 +12,23 @@ namespace {
 
 // clang-format off
 constexpr GUID kSubtypeBase = {0x00000000, 0x5176, 0x4D4D, {0x8F, 0x2A, 0x6B, 0x1E, 0x44, 0x0C, 0x9D, 0x3F}};
+constexpr GUID kWaveSubtypeBase = {0x00000000, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+// The second subtype a Matroska FLAC track is offered with.
+constexpr GUID kFlacSubtype = {0x1541C5C0, 0xCDDF, 0x477D, {0xBC, 0x0A, 0x86, 0xF8, 0xAE, 0x7F, 0x83, 0x54}};
 // clang-format on
+constexpr uint32_t kFlacTag = 0xF1AC;
+// Tags the core gives codecs that FFmpeg's WAVE table lacks.
+struct ExtraTag {
+  uint32_t tag;
+  AVCodecID codec;
+};
+constexpr ExtraTag kExtraTags[] = {{0x704F, AV_CODEC_ID_OPUS}};
+// Opus decodes at this rate whatever rate the container names (the
+// source's, before encoding).
+constexpr int kOpusRate = 48000;
+// Taken by the core's signal processing as they are.
+constexpr uint32_t kUncompressedTags[] = {
+    WAVE_FORMAT_PCM, WAVE_FORMAT_IEEE_FLOAT, WAVE_FORMAT_EXTENSIBLE};
 constexpr uint32_t kBlockMagic = 0x51434443;  // "CDCQ"
 // Codec data beyond this is refused rather than copied into every type.
 constexpr uint32_t kMaxExtradata = 16 * 1024 * 1024;
@@ -39,6 +56,31 @@ struct StreamBlock {
 };
 
 constexpr size_t kFixedSize = sizeof(WAVEFORMATEX) + sizeof(StreamBlock);
+
+// The WAVE format tag a subtype stands for; 0 for none.
+uint32_t WaveTagOfSubtype(const GUID& subtype) {
+  if (IsEqualGUID(subtype, kFlacSubtype))
+    return kFlacTag;
+  GUID base = subtype;
+  base.Data1 = 0;
+  return IsEqualGUID(base, kWaveSubtypeBase) && subtype.Data1 <= 0xFFFF
+             ? subtype.Data1
+             : 0;
+}
+
+bool CopyExtradata(const uint8_t* data, uint32_t size, AVCodecParameters* out) {
+  av_freep(&out->extradata);
+  out->extradata_size = 0;
+  if (!size)
+    return true;
+  out->extradata =
+      static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (!out->extradata)
+    return false;
+  memcpy(out->extradata, data, size);
+  out->extradata_size = static_cast<int>(size);
+  return true;
+}
 
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -175,17 +217,48 @@ bool ReadStreamMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out) {
   } else {
     av_channel_layout_default(&out->ch_layout, extra.channels);
   }
-  av_freep(&out->extradata);
-  out->extradata_size = 0;
-  if (extra.extradata_size) {
-    out->extradata = static_cast<uint8_t*>(
-        av_mallocz(extra.extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!out->extradata)
-      return false;
-    memcpy(out->extradata, type.pbFormat + kFixedSize, extra.extradata_size);
-    out->extradata_size = static_cast<int>(extra.extradata_size);
+  return CopyExtradata(type.pbFormat + kFixedSize, extra.extradata_size, out);
+}
+
+bool ReadWaveMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out) {
+  if (!IsEqualGUID(type.majortype, MEDIATYPE_Audio) ||
+      !IsEqualGUID(type.formattype, FORMAT_WaveFormatEx) || !type.pbFormat ||
+      type.cbFormat < sizeof(WAVEFORMATEX)) {
+    return false;
   }
-  return true;
+  const uint32_t tag = WaveTagOfSubtype(type.subtype);
+  if (!tag ||
+      std::find(std::begin(kUncompressedTags), std::end(kUncompressedTags),
+                tag) != std::end(kUncompressedTags)) {
+    return false;
+  }
+  const AVCodecTag* const wave_tags[] = {avformat_get_riff_audio_tags(),
+                                         nullptr};
+  AVCodecID codec_id = av_codec_get_id(wave_tags, tag);
+  for (const ExtraTag& extra : kExtraTags) {
+    if (extra.tag == tag)
+      codec_id = extra.codec;
+  }
+  WAVEFORMATEX wave;
+  memcpy(&wave, type.pbFormat, sizeof(wave));
+  if (codec_id == AV_CODEC_ID_NONE || wave.nChannels == 0 ||
+      wave.nChannels > kMaxChannels || wave.nSamplesPerSec == 0 ||
+      wave.nSamplesPerSec > kMaxSampleRate ||
+      wave.cbSize > type.cbFormat - sizeof(WAVEFORMATEX)) {
+    return false;
+  }
+  out->codec_type = AVMEDIA_TYPE_AUDIO;
+  out->codec_id = codec_id;
+  out->codec_tag = tag;
+  out->sample_rate = codec_id == AV_CODEC_ID_OPUS
+                         ? kOpusRate
+                         : static_cast<int>(wave.nSamplesPerSec);
+  out->block_align = wave.nBlockAlign;
+  out->bits_per_coded_sample = wave.wBitsPerSample;
+  out->bit_rate = int64_t{wave.nAvgBytesPerSec} * 8;
+  av_channel_layout_uninit(&out->ch_layout);
+  av_channel_layout_default(&out->ch_layout, wave.nChannels);
+  return CopyExtradata(type.pbFormat + sizeof(WAVEFORMATEX), wave.cbSize, out);
 }
 
 void WritePacketHeader(const PacketTrim& trim, uint8_t* out) {

@@ -35,6 +35,13 @@ bool MakeStreamMediaType(const AVStream* stream,
 // other type or a malformed format block.
 bool ReadStreamMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out);
 
+// The codec parameters of a compressed stream as the core's own splitters
+// describe it (a Matroska or WAVE track): a WAVE format block whose format
+// tag, taken from the subtype, names the codec, and the codec data after
+// it. False for uncompressed PCM and float, which the core plays as they
+// are, for tags FFmpeg does not know and for malformed blocks.
+bool ReadWaveMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out);
+
 // In front of every packet the splitter delivers: how many samples the
 // decoder drops from the start and the end of what the packet decodes to.
 struct PacketTrim {

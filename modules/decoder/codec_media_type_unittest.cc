@@ -1,12 +1,14 @@
 // The splitter-to-decoder media type: what a decoder rebuilds from it is
 // what the demuxer found, and a block that was not made by the splitter
-// (or was damaged) is refused before FFmpeg sees it.
+// (or was damaged) is refused before FFmpeg sees it. The core's splitters'
+// WAVE types of compressed tracks are read too, and nothing else of theirs.
 
 #include "modules/decoder/codec_media_type.h"
 
 #include <string.h>
 
 #include <functional>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -105,6 +107,92 @@ TEST(CodecMediaTypeTest, OnlyTheSplittersOwnIntactBlocksAreRead) {
     ParametersPtr read(avcodec_parameters_alloc());
     EXPECT_FALSE(ReadStreamMediaType(type, read.get()));
   }
+}
+
+// A compressed track as the core's Matroska splitter offers it: a WAVE
+// header whose subtype carries the format tag, the codec data after it.
+CMediaType CoreTrackType(const GUID& subtype,
+                         WORD channels,
+                         DWORD rate,
+                         const std::vector<uint8_t>& codec_data) {
+  CMediaType type;
+  type.SetType(&MEDIATYPE_Audio);
+  type.SetSubtype(&subtype);
+  type.SetFormatType(&FORMAT_WaveFormatEx);
+  std::vector<uint8_t> block(sizeof(WAVEFORMATEX) + codec_data.size());
+  WAVEFORMATEX wave = {};
+  wave.wFormatTag = static_cast<WORD>(subtype.Data1);
+  wave.nChannels = channels;
+  wave.nSamplesPerSec = rate;
+  wave.cbSize = static_cast<WORD>(codec_data.size());
+  memcpy(block.data(), &wave, sizeof(wave));
+  if (!codec_data.empty())
+    memcpy(&block[sizeof(wave)], codec_data.data(), codec_data.size());
+  type.SetFormat(block.data(), static_cast<ULONG>(block.size()));
+  return type;
+}
+
+GUID WaveSubtype(uint32_t tag) {
+  GUID subtype = MEDIASUBTYPE_PCM;
+  subtype.Data1 = tag;
+  return subtype;
+}
+
+TEST(CodecMediaTypeTest, TheCoreSplittersCompressedTracksAreRead) {
+  // clang-format off
+  const GUID flac_alternative = {0x1541C5C0, 0xCDDF, 0x477D, {0xBC, 0x0A, 0x86, 0xF8, 0xAE, 0x7F, 0x83, 0x54}};
+  // clang-format on
+  const std::vector<uint8_t> config = {0x12, 0x10};
+  struct Case {
+    const char* name;
+    GUID subtype;
+    AVCodecID codec;
+    int rate;  // Opus decodes at 48 kHz whatever the track says.
+  } cases[] = {
+      {"AAC", WaveSubtype(0xFF), AV_CODEC_ID_AAC, 44100},
+      {"FLAC", WaveSubtype(0xF1AC), AV_CODEC_ID_FLAC, 44100},
+      {"FLAC's second subtype", flac_alternative, AV_CODEC_ID_FLAC, 44100},
+      {"Opus", WaveSubtype(0x704F), AV_CODEC_ID_OPUS, 48000},
+      {"AC-3", WaveSubtype(0x2000), AV_CODEC_ID_AC3, 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParametersPtr read(avcodec_parameters_alloc());
+    ASSERT_TRUE(ReadWaveMediaType(CoreTrackType(c.subtype, 2, 44100, config),
+                                  read.get()));
+    EXPECT_EQ(c.codec, read->codec_id);
+    EXPECT_EQ(c.rate, read->sample_rate);
+    EXPECT_EQ(2, read->ch_layout.nb_channels);
+    ASSERT_EQ(2, read->extradata_size);
+    EXPECT_EQ(0, memcmp(read->extradata, config.data(), 2));
+  }
+}
+
+TEST(CodecMediaTypeTest, TheCoreSplittersOtherTypesAreRefused) {
+  struct Case {
+    const char* name;
+    CMediaType type;
+  } cases[] = {
+      // What the core plays as it is.
+      {"PCM", CoreTrackType(MEDIASUBTYPE_PCM, 2, 44100, {})},
+      {"float", CoreTrackType(WaveSubtype(3), 2, 44100, {})},
+      {"extensible", CoreTrackType(WaveSubtype(0xFFFE), 2, 44100, {})},
+      {"a tag nobody knows", CoreTrackType(WaveSubtype(0x7E57), 2, 44100, {})},
+      {"the module's own subtype",
+       CoreTrackType(CodecSubtype(AV_CODEC_ID_AAC), 2, 44100, {})},
+      {"no channels", CoreTrackType(WaveSubtype(0xFF), 0, 44100, {})},
+      {"no rate", CoreTrackType(WaveSubtype(0xFF), 2, 0, {})},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParametersPtr read(avcodec_parameters_alloc());
+    EXPECT_FALSE(ReadWaveMediaType(c.type, read.get()));
+  }
+  // Codec data said to run past the block.
+  CMediaType cut = CoreTrackType(WaveSubtype(0xFF), 2, 44100, {1, 2, 3});
+  cut.ReallocFormatBuffer(cut.cbFormat - 1);
+  ParametersPtr read(avcodec_parameters_alloc());
+  EXPECT_FALSE(ReadWaveMediaType(cut, read.get()));
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ std::unique_ptr<StreamDecoder> StreamDecoder::Open(
   PcmFormat output;
   output.sample_rate = codec.sample_rate;
   output.channels = codec.ch_layout.nb_channels;
-  output.bits = SourceBitsPerSample(&codec) > 16 ? 32 : 16;
+  // A decoder that reads the depth from its codec data knows it best.
+  const int bits = context->bits_per_raw_sample > 0
+                       ? context->bits_per_raw_sample
+                       : SourceBitsPerSample(&codec);
+  output.bits = bits > 16 ? 32 : 16;
   std::unique_ptr<StreamDecoder> stream(
       new StreamDecoder(std::move(context), output));
   if (!stream->packet_ || !stream->frame_ ||

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Plays a file made here (a 3 s two-tone sine, as WAVE, as MP3 or as MP3
 # inside a WAVE file, as Vorbis in Matroska, as a CD track of a BIN/CUE
-# image, and in each format of the codec module) through kestrel_play into
+# image, in each format of the codec module, and as FLAC, Opus and AAC in
+# Matroska, which the core splits and the module decodes) through kestrel_play into
 # the WAV capture output, checks the event lines and compares the captured
 # PCM with a plain decode of the file (ffmpeg's for the module's formats).
 # "mkv_switch" plays a Matroska file with two Vorbis tracks and switches to
 # the second 0.3 s in. "KIND_seek" plays a 6 s sweep from its middle and
 # checks where the sound begins. "mid" plays a tune of a MIDI file.
 #   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd|flac|ogg|opus|m4a|
-#                       alac|wma|wv|mid|flac_seek|m4a_seek|opus_seek
+#                       alac|wma|wv|mid|mkv_flac|mkv_opus|mkv_aac|flac_seek|
+#                       m4a_seek|opus_seek|mkv_aac_seek|mkv_opus_seek
 set -euo pipefail
 bin="$1"
 kind="$2"
@@ -55,6 +57,21 @@ encode() {
       ;;
     wma) ffmpeg -v error -i "$work/tone.wav" -c:a wmav2 -b:a 128k "$file" ;;
     wv) wavpack -q -y "$work/tone.wav" -o "$file" ;;
+    # The core's Matroska splitter with the module's decoders behind it.
+    mkv_flac | mkv_opus | mkv_aac)
+      local inner="${kind#mkv_}"
+      file="$work/tone.mkv"
+      case "$inner" in
+        flac) flac --silent -f -o "$work/inner.flac" "$work/tone.wav" ;;
+        opus) opusenc --quiet --bitrate 96 "$work/tone.wav" "$work/inner.opus" ;;
+        aac)
+          inner=m4a
+          ffmpeg -v error -i "$work/tone.wav" -c:a aac -aac_pns 0 -b:a 128k \
+            "$work/inner.m4a"
+          ;;
+      esac
+      mkvmerge -q -o "$file" "$work/inner.$inner"
+      ;;
     *) return 1 ;;
   esac
   ffmpeg -v error -i "$file" -c:a pcm_s16le "$work/reference.wav"
@@ -118,7 +135,7 @@ case "$kind" in
     reference="$work/reference.wav"
     args=(--audio-track 1 --audio-track-at 300)
     ;;
-  flac | ogg | opus | m4a | alac | wma | wv)
+  flac | ogg | opus | m4a | alac | wma | wv | mkv_flac | mkv_opus | mkv_aac)
     encode
     ;;
   mid)
