@@ -55,6 +55,10 @@ void GoBackPageTracker::OnNavigateComplete(const std::wstring& address) {
 
 void GoBackPageTracker::OnGoBack() {
   going_back_ = true;
+  CountBack();
+}
+
+void GoBackPageTracker::CountBack() {
   GoBackCommand* top = helper_->Top();
   if (!top)
     return;

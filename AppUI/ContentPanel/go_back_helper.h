@@ -96,6 +96,10 @@ class GoBackPageTracker {
   void OnNavigateComplete(const std::wstring& address);
   // The panel's back button, after the browser was asked to go back.
   void OnGoBack();
+  // The same in two halves, for a browser that may complete the page
+  // before answering: the first before asking it, the second after.
+  void OnGoingBack() { going_back_ = true; }
+  void CountBack();
   // The panel reloads its page: the history does not move.
   void OnRefresh() { going_back_ = true; }
 

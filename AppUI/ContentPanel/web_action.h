@@ -1,0 +1,17 @@
+// Page notifications the script bridge passes on (a page plays itself, asks
+// the library to open a page, wants a toast).
+
+#ifndef APPUI_CONTENTPANEL_WEB_ACTION_H_
+#define APPUI_CONTENTPANEL_WEB_ACTION_H_
+
+#include <string>
+
+class WebAction {
+ public:
+  virtual void OnWebNotify(int code, const std::wstring& text) {}
+
+ protected:
+  virtual ~WebAction() = default;
+};
+
+#endif  // APPUI_CONTENTPANEL_WEB_ACTION_H_

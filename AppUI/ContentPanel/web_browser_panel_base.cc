@@ -1,0 +1,98 @@
+#include "AppUI/ContentPanel/web_browser_panel_base.h"
+
+WebBrowserPanelBase::WebBrowserPanelBase(
+    WebInterface* bridge,
+    ObserverList<PlayEventObserver>* play_events)
+    : bridge_(bridge),
+      play_events_(play_events),
+      web_control_(std::make_shared<WebBrowserControl>()) {
+  web_control_->set_auto_delete(false);
+  web_control_->set_element_name("WebBrowserControl");
+  AddChild(web_control_.get());
+  bridge_->RegisterMethods(web_control_.get());
+  bridge_->AddWebAction(this);
+  web_control_->browser()->SetCallback(bridge_);
+  web_control_->set_script_callback(bridge_);
+  if (play_events_)
+    play_events_->AddObserver(this);
+}
+
+WebBrowserPanelBase::~WebBrowserPanelBase() {
+  if (play_events_)
+    play_events_->RemoveObserver(this);
+  bridge_->RemoveWebAction(this);
+  // The bridge must not call into a control that is gone.
+  bridge_->UnregisterPage(web_control_.get());
+  RemoveChild(web_control_.get());
+  web_control_.reset();
+}
+
+void WebBrowserPanelBase::Navigate(const std::wstring& url) {
+  web_control_->EnsureBrowserWindow();
+  web_control_->browser()->Navigate(url);
+}
+
+void WebBrowserPanelBase::GoBack() {
+  web_control_->browser()->GoBack();
+}
+
+void WebBrowserPanelBase::GoForward() {
+  web_control_->browser()->GoForward();
+}
+
+void WebBrowserPanelBase::Reload() {
+  web_control_->browser()->Reload();
+}
+
+void WebBrowserPanelBase::OnWillPlayFile(long) {
+  OnPlaybackStarting();
+}
+
+void WebBrowserPanelBase::OnWillPlayStream(long) {
+  OnPlaybackStarting();
+}
+
+void WebBrowserPanelBase::OnPlaying(long) {
+  OnPlaybackStarting();
+}
+
+void WebBrowserPanelBase::OnPlaybackStarting() {
+  // Every panel hears the event and the bridge walks every page: only the
+  // first page's panel starts the walk, so each page is told once.
+  const std::vector<WebBrowserControl*>& pages = bridge_->pages();
+  if (!pages.empty() && pages.front() == web_control_.get())
+    bridge_->CallOnPause();
+}
+
+WebBrowserPanelBaseWithGoBack::WebBrowserPanelBaseWithGoBack(
+    WebInterface* bridge,
+    ObserverList<PlayEventObserver>* play_events,
+    GoBackHelper* go_back)
+    : WebBrowserPanelBase(bridge, play_events), tracker_(go_back) {
+  // This panel's browser events reach only its own counting.
+  browser()->SetCallback(this);
+}
+
+void WebBrowserPanelBaseWithGoBack::Navigate(const std::wstring& url) {
+  WebBrowserPanelBase::Navigate(url);
+  tracker_.OnNavigate();
+}
+
+void WebBrowserPanelBaseWithGoBack::GoBack() {
+  tracker_.OnGoingBack();
+  WebBrowserPanelBase::GoBack();
+  tracker_.CountBack();
+}
+
+void WebBrowserPanelBaseWithGoBack::Reload() {
+  tracker_.OnRefresh();
+  WebBrowserPanelBase::Reload();
+}
+
+void WebBrowserPanelBaseWithGoBack::OnNavigateComplete(IDispatch*,
+                                                       VARIANT* url) {
+  std::wstring address;
+  if (url && url->vt == VT_BSTR && url->bstrVal)
+    address.assign(url->bstrVal, SysStringLen(url->bstrVal));
+  tracker_.OnNavigateComplete(address);
+}
