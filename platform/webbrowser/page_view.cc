@@ -460,6 +460,8 @@ void PageView::Discard() {
     g_signal_handlers_disconnect_by_data(view_, this);
     webkit_web_view_stop_loading(view_);
   }
+  // The windows may be gone with the top-level window already.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   if (socket_) {
     GdkWindow* socket_window =
         gdk_x11_window_lookup_for_display(gdk_display_get_default(), socket_);
@@ -477,12 +479,11 @@ void PageView::Discard() {
     view_ = nullptr;
   }
   if (socket_) {
-    gdk_x11_display_error_trap_push(gdk_display_get_default());
     XDestroyWindow(XDisplay(), socket_);
     XFlush(XDisplay());
-    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
     socket_ = 0;
   }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   if (hwnd_) {
     HWND hwnd = hwnd_;
     hwnd_ = nullptr;
