@@ -16,29 +16,6 @@
 #include "support/message_window.h"
 #include "support/temp_folder.h"
 
-// The toolkit stays started for the whole process (GTK cannot be torn
-// down): its state, and what the loader keeps for the modules it brought,
-// is left at exit on purpose. LeakSanitizer's tracer faults reading the
-// thread-local storage of the toolkit's threads, so it leaves that out.
-extern "C" const char* __lsan_default_options() {
-  return "use_tls=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n"
-         "leak:libgio-2.0.so\n"
-         "leak:libgtk-3.so\n"
-         "leak:libgdk-3.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libjavascriptcoregtk-4.1.so\n"
-         "leak:libwebkit2gtk-4.1.so\n"
-         "leak:dl_open_worker\n"
-         "leak:_dl_resize_dtv\n"
-         "leak:add_to_global_resize\n"
-         "leak:_dlerror_run\n";
-}
-
 namespace webbrowser {
 namespace {
 
