@@ -175,14 +175,21 @@ UserManager::UserManager(DatabaseManager* database,
   sina_callback_ = std::make_shared<UserServiceCallback>(receiver(
       FROM_HERE,
       [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
-        manager->OnSinaAccessToken(
-            std::static_pointer_cast<SinaUserTokenResponse>(response));
+        auto answer = std::static_pointer_cast<SinaUserTokenResponse>(response);
+        // The provider's answer: its identity goes to the login page first.
+        if (answer)
+          manager->TellThirdUserInfo(answer->uid, answer->accessToken,
+                                     kThirdUserSina);
+        manager->OnSinaAccessToken(answer);
       }));
   qq_callback_ = std::make_shared<UserServiceCallback>(receiver(
       FROM_HERE,
       [](UserManager* manager, std::shared_ptr<HttpResponseBase> response) {
-        manager->OnQQOpenId(
-            std::static_pointer_cast<QQUserOpenIdResponse>(response));
+        auto answer = std::static_pointer_cast<QQUserOpenIdResponse>(response);
+        if (answer)
+          manager->TellThirdUserInfo(answer->openId, answer->accessToken,
+                                     kThirdUserQQ);
+        manager->OnQQOpenId(answer);
       }));
   share_callback_ = std::make_shared<ShareSNSCallback>(receiver(
       FROM_HERE,

@@ -86,6 +86,16 @@ class UserManager : public SingletonAdapter<UserManager>,
   bool LoginWithQQ(const std::wstring& token,
                    const std::wstring& expires_in,
                    bool login);
+  // Gets the account's identity at the provider (its user id and access
+  // token) when the answer to LoginWithSina or LoginWithQQ arrives, on the
+  // thread that receives it, whatever the answer says; replaces the one
+  // before. Null withdraws it: once that returns, the callback is not
+  // running and is never called again.
+  typedef std::function<void(const std::wstring& user_id,
+                             const std::wstring& token,
+                             ThirdUserType type)>
+      ThirdUserInfoCallback;
+  void SetThirdUserInfoCallback(ThirdUserInfoCallback callback);
   // Adds a binding to the logged-in user; nothing while nobody is.
   void BindThirdAccount(const std::wstring& token,
                         ThirdUserType type,
@@ -195,6 +205,13 @@ class UserManager : public SingletonAdapter<UserManager>,
   std::vector<std::shared_ptr<UserBindItem>> stored_bindings_;
   // The registration in progress. Manager's thread only.
   std::wstring pending_register_password_;
+
+  // Held while the identity callback runs, so withdrawing it waits.
+  base::Lock third_user_lock_;
+  ThirdUserInfoCallback third_user_callback_;
+  void TellThirdUserInfo(const std::wstring& user_id,
+                         const std::wstring& token,
+                         ThirdUserType type);
 
   // Guards |session_|.
   base::Lock session_lock_;

@@ -60,6 +60,19 @@ bool UserManager::LoginWithQQ(const std::wstring& token,
   return true;
 }
 
+void UserManager::SetThirdUserInfoCallback(ThirdUserInfoCallback callback) {
+  base::AutoLock hold(third_user_lock_);
+  third_user_callback_ = std::move(callback);
+}
+
+void UserManager::TellThirdUserInfo(const std::wstring& user_id,
+                                    const std::wstring& token,
+                                    ThirdUserType type) {
+  base::AutoLock hold(third_user_lock_);
+  if (third_user_callback_)
+    third_user_callback_(user_id, token, type);
+}
+
 void UserManager::OnSinaAccessToken(
     std::shared_ptr<SinaUserTokenResponse> answer) {
   // An error answer is not looked into: the user service refuses the

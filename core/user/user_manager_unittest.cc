@@ -2,6 +2,10 @@
 
 #include <stdint.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
@@ -15,6 +19,7 @@
 #include "service_standin/sns_services.h"
 #include "service_standin/user_services.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -570,6 +575,43 @@ TEST_F(ExternalLoginTest, SinaWeiboLoginIsRememberedThroughItsBinding) {
   manager_->WaitForIdle();
   EXPECT_EQ(1u, manager_->GetUserHistory().size());
   EXPECT_EQ(1u, StoredBindings().size());
+}
+
+TEST_F(ExternalLoginTest, TheIdentityGoesToTheLoginPageUntilWithdrawn) {
+  ASSERT_TRUE(tls_);
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::wstring> identities;
+  manager_->SetThirdUserInfoCallback([&](const std::wstring& id,
+                                         const std::wstring& token,
+                                         ThirdUserType type) {
+    std::lock_guard<std::mutex> hold(mutex);
+    identities.push_back(std::to_wstring(type) + L" " + id + L" " + token);
+    arrived.notify_all();
+  });
+  auto await = [&](size_t count) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return arrived.wait_for(hold,
+                            std::chrono::milliseconds(test_support::kNoHangMs),
+                            [&] { return identities.size() >= count; });
+  };
+  // Without the login flag too, and for a refused code as well.
+  manager_->LoginWithSina(L"code-1", false);
+  ASSERT_TRUE(await(1));
+  EXPECT_EQ(L"2 5550001 sina-token-1", identities[0]);
+  ASSERT_TRUE(manager_->LoginWithQQ(L"qq-token-1", L"7776000", false));
+  ASSERT_TRUE(await(2));
+  EXPECT_EQ(L"1 ", identities[1].substr(0, 2));
+  EXPECT_EQ(L" qq-token-1", identities[1].substr(identities[1].size() - 11));
+  manager_->LoginWithSina(L"no such code", false);
+  ASSERT_TRUE(await(3));
+  // Withdrawn: the next answer reaches nobody (the login after it shows
+  // the answer was handled).
+  manager_->SetThirdUserInfoCallback(nullptr);
+  manager_->LoginWithSina(L"code-1", true);
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  std::lock_guard<std::mutex> hold(mutex);
+  EXPECT_EQ(3u, identities.size());
 }
 
 TEST_F(ExternalLoginTest, TokenAnswersAndQQExpiresIn) {
