@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppUI/Form/Login/login_web_container.h"
+#include "AppUI/Form/Login/login_web_form.h"
 #include "gtest/gtest.h"
 #include "platform/com.h"
 #include "support/fake_web_browser.h"
@@ -118,6 +119,54 @@ TEST_F(LoginWebTest, TheIdentityIsKeptAndItsCallbackWithdrawnAtTheEnd) {
   container_.reset();
   EXPECT_EQ(2, callbacks_set_);
   EXPECT_FALSE(identity_);
+}
+
+}  // namespace
+
+namespace {
+
+// The form loads the page of its provider once its window exists, ends
+// with 1 when the identity arrives and with 2 from its close button.
+class LoginWebFormTest : public LoginWebTest {
+ protected:
+  LoginWebContainer::Logins Recording() {
+    LoginWebContainer::Logins logins;
+    logins.set_callback = [this](UserManager::ThirdUserInfoCallback callback) {
+      identity_ = std::move(callback);
+    };
+    return logins;
+  }
+  // The wParam of the WM_CLOSE waiting for |window|; -1 when none.
+  static int PostedClose(HWND window) {
+    MSG msg;
+    if (!PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+      return -1;
+    return static_cast<int>(msg.wParam);
+  }
+};
+
+TEST_F(LoginWebFormTest, EndsWithTheIdentityOrItsCloseButton) {
+  struct Case {
+    int type;
+    size_t pages;
+  } cases[] = {{kThirdUserQQ, 1}, {kThirdUserSina, 1}, {3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    size_t before = browsers_.browsers().size();
+    LoginWebForm form(c.type, true, Recording());
+    ASSERT_TRUE(form.Create(nullptr));
+    EXPECT_EQ(c.pages, browsers_.browsers().size() - before);
+    form.close_button()->OnClick(0, 0);
+    EXPECT_EQ(2, PostedClose(form.GetHwnd()));
+    if (c.pages) {
+      identity_(L"id", L"token", static_cast<ThirdUserType>(c.type));
+      EXPECT_EQ(1, PostedClose(form.GetHwnd()));
+      std::wstring user_id, token;
+      EXPECT_EQ(c.type, form.GetThirdUserInfo(&user_id, &token));
+      EXPECT_EQ(L"id", user_id);
+    }
+    DestroyWindow(form.GetHwnd());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "AppUI/Form/Login/login_web_form.h"
+
+#include <utility>
+
+LoginWebForm::LoginWebForm(int third_user_type,
+                           bool login,
+                           LoginWebContainer::Logins logins)
+    : container_(std::make_shared<LoginWebContainer>(std::move(logins))),
+      type_(third_user_type),
+      login_(login),
+      close_(std::make_shared<velk_ui::Button>()) {
+  set_element_name("LoginWebForm");
+  DisableMaximize();
+  container_->set_auto_delete(false);
+  AddChild(container_.get());
+  close_->set_auto_delete(false);
+  close_->set_element_name("Close");
+  close_->set_focus_on_click(false);
+  close_->SetClickHandler([this](velk_ui::Control*) {
+    if (GetHwnd())
+      PostMessageW(GetHwnd(), WM_CLOSE, 2, 0);
+  });
+  container_->AddChild(close_.get());
+}
+
+LoginWebForm::~LoginWebForm() {
+  container_->RemoveChild(close_.get());
+  RemoveChild(container_.get());
+}
+
+void LoginWebForm::OnWindowCreated() {
+  velk_ui::Form::OnWindowCreated();
+  SetLayered(true);
+  if (type_ == kThirdUserQQ)
+    container_->LoadQQLoginPage(login_);
+  else if (type_ == kThirdUserSina)
+    container_->LoadSinaLoginPage(login_);
+}
+
+int LoginWebForm::GetThirdUserInfo(std::wstring* user_id, std::wstring* token) {
+  return container_->GetThirdUserInfo(user_id, token);
+}
