@@ -76,6 +76,12 @@ struct Site {
               "function unknownMember() {"
               "  return typeof window.external.Nothing; }"
               "</script></body></html>");
+    WriteFile(folder.Path("form.html"),
+              "<html><body style='margin:0'>"
+              "<input id='q' style='width:300px;height:60px'>"
+              "<script>function typed() {"
+              "  return document.getElementById('q').value; }"
+              "</script></body></html>");
     WriteFile(folder.Path("second.html"),
               "<html><body style='background:#2040e0'>second</body></html>");
   }
@@ -224,6 +230,31 @@ TEST(WebBrowser, RightClicksAndFocusAreTheHosts) {
     EXPECT_TRUE(PumpMessagesUntil([&] { return !keys.empty(); }));
     g_top_keys = nullptr;
     EXPECT_EQ(WPARAM('Q'), keys.empty() ? 0 : keys[0]);
+  });
+}
+
+TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
+  WithBrowser([](HWND top, TestHost* host) {
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("form.html")));
+    test_support::Person person;
+    // Into the text field, 20 pixels into the window.
+    person.Click(100, 40);
+    HWND browser = host->browser_window();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == browser; }));
+    person.Type(L"abc");
+    std::wstring typed;
+    EXPECT_TRUE(PumpMessagesUntil([&] {
+      VARIANT result;
+      VariantInit(&result);
+      if (host->CallPage(L"typed", {}, &result) == S_OK &&
+          result.vt == VT_BSTR) {
+        typed = result.bstrVal;
+      }
+      VariantClear(&result);
+      return typed == L"abc";
+    }));
+    EXPECT_EQ(L"abc", typed);
   });
 }
 
