@@ -1,6 +1,6 @@
 #include "platform/richedit/text_breaks.h"
 
-#include <unicode/ubrk.h>
+#include "platform/richedit/icu_library.h"
 
 namespace platform {
 namespace richedit {
@@ -21,17 +21,19 @@ bool IsBlank(wchar_t c) {
   return c == L' ' || c == L'\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
 }
 
-TextBreaks::TextBreaks(Kind kind) {
+TextBreaks::TextBreaks(Kind kind) : icu_(Icu()) {
+  if (!icu_)
+    return;
   UErrorCode status = U_ZERO_ERROR;
-  iterator_ =
-      ubrk_open(kind == kLine ? UBRK_LINE : UBRK_WORD, "", nullptr, 0, &status);
+  iterator_ = icu_->ubrk_open(kind == kLine ? UBRK_LINE : UBRK_WORD, "",
+                              nullptr, 0, &status);
   if (U_FAILURE(status))
     iterator_ = nullptr;
 }
 
 TextBreaks::~TextBreaks() {
   if (iterator_)
-    ubrk_close(iterator_);
+    icu_->ubrk_close(iterator_);
 }
 
 void TextBreaks::Reset(const wchar_t* text, size_t length) {
@@ -61,8 +63,8 @@ void TextBreaks::Reset(const wchar_t* text, size_t length) {
   to_utf32_.push_back(static_cast<uint32_t>(length));
   if (iterator_) {
     UErrorCode status = U_ZERO_ERROR;
-    ubrk_setText(iterator_, reinterpret_cast<const UChar*>(utf16_.data()),
-                 static_cast<int32_t>(utf16_.size()), &status);
+    icu_->ubrk_setText(iterator_, reinterpret_cast<const UChar*>(utf16_.data()),
+                       static_cast<int32_t>(utf16_.size()), &status);
   }
 }
 
@@ -78,7 +80,7 @@ size_t TextBreaks::Following(size_t pos) {
   if (!iterator_)
     return pos + 1;  // Without ICU every character stands alone.
   int32_t next =
-      ubrk_following(iterator_, static_cast<int32_t>(to_utf16_[pos]));
+      icu_->ubrk_following(iterator_, static_cast<int32_t>(to_utf16_[pos]));
   return next == UBRK_DONE ? length_ : ToUtf32(next);
 }
 
@@ -90,7 +92,7 @@ size_t TextBreaks::Preceding(size_t pos) {
   if (!iterator_)
     return pos - 1;
   int32_t previous =
-      ubrk_preceding(iterator_, static_cast<int32_t>(to_utf16_[pos]));
+      icu_->ubrk_preceding(iterator_, static_cast<int32_t>(to_utf16_[pos]));
   return previous == UBRK_DONE ? 0 : ToUtf32(previous);
 }
 

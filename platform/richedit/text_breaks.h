@@ -18,6 +18,8 @@ struct UBreakIterator;
 namespace platform {
 namespace richedit {
 
+struct IcuLibrary;
+
 // One iterator over one text at a time; not thread safe.
 class PLATFORM_EXPORT_FOR_TESTING TextBreaks {
  public:
@@ -38,6 +40,7 @@ class PLATFORM_EXPORT_FOR_TESTING TextBreaks {
  private:
   size_t ToUtf32(int32_t index16) const;
 
+  const IcuLibrary* icu_;  // null without ICU
   UBreakIterator* iterator_ = nullptr;
   size_t length_ = 0;
   std::vector<uint16_t> utf16_;
