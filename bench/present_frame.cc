@@ -2,6 +2,11 @@
 // through the X11 backend (compose, shape from alpha where no compositor
 // runs, shared-memory put) against a plain XPutImage loop of the same
 // pixels into a window of the same visual. Runs on an Xvfb of its own.
+//
+// The part case changes one strip of the frame (a time line or a progress
+// bar, as most frames of a playing window do): UpdateLayeredWindowIndirect
+// told the dirty strip, UpdateLayeredWindow finding it by comparing the
+// whole frame, and XPutImage of the strip alone.
 
 #include <stdint.h>
 #include <stdio.h>
@@ -25,6 +30,9 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 10;
+constexpr int kPartFrames = 200;
+// The strip the part case changes.
+constexpr RECT kPart = {200, 980, 1000, 1020};
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -41,7 +49,24 @@ void Paint(uint32_t* px, int frame) {
   }
 }
 
-double BackendFrames(platform::backend::X11WindowBackend* backend) {
+// Changes the strip kPart of |px| for |frame|.
+void PaintPart(uint32_t* px, int frame) {
+  for (int y = kPart.top; y < kPart.bottom; ++y) {
+    for (int x = kPart.left; x < kPart.right; ++x)
+      px[y * kWidth + x] = 0xFF000000u | ((x + frame) & 0xFF) << 8;
+  }
+}
+
+// How a backend present is told what changed.
+enum class Damage { kNone, kCompared, kTold };
+
+struct BackendTimes {
+  double full = 0;           // whole frames
+  double part_compared = 0;  // one strip, found by comparison
+  double part_told = 0;      // one strip, given as the dirty rectangle
+};
+
+BackendTimes BackendFrames(platform::backend::X11WindowBackend* backend) {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = L"PresentFrameBench";
@@ -67,23 +92,45 @@ double BackendFrames(platform::backend::X11WindowBackend* backend) {
                       ULW_ALPHA);
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   backend->Sync();
-  std::chrono::steady_clock::duration spent{};
-  for (int frame = 1; frame <= kFrames; ++frame) {
-    Paint(static_cast<uint32_t*>(bits), frame);
-    auto start = std::chrono::steady_clock::now();
-    UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, mem, &origin, 0, &blend,
-                        ULW_ALPHA);
-    backend->Sync();
-    spent += std::chrono::steady_clock::now() - start;
-  }
+  auto frames = [&](int count, Damage damage) {
+    std::chrono::steady_clock::duration spent{};
+    for (int frame = 1; frame <= count; ++frame) {
+      if (damage == Damage::kNone)
+        Paint(static_cast<uint32_t*>(bits), frame);
+      else
+        PaintPart(static_cast<uint32_t*>(bits), frame);
+      auto start = std::chrono::steady_clock::now();
+      if (damage == Damage::kTold) {
+        UPDATELAYEREDWINDOWINFO update = {
+            sizeof(update), nullptr, nullptr, &size,     mem,
+            &origin,        0,       &blend,  ULW_ALPHA, &kPart};
+        UpdateLayeredWindowIndirect(hwnd, &update);
+      } else {
+        UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, mem, &origin, 0,
+                            &blend, ULW_ALPHA);
+      }
+      backend->Sync();
+      spent += std::chrono::steady_clock::now() - start;
+    }
+    return Seconds(spent) / count;
+  };
+  BackendTimes times;
+  times.full = frames(kFrames, Damage::kNone);
+  times.part_compared = frames(kPartFrames, Damage::kCompared);
+  times.part_told = frames(kPartFrames, Damage::kTold);
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
   DestroyWindow(hwnd);
-  return Seconds(spent) / kFrames;
+  return times;
 }
 
-double PlainFrames(const std::string& display_name) {
+struct PlainTimes {
+  double full = 0;
+  double part = 0;
+};
+
+PlainTimes PlainFrames(const std::string& display_name) {
   Display* display = XOpenDisplay(display_name.c_str());
   int screen = DefaultScreen(display);
   ::Window root = RootWindow(display, screen);
@@ -102,21 +149,33 @@ double PlainFrames(const std::string& display_name) {
                                reinterpret_cast<char*>(pixels.data()), kWidth,
                                kHeight, 32, kWidth * 4);
   XSync(display, False);
-  std::chrono::steady_clock::duration spent{};
-  for (int frame = 1; frame <= kFrames; ++frame) {
-    Paint(pixels.data(), frame);
-    auto start = std::chrono::steady_clock::now();
-    XPutImage(display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight);
-    XSync(display, False);
-    spent += std::chrono::steady_clock::now() - start;
-  }
+  auto frames = [&](int count, bool part) {
+    std::chrono::steady_clock::duration spent{};
+    for (int frame = 1; frame <= count; ++frame) {
+      const RECT r = part ? kPart : RECT{0, 0, kWidth, kHeight};
+      if (part)
+        PaintPart(pixels.data(), frame);
+      else
+        Paint(pixels.data(), frame);
+      auto start = std::chrono::steady_clock::now();
+      XPutImage(display, window, gc, image, r.left, r.top, r.left, r.top,
+                static_cast<unsigned>(r.right - r.left),
+                static_cast<unsigned>(r.bottom - r.top));
+      XSync(display, False);
+      spent += std::chrono::steady_clock::now() - start;
+    }
+    return Seconds(spent) / count;
+  };
+  PlainTimes times;
+  times.full = frames(kFrames, false);
+  times.part = frames(kPartFrames, true);
   image->data = nullptr;
   XDestroyImage(image);
   XFreeGC(display, gc);
   XDestroyWindow(display, window);
   XFreeColormap(display, a.colormap);
   XCloseDisplay(display);
-  return Seconds(spent) / kFrames;
+  return times;
 }
 
 }  // namespace
@@ -136,15 +195,28 @@ int main() {
     return 1;
   }
   platform::backend::SetWindowBackendForTesting(backend.get());
-  double ours = BackendFrames(backend.get());
+  BackendTimes ours = BackendFrames(backend.get());
   bool shm = backend->shared_memory();
   platform::backend::SetWindowBackendForTesting(nullptr);
   backend.reset();
-  double plain = PlainFrames(xvfb->display());
+  PlainTimes plain = PlainFrames(xvfb->display());
   printf("full-HD layered frame, %d frames (shared memory %s)\n", kFrames,
          shm ? "on" : "off");
-  printf("  X11 backend UpdateLayeredWindow: %8.2f ms/frame\n", ours * 1e3);
-  printf("  plain XPutImage loop:            %8.2f ms/frame\n", plain * 1e3);
-  printf("  ratio backend/plain:             %8.2f\n", ours / plain);
+  printf("  X11 backend UpdateLayeredWindow: %8.2f ms/frame\n",
+         ours.full * 1e3);
+  printf("  plain XPutImage loop:            %8.2f ms/frame\n",
+         plain.full * 1e3);
+  printf("  ratio backend/plain:             %8.2f\n", ours.full / plain.full);
+  printf("one %dx%d strip changed, %d frames\n",
+         static_cast<int>(kPart.right - kPart.left),
+         static_cast<int>(kPart.bottom - kPart.top), kPartFrames);
+  printf("  UpdateLayeredWindowIndirect, dirty strip: %8.3f ms/frame\n",
+         ours.part_told * 1e3);
+  printf("  UpdateLayeredWindow, compared:            %8.3f ms/frame\n",
+         ours.part_compared * 1e3);
+  printf("  plain XPutImage of the strip:             %8.3f ms/frame\n",
+         plain.part * 1e3);
+  printf("  ratio dirty strip/plain %.2f, compared/plain %.2f\n",
+         ours.part_told / plain.part, ours.part_compared / plain.part);
   return 0;
 }

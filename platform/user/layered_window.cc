@@ -63,6 +63,30 @@ RECT CopyChangedPixels(platform::gdi::Bitmap& bitmap,
   return changed;
 }
 
+// Copies the part |dirty| (window coordinates, within |size|) of |bitmap|
+// from |from| into |pixels|, with full alpha when |opaque|: the caller said
+// nothing else changed, so nothing is compared.
+void CopyDirtyPixels(platform::gdi::Bitmap& bitmap,
+                     POINT from,
+                     SIZE size,
+                     const RECT& dirty,
+                     bool opaque,
+                     uint32_t* pixels) {
+  const size_t count = static_cast<size_t>(dirty.right - dirty.left);
+  for (LONG y = dirty.top; y < dirty.bottom; ++y) {
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(bitmap.Row(from.y + y)) + from.x +
+        dirty.left;
+    uint32_t* dst = pixels + static_cast<size_t>(y) * size.cx + dirty.left;
+    if (!opaque) {
+      memcpy(dst, src, count * 4);
+      continue;
+    }
+    for (size_t x = 0; x < count; ++x)
+      dst[x] = src[x] | 0xFF000000u;
+  }
+}
+
 // A fresh copy of |size| pixels of |bitmap| from |from|, filled row by row
 // rather than zeroed first (a full-HD frame is 8 MB).
 std::shared_ptr<std::vector<uint32_t>> CopyPixels(platform::gdi::Bitmap& bitmap,
@@ -84,19 +108,16 @@ std::shared_ptr<std::vector<uint32_t>> CopyPixels(platform::gdi::Bitmap& bitmap,
   return copy;
 }
 
-}  // namespace
-
-extern "C" {
-
-BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
-                                HDC hdcDst,
-                                POINT* pptDst,
-                                SIZE* psize,
-                                HDC hdcSrc,
-                                POINT* pptSrc,
-                                COLORREF crKey,
-                                BLENDFUNCTION* pblend,
-                                DWORD dwFlags) {
+// Both entry points. |dirty| (window coordinates; null: unknown) is the
+// only part of the source that changed since the last update.
+BOOL UpdateLayered(HWND hWnd,
+                   const POINT* pptDst,
+                   const SIZE* psize,
+                   HDC hdcSrc,
+                   const POINT* pptSrc,
+                   const BLENDFUNCTION* pblend,
+                   DWORD dwFlags,
+                   const RECT* dirty) {
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   if (!window)
     return FALSE;
@@ -152,7 +173,14 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
       std::shared_ptr<std::vector<uint32_t>>& pixels = window->layered_pixels;
       if (pixels && window->layered_width == size.cx &&
           window->layered_height == size.cy && window->layered_alpha == alpha) {
-        damage = CopyChangedPixels(*bitmap, from, size, opaque, pixels->data());
+        if (dirty) {
+          if (!IntersectRect(&damage, dirty, &damage))
+            damage = RECT{0, 0, 0, 0};
+          CopyDirtyPixels(*bitmap, from, size, damage, opaque, pixels->data());
+        } else {
+          damage =
+              CopyChangedPixels(*bitmap, from, size, opaque, pixels->data());
+        }
       } else {
         pixels = CopyPixels(*bitmap, from, size, opaque);
       }
@@ -173,6 +201,34 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
   if (!IsRectEmpty(&damage))
     platform::backend::CurrentWindowBackend().ContentChanged(hWnd, &damage);
   return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
+                                HDC hdcDst,
+                                POINT* pptDst,
+                                SIZE* psize,
+                                HDC hdcSrc,
+                                POINT* pptSrc,
+                                COLORREF crKey,
+                                BLENDFUNCTION* pblend,
+                                DWORD dwFlags) {
+  return UpdateLayered(hWnd, pptDst, psize, hdcSrc, pptSrc, pblend, dwFlags,
+                       nullptr);
+}
+
+BOOL WINAPI UpdateLayeredWindowIndirect(HWND hwnd,
+                                        const UPDATELAYEREDWINDOWINFO* info) {
+  if (!info || info->cbSize != sizeof(*info)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return UpdateLayered(hwnd, info->pptDst, info->psize, info->hdcSrc,
+                       info->pptSrc, info->pblend, info->dwFlags,
+                       info->prcDirty);
 }
 
 BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,

@@ -192,7 +192,9 @@ TEST_F(WindowBackendTest, MovesStackingAndNewPixelsReachTheBackend) {
 }
 
 // A layered window's new picture reaches the backend as the rectangle that
-// changed; an unchanged one and drawing into its DC present nothing.
+// changed; an unchanged one and drawing into its DC present nothing. Given
+// a dirty rectangle, the layer takes that part alone, unseen changes
+// elsewhere included, and shows it without comparing.
 TEST_F(WindowBackendTest, LayeredUpdatesPresentWhatChanged) {
   CountingBackend counting;
   SetWindowBackendForTesting(&counting);
@@ -204,31 +206,55 @@ TEST_F(WindowBackendTest, LayeredUpdatesPresentWhatChanged) {
   POINT origin = {0, 0};
   SIZE size = {40, 30};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  auto update = [&] {
-    return UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, picture.dc(),
-                               &origin, 0, &blend, ULW_ALPHA);
-  };
+  const RECT kWhole = {0, 0, 40, 30};
   struct Step {
     const char* what;
     std::vector<POINT> changed;  // Pixels made different before the update.
+    const RECT* dirty;           // Null: UpdateLayeredWindow.
     int presents;
     RECT damage;
-  } const steps[] = {
-      {"first picture", {}, 1, {0, 0, 40, 30}},
-      {"the same again", {}, 1, {0, 0, 40, 30}},
-      {"one pixel", {{12, 7}}, 2, {12, 7, 13, 8}},
-      {"two corners", {{3, 4}, {20, 9}}, 3, {3, 4, 21, 10}},
+  };
+  const RECT inside = {10, 5, 20, 15};
+  const RECT past_edge = {30, 20, 60, 50};
+  const RECT outside = {50, 40, 60, 50};
+  const Step steps[] = {
+      {"first picture", {}, nullptr, 1, kWhole},
+      {"the same again", {}, nullptr, 1, kWhole},
+      {"one pixel", {{12, 7}}, nullptr, 2, {12, 7, 13, 8}},
+      {"two corners", {{3, 4}, {20, 9}}, nullptr, 3, {3, 4, 21, 10}},
+      {"dirty part, a change outside it unseen",
+       {{12, 7}, {2, 2}},
+       &inside,
+       4,
+       inside},
+      {"dirty part past the edge", {{35, 25}}, &past_edge, 5, {30, 20, 40, 30}},
+      {"dirty part outside the window", {}, &outside, 5, {30, 20, 40, 30}},
+      // The comparison finds the change the dirty part left out.
+      {"compared again", {}, nullptr, 6, {2, 2, 3, 3}},
   };
   for (const Step& step : steps) {
     for (const POINT& p : step.changed)
       picture.Set(p.x, p.y, picture.At(p.x, p.y) ^ 0xFF);
-    ASSERT_TRUE(update()) << step.what;
+    if (step.dirty) {
+      UPDATELAYEREDWINDOWINFO info = {sizeof(info), nullptr,   nullptr, &size,
+                                      picture.dc(), &origin,   0,       &blend,
+                                      ULW_ALPHA,    step.dirty};
+      ASSERT_TRUE(UpdateLayeredWindowIndirect(hwnd, &info)) << step.what;
+    } else {
+      ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size,
+                                      picture.dc(), &origin, 0, &blend,
+                                      ULW_ALPHA))
+          << step.what;
+    }
     EXPECT_EQ(step.presents, counting.presents) << step.what;
     EXPECT_TRUE(EqualRect(&step.damage, &counting.last_damage)) << step.what;
   }
   // What is drawn into its DC is not what it shows.
   ReleaseDC(hwnd, GetDC(hwnd));
-  EXPECT_EQ(3, counting.presents);
+  EXPECT_EQ(6, counting.presents);
+  UPDATELAYEREDWINDOWINFO wrong_size = {};
+  EXPECT_FALSE(UpdateLayeredWindowIndirect(hwnd, &wrong_size));
+  EXPECT_FALSE(UpdateLayeredWindowIndirect(hwnd, nullptr));
   DestroyWindow(hwnd);
   SetWindowBackendForTesting(&screen_);
 }

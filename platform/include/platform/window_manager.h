@@ -313,6 +313,26 @@ PLATFORM_EXPORT BOOL WINAPI UpdateLayeredWindow(HWND hWnd,
                                                 COLORREF crKey,
                                                 BLENDFUNCTION* pblend,
                                                 DWORD dwFlags);
+typedef struct tagUPDATELAYEREDWINDOWINFO {
+  DWORD cbSize;
+  HDC hdcDst;
+  const POINT* pptDst;
+  const SIZE* psize;
+  HDC hdcSrc;
+  const POINT* pptSrc;
+  COLORREF crKey;
+  const BLENDFUNCTION* pblend;
+  DWORD dwFlags;
+  const RECT* prcDirty;
+} UPDATELAYEREDWINDOWINFO, *PUPDATELAYEREDWINDOWINFO;
+
+// UpdateLayeredWindow's arguments in one structure. prcDirty (window
+// coordinates), when given, is the only part of the source that changed
+// since the window's last update at the same size and alpha: only it is
+// copied and shown, and nothing else is looked at. Without it the whole
+// source is compared with what the window shows.
+PLATFORM_EXPORT BOOL WINAPI
+UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* pULWInfo);
 // LWA_ALPHA only: the window's DC pixels shown with a constant alpha.
 PLATFORM_EXPORT BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,
                                                        COLORREF crKey,

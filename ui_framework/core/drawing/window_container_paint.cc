@@ -93,17 +93,25 @@ void WindowContainer::PaintSteps() {
         cairo_region_union_rectangle(dirty_, &box);
       }
       canvas_->ClipRegion(dirty_);
+      cairo_rectangle_int_t painted;
+      cairo_region_get_extents(dirty_, &painted);
       cairo_region_destroy(dirty_);
       dirty_ = cairo_region_create();
       PaintWindow(canvas_.get());
       canvas_->Restore();
       canvas_->Flush();
       if (layered) {
+        // Only the clipped part can differ from the last frame: the layer
+        // copies and shows that alone instead of comparing whole frames.
         POINT source = {0, 0};
         SIZE size = {width, height};
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UpdateLayeredWindow(hwnd_, dc, nullptr, &size, memory, &source, 0,
-                            &blend, ULW_ALPHA);
+        RECT dirty = {painted.x, painted.y, painted.x + painted.width,
+                      painted.y + painted.height};
+        UPDATELAYEREDWINDOWINFO info = {sizeof(info), dc,      nullptr, &size,
+                                        memory,       &source, 0,       &blend,
+                                        ULW_ALPHA,    &dirty};
+        UpdateLayeredWindowIndirect(hwnd_, &info);
       } else {
         BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
       }
