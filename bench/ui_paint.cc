@@ -153,8 +153,8 @@ bool MeasureGallery(double seconds,
         auto* label = dynamic_cast<velk_ui::Label*>(control);
         cells.emplace_back(cell, label ? label->GetText() : control->text());
       }
-      HDC dc = CreateCompatibleDC(nullptr);
-      HGDIOBJ old_bitmap = SelectObject(dc, canvas.dib());
+      // The canvas's own DC: its DIB can be selected into one DC only.
+      HDC dc = canvas.dc();
       LOGFONTW font_description = {};
       font_description.lfHeight = -14;
       font_description.lfWeight = FW_NORMAL;
@@ -181,11 +181,9 @@ bool MeasureGallery(double seconds,
         GdiFlush();
       });
       SelectObject(dc, old_font);
-      SelectObject(dc, old_bitmap);
       DeleteObject(font);
       DeleteObject(back);
       DeleteObject(face);
-      DeleteDC(dc);
       measured = true;
     }
   }

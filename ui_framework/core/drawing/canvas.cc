@@ -345,7 +345,7 @@ void Canvas::DrawBitmapNine(const Bitmap& bitmap,
         continue;
       const RECT cell_source = {source_x[column], source_y[row],
                                 source_x[column + 1], source_y[row + 1]};
-      uint32_t color;
+      uint32_t color = 0;
       const bool uniform =
           UniformCell(bitmap, cell_source.left, cell_source.top,
                       cell_source.right - cell_source.left,
