@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/synchronization/lock.h"
+#include "base/synchronization/waitable_event.h"
 #include "kestrel/foundation/audio_device_list.h"
 
 // static
@@ -66,6 +67,21 @@ int64_t GlobalPlayerConfig::GetReadAheadTime() {
 void GlobalPlayerConfig::SetReadAheadTime(int64_t time) {
   base::AutoLock hold(lock_);
   read_ahead_time_ = time;
+  for (base::WaitableEvent* event : read_ahead_watchers_)
+    event->Signal();
+}
+
+GlobalPlayerConfig::ReadAheadWatch::ReadAheadWatch(GlobalPlayerConfig* config,
+                                                   base::WaitableEvent* event)
+    : config_(config), event_(event) {
+  base::AutoLock hold(config_->lock_);
+  config_->read_ahead_watchers_.push_back(event_);
+}
+
+GlobalPlayerConfig::ReadAheadWatch::~ReadAheadWatch() {
+  base::AutoLock hold(config_->lock_);
+  auto& watchers = config_->read_ahead_watchers_;
+  watchers.erase(std::find(watchers.begin(), watchers.end(), event_));
 }
 
 int64_t GlobalPlayerConfig::GetStartBufferTime() {

@@ -7,12 +7,18 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/singleton.h"
 #include "base/synchronization/lock.h"
 
 class AudioDeviceList;
+
+namespace base {
+class WaitableEvent;
+}
 
 class GlobalPlayerConfig {
  public:
@@ -47,6 +53,21 @@ class GlobalPlayerConfig {
   // 100-ns units.
   int64_t GetReadAheadTime();
   void SetReadAheadTime(int64_t time);
+
+  // While it lives, signals its event each time the read-ahead time is set
+  // (a demux thread resting on a full budget sleeps until something it
+  // depends on changes, this included).
+  class ReadAheadWatch {
+   public:
+    ReadAheadWatch(GlobalPlayerConfig* config, base::WaitableEvent* event);
+    ~ReadAheadWatch();
+    ReadAheadWatch(const ReadAheadWatch&) = delete;
+    ReadAheadWatch& operator=(const ReadAheadWatch&) = delete;
+
+   private:
+    GlobalPlayerConfig* const config_;
+    base::WaitableEvent* const event_;
+  };
   int64_t GetStartBufferTime();
   void SetStartBufferTime(int64_t time);
 
@@ -58,8 +79,10 @@ class GlobalPlayerConfig {
   uint8_t config_flag_ = 0;
   int64_t read_ahead_time_ = kDefaultReadAheadTime;
   int64_t start_buffer_time_ = kDefaultStartBufferTime;
-  // Guards the two times and the proxy address, a text the network threads
-  // copy while the host may replace it.
+  std::vector<base::WaitableEvent*> read_ahead_watchers_;
+  // Guards the two times, the watchers and the proxy address, a text the
+  // network threads copy while the host may replace it. A leaf: signalling
+  // a watcher takes no lock of its owner.
   base::Lock lock_;
 };
 

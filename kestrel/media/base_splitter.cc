@@ -418,10 +418,11 @@ void BaseSplitter::PauseBetweenRounds(int64_t lead,
   }
   resting_ = true;
   // Checked again after announcing the rest: a change made before is seen
-  // here, one made after signals the event. A change nobody signals (a new
-  // read-ahead time) is picked up within the time-out.
+  // here, one made after signals the event. Every change the rest depends
+  // on signals it (deliveries, Pause and Run, flushes, a new read-ahead
+  // time), so a paused player's demux thread sleeps until one comes.
   if (!token->cancelled() && MayRest(buffered_end() - delivered_time()))
-    wake_.TimedWait(base::TimeDelta::FromSeconds(1));
+    wake_.Wait();
   resting_ = false;
 }
 

@@ -24,6 +24,7 @@
 #include "base/threading/se_translated_thread.h"
 #include "base/tracked.h"
 #include "kestrel/foundation/base_classes_port.h"
+#include "kestrel/foundation/global_player_config.h"
 #include "kestrel/foundation/lock_holder.h"
 #include "kestrel/media/base_splitter_input_pin.h"
 #include "kestrel/media/base_splitter_output_pin.h"
@@ -176,6 +177,9 @@ class BaseSplitter : public LockHolder,
   // Wakes a resting demux thread (auto-reset).
   base::WaitableEvent wake_{false, false};
   std::atomic<bool> resting_{false};
+  // A new read-ahead time changes the budget: it wakes the thread too.
+  GlobalPlayerConfig::ReadAheadWatch read_ahead_watch_{
+      GlobalPlayerConfig::GetInstance(), &wake_};
   // Replaced under the demux lock; read by the other threads.
   mutable CCritSec token_lock_;
   DemuxTokenRef token_;

@@ -21,6 +21,7 @@
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -367,10 +368,9 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget);
-    // Resting, the thread idles once per delivery at most, and once per
-    // second of its rest's time-out; rounds of 1 ms would idle about 300
-    // times here. Counted against what really happened meanwhile, since a
-    // loaded machine may stretch the 300 ms.
+    // Resting, the thread idles once per delivery at most; rounds of 1 ms
+    // would idle about 300 times here. Counted against what really
+    // happened meanwhile, since a loaded machine may stretch the 300 ms.
     const auto from = std::chrono::steady_clock::now();
     const int rounds_before = chain.splitter()->idle_rounds();
     const int delivered_before = chain.recorder(0)->Count(Event::kSample);
@@ -389,6 +389,31 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
     EXPECT_EQ(100u,
               SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
   }
+}
+
+// Resting on a full budget, the thread sleeps without a time-out: a longer
+// read-ahead time wakes it, and it reads up to the new budget.
+TEST(BaseSplitterTest, ANewReadAheadTimeWakesTheRestingDemuxThread) {
+  GlobalPlayerConfig* config = GlobalPlayerConfig::GetInstance();
+  const int64_t read_ahead = config->GetReadAheadTime();
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 100, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
+  auto buffered_at_least = [&](int64_t budget) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(test_support::kNoHangMs);
+    while (chain.splitter()->GetBufferedTime() < budget &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return chain.splitter()->GetBufferedTime() >= budget;
+  };
+  ASSERT_TRUE(buffered_at_least(2 * (read_ahead + 1)));
+  config->SetReadAheadTime(read_ahead + 5 * k100Ms);
+  EXPECT_TRUE(buffered_at_least(2 * (read_ahead + 5 * k100Ms + 1)));
+  config->SetReadAheadTime(read_ahead);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
 }
 
 TEST(BaseSplitterTest, LocalSourcesNeverReportBuffering) {
