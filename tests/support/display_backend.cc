@@ -171,6 +171,10 @@ KeySym KeySymOf(UINT vk) {
       return XK_Left;
     case VK_RIGHT:
       return XK_Right;
+    case VK_UP:
+      return XK_Up;
+    case VK_DOWN:
+      return XK_Down;
     case VK_SHIFT:
       return XK_Shift_L;
     case VK_CONTROL:
