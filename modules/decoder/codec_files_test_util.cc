@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kestrel/splitter_interfaces.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
 
@@ -132,6 +133,16 @@ void MemoryStream::SetAvailable(int64_t bytes) {
   changed_.notify_all();
 }
 
+MemoryStream::~MemoryStream() {
+  if (listener_)
+    listener_->Release();
+}
+
+int64_t MemoryStream::available() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::min<int64_t>(available_, bytes_.size());
+}
+
 bool MemoryStream::WaitingForBytes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return waiting_;
@@ -147,6 +158,11 @@ bool MemoryStream::AwaitAReadWaitingForBytes() {
 STDMETHODIMP MemoryStream::QueryInterface(REFIID iid, void** out) {
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISourceStream)) {
     *out = static_cast<ISourceStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (IsEqualIID(iid, IID_ISourceStreamBuffering)) {
+    *out = static_cast<ISourceStreamBuffering*>(this);
     AddRef();
     return S_OK;
   }
@@ -203,6 +219,13 @@ STDMETHODIMP MemoryStream::Read(void* buffer, int32_t length, int32_t* read) {
   if (!readable()) {
     waiting_ = true;
     changed_.notify_all();
+    if (IUnknown* listener = listener_) {
+      listener_ = nullptr;
+      lock.unlock();
+      static_cast<IAsyncCallback*>(listener)->Invoke(0);
+      listener->Release();
+      lock.lock();
+    }
     changed_.wait(lock, readable);
     waiting_ = false;
   }
@@ -222,6 +245,39 @@ STDMETHODIMP MemoryStream::Read(void* buffer, int32_t length, int32_t* read) {
 STDMETHODIMP MemoryStream::SetPosition(int64_t position) {
   std::lock_guard<std::mutex> lock(mutex_);
   position_ = position;
+  return S_OK;
+}
+
+STDMETHODIMP MemoryStream::GetAvailableFrom(int64_t position, int64_t* bytes) {
+  *bytes = std::max<int64_t>(0, available() - position);
+  return S_OK;
+}
+
+STDMETHODIMP MemoryStream::SetBufferingListener(IUnknown* listener) {
+  if (listener)
+    listener->AddRef();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (listener_)
+    listener_->Release();
+  listener_ = listener;
+  return S_OK;
+}
+
+STDMETHODIMP MemoryStream::GetBufferedAhead(int64_t* bytes) {
+  int64_t position = 0;
+  GetPosition(&position);
+  return GetAvailableFrom(position, bytes);
+}
+
+STDMETHODIMP MemoryStream::Reserved1(void*) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP MemoryStream::Reserved2(void*) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP MemoryStream::SetRestartDownloadOnSeek(bool) {
   return S_OK;
 }
 
@@ -250,10 +306,9 @@ class MemorySource::OutputPin final : public CBasePin {
   STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, IID_IAsyncReader))
       return GetInterface(static_cast<IAsyncReader*>(&reader_), out);
-    if (offer_stream_ && IsEqualIID(iid, IID_ISourceStream)) {
-      *out = stream_;
-      stream_->AddRef();
-      return S_OK;
+    if (offer_stream_ && (IsEqualIID(iid, IID_ISourceStream) ||
+                          IsEqualIID(iid, IID_ISourceStreamBuffering))) {
+      return stream_->QueryInterface(iid, out);
     }
     return CBasePin::NonDelegatingQueryInterface(iid, out);
   }
@@ -307,7 +362,8 @@ class MemorySource::OutputPin final : public CBasePin {
     STDMETHODIMP Length(LONGLONG* total, LONGLONG* available) override {
       int64_t size = 0;
       pin_->stream_->GetSize(&size);
-      *total = *available = size;
+      *total = size;
+      *available = pin_->stream_->available();
       return S_OK;
     }
     STDMETHODIMP BeginFlush() override { return pin_->stream_->BeginFlush(); }

@@ -41,13 +41,16 @@ bool DecodeWithFfmpeg(const std::string& path,
                       int* rate);
 
 // A byte stream over memory: reads past |available| wait until more is
-// made available or a flush ends them (S_FALSE, nothing read).
-class MemoryStream final : public ISourceStream {
+// made available or a flush ends them (S_FALSE, nothing read). As a stream
+// still arriving does, it calls its buffering listener once when a read
+// has to wait.
+class MemoryStream final : public ISourceStream, public ISourceStreamBuffering {
  public:
   // With one reference.
   explicit MemoryStream(std::vector<uint8_t> bytes);
 
   void SetAvailable(int64_t bytes);
+  int64_t available();
   // Whether a read is waiting for bytes now.
   bool WaitingForBytes();
   // Blocks until a read waits for bytes; false only on a hang.
@@ -64,8 +67,16 @@ class MemoryStream final : public ISourceStream {
   STDMETHODIMP Read(void* buffer, int32_t length, int32_t* read) override;
   STDMETHODIMP SetPosition(int64_t position) override;
 
+  // ISourceStreamBuffering.
+  STDMETHODIMP GetAvailableFrom(int64_t position, int64_t* bytes) override;
+  STDMETHODIMP SetBufferingListener(IUnknown* listener) override;
+  STDMETHODIMP GetBufferedAhead(int64_t* bytes) override;
+  STDMETHODIMP Reserved1(void* unused) override;
+  STDMETHODIMP Reserved2(void* unused) override;
+  STDMETHODIMP SetRestartDownloadOnSeek(bool on) override;
+
  private:
-  ~MemoryStream() = default;
+  ~MemoryStream();
 
   const std::vector<uint8_t> bytes_;
   std::atomic<ULONG> references_{1};
@@ -75,6 +86,7 @@ class MemoryStream final : public ISourceStream {
   int64_t position_ = 0;
   bool flushing_ = false;
   bool waiting_ = false;
+  IUnknown* listener_ = nullptr;  // Referenced.
 };
 
 // A source filter with one output pin that serves |stream| as the core's

@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "modules/decoder/codec_media_type.h"
 #include "modules/decoder/pin_source.h"
@@ -29,6 +31,52 @@ int BufferHint(const AVCodecParameters* codec) {
 
 }  // namespace
 
+// What the source calls when a read has to wait: starving playback is told
+// at once. The source may hold it beyond the splitter, so it is an object
+// of its own, detached when the splitter goes.
+class DemuxSplitter::WaitListener final : public IAsyncCallback,
+                                          private ModuleObject {
+ public:
+  explicit WaitListener(SplitterBuffering* buffering) : buffering_(buffering) {}
+
+  void Detach() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buffering_ = nullptr;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (!IsEqualIID(iid, IID_IUnknown)) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    *out = static_cast<IUnknown*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --references_;
+    if (!left)
+      delete this;
+    return left;
+  }
+  STDMETHODIMP Invoke(int32_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (buffering_)
+      buffering_->CheckUnderrun();
+    return S_OK;
+  }
+
+ private:
+  ~WaitListener() = default;
+
+  std::atomic<ULONG> references_{1};
+  std::mutex mutex_;
+  SplitterBuffering* buffering_;
+};
+
 // static
 HRESULT DemuxSplitter::Create(const void* row,
                               IUnknown* outer,
@@ -43,9 +91,21 @@ HRESULT DemuxSplitter::Create(const void* row,
 }
 
 DemuxSplitter::DemuxSplitter(const SplitterRow& row, IUnknown* outer)
-    : CBaseFilter(row.filter_name, outer, &filter_lock_, row.clsid), row_(row) {
+    : CBaseFilter(row.filter_name, outer, &filter_lock_, row.clsid),
+      row_(row),
+      buffering_([this] { return SourceStillArriving(); }),
+      wait_listener_(new WaitListener(&buffering_)) {
   HRESULT hr = S_OK;
   input_.reset(new SplitterInputPin(this, this, &filter_lock_, &hr));
+}
+
+STDMETHODIMP DemuxSplitter::NonDelegatingQueryInterface(REFIID iid,
+                                                        void** out) {
+  if (!out)
+    return E_POINTER;
+  if (IsEqualIID(iid, IID_IBufferingControl))
+    return GetInterface(static_cast<IBufferingControl*>(this), out);
+  return CBaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
 DemuxSplitter::~DemuxSplitter() {
@@ -59,6 +119,10 @@ DemuxSplitter::~DemuxSplitter() {
   retired_.clear();
   if (reader_)
     reader_->Release();
+  if (source_buffering_)
+    source_buffering_->Release();
+  wait_listener_->Detach();
+  wait_listener_->Release();
 }
 
 int DemuxSplitter::GetPinCount() {
@@ -87,6 +151,11 @@ HRESULT DemuxSplitter::OnInputConnected(IPin* peer, IAsyncReader* reader) {
   }
   reader_ = reader;
   reader_->AddRef();
+  if (FAILED(reader->QueryInterface(
+          IID_ISourceStreamBuffering,
+          reinterpret_cast<void**>(&source_buffering_)))) {
+    source_buffering_ = nullptr;
+  }
   segment_start_ = 0;
   current_ = 0;
   sought_ = -1;
@@ -102,6 +171,10 @@ void DemuxSplitter::OnInputDisconnected() {
   if (reader_) {
     reader_->Release();
     reader_ = nullptr;
+  }
+  if (source_buffering_) {
+    source_buffering_->Release();
+    source_buffering_ = nullptr;
   }
   IncrementPinVersion();
 }
@@ -162,12 +235,15 @@ STDMETHODIMP DemuxSplitter::Stop() {
     demuxer_->Abort();
   if (reader_)
     reader_->BeginFlush();
+  buffering_.Wake();
   HRESULT hr;
   {
     CAutoLock lock(&filter_lock_);
     hr = CBaseFilter::Stop();
   }
   StopDemuxing();
+  for (auto& pin : outputs_)
+    pin->JoinDelivery();
   // The next start demuxes from the segment's start again.
   seek_pending_ = true;
   return hr;
@@ -180,6 +256,7 @@ void DemuxSplitter::StartDemuxing() {
 
 void DemuxSplitter::StopDemuxing() {
   abort_ = true;
+  buffering_.Wake();
   if (demuxer_)
     demuxer_->Abort();
   if (reader_)
@@ -206,7 +283,8 @@ HRESULT DemuxSplitter::Reposition(int64_t start, int64_t stop) {
     seek_pending_ = true;
     return S_OK;
   }
-  // Downstream lets go of a delivery first, so the thread can see the stop.
+  // Downstream lets go of a delivery first, so the threads can see the
+  // stop.
   for (auto& pin : outputs_) {
     if (pin->IsConnected())
       pin->DeliverBeginFlush();
@@ -214,7 +292,13 @@ HRESULT DemuxSplitter::Reposition(int64_t start, int64_t stop) {
   StopDemuxing();
   for (auto& pin : outputs_) {
     if (pin->IsConnected())
+      pin->StopDelivery();
+  }
+  for (auto& pin : outputs_) {
+    if (pin->IsConnected()) {
       pin->DeliverEndFlush();
+      pin->RestartDelivery();
+    }
   }
   segment_start_ = start;
   current_ = start;
@@ -264,13 +348,66 @@ SplitterOutputPin* DemuxSplitter::PinOfStream(int stream_index) {
 void DemuxSplitter::DeliverEndOfStream() {
   for (auto& pin : outputs_) {
     if (pin->IsConnected())
-      pin->DeliverEndOfStream();
+      pin->QueueEndOfStream();
   }
+  buffering_.OnEndOfStream();
+}
+
+bool DemuxSplitter::SourceStillArriving() {
+  LONGLONG total = 0;
+  LONGLONG available = 0;
+  return !reader_ || FAILED(reader_->Length(&total, &available)) ||
+         total != available;
+}
+
+void DemuxSplitter::ListenForWaitingReads() {
+  // The source takes its own reference, given back after its one call.
+  if (source_buffering_)
+    source_buffering_->SetBufferingListener(wait_listener_);
+}
+
+void DemuxSplitter::PaceDemuxing() {
+  int64_t budget = SplitterBuffering::ReadAheadTime() + 1;
+  if (m_State == State_Paused)
+    budget *= 2;
+  buffering_.WaitForRoom(budget, abort_);
+}
+
+STDMETHODIMP_(int64_t) DemuxSplitter::GetReadAheadTime() {
+  return SplitterBuffering::ReadAheadTime();
+}
+
+STDMETHODIMP_(int64_t) DemuxSplitter::GetBufferedTime() {
+  return buffering_.BufferedTime();
+}
+
+STDMETHODIMP_(int64_t) DemuxSplitter::GetDuration() {
+  return Duration();
+}
+
+STDMETHODIMP_(int64_t) DemuxSplitter::GetStartBufferSpan() {
+  return SplitterBuffering::kStartBufferSpan;
+}
+
+STDMETHODIMP DemuxSplitter::SetReadAheadTime(int64_t time) {
+  return SplitterBuffering::SetReadAheadTime(time) ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP_(void)
+DemuxSplitter::SetBufferingEventListener(IBufferingEventListener* listener) {
+  buffering_.SetListener(listener);
+}
+
+// The span stays a second: the module's demuxers take no start buffer.
+STDMETHODIMP DemuxSplitter::SetStartBufferSpan(int64_t span) {
+  return span < 0 ? E_INVALIDARG : S_OK;
 }
 
 void DemuxSplitter::DemuxLoop() {
   pthread_setname_np(pthread_self(), "CodecDemux");
   const int64_t segment_start = segment_start_;
+  buffering_.Reset();
+  ListenForWaitingReads();
   if (seek_pending_) {
     seek_pending_ = false;
     if (!demuxer_->Seek(segment_start - Preroll())) {
@@ -280,13 +417,23 @@ void DemuxSplitter::DemuxLoop() {
     }
   }
   const int64_t stop = stop_;
+  // The first connected pin's deliveries measure how far ahead demuxing is.
+  SplitterOutputPin* reference = nullptr;
   for (auto& pin : outputs_) {
-    if (pin->IsConnected())
-      pin->DeliverNewSegment(segment_start, stop >= 0 ? stop : Duration(), 1.0);
+    if (!pin->IsConnected())
+      continue;
+    pin->QueueNewSegment(segment_start, stop >= 0 ? stop : Duration());
+    if (!reference)
+      reference = pin.get();
+    pin->set_delivered_callback(
+        pin.get() == reference
+            ? SplitterOutputPin::DeliveredCallback(
+                  [this](int64_t at) { buffering_.OnDelivered(at); })
+            : nullptr);
   }
-  PacketPtr packet(av_packet_alloc());
   int errors = 0;
   while (!abort_) {
+    PacketPtr packet(av_packet_alloc());
     const int result = packet ? demuxer_->ReadPacket(packet.get()) : -1;
     if (abort_)
       return;
@@ -314,13 +461,14 @@ void DemuxSplitter::DemuxLoop() {
       start = absolute - segment_start;
       end = start + ToGraphTime(packet->duration, stream->time_base);
     }
-    const HRESULT hr =
-        pin ? pin->DeliverPacket(packet.get(), start, end, true) : S_OK;
-    av_packet_unref(packet.get());
-    // Downstream refused (flushing, stopping or failing): nothing more is
-    // sent until the next start or seek.
-    if (hr != S_OK)
-      return;
+    // A stream nobody renders is read and dropped.
+    if (!pin || !pin->IsConnected())
+      continue;
+    pin->QueuePacket(std::move(packet), start, end);
+    if (pin == reference && start != INT64_MIN) {
+      buffering_.OnDemuxed(end);
+      PaceDemuxing();
+    }
   }
   if (!abort_)
     DeliverEndOfStream();

@@ -7,6 +7,11 @@
 // demuxer a little before the new start (the decoders drop what comes
 // before it) and starts the thread again with a new segment.
 //
+// The pins deliver on threads of their own; the demux thread reads up to
+// the read-ahead time ahead of the first pin's deliveries (twice that while
+// paused, so a graph the engine pauses to buffer can fill up), which the
+// engine's buffering questions measure (IBufferingControl).
+//
 // Locks: the filter lock guards the state and the pins; the control lock
 // serialises starting, stopping and repositioning the demux thread and is
 // taken before the filter lock. The demux thread takes the filter lock only
@@ -22,10 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "kestrel/buffering_interfaces.h"
+#include "kestrel/source_stream.h"
 #include "modules/decoder/demuxer.h"
 #include "modules/decoder/format_rows.h"
 #include "modules/decoder/module_lifetime.h"
 #include "modules/decoder/seeking_face.h"
+#include "modules/decoder/splitter_buffering.h"
 #include "modules/decoder/splitter_input_pin.h"
 #include "modules/decoder/splitter_output_pin.h"
 #include "platform/dshow/baseclasses.h"
@@ -33,6 +41,7 @@
 namespace codec_module {
 
 class DemuxSplitter final : public CBaseFilter,
+                            public IBufferingControl,
                             public SplitterInputPin::Owner,
                             public SeekingTarget,
                             private ModuleObject {
@@ -43,6 +52,9 @@ class DemuxSplitter final : public CBaseFilter,
                         REFIID iid,
                         void** out);
 
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
   int GetPinCount() override;
   CBasePin* GetPin(int n) override;
   STDMETHODIMP Stop() override;
@@ -51,6 +63,16 @@ class DemuxSplitter final : public CBaseFilter,
   // SplitterInputPin::Owner.
   HRESULT OnInputConnected(IPin* peer, IAsyncReader* reader) override;
   void OnInputDisconnected() override;
+
+  // IBufferingControl.
+  STDMETHODIMP_(int64_t) GetReadAheadTime() override;
+  STDMETHODIMP_(int64_t) GetBufferedTime() override;
+  STDMETHODIMP_(int64_t) GetDuration() override;
+  STDMETHODIMP_(int64_t) GetStartBufferSpan() override;
+  STDMETHODIMP SetReadAheadTime(int64_t time) override;
+  STDMETHODIMP_(void)
+  SetBufferingEventListener(IBufferingEventListener* listener) override;
+  STDMETHODIMP SetStartBufferSpan(int64_t span) override;
 
   // SeekingTarget.
   int64_t Duration() override;
@@ -68,6 +90,12 @@ class DemuxSplitter final : public CBaseFilter,
   void StartDemuxing();
   void StopDemuxing();
   void DemuxLoop();
+  // Whether the source's bytes are still arriving.
+  bool SourceStillArriving();
+  // Asks the source to tell of a read that has to wait.
+  void ListenForWaitingReads();
+  // Waits while the demux thread is as far ahead as it may be.
+  void PaceDemuxing();
   // How far before a new start the demuxer is positioned.
   int64_t Preroll() const;
   SplitterOutputPin* PinOfStream(int stream_index);
@@ -83,6 +111,12 @@ class DemuxSplitter final : public CBaseFilter,
   std::vector<std::unique_ptr<SplitterOutputPin>> retired_;
   std::unique_ptr<Demuxer> demuxer_;
   IAsyncReader* reader_ = nullptr;  // Referenced while connected.
+  // The source's, when its bytes may still be arriving; referenced.
+  ISourceStreamBuffering* source_buffering_ = nullptr;
+  SplitterBuffering buffering_;
+  class WaitListener;
+  // Given to the source, which may keep it after the splitter is gone.
+  WaitListener* wait_listener_;
 
   std::thread thread_;
   std::atomic<bool> abort_{false};

@@ -1,21 +1,29 @@
 // The module's splitters and decoders in a graph of their own, over a
 // source that serves bytes as the core's does, into a renderer that
 // records what reaches it: what they deliver, how a seek, a stop and the
-// end of the graph go, and that nothing of the module outlives it.
+// end of the graph go, how far ahead demuxing reads and what the engine
+// hears of buffering, and that nothing of the module outlives it.
 
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
+#include "kestrel/buffering_interfaces.h"
 #include "modules/decoder/class_table.h"
 #include "modules/decoder/codec_files_test_util.h"
 #include "modules/decoder/format_rows.h"
 #include "modules/decoder/module_lifetime.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/temp_folder.h"
 
 namespace codec_module {
@@ -24,6 +32,54 @@ namespace {
 using dshow_test::ComPtr;
 using dshow_test::RecordingRenderer;
 using Event = RecordingRenderer::Event;
+
+ComPtr<IBufferingControl> BufferingOf(IBaseFilter* splitter) {
+  IBufferingControl* control = nullptr;
+  if (FAILED(splitter->QueryInterface(IID_IBufferingControl,
+                                      reinterpret_cast<void**>(&control)))) {
+    control = nullptr;
+  }
+  return ComPtr<IBufferingControl>(control);
+}
+
+// The engine's side of buffering: the notices it hears, in order.
+class BufferingNotices final : public IBufferingEventListener {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP OnBufferingBegin() override { return Note("begin"); }
+  STDMETHODIMP OnBufferingEnd() override { return Note("end"); }
+
+  std::vector<std::string> heard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+  }
+  // False only on a hang.
+  bool AwaitBegin() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(
+        lock, std::chrono::milliseconds(test_support::kNoHangMs), [this] {
+          return std::find(heard_.begin(), heard_.end(), "begin") !=
+                 heard_.end();
+        });
+  }
+
+ private:
+  HRESULT Note(const char* what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heard_.push_back(what);
+    changed_.notify_all();
+    return S_OK;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> heard_;
+};
 
 const GUID& SplitterClass(const wchar_t* name) {
   size_t count = 0;
@@ -203,6 +259,71 @@ TEST_F(SplitterGraphTest, StopEndsAReadWaitingForBytes) {
   ASSERT_TRUE(SUCCEEDED(graph_->Run()));
   ASSERT_TRUE(graph_->WaitForCompletion());
   EXPECT_EQ(flushes, static_cast<size_t>(recorder_->Count(Event::kBeginFlush)));
+}
+
+TEST_F(SplitterGraphTest, OnlyASourceStillArrivingHearsOfBuffering) {
+  BufferingNotices notices;
+  // The whole file is there: the listener is not taken, nothing is heard.
+  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC);
+  ComPtr<IBufferingControl> control = BufferingOf(splitter_.get());
+  ASSERT_TRUE(control);
+  control->SetBufferingEventListener(&notices);
+  ASSERT_TRUE(SUCCEEDED(graph_->Run()));
+  ASSERT_TRUE(graph_->WaitForCompletion());
+  EXPECT_TRUE(notices.heard().empty());
+  EXPECT_EQ(20000000, control->GetDuration());
+  control.reset();
+  Release();
+
+  // Half has arrived: the read that waits for the rest starves playback,
+  // which is told once; the end of the stream ends the buffering, and
+  // nothing of the file is lost.
+  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, 100000);
+  control = BufferingOf(splitter_.get());
+  ASSERT_TRUE(control);
+  control->SetBufferingEventListener(&notices);
+  ASSERT_TRUE(SUCCEEDED(graph_->Run()));
+  ASSERT_TRUE(stream_->AwaitAReadWaitingForBytes());
+  ASSERT_TRUE(notices.AwaitBegin());
+  stream_->SetAvailable(1 << 30);
+  ASSERT_TRUE(graph_->WaitForCompletion());
+  const std::vector<std::string> heard = notices.heard();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ("end", heard.back());
+  for (size_t i = 1; i < heard.size(); ++i)
+    EXPECT_NE(heard[i - 1], heard[i]) << "twice in a row at " << i;
+  EXPECT_TRUE(recorder_->Bytes() == ReferenceFrom(0));
+  // The engine lets go of the splitter before its listener goes.
+  control->SetBufferingEventListener(nullptr);
+}
+
+TEST_F(SplitterGraphTest, APausedGraphIsReadAheadTwiceTheReadAheadTime) {
+  ASSERT_TRUE(codec_test::MakeSweep(wave_, 12.0));
+  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC);
+  ComPtr<IBufferingControl> control = BufferingOf(splitter_.get());
+  ASSERT_TRUE(control);
+  // Four seconds at least; the span a container fills at a start stays 1 s.
+  EXPECT_EQ(E_INVALIDARG, control->SetReadAheadTime(39999999));
+  EXPECT_EQ(40000000, control->GetReadAheadTime());
+  EXPECT_EQ(E_INVALIDARG, control->SetStartBufferSpan(-1));
+  EXPECT_EQ(S_OK, control->SetStartBufferSpan(5));
+  EXPECT_EQ(10000000, control->GetStartBufferSpan());
+
+  // The paused renderer holds its first sample; demuxing goes on to 8 s
+  // ahead of it and no further.
+  ASSERT_TRUE(SUCCEEDED(graph_->Pause()));
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return control->GetBufferedTime() >= 80000000; }));
+  EXPECT_LT(control->GetBufferedTime(), 81000000);
+  int64_t position = 0;
+  stream_->GetPosition(&position);
+  EXPECT_LT(position,
+            static_cast<int64_t>(
+                test_support::ReadFileBytes(folder_.Path("sweep.flac")).size() *
+                9 / 10));
+  ASSERT_TRUE(SUCCEEDED(graph_->Run()));
+  ASSERT_TRUE(graph_->WaitForCompletion());
+  EXPECT_TRUE(recorder_->Bytes() == ReferenceFrom(0));
 }
 
 TEST_F(SplitterGraphTest, NothingOfTheModuleOutlivesItsGraph) {

@@ -1,8 +1,10 @@
 #include "modules/decoder/splitter_output_pin.h"
 
+#include <pthread.h>
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace codec_module {
 
@@ -69,6 +71,92 @@ HRESULT SplitterOutputPin::DecideBufferSize(IMemAllocator* allocator,
   if (FAILED(hr))
     return hr;
   return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+}
+
+HRESULT SplitterOutputPin::Active() {
+  const HRESULT hr = CBaseOutputPin::Active();
+  if (SUCCEEDED(hr))
+    RestartDelivery();
+  return hr;
+}
+
+HRESULT SplitterOutputPin::Inactive() {
+  // Closing the queue ends a wait for work, decommitting the allocator one
+  // for a buffer; the filter's lock is held, which a growing allocator
+  // takes, so the thread is joined later.
+  queue_.Close();
+  return CBaseOutputPin::Inactive();
+}
+
+void SplitterOutputPin::JoinDelivery() {
+  if (thread_.joinable())
+    thread_.join();
+}
+
+void SplitterOutputPin::StopDelivery() {
+  queue_.Close();
+  JoinDelivery();
+}
+
+void SplitterOutputPin::RestartDelivery() {
+  StopDelivery();
+  queue_.Open();
+  thread_ = std::thread(&SplitterOutputPin::DeliveryLoop, this);
+}
+
+void SplitterOutputPin::QueuePacket(PacketPtr packet,
+                                    int64_t start,
+                                    int64_t stop) {
+  QueuedItem item;
+  item.packet = std::move(packet);
+  item.start = start;
+  item.stop = stop;
+  queue_.Push(std::move(item));
+}
+
+void SplitterOutputPin::QueueNewSegment(int64_t start, int64_t stop) {
+  QueuedItem item;
+  item.kind = QueuedItem::Kind::kNewSegment;
+  item.start = start;
+  item.stop = stop;
+  queue_.Push(std::move(item));
+}
+
+void SplitterOutputPin::QueueEndOfStream() {
+  QueuedItem item;
+  item.kind = QueuedItem::Kind::kEndOfStream;
+  queue_.Push(std::move(item));
+}
+
+void SplitterOutputPin::DeliveryLoop() {
+  pthread_setname_np(pthread_self(), "CodecDelivery");
+  // Once downstream refuses (flushing, stopping or failing), nothing more
+  // is sent until the next segment.
+  bool refused = false;
+  QueuedItem item;
+  while (queue_.Pop(&item)) {
+    HRESULT hr = S_OK;
+    switch (item.kind) {
+      case QueuedItem::Kind::kNewSegment:
+        refused = false;
+        hr = DeliverNewSegment(item.start, item.stop, 1.0);
+        break;
+      case QueuedItem::Kind::kEndOfStream:
+        if (!refused)
+          hr = DeliverEndOfStream();
+        break;
+      case QueuedItem::Kind::kPacket:
+        if (refused)
+          break;
+        hr = DeliverPacket(item.packet.get(), item.start, item.stop, true);
+        if (hr == S_OK && item.start != INT64_MIN && delivered_)
+          delivered_(item.stop);
+        break;
+    }
+    if (hr != S_OK)
+      refused = true;
+    item.packet.reset();
+  }
 }
 
 HRESULT SplitterOutputPin::GrowAllocator(LONG size) {

@@ -1,16 +1,24 @@
 // An output pin of the FFmpeg splitter: one audio stream of the file, in
-// the media type codec_media_type.h describes. Packets are delivered on the
-// splitter's demux thread; the pin answers the position questions of the
-// graph (IMediaSeeking, through its splitter) and the core's question for
-// the stream's format (IGetAudioInfo).
+// the media type codec_media_type.h describes. The splitter's demux thread
+// queues packets, new segments and the end of the stream; the pin delivers
+// them on a thread of its own while it is active, so a downstream that
+// holds a delivery (a paused renderer) never holds up demuxing. The pin
+// answers the position questions of the graph (IMediaSeeking, through its
+// splitter) and the core's question for the stream's format
+// (IGetAudioInfo).
 
 #ifndef MODULES_DECODER_SPLITTER_OUTPUT_PIN_H_
 #define MODULES_DECODER_SPLITTER_OUTPUT_PIN_H_
 
 #include <stdint.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "kestrel/splitter_interfaces.h"
 #include "modules/decoder/codec_media_type.h"
+#include "modules/decoder/packet_queue.h"
 #include "modules/decoder/seeking_face.h"
 #include "platform/dshow/baseclasses.h"
 
@@ -38,10 +46,32 @@ class SplitterOutputPin final : public CBaseOutputPin, public IGetAudioInfo {
   HRESULT GetMediaType(int position, CMediaType* type) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator,
                            ALLOCATOR_PROPERTIES* request) override;
+  // Start the delivery thread; Inactive ends its work, JoinDelivery (once
+  // the filter's lock is let go) waits for it.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+  void JoinDelivery();
 
-  // On the demux thread. |start| and |stop| are relative to the segment
-  // (no times when |start| is INT64_MIN); the first packet after a new
-  // segment is marked as a discontinuity. S_OK when the peer took it.
+  // Told of every packet delivered, with its stop time; on the delivery
+  // thread.
+  using DeliveredCallback = std::function<void(int64_t stop)>;
+  void set_delivered_callback(DeliveredCallback callback) {
+    delivered_ = std::move(callback);
+  }
+
+  // On the demux thread; nothing is queued while the pin is inactive.
+  // |start| and |stop| are relative to the segment (no times when |start|
+  // is INT64_MIN).
+  void QueuePacket(PacketPtr packet, int64_t start, int64_t stop);
+  void QueueNewSegment(int64_t start, int64_t stop);
+  void QueueEndOfStream();
+  // Drops what is queued and waits for the delivery thread, which a flush
+  // downstream has freed; RestartDelivery takes up delivering again.
+  void StopDelivery();
+  void RestartDelivery();
+
+  // The first packet after a new segment is marked as a discontinuity.
+  // S_OK when the peer took it.
   HRESULT DeliverPacket(const AVPacket* packet,
                         int64_t start,
                         int64_t stop,
@@ -64,12 +94,16 @@ class SplitterOutputPin final : public CBaseOutputPin, public IGetAudioInfo {
   HRESULT AnswerFormat(T* out, Field field) const;
   // Gives the allocator buffers of |size| bytes; the filter's lock is held.
   HRESULT GrowAllocator(LONG size);
+  void DeliveryLoop();
 
   const int stream_index_;
   const CMediaType type_;
   const int buffer_hint_;
   SeekingFace seeking_;
-  bool discontinuity_ = true;  // On the demux thread.
+  bool discontinuity_ = true;  // On the delivery thread.
+  PacketQueue queue_;
+  std::thread thread_;
+  DeliveredCallback delivered_;
 };
 
 }  // namespace codec_module
