@@ -155,9 +155,17 @@ const char* const kKeptOnceLoaded[] = {
 
 void KeepWhatStaysLoaded() {
   for (const char* file : kKeptOnceLoaded) {
-    // Not loaded: nothing to keep; loaded: NODELETE keeps it, and the count
-    // this call took is given back.
-    if (void* handle = dlopen(file, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+    // Looked for among the loaded objects first: asked by its name alone,
+    // the loader searches its cache and opens the file even under NOLOAD,
+    // milliseconds spent on every module load for a library that is rarely
+    // there.
+    FindByName find{file, std::string()};
+    if (!dl_iterate_phdr(&MatchLoadedObject, &find))
+      continue;
+    // Loaded: NODELETE keeps it, and the count this call took is given
+    // back.
+    if (void* handle =
+            dlopen(find.found.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
       dlclose(handle);
   }
 }
