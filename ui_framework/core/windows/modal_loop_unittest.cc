@@ -283,6 +283,17 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
        [] { PlatformHeadlessClick(120, 310, VK_LBUTTON); },
        0,
        {"main click", "other pressed"}},
+      // Keys typed while it is open do not make the click a choice.
+      {"a key, then a click elsewhere",
+       [] {
+         // Not a double click with the case before.
+         PlatformAdvanceClock(1000);
+         PlatformHeadlessKey('A', TRUE);
+         PlatformHeadlessKey('A', FALSE);
+         PlatformHeadlessClick(120, 310, VK_LBUTTON);
+       },
+       0,
+       {"main click", "other pressed"}},
       // A click on the opener goes to it and the pop-up stays.
       {"click on the opener",
        [] {

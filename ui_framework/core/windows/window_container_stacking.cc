@@ -111,13 +111,14 @@ int WindowContainer::RunPopupLoop(Control* context,
       DispatchMessageW(&message);
       break;
     }
-    if (id == WM_KEYDOWN || id == WM_SYSKEYDOWN) {
+    // Only the key that ends the loop gives its result: a key typed into
+    // the owner meanwhile leaves a later click outside a cancel.
+    if ((id == WM_KEYDOWN || id == WM_SYSKEYDOWN) &&
+        (message.wParam == VK_RETURN || message.wParam == VK_MENU ||
+         message.wParam == VK_ESCAPE)) {
       result = message.wParam == VK_RETURN ? 1 : 2;
-      if (message.wParam == VK_RETURN || message.wParam == VK_MENU ||
-          message.wParam == VK_ESCAPE) {
-        DispatchMessageW(&message);
-        break;
-      }
+      DispatchMessageW(&message);
+      break;
     }
     if (other && IsNonClientPress(id))
       break;

@@ -154,11 +154,10 @@ TEST_F(ComboboxTest, ARowClickedInTheDropListIsChosen) {
     EXPECT_EQ(below.y, bounds.top);
     EXPECT_EQ(combobox->GetWidth() + 4, bounds.right - bounds.left);
     EXPECT_EQ(3 * 20 + 3 + 6, bounds.bottom - bounds.top);
-    // Released over the second row (the screen's clicks are the X
-    // display test's).
+    // A click on the second row.
     SimpleDropbox* list = combobox->drop_window()->list();
-    LRESULT ignored = 0;
-    list->OnMouseUp(WM_LBUTTONUP, 0, MAKELPARAM(20, 3 + 20 + 10), &ignored);
+    POINT row = ScreenPoint(list, 20, 3 + 20 + 10);
+    PlatformHeadlessClick(row.x, row.y, VK_LBUTTON);
   });
   ClickButton(combobox);
   EXPECT_TRUE(checked);

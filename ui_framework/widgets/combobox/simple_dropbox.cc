@@ -26,7 +26,11 @@ void SkinWhenShown(Control* control) {
 
 }  // namespace
 
-SimpleDropbox::SimpleDropbox() = default;
+SimpleDropbox::SimpleDropbox() {
+  // A container passes the mouse to its children by default; the list's
+  // rows are its own drawing, so it takes the clicks itself.
+  SetMouseTransparent(false);
+}
 
 SimpleDropbox::~SimpleDropbox() {
   if (model_)
