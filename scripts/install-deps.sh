@@ -13,7 +13,7 @@ PACKAGES=(
   libjsoncpp-dev libmediainfo-dev libzen-dev libmpg123-dev
   libvorbis-dev libogg-dev libmatroska-dev libebml-dev libkissfft-dev
   libasound2-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev
-  libxtst-dev xvfb xclip openbox
+  libxtst-dev xvfb xclip openbox uim-xim xfonts-base locales
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   libunwind-dev libdw-dev

@@ -1,8 +1,9 @@
 // The edit gallery of the program's skin on a real X display under a
 // person's hands: typed text, a selection copied for another program
 // (xclip -o) and its text pasted back (xclip -i), the caret and the
-// selection on the screen (saved as a picture), and a combo box whose typed
-// text is completed from its items.
+// selection on the screen (saved as a picture), a combo box whose typed
+// text is completed from its items, its drop list opened, steered and closed
+// by the mouse and the keys, and text an input method server composed.
 
 #include <stdlib.h>
 
@@ -18,10 +19,14 @@
 #include "support/clipboard_keys.h"
 #include "support/display_backend.h"
 #include "support/file_bytes.h"
+#include "support/input_method_server.h"
 #include "support/screenshot.h"
+#include "support/timer_steps.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/widgets/combobox/combobox_edit.h"
+#include "ui_framework/widgets/combobox/dropbox_wnd.h"
+#include "ui_framework/widgets/combobox/simple_dropbox.h"
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
@@ -83,6 +88,11 @@ void Chord(Person* person, UINT modifier, UINT key) {
   person->Key(key, true);
   person->Key(key, false);
   person->Key(modifier, false);
+}
+
+void Press(Person* person, UINT key) {
+  person->Key(key, true);
+  person->Key(key, false);
 }
 
 bool Contains(const std::vector<uint32_t>& pixels, uint32_t color) {
@@ -164,6 +174,151 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
     EXPECT_TRUE(PumpUntil([combobox] {
       return combobox->GetText() == L"192 kbps";
     })) << testing::PrintToString(combobox->GetText());
+  });
+}
+
+// The pinyin method of a real XIM server composes "yin" into 音 and commits
+// it; the box gets the committed text, not the letters typed for it.
+TEST(EditGalleryTest, TextAnInputMethodCommitsReachesTheBox) {
+  test_support::RunOnDisplayBackend(test_support::DisplayBackend::kX11, {}, [] {
+    std::string why;
+    std::unique_ptr<test_support::InputMethodServer> server =
+        test_support::InputMethodServer::Start(&why);
+    if (!server)
+      GTEST_SKIP() << why;
+    EditGallery gallery;
+    ASSERT_TRUE(gallery.shown());
+    Person person;
+    velk_ui::EditBox* box = gallery.Get<velk_ui::EditBox>("Edit_Placeholder");
+    ASSERT_TRUE(box);
+    POINT inside = At(box, 20, box->GetHeight() / 2);
+    person.Click(inside.x, inside.y);
+    ASSERT_TRUE(PumpUntil([box] { return box->focused(); }));
+    person.Type(L"ab");
+    ASSERT_TRUE(PumpUntil([box] { return box->GetText() == L"ab"; }))
+        << testing::PrintToString(box->GetText());
+    // The method on, "yin", its first candidate, committed.
+    Chord(&person, VK_SHIFT, VK_SPACE);
+    person.Type(L"yin");
+    Press(&person, VK_SPACE);
+    Press(&person, VK_RETURN);
+    EXPECT_TRUE(PumpUntil([box] { return box->GetText() == L"ab\x97F3"; }))
+        << testing::PrintToString(box->GetText());
+    // Off again, letters are letters.
+    Chord(&person, VK_SHIFT, VK_SPACE);
+    person.Type(L"c");
+    EXPECT_TRUE(PumpUntil([box] {
+      return box->GetText() ==
+             L"ab\x97F3"
+             L"c";
+    })) << testing::PrintToString(box->GetText());
+  });
+}
+
+// A combo box's drop list under the mouse and the keys: opened by its button
+// and by Down, its highlight moved by the keys, text typed into the box
+// completed meanwhile, and closed by Return, a click outside, Escape and a
+// row's click.
+TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
+  test_support::RunOnDisplayBackend(test_support::DisplayBackend::kX11, {}, [] {
+    EditGallery gallery;
+    ASSERT_TRUE(gallery.shown());
+    Person person;
+    auto* combobox = gallery.Get<SimpleCombobox>("Combo_Items");
+    auto* title = gallery.Get<velk_ui::Control>("Title");
+    ASSERT_TRUE(combobox && title);
+    ASSERT_EQ(L"320 kbps", combobox->GetText());
+    combobox->set_auto_complete(true);
+    std::vector<int> chosen;
+    combobox->set_selection_function(
+        [&chosen](velk_ui::Combobox*, int row) { chosen.push_back(row); });
+    velk_ui::ComboboxEdit* edit = combobox->edit();
+    velk_ui::Control* button = edit->button();
+
+    auto list = [combobox]() -> velk_ui::SimpleDropbox* {
+      velk_ui::DropboxWnd* window = combobox->drop_window();
+      return window && window->GetHwnd() && IsWindowVisible(window->GetHwnd())
+                 ? window->list()
+                 : nullptr;
+    };
+    auto closed = [combobox] { return !combobox->drop_window(); };
+    // A list closed moments ago does not open again (the click that closed
+    // it may have been on its button).
+    DWORD closed_at = 0;
+    auto reopenable = [combobox, &closed_at] {
+      return !combobox->drop_window() &&
+             GetTickCount() - closed_at > velk_ui::Combobox::kReopenDelayMs;
+    };
+    auto note_close = [&closed_at] { closed_at = GetTickCount(); };
+    auto click = [&person](velk_ui::Control* control, int x, int y) {
+      POINT point = At(control, x, y);
+      person.Click(point.x, point.y);
+    };
+    const int button_x = button->GetWidth() / 2;
+    const int button_y = button->GetHeight() / 2;
+
+    test_support::TimerSteps steps;
+    steps.Then("open by the button",
+               [&] { click(button, button_x, button_y); });
+    steps.Then(
+        "the selected row is highlighted; Down moves on",
+        [&] { return list() != nullptr; },
+        [&] {
+          EXPECT_EQ(2, list()->current_row());
+          EXPECT_EQ(velk_ui::CheckBoxButton::kFull,
+                    edit->button()->check_state());
+          Press(&person, VK_DOWN);
+        });
+    steps.Then(
+        "Return chooses the highlighted row",
+        [&] { return list() && list()->current_row() == 3; },
+        [&] { Press(&person, VK_RETURN); });
+    steps.Then("closed with the row chosen", closed, [&] {
+      EXPECT_EQ(L"\x65E0\x635F", combobox->GetText());
+      EXPECT_EQ(std::vector<int>{3}, chosen);
+      EXPECT_EQ(0, edit->button()->check_state());
+      note_close();
+    });
+    steps.Then("Down opens it from the keyboard", reopenable,
+               [&] { Press(&person, VK_DOWN); });
+    steps.Then(
+        "typing while it is open completes the text",
+        [&] { return list() != nullptr; },
+        [&] {
+          Chord(&person, VK_CONTROL, 'A');
+          person.Type(L"19");
+        });
+    steps.Then(
+        "a click outside closes it",
+        [&] { return combobox->GetText() == L"192 kbps" && list(); },
+        [&] { click(title, 4, 4); });
+    steps.Then("closed, the typed text kept", closed, [&] {
+      EXPECT_EQ(L"192 kbps", combobox->GetText());
+      EXPECT_EQ(std::vector<int>{3}, chosen);
+      note_close();
+    });
+    steps.Then("open again", reopenable,
+               [&] { click(button, button_x, button_y); });
+    steps.Then(
+        "Escape closes it", [&] { return list() != nullptr; },
+        [&] { Press(&person, VK_ESCAPE); });
+    steps.Then("closed by Escape", closed, note_close);
+    steps.Then("and once more", reopenable,
+               [&] { click(button, button_x, button_y); });
+    steps.Then(
+        "a row clicked", [&] { return list() != nullptr; },
+        [&] {
+          // Rows of 20 pixels from 3 down; the first row.
+          click(list(), 30, 3 + 10);
+        });
+    steps.Then("closed with the clicked row", closed, [&] {
+      EXPECT_EQ(L"128 kbps", combobox->GetText());
+      EXPECT_EQ(0, chosen.back());
+      EXPECT_EQ(0, combobox->selected_index());
+    });
+    EXPECT_TRUE(PumpUntil([&steps] { return steps.done(); }))
+        << "waiting for: " << steps.waiting();
+    EXPECT_FALSE(combobox->drop_window());
   });
 }
 

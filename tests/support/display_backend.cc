@@ -175,6 +175,8 @@ KeySym KeySymOf(UINT vk) {
       return XK_Up;
     case VK_DOWN:
       return XK_Down;
+    case VK_MENU:
+      return XK_Alt_L;
     case VK_SHIFT:
       return XK_Shift_L;
     case VK_CONTROL:

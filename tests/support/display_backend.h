@@ -82,8 +82,8 @@ class Person {
   // One notch of the wheel away from the person, over a screen point.
   void Wheel(int x, int y);
   // VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_BACK, VK_DELETE, VK_HOME,
-  // VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_SHIFT, VK_CONTROL, letters
-  // and digits.
+  // VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_SHIFT, VK_CONTROL, VK_MENU,
+  // letters and digits.
   void Key(UINT vk, bool down);
   // Types letters, digits and spaces key by key (Shift for capitals).
   void Type(const std::wstring& text);

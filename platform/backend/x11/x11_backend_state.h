@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +101,13 @@ struct X11WindowBackend::State {
   bool conversion_ok = false;
   std::string conversion;
 
+  // Calls into the input method, run by the event thread (OnEventThread).
+  std::mutex calls_mutex;
+  std::condition_variable calls_done;
+  std::deque<std::function<void()>> calls;
+  uint64_t calls_queued = 0;
+  uint64_t calls_run = 0;
+
   // Presentation (under present_mutex).
   std::mutex present_mutex;
   std::unique_ptr<X11WindowPictures> pictures;
@@ -113,6 +122,18 @@ struct X11WindowBackend::State {
       // A full pipe already wakes the thread.
     }
   }
+
+  // Runs |call| on the event thread and returns when it ran. Xlib's input
+  // method waits for its server's replies among the display's events: a
+  // reply that the event thread reads meanwhile goes to the method's filter
+  // instead, and the waiting call never returns. So every call that talks
+  // to the server is made where the events are read. Safe to wait for:
+  // the event thread never waits for another thread.
+  void OnEventThread(const std::function<void()>& call);
+  // The event thread's side, with the display locked.
+  void RunCalls();
+  // Gives |shown| its input context (on the event thread).
+  void CreateInputContext(Shown* shown, long event_mask);
 
   bool Find(HWND hwnd, Shown* out) const {
     std::lock_guard<std::mutex> hold(mutex);

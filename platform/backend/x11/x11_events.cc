@@ -78,6 +78,7 @@ void X11WindowBackend::State::Run() {
   while (!stopping.load()) {
     std::vector<XEvent> batch;
     XLockDisplay(display);
+    RunCalls();
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
@@ -99,6 +100,35 @@ void X11WindowBackend::State::Run() {
         // Nothing to drain.
       }
     }
+  }
+  XLockDisplay(display);
+  RunCalls();
+  XUnlockDisplay(display);
+}
+
+void X11WindowBackend::State::OnEventThread(const std::function<void()>& call) {
+  if (!event_thread.joinable() ||
+      std::this_thread::get_id() == event_thread.get_id()) {
+    call();
+    return;
+  }
+  std::unique_lock<std::mutex> hold(calls_mutex);
+  calls.push_back(call);
+  const uint64_t ticket = ++calls_queued;
+  Wake();
+  calls_done.wait(hold, [this, ticket] { return calls_run >= ticket; });
+}
+
+void X11WindowBackend::State::RunCalls() {
+  std::unique_lock<std::mutex> hold(calls_mutex);
+  while (!calls.empty()) {
+    std::function<void()> call = std::move(calls.front());
+    calls.pop_front();
+    hold.unlock();
+    call();
+    hold.lock();
+    ++calls_run;
+    calls_done.notify_all();
   }
 }
 
@@ -405,12 +435,14 @@ void X11WindowBackend::CompositionMoved(HWND hwnd, POINT point) {
   State::Shown shown;
   if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
     return;
-  XPoint spot = {static_cast<short>(point.x), static_cast<short>(point.y)};
-  XVaNestedList preedit =
-      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-  XSetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr);
-  XFree(preedit);
-  XFlush(state_->display);
+  state_->OnEventThread([&] {
+    XPoint spot = {static_cast<short>(point.x), static_cast<short>(point.y)};
+    XVaNestedList preedit =
+        XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    XFlush(state_->display);
+  });
 }
 
 bool X11WindowBackend::CompositionSpot(HWND hwnd, POINT* point) const {
@@ -418,11 +450,14 @@ bool X11WindowBackend::CompositionSpot(HWND hwnd, POINT* point) const {
   if (!state_->Find(hwnd, &shown) || !shown.ic || !shown.over_the_spot)
     return false;
   XPoint* spot = nullptr;
-  XVaNestedList preedit =
-      XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-  bool read =
-      !XGetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr) && spot;
-  XFree(preedit);
+  bool read = false;
+  state_->OnEventThread([&] {
+    XVaNestedList preedit =
+        XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    read =
+        !XGetICValues(shown.ic, XNPreeditAttributes, preedit, nullptr) && spot;
+    XFree(preedit);
+  });
   if (read)
     *point = {spot->x, spot->y};
   if (spot)

@@ -380,6 +380,33 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
       new X11WindowBackend(std::move(state)));
 }
 
+// The window's input context: over the spot when the method draws its
+// composition there, else one that leaves the composition to the method.
+void X11WindowBackend::State::CreateInputContext(Shown* shown,
+                                                 long event_mask) {
+  if (im_over_the_spot) {
+    // Until the caret is placed the composition starts at the corner.
+    XPoint spot = {0, 0};
+    XVaNestedList preedit = XVaCreateNestedList(
+        0, XNSpotLocation, &spot, XNFontSet, preedit_fonts, nullptr);
+    shown->ic =
+        XCreateIC(im, XNInputStyle, XIMPreeditPosition | XIMStatusNothing,
+                  XNClientWindow, shown->id, XNFocusWindow, shown->id,
+                  XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    shown->over_the_spot = shown->ic != nullptr;
+  }
+  if (!shown->ic) {
+    shown->ic =
+        XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                  XNClientWindow, shown->id, XNFocusWindow, shown->id, nullptr);
+  }
+  // The events the method asks for besides ours.
+  long filter = 0;
+  if (shown->ic && !XGetICValues(shown->ic, XNFilterEvents, &filter, nullptr))
+    XSelectInput(display, shown->id, event_mask | filter);
+}
+
 X11WindowBackend::X11WindowBackend(std::unique_ptr<State> state)
     : state_(std::move(state)) {}
 
@@ -458,26 +485,8 @@ void X11WindowBackend::WindowCreated(const WindowPresentation& window) {
   class_hint.res_name = res_name;
   class_hint.res_class = res_class;
   XSetClassHint(s.display, shown.id, &class_hint);
-  if (s.im && s.im_over_the_spot) {
-    // Until the caret is placed the composition starts at the corner.
-    XPoint spot = {0, 0};
-    XVaNestedList preedit = XVaCreateNestedList(
-        0, XNSpotLocation, &spot, XNFontSet, s.preedit_fonts, nullptr);
-    shown.ic =
-        XCreateIC(s.im, XNInputStyle, XIMPreeditPosition | XIMStatusNothing,
-                  XNClientWindow, shown.id, XNFocusWindow, shown.id,
-                  XNPreeditAttributes, preedit, nullptr);
-    XFree(preedit);
-    shown.over_the_spot = shown.ic != nullptr;
-  }
-  if (s.im && !shown.ic) {
-    shown.ic =
-        XCreateIC(s.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                  XNClientWindow, shown.id, XNFocusWindow, shown.id, nullptr);
-    long filter = 0;
-    if (shown.ic && !XGetICValues(shown.ic, XNFilterEvents, &filter, nullptr))
-      XSelectInput(s.display, shown.id, a.event_mask | filter);
-  }
+  if (s.im)
+    s.OnEventThread([&] { s.CreateInputContext(&shown, a.event_mask); });
   {
     std::lock_guard<std::mutex> hold(s.mutex);
     s.windows[window.hwnd] = shown;
@@ -502,10 +511,10 @@ void X11WindowBackend::WindowDestroyed(HWND hwnd) {
     if (s.focus_wanted == hwnd)
       s.focus_wanted = nullptr;
   }
+  if (shown.ic)
+    s.OnEventThread([&shown] { XDestroyIC(shown.ic); });
   std::lock_guard<std::mutex> present_hold(s.present_mutex);
   s.pictures->Forget(shown.id);
-  if (shown.ic)
-    XDestroyIC(shown.ic);
   XDestroyWindow(s.display, shown.id);
   XFlush(s.display);
   s.Wake();

@@ -1,7 +1,10 @@
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
+#include <chrono>
+
 #include "platform/headless.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
@@ -28,12 +31,13 @@ void AdvanceClock(DWORD milliseconds) {
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
-  const ULONGLONG give_up = GetTickCount64() + 5000;
+  const auto give_up = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(test_support::kNoHangMs);
   for (;;) {
     PumpMessages();
     if (done())
       return true;
-    if (GetTickCount64() >= give_up)
+    if (std::chrono::steady_clock::now() >= give_up)
       return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   }
