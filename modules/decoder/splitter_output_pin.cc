@@ -29,6 +29,12 @@ SplitterOutputPin::SplitterOutputPin(CBaseFilter* filter,
       buffer_hint_(buffer_hint),
       seeking_(GetOwner(), seeking) {}
 
+// A graph stops its filters before letting them go; a pin dropped while
+// active still ends its thread.
+SplitterOutputPin::~SplitterOutputPin() {
+  StopDelivery();
+}
+
 STDMETHODIMP SplitterOutputPin::NonDelegatingQueryInterface(REFIID iid,
                                                             void** out) {
   if (!out)

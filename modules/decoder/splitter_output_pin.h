@@ -36,6 +36,7 @@ class SplitterOutputPin final : public CBaseOutputPin, public IGetAudioInfo {
                     const CMediaType& type,
                     int buffer_hint,
                     HRESULT* result);
+  ~SplitterOutputPin() override;
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
