@@ -9,8 +9,7 @@
 # the second 0.3 s in. "KIND_seek" plays a 6 s sweep from its middle and
 # checks where the sound begins. "mid" plays a tune of a MIDI file.
 #   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd|flac|ogg|opus|m4a|
-#                       alac|wma|wv|mid|mkv_flac|mkv_opus|mkv_aac|flac_seek|
-#                       m4a_seek|opus_seek|mkv_aac_seek|mkv_opus_seek
+#                       alac|wma|wv|mid|mkv_flac|mkv_opus|mkv_aac|KIND_seek
 set -euo pipefail
 bin="$1"
 kind="$2"
