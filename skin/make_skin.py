@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import app_bitmaps  # noqa: E402
 import forms  # noqa: E402
+import menu_skin  # noqa: E402
 import skin_elements  # noqa: E402
 import widget_pictures  # noqa: E402
 
@@ -28,7 +29,7 @@ def pictures():
     table = dict(widget_pictures.PICTURES)
     for name, width, height, drawing in app_bitmaps.BITMAPS.values():
         table[name] = (width, height, drawing)
-    for module in forms.MODULES:
+    for module in forms.MODULES + [menu_skin]:
         for name, picture in getattr(module, "PICTURES", {}).items():
             if name in table:
                 sys.exit("make_skin.py: %s is drawn twice" % name)

@@ -6,6 +6,7 @@ tables into XML."""
 from xml.sax.saxutils import quoteattr
 
 import app_bitmaps
+import menu_skin
 import palette
 
 C = palette.PALETTE
@@ -96,6 +97,7 @@ COMMON = {
     "Image": {"ImageFrameTick": "80"},
     "DefaultImage": {"Bitmap": "default_cover.png"},
 }
+COMMON.update(menu_skin.COMMON)
 
 # Horizontal scroll bars and vertical track bars name their own pictures.
 HORIZONTAL_SCROLL_BAR = dict(

@@ -42,7 +42,6 @@ const LookColor kLookColors[] = {
 const wchar_t MenuHost::kMenuClassName[] = L"qirvo_wnd_menu";
 
 MenuHost::MenuHost(SubmenuView* submenu) : submenu_(submenu) {
-  set_element_name("MenuWnd");
   set_position_from_skin(false);
 }
 
