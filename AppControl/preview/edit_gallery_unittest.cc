@@ -28,6 +28,8 @@
 #include "ui_framework/widgets/combobox/dropbox_wnd.h"
 #include "ui_framework/widgets/combobox/simple_dropbox.h"
 #include "ui_framework/widgets/edit/edit_box.h"
+#include "ui_framework/widgets/hot_key/hot_key.h"
+#include "ui_framework/widgets/picture/picture_control.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -38,14 +40,16 @@ using test_support::CommandOutput;
 using test_support::Person;
 using velk_ui::PumpUntil;
 
+// A gallery form of the program's skin on the screen ("EditGallery" unless
+// named).
 class EditGallery {
  public:
-  EditGallery() {
+  explicit EditGallery(const char* form = "EditGallery") {
     velk_ui::SkinManager::SetGlobal(&manager_);
     at_exit_ = std::make_unique<base::AtExitManager>();
     manager_.Load(L"" QIRVO_SKIN_PACKAGE);
     manager_.ApplyRootAttributes();
-    form_ = PreviewForm::Build("EditGallery");
+    form_ = PreviewForm::Build(form);
     if (form_)
       shown_ = form_->CreateAndShow(false);
   }
@@ -319,6 +323,69 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
     EXPECT_TRUE(PumpUntil([&steps] { return steps.done(); }))
         << "waiting for: " << steps.waiting();
     EXPECT_FALSE(combobox->drop_window());
+  });
+}
+
+// The picker gallery under a person's hands: a chord pressed into a hot-key
+// box shows with the keys' names, and a picture dragged behind its viewport
+// follows the pointer.
+TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
+  test_support::RunOnDisplayBackend(test_support::DisplayBackend::kX11, {}, [] {
+    EditGallery gallery("PickerGallery");
+    ASSERT_TRUE(gallery.shown());
+    Person person;
+    auto* box = gallery.Get<velk_ui::HotKey>("HotKey_Empty");
+    ASSERT_TRUE(box);
+    POINT inside = At(box, 20, box->GetHeight() / 2);
+    person.Click(inside.x, inside.y);
+    ASSERT_TRUE(PumpUntil([box] { return box->HasFocus(); }));
+    person.Key(VK_CONTROL, true);
+    person.Key(VK_MENU, true);
+    Press(&person, 'P');
+    person.Key(VK_MENU, false);
+    person.Key(VK_CONTROL, false);
+    EXPECT_TRUE(PumpUntil([box] { return box->text() == L"Ctrl + Alt + P"; }))
+        << testing::PrintToString(box->text());
+    EXPECT_EQ(0x650, box->hot_key());
+    // Escape stays in the box; the chord with it.
+    Press(&person, VK_ESCAPE);
+    const RECT area = ScreenRect(box);
+    std::vector<uint32_t> shot =
+        AwaitScreenArea(area, [](const std::vector<uint32_t>& seen) {
+          return Contains(seen, 0xE6E8EC);
+        });
+    EXPECT_TRUE(Contains(shot, 0xE6E8EC));
+    EXPECT_FALSE(
+        test_support::KeepScreenshot(area, shot, "hot_key_chord.png").empty());
+    EXPECT_EQ(0x650, box->hot_key());
+
+    // The picture covers its 200 x 200 viewport; dragged left and up it
+    // follows, dragged on to the right it stops at the viewport's edge.
+    auto* picture = gallery.Get<velk_ui::PictureControl>("Picture_Plain");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(266, picture->frame().right);
+    POINT from = At(picture, 100, 100);
+    person.MoveTo(from.x, from.y);
+    person.Button(true);
+    ASSERT_TRUE(PumpUntil([picture] { return picture->pressed(); }));
+    person.MoveTo(from.x - 40, from.y - 30);
+    EXPECT_TRUE(PumpUntil([picture] {
+      return picture->frame().left == -40 && picture->frame().top == -30;
+    })) << picture->frame().left
+        << ", " << picture->frame().top;
+    person.MoveTo(from.x + 60, from.y - 30);
+    EXPECT_TRUE(PumpUntil([picture] {
+      return picture->frame().left == 0 && picture->frame().top == -30;
+    })) << picture->frame().left
+        << ", " << picture->frame().top;
+    person.Button(false);
+    ASSERT_TRUE(PumpUntil([picture] { return !picture->pressed(); }));
+    EXPECT_EQ(266, picture->frame().right);
+    const RECT view = ScreenRect(picture);
+    shot = AwaitScreenArea(
+        view, [](const std::vector<uint32_t>& seen) { return !seen.empty(); });
+    EXPECT_FALSE(test_support::KeepScreenshot(view, shot, "picture_dragged.png")
+                     .empty());
   });
 }
 

@@ -9,6 +9,7 @@
 #include "AppControl/bitmaps/app_bitmap_list.h"
 #include "AppControl/buttons/polymorphic_button.h"
 #include "AppControl/preview/edit_preview_looks.h"
+#include "AppControl/preview/picker_preview_looks.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -317,6 +318,8 @@ Control* MakePreviewControl(const std::string& tag,
   auto found = Kinds().find(tag);
   Control* control = MakeEditPreviewControl(tag);
   if (!control)
+    control = MakePickerPreviewControl(tag);
+  if (!control)
     control =
         found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
   // A radio button made in its group is the group's child already.
@@ -328,8 +331,10 @@ Control* MakePreviewControl(const std::string& tag,
 void ApplyPreviewLook(Control* control,
                       SkinAttributeSet* element,
                       bool animate) {
-  if (ApplyEditPreviewLook(control, element))
+  if (ApplyEditPreviewLook(control, element) ||
+      ApplyPickerPreviewLook(control, element)) {
     return;
+  }
   auto found = Kinds().find(element->tag_name());
   if (found != Kinds().end())
     found->second.apply(control, Attributes(element), animate);
