@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 namespace codec_module {
@@ -17,18 +16,21 @@ constexpr GUID kWaveSubtypeBase = {0x00000000, 0x0000, 0x0010, {0x80, 0x00, 0x00
 constexpr GUID kFlacSubtype = {0x1541C5C0, 0xCDDF, 0x477D, {0xBC, 0x0A, 0x86, 0xF8, 0xAE, 0x7F, 0x83, 0x54}};
 // clang-format on
 constexpr uint32_t kFlacTag = 0xF1AC;
-// Tags the core gives codecs that FFmpeg's WAVE table lacks.
-struct ExtraTag {
+// The compressed codecs the core's splitters offer under a WAVE format tag
+// and the core has no decoder of its own for (its ACM wrapper takes ADPCM
+// and the other WAVE codecs, its own filters MP3 and Vorbis).
+struct WaveCodec {
   uint32_t tag;
   AVCodecID codec;
 };
-constexpr ExtraTag kExtraTags[] = {{0x704F, AV_CODEC_ID_OPUS}};
+constexpr WaveCodec kWaveCodecs[] = {
+    {0x00FF, AV_CODEC_ID_AAC},    {0x704F, AV_CODEC_ID_OPUS},
+    {kFlacTag, AV_CODEC_ID_FLAC}, {0x2000, AV_CODEC_ID_AC3},
+    {0x2001, AV_CODEC_ID_DTS},
+};
 // Opus decodes at this rate whatever rate the container names (the
 // source's, before encoding).
 constexpr int kOpusRate = 48000;
-// Taken by the core's signal processing as they are.
-constexpr uint32_t kUncompressedTags[] = {
-    WAVE_FORMAT_PCM, WAVE_FORMAT_IEEE_FLOAT, WAVE_FORMAT_EXTENSIBLE};
 constexpr uint32_t kBlockMagic = 0x51434443;  // "CDCQ"
 // Codec data beyond this is refused rather than copied into every type.
 constexpr uint32_t kMaxExtradata = 16 * 1024 * 1024;
@@ -227,17 +229,10 @@ bool ReadWaveMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out) {
     return false;
   }
   const uint32_t tag = WaveTagOfSubtype(type.subtype);
-  if (!tag ||
-      std::find(std::begin(kUncompressedTags), std::end(kUncompressedTags),
-                tag) != std::end(kUncompressedTags)) {
-    return false;
-  }
-  const AVCodecTag* const wave_tags[] = {avformat_get_riff_audio_tags(),
-                                         nullptr};
-  AVCodecID codec_id = av_codec_get_id(wave_tags, tag);
-  for (const ExtraTag& extra : kExtraTags) {
-    if (extra.tag == tag)
-      codec_id = extra.codec;
+  AVCodecID codec_id = AV_CODEC_ID_NONE;
+  for (const WaveCodec& codec : kWaveCodecs) {
+    if (codec.tag == tag)
+      codec_id = codec.codec;
   }
   WAVEFORMATEX wave;
   memcpy(&wave, type.pbFormat, sizeof(wave));

@@ -38,8 +38,9 @@ bool ReadStreamMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out);
 // The codec parameters of a compressed stream as the core's own splitters
 // describe it (a Matroska or WAVE track): a WAVE format block whose format
 // tag, taken from the subtype, names the codec, and the codec data after
-// it. False for uncompressed PCM and float, which the core plays as they
-// are, for tags FFmpeg does not know and for malformed blocks.
+// it. Only AAC, Opus, FLAC, AC-3 and DTS, which the core cannot decode
+// itself: false for every other tag (PCM and float it plays as they are,
+// ADPCM and the like its ACM wrapper decodes) and for malformed blocks.
 bool ReadWaveMediaType(const AM_MEDIA_TYPE& type, AVCodecParameters* out);
 
 // In front of every packet the splitter delivers: how many samples the

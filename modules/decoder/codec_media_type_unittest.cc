@@ -178,6 +178,8 @@ TEST(CodecMediaTypeTest, TheCoreSplittersOtherTypesAreRefused) {
       {"float", CoreTrackType(WaveSubtype(3), 2, 44100, {})},
       {"extensible", CoreTrackType(WaveSubtype(0xFFFE), 2, 44100, {})},
       {"a tag nobody knows", CoreTrackType(WaveSubtype(0x7E57), 2, 44100, {})},
+      // The core's ACM wrapper decodes it.
+      {"IMA ADPCM", CoreTrackType(WaveSubtype(0x11), 2, 44100, {})},
       {"the module's own subtype",
        CoreTrackType(CodecSubtype(AV_CODEC_ID_AAC), 2, 44100, {})},
       {"no channels", CoreTrackType(WaveSubtype(0xFF), 0, 44100, {})},
