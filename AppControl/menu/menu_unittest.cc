@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "support/clipboard_keys.h"
 #include "support/message_window.h"
+#include "support/screenshot.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
@@ -275,6 +276,53 @@ TEST_F(AppMenuTest, TheEditMenuFollowsTheBoxAndActsOnIt) {
     EXPECT_EQ(test.enabled, enabled);
     EXPECT_EQ(test.text, test.box->GetText());
   }
+}
+
+// The program's skin: the dark frame, light text, the hovered item and an
+// open submenu with its arrow, kept as a picture to look at.
+class SkinnedMenuTest : public AppMenuTest {
+ protected:
+  SkinnedMenuTest() {
+    manager_.Load(L"" QIRVO_SKIN_PACKAGE);
+    manager_.ApplyRootAttributes();
+  }
+};
+
+TEST_F(SkinnedMenuTest, TheProgramsSkinDrawsADarkMenuWithLightText) {
+  ShowWindowWith({});
+  FixedMenuModel sub;
+  sub.AddRadioItem(5, L"列表循环");
+  sub.AddRadioItem(6, L"单曲循环");
+  FixedMenuModel model;
+  model.AddItem(1, L"暂停", true);
+  model.AddItem(2, L"上一首", false);
+  model.AddSubMenu(4, L"播放模式", &sub, true);
+  model.AddSeparator();
+  model.AddCheckItem(13, L"开机启动");
+  Menu menu;
+  menu.SetModel(&model);
+  std::vector<uint32_t> shot;
+  const RECT area = {140, 140, 460, 320};
+  uint32_t back = 0;
+  uint32_t hovered = 0;
+  WhenOpen({Key(VK_DOWN), Key(VK_DOWN), Key(VK_DOWN), Key(VK_RIGHT), [&] {
+              SubmenuView* level = RunningLevel();
+              POINT inside = {2, 2};
+              level->GetMenuItemAt(1)->ClientToScreen(&inside);
+              back = ScreenPixel(inside.x, inside.y);
+              POINT selected = {2, 2};
+              level->GetMenuItemAt(2)->ClientToScreen(&selected);
+              hovered = ScreenPixel(selected.x, selected.y);
+              shot.resize((area.right - area.left) * (area.bottom - area.top));
+              PlatformHeadlessReadScreen(&area,
+                                         reinterpret_cast<DWORD*>(shot.data()));
+              Key(VK_ESCAPE)();
+              Key(VK_ESCAPE)();
+            }});
+  ShowMenuAtPoint(&menu, window_.get(), POINT{150, 150});
+  EXPECT_EQ(0x242833u, back);
+  EXPECT_EQ(0x2A2F3Au, hovered);
+  EXPECT_FALSE(test_support::KeepScreenshot(area, shot, "menu.png").empty());
 }
 
 }  // namespace
