@@ -57,6 +57,8 @@ TEST_F(HotKeyTest, ChordsBecomeValuesAndKeyNames) {
   } cases[] = {
       {"Ctrl+Alt+P", {VK_CONTROL, VK_MENU, 'P'}, 0x650, L"Ctrl + Alt + P"},
       {"Shift+A", {VK_SHIFT, 'A'}, 0x141, L"Shift + A"},
+      // A system key: handled by the box, not the window's menu.
+      {"Alt+P", {VK_MENU, 'P'}, 0x450, L"Alt + P"},
       {"Ctrl+Shift+Alt+1",
        {VK_CONTROL, VK_SHIFT, VK_MENU, '1'},
        0x731,
