@@ -479,10 +479,14 @@ void X11WindowBackend::WindowCreated(const WindowPresentation& window) {
   long pid = getpid();
   XChangeProperty(s.display, shown.id, s.A("_NET_WM_PID"), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  // The instance name is the window's class, so a person (xprop) or a test
+  // can tell the program's windows apart.
   XClassHint class_hint;
-  char res_name[] = "qirvo";
+  std::string res_name = window.class_name.empty()
+                             ? std::string("qirvo")
+                             : kernel::WideToUtf8(window.class_name);
   char res_class[] = "Qirvo";
-  class_hint.res_name = res_name;
+  class_hint.res_name = &res_name[0];
   class_hint.res_class = res_class;
   XSetClassHint(s.display, shown.id, &class_hint);
   if (s.im)

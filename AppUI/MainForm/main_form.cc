@@ -1,0 +1,131 @@
+#include "AppUI/MainForm/main_form.h"
+
+#include "common/log_output.h"
+#include "platform/shell.h"
+#include "platform/user.h"
+#include "tray_icon/tray_icon.h"
+#include "ui_framework/core/controls/container.h"
+#include "ui_framework/core/windows/modal_loop.h"
+
+MainForm* g_mainForm = nullptr;
+
+const wchar_t MainForm::kClassName[] = L"qirvo_wnd_main";
+const wchar_t MainForm::kTitle[] = L"Qirvo";
+
+namespace {
+
+// Each panel's element of the skin's "MainForm", in the order they are
+// added (the top bar first, the content last).
+const char* const kPanelElements[] = {"TopPanel", "PlayControlPanel",
+                                      "MainNavigateView", "ContentPanel"};
+
+}  // namespace
+
+MainForm::MainForm()
+    : top_panel_(new velk_ui::Container),
+      play_control_panel_(new velk_ui::Container),
+      navigation_panel_(new velk_ui::Container),
+      content_panel_(new velk_ui::Container),
+      tray_icon_(new TrayIcon) {
+  g_mainForm = this;
+  set_element_name("MainForm");
+  InitLayout();
+}
+
+MainForm::~MainForm() {
+  if (tray_icon_->shown_in_notification_area())
+    Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
+  velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
+                                  navigation_panel_.get(),
+                                  content_panel_.get()};
+  for (velk_ui::Container* panel : panels)
+    RemoveChild(panel);
+  if (g_mainForm == this)
+    g_mainForm = nullptr;
+}
+
+void MainForm::InitLayout() {
+  SetText(kTitle);
+  velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
+                                  navigation_panel_.get(),
+                                  content_panel_.get()};
+  for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
+    panels[i]->set_element_name(kPanelElements[i]);
+    panels[i]->set_auto_delete(false);
+    AddChild(panels[i]);
+  }
+}
+
+void MainForm::OnCreated() {
+  tray_icon_->Init(GetHwnd());
+  DisableMaximize();
+  velk_ui::CenterOnOwner(nullptr, this);
+}
+
+void MainForm::Close(bool force) {
+  SetVisible(false);
+  const int selection = close_selection_ ? close_selection_() : 1;
+  // With no icon in the notification area, staying there would leave the
+  // listener no way back to the window.
+  if (!force && selection == 0 && tray_icon_->shown_in_notification_area())
+    return;
+  PostQuitMessage(0);
+}
+
+void MainForm::SwitchWindowMode(int mode) {
+  window_mode_ = mode;
+  if (mode == 0) {
+    SetVisible(true);
+    BringToFront();
+  } else {
+    SetVisible(false);
+  }
+}
+
+void MainForm::OpenFile(const std::wstring& path) {
+  static const qirvo::LogPosition kPos = {0, L"MainForm", 0};
+  qirvo::WriteLog(kPos, L"open %s", path.c_str());
+}
+
+void MainForm::BringToFront() {
+  HWND hwnd = GetHwnd();
+  if (!hwnd)
+    return;
+  ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(hwnd);
+}
+
+bool MainForm::HandleMessage(UINT message,
+                             WPARAM wparam,
+                             LPARAM lparam,
+                             LRESULT* result) {
+  const bool tray_handled =
+      tray_icon_->HandleMessage(message, wparam, lparam, result);
+  if (message == WM_CLOSE) {
+    Close(lparam == 1);
+    *result = 0;
+    return true;
+  }
+  if (tray_handled)
+    return true;
+  return velk_ui::Form::HandleMessage(message, wparam, lparam, result);
+}
+
+void MainForm::PreCreateWindow(WNDCLASSW* window_class,
+                               DWORD* style,
+                               DWORD* ex_style) {
+  // Not Form's: the main window has no maximize box and no system menu.
+  window_class->lpszClassName = kClassName;
+  *style |= WS_MINIMIZEBOX;
+}
+
+void MainForm::OnShowWindow(bool shown) {
+  velk_ui::Form::OnShowWindow(shown);
+  velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
+                                  navigation_panel_.get(),
+                                  content_panel_.get()};
+  for (velk_ui::Container* panel : panels)
+    panel->SetVisible(shown);
+}

@@ -1,0 +1,161 @@
+#include "app/app_module.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AppUI/MainForm/main_form.h"
+#include "app/app_info.h"
+#include "app/command_line_helper.h"
+#include "app/crash_handler.h"
+#include "app/debug_dialog_log_output.h"
+#include "app/main_thread_dispatcher.h"
+#include "app/program_command_actions.h"
+#include "app/program_usage_stats.h"
+#include "base/at_exit.h"
+#include "base/command_line.h"
+#include "base/file_path.h"
+#include "base/message_loop.h"
+#include "base/threading/platform_thread.h"
+#include "common/log_output.h"
+#include "common/main_message_loop.h"
+#include "common/path_util.h"
+#include "common/thread_pool.h"
+#include "core/Config/config_ex.h"
+#include "core/Config/config_key.h"
+#include "core/database/database_manager.h"
+#include "core/statistics/stat_manager.h"
+#include "network/service_list.h"
+#include "platform/com.h"
+#include "platform/kernel.h"
+#include "platform/ole.h"
+#include "platform/user.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/ui_shutdown.h"
+
+namespace {
+
+const wchar_t kStarted[] = L"程序已启动-------------------------------------";
+const wchar_t kEnded[] = L"程序已退出-------------------------------------";
+
+// Runs the start-up's switches. False when the program ends here (an
+// unknown switch, or only switches that want no window).
+bool RunCommandLineStage(CommnadLineHelper* helper) {
+  static const qirvo::LogPosition kCommandPos = {0, L"CommandLineHelper", 94};
+  static const qirvo::LogPosition kCountPos = {0, L"AppModule", 133};
+  static const qirvo::LogPosition kGoOnPos = {0, L"AppModule", 146};
+  const CommandLine* command_line = CommandLine::ForCurrentProcess();
+  std::wstring text;
+  for (const std::wstring& arg : command_line->argv())
+    text += (text.empty() ? L"" : L" ") + arg;
+  qirvo::WriteLog(kCommandPos, L"命令行 %s", text.c_str());
+  const CommandLine::SwitchMap switches = command_line->GetSwitches();
+  bool keep_running = false;
+  for (const auto& entry : switches) {
+    const int kind = CommnadLineHelper::KindOfSwitch(entry.first);
+    if (kind == kCommandUnknown)
+      return false;
+    if (helper->HandleSwitch(entry.second, kind))
+      keep_running = true;
+  }
+  qirvo::WriteLog(kCountPos, L"命令参数个数：%u",
+                  static_cast<unsigned>(switches.size()));
+  if (switches.empty())
+    keep_running = true;
+  qirvo::WriteLog(kGoOnPos, L"处理完命令行后继续运行？ %s",
+                  keep_running ? L"Yes" : L"No");
+  return keep_running;
+}
+
+// Steps 11 to 21 of the start-up and the shutdown's first three: COM and
+// OLE, the managers, the skin, the main window and the UI loop.
+void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
+  const HRESULT com = CoInitialize(nullptr);
+  OleInitialize(nullptr);
+  ThreadPool::GetInstance();
+  qirvo::SetMainMessageLoop(MessageLoop::current());
+  DatabaseManager::GetInstance()->Init(data_folder + L"qirvo.db");
+  ServiceList::GetInstance()->Update();
+  {
+    velk_ui::SkinManager skin;
+    AppModule::LoadSkin(&skin);
+    {
+      MainForm form;
+      form.set_close_selection([] {
+        return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
+      });
+      if (form.Create(nullptr)) {
+        form.OnCreated();
+        form.ShowWindow(true, false);
+        BringWindowToTop(form.GetHwnd());
+      }
+      helper->RunDelayedTasks();
+      skin.NotifySkinChanged();
+      AppModule::ReportStartupStatistics();
+      MainThreadDispatcher dispatcher(&form);
+      MessageLoopForUI::current()->RunWithDispatcher(&dispatcher);
+    }
+    velk_ui::SkinManager::SetGlobal(nullptr);
+  }
+  velk_ui::UiShutdown();
+  OleUninitialize();
+  if (SUCCEEDED(com))
+    CoUninitialize();
+}
+
+}  // namespace
+
+int AppModule::Run() {
+  static const qirvo::LogPosition kStartPos = {0, L"AppModule", 92};
+  static const qirvo::LogPosition kEndPos = {0, L"AppModule", 154};
+  InstallCrashHandlers(L"");
+  // Opened by name by the main window and the crash handler; lives as long
+  // as the process.
+  CreateEventW(nullptr, FALSE, FALSE, L"Qirvo_CrashEvent");
+  std::shared_ptr<DebugDialogLogOutput> log(new DebugDialogLogOutput);
+  qirvo::SetLogOutput(log.get());
+  qirvo::WriteLog(kStartPos, kStarted);
+  ProgramCommandActions actions;
+  std::shared_ptr<CommnadLineHelper> helper(new CommnadLineHelper(&actions));
+  {
+    std::unique_ptr<MessageLoopForUI> loop(new MessageLoopForUI);
+    base::PlatformThread::SetName("QirvoMainThread");
+    loop->set_thread_name("QirvoMainThread");
+    std::unique_ptr<base::AtExitManager> at_exit(new base::AtExitManager);
+    const std::wstring data_folder = GetAppDataFolder();
+    CreateDirectoryRecursive(data_folder);
+    ConfigEx::GetInstance()->Load(data_folder + L"qirvo.ini");
+    bool go_on = true;
+    if (helper->StartListening())
+      go_on = RunCommandLineStage(helper.get());
+    if (go_on)
+      RunUi(helper.get(), data_folder);
+    actions.ReleaseStats();
+    qirvo::SetMainMessageLoop(nullptr);
+    at_exit.reset();
+    if (go_on)
+      qirvo::WriteLog(kEndPos, kEnded);
+  }
+  helper.reset();
+  qirvo::SetLogOutput(nullptr);
+  log.reset();
+  RestoreExceptionFilter();
+  return 0;
+}
+
+void AppModule::LoadSkin(velk_ui::SkinManager* manager) {
+  if (!velk_ui::SkinManager::global())
+    velk_ui::SkinManager::SetGlobal(manager);
+  const FilePath program(GetModuleFilePath());
+  const FilePath package = program.DirName().Append(L"qirvo.bin");
+  if (FileExists(package.value()))
+    manager->Load(package.value());
+  else
+    manager->Load(program.RemoveExtension().value());
+  manager->ApplyRootAttributes();
+}
+
+void AppModule::ReportStartupStatistics() {
+  ProgramUsageStats stats(StatManager::GetInstance());
+  AppInfo::GetInstance()->ReportStartupStatistics(&stats);
+}

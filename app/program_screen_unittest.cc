@@ -1,0 +1,275 @@
+// The program as a person starts it: `Qirvo` on a virtual X display with a
+// window manager shows its main window with the skin's look, and closing
+// that window ends the program with its database whole. The window seen is
+// kept as a picture (QIRVO_SCREENSHOT_DIR).
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/path_util.h"
+#include "gtest/gtest.h"
+#include "support/poll.h"
+#include "support/screenshot.h"
+#include "support/xvfb.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// The skin's main colour behind everything.
+const uint32_t kWindowColor = 0x15171C;
+
+std::string ProgramPath() {
+  char self[4096];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0)
+    return std::string();
+  self[length] = 0;
+  std::string path(self);
+  return path.substr(0, path.rfind('/') + 1) + "Qirvo";
+}
+
+std::string WindowName(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(
+          display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+          False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data)
+    XFree(data);
+  return name;
+}
+
+// The first viewable window below |parent| whose instance name is
+// |instance|; 0 when there is none.
+Window FindWindow(Display* display, Window parent, const char* instance) {
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count))
+    return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XClassHint hint = {};
+    XWindowAttributes attributes;
+    if (XGetClassHint(display, children[i], &hint)) {
+      if (std::string(hint.res_name) == instance &&
+          XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    if (!found)
+      found = FindWindow(display, children[i], instance);
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
+// A virtual display with a window manager, and the program started on it.
+class ProgramOnDisplay {
+ public:
+  ~ProgramOnDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (display_)
+      XCloseDisplay(display_);
+  }
+
+  // False with the reason in |why| when there is no virtual display.
+  bool StartDisplay(std::string* why) {
+    xvfb_ = test_support::Xvfb::Start(1280, 800, why);
+    if (!xvfb_ || !xvfb_->StartWindowManager(why))
+      return false;
+    display_ = XOpenDisplay(xvfb_->display().c_str());
+    if (!display_) {
+      *why = "cannot open " + xvfb_->display();
+      return false;
+    }
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    return test_support::PollUntil([this, check] {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1,
+                         False, XA_WINDOW, &type, &format, &count, &after,
+                         &data);
+      if (data)
+        XFree(data);
+      return count == 1;
+    });
+  }
+
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ProgramPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", xvfb_->display().c_str(), 1);
+      setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
+      std::vector<char*> pointers;
+      for (std::string& arg : argv)
+        pointers.push_back(&arg[0]);
+      pointers.push_back(nullptr);
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+  }
+
+  // The program's main window once it is shown; 0 when it never shows.
+  Window AwaitMainWindow() {
+    Window window = 0;
+    test_support::PollUntil([this, &window] {
+      window =
+          FindWindow(display_, DefaultRootWindow(display_), "qirvo_wnd_main");
+      return window != 0 || Ended();
+    });
+    return window;
+  }
+
+  // The window's pixels (0xRRGGBB) as the screen shows them, once they
+  // hold |color| at the window's centre.
+  std::vector<uint32_t> Look(Window window, uint32_t color, RECT* area) {
+    std::vector<uint32_t> pixels;
+    test_support::PollUntil([&] {
+      XWindowAttributes attributes;
+      XGetWindowAttributes(display_, window, &attributes);
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                            &x, &y, &child);
+      *area = RECT{x, y, x + attributes.width, y + attributes.height};
+      XImage* image =
+          XGetImage(display_, DefaultRootWindow(display_), x, y,
+                    attributes.width, attributes.height, AllPlanes, ZPixmap);
+      if (!image)
+        return false;
+      pixels.clear();
+      for (int row = 0; row < attributes.height; ++row) {
+        for (int column = 0; column < attributes.width; ++column)
+          pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+      }
+      XDestroyImage(image);
+      return pixels[pixels.size() / 2 + attributes.width / 2] == color;
+    });
+    return pixels;
+  }
+
+  // The window manager's close: WM_DELETE_WINDOW to the window.
+  void Close(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+  // The program's exit status once it ended; -1 when it does not end.
+  int AwaitExit() {
+    test_support::PollUntil([this] { return Ended(); });
+    if (!exited_)
+      return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
+  }
+
+  Display* display() const { return display_; }
+
+ private:
+  bool Ended() {
+    if (exited_)
+      return true;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+      exited_ = true;
+      pid_ = -1;
+    }
+    return exited_;
+  }
+
+  std::unique_ptr<test_support::Xvfb> xvfb_;
+  Display* display_ = nullptr;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+};
+
+std::string IntegrityOf(const std::wstring& path) {
+  std::string narrow(path.begin(), path.end());
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(narrow.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.Start({});
+  const Window window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window) << "no window of class qirvo_wnd_main";
+  EXPECT_EQ("Qirvo", WindowName(screen.display(), window));
+
+  RECT area;
+  std::vector<uint32_t> pixels = screen.Look(window, kWindowColor, &area);
+  ASSERT_EQ(1000, area.right - area.left);
+  ASSERT_EQ(680, area.bottom - area.top);
+  EXPECT_EQ(kWindowColor, pixels[pixels.size() / 2 + 500]);
+  test_support::KeepScreenshot(area, pixels, "program_main_window.png");
+
+  // Nothing shows a tray icon here, so closing cannot hide to the tray:
+  // the program ends, its database whole.
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
+}
+
+TEST(ProgramScreenTest, InstallAloneEndsWithoutAWindow) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.Start({"--install"});
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ(0u,
+            FindWindow(screen.display(), DefaultRootWindow(screen.display()),
+                       "qirvo_wnd_main"));
+}
+
+}  // namespace

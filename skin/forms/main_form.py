@@ -1,0 +1,37 @@
+"""The main window "MainForm": the top bar with the search box across the
+top, the play bar along the bottom, the navigation at the left and the
+content area filling the rest. The panels bring their own elements; until
+a panel exists its element is an empty area of its place."""
+
+import palette
+from forms import search_box
+from skin_elements import element
+
+G = palette.GEOMETRY
+WIDTH, HEIGHT = G["main_window"]
+TOP = G["top_bar_height"]
+BAR = G["play_bar_height"]
+NAV = G["navigation_width"]
+BORDER = G["border"]
+
+_SEARCH_TOP = (TOP - search_box.BOX_HEIGHT) // 2
+_SEARCH_LEFT = (WIDTH - search_box.BOX_WIDTH) // 2
+
+TOP_PANEL = element(
+    "Container", "TopPanel", (BORDER, BORDER, WIDTH - BORDER, TOP),
+    children=[search_box.search_panel("MainForm_Search",
+                                      _SEARCH_LEFT - BORDER,
+                                      _SEARCH_TOP - BORDER)])
+PLAY_CONTROL_PANEL = element(
+    "Container", "PlayControlPanel",
+    (BORDER, HEIGHT - BAR, WIDTH - BORDER, HEIGHT - BORDER))
+NAVIGATION_PANEL = element("Container", "MainNavigateView",
+                           (BORDER, TOP, NAV, HEIGHT - BAR))
+CONTENT_PANEL = element("Container", "ContentPanel",
+                        (NAV, TOP, WIDTH - BORDER, HEIGHT - BAR))
+
+FORM = element("Form", "MainForm", (0, 0, WIDTH, HEIGHT),
+               children=[TOP_PANEL, PLAY_CONTROL_PANEL, NAVIGATION_PANEL,
+                         CONTENT_PANEL],
+               FramePic="window_frame.png", ClipPic="window_clip.png",
+               ClipSep="0,0,0,0")
