@@ -9,8 +9,11 @@ import svg
 C = palette.PALETTE
 G = palette.GEOMETRY
 LINE = palette.STROKE["width"]
-LARGE = G["radius_large"]
-NINE = 2 * LARGE + 1  # corners and one middle pixel
+# Small corners: a submenu opens 3 pixels over its item and its window
+# grows by the frame's border, which would hide the item's arrow behind a
+# wider border.
+RADIUS = G["radius_small"]
+NINE = 2 * RADIUS + 1  # corners and one middle pixel
 CHECK = (22, 16)      # the tick sits inside the 26-pixel text indent
 ARROW = (8, 12)
 
@@ -27,7 +30,7 @@ def _argb(role):
 
 def _draw():
     _add("menu_frame.png", (NINE, NINE),
-         svg.rect(0, 0, NINE, NINE, LARGE, C["raised"], C["line"]))
+         svg.rect(0, 0, NINE, NINE, RADIUS, C["raised"], C["line"]))
     for state, color in (("normal", C["accent"]), ("hover", C["accent_hover"])):
         _add("menu_check_%s.png" % state, CHECK,
              svg.line("M9 8.5 L12 11.5 L17 5", color, LINE))
@@ -41,7 +44,7 @@ _draw()
 COMMON = {
     "MenuWnd": {
         "FramePic": "menu_frame.png",
-        "FrameSep": "%d,%d,%d,%d" % (LARGE, LARGE, LARGE + 1, LARGE + 1),
+        "FrameSep": "%d,%d,%d,%d" % (RADIUS, RADIUS, RADIUS + 1, RADIUS + 1),
         "CheckNormal": "menu_check_normal.png",
         "CheckHover": "menu_check_hover.png",
         "ArrowNormal": "menu_arrow_normal.png",
