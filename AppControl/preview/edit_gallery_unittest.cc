@@ -312,6 +312,13 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
     steps.Then(
         "a row clicked", [&] { return list() != nullptr; },
         [&] {
+          // A person clicks what the screen shows: the list with its
+          // highlighted row (a layered window takes clicks where it drew).
+          const std::vector<uint32_t> seen = AwaitScreenArea(
+              ScreenRect(list()), [](const std::vector<uint32_t>& pixels) {
+                return Contains(pixels, 0x43B1E0);
+              });
+          EXPECT_TRUE(Contains(seen, 0x43B1E0));
           // Rows of 20 pixels from 3 down; the first row.
           click(list(), 30, 3 + 10);
         });
