@@ -5,10 +5,10 @@ define FORMS (all its forms, FORM among them, when it has several), COMMON
 PICTURES (its own pictures: file name -> (width, height,
 SVG text)); make_skin.py adds them to the skin's."""
 
-from forms import (drop_window, edit_gallery, main_form, picker_gallery,
-                   search_box, widget_gallery)
+from forms import (dialogs, drop_window, edit_gallery, main_form,
+                   picker_gallery, search_box, widget_gallery)
 
 MODULES = [widget_gallery, edit_gallery, drop_window, search_box,
-           picker_gallery, main_form]
+           picker_gallery, main_form, dialogs]
 FORMS = [form for module in MODULES
          for form in getattr(module, "FORMS", [module.FORM])]
