@@ -1,0 +1,165 @@
+// The new-list dialog over a real playlist manager: typed names checked as
+// they are typed and when confirmed, a name a list already has refused,
+// the accepted name trimmed and handed back.
+
+#include <functional>
+#include <string>
+
+#include "AppUI/Form/common_form_panel_base.h"
+#include "AppUI/Form/form_test_util.h"
+#include "AppUI/Form/new_list_form.h"
+#include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "core/playlist/playlist_manager.h"
+#include "gtest/gtest.h"
+#include "platform/headless.h"
+#include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/edit/edit_box.h"
+#include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
+
+namespace {
+
+void Click(velk_ui::Control* control) {
+  form_test::ClickOrClose(control);
+  velk_ui::PumpMessages();
+}
+
+void Press(UINT vk) {
+  PlatformHeadlessKey(vk, TRUE);
+  PlatformHeadlessKey(vk, FALSE);
+  velk_ui::PumpMessages();
+}
+
+void Type(const wchar_t* text) {
+  EXPECT_TRUE(PlatformHeadlessType(text));
+  velk_ui::PumpMessages();
+}
+
+class NewListFormTest : public testing::Test {
+ protected:
+  NewListFormTest() { library_.lists()->AddPlaylist(L"Road trip"); }
+
+  // Runs the dialog modally, |steps| done inside its loop; answers the
+  // loop's close code.
+  int Run(NewListForm* form, std::function<void()> steps) {
+    EXPECT_TRUE(form->Create(world_.main_form()->GetHwnd()));
+    velk_ui::NestedLoopStepper stepper;
+    stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
+                 [form, steps] {
+                   // The name box has the keyboard as the dialog opens.
+                   velk_ui::PumpMessages();
+                   EXPECT_TRUE(form->name_box()->focused());
+                   if (!form->name_box()->focused())
+                     Click(form->name_box());
+                   steps();
+                 });
+    return velk_ui::RunModal(form);
+  }
+  std::wstring Message(NewListForm* form) {
+    return form->panel()->GetMessageLabel()->GetText();
+  }
+
+  list_test::SongLibrary library_;
+  form_test::FormWorld world_;
+};
+
+TEST_F(NewListFormTest, ANameIsCheckedWhenConfirmedAndAcceptedTrimmed) {
+  NewListForm form(L"", true, library_.lists());
+  struct Refusal {
+    const wchar_t* text;
+    const wchar_t* message;
+  };
+  const Refusal refusals[] = {
+      {L"", NewListForm::kEmptyMessage},
+      {L"   ", NewListForm::kEmptyMessage},
+      {L"Road trip", NewListForm::kExistsMessage},
+      {L" Road trip ", NewListForm::kExistsMessage},
+      // The built-in lists' names are taken too.
+      {L"我的最爱", NewListForm::kExistsMessage},
+  };
+  std::wstring placeholder;
+  const int code = Run(&form, [&] {
+    placeholder = form.name_box()->placeholder();
+    EXPECT_FALSE(world_.Keep(form.GetHwnd(), "new_list_form.png").empty());
+    for (const Refusal& refusal : refusals) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(refusal.text)));
+      form.name_box()->SetText(refusal.text);
+      velk_ui::PumpMessages();
+      Click(form.panel()->ok_button());
+      EXPECT_EQ(refusal.message, Message(&form));
+      EXPECT_TRUE(IsWindowVisible(form.GetHwnd()));
+    }
+    form.name_box()->SetText(L"");
+    // The buttons took the keyboard: a person clicks into the box again.
+    Click(form.name_box());
+    // Return is the OK button.
+    Type(L"  Night drive ");
+    Press(VK_RETURN);
+  });
+  EXPECT_EQ(1, code);
+  EXPECT_EQ(L"Night drive", form.GetListName());
+  EXPECT_EQ(NewListForm::kPlaceholder, placeholder);
+}
+
+TEST_F(NewListFormTest, IllegalCharactersAndTheLengthLimitAreRefusedAsTyped) {
+  NewListForm form(L"", true, library_.lists());
+  std::wstring filtered_text;
+  std::wstring filtered_message;
+  std::wstring long_text;
+  const int code = Run(&form, [&] {
+    Type(L"a*b?c");
+    filtered_text = form.name_box()->GetText();
+    filtered_message = Message(&form);
+    form.name_box()->SetText(L"");
+    Type(L"abcdefghijklmnopqrstu");
+    long_text = form.name_box()->GetText();
+    EXPECT_EQ(NewListForm::kLengthMessage, Message(&form));
+    EXPECT_FALSE(
+        world_.Keep(form.GetHwnd(), "new_list_form_message.png").empty());
+    Click(form.panel()->cancel_button());
+  });
+  EXPECT_EQ(2, code);
+  EXPECT_EQ(L"abc", filtered_text);
+  EXPECT_EQ(NewListForm::kIllegalMessage, filtered_message);
+  EXPECT_EQ(L"abcdefghijklmnopqrst", long_text);
+  // Cancelled: no name handed back.
+  EXPECT_EQ(L"", form.GetListName());
+}
+
+TEST_F(NewListFormTest, RenamingShowsTheNameSelectedAndRefusesItsOwnName) {
+  NewListForm form(L"Road trip", false, library_.lists());
+  std::wstring title;
+  const int code = Run(&form, [&] {
+    title = form.panel()->title()->GetText();
+    // The whole name is selected: what is typed replaces it.
+    Type(L"Road");
+    EXPECT_EQ(L"Road", form.name_box()->GetText());
+    form.name_box()->SetText(L"Road trip");
+    Click(form.panel()->ok_button());
+    EXPECT_EQ(NewListForm::kExistsMessage, Message(&form));
+    Click(form.name_box());
+    form.name_box()->SelectAll();
+    Type(L"Road trip 2");
+    Click(form.panel()->ok_button());
+  });
+  EXPECT_EQ(1, code);
+  EXPECT_EQ(NewListForm::kRenameTitle, title);
+  EXPECT_EQ(L"Road trip 2", form.GetListName());
+}
+
+TEST_F(NewListFormTest, ASuggestedNameIsShownInsteadOfThePlaceholder) {
+  NewListForm form(L"新建歌单1", true, library_.lists());
+  std::wstring text;
+  std::wstring title;
+  const int code = Run(&form, [&] {
+    text = form.name_box()->GetText();
+    title = form.panel()->title()->GetText();
+    Click(form.panel()->close_button());
+  });
+  EXPECT_EQ(2, code);
+  EXPECT_EQ(L"新建歌单1", text);
+  EXPECT_EQ(NewListForm::kCreateTitle, title);
+}
+
+}  // namespace
