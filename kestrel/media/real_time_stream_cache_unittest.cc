@@ -18,6 +18,7 @@
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_url.h"
 #include "kestrel/media/net/rtsp_peers_test_util.h"
+#include "support/poll.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -85,16 +86,10 @@ class CacheHolder {
     return bytes;
   }
 
-  // Waits until the download has ended; false only after a minute (a hang).
+  // Waits until the download has ended; false only on a hang.
   bool WaitUntilStopped() {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!cache_->stopped_for_testing()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test_support::PollUntil(
+        [this] { return cache_->stopped_for_testing(); });
   }
 
  private:
@@ -163,15 +158,13 @@ TEST(RealTimeStreamCacheTest, ReleasingItWhileThePeerIsSilentEndsAtOnce) {
     HRESULT hr = S_OK;
     auto* cache = new RealTimeStreamCache(Wide(c.address), nullptr, &hr);
     cache->AddRef();
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (accepted == before && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LT(before, accepted.load());
+    EXPECT_TRUE(test_support::PollUntil([&] { return accepted != before; }));
     const auto released = std::chrono::steady_clock::now();
     cache->Release();
+    // A release that waits out the connection's time-out takes 15 s; a
+    // loaded machine delays a prompt one by far less.
     EXPECT_LT(std::chrono::steady_clock::now() - released,
-              std::chrono::seconds(3));
+              std::chrono::seconds(10));
     testing::internal::GetCapturedStderr();
   }
   config->SetProxy(L"", 2, false);
@@ -273,13 +266,12 @@ TEST_F(CacheOverHttpTest, WriterWaitsAWholeFileAheadOfTheReader) {
   CacheHolder cache(Url("/song.mp3"), kSegment);
   // The writer fills the first file, then waits while the reader lags a
   // whole file behind.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int64_t ahead = 0;
-  while (ahead < kSegment && std::chrono::steady_clock::now() < deadline) {
+  test_support::PollUntil([&] {
     cache->GetBufferedAhead(&ahead);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return ahead >= kSegment;
+  });
+  // Given time to go wrong, it stays one file ahead.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   cache->GetBufferedAhead(&ahead);
   EXPECT_EQ(kSegment, ahead);

@@ -14,7 +14,7 @@
 #include "support/fake_notification_server.h"
 #include "support/fake_status_notifier_watcher.h"
 #include "support/file_bytes.h"
-#include "support/message_window.h"
+#include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/session_bus_daemon.h"
 

@@ -1,9 +1,8 @@
 #include "platform/user/window_test_util.h"
 
-#include <chrono>
 #include <map>
 
-#include "support/no_hang.h"
+#include "support/pump_messages.h"
 
 namespace platform {
 namespace user {
@@ -104,28 +103,11 @@ std::vector<std::string> RecordingWindows::Names() const {
 }
 
 void RecordingWindows::Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  test_support::PumpPendingMessages();
 }
 
 bool RecordingWindows::PumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(test_support::kNoHangMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    Pump();
-    if (done())
-      return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
-  Pump();
-  return done();
+  return test_support::PumpMessagesUntil(done);
 }
 
 std::string MessageName(UINT message) {

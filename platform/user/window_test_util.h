@@ -47,8 +47,8 @@ class RecordingWindows {
   std::vector<std::string> Names() const;
   // Dispatches what the queue holds now (WM_PAINT included).
   static void Pump();
-  // Pumps until |done| holds or test_support::kNoHangMs pass (a backend's
-  // thread may send here meanwhile); answers |done|'s last answer.
+  // Pumps until |done| holds; false only after test_support::kNoHangMs (a
+  // backend's thread may send here meanwhile).
   static bool PumpUntil(const std::function<bool()>& done);
 
   // Answers to give instead of DefWindowProcW's: message -> result.

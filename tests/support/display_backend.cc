@@ -9,13 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
-#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -254,12 +253,7 @@ std::vector<uint32_t> AwaitScreenArea(
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   std::vector<uint32_t> pixels;
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&message);
+  PumpMessagesUntil([&] {
     pixels.clear();
     if (display) {
       XSync(display, False);
@@ -281,10 +275,8 @@ std::vector<uint32_t> AwaitScreenArea(
           pixels.push_back(pixel & 0xFFFFFF);
       }
     }
-    if (done(pixels) || std::chrono::steady_clock::now() > deadline)
-      break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+    return done(pixels);
+  });
   if (display)
     XCloseDisplay(display);
   return pixels;

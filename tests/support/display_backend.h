@@ -49,9 +49,9 @@ void RunOnDisplayBackend(DisplayBackend backend,
 uint32_t AwaitScreenPixel(int x, int y, uint32_t expected);
 
 // The screen's pixels (0xRRGGBB, row by row) of |area|, read until |done|
-// accepts them or five seconds pass, this thread's messages pumped
-// meanwhile; answers the last pixels read (empty when the screen cannot be
-// read).
+// accepts them or kNoHangMs pass, this thread's messages pumped meanwhile
+// (PumpMessagesUntil); answers the last pixels read (empty when the screen
+// cannot be read).
 std::vector<uint32_t> AwaitScreenArea(
     const RECT& area,
     const std::function<bool(const std::vector<uint32_t>&)>& done);

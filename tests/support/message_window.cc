@@ -1,7 +1,5 @@
 #include "support/message_window.h"
 
-#include <chrono>
-
 namespace test_support {
 
 namespace {
@@ -26,19 +24,6 @@ HWND MakeMessageWindow(WNDPROC proc) {
   if (hwnd && proc != &DefWindowProcW)
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
   return hwnd;
-}
-
-bool PumpMessagesUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&msg);
-  }
-  return true;
 }
 
 }  // namespace test_support

@@ -4,20 +4,15 @@
 #ifndef TESTS_SUPPORT_MESSAGE_WINDOW_H_
 #define TESTS_SUPPORT_MESSAGE_WINDOW_H_
 
-#include <functional>
-
 #include "platform/user.h"
+// The pump tests wait through while their windows live.
+#include "support/pump_messages.h"
 
 namespace test_support {
 
 // A new message-only window of a class registered once per process; |proc|
 // answers its messages. Destroyed by the caller (or with its thread).
 HWND MakeMessageWindow(WNDPROC proc = &DefWindowProcW);
-
-// Dispatches the calling thread's messages until |done| holds or a minute
-// passes (another process or thread may answer late on a loaded machine);
-// answers |done|'s last answer.
-bool PumpMessagesUntil(const std::function<bool()>& done);
 
 }  // namespace test_support
 

@@ -2,11 +2,10 @@
 
 #include <string.h>
 
-#include <chrono>
-
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
+#include "support/pump_messages.h"
 
 namespace test_support {
 
@@ -161,23 +160,11 @@ void TextHost::Focus() {
 }
 
 void TextHost::Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  PumpPendingMessages();
 }
 
 bool TextHost::PumpUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    Pump();
-    if (done())
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+  return PumpMessagesUntil(done);
 }
 
 int TextHost::notices_of(DWORD code) const {

@@ -44,8 +44,8 @@ class TextHost : public ITextHost {
   void Focus();
   // Dispatches what the thread's queue holds now.
   static void Pump();
-  // Dispatches messages until |done| holds or five seconds pass (input from
-  // a display arrives through the backend's thread); |done|'s last answer.
+  // Dispatches messages until |done| holds (PumpMessagesUntil: input from a
+  // display arrives through the backend's thread); false only on a hang.
   static bool PumpUntil(const std::function<bool()>& done);
 
   // Answers (set before Start, or followed by the matching property bit

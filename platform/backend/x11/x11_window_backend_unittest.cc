@@ -185,13 +185,10 @@ class X11BackendTest : public ::testing::Test {
     RunOnDisplay(std::string("xclip -i -selection clipboard -t ") + type + " " +
                  file + " >/dev/null 2>&1");
     // xclip hands the selection to a process of its own in the background.
-    for (int i = 0; i < test_support::kNoHangMs / 10; ++i) {
+    return RecordingWindows::PumpUntil([&] {
       ::Window now = XGetSelectionOwner(peer_, clipboard);
-      if (now && now != before)
-        return true;
-      usleep(10000);
-    }
-    return false;
+      return now && now != before;
+    });
   }
 
   static bool HaveXclip() { return system("command -v xclip >/dev/null") == 0; }
@@ -520,12 +517,8 @@ TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
       SetEvent(created);
       // Busy: no message calls until the test says.
       WaitForSingleObject(go, INFINITE);
-      for (int i = 0; i < test_support::kNoHangMs / 50 && own.log().empty();
-           ++i) {
-        RecordingWindows::Pump();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      }
-      busy_clicked = !own.log().empty();
+      busy_clicked =
+          RecordingWindows::PumpUntil([&] { return !own.log().empty(); });
     }  // Its window goes while the test's thread still pumps.
     busy_done = true;
   });
@@ -789,12 +782,9 @@ TEST_F(X11BackendTest, TransparentLayeredWindowLetsClicksThrough) {
   EXPECT_EQ(0x0000FFu, Pixel(150, 120));  // It is shown above.
 
   auto beneath_pressed = [&] {
-    for (int i = 0; i < 200; ++i) {
-      if (XCheckWindowEvent(peer_, beneath, ButtonPressMask, &event))
-        return true;
-      usleep(10000);
-    }
-    return false;
+    return RecordingWindows::PumpUntil([&] {
+      return XCheckWindowEvent(peer_, beneath, ButtonPressMask, &event) == True;
+    });
   };
   windows_->Watch({WM_LBUTTONDOWN});
   Click(150, 120);
@@ -843,11 +833,10 @@ TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
   ASSERT_TRUE(tray->AwaitDocked(1, &centre));
   // Drawn over the tray's background.
   uint32_t pixel = 0;
-  for (int i = 0; i < 500 && pixel != 0x0000FFu; ++i) {
+  RecordingWindows::PumpUntil([&] {
     pixel = Pixel(centre.x, centre.y);
-    if (pixel != 0x0000FFu)
-      usleep(10000);
-  }
+    return pixel == 0x0000FFu;
+  });
   EXPECT_EQ(0x0000FFu, pixel);
 
   windows_->Watch({kCallback});
@@ -1005,14 +994,11 @@ class X11ManagedTest : public X11BackendTest {
   }
 
   // Polls the display (the window manager answers in its own time) until
-  // |done| holds or test_support::kNoHangMs pass.
+  // |done| holds; false only after test_support::kNoHangMs.
   bool Within(const std::function<bool()>& done) {
     return RecordingWindows::PumpUntil([&] {
       XSync(peer_, False);
-      if (done())
-        return true;
-      usleep(10000);
-      return false;
+      return done();
     });
   }
 
@@ -1031,11 +1017,15 @@ TEST_F(X11ManagedTest, FormsKeepTheirPlaceWithoutDecorations) {
                                {100, 80, 300, 200});
   Fill(hwnd, {0, 0, 200, 120}, RGB(255, 0, 0));
   unsigned long id = backend_->XWindowOf(hwnd);
-  // The manager took the window.
+  // The manager took the window and placed it where the form asked (it
+  // names a window managed before it has placed its frame).
   ASSERT_TRUE(Within([&] { return !Property(id, "WM_STATE").empty(); }));
-  POINT origin = Origin(id);
-  EXPECT_EQ(100, origin.x);
-  EXPECT_EQ(80, origin.y);
+  POINT origin = {};
+  EXPECT_TRUE(Within([&] {
+    origin = Origin(id);
+    return origin.x == 100 && origin.y == 80;
+  })) << origin.x
+      << "," << origin.y;
   Fill(hwnd, {0, 0, 200, 120}, RGB(255, 0, 0));
   EXPECT_TRUE(Within([&] {
     return Pixel(100, 80) == 0xFF0000u && Pixel(299, 199) == 0xFF0000u;

@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "support/display_backend.h"
+#include "support/pump_messages.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/input/format_etc_enumerator.h"
 #include "ui_framework/core/input/ole_data_object.h"
@@ -415,9 +416,7 @@ TEST(ControlFacesTest, APlainControlRefusesAndEndsItsDragsByTheKeys) {
 }
 
 void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessageW(&message);
+  test_support::PumpPendingMessages();
 }
 
 class WindowDragTest : public testing::Test {
@@ -566,11 +565,8 @@ TEST_P(ControlDragOnEachBackend, CarriesItsDataAndTheControl) {
       person.MoveTo(kOverA.x, kOverA.y);
       person.Button(true);
       // The press reaches the layer through the display's events.
-      for (int i = 0; i < 500 && GetAsyncKeyState(VK_LBUTTON) >= 0; ++i) {
-        PumpMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      }
-      ASSERT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+      ASSERT_TRUE(test_support::PumpMessagesUntil(
+          [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
       PumpMessages();
       log.clear();
       OleDataObject data;

@@ -2,7 +2,6 @@
 // modal dialog, a pop-up's loop, the float window over a layered window,
 // and placement on a second monitor.
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "support/display_backend.h"
-#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
@@ -37,9 +36,7 @@ RECT Rect(int left, int top, int width, int height) {
 }
 
 void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    DispatchMessageW(&message);
+  test_support::PumpPendingMessages();
 }
 
 // A window that logs the presses reaching it and runs posted tasks.
@@ -288,15 +285,10 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
   });
 }
 
-// Pumps this thread's messages until |log| has |count| entries or
-// test_support::kNoHangMs pass.
+// Pumps this thread's messages until |log| has |count| entries.
 void AwaitLog(const std::vector<std::string>& log, size_t count) {
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(test_support::kNoHangMs);
-  while (log.size() < count && std::chrono::steady_clock::now() < deadline) {
-    Pump();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
+  EXPECT_TRUE(
+      test_support::PumpMessagesUntil([&] { return log.size() >= count; }));
 }
 
 TEST_P(WindowsOnEachBackend, TheWheelScrollsTheWindowUnderTheCursor) {

@@ -1,21 +1,15 @@
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
-#include <chrono>
-
 #include "platform/headless.h"
 #include "support/message_window.h"
-#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace velk_ui {
 
 void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  test_support::PumpPendingMessages();
 }
 
 uint32_t ScreenPixel(int x, int y) {
@@ -31,16 +25,7 @@ void AdvanceClock(DWORD milliseconds) {
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(test_support::kNoHangMs);
-  for (;;) {
-    PumpMessages();
-    if (done())
-      return true;
-    if (std::chrono::steady_clock::now() >= give_up)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
+  return test_support::PumpMessagesUntil(done);
 }
 
 WidgetTest::WidgetTest() {

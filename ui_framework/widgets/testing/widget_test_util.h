@@ -40,9 +40,9 @@ void PumpMessages();
 uint32_t ScreenPixel(int x, int y);
 // Moves the clock of ticks, timers and multimedia timers on, then pumps.
 void AdvanceClock(DWORD milliseconds);
-// Pumps (translating keys) this thread's messages until |done| answers true
-// (true) or the no-hang bound passes (false); waits for messages in
-// between, never sleeps.
+// Pumps this thread's messages until |done| answers true (true) or
+// test_support::kNoHangMs of real time pass (false); the driven clock plays
+// no part.
 bool PumpUntil(const std::function<bool()>& done);
 
 // Runs a step inside a nested loop (a pop-up's, a modal dialog's) that the

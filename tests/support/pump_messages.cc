@@ -1,0 +1,59 @@
+#include "support/pump_messages.h"
+
+#include <chrono>
+
+#include "platform/user.h"
+#include "support/no_hang.h"
+
+namespace test_support {
+
+namespace {
+
+// Dispatches what the queue holds now; a WM_QUIT is taken out and told to
+// the caller (left queued, it would wake every wait at once).
+bool DispatchPending(int* quit_code) {
+  bool quit = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      *quit_code = static_cast<int>(msg.wParam);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return quit;
+}
+
+}  // namespace
+
+void PumpPendingMessages() {
+  int code = 0;
+  if (DispatchPending(&code))
+    PostQuitMessage(code);
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
+  bool quit = false;
+  int code = 0;
+  bool held = false;
+  for (;;) {
+    quit |= DispatchPending(&code);
+    if (done()) {
+      held = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      break;
+    // A message ends the slice at once.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpSliceMs, QS_ALLINPUT);
+  }
+  if (quit)
+    PostQuitMessage(code);
+  return held;
+}
+
+}  // namespace test_support
