@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/server_process.h"
 
 namespace test_support {
@@ -42,6 +43,9 @@ bool Xvfb::StartWindowManager(std::string* why) {
     *why = "openbox is not installed (Debian package openbox)";
     return false;
   }
+  const char* folder = getenv("TMPDIR");
+  window_manager_log_ = std::string(folder ? folder : "/tmp") +
+                        "/window-manager" + display_.substr(1) + ".log";
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
@@ -53,10 +57,13 @@ bool Xvfb::StartWindowManager(std::string* why) {
     if (getppid() != parent)
       _exit(1);
     int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
+    if (devnull >= 0)
       dup2(devnull, STDIN_FILENO);
-      dup2(devnull, STDOUT_FILENO);
-      dup2(devnull, STDERR_FILENO);
+    int log = open(window_manager_log_.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log >= 0) {
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
     }
     setenv("DISPLAY", display_.c_str(), 1);
     execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
@@ -66,8 +73,27 @@ bool Xvfb::StartWindowManager(std::string* why) {
   return true;
 }
 
+std::string Xvfb::WindowManagerReport() {
+  if (window_manager_ < 0)
+    return "no window manager was started";
+  std::string report;
+  int status = 0;
+  if (window_manager_status_ < 0 &&
+      waitpid(window_manager_, &status, WNOHANG) == window_manager_)
+    window_manager_status_ = status;
+  if (window_manager_status_ < 0)
+    report = "the window manager runs";
+  else if (WIFSIGNALED(window_manager_status_))
+    report = "the window manager ended on signal " +
+             std::to_string(WTERMSIG(window_manager_status_));
+  else
+    report = "the window manager exited with status " +
+             std::to_string(WEXITSTATUS(window_manager_status_));
+  return report + "; it said: " + ReadFileString(window_manager_log_);
+}
+
 Xvfb::~Xvfb() {
-  if (window_manager_ > 0) {
+  if (window_manager_ > 0 && window_manager_status_ < 0) {
     kill(window_manager_, SIGTERM);
     waitpid(window_manager_, nullptr, 0);
   }

@@ -28,12 +28,17 @@ class Xvfb {
   // be started. It has taken the display once the root window names it
   // (_NET_SUPPORTING_WM_CHECK): the caller waits for that.
   bool StartWindowManager(std::string* why);
+  // For a test whose window manager never took the display: whether it
+  // still runs or how it ended, and what it printed.
+  std::string WindowManagerReport();
 
  private:
   Xvfb(pid_t pid, std::string display);
 
   pid_t pid_;
   pid_t window_manager_ = -1;
+  int window_manager_status_ = -1;  // Once it has ended.
+  std::string window_manager_log_;
   std::string display_;
 };
 

@@ -990,7 +990,8 @@ class X11ManagedTest : public X11BackendTest {
     bool ready = Within([&] { return !Property(probe, "WM_STATE").empty(); });
     XDestroyWindow(peer_, probe);
     XSync(peer_, False);
-    ASSERT_TRUE(ready) << "the window manager did not take the display";
+    ASSERT_TRUE(ready) << "the window manager did not take the display: "
+                       << xvfb_->WindowManagerReport();
   }
 
   // Polls the display (the window manager answers in its own time) until

@@ -26,14 +26,10 @@ namespace {
 // over its pixels. Freed (and the DC's bitmap restored) on destruction.
 class TextRendering {
  public:
-  TextRendering(HWND hwnd,
-                Canvas* canvas,
-                const RECT& rect,
-                int width,
-                int height) {
-    HDC window_dc = GetWindowDC(hwnd);
-    dc_ = CreateCompatibleDC(window_dc);
-    ReleaseDC(hwnd, window_dc);
+  TextRendering(Canvas* canvas, const RECT& rect, int width, int height) {
+    // Not compatible with the window's DC: releasing a window's DC shows the
+    // whole window on the display again, on every paint of every box.
+    dc_ = CreateCompatibleDC(nullptr);
     void* pixels = nullptr;
     dib_ = CreateDib32(width, height, &pixels);
     if (!dc_ || !dib_ || !pixels)
@@ -134,7 +130,7 @@ void EditBox::RenderToCanvas(Canvas* canvas) {
   const int height = Window()->GetHeight();
   if (width <= 0 || height <= 0)
     return;
-  TextRendering rendering(Hwnd(), canvas, rect, width, height);
+  TextRendering rendering(canvas, rect, width, height);
   if (!rendering.ready())
     return;
   if (services_) {
