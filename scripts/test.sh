@@ -41,9 +41,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # tests running under a debugger or strace) it cannot run at all; say so
 # instead of reporting every test as failed. The probe is built first, since
 # the rest of the build runs sanitized tools too.
-cmake --build "$build" -j "$jobs" --target run_in_private_world
+cmake --build "$build" -j "$jobs" --target lsan_probe
 if [[ "$ASAN_OPTIONS" == *detect_leaks=1* ]] &&
-   ! "$build/bin/run_in_private_world" true 2>"$build/lsan-probe.txt"; then
+   ! "$build/bin/lsan_probe" 2>"$build/lsan-probe.txt"; then
   if grep -q "LeakSanitizer has encountered a fatal error\|LeakSanitizer does not work under ptrace" "$build/lsan-probe.txt"; then
     echo "test.sh: LeakSanitizer cannot run here: it needs ptrace (give the" \
          "container CAP_SYS_PTRACE or a seccomp profile that allows ptrace)." >&2

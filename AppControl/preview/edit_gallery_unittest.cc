@@ -143,13 +143,19 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
         test_support::KeepScreenshot(area, shot, "edit_box_selection.png")
             .empty());
 
-    // The caret blinks at the end of the text in the text colour.
+    // The caret blinks at the end of the text in the text colour. The
+    // screen shows a blink after the box has made it, and a loaded machine
+    // can take longer over that than a blink lasts: the two are not asked
+    // of the same moment.
     person.Key(VK_END, true);
     person.Key(VK_END, false);
-    shot = AwaitScreenArea(area, [box](const std::vector<uint32_t>& seen) {
-      return box->caret_shown() && Contains(seen, 0xE6E8EC);
+    bool blinked = false;
+    shot = AwaitScreenArea(area, [&](const std::vector<uint32_t>& seen) {
+      blinked = blinked || box->caret_shown();
+      return blinked && Contains(seen, 0xE6E8EC);
     });
-    EXPECT_TRUE(box->caret_shown());
+    EXPECT_TRUE(blinked);
+    EXPECT_TRUE(Contains(shot, 0xE6E8EC));
     EXPECT_FALSE(
         test_support::KeepScreenshot(area, shot, "edit_box_caret.png").empty());
 

@@ -96,15 +96,17 @@ void FakeStatusNotifierWatcher::OnRegisterItem(sd_bus_message* m) {
   const char* service = nullptr;
   sd_bus_message_read(m, "s", &service);
   std::string name = service ? service : "";
-  sd_bus_reply_method_return(m, "");
-  sd_bus_emit_signal(sd_bus_message_get_bus(m), "/StatusNotifierWatcher",
-                     kWatcher, "StatusNotifierItemRegistered", "s",
-                     name.c_str());
+  // Recorded before the answer: the item's owner reads the list once it has
+  // its answer.
   {
     std::lock_guard<std::mutex> hold(mutex_);
     items_.push_back(name);
   }
   Recorded();
+  sd_bus_reply_method_return(m, "");
+  sd_bus_emit_signal(sd_bus_message_get_bus(m), "/StatusNotifierWatcher",
+                     kWatcher, "StatusNotifierItemRegistered", "s",
+                     name.c_str());
 }
 
 std::vector<std::string> FakeStatusNotifierWatcher::items() {

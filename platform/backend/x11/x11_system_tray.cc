@@ -100,6 +100,7 @@ bool X11SystemTray::Add(uintptr_t id,
     std::lock_guard<std::mutex> hold(mutex_);
     Icon& entry = icons_[id];
     entry.window = window;
+    entry.tray = tray;
     entry.picture = icon;
     entry.tip = tip;
     entry.on_mouse = std::move(on_mouse);
@@ -196,13 +197,19 @@ void X11SystemTray::Paint(unsigned long window) {
 bool X11SystemTray::Handle(const XEvent& event) {
   if (event.type == ClientMessage && event.xclient.message_type == manager_ &&
       static_cast<unsigned long>(event.xclient.data.l[1]) == selection_) {
-    // A tray started (again): it has none of the icons.
+    // A tray started (again): it has none of the icons, except those added
+    // after it took the selection, before its announcement arrived here
+    // (docked twice, an icon moves to a second place in the tray).
     unsigned long tray = static_cast<unsigned long>(event.xclient.data.l[2]);
     std::vector<unsigned long> windows;
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      for (auto& entry : icons_)
+      for (auto& entry : icons_) {
+        if (entry.second.tray == tray)
+          continue;
+        entry.second.tray = tray;
         windows.push_back(entry.second.window);
+      }
     }
     for (unsigned long window : windows)
       Dock(window, tray);

@@ -49,6 +49,7 @@ class X11SystemTray {
  private:
   struct Icon {
     unsigned long window = 0;
+    unsigned long tray = 0;  // The tray it asked to dock in last.
     IconPicture picture;
     std::wstring tip;
     std::function<void(UINT message)> on_mouse;

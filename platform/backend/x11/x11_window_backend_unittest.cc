@@ -982,16 +982,35 @@ class X11ManagedTest : public X11BackendTest {
     X11BackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    // The manager names itself before it manages windows: it is ready once
-    // a probe window is managed.
-    ::Window probe = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0,
-                                         10, 10, 0, 0, 0);
+    // The manager names itself on the root window before it manages
+    // windows: it is ready once it has and a probe window is managed.
+    ::Window root = DefaultRootWindow(peer_);
+    bool ready = Within(
+        [&] { return !Property(root, "_NET_SUPPORTING_WM_CHECK").empty(); });
+    ::Window probe = XCreateSimpleWindow(peer_, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(peer_, probe);
-    bool ready = Within([&] { return !Property(probe, "WM_STATE").empty(); });
+    // On a loaded machine a probe mapped while the manager starts up has
+    // stayed unmanaged for a minute, the manager running: mapped again, it
+    // is asked for once more.
+    auto asked = std::chrono::steady_clock::now();
+    ready = ready && Within([&] {
+              if (!Property(probe, "WM_STATE").empty())
+                return true;
+              if (std::chrono::steady_clock::now() - asked >
+                  std::chrono::seconds(5)) {
+                XUnmapWindow(peer_, probe);
+                XMapWindow(peer_, probe);
+                asked = std::chrono::steady_clock::now();
+              }
+              return false;
+            });
+    const std::string windows =
+        ready ? "" : RunOnDisplay("xwininfo -root -tree");
     XDestroyWindow(peer_, probe);
     XSync(peer_, False);
     ASSERT_TRUE(ready) << "the window manager did not take the display: "
-                       << xvfb_->WindowManagerReport();
+                       << xvfb_->WindowManagerReport() << "\n"
+                       << windows;
   }
 
   // Polls the display (the window manager answers in its own time) until

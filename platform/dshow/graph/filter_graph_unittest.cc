@@ -10,6 +10,7 @@
 #include "platform/dshow/graph/com_ref.h"
 #include "platform/dshow/graph/graph_test_util.h"
 #include "platform/kernel.h"
+#include "support/no_hang.h"
 
 namespace platform {
 namespace dshow {
@@ -350,7 +351,8 @@ TEST_F(FilterGraphTest, GetEventWaitsForAnEventFromAnotherThread) {
       [this] { renderer_->NotifyEvent(EC_ERRORABORT, E_FAIL, 0); });
   LONG code = 0;
   LONG_PTR p1 = 0, p2 = 0;
-  EXPECT_EQ(S_OK, events_->GetEvent(&code, &p1, &p2, 5000));
+  // The notifier's start may take a loaded machine seconds.
+  EXPECT_EQ(S_OK, events_->GetEvent(&code, &p1, &p2, test_support::kNoHangMs));
   EXPECT_EQ(EC_ERRORABORT, code);
   EXPECT_EQ(E_FAIL, static_cast<HRESULT>(p1));
   notifier.join();

@@ -1,0 +1,5 @@
+// Does nothing: LeakSanitizer's check at its exit is what runs.
+
+int main() {
+  return 0;
+}
