@@ -94,6 +94,11 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       AppModule::ReportStartupStatistics();
       MainThreadDispatcher dispatcher(&form);
       MessageLoopForUI::current()->RunWithDispatcher(&dispatcher);
+      // The loop drops queued tasks unrun and undeleted when it goes: what
+      // the managers posted until now runs while the window still exists,
+      // and what they post from here on is deleted at once.
+      qirvo::SetMainMessageLoop(nullptr);
+      MessageLoop::current()->RunAllPending();
     }
     velk_ui::SkinManager::SetGlobal(nullptr);
   }

@@ -3,8 +3,11 @@
 // that window ends the program with its database whole. The window seen is
 // kept as a picture (QIRVO_SCREENSHOT_DIR).
 
+#include <math.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,20 +125,26 @@ class ProgramOnDisplay {
     });
   }
 
-  void Start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {ProgramPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("DISPLAY", xvfb_->display().c_str(), 1);
-      setenv("QIRVO_AUDIO_OUTPUT", "null", 1);
-      std::vector<char*> pointers;
-      for (std::string& arg : argv)
-        pointers.push_back(&arg[0]);
-      pointers.push_back(nullptr);
-      execv(pointers[0], pointers.data());
-      _exit(127);
+  // Starts the program on the display; its sound goes to |audio| (the
+  // layer's output names: "null", "wav:PATH").
+  void Start(const std::vector<std::string>& args,
+             const std::string& audio = "null") {
+    pid_ = Spawn(args, audio);
+  }
+
+  // Another start of the program; its exit status once it ended, -1 when
+  // it does not end.
+  int RunAnother(const std::vector<std::string>& args) {
+    const pid_t pid = Spawn(args, "null");
+    int status = 0;
+    bool ended = test_support::PollUntil(
+        [pid, &status] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
   }
 
   // The program's main window once it is shown; 0 when it never shows.
@@ -201,6 +210,23 @@ class ProgramOnDisplay {
   Display* display() const { return display_; }
 
  private:
+  pid_t Spawn(const std::vector<std::string>& args, const std::string& audio) {
+    std::vector<std::string> argv = {ProgramPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", xvfb_->display().c_str(), 1);
+      setenv("QIRVO_AUDIO_OUTPUT", audio.c_str(), 1);
+      std::vector<char*> pointers;
+      for (std::string& arg : argv)
+        pointers.push_back(&arg[0]);
+      pointers.push_back(nullptr);
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
   bool Ended() {
     if (exited_)
       return true;
@@ -255,6 +281,85 @@ TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
 
   // Nothing shows a tray icon here, so closing cannot hide to the tray:
   // the program ends, its database whole.
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
+}
+
+// A second of a 440 Hz tone, 16-bit stereo at 44.1 kHz.
+bool WriteTone(const std::string& path) {
+  const uint32_t rate = 44100, frames = rate;
+  const uint32_t data_size = frames * 4;
+  std::string bytes = "RIFF";
+  auto put32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto put16 = [&bytes](uint16_t v) {
+    bytes.push_back(static_cast<char>(v));
+    bytes.push_back(static_cast<char>(v >> 8));
+  };
+  put32(36 + data_size);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(2);
+  put32(rate);
+  put32(rate * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(data_size);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int16_t sample =
+        static_cast<int16_t>(12000 * sin(2 * M_PI * 440 * i / rate));
+    put16(static_cast<uint16_t>(sample));
+    put16(static_cast<uint16_t>(sample));
+  }
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file)
+    return false;
+  const bool written =
+      fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && written;
+}
+
+// Whether the capture holds sound past its header.
+bool HeardSound(const std::string& capture) {
+  FILE* file = fopen(capture.c_str(), "rb");
+  if (!file)
+    return false;
+  std::vector<unsigned char> bytes(1 << 20);
+  const size_t read = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  int loud = 0;
+  for (size_t i = 44; i + 1 < read; i += 2) {
+    const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (sample > 4000 || sample < -4000)
+      ++loud;
+  }
+  return loud > 1000;
+}
+
+TEST(ProgramScreenTest, ASecondStartHandsItsFileToTheFirst) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  const std::string folder = getenv("HOME");
+  const std::string tone = folder + "/tone.wav";
+  const std::string capture = folder + "/capture.wav";
+  ASSERT_TRUE(WriteTone(tone));
+  screen.Start({}, "wav:" + capture);
+  const Window window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+
+  // Both ways a person writes the switch.
+  EXPECT_EQ(0, screen.RunAnother({"--open", tone}));
+  EXPECT_TRUE(test_support::PollUntil([&] { return HeardSound(capture); }))
+      << "the first instance never played the file";
+  EXPECT_EQ(0, screen.RunAnother({"--open=" + tone}));
+
   screen.Close(window);
   EXPECT_EQ(0, screen.AwaitExit());
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));

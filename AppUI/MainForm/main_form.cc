@@ -1,6 +1,13 @@
 #include "AppUI/MainForm/main_form.h"
 
+#include <vector>
+
+#include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/MainForm/song_operations.h"
 #include "common/log_output.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "core/songurl/song_url_center.h"
 #include "platform/shell.h"
 #include "platform/user.h"
 #include "tray_icon/tray_icon.h"
@@ -58,6 +65,10 @@ void MainForm::InitLayout() {
 
 void MainForm::OnCreated() {
   tray_icon_->Init(GetHwnd());
+  // The stored songs and lists load on their managers' threads.
+  SongItemCenter::GetInstance()->LoadData();
+  SongUrlCenter::GetInstance()->LoadData();
+  PlaylistManager::GetInstance()->LoadPlaylists();
   DisableMaximize();
   velk_ui::CenterOnOwner(nullptr, this);
 }
@@ -83,8 +94,24 @@ void MainForm::SwitchWindowMode(int mode) {
 }
 
 void MainForm::OpenFile(const std::wstring& path) {
-  static const qirvo::LogPosition kPos = {0, L"MainForm", 0};
-  qirvo::WriteLog(kPos, L"open %s", path.c_str());
+  std::vector<long> ids;
+  SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
+  if (ids.empty())
+    return;
+  SongSource source;
+  source.SourceListId = -1;
+  source.SourceType = 1;
+  PlaylistManager::GetInstance()->AddSong(PlaylistManager::kLocalMusicListId,
+                                          ids, source);
+  AddSongsToPlayingList(ids, source, false, true);
+}
+
+std::shared_ptr<PlayinglistDataAdapter> MainForm::GetPlayinglistAdapter() {
+  if (!playinglist_) {
+    playinglist_ = std::make_shared<PlayinglistDataAdapter>(
+        ListAdapterServices::Program());
+  }
+  return playinglist_;
 }
 
 void MainForm::BringToFront() {

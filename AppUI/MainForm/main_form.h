@@ -13,6 +13,7 @@
 
 #include "ui_framework/core/windows/form.h"
 
+class PlayinglistDataAdapter;
 class TrayIcon;
 
 namespace velk_ui {
@@ -57,6 +58,8 @@ class MainForm : public velk_ui::Form {
   }
   velk_ui::Container* content_panel() const { return content_panel_.get(); }
   TrayIcon* tray_icon() const { return tray_icon_.get(); }
+  // The playing list the play manager walks (made on first use).
+  std::shared_ptr<PlayinglistDataAdapter> GetPlayinglistAdapter();
 
   // velk_ui::Form:
   void BringToFront() override;
@@ -79,6 +82,7 @@ class MainForm : public velk_ui::Form {
   std::unique_ptr<velk_ui::Container> navigation_panel_;
   std::unique_ptr<velk_ui::Container> content_panel_;
   std::unique_ptr<TrayIcon> tray_icon_;
+  std::shared_ptr<PlayinglistDataAdapter> playinglist_;
   CloseSelection close_selection_;
   int window_mode_ = 0;
 };
