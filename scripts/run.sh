@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the program needs, builds it and starts it.
-#   bash scripts/run.sh [FILE...] [--online MUSIC_ID]...
-# Until the program's window exists, the files and folders given (or, with
-# none, a short tune made here) are imported as songs and played as a queue
-# by the play manager with qirvo_console, on the sound card or, without one,
-# on the silent null output.
+#   bash scripts/run.sh [FILE|FOLDER...] [--online MUSIC_ID]...
+# On a display the program's window opens; the first file given plays.
+# With no arguments the services' stand-in serves its example catalogue on a
+# free loopback port for the program, and stops with it; QIRVO_CATALOGUE
+# names another catalogue folder, QIRVO_CATALOGUE=none starts none (and a
+# QIRVO_CONNECT_TO already set is used as it is).
+# Without a display the files and folders given (or, with none, a short tune
+# made here) are imported as songs and played as a queue by the play manager
+# with qirvo_console, on the sound card or, without one, on the silent null
+# output.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -15,11 +20,52 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQIRVO_BUILD_TESTS=OFF
 
-if cmake --build "$build" --target help | grep -q '^Qirvo:'; then
-  cmake --build "$build" -j "$(nproc)"
-  exec "$build/bin/Qirvo" "$@"
+# Online songs by id are the console host's.
+online=0
+for arg in "$@"; do [ "$arg" = --online ] && online=1; done
+if [ -n "${DISPLAY:-}" ] && [ "$online" = 0 ]; then
+  cmake --build "$build" -j "$(nproc)" --target Qirvo service_standin_tool
+  args=()
+  for arg in "$@"; do
+    case "$arg" in
+      --*) args+=("$arg") ;;
+      *) args+=("--open=$(realpath "$arg")") ;;
+    esac
+  done
+  catalogue="${QIRVO_CATALOGUE:-$top/tools/service_standin/example}"
+  if [ $# -gt 0 ] || [ "$catalogue" = none ] || [ -n "${QIRVO_CONNECT_TO:-}" ]
+  then
+    exec "$build/bin/Qirvo" "${args[@]}"
+  fi
+  work="$(mktemp -d)"
+  standin_pid=""
+  stop_standin() {
+    if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+  }
+  trap stop_standin EXIT
+  "$build/bin/service_standin" "$catalogue" > "$work/standin" &
+  standin_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^QIRVO_CA_FILE=' "$work/standin" && break
+    kill -0 "$standin_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  QIRVO_CONNECT_TO="$(sed -n 's/^QIRVO_CONNECT_TO=//p' "$work/standin")"
+  QIRVO_CA_FILE="$(sed -n 's/^QIRVO_CA_FILE=//p' "$work/standin")"
+  if [ -z "$QIRVO_CONNECT_TO" ]; then
+    echo "run: the services' stand-in did not start; running without it" >&2
+    unset QIRVO_CONNECT_TO QIRVO_CA_FILE
+  else
+    export QIRVO_CONNECT_TO QIRVO_CA_FILE
+  fi
+  "$build/bin/Qirvo"
+  exit 0
 fi
 
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no display; playing through the console host" >&2
+fi
 cmake --build "$build" -j "$(nproc)" --target qirvo_console
 files=("$@")
 once=()
