@@ -207,6 +207,12 @@ class ProgramOnDisplay {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
   }
 
+  // Ends the program as a crash or a power cut would.
+  void Kill() {
+    kill(pid_, SIGKILL);
+    AwaitExit();
+  }
+
   Display* display() const { return display_; }
 
  private:
@@ -362,6 +368,22 @@ TEST(ProgramScreenTest, ASecondStartHandsItsFileToTheFirst) {
 
   screen.Close(window);
   EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
+}
+
+TEST(ProgramScreenTest, AKillWhilePlayingLeavesTheDatabaseWhole) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  const std::string folder = getenv("HOME");
+  const std::string tone = folder + "/tone.wav";
+  const std::string capture = folder + "/capture.wav";
+  ASSERT_TRUE(WriteTone(tone));
+  screen.Start({"--open", tone}, "wav:" + capture);
+  ASSERT_NE(0u, screen.AwaitMainWindow());
+  ASSERT_TRUE(test_support::PollUntil([&] { return HeardSound(capture); }));
+  screen.Kill();
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
 }
 
