@@ -147,9 +147,10 @@ HRESULT ExtTreeView::DragOver(DWORD, POINTL point, DWORD* effect) {
 HRESULT ExtTreeView::DragLeave() {
   if (!drag_drop_enabled_)
     return E_INVALIDARG;
+  // The drop position stays: the window leaves a control just before it
+  // drops on it.
   hot_node_ = last_hit_node_ = nullptr;
   mouse_mode_ = kModeNone;
-  drop_position_ = kDropNone;
   refused_ = false;
   if (drag_leave)
     drag_leave(this);
