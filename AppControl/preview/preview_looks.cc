@@ -10,6 +10,7 @@
 #include "AppControl/buttons/polymorphic_button.h"
 #include "AppControl/preview/edit_preview_looks.h"
 #include "AppControl/preview/picker_preview_looks.h"
+#include "AppControl/preview/tree_preview_looks.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -320,6 +321,8 @@ Control* MakePreviewControl(const std::string& tag,
   if (!control)
     control = MakePickerPreviewControl(tag);
   if (!control)
+    control = MakeTreePreviewControl(tag);
+  if (!control)
     control =
         found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
   // A radio button made in its group is the group's child already.
@@ -332,7 +335,8 @@ void ApplyPreviewLook(Control* control,
                       SkinAttributeSet* element,
                       bool animate) {
   if (ApplyEditPreviewLook(control, element) ||
-      ApplyPickerPreviewLook(control, element)) {
+      ApplyPickerPreviewLook(control, element) ||
+      ApplyTreePreviewLook(control, element)) {
     return;
   }
   auto found = Kinds().find(element->tag_name());

@@ -208,6 +208,11 @@ class ExtTreeView : public ListContainer {
   void GetSelectedNodes(std::vector<ExtTreeNode*>* nodes) const;
   void SaveBaseSelection();
   void SetHoverNode(ExtTreeNode* node);
+  // Shows a row's hot look without the mouse (previews).
+  void ShowHotRow(ExtTreeNode* node) {
+    hot_node_ = node;
+    Repaint();
+  }
 
   // Painting steps.
   virtual void PaintBackground(Canvas* canvas);
