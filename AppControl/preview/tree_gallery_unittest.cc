@@ -74,9 +74,9 @@ TEST(TreeGalleryTest, RowsShowTheirLooksFromTheSkin) {
         {folders, 5 * 28 + 14, 250, kHover},
     };
     for (const Look& look : looks) {
-      EXPECT_EQ(look.color, velk_ui::ScreenPixel(
-                                At(look.view, look.x, look.row_middle).x,
-                                At(look.view, look.x, look.row_middle).y))
+      EXPECT_EQ(look.color,
+                velk_ui::ScreenPixel(At(look.view, look.x, look.row_middle).x,
+                                     At(look.view, look.x, look.row_middle).y))
           << look.view->element_name() << " " << look.row_middle;
     }
 
@@ -85,8 +85,7 @@ TEST(TreeGalleryTest, RowsShowTheirLooksFromTheSkin) {
                                  (area.bottom - area.top));
     ASSERT_TRUE(PlatformHeadlessReadScreen(&area, pixels.data()));
     EXPECT_FALSE(
-        test_support::KeepScreenshot(area, pixels, "tree_gallery.png")
-            .empty());
+        test_support::KeepScreenshot(area, pixels, "tree_gallery.png").empty());
   }
   velk_ui::SkinManager::SetGlobal(nullptr);
   velk_ui::UiShutdown();

@@ -70,16 +70,17 @@ def _build():
     songs_right = LEFT + 600
     bar = 12
     list_bottom = top + HEAD + 12 * ROW
+    # The head and the bar come first: the tree takes them as they are.
     elements += [
         element("ColumnHead", "SongHead", (LEFT, top, songs_right, top + HEAD),
                 Columns="48:#|-1:Title|180:Artist|64:Time",
                 TitleColor=s.argb("text_dim"), SortedTitleColor=s.argb("text")),
+        element("ScrollBarControl", "SongScrollBar",
+                (songs_right - bar, top + HEAD, songs_right, list_bottom)),
         element("TreeView", "SongTree",
                 (LEFT, top + HEAD, songs_right - bar, list_bottom),
                 Head="SongHead", Bar="SongScrollBar", RowHeight=str(ROW),
                 Songs="200", Selected="2,3,4", Hot="6"),
-        element("ScrollBarControl", "SongScrollBar",
-                (songs_right - bar, top + HEAD, songs_right, list_bottom)),
     ]
     folders_left = songs_right + 24
     elements.append(element(

@@ -298,8 +298,8 @@ void ExtTreeView::OnScrollBarScrolled(ScrollBarControl* bar) {
 }
 
 void ExtTreeView::OnLinkedControlDestroyed(Control* control) {
+  // The partner is in its destructor: forgotten, never called.
   if (control && control == scroll_bar_) {
-    scroll_bar_->SetScrollHandler(nullptr);
     scroll_bar_ = nullptr;
   } else if (control && control == column_head_) {
     column_head_ = nullptr;

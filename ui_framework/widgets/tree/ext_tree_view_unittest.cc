@@ -91,6 +91,14 @@ TEST(ExtTreeViewTest, TheScrollRangeFollowsTheRowsThatShow) {
   EXPECT_EQ(0, view.scroll_offset());
   EXPECT_FALSE(bar.IsVisible());
   view.SetScrollBar(nullptr);
+
+  // A bar that goes first is forgotten, not called in its destructor.
+  auto* doomed = new ScrollBarControl;
+  view.SetScrollBar(doomed);
+  delete doomed;
+  EXPECT_EQ(nullptr, view.scroll_bar());
+  AppendRows(&view, nullptr, 50);
+  EXPECT_TRUE(view.SetScrollOffset(100));
 }
 
 TEST(ExtTreeViewTest, DisplayOrderWalksIntoExpandedNodesOnly) {
