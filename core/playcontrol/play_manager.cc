@@ -279,6 +279,18 @@ void PlayManager::SetPlayOrderMode(PlayOrderMode mode) {
   play_order_->SetMode(mode);
 }
 
+int PlayManager::GetVolume() {
+  int result = 0;
+  RunAndWait(FROM_HERE, [this, &result] { result = player_->GetVolume(); });
+  return result;
+}
+
+bool PlayManager::IsMuted() {
+  bool result = false;
+  RunAndWait(FROM_HERE, [this, &result] { result = player_->IsMuted(); });
+  return result;
+}
+
 long PlayManager::GetPlayingSong() {
   long result = -1;
   RunAndWait(FROM_HERE, [this, &result] { result = will_play_song_; });

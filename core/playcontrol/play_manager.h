@@ -102,6 +102,9 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   PlayState GetPlayState();
   PlayOrderMode GetPlayOrderMode();
   int GetPlayCookie();
+  // The player core's volume (0-100 on this side) and mute state.
+  int GetVolume();
+  bool IsMuted();
   // Read on the caller's thread.
   std::shared_ptr<PlayQueue> GetPlayQueue();
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/synchronization/waitable_event.h"
+#include "common/main_message_loop.h"
 #include "common/thread_in_self.h"
+#include "core/playcontrol/play_manager.h"
 #include "gtest/gtest.h"
 #include "kestrel/source_stream.h"
 
@@ -207,11 +209,16 @@ int64_t FakeCorePlayer::GetUnusedValue() {
 
 void FakeCorePlayer::SetVolume(int volume) {
   Record("volume " + std::to_string(volume));
+  {
+    base::AutoLock lock(lock_);
+    volume_ = volume;
+  }
   Fire([volume](ICorePlayEventSink* sink) { sink->OnVolumeChanged(volume); });
 }
 
 int FakeCorePlayer::GetVolume() {
-  return 0;
+  base::AutoLock lock(lock_);
+  return volume_;
 }
 
 void FakeCorePlayer::SetMute(bool mute) {
@@ -312,6 +319,42 @@ void EventLog::OnVolumeChanged(int volume) {
 }
 void EventLog::OnMutingChanged(bool muted) {
   Push(Line("muted", muted ? 1 : 0));
+}
+
+PlayerRig::PlayerRig(int volume, bool mute) {
+  qirvo::SetMainMessageLoop(&main_loop_);
+  PlayManager::SetCookieCounterForTesting(0);
+  PlayManager::Setup setup;
+  setup.songs = &songs_;
+  setup.volume = volume;
+  setup.mute = mute;
+  setup.make_player = [this](ICorePlayEventSink* sink) {
+    core_ = new FakeCorePlayer(sink);
+    core_->set_auto_answer(true);
+    return core_;
+  };
+  manager_ = std::make_unique<PlayManager>(setup);
+  Settle();
+}
+
+PlayerRig::~PlayerRig() {
+  manager_.reset();
+  main_loop_.RunAllPending();
+  qirvo::SetMainMessageLoop(nullptr);
+}
+
+void PlayerRig::Settle() {
+  do {
+    manager_->GetPlayState();
+    main_loop_.RunAllPending();
+  } while (core_->Flush());
+  manager_->GetPlayState();
+  main_loop_.RunAllPending();
+}
+
+void PlayerRig::Fire(std::function<void(ICorePlayEventSink*)> event) {
+  core_->Fire(std::move(event));
+  Settle();
 }
 
 }  // namespace play_test

@@ -8,14 +8,18 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/message_loop.h"
 #include "base/synchronization/lock.h"
 #include "base/threading/thread.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/song_lookup.h"
 #include "kestrel/core_player_interfaces.h"
+
+class PlayManager;
 
 namespace play_test {
 
@@ -100,6 +104,7 @@ class FakeCorePlayer : public ICorePlayer {
   int last_cookie_ = -1;                     // Guarded by |lock_|.
   ILegacyP2PStream* last_stream_ = nullptr;  // One reference; |lock_|.
   bool muted_ = false;                       // Guarded by |lock_|.
+  int volume_ = 0;                           // Guarded by |lock_|.
   bool auto_answer_ = false;
   std::atomic<int> refs_{1};
 };
@@ -134,6 +139,31 @@ class EventLog : public PlayEventObserver {
 
  private:
   void Push(const std::string& line);
+};
+
+// A play manager over in-memory songs and a fake core that answers, with
+// the main loop its events arrive on; for the panels that drive it.
+class PlayerRig {
+ public:
+  // |volume| and |mute| are applied to the core at start.
+  explicit PlayerRig(int volume = 100, bool mute = false);
+  ~PlayerRig();
+
+  // Waits until the core's thread, the manager's thread and the main loop
+  // have nothing left to do.
+  void Settle();
+  // A core event, then Settle.
+  void Fire(std::function<void(ICorePlayEventSink*)> event);
+
+  PlayManager* manager() { return manager_.get(); }
+  FakeCorePlayer* core() { return core_; }
+  MemorySongs* songs() { return &songs_; }
+
+ private:
+  MessageLoop main_loop_;
+  MemorySongs songs_;
+  FakeCorePlayer* core_ = nullptr;  // Owned by the manager.
+  std::unique_ptr<PlayManager> manager_;
 };
 
 }  // namespace play_test

@@ -1,0 +1,242 @@
+// The play bar on a headless window against a play manager whose core
+// answers: the buttons and the progress bar drive the manager, the play
+// events drive the bar's look.
+
+#include "AppUI/PlayControlPanel/play_control_panel.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppControl/play_state/play_state_helper.h"
+#include "core/playcontrol/play_manager.h"
+#include "core/playcontrol/play_manager_test_util.h"
+#include "core/playcontrol/song_list_queue.h"
+#include "platform/headless.h"
+#include "support/temp_folder.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
+
+namespace {
+
+using velk_ui::PumpMessages;
+
+typedef std::vector<std::string> Calls;
+
+// Songs 1..3 of three minutes each.
+const int kSongLength = 180000;
+
+class PlayControlPanelTest : public velk_ui::WidgetTest {
+ protected:
+  PlayControlPanelTest() {
+    for (long id = 1; id <= 3; ++id) {
+      const std::string name = "song" + std::to_string(id);
+      FILE* file = fopen(files_.Path(name).c_str(), "wb");
+      fputs("good", file);
+      fclose(file);
+      rig_.songs()->Add(id, files_.WidePath(name))->EndTime = kSongLength;
+    }
+    PlayStateHelper::Services state;
+    state.player = rig_.manager();
+    state.songs = rig_.songs();
+    state_ = std::make_unique<PlayStateHelper>(state);
+
+    velk_ui::WidgetSkin skin;
+    skin.common = "<TrackBarControl TrackBarThumbSize=\"10,10\"/>";
+    skin.elements =
+        "<P Name=\"PlayControlPanel\" Position=\"0,0,400,60\">"
+        "<B Name=\"PlayPrevButton\" Position=\"10,10,40,40\"/>"
+        "<B Name=\"PlayPauseButton\" Position=\"50,10,80,40\"/>"
+        "<B Name=\"PlayNextButton\" Position=\"90,10,120,40\"/>"
+        "<L Name=\"CurrentProgress\" Position=\"130,10,170,25\"/>"
+        "<L Name=\"MaxProgress\" Position=\"340,10,380,25\"/>"
+        "<T Name=\"PlayTrackBar\" Position=\"130,30,240,40\"/>"
+        "<B Name=\"PlayOrderButton\" Position=\"250,30,270,50\"/>"
+        "<V Name=\"VolumeControl\" Position=\"280,30,390,50\"/>"
+        "</P>";
+    LoadSkin(skin);
+  }
+  ~PlayControlPanelTest() override {
+    if (panel_) {
+      rig_.manager()->observers.RemoveObserver(panel_);
+      rig_.manager()->observers.RemoveObserver(state_.get());
+    }
+    window_.reset();
+  }
+
+  // The bar on its own form, the queue of songs 1..3 with song 1 current,
+  // the start-up play order shown.
+  void Show() {
+    PlayControlPanel::Services services;
+    services.player = rig_.manager();
+    services.songs = rig_.songs();
+    services.state = state_.get();
+    services.toast = [this](const std::wstring& text, int) {
+      toasts_.push_back(text);
+    };
+    services.save_play_order = [this](int mode) { saved_order_ = mode; };
+    services.ask = [this](const std::wstring&) { return answer_; };
+    panel_ = new PlayControlPanel(services);
+    panel_->set_element_name("PlayControlPanel");
+    rig_.manager()->observers.AddObserver(state_.get());
+    rig_.manager()->observers.AddObserver(panel_);
+    ShowWindowWith({panel_});
+    panel_->UpdatePlayOrder();
+    auto queue = std::make_shared<SongListQueue>(0);
+    queue->SetSongs({1, 2, 3});
+    rig_.manager()->SetPlayQueue(queue);
+    rig_.manager()->SetWillPlaySong(1, 0);
+    rig_.Settle();
+    rig_.core()->TakeCalls();
+  }
+  void Click(velk_ui::Control* control, int x = 5) {
+    const POINT at = ScreenPoint(control, x, 5);
+    PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
+    PumpMessages();
+    rig_.Settle();
+  }
+  long Playing() { return rig_.manager()->GetPlayingSong(); }
+  void Progress(int64_t milliseconds) {
+    rig_.Fire([this, milliseconds](ICorePlayEventSink* sink) {
+      sink->OnProgressUpdate(rig_.core()->last_cookie(), milliseconds * 10000);
+    });
+  }
+
+  test_support::TempFolder files_;
+  play_test::PlayerRig rig_;
+  std::unique_ptr<PlayStateHelper> state_;
+  PlayControlPanel* panel_ = nullptr;  // Owned by the window.
+  std::vector<std::wstring> toasts_;
+  int saved_order_ = -1;
+  int answer_ = 0;
+};
+
+TEST_F(PlayControlPanelTest, ButtonsDriveThePlayManager) {
+  Show();
+  EXPECT_EQ(L"03:00", panel_->total_label()->GetText());
+  EXPECT_TRUE(panel_->progress_bar()->IsEnabled(false));
+  EXPECT_EQ(0, panel_->play_pause_button()->check_state());
+
+  Click(panel_->play_pause_button());
+  EXPECT_EQ(kPlayStatePlaying, rig_.manager()->GetPlayState());
+  EXPECT_EQ(2, panel_->play_pause_button()->check_state());
+  Click(panel_->play_pause_button());
+  EXPECT_EQ(kPlayStatePaused, rig_.manager()->GetPlayState());
+  EXPECT_EQ(0, panel_->play_pause_button()->check_state());
+  Click(panel_->play_pause_button());
+  EXPECT_EQ(kPlayStatePlaying, rig_.manager()->GetPlayState());
+
+  Click(panel_->next_button());
+  EXPECT_EQ(2, Playing());
+  EXPECT_EQ(2, state_->song_id());
+  Click(panel_->prev_button());
+  EXPECT_EQ(1, Playing());
+
+  // The start-up call showed no toast; a click does.
+  EXPECT_EQ(0, saved_order_);
+  EXPECT_TRUE(toasts_.empty());
+  Click(panel_->play_order_button());
+  EXPECT_EQ(kPlayOrderRepeatOne, rig_.manager()->GetPlayOrderMode());
+  EXPECT_EQ(1, panel_->play_order_button()->current_look());
+  EXPECT_EQ(L"单曲循环", panel_->play_order_button()->tooltip());
+  EXPECT_EQ(1, saved_order_);
+  EXPECT_EQ(std::vector<std::wstring>{L"已切换至 单曲循环 模式"}, toasts_);
+}
+
+TEST_F(PlayControlPanelTest, DraggingTheProgressBarSeeks) {
+  Show();
+  Click(panel_->play_pause_button());
+  rig_.core()->TakeCalls();
+  // The bar is 110 px with a 10 px thumb: every pixel is 1/100 of a song.
+  velk_ui::TrackBarControl* bar = panel_->progress_bar();
+  const POINT start = ScreenPoint(bar, 5, 5);
+  PlatformHeadlessMouseMove(start.x, start.y);
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PlatformHeadlessMouseMove(start.x + 50, start.y);
+  PumpMessages();
+  // Held, the bar stays where the listener put it; the time still follows.
+  Progress(120000);
+  EXPECT_EQ(kSongLength / 2, bar->position());
+  EXPECT_EQ(L"02:00", panel_->elapsed_label()->GetText());
+  EXPECT_EQ(L"01:30", bar->tooltip());
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  PumpMessages();
+  rig_.Settle();
+  EXPECT_EQ((Calls{"seek " + std::to_string(int64_t{kSongLength} / 2 * 10000)}),
+            rig_.core()->TakeCalls());
+  EXPECT_EQ(PlayControlPanel::kProgressTip, bar->tooltip());
+
+  // Paused, a release seeks and resumes.
+  Click(panel_->play_pause_button());
+  rig_.core()->TakeCalls();
+  Click(bar);
+  EXPECT_EQ((Calls{"seek 0", "play"}), rig_.core()->TakeCalls());
+}
+
+TEST_F(PlayControlPanelTest, TheTimeFollowsTheClockInWholeSeconds) {
+  Show();
+  Click(panel_->play_pause_button());
+  const struct {
+    int64_t clock;
+    int bar;
+    const wchar_t* label;
+  } steps[] = {
+      {999, 0, L"00:00"},        // Less than a second ahead: nothing.
+      {1000, 1000, L"00:01"},    //
+      {61500, 61500, L"01:01"},  //
+      {62000, 61500, L"01:01"},  // 500 ms ahead.
+      {30000, 61500, L"01:01"},  // Behind the bar.
+  };
+  for (const auto& step : steps) {
+    Progress(step.clock);
+    EXPECT_EQ(step.bar, panel_->progress_bar()->position()) << step.clock;
+    EXPECT_EQ(step.label, panel_->elapsed_label()->GetText()) << step.clock;
+  }
+  // A stop resets the bar.
+  rig_.manager()->Stop();
+  rig_.Settle();
+  EXPECT_EQ(L"00:00", panel_->elapsed_label()->GetText());
+  EXPECT_EQ(L"00:00", panel_->total_label()->GetText());
+  EXPECT_FALSE(panel_->progress_bar()->IsEnabled(false));
+}
+
+TEST_F(PlayControlPanelTest, ReleasingAStoppedBarStartsTheSongThereAfter) {
+  Show();
+  rig_.core()->TakeCalls();
+  Click(panel_->progress_bar(), 60);  // 99 s.
+  const Calls calls = rig_.core()->TakeCalls();
+  // The open comes first: a seek before it would be lost to the open.
+  const auto open = std::find_if(
+      calls.begin(), calls.end(),
+      [](const std::string& call) { return call.compare(0, 5, "open ") == 0; });
+  const auto seek = std::find(calls.begin(), calls.end(), "seek 990000000");
+  ASSERT_NE(calls.end(), seek) << testing::PrintToString(calls);
+  EXPECT_LT(open, seek) << testing::PrintToString(calls);
+  EXPECT_EQ(1, Playing());
+}
+
+TEST_F(PlayControlPanelTest, ARadioQueueChangesTheBar) {
+  Show();
+  panel_->OnPlayQueueChanged(7, 1);
+  EXPECT_FALSE(panel_->prev_button()->IsEnabled(false));
+  EXPECT_FALSE(panel_->play_order_button()->IsEnabled(false));
+  EXPECT_FALSE(panel_->playing_list_switch()->IsVisible());
+  EXPECT_FALSE(panel_->song_count_label()->IsVisible());
+  EXPECT_TRUE(panel_->back_button()->IsVisible());
+  panel_->OnPlayQueueChanged(0, 0);
+  EXPECT_TRUE(panel_->prev_button()->IsEnabled(false));
+  EXPECT_FALSE(panel_->back_button()->IsVisible());
+
+  const struct {
+    int count;
+    const wchar_t* text;
+  } counts[] = {{0, L"0"}, {999, L"999"}, {1000, L"999+"}};
+  for (const auto& c : counts) {
+    panel_->SetSongNum(c.count);
+    EXPECT_EQ(c.text, panel_->song_count_label()->GetText());
+  }
+}
+
+}  // namespace
