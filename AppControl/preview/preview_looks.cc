@@ -299,6 +299,7 @@ const std::map<std::string, Kind>& Kinds() {
             },
             &ApplyRadioBox}},
           {"RadioGroup", {&Make<velk_ui::RadioGroup>, &ApplyNothing}},
+          {"Container", {&Make<velk_ui::Container>, &ApplyNothing}},
           {"PolymorphicButton", {&Make<PolymorphicButton>, &ApplyPolymorphic}},
           {"TrackBarControl",
            {&Make<velk_ui::TrackBarControl>, &ApplyTrackBar}},

@@ -4,7 +4,7 @@ content area filling the rest. The panels bring their own elements; until
 a panel exists its element is an empty area of its place."""
 
 import palette
-from forms import search_box
+from forms import play_bar, search_box
 from skin_elements import element
 
 G = palette.GEOMETRY
@@ -22,9 +22,9 @@ TOP_PANEL = element(
     children=[search_box.search_panel("MainForm_Search",
                                       _SEARCH_LEFT - BORDER,
                                       _SEARCH_TOP - BORDER)])
-PLAY_CONTROL_PANEL = element(
-    "Container", "PlayControlPanel",
-    (BORDER, HEIGHT - BAR, WIDTH - BORDER, HEIGHT - BORDER))
+PLAY_CONTROL_PANEL = play_bar.play_control_panel(
+    "PlayControlPanel", BORDER, HEIGHT - BAR, WIDTH - 2 * BORDER,
+    BAR - BORDER)
 NAVIGATION_PANEL = element("Container", "MainNavigateView",
                            (BORDER, TOP, NAV, HEIGHT - BAR))
 CONTENT_PANEL = element("Container", "ContentPanel",

@@ -92,11 +92,11 @@ def _text(role):
     return "0xFF" + C[role].lstrip("#").upper()
 
 
-def play_control_panel(name, x, y, width, with_back=True):
+def play_control_panel(name, x, y, width, height=BAR, with_back=True):
     """The bar with its top-left corner at (x, y) of its parent; the way
     back to the list shares the list switch's place (one of them shows),
     so a preview leaves it out."""
-    middle = BAR // 2
+    middle = height // 2
     side_top = middle - SIDE // 2
     prev = element("Button", "PlayPrevButton",
                    (24, side_top, 24 + SIDE, side_top + SIDE),
@@ -166,7 +166,7 @@ def play_control_panel(name, x, y, width, with_back=True):
     if with_back:
         children.append(element("Button", "BackPlayinglistButton", back,
                                 Text="返回播放列表"))
-    return element("Container", name, (x, y, x + width, y + BAR),
+    return element("Container", name, (x, y, x + width, y + height),
                    children=children)
 
 
