@@ -1,0 +1,42 @@
+// Lyric text as pictures: a line's coverage mask filled with its colours
+// (one colour, or a vertical gradient through several), and the widths of
+// its words taken from the character advances.
+
+#ifndef APPUI_FORM_LYRIC_TEXT_RENDERER_H_
+#define APPUI_FORM_LYRIC_TEXT_RENDERER_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "core/lyric/lyric_line.h"
+#include "ui_framework/core/drawing/bitmap.h"
+#include "ui_framework/core/drawing/typeface.h"
+
+namespace velk_ui {
+
+struct RenderedText {
+  Bitmap bitmap;  // empty for an empty text or a size below one pixel
+  std::vector<float> advances;
+};
+
+// |margin| transparent rows go above and below the text.
+RenderedText RenderPlainLyricText(const Typeface& typeface,
+                                  float size,
+                                  const std::vector<uint32_t>& colors,
+                                  const std::wstring& text,
+                                  int margin);
+
+// The colour of row |y| of |height| rows: the colours spread evenly from the
+// top to the bottom. No colours give opaque white.
+uint32_t GradientColor(const std::vector<uint32_t>& colors, int y, int height);
+
+// Each unit's width: the advances of as many characters as its text has,
+// taken in order; characters beyond the advances count 0.
+std::vector<float> UnitWidths(const qirvo::LyricLine& line,
+                              const std::vector<float>& advances);
+
+}  // namespace velk_ui
+
+#endif  // APPUI_FORM_LYRIC_TEXT_RENDERER_H_
