@@ -24,7 +24,8 @@ class DaoBaseTemplateItem : public DAOBase {
   typedef std::shared_ptr<T> ItemPtr;
   typedef std::vector<ItemPtr> ItemList;
   typedef std::function<void(const ItemPtr& item)> ItemCallback;
-  typedef std::function<void(const ItemList& items)> ItemListCallback;
+  // Takes the list by value: a caller keeping it moves it out, uncopied.
+  typedef std::function<void(ItemList items)> ItemListCallback;
 
   enum LoadMode {
     // Returns once the callback has seen every row.
@@ -99,7 +100,7 @@ class DaoBaseTemplateItem : public DAOBase {
           }
           if (!statement->Succeeded())
             return false;
-          callback(items);
+          callback(std::move(items));
           return true;
         },
         true);

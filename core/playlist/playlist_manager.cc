@@ -25,6 +25,13 @@ namespace {
 const qirvo::LogPosition kWillAddFiles = {3, L"PlaylistManager", 421};
 const qirvo::LogPosition kAddedFiles = {3, L"PlaylistManager", 468};
 
+// Rows handed over from the database thread.
+template <typename T>
+struct LockedRows {
+  base::Lock lock;
+  std::vector<T> rows;
+};
+
 struct BuiltInList {
   long list_id;
   PlaylistType type;
@@ -96,9 +103,22 @@ void PlaylistManager::LoadPlaylists() {
   }
   // Rows are collected on the database thread and taken in here, so that
   // no lookup runs there (the song center may need that thread itself).
+  // Both tables are read in one visit: the lists' read is queued without
+  // waiting, and the wait for the items covers it, as the database thread
+  // runs its queue in order.
+  auto list_rows = std::make_shared<LockedRows<PlaylistPtr>>();
+  dao_playlist_->LoadAllItems(
+      DAOPlaylist::ItemCallback([list_rows](const PlaylistPtr& row) {
+        base::AutoLock hold(list_rows->lock);
+        list_rows->rows.push_back(row);
+      }),
+      DAOPlaylist::kDontWait);
+  std::vector<PlaylistItemPtr> item_rows = ReadItemRows();
   std::vector<PlaylistPtr> rows;
-  dao_playlist_->LoadAllItems(DAOPlaylist::ItemListCallback(
-      [&rows](const DAOPlaylist::ItemList& all) { rows = all; }));
+  {
+    base::AutoLock hold(list_rows->lock);
+    rows.swap(list_rows->rows);
+  }
   std::vector<long> loaded_ids;
   for (const PlaylistPtr& playlist : rows)
     OnPlaylistRowLoaded(playlist, &loaded_ids);
@@ -107,7 +127,7 @@ void PlaylistManager::LoadPlaylists() {
       loaded_ids.push_back(CreatePlaylist(list.name, list.type, -1));
   }
   wrapper_->NotifyPlaylistLoaded(loaded_ids);
-  LoadPlaylistItems();
+  ApplyItemRows(std::move(item_rows));
 }
 
 void PlaylistManager::OnPlaylistRowLoaded(const PlaylistPtr& playlist,
@@ -137,9 +157,17 @@ void PlaylistManager::LoadPlaylistItems() {
                NewRunnableMethod(this, &PlaylistManager::LoadPlaylistItems));
     return;
   }
+  ApplyItemRows(ReadItemRows());
+}
+
+std::vector<PlaylistItemPtr> PlaylistManager::ReadItemRows() {
   std::vector<PlaylistItemPtr> rows;
   dao_item_->LoadAllItems(DAOPlaylistItem::ItemListCallback(
-      [&rows](const DAOPlaylistItem::ItemList& all) { rows = all; }));
+      [&rows](DAOPlaylistItem::ItemList all) { rows = std::move(all); }));
+  return rows;
+}
+
+void PlaylistManager::ApplyItemRows(std::vector<PlaylistItemPtr> rows) {
   // The songs are looked up, and the observers told, once for the whole
   // table rather than item by item.
   std::vector<long> song_ids;

@@ -165,6 +165,10 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
                        std::vector<long>* music_ids);
   void InnerClearPlaylist(long list_id);
   void OnPlaylistItemRemoved(bool delete_files, const PlaylistItemPtr& item);
+  // The items' rows, read on the database thread (waits for them).
+  std::vector<PlaylistItemPtr> ReadItemRows();
+  // Appends |rows| to their lists and reports them in one notification.
+  void ApplyItemRows(std::vector<PlaylistItemPtr> rows);
   void OnPlaylistRowLoaded(const PlaylistPtr& playlist,
                            std::vector<long>* loaded_ids);
   void AppendPlaylist(const PlaylistPtr& playlist);
