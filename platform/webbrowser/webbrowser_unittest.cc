@@ -81,6 +81,9 @@ struct Site {
               "<input id='q' style='width:300px;height:60px'>"
               "<script>function typed() {"
               "  return document.getElementById('q').value; }"
+              "function focused() {"
+              "  return document.hasFocus() &&"
+              "      document.activeElement.id == 'q' ? 'yes' : 'no'; }"
               "</script></body></html>");
     WriteFile(folder.Path("second.html"),
               "<html><body style='background:#2040e0'>second</body></html>");
@@ -242,16 +245,25 @@ TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
     person.Click(100, 40);
     HWND browser = host->browser_window();
     ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == browser; }));
+    // The field takes the focus in the page's own process, after the
+    // window has it: a key typed before that goes nowhere.
+    auto page_text = [&](const wchar_t* function) {
+      std::wstring text;
+      VARIANT result;
+      VariantInit(&result);
+      if (host->CallPage(function, {}, &result) == S_OK &&
+          result.vt == VT_BSTR) {
+        text = result.bstrVal;
+      }
+      VariantClear(&result);
+      return text;
+    };
+    ASSERT_TRUE(
+        PumpMessagesUntil([&] { return page_text(L"focused") == L"yes"; }));
     person.Type(L"abc");
     std::wstring typed;
     EXPECT_TRUE(PumpMessagesUntil([&] {
-      VARIANT result;
-      VariantInit(&result);
-      if (host->CallPage(L"typed", {}, &result) == S_OK &&
-          result.vt == VT_BSTR) {
-        typed = result.bstrVal;
-      }
-      VariantClear(&result);
+      typed = page_text(L"typed");
       return typed == L"abc";
     }));
     EXPECT_EQ(L"abc", typed);
