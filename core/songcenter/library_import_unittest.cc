@@ -23,6 +23,7 @@
 #include "core/songcenter/tag_reader_process.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -79,9 +80,14 @@ class LibraryImportTest : public testing::Test {
     exit_manager_ = std::make_unique<base::AtExitManager>();
     database_ = std::make_unique<DatabaseManager>();
     ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
-    center_ = std::make_unique<SongItemCenter>(
-        database_.get(), std::make_unique<TagReaderProcess>(
-                             std::vector<std::string>{kHelper}, 6000));
+    // A sanitized helper on a loaded machine may need far more than a
+    // listener's time for a good file; the one file that hangs the tag
+    // library costs the whole limit, so it is not the suite's minute.
+    auto reader = std::make_unique<TagReaderProcess>(
+        std::vector<std::string>{kHelper}, 20000);
+    reader->set_start_limit_ms(test_support::kNoHangMs);
+    center_ =
+        std::make_unique<SongItemCenter>(database_.get(), std::move(reader));
     center_->LoadData();
   }
   void Close() {

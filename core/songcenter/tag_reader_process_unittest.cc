@@ -73,7 +73,9 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
       GTEST_SKIP() << "sox and lame are needed";
     paths.push_back(folder.WidePath(name));
   }
-  TagReaderProcess reader(std::vector<std::string>{kHelper}, 8000, 2);
+  // The stuck file's limit is the time the other helper has for the six
+  // good ones: on a loaded machine, sanitized, that is many seconds.
+  TagReaderProcess reader(std::vector<std::string>{kHelper}, 20000, 2);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
   std::vector<std::wstring> titles(paths.size());
