@@ -52,8 +52,12 @@ void BlendColumns(Bitmap* target,
     const uint32_t* from = source.Row(y);
     uint32_t* to = target->Row(ty);
     for (int x = begin; x < end; ++x) {
+      // Text pictures are mostly empty or solid: those need no arithmetic.
+      const uint32_t s = from[x];
+      if (s == 0)
+        continue;
       uint32_t& pixel = to[x - src_x + dst_x];
-      pixel = Over(Scale(from[x], a), pixel);
+      pixel = (a == 255 && s >> 24 == 255) ? s : Over(Scale(s, a), pixel);
     }
   }
 }
