@@ -2,18 +2,24 @@
 
 #include <cmath>
 
-VorbisPacketDecoder::VorbisPacketDecoder() {
-  vorbis_info_init(&info_);
-  vorbis_comment_init(&comment_);
+#include "kestrel/media/vorbis_library.h"
+
+VorbisPacketDecoder::VorbisPacketDecoder() : vorbis_(VorbisLibrary::Get()) {
+  if (!vorbis_)
+    return;
+  vorbis_->vorbis_info_init(&info_);
+  vorbis_->vorbis_comment_init(&comment_);
 }
 
 VorbisPacketDecoder::~VorbisPacketDecoder() {
+  if (!vorbis_)
+    return;
   if (synthesis_ready_) {
-    vorbis_block_clear(&block_);
-    vorbis_dsp_clear(&dsp_);
+    vorbis_->vorbis_block_clear(&block_);
+    vorbis_->vorbis_dsp_clear(&dsp_);
   }
-  vorbis_comment_clear(&comment_);
-  vorbis_info_clear(&info_);
+  vorbis_->vorbis_comment_clear(&comment_);
+  vorbis_->vorbis_info_clear(&info_);
 }
 
 VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
@@ -23,6 +29,8 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
     int32_t* frames) {
   if (frames)
     *frames = 0;
+  if (!vorbis_)
+    return kIdentificationRefused;
   ogg_packet packet = {};
   packet.packet = const_cast<unsigned char*>(data);
   packet.bytes = static_cast<long>(length);
@@ -35,7 +43,7 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
     const int header = packet_count_;
     // libvorbis reads the three headers strictly in order; a refused one
     // is not counted, so the stream's next packet is tried in its place.
-    if (vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) {
+    if (vorbis_->vorbis_synthesis_headerin(&info_, &comment_, &packet) != 0) {
       RestoreHeaders();
       return static_cast<Result>(kIdentificationRefused + header);
     }
@@ -46,9 +54,9 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
     }
     // A setup header can pass the header check with code books that
     // cannot be built: it counts only once synthesis can run on it.
-    bool ready = vorbis_synthesis_init(&dsp_, &info_) == 0;
-    if (ready && vorbis_block_init(&dsp_, &block_) != 0) {
-      vorbis_dsp_clear(&dsp_);
+    bool ready = vorbis_->vorbis_synthesis_init(&dsp_, &info_) == 0;
+    if (ready && vorbis_->vorbis_block_init(&dsp_, &block_) != 0) {
+      vorbis_->vorbis_dsp_clear(&dsp_);
       ready = false;
     }
     if (!ready) {
@@ -63,14 +71,14 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
   }
 
   ++packet_count_;
-  if (vorbis_synthesis(&block_, &packet) != 0)
+  if (vorbis_->vorbis_synthesis(&block_, &packet) != 0)
     return kSynthesisFailed;
-  if (vorbis_synthesis_blockin(&dsp_, &block_) != 0)
+  if (vorbis_->vorbis_synthesis_blockin(&dsp_, &block_) != 0)
     return kBlockInFailed;
   float** channels = nullptr;
   int count = 0;
   int32_t written = 0;
-  while ((count = vorbis_synthesis_pcmout(&dsp_, &channels)) > 0) {
+  while ((count = vorbis_->vorbis_synthesis_pcmout(&dsp_, &channels)) > 0) {
     const size_t at = pcm->size();
     pcm->resize(at + static_cast<size_t>(count) * channels_);
     int16_t* out = pcm->data() + at;
@@ -85,7 +93,7 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
         *out++ = static_cast<int16_t>(s);
       }
     }
-    vorbis_synthesis_read(&dsp_, count);
+    vorbis_->vorbis_synthesis_read(&dsp_, count);
     written += count;
   }
   if (frames)
@@ -94,10 +102,10 @@ VorbisPacketDecoder::Result VorbisPacketDecoder::Decode(
 }
 
 void VorbisPacketDecoder::RestoreHeaders() {
-  vorbis_comment_clear(&comment_);
-  vorbis_info_clear(&info_);
-  vorbis_info_init(&info_);
-  vorbis_comment_init(&comment_);
+  vorbis_->vorbis_comment_clear(&comment_);
+  vorbis_->vorbis_info_clear(&info_);
+  vorbis_->vorbis_info_init(&info_);
+  vorbis_->vorbis_comment_init(&comment_);
   for (int32_t i = 0; i < packet_count_; ++i) {
     ogg_packet packet = {};
     packet.packet = taken_[i].data();
@@ -105,11 +113,11 @@ void VorbisPacketDecoder::RestoreHeaders() {
     packet.b_o_s = i == 0;
     packet.packetno = i;
     // These bytes were accepted in this order before.
-    vorbis_synthesis_headerin(&info_, &comment_, &packet);
+    vorbis_->vorbis_synthesis_headerin(&info_, &comment_, &packet);
   }
 }
 
 void VorbisPacketDecoder::Restart() {
   if (synthesis_ready_)
-    vorbis_synthesis_restart(&dsp_);
+    vorbis_->vorbis_synthesis_restart(&dsp_);
 }

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+struct VorbisLibrary;
+
 class VorbisPacketDecoder {
  public:
   // Results of Decode.
@@ -55,6 +57,8 @@ class VorbisPacketDecoder {
   // libvorbis clears it when it refuses a header.
   void RestoreHeaders();
 
+  // Null when the library cannot be loaded: every header is then refused.
+  const VorbisLibrary* const vorbis_;
   int32_t packet_count_ = 0;
   // The identification and comment headers taken, for RestoreHeaders.
   std::vector<uint8_t> taken_[2];

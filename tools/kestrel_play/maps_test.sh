@@ -36,10 +36,10 @@ if [[ $playing != 1 ]]; then
   exit 1
 fi
 mapped="$(grep -oE '[^/ ]+\.so[.0-9]*$' "/proc/$player/maps" | sort -u)"
-unwanted="$(grep -E '^lib(X|xcb|cairo|freetype|fontconfig|png|jpeg|pixman|systemd|icu)' \
+unwanted="$(grep -E '^lib(X|xcb|cairo|freetype|fontconfig|png|jpeg|pixman|systemd|icu|vorbis|ogg|kissfft)' \
   <<< "$mapped" || true)"
 if [[ -n "$unwanted" ]]; then
   echo "a playing kestrel_play maps:" $unwanted >&2
   exit 1
 fi
-echo "not mapped while playing: X11, Cairo, FreeType, fontconfig, pictures, sd-bus, ICU"
+echo "not mapped while playing: X11, Cairo, FreeType, fontconfig, pictures, sd-bus, ICU, Vorbis, Ogg, FFT"

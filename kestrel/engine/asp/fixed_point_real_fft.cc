@@ -1,10 +1,11 @@
 #include "kestrel/engine/asp/fixed_point_real_fft.h"
 
-#include <kiss_fftr.h>
 #include <math.h>
 #include <stdlib.h>
 
 #include <limits>
+
+#include "kestrel/engine/asp/kissfft_library.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ void FixedPointRealFft::ConfigDeleter::operator()(
 
 FixedPointRealFft::FixedPointRealFft(int size)
     : size_(size),
-      config_(size > 0 ? kiss_fftr_alloc(size, 0, nullptr, nullptr) : nullptr) {
+      config_(size > 0 && KissFftLibrary::Get()
+                  ? KissFftLibrary::Get()->kiss_fftr_alloc(size,
+                                                           0,
+                                                           nullptr,
+                                                           nullptr)
+                  : nullptr) {
   if (!config_)
     return;
   time_.resize(size);
@@ -40,8 +46,9 @@ void FixedPointRealFft::Transform(const int32_t* input, Bin* output) {
     time_[i] = static_cast<float>(input[i]);
   static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float),
                 "bins are pairs of floats");
-  kiss_fftr(config_.get(), time_.data(),
-            reinterpret_cast<kiss_fft_cpx*>(frequency_.data()));
+  KissFftLibrary::Get()->kiss_fftr(
+      config_.get(), time_.data(),
+      reinterpret_cast<kiss_fft_cpx*>(frequency_.data()));
   const int bins = size_ / 2 + 1;
   for (int k = 0; k < bins; ++k) {
     output[k].re = ScaleToInt(frequency_[2 * k], size_);
