@@ -3,6 +3,7 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "platform/user.h"
+#include "ui_framework/core/animation/ui_clock.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"
 #include "ui_framework/widgets/menu/menu_runner.h"
 
@@ -101,9 +102,24 @@ struct MenuDriver::State {
   MenuTimerCallback scroll;
 };
 
-MenuDriver::MenuDriver() : state_(std::make_shared<State>()) {}
+namespace {
 
-MenuDriver::~MenuDriver() = default;
+DWORD g_still_now = 0;
+
+DWORD StillNow() {
+  return g_still_now;
+}
+
+}  // namespace
+
+MenuDriver::MenuDriver() : state_(std::make_shared<State>()) {
+  g_still_now = UiTickCount();
+  SetUiTickSourceForTesting(&StillNow);
+}
+
+MenuDriver::~MenuDriver() {
+  SetUiTickSourceForTesting(nullptr);
+}
 
 bool MenuDriver::scroll_timer_running() const {
   return state_->scroll != nullptr;
@@ -159,6 +175,7 @@ int MenuDriver::RunAt(TestMenu* menu, Window* owner, int x, int y) {
 
 void MenuDriver::TickScroll(DWORD milliseconds) {
   PlatformAdvanceClock(milliseconds);
+  g_still_now += milliseconds;
   if (state_->scroll)
     state_->scroll();
 }

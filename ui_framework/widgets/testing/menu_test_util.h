@@ -85,7 +85,9 @@ class MenuDriver {
   MenuLoopFunction Loop();
   // Runs |menu| at the screen point (x, y) of |owner| (may be null).
   int RunAt(TestMenu* menu, Window* owner, int x, int y);
-  // Runs the scroll timer's callback as if |milliseconds| had passed.
+  // Runs the scroll timer's callback as if |milliseconds| had passed. The
+  // framework's clock stands still between ticks while a driver lives, so
+  // a scroll covers exactly the time ticked, however slow the machine.
   void TickScroll(DWORD milliseconds);
   bool scroll_timer_running() const;
 
