@@ -312,6 +312,13 @@ BOOL WINAPI DragDetect(HWND hwnd, POINT pt) {
                pt.y - GetSystemMetrics(SM_CYDRAG),
                pt.x + GetSystemMetrics(SM_CXDRAG) + 1,
                pt.y + GetSystemMetrics(SM_CYDRAG) + 1};
+  // A pointer already past the distance (its moves taken before this call)
+  // is a drag: no further move may come to say so.
+  POINT now;
+  if (GetCursorPos(&now) && !PtInRect(&drag, now) &&
+      (GetKeyState(VK_LBUTTON) & 0x8000)) {
+    return TRUE;
+  }
   SetCapture(hwnd);
   BOOL result = FALSE;
   MSG msg;

@@ -170,8 +170,12 @@ TEST_P(TreeDragOnEachBackend, RowsAndFilesArriveInOrder) {
                        [&person] { person.Button(false); }};
         person.MoveTo(start.x, start.y);
         person.Button(true);
-        person.MoveTo(start.x, start.y + 2);
         person.MoveTo(start.x, start.y + 12);
+        // The drag runs at the move after the one that passed the drag
+        // distance: a display that merged both into one would start none.
+        ASSERT_TRUE(PumpUntil([from] {
+          return from->mouse_mode() == ExtTreeView::kModeDragPending;
+        }));
         person.MoveTo(start.x, start.y + 20);
       };
 

@@ -258,9 +258,13 @@ void ExtTreeView::DetectDrag(WPARAM flags, ExtTreeNode* node, int part) {
   WindowContainer* window = GetWindowContainer();
   if (!window || !window->GetHwnd())
     return;
-  POINT cursor = {0, 0};
-  GetCursorPos(&cursor);
-  if (DragDetect(window->GetHwnd(), cursor)) {
+  // The drag distance counts from where the button went down: moves the
+  // display merged into the one that brought us here have carried the
+  // pointer past it already, and none may follow.
+  POINT origin = press_point_;
+  if (origin.x < 0 || !ClientToScreen(&origin))
+    GetCursorPos(&origin);
+  if (DragDetect(window->GetHwnd(), origin)) {
     if (!mouse_transparent_)
       window->SetCaptureControl(this);
     mouse_mode_ = kModeDragDetected;
