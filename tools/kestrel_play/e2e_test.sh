@@ -10,11 +10,14 @@
 # checks where the sound begins. "mid" plays a tune of a MIDI file.
 #   e2e_test.sh BIN_DIR wav|mp3|mp3wav|mkv|mkv_switch|cd|flac|ogg|opus|m4a|
 #                       alac|wma|wv|mid|mkv_flac|mkv_opus|mkv_aac|KIND_seek
-set -euo pipefail
+set -Eeuo pipefail
 bin="$1"
 kind="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A check that fails says which, with what kestrel_play reported.
+trap 'echo "e2e_test $kind: line $LINENO failed: $BASH_COMMAND" >&2;
+      [ ! -f "$work/events" ] || cat "$work/events" >&2' ERR
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 sine 660 vol 0.5
 file="$work/tone.$kind"
