@@ -21,7 +21,7 @@
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
-#include "support/no_hang.h"
+#include "support/poll.h"
 
 namespace {
 
@@ -326,12 +326,8 @@ TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
   // of the data.
   const int64_t budget =
       2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (chain.splitter()->GetBufferedTime() < budget &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  test_support::PollUntil(
+      [&] { return chain.splitter()->GetBufferedTime() >= budget; });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_GE(chain.splitter()->GetBufferedTime(), budget);
   EXPECT_LE(chain.splitter()->GetBufferedTime(), budget + 2 * k100Ms);
@@ -361,12 +357,8 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
     chain.recorder(0)->set_render_delay_ms(c.running ? 20 : 0);
     ASSERT_TRUE(
         SUCCEEDED(c.running ? chain.graph().Run() : chain.graph().Pause()));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (chain.splitter()->GetBufferedTime() < c.budget &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test_support::PollUntil(
+        [&] { return chain.splitter()->GetBufferedTime() >= c.budget; });
     ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget);
     // Resting, the thread idles once per delivery at most; rounds of 1 ms
     // would idle about 300 times here. Counted against what really
@@ -400,13 +392,8 @@ TEST(BaseSplitterTest, ANewReadAheadTimeWakesTheRestingDemuxThread) {
   ASSERT_EQ(S_OK, chain.Connect());
   ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
   auto buffered_at_least = [&](int64_t budget) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(test_support::kNoHangMs);
-    while (chain.splitter()->GetBufferedTime() < budget &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return chain.splitter()->GetBufferedTime() >= budget;
+    return test_support::PollUntil(
+        [&] { return chain.splitter()->GetBufferedTime() >= budget; });
   };
   ASSERT_TRUE(buffered_at_least(2 * (read_ahead + 1)));
   config->SetReadAheadTime(read_ahead + 5 * k100Ms);
