@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui_framework/core/drawing/bitmap_util.h"
+#include "ui_framework/core/drawing/edge_filter_mask.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 
 namespace velk_ui {
@@ -32,6 +34,37 @@ uint32_t Premultiply(uint32_t color, uint8_t coverage) {
   const uint32_t g = Channel(color, 8) * a / 255;
   const uint32_t b = Channel(color, 0) * a / 255;
   return a << 24 | r << 16 | g << 8 | b;
+}
+
+// Premultiplied |source| over |target|.
+uint32_t Over(uint32_t source, uint32_t target) {
+  const uint32_t keep = 255 - (source >> 24);
+  if (keep == 0)
+    return source;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t v =
+        Channel(source, shift) + Channel(target, shift) * keep / 255;
+    out |= std::min<uint32_t>(v, 255) << shift;
+  }
+  return out;
+}
+
+// |mask| (|size|) as black of that coverage into |out| at (x, y), over what
+// is there.
+void BlackOver(Bitmap* out,
+               const std::vector<uint8_t>& mask,
+               SIZE size,
+               int x,
+               int y) {
+  for (int row = 0; row < size.cy; ++row) {
+    uint32_t* pixels = out->Row(row + y) + x;
+    const uint8_t* coverage = &mask[static_cast<size_t>(row) * size.cx];
+    for (int column = 0; column < size.cx; ++column) {
+      if (coverage[column])
+        pixels[column] = Over(uint32_t{coverage[column]} << 24, pixels[column]);
+    }
+  }
 }
 
 }  // namespace
@@ -72,6 +105,44 @@ RenderedText RenderPlainLyricText(const Typeface& typeface,
     for (int x = 0; x < mask_size.cx; ++x)
       row[x] = Premultiply(color, coverage[x]);
   }
+  return out;
+}
+
+RenderedText RenderGlowLyricText(const Typeface& typeface,
+                                 float size,
+                                 const std::vector<uint32_t>& colors,
+                                 const std::wstring& text,
+                                 const float* gain) {
+  RenderedText out;
+  if (text.empty())
+    return out;
+  SIZE mask_size = {0, 0};
+  std::vector<uint8_t> mask;
+  RenderEffectText(&mask_size, typeface, &mask, text, size, &out.advances);
+  if (mask.empty() || mask_size.cx <= 0 || mask_size.cy <= 0)
+    return out;
+  if (!out.bitmap.Allocate(mask_size.cx + 4, mask_size.cy + 4))
+    return out;
+  out.bitmap.Erase(0);
+  // Bottom to top: the glow, the outline, the coloured text.
+  std::vector<uint8_t> glow = mask;
+  SIZE glow_size = mask_size;
+  BlurMask(&glow, &glow_size, gain);
+  BlackOver(&out.bitmap, glow, glow_size, 0, 0);
+  std::vector<uint8_t> outline = mask;
+  EdgeFilterMask(&outline, mask_size);
+  BlackOver(&out.bitmap, outline, mask_size, 2, 2);
+  for (int y = 0; y < mask_size.cy; ++y) {
+    const uint32_t color = GradientColor(colors, y, mask_size.cy);
+    uint32_t* row = out.bitmap.Row(y + 2) + 2;
+    const uint8_t* coverage = &mask[static_cast<size_t>(y) * mask_size.cx];
+    for (int x = 0; x < mask_size.cx; ++x) {
+      if (coverage[x])
+        row[x] = Over(Premultiply(color, coverage[x]), row[x]);
+    }
+  }
+  if (!out.advances.empty())
+    out.advances[0] += 2;
   return out;
 }
 

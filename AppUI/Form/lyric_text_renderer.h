@@ -32,6 +32,16 @@ RenderedText RenderPlainLyricText(const Typeface& typeface,
 // top to the bottom. No colours give opaque white.
 uint32_t GradientColor(const std::vector<uint32_t>& colors, int y, int height);
 
+// The karaoke look: the text over a black outline of its glyph edges, over
+// a black glow blurred from its coverage (scaled by |gain| when given, else
+// kept at its level). The picture is 4 pixels wider and taller than the
+// text's mask, the text 2 pixels in; the first advance counts those 2.
+RenderedText RenderGlowLyricText(const Typeface& typeface,
+                                 float size,
+                                 const std::vector<uint32_t>& colors,
+                                 const std::wstring& text,
+                                 const float* gain);
+
 // Each unit's width: the advances of as many characters as its text has,
 // taken in order; characters beyond the advances count 0.
 std::vector<float> UnitWidths(const qirvo::LyricLine& line,
