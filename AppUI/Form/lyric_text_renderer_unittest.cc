@@ -43,6 +43,41 @@ TEST(LyricTextRendererTest, FillsTheCoverageWithTheColour) {
       RenderPlainLyricText(*face, 24, {0xFFFF0000}, L"", 7).bitmap.empty());
 }
 
+TEST(LyricTextRendererTest, GlowFramesTheTextInBlack) {
+  const auto face = Typeface::Default();
+  const RenderedText plain =
+      RenderPlainLyricText(*face, 24, {0xFFFF0000}, L"Lyric", 0);
+  const float gain = 0.15f;
+  for (const float* g : {static_cast<const float*>(nullptr), &gain}) {
+    const RenderedText glow =
+        RenderGlowLyricText(*face, 24, {0xFFFF0000}, L"Lyric", g);
+    ASSERT_EQ(plain.bitmap.width() + 4, glow.bitmap.width());
+    ASSERT_EQ(plain.bitmap.height() + 4, glow.bitmap.height());
+    // The text is 2 pixels in, and the first advance counts them.
+    EXPECT_FLOAT_EQ(plain.advances[0] + 2, glow.advances[0]);
+    EXPECT_FLOAT_EQ(plain.advances[4], glow.advances[4]);
+    int red = 0, black = 0;
+    for (int y = 0; y < glow.bitmap.height(); ++y) {
+      for (int x = 0; x < glow.bitmap.width(); ++x) {
+        const uint32_t p = glow.bitmap.At(x, y);
+        if ((p >> 24) == 0)
+          continue;
+        ASSERT_LE((p >> 16) & 0xFF, p >> 24) << x << "," << y;
+        ASSERT_EQ(0u, p & 0xFFFF) << x << "," << y;
+        if (((p >> 16) & 0xFF) > 128)
+          ++red;
+        else if (((p >> 16) & 0xFF) == 0)
+          ++black;
+      }
+    }
+    // Solid text inside, a dark frame around it.
+    EXPECT_GT(red, 50);
+    EXPECT_GT(black, 50);
+  }
+  EXPECT_TRUE(RenderGlowLyricText(*face, 24, {0xFFFF0000}, L"", nullptr)
+                  .bitmap.empty());
+}
+
 TEST(LyricTextRendererTest, Gradients) {
   const std::vector<uint32_t> two = {0xFFFF0000, 0xFF0000FF};
   EXPECT_EQ(0xFFFF0000u, GradientColor({0xFFFF0000}, 9, 10));
