@@ -17,18 +17,16 @@ namespace {
 class DefaultRandom : public BackLayer::Random {
  public:
   void Seed(unsigned seed) override { engine_.seed(seed); }
-  int Next() override {
-    return static_cast<int>(engine_() & 0x7FFFFFFF);
-  }
+  int Next() override { return static_cast<int>(engine_() & 0x7FFFFFFF); }
 
  private:
   std::minstd_rand engine_;
 };
 
 RECT Round(const RectF& r) {
-  return RECT{static_cast<LONG>(lround(r.left)), static_cast<LONG>(lround(r.top)),
-              static_cast<LONG>(lround(r.right)),
-              static_cast<LONG>(lround(r.bottom))};
+  return RECT{
+      static_cast<LONG>(lround(r.left)), static_cast<LONG>(lround(r.top)),
+      static_cast<LONG>(lround(r.right)), static_cast<LONG>(lround(r.bottom))};
 }
 
 }  // namespace
@@ -98,8 +96,8 @@ RectF BackLayer::MotionRect(int effect,
     top += dy;
     bottom += dy;
   } else {
-    const double s = std::max(static_cast<double>(W) / w,
-                              static_cast<double>(H) / h);
+    const double s =
+        std::max(static_cast<double>(W) / w, static_cast<double>(H) / h);
     const double grow = effect == 4 ? v : kTravel - v;
     left = -grow;
     right = w * s + grow;
@@ -155,8 +153,8 @@ void BackLayer::DrawPicture(Canvas* canvas,
   if (motion_) {
     dest = MotionRect(effect, motion_time, W, H, w, h);
   } else {
-    const float s = std::max(static_cast<float>(W) / w,
-                             static_cast<float>(H) / h);
+    const float s =
+        std::max(static_cast<float>(W) / w, static_cast<float>(H) / h);
     const float left = (W - w * s) * 0.5f;
     const float top = (H - h * s) * 0.5f;
     dest = RectF{left, top, left + w * s, top + h * s};

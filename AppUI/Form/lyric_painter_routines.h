@@ -36,7 +36,9 @@ void ApplyLyricConfigToPainter(LyricPainter* painter, ConfigEx* config);
 void SetPainterFont(const ConfigFont& font, LyricPainter* painter);
 void ApplyLyricFontSize(LyricPainter* painter, ConfigEx* config);
 void ApplyLyricColors(LyricPainter* painter, ConfigEx* config);
-void SetPainterColors(LyricPainter* painter, uint32_t unplayed, uint32_t played);
+void SetPainterColors(LyricPainter* painter,
+                      uint32_t unplayed,
+                      uint32_t played);
 std::shared_ptr<qirvo::Lyric> MakePreviewLyric();
 // |state| a lyric state 0-8; 0 shows |text|.
 void ShowLyricStateText(int state,

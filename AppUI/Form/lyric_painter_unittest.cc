@@ -66,8 +66,7 @@ class LyricPainterTest : public testing::Test {
   // lie (a pixel counts when its colour channel leads).
   Columns PaintAndScan() {
     Bitmap frame;
-    EXPECT_TRUE(
-        frame.Allocate(painter_->GetWidth(), painter_->GetHeight()));
+    EXPECT_TRUE(frame.Allocate(painter_->GetWidth(), painter_->GetHeight()));
     frame.Erase(0);
     {
       Canvas canvas(frame);
@@ -123,10 +122,9 @@ TEST_F(LyricPainterTest, KaraokeSweepEndsAtTheSungWidth) {
     for (int k = 0; k < whole; ++k)
       sung += w[k];
     sung += w[whole] * (c.words - whole);
-    EXPECT_NEAR(sung,
-                painter_->GetHighlightWidth(0, nullptr, *lyric->lines[0],
-                                            c.time),
-                0.01f)
+    EXPECT_NEAR(
+        sung, painter_->GetHighlightWidth(0, nullptr, *lyric->lines[0], c.time),
+        0.01f)
         << c.name;
     const int edge = static_cast<int>(lroundf(sung));
     EXPECT_LE(seen.last_sung, edge) << c.name;
@@ -228,8 +226,12 @@ TEST_F(LyricPainterTest, RoutinesShowStatesBufferingAndTimes) {
     int state;
     const wchar_t* tip;
   } states[] = {
-      {0, L"caller"},           {1, L"正在搜索歌词..."}, {3, L"搜索不到歌词"},
-      {6, L"加载歌词失败"}, {7, L""},                 {8, L""},
+      {0, L"caller"},
+      {1, L"正在搜索歌词..."},
+      {3, L"搜索不到歌词"},
+      {6, L"加载歌词失败"},
+      {7, L""},
+      {8, L""},
   };
   for (const Case& c : states) {
     painter_->SetTipText(L"before");

@@ -76,7 +76,8 @@ const LineSizes* VertLyricLayer::BuildPlaying(int index) {
     current_index_ = index;
     own_.Reset();
     LyricPainter* p = painter();
-    const LineBitmaps* entry = BuildLine(index) ? p->line_entry(index) : nullptr;
+    const LineBitmaps* entry =
+        BuildLine(index) ? p->line_entry(index) : nullptr;
     if (entry) {
       const qirvo::LyricLine& line = *p->GetLyric()->lines[index];
       const auto face = p->typeface() ? p->typeface() : Typeface::Default();
