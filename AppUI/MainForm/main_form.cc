@@ -4,6 +4,7 @@
 
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/song_operations.h"
+#include "AppUI/TopPanel/top_panel.h"
 #include "common/log_output.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
@@ -29,7 +30,7 @@ const char* const kPanelElements[] = {"TopPanel", "PlayControlPanel",
 }  // namespace
 
 MainForm::MainForm()
-    : top_panel_(new velk_ui::Container),
+    : top_panel_(new TopPanel),
       play_control_panel_(new velk_ui::Container),
       navigation_panel_(new velk_ui::Container),
       content_panel_(new velk_ui::Container),

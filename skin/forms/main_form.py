@@ -4,7 +4,7 @@ content area filling the rest. The panels bring their own elements; until
 a panel exists its element is an empty area of its place."""
 
 import palette
-from forms import play_bar, search_box
+from forms import play_bar, top_panel
 from skin_elements import element
 
 G = palette.GEOMETRY
@@ -14,14 +14,8 @@ BAR = G["play_bar_height"]
 NAV = G["navigation_width"]
 BORDER = G["border"]
 
-_SEARCH_TOP = (TOP - search_box.BOX_HEIGHT) // 2
-_SEARCH_LEFT = (WIDTH - search_box.BOX_WIDTH) // 2
-
-TOP_PANEL = element(
-    "Container", "TopPanel", (BORDER, BORDER, WIDTH - BORDER, TOP),
-    children=[search_box.search_panel("MainForm_Search",
-                                      _SEARCH_LEFT - BORDER,
-                                      _SEARCH_TOP - BORDER)])
+TOP_PANEL = top_panel.top_panel("TopPanel", BORDER, BORDER,
+                                 WIDTH - 2 * BORDER, TOP - BORDER)
 PLAY_CONTROL_PANEL = play_bar.play_control_panel(
     "PlayControlPanel", BORDER, HEIGHT - BAR, WIDTH - 2 * BORDER,
     BAR - BORDER)

@@ -1,0 +1,281 @@
+#include "AppUI/TopPanel/top_panel.h"
+
+#include <utility>
+
+#include "AppUI/MainForm/main_form.h"
+#include "AppUI/TopPanel/SearchPanel/search_panel.h"
+#include "base/message_loop.h"
+#include "common/decode_image.h"
+#include "common/log_output.h"
+#include "common/main_message_loop.h"
+#include "common/thread_in_self.h"
+#include "core/Config/config_ex.h"
+#include "core/statistics/stat_manager.h"
+#include "core/user/user_info.h"
+#include "core/user/user_manager.h"
+#include "core/user/user_session.h"
+#include "platform/user.h"
+#include "ui_framework/core/drawing/bitmap_util.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/image/default_image.h"
+
+const wchar_t TopPanel::kLoginText[] = L"登录Qirvo账号";
+const wchar_t TopPanel::kSwitchingText[] = L"正在切换";
+
+namespace {
+
+const qirvo::LogPosition kNotBuilt = {3, L"TopPanel", 60};
+
+constexpr uint32_t kNameColor = 0xFFFFFFFF;
+constexpr int kNameTextSize = 14;
+constexpr WPARAM kWindowMinimized = 2;
+
+std::function<void()> NotBuiltYet(const wchar_t* form) {
+  return [form] { qirvo::WriteLog(kNotBuilt, L"%ls: 窗口尚未提供", form); };
+}
+
+std::shared_ptr<UserInfo> CurrentUser(UserManager* users) {
+  std::shared_ptr<UserSession> session =
+      users ? users->GetUserSession() : nullptr;
+  return session ? session->GetUserInfo() : nullptr;
+}
+
+}  // namespace
+
+TopPanel::Services TopPanel::Services::Program() {
+  Services services;
+  services.users = UserManager::GetInstance();
+  services.stats = StatManager::GetInstance();
+  services.close_selection = [] {
+    return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
+  };
+  services.main_window = []() -> HWND {
+    return g_mainForm ? g_mainForm->GetHwnd() : nullptr;
+  };
+  services.switch_window_mode = [](int mode) {
+    if (g_mainForm)
+      g_mainForm->SwitchWindowMode(mode);
+  };
+  services.show_login = NotBuiltYet(L"ShowUserLoginForm");
+  services.show_profile = NotBuiltYet(L"ShowAboutMeForm");
+  services.show_config = NotBuiltYet(L"ShowConfigForm");
+  return services;
+}
+
+TopPanel::TopPanel(Services services)
+    : services_(std::move(services)),
+      user_image_(std::make_shared<velk_ui::DefaultImage>()),
+      user_name_(std::make_shared<velk_ui::Label>(this)),
+      option_(new velk_ui::Button),
+      minimize_(new velk_ui::Button),
+      mini_mode_(new velk_ui::Button),
+      close_(new velk_ui::Button),
+      search_(services_.make_search_panel ? services_.make_search_panel()
+                                          : new SearchPanel),
+      self_(std::make_shared<TopPanel*>(this)) {
+  set_element_name("TopPanel");
+  set_no_focus(true);
+
+  user_image_->set_element_name("UserImage");
+  user_image_->set_cursor_id(32649);  // IDC_HAND
+  user_image_->set_fade(true);
+  user_image_->SetClickHandler(
+      [this](velk_ui::Control* control) { OnUserImageClicked(control); });
+
+  user_name_->set_element_name("UserText");
+  user_name_->SetText(kLoginText);
+  user_name_->set_text_only_hit_area(true);
+  user_name_->SetHoverTextColor(kNameColor);
+  user_name_->set_text_color(kNameColor);
+  user_name_->set_text_size(kNameTextSize);
+
+  struct ButtonSetUp {
+    velk_ui::Button* button;
+    const char* element;
+    const wchar_t* tooltip;
+    void (TopPanel::*clicked)(velk_ui::Control*);
+  } const buttons[] = {
+      {option_.get(), "MainForm_Option", L"设置",
+       &TopPanel::OnOptionButtonClicked},
+      {minimize_.get(), "MainForm_Minize", L"最小化",
+       &TopPanel::OnMinimizeButtonClicked},
+      {mini_mode_.get(), "MainForm_Simple", L"精简",
+       &TopPanel::OnMiniModeButtonClicked},
+      {close_.get(), "MainForm_Close", L"", &TopPanel::OnCloseButtonClicked},
+  };
+  for (const ButtonSetUp& setup : buttons) {
+    setup.button->set_element_name(setup.element);
+    setup.button->set_tooltip(setup.tooltip);
+    setup.button->set_no_focus(true);
+    auto clicked = setup.clicked;
+    setup.button->SetClickHandler([this, clicked](velk_ui::Control* control) {
+      (this->*clicked)(control);
+    });
+  }
+  close_->SetMouseEnterHandler(
+      [this](velk_ui::Control* control) { OnCloseButtonEnter(control); });
+  search_->set_element_name("MainForm_Search");
+
+  velk_ui::Control* children[] = {
+      user_image_.get(), user_name_.get(), option_.get(), minimize_.get(),
+      mini_mode_.get(),  close_.get(),     search_.get()};
+  for (velk_ui::Control* child : children) {
+    child->set_auto_delete(false);  // Held here, not by the child list.
+    AddChild(child);
+  }
+
+  if (ShowHeadImage())
+    user_image_->set_draw_mode(1);  // fit
+  if (services_.users) {
+    services_.users->AddLoginObserver(this);
+    services_.users->AddUserInfoObserver(this);
+    services_.users->AddManagerInfoObserver(this);
+  }
+}
+
+TopPanel::~TopPanel() {
+  *self_ = nullptr;
+  if (services_.users) {
+    services_.users->RemoveLoginObserver(this);
+    services_.users->RemoveUserInfoObserver(this);
+    services_.users->RemoveManagerInfoObserver(this);
+  }
+  velk_ui::Control* children[] = {
+      search_.get(), close_.get(),     mini_mode_.get(), minimize_.get(),
+      option_.get(), user_name_.get(), user_image_.get()};
+  for (velk_ui::Control* child : children)
+    RemoveChild(child);
+}
+
+void TopPanel::SetSearchHandler(
+    std::function<void(const std::wstring&)> handler) {
+  search_->SetSearchHandler(std::move(handler));
+}
+
+bool TopPanel::ShowHeadImage() {
+  std::shared_ptr<UserInfo> user = CurrentUser(services_.users);
+  std::shared_ptr<const std::string> bytes =
+      user ? user->GetHeadImage() : nullptr;
+  if (!bytes || bytes->empty())
+    return false;
+  HBITMAP decoded = nullptr;
+  if (!DecodeImageFromMemory(bytes->data(), bytes->size(), &decoded))
+    return false;
+  velk_ui::Bitmap picture = velk_ui::Bitmap::FromHBitmap(decoded);
+  DeleteObject(decoded);
+  if (picture.empty())
+    return false;
+  velk_ui::ScaleBitmap(&head_, picture, user_image_->GetWidth(),
+                       user_image_->GetHeight());
+  user_image_->SetImage(&head_);
+  user_image_->SetText(L"");
+  return true;
+}
+
+void TopPanel::SetNameText(const std::wstring& text) {
+  user_name_->SetText(text);
+  user_name_->FitWidthToText();
+}
+
+void TopPanel::UpdateUserArea(const std::shared_ptr<UserSession>& session) {
+  if (!session || !session->GetUserInfo())
+    return;
+  SetNameText(session->GetUserInfo()->GetNickName());
+  ShowHeadImage();
+}
+
+void TopPanel::OnLoginResult(std::shared_ptr<UserSession> session,
+                             int32_t code,
+                             const std::wstring& text) {
+  MessageLoop* ui_loop = qirvo::GetMainMessageLoop();
+  if (ui_loop && MessageLoop::current() != ui_loop) {
+    std::weak_ptr<TopPanel*> self = self_;
+    ui_loop->PostTask(FROM_HERE,
+                      baseutils::NewFunctionTask([self, session, code, text] {
+                        std::shared_ptr<TopPanel*> panel = self.lock();
+                        if (panel && *panel)
+                          (*panel)->OnLoginResult(session, code, text);
+                      }));
+    return;
+  }
+  if (code == 1)
+    UpdateUserArea(session);
+}
+
+void TopPanel::OnLogout(int32_t user_id) {
+  SetNameText(kLoginText);
+  user_image_->SetImage(nullptr);
+  user_image_->SetText(L"");
+}
+
+void TopPanel::OnUserHeadChanged(int32_t user_id,
+                                 int32_t ok,
+                                 const std::wstring& text) {
+  std::shared_ptr<UserInfo> user = CurrentUser(services_.users);
+  if (user && user->GetUserId() == user_id)
+    ShowHeadImage();
+}
+
+void TopPanel::OnChangingUserHeadImage(int32_t user_id) {
+  user_image_->SetImage(nullptr);
+  user_image_->SetText(kSwitchingText);
+}
+
+void TopPanel::OnLabelClicked(velk_ui::Label* label, int part) {
+  if (label == user_name_.get())
+    OnUserAreaClicked();
+}
+
+void TopPanel::OnUserImageClicked(velk_ui::Control* control) {
+  OnUserAreaClicked();
+}
+
+void TopPanel::OnUserAreaClicked() {
+  if (services_.users && services_.users->IsLoggedIn()) {
+    if (services_.show_profile)
+      services_.show_profile();
+    // The profile form may have changed the nick name or the picture.
+    if (services_.users->IsLoggedIn())
+      UpdateUserArea(services_.users->GetUserSession());
+  } else if (services_.show_login) {
+    services_.show_login();
+  }
+}
+
+void TopPanel::OnOptionButtonClicked(velk_ui::Control* control) {
+  if (services_.show_config)
+    services_.show_config();
+}
+
+void TopPanel::OnMinimizeButtonClicked(velk_ui::Control* control) {
+  HWND window = services_.main_window ? services_.main_window() : nullptr;
+  if (!window || IsIconic(window))
+    return;
+  ::ShowWindow(window, SW_MINIMIZE);
+  ::SendMessageW(window, kWindowStateMessage, kWindowMinimized, 0);
+}
+
+void TopPanel::OnMiniModeButtonClicked(velk_ui::Control* control) {
+  if (control != mini_mode_.get())
+    return;
+  if (services_.switch_window_mode)
+    services_.switch_window_mode(1);
+  if (services_.stats)
+    services_.stats->StatCount(kStatMiniMode, kStatAction);
+}
+
+void TopPanel::OnCloseButtonClicked(velk_ui::Control* control) {
+  HWND window = services_.main_window ? services_.main_window() : nullptr;
+  if (window)
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+void TopPanel::OnCloseButtonEnter(velk_ui::Control* control) {
+  if (control != close_.get() || !services_.close_selection)
+    return;
+  const int selection = services_.close_selection();
+  if (selection == 0)
+    close_->set_tooltip(L"关闭");
+  else if (selection == 1)
+    close_->set_tooltip(L"退出");
+}
