@@ -1,0 +1,208 @@
+#include "AppUI/MainForm/dialog_launchers.h"
+
+#include "AppUI/Form/new_list_form.h"
+#include "AppUI/MainForm/operation_services.h"
+#include "common/log_output.h"
+#include "common/system_info.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "core/songurl/song_url_center.h"
+#include "core/upgrade/upgrade_check_request.h"
+#include "ui_framework/core/windows/modal_loop.h"
+
+using dialog_launchers::kAlreadyOpen;
+using dialog_launchers::kNotOpened;
+
+namespace {
+
+const qirvo::LogPosition kLauncherPos = {0, L"DialogLaunchers", 40};
+
+// One flag per dialog that opens once at a time; set while its launcher
+// runs the dialog, cleared however the run ends.
+class OpenOnce {
+ public:
+  explicit OpenOnce(bool* open) : open_(open), entered_(!*open) {
+    *open_ = true;
+  }
+  ~OpenOnce() {
+    if (entered_)
+      *open_ = false;
+  }
+  OpenOnce(const OpenOnce&) = delete;
+  OpenOnce& operator=(const OpenOnce&) = delete;
+  // False when the dialog was open already.
+  bool entered() const { return entered_; }
+
+ private:
+  bool* const open_;
+  const bool entered_;
+};
+
+bool g_song_info_open = false;
+bool g_login_open = false;
+bool g_about_me_open = false;
+bool g_config_open = false;
+bool g_search_lyric_open = false;
+
+HWND MainWindow() {
+  const OperationServices& services = CurrentOperationServices();
+  return services.main_window ? services.main_window() : nullptr;
+}
+
+// A dialog the program does not have yet.
+int NotBuilt(const wchar_t* dialog) {
+  qirvo::WriteLog(kLauncherPos, L"[对话框] %s 尚未提供，未打开", dialog);
+  return kNotOpened;
+}
+
+// Runs |form| modally over the main window; its end code.
+int RunOverMainWindow(velk_ui::Form* form) {
+  if (!form->Create(MainWindow()))
+    return kNotOpened;
+  return velk_ui::RunModal(form);
+}
+
+int MessageBox(const std::wstring& caption,
+               int type,
+               const std::wstring& text) {
+  const OperationServices& services = CurrentOperationServices();
+  return services.message_box ? services.message_box(caption, type, text)
+                              : kNotOpened;
+}
+
+}  // namespace
+
+long ShowNewListForm(const std::wstring& initial_name) {
+  PlaylistManager* lists = CurrentOperationServices().lists;
+  if (!lists)
+    return -1;
+  NewListForm form(initial_name, true, lists);
+  RunOverMainWindow(&form);
+  const std::wstring name = form.GetListName();
+  if (name.empty())
+    return -1;
+  return lists->AddPlaylist(name);
+}
+
+void ShowRenameListForm(std::shared_ptr<Playlist> playlist) {
+  PlaylistManager* lists = CurrentOperationServices().lists;
+  if (!lists || !playlist)
+    return;
+  const std::wstring old_name = playlist->GetName();
+  NewListForm form(old_name, false, lists);
+  RunOverMainWindow(&form);
+  const std::wstring name = form.GetListName();
+  if (!name.empty() && name != old_name)
+    lists->ReplacePlaylistName(playlist->list_id(), name);
+}
+
+void ShowScanDriverForm() {
+  NotBuilt(L"ScanDriverForm");
+}
+
+int ShowSongInfoForm(long song_id) {
+  OpenOnce once(&g_song_info_open);
+  if (!once.entered())
+    return kAlreadyOpen;
+  return NotBuilt(L"SongInfoForm");
+}
+
+int ShowUserLoginForm(int mode) {
+  OpenOnce once(&g_login_open);
+  if (!once.entered())
+    return kAlreadyOpen;
+  return NotBuilt(L"UserLoginForm");
+}
+
+int ShowAboutMeForm() {
+  OpenOnce once(&g_about_me_open);
+  if (!once.entered())
+    return kAlreadyOpen;
+  return NotBuilt(L"AboutMeForm");
+}
+
+int ShowConfigForm(int page) {
+  OpenOnce once(&g_config_open);
+  if (!once.entered())
+    return kAlreadyOpen;
+  return NotBuilt(L"ConfigForm");
+}
+
+void ShowShareSongForm(const std::wstring& text_a,
+                       const std::wstring& text_b,
+                       long id,
+                       const std::wstring& text_c) {
+  NotBuilt(L"ShareForm");
+}
+
+void ShowSharePlaylistForm(const std::wstring& text_a,
+                           const std::wstring& text_b,
+                           long id,
+                           const std::wstring& text_c) {
+  NotBuilt(L"ShareForm");
+}
+
+void ShowShareChannelForm(const std::wstring& text_c,
+                          const std::wstring& text_b,
+                          long id) {
+  NotBuilt(L"ShareForm");
+}
+
+void ShowShareChannelSongForm(const std::wstring& text_a,
+                              const std::wstring& text_b,
+                              const std::wstring& text_c,
+                              long channel_id,
+                              long id) {
+  NotBuilt(L"ShareForm");
+}
+
+int ShowSearchLyricForm() {
+  OpenOnce once(&g_search_lyric_open);
+  const OperationServices& services = CurrentOperationServices();
+  const long song_id = services.current_song ? services.current_song() : -1;
+  if (!once.entered() || song_id == -1)
+    return kAlreadyOpen;
+  return NotBuilt(L"SearchLyricForm");
+}
+
+void ShareSongItem(long song_id) {
+  SongItemCenter* songs = CurrentOperationServices().songs;
+  SongItemPtr song = songs ? songs->FindSongItem(song_id) : nullptr;
+  if (!song)
+    return;
+  ShowShareSongForm(song->Singer, L"", song->MusicId, song->Title);
+}
+
+void ShareRadioSong(long song_id, long channel_id) {
+  const OperationServices& services = CurrentOperationServices();
+  SongItemPtr song =
+      services.songs ? services.songs->FindSongItem(song_id) : nullptr;
+  if (!song)
+    return;
+  std::wstring url;
+  if (services.urls) {
+    SongUrlCenter::ItemPtr item =
+        services.urls->FindPlayOnlineUrl(song_id, false);
+    if (item)
+      url = item->Url;
+  }
+  ShowShareChannelSongForm(song->Singer, url, song->Title, channel_id,
+                           song->MusicId2);
+}
+
+void ShowUpgradeResult(bool report_when_current,
+                       std::shared_ptr<LastestVersionInfo> info) {
+  if (!info)
+    return;
+  if (GetAppVersionNumber() < info->versionNumber) {
+    if (MessageBox(L"升级提示", 1, L"发现新版本，点击确认将跳往下载页面！") ==
+            1 &&
+        CurrentOperationServices().open_url) {
+      CurrentOperationServices().open_url(info->fileUrl);
+    }
+    return;
+  }
+  if (report_when_current)
+    MessageBox(L"检查更新", 0, L"当前已为最新版本！");
+}

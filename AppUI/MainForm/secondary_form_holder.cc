@@ -1,0 +1,66 @@
+#include "AppUI/MainForm/secondary_form_holder.h"
+
+#include <utility>
+
+#include "platform/user.h"
+#include "ui_framework/core/windows/form.h"
+
+namespace {
+
+bool HasWindow(const std::shared_ptr<velk_ui::Form>& form) {
+  return form && form->GetHwnd() && IsWindow(form->GetHwnd());
+}
+
+}  // namespace
+
+SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
+  Kinds kinds;
+  kinds[kPlayinglist].owned_by_main_window = true;
+  return kinds;
+}
+
+SecondaryFormHolder::SecondaryFormHolder(std::function<HWND()> main_window,
+                                         Kinds kinds)
+    : main_window_(std::move(main_window)), kinds_(std::move(kinds)) {}
+
+SecondaryFormHolder::~SecondaryFormHolder() {
+  Release(kMini);
+  Release(kDesktopLyric);
+  Release(kPlayinglist);
+}
+
+std::shared_ptr<velk_ui::Form> SecondaryFormHolder::Get(Which which) {
+  if (HasWindow(forms_[which]))
+    return forms_[which];
+  const Kind& kind = kinds_[which];
+  // The old form, windowless now, leaves its event sources before it goes.
+  Release(which);
+  if (!kind.make)
+    return nullptr;
+  std::shared_ptr<velk_ui::Form> form = kind.make();
+  const HWND owner =
+      kind.owned_by_main_window && main_window_ ? main_window_() : nullptr;
+  if (!form || !form->Create(owner))
+    return nullptr;
+  forms_[which] = form;
+  if (kind.wire)
+    kind.wire(form.get());
+  return form;
+}
+
+std::shared_ptr<velk_ui::Form> SecondaryFormHolder::Held(Which which) const {
+  return HasWindow(forms_[which]) ? forms_[which] : nullptr;
+}
+
+void SecondaryFormHolder::CloseForms() {
+  for (Which which : {kDesktopLyric, kMini}) {
+    if (HasWindow(forms_[which]))
+      SendMessageW(forms_[which]->GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+}
+
+void SecondaryFormHolder::Release(Which which) {
+  std::shared_ptr<velk_ui::Form> form = std::move(forms_[which]);
+  if (form && kinds_[which].unwire)
+    kinds_[which].unwire(form.get());
+}
