@@ -1,0 +1,40 @@
+// The tree view of song rows: rows alternate between "RowNormalBack" and
+// "RowBackEvenNormalPic", the hot picture is drawn over the base, and a
+// selected row shows "RowSelectedBack" alone. The selected rows can be
+// dragged out.
+
+#ifndef APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
+#define APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
+
+#include "ui_framework/widgets/tree/ext_tree_view.h"
+
+class CustomMusicTreeList : public velk_ui::ExtTreeView {
+ public:
+  explicit CustomMusicTreeList(velk_ui::ExtTreeNodeFactory* factory);
+
+  void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
+  void PaintRowBackground(velk_ui::Canvas* canvas,
+                          velk_ui::ExtTreeNode* node,
+                          bool hot,
+                          const velk_ui::RectF& row) override;
+
+ protected:
+  // A picture stretched over |row| around its middle pixel; null skips.
+  static void DrawRowPicture(velk_ui::Canvas* canvas,
+                             const velk_ui::Bitmap* picture,
+                             const velk_ui::RectF& row);
+  const velk_ui::Bitmap* even_row_back() const { return even_row_back_; }
+  const velk_ui::Bitmap* row_normal_back() const { return row_normal_back_; }
+  const velk_ui::Bitmap* row_hot_back() const { return row_hot_back_; }
+  const velk_ui::Bitmap* row_selected_back() const {
+    return row_selected_back_;
+  }
+
+ private:
+  const velk_ui::Bitmap* even_row_back_ = nullptr;
+  const velk_ui::Bitmap* row_normal_back_ = nullptr;
+  const velk_ui::Bitmap* row_hot_back_ = nullptr;
+  const velk_ui::Bitmap* row_selected_back_ = nullptr;
+};
+
+#endif  // APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_

@@ -1,0 +1,136 @@
+#include "AppUI/ListPanelBase/music_list_panel_base.h"
+
+#include <string>
+#include <utility>
+
+#include "common/format_util.h"
+#include "core/songcenter/song_item_center.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+
+namespace {
+
+const int kTitleColumn = 1;
+const int kSingerColumn = 2;
+const int kDurationColumn = 3;
+const int kSizeColumn = 4;
+
+std::wstring DurationText(const SongItem& song) {
+  return MillisecondsToTimeText(song.EndTime - song.StartTime);
+}
+
+}  // namespace
+
+MusicListPanelBase::MusicListPanelBase(SongItemCenter* songs)
+    : songs_(songs),
+      column_head_(std::make_unique<velk_ui::ColumnHead>()),
+      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()) {
+  column_head_->set_auto_delete(false);
+  scroll_bar_->set_auto_delete(false);
+}
+
+MusicListPanelBase::~MusicListPanelBase() {
+  SetDataAdapter(nullptr);
+  RemoveChild(scroll_bar_.get());
+  scroll_bar_.reset();
+  RemoveChild(column_head_.get());
+  column_head_.reset();
+}
+
+void MusicListPanelBase::SetTreeListViewChangedObserver(
+    TreeListViewChangedObserver* observer) {
+  observer_ = observer;
+}
+
+void MusicListPanelBase::SetDataAdapter(
+    std::shared_ptr<PlaylistDataAdapter> adapter) {
+  if (adapter == adapter_)
+    return;
+  if (adapter_) {
+    adapter_->RemoveObserver(this);
+    adapter_->SetActive(nullptr);
+  }
+  adapter_ = std::move(adapter);
+  if (adapter_) {
+    adapter_->AddObserver(this);
+    std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+    adapter_->SetActive(tree.get());
+  }
+}
+
+void MusicListPanelBase::OnSongItemClear() {
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  if (!tree)
+    return;
+  tree->RemoveAllNodes();
+  Refresh();
+}
+
+void MusicListPanelBase::InsertColumns(const std::vector<ColumnSpec>& columns) {
+  for (const ColumnSpec& column : columns) {
+    column_head_->InsertColumn(-1, column.width, column.title, column.min_width,
+                               column.text_offset, column.text_format);
+  }
+}
+
+int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
+                                       const std::vector<long>& ids,
+                                       int position) {
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  int made = 0;
+  // One lock for the batch: the rows are measured once, not per row.
+  tree->BeginUpdate();
+  for (long id : ids) {
+    SongItem song;
+    if (!songs_->GetSongItemCopy(id, &song))
+      continue;
+    velk_ui::ExtTreeNode* node = position < 0
+                                     ? tree->AppendNode(parent)
+                                     : tree->InsertNode(parent, position++);
+    if (!node)
+      continue;
+    SetRowTexts(node, song);
+    ++made;
+    if (observer_)
+      observer_->OnTreeNodeCreated(tree.get(), node, id);
+  }
+  tree->EndUpdate();
+  if (observer_)
+    observer_->OnTreeListLoaded(tree.get());
+  return made;
+}
+
+void MusicListPanelBase::SetRowTexts(velk_ui::ExtTreeNode* node,
+                                     const SongItem& song) {
+  node->set_column_text(0, std::to_wstring(node->index() + 1));
+  node->set_column_text(kTitleColumn, song.Title);
+  node->set_column_text(kSingerColumn, song.Singer);
+  node->set_column_text(kDurationColumn, DurationText(song));
+  if (column_head_->columns().size() > kSizeColumn)
+    node->set_column_text(kSizeColumn, FormatFileSize(song.FileSize));
+}
+
+void MusicListPanelBase::UpdateRowTexts(velk_ui::ExtTreeNode* node,
+                                        long song_id,
+                                        SongUpdateField field) {
+  SongItem song;
+  if (!node || !songs_->GetSongItemCopy(song_id, &song))
+    return;
+  if (field & kSongFieldTitle)
+    node->set_column_text(kTitleColumn, song.Title);
+  if (field & kSongFieldSinger)
+    node->set_column_text(kSingerColumn, song.Singer);
+  if (field & kSongFieldEndTime)
+    node->set_column_text(kDurationColumn, DurationText(song));
+  if (observer_)
+    observer_->OnRowUpdated(GetTreeView().get(), node, song_id, field);
+}
+
+void MusicListPanelBase::Refresh() {
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  if (!tree)
+    return;
+  tree->UpdateScrollBar();
+  if (tree->update_lock() == 0)
+    tree->Invalidate(nullptr);
+  tree->UpdateVisibleRows();
+}

@@ -1,0 +1,89 @@
+// The container of one song list: its column head and scroll bar, the tree
+// view that shows the rows, and the adapter whose notifications become
+// rows. The panel that owns it hears of the rows it built through a
+// TreeListViewChangedObserver. Subclasses name and place the head, the bar
+// and the tree, and turn grouped or flat notifications into rows with the
+// helpers here. UI thread only.
+
+#ifndef APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_
+#define APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_
+
+#include <memory>
+#include <vector>
+
+#include "AppUI/ListPanelBase/ListAdapter/playlist_data_adapter.h"
+#include "AppUI/ListPanelBase/ListAdapter/playlist_data_observer.h"
+#include "AppUI/ListPanelBase/custom_music_tree_list.h"
+#include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
+#include "ui_framework/core/controls/container.h"
+#include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/scroll/scroll_bar_control.h"
+
+class SongItemCenter;
+struct SongItem;
+
+class MusicListPanelBase : public velk_ui::Container,
+                           public PlaylistDataObserver {
+ public:
+  // One column of a song list's head, as the head takes it.
+  struct ColumnSpec {
+    int width;
+    const wchar_t* title;
+    int min_width;
+    int text_offset;
+    UINT text_format;
+  };
+
+  explicit MusicListPanelBase(SongItemCenter* songs);
+  ~MusicListPanelBase() override;
+
+  virtual std::shared_ptr<CustomMusicTreeList> GetTreeView() const = 0;
+  virtual void SetTreeListViewChangedObserver(
+      TreeListViewChangedObserver* observer);
+
+  // Detaches the old adapter (the panel leaves its observers, its view is
+  // set to none) and attaches the new one, which clears the rows and sends
+  // its whole list again. The same adapter changes nothing.
+  void SetDataAdapter(std::shared_ptr<PlaylistDataAdapter> adapter);
+  const std::shared_ptr<PlaylistDataAdapter>& GetDataAdapter() const {
+    return adapter_;
+  }
+
+  // PlaylistDataObserver: every row goes.
+  void OnSongItemClear() override;
+
+  velk_ui::ColumnHead* column_head() const { return column_head_.get(); }
+  velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_.get(); }
+
+ protected:
+  // Fills the head with |columns|.
+  void InsertColumns(const std::vector<ColumnSpec>& columns);
+  // Rows for the songs of |ids| the song center knows, under |parent|
+  // (null: the roots) from |position| on (-1 appends), each told to the
+  // observer; then the batch is told. Returns how many rows were made.
+  int InsertSongRows(velk_ui::ExtTreeNode* parent,
+                     const std::vector<long>& ids,
+                     int position);
+  // The column texts of a song row; the size column only when the head
+  // has one.
+  virtual void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song);
+  // The title, singer and duration columns a field change touches.
+  void UpdateRowTexts(velk_ui::ExtTreeNode* node,
+                      long song_id,
+                      SongUpdateField field);
+  // The scroll bar follows, the tree repaints (unless locked) and lays its
+  // rows out.
+  void Refresh();
+
+  TreeListViewChangedObserver* tree_observer() const { return observer_; }
+  SongItemCenter* songs() const { return songs_; }
+
+ private:
+  SongItemCenter* songs_;
+  std::unique_ptr<velk_ui::ColumnHead> column_head_;
+  std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
+  TreeListViewChangedObserver* observer_ = nullptr;
+  std::shared_ptr<PlaylistDataAdapter> adapter_;
+};
+
+#endif  // APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_

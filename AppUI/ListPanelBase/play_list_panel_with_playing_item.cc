@@ -1,0 +1,132 @@
+#include "AppUI/ListPanelBase/play_list_panel_with_playing_item.h"
+
+#include "AppUI/ListPanelBase/play_list_panel_base.h"
+#include "AppUI/ListPanelBase/row_cell_controls.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
+#include "core/playcontrol/play_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_view.h"
+
+namespace {
+
+const int kTitleColumn = 1;
+const int kNameMargin = 40;
+const int kGeneralNameMargin = 180;
+
+}  // namespace
+
+PlayListPanelWithPlayingItem::PlayListPanelWithPlayingItem(
+    PlayListPanelBase* panel)
+    : panel_(panel) {}
+
+PlayListPanelWithPlayingItem::~PlayListPanelWithPlayingItem() {
+  ClearPlayingItem();
+}
+
+velk_ui::ExtTreeNode* PlayListPanelWithPlayingItem::SetPlayingItem(
+    long song_id,
+    int play_state) {
+  if (song_id == -1) {
+    ClearPlayingItem();
+    return nullptr;
+  }
+  velk_ui::ExtTreeNode* row =
+      GetNodeOfSongId(song_id, panel_->GetIdToNodeConverter());
+  if (!row) {
+    ClearPlayingItem();
+    return nullptr;
+  }
+  std::shared_ptr<velk_ui::AutoSizeLabel> name = GetPlayingNameLabel();
+  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  velk_ui::ExtTreeNode* moved = nullptr;
+  if (name->parent() != row) {
+    ClearPlayingItem();
+    name->SetText(TitleOf(row, song_id));
+    velk_ui::ColumnHead* head =
+        row->view() ? row->view()->column_head() : nullptr;
+    const int column_width = head && head->columns().size() > 1
+                                 ? head->columns()[kTitleColumn].width
+                                 : 0;
+    const int width = column_width - NameMargin();
+    if (width >= name->min_width())
+      name->SetMaxSize(width, name->max_height());
+    PlaceInTitleCell(row, name.get(), false);
+    PlaceInTitleCell(row, image.get(), true);
+    moved = row;
+  }
+  const bool playing = play_state == kPlayStatePlaying;
+  if (image->IsAnimating() != playing)
+    image->SetAnimating(playing);
+  return moved;
+}
+
+void PlayListPanelWithPlayingItem::ClearPlayingItem() {
+  if (image_) {
+    TakeOutOfRow(image_.get());
+    if (image_->IsAnimating())
+      image_->SetAnimating(false);
+  }
+  if (name_)
+    TakeOutOfRow(name_.get());
+}
+
+std::shared_ptr<velk_ui::AutoSizeLabel>
+PlayListPanelWithPlayingItem::GetPlayingNameLabel() {
+  if (!name_) {
+    name_ = std::make_shared<velk_ui::AutoSizeLabel>();
+    name_->set_element_name("PlayingName");
+    name_->set_auto_delete(false);
+    name_->SetMouseTransparent(true);
+    name_->set_no_focus(true);
+    name_->set_horizontal_alignment(0);
+  }
+  return name_;
+}
+
+std::shared_ptr<velk_ui::AnimateImage>
+PlayListPanelWithPlayingItem::GetPlayingImage() {
+  if (!image_) {
+    image_ = std::make_shared<velk_ui::AnimateImage>();
+    image_->set_element_name("PlayingImage");
+    image_->set_auto_delete(false);
+    image_->SetMouseTransparent(true);
+    image_->set_no_focus(true);
+  }
+  return image_;
+}
+
+std::wstring PlayListPanelWithPlayingItem::TitleOf(velk_ui::ExtTreeNode* row,
+                                                   long) {
+  return row->column_text(kTitleColumn);
+}
+
+int PlayListPanelWithPlayingItem::NameMargin() const {
+  return kNameMargin;
+}
+
+GeneralPlayListPanelWithPlayingItem::GeneralPlayListPanelWithPlayingItem(
+    PlayListPanelBase* panel)
+    : PlayListPanelWithPlayingItem(panel) {}
+
+std::shared_ptr<velk_ui::AutoSizeLabel>
+GeneralPlayListPanelWithPlayingItem::GetPlayingNameLabel() {
+  std::shared_ptr<velk_ui::AutoSizeLabel> name =
+      PlayListPanelWithPlayingItem::GetPlayingNameLabel();
+  name->set_text_color(kSongListDimColor);
+  return name;
+}
+
+std::wstring GeneralPlayListPanelWithPlayingItem::TitleOf(
+    velk_ui::ExtTreeNode* row,
+    long song_id) {
+  SongItem song;
+  if (panel()->services().adapters.songs->GetSongItemCopy(song_id, &song))
+    return song.Title;
+  return row->column_text(kTitleColumn);
+}
+
+int GeneralPlayListPanelWithPlayingItem::NameMargin() const {
+  return kGeneralNameMargin;
+}

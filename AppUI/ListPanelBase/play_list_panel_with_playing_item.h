@@ -1,0 +1,62 @@
+// The playing mark of a song list: the row of the current song shows its
+// title in "PlayingName" followed by the animated "PlayingImage", which
+// moves while the song plays. The two controls are made once and move from
+// row to row; a row that goes only lets them go.
+
+#ifndef APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_PLAYING_ITEM_H_
+#define APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_PLAYING_ITEM_H_
+
+#include <memory>
+#include <string>
+
+#include "ui_framework/widgets/image/animate_image.h"
+#include "ui_framework/widgets/label/auto_size_label.h"
+
+class PlayListPanelBase;
+
+namespace velk_ui {
+class ExtTreeNode;
+}  // namespace velk_ui
+
+class PlayListPanelWithPlayingItem {
+ public:
+  explicit PlayListPanelWithPlayingItem(PlayListPanelBase* panel);
+  virtual ~PlayListPanelWithPlayingItem();
+
+  // Moves the mark to the song's row (-1 or a song without a row clears
+  // it) and animates it while |play_state| is playing. Returns the row
+  // that received the mark, null when it stayed or went.
+  virtual velk_ui::ExtTreeNode* SetPlayingItem(long song_id, int play_state);
+  virtual void OnHoverRowChanged(velk_ui::ExtTreeNode* row, bool entered) {}
+  virtual void ClearPlayingItem();
+  virtual std::shared_ptr<velk_ui::AutoSizeLabel> GetPlayingNameLabel();
+  virtual std::shared_ptr<velk_ui::AnimateImage> GetPlayingImage();
+
+ protected:
+  // The mark's title for |row|.
+  virtual std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id);
+  // What the title cell keeps free beside the name.
+  virtual int NameMargin() const;
+  PlayListPanelBase* panel() const { return panel_; }
+
+ private:
+  std::shared_ptr<velk_ui::AutoSizeLabel> name_;
+  std::shared_ptr<velk_ui::AnimateImage> image_;
+  PlayListPanelBase* panel_;
+};
+
+// The general lists', local music's and the downloads' mark: the song's
+// own title in the dim colour, room for the hover tools beside it.
+class GeneralPlayListPanelWithPlayingItem
+    : public PlayListPanelWithPlayingItem {
+ public:
+  explicit GeneralPlayListPanelWithPlayingItem(PlayListPanelBase* panel);
+
+  std::shared_ptr<velk_ui::AutoSizeLabel> GetPlayingNameLabel() override;
+
+ protected:
+  std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id) override;
+  int NameMargin() const override;
+};
+
+#endif  // APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_PLAYING_ITEM_H_

@@ -1,0 +1,47 @@
+// One song row of the general, local and download lists: the row number in
+// column 0, a like check box and the title in column 1, the other columns
+// drawn by the view from the row's texts. While a control stands in the
+// title cell after the like box (the playing mark, the hover tools), the
+// row leaves the title to them.
+
+#ifndef APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_
+#define APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_
+
+#include <functional>
+#include <memory>
+
+#include "ui_framework/widgets/buttons/check_box_button.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+
+class PlaylistTreeNode : public velk_ui::ExtTreeNode {
+ public:
+  typedef std::function<void(velk_ui::Control*)> ClickHandler;
+
+  static const int kLikeColumn = 1;
+  // The title starts this far right of the like box.
+  static const int kTitleGap = 15;
+
+  PlaylistTreeNode(velk_ui::ExtTreeNode* parent,
+                   int row_height,
+                   int index,
+                   velk_ui::ExtTreeView* view);
+  ~PlaylistTreeNode() override;
+
+  bool PaintCell(velk_ui::Canvas* canvas,
+                 int row_index,
+                 int column,
+                 const RECT& cell) override;
+
+  // Makes the like box "ListLikeCheck" (replacing one made before) as the
+  // first control of the title cell. Each row class calls it once.
+  void CreateLikeCheck();
+  virtual void SetLikeClickHandler(ClickHandler handler);
+  // Full (2) or clear (0); repaints only on a change.
+  virtual void SetLiked(bool liked);
+  velk_ui::CheckBoxButton* like_check() const { return like_check_.get(); }
+
+ private:
+  std::unique_ptr<velk_ui::CheckBoxButton> like_check_;
+};
+
+#endif  // APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_
