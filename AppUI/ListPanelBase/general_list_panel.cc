@@ -1,0 +1,286 @@
+#include "AppUI/ListPanelBase/general_list_panel.h"
+
+#include <utility>
+#include <vector>
+
+#include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
+#include "core/playcontrol/play_manager.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+
+namespace {
+
+const int kLabelBottom = 2;
+
+template <typename T, typename... Args>
+std::shared_ptr<T> Held(const char* name, Args... args) {
+  auto control = std::make_shared<T>(args...);
+  control->set_element_name(name);
+  control->set_auto_delete(false);
+  return control;
+}
+
+std::wstring CountText(size_t count) {
+  return std::to_wstring(count) + L" 首";
+}
+
+}  // namespace
+
+const wchar_t GeneralListPanel::kNoFavouritesText[] = L"你还没有喜欢的歌曲哦";
+const wchar_t GeneralListPanel::kNoSongsText[] = L"你还没有添加歌曲哦";
+
+NodeToIdConverter FlatNodeToIdConverter(
+    std::shared_ptr<PlaylistDataAdapter> adapter) {
+  return [adapter](const NodeVector& nodes, std::vector<long>* ids, long*) {
+    for (velk_ui::ExtTreeNode* node : nodes) {
+      const long id = adapter->GetItemAt(-1, node->index());
+      if (id > 0)
+        ids->push_back(id);
+    }
+  };
+}
+
+IdToNodeConverter FlatIdToNodeConverter(
+    std::shared_ptr<velk_ui::ExtTreeView> tree,
+    std::shared_ptr<PlaylistDataAdapter> adapter) {
+  return [tree, adapter](const std::vector<long>& ids, NodeVector* nodes) {
+    for (long id : ids) {
+      int group = -1;
+      int index = -1;
+      if (!adapter->FindItemPosition(id, &group, &index))
+        continue;
+      if (velk_ui::ExtTreeNode* node = tree->GetChildNode(nullptr, index))
+        nodes->push_back(node);
+    }
+  };
+}
+
+GeneralListPanel::GeneralListPanel(SongListServices services)
+    : PlayListPanelBase(std::move(services)),
+      name_(Held<velk_ui::Label>("ListName", nullptr)),
+      list_(std::make_shared<GeneralMusicListPanel>(
+          this->services().adapters.songs)),
+      adapter_(std::make_shared<GeneralPlaylistDataAdapter>(
+          this->services().adapters)) {
+  set_element_name("GeneralListPanel");
+  set_no_focus(true);
+  clicks_ = std::make_unique<PlayListPanelWithItemClick>(this);
+  hover_ = std::make_unique<PlayListPanelWithSkipSongItem>(this);
+  CreateHeaderControls();
+  AttachListPanel();
+  mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
+  guide_ = std::make_shared<ListGuidPanel>();
+  guide_->set_auto_delete(false);
+  AddChild(guide_.get());
+  this->services().adapters.player->observers.AddObserver(this);
+}
+
+GeneralListPanel::~GeneralListPanel() {
+  services().adapters.player->observers.RemoveObserver(this);
+  ReleaseTreeHandlers(list_->GetTreeView().get());
+  mark_.reset();
+  hover_.reset();
+  clicks_.reset();
+  list_->SetDataAdapter(nullptr);
+  for (velk_ui::Control* child : std::vector<velk_ui::Control*>{
+           guide_.get(), list_.get(), name_.get(), count_.get(),
+           play_all_.get(), download_all_.get()}) {
+    RemoveChild(child);
+  }
+}
+
+void GeneralListPanel::CreateHeaderControls() {
+  name_->set_text_color(kSongListTextColor);
+  name_->SetText(L"<列表名字>");
+  name_->set_vertical_alignment(kLabelBottom);
+  name_->set_text_only_hit_area(true);
+  count_ = Held<velk_ui::Label>("MusicNumber", nullptr);
+  count_->set_text_color(kSongListDimColor);
+  count_->SetText(L"0 首");
+  count_->set_vertical_alignment(kLabelBottom);
+  play_all_ = Held<velk_ui::IconButton>("MusicPlayAll");
+  play_all_->SetText(L"全部播放");
+  play_all_->set_no_focus(true);
+  play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
+  download_all_ = Held<velk_ui::IconButton>("MusicDownloadAll");
+  download_all_->SetText(L"全部下载");
+  download_all_->set_no_focus(true);
+  download_all_->SetClickHandler([this](velk_ui::Control*) { DownloadAll(); });
+  AddChild(name_.get());
+  AddChild(count_.get());
+  AddChild(play_all_.get());
+  AddChild(download_all_.get());
+}
+
+void GeneralListPanel::AttachListPanel() {
+  list_->set_auto_delete(false);
+  AddChild(list_.get());
+  list_->SetTreeListViewChangedObserver(this);
+  clicks_->AttachToTreeView();
+  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  tree->SetNodeHoverHandler(
+      [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
+  tree->SetNodeLeaveHandler(
+      [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
+  list_->SetDataAdapter(adapter_);
+}
+
+std::shared_ptr<velk_ui::ExtTreeView> GeneralListPanel::GetTreeView() const {
+  return list_->GetTreeView();
+}
+
+NodeToIdConverter GeneralListPanel::GetNodeToIdConverter() {
+  return FlatNodeToIdConverter(adapter_);
+}
+
+IdToNodeConverter GeneralListPanel::GetIdToNodeConverter() {
+  return FlatIdToNodeConverter(list_->GetTreeView(), adapter_);
+}
+
+void GeneralListPanel::OnNodeHover(velk_ui::ExtTreeNode* node) {
+  hover_->ShowSkipControls(node);
+}
+
+void GeneralListPanel::OnNodeLeave(velk_ui::ExtTreeNode* node) {
+  hover_->RemoveSkipControls(node);
+}
+
+void GeneralListPanel::ShowPlaylist(long list_id) {
+  if (list_id == list_id_)
+    return;
+  PlaylistPtr list = services().adapters.lists->GetPlaylist(list_id);
+  if (!list)
+    return;
+  list_id_ = list_id;
+  name_->SetText(list->GetName());
+  LayoutHeader();
+  adapter_->LoadList(list_id);
+  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  tree->set_drag_drop_enabled(list->list_type() != kPlaylistCollected);
+  tree->set_show_drop_line(false);
+  tree->SetDropDataHandler([this](velk_ui::ExtTreeView*, velk_ui::ExtTreeNode*,
+                                  const std::vector<std::wstring>& files,
+                                  DWORD*, int) {
+    if (services().add_files_to_playlist)
+      services().add_files_to_playlist(list_id_, files);
+  });
+}
+
+void GeneralListPanel::OnPlaylistUpdated(long list_id) {
+  if (list_id != list_id_)
+    return;
+  if (PlaylistPtr list = services().adapters.lists->GetPlaylist(list_id)) {
+    name_->SetText(list->GetName());
+    LayoutHeader();
+  }
+}
+
+void GeneralListPanel::LayoutHeader() {
+  name_->FitWidthToText();
+  const RECT name = name_->GetBounds();
+  RECT count = count_->GetBounds();
+  const LONG width = count.right - count.left;
+  count.left = name.right + kCountGap;
+  count.right = count.left + width;
+  count_->SetBounds(&count);
+  Invalidate(nullptr);
+}
+
+void GeneralListPanel::AfterBatch(bool added) {
+  PlaylistPtr list = services().adapters.lists->GetPlaylist(list_id_);
+  const size_t count = list ? list->GetItemCount() : 0;
+  if (count == 0) {
+    guide_->SetText(list && list->list_type() == kPlaylistFavourites
+                        ? kNoFavouritesText
+                        : kNoSongsText);
+    guide_->SetVisible(true);
+  } else if (added && guide_->IsVisible()) {
+    guide_->SetVisible(false);
+  }
+  count_->SetText(CountText(count));
+  if (added && services().state) {
+    mark_->SetPlayingItem(services().state->song_id(),
+                          services().adapters.player->GetPlayState());
+  }
+}
+
+void GeneralListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
+  AfterBatch(true);
+}
+
+void GeneralListPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
+  AfterBatch(false);
+}
+
+void GeneralListPanel::OnTreeNodeCreated(velk_ui::ExtTreeView* view,
+                                         velk_ui::ExtTreeNode* node,
+                                         long song_id) {
+  auto* row = dynamic_cast<PlaylistTreeNode*>(node);
+  if (view != list_->GetTreeView().get() || !row ||
+      !node->child_nodes().empty()) {
+    return;
+  }
+  row->SetLikeClickHandler(
+      [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
+  row->SetLiked(IsSongInFavourites(services(), song_id));
+}
+
+void GeneralListPanel::OnRowUpdated(velk_ui::ExtTreeView*,
+                                    velk_ui::ExtTreeNode*,
+                                    long song_id,
+                                    SongUpdateField fields) {
+  if (!(fields & kSongFieldPlayable) || !services().state ||
+      services().state->song_id() != song_id) {
+    return;
+  }
+  SongItem song;
+  if (!services().adapters.songs->GetSongItemCopy(song_id, &song) ||
+      song.Playable) {
+    return;
+  }
+  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
+  if (image->frame_count() > 0 && image->IsAnimating())
+    image->SetAnimating(false);
+}
+
+void GeneralListPanel::OnWillPlaySongChanged(long new_song_id, long) {
+  mark_->SetPlayingItem(new_song_id, kPlayStateOpening);
+}
+
+void GeneralListPanel::SetAnimating(bool playing) {
+  hover_->RefreshControls();
+  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
+  if (image->IsAnimating() != playing)
+    image->SetAnimating(playing);
+}
+
+void GeneralListPanel::OnPlaying(long) {
+  SetAnimating(true);
+}
+
+void GeneralListPanel::OnPaused(long) {
+  SetAnimating(false);
+}
+
+void GeneralListPanel::OnStopped(long) {
+  SetAnimating(false);
+}
+
+void GeneralListPanel::OnFinished(long) {
+  SetAnimating(false);
+}
+
+void GeneralListPanel::PlayAll() {
+  std::vector<long> ids;
+  adapter_->GetAllItemIds(&ids);
+  if (services().add_to_playing_list) {
+    services().add_to_playing_list(
+        ids, SongSource{list_id_, kSongListSourceType}, true, true);
+  }
+}
+
+void GeneralListPanel::DownloadAll() {
+  DownloadWholeList(services(), list_id_);
+}

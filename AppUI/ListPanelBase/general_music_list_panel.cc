@@ -1,0 +1,112 @@
+#include "AppUI/ListPanelBase/general_music_list_panel.h"
+
+#include <utility>
+
+#include "AppUI/ListPanelBase/song_list_colors.h"
+
+namespace {
+
+const UINT kTextColumnFormat = DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+const UINT kTimeColumnFormat = DT_VCENTER;
+const int kTextOffset = 15;
+
+}  // namespace
+
+// static
+std::vector<MusicListPanelBase::ColumnSpec>
+GeneralMusicListPanel::SongColumns() {
+  return {
+      {70, L" ", 40, 0, DT_CENTER | DT_VCENTER},
+      {-1, L"歌曲名称", 150, kTextOffset, kTextColumnFormat},
+      {120, L"歌手名", 120, kTextOffset, kTextColumnFormat},
+      {100, L"时长", 60, kTextOffset, kTimeColumnFormat},
+  };
+}
+
+GeneralMusicListPanel::GeneralMusicListPanel(SongItemCenter* songs)
+    : MusicListPanelBase(songs),
+      tree_(std::make_shared<CustomMusicTreeList>(&factory_)) {
+  set_element_name("GeneralListPanel");
+  column_head()->set_element_name("ListHead");
+  column_head()->set_title_color(kSongListTextColor);
+  InsertColumns(SongColumns());
+  AddChild(column_head());
+  tree_->set_element_name("GeneralList");
+  tree_->set_auto_delete(false);
+  tree_->SetColumnHead(column_head());
+  tree_->SetScrollBar(scroll_bar());
+  tree_->set_multi_select(true);
+  tree_->SetDefaultRowHeight(kSongRowHeight);
+  AddChild(tree_.get());
+  scroll_bar()->set_element_name("ListScrollBar");
+  AddChild(scroll_bar());
+}
+
+GeneralMusicListPanel::~GeneralMusicListPanel() {
+  SetDataAdapter(nullptr);
+  RemoveChild(tree_.get());
+  tree_->RemoveAllNodes();
+  tree_.reset();
+}
+
+std::shared_ptr<CustomMusicTreeList> GeneralMusicListPanel::GetTreeView()
+    const {
+  return tree_;
+}
+
+void GeneralMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
+  for (const Group& group : groups) {
+    if (group.first == -1)
+      InsertSongRows(nullptr, group.second, -1);
+  }
+  Refresh();
+}
+
+void GeneralMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+                                          int position,
+                                          int group) {
+  if (group != -1)
+    return;
+  InsertSongRows(nullptr, song_ids, position);
+  Refresh();
+}
+
+void GeneralMusicListPanel::OnSongItemDelete(std::vector<int> positions,
+                                             int group) {
+  if (group != -1)
+    return;
+  tree_->BeginUpdate();
+  for (int index : positions) {
+    if (index < 0 || index >= tree_->GetChildCount(nullptr))
+      continue;
+    tree_->RemoveNodeAt(nullptr, index);
+    if (tree_observer())
+      tree_observer()->OnTreeNodeRemoved(tree_.get(), index);
+  }
+  tree_->EndUpdate();
+  if (tree_observer())
+    tree_observer()->OnTreeListRowsRemoved(tree_.get());
+  Refresh();
+}
+
+void GeneralMusicListPanel::OnSongItemUpdate(long song_id,
+                                             int index,
+                                             int group,
+                                             SongUpdateField field) {
+  if (group != -1)
+    return;
+  UpdateRowTexts(tree_->GetChildNode(nullptr, index), song_id, field);
+  Refresh();
+}
+
+void GeneralMusicListPanel::OnSongItemUpdateEx(long,
+                                               int index,
+                                               int group,
+                                               const SongItemUpdateEx& update) {
+  if (!(update.kind & kFavouriteChanged) || group != -1)
+    return;
+  auto* row =
+      dynamic_cast<PlaylistTreeNode*>(tree_->GetChildNode(nullptr, index));
+  if (row)
+    row->SetLiked(update.value);
+}
