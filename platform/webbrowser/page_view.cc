@@ -13,6 +13,7 @@
 
 #include "glib_pump.h"
 #include "page_script_text.h"
+#include "web_network.h"
 
 namespace webbrowser {
 namespace {
@@ -137,6 +138,42 @@ struct PageView::Signals {
     return TRUE;  // No error page of the browser's own.
   }
 
+  static gboolean TlsErrors(WebKitWebView* view,
+                            gchar* failing_uri,
+                            GTlsCertificate* certificate,
+                            GTlsCertificateFlags,
+                            gpointer data) {
+    auto* self = static_cast<PageView*>(data);
+    std::string url = failing_uri ? failing_uri : "";
+    self->failed_ = true;
+    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    std::string host =
+        parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    if (parsed)
+      g_uri_unref(parsed);
+    // Trusted once per host: a second refusal is the server's fault.
+    if (!self->trusted_hosts_.count(host) &&
+        AcceptByCaFile(view, certificate, host)) {
+      self->trusted_hosts_.insert(host);
+      self->retry_url_ = url;
+      if (!self->retry_source_)
+        self->retry_source_ = g_idle_add(&Signals::Retry, self);
+      return TRUE;
+    }
+    // INET_E_INVALID_CERTIFICATE.
+    const int kInvalidCertificate = static_cast<int>(0x800C0019u);
+    self->delegate_->OnFailed(url, kInvalidCertificate);
+    return TRUE;
+  }
+
+  static gboolean Retry(gpointer data) {
+    auto* self = static_cast<PageView*>(data);
+    self->retry_source_ = 0;
+    if (self->view_)
+      webkit_web_view_load_uri(self->view_, self->retry_url_.c_str());
+    return G_SOURCE_REMOVE;
+  }
+
   static gboolean ContextMenu(WebKitWebView*,
                               WebKitContextMenu*,
                               GdkEvent* event,
@@ -224,6 +261,7 @@ bool PageView::Create(HWND parent, const RECT& rect) {
                       parent, nullptr, nullptr, this);
   if (!hwnd_)
     return false;
+  ApplyNetworkSettings();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* bridge = webkit_user_script_new(
       kExternalScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -250,6 +288,8 @@ void PageView::ConnectSignals() {
                    this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(&Signals::LoadFailed),
                    this);
+  g_signal_connect(view_, "load-failed-with-tls-errors",
+                   G_CALLBACK(&Signals::TlsErrors), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&Signals::ContextMenu),
                    this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&Signals::ScriptDialog),
@@ -454,6 +494,10 @@ void PageView::Discard() {
   if (sync_timer_) {
     g_source_remove(sync_timer_);
     sync_timer_ = 0;
+  }
+  if (retry_source_) {
+    g_source_remove(retry_source_);
+    retry_source_ = 0;
   }
   if (view_) {
     // Late signals (a load finishing, a script's call) find no handler.

@@ -7,6 +7,7 @@
 #ifndef PLATFORM_WEBBROWSER_PAGE_VIEW_H_
 #define PLATFORM_WEBBROWSER_PAGE_VIEW_H_
 
+#include <set>
 #include <string>
 
 #include "platform/user.h"
@@ -81,6 +82,11 @@ class PageView {
   bool failed_ = false;  // The current load failed: no completion.
   int external_depth_ = 0;
   unsigned int sync_timer_ = 0;
+  // A page refused for its certificate and then trusted through the
+  // authority file loads again once the refused load has ended.
+  unsigned int retry_source_ = 0;
+  std::string retry_url_;
+  std::set<std::string> trusted_hosts_;
 };
 
 }  // namespace webbrowser

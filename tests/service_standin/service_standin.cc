@@ -112,6 +112,7 @@ const char* const kTlsHosts[] = {
     "graph.qq.com",
 };
 const size_t kTlsHostCount = sizeof(kTlsHosts) / sizeof(kTlsHosts[0]);
+const char kWebProxyHost[] = "webproxy.qirvo.net";
 
 ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
   // A connection per thread, so held answers never starve the others.
@@ -211,7 +212,16 @@ bool ServiceStandin::StartTls() {
   return true;
 }
 
+bool ServiceStandin::StartWebProxy() {
+  web_proxy_.reset(new ProxyFrontDoor([this](const std::string&, int port) {
+    return port == 443 ? tls_port_ : port_;
+  }));
+  return web_proxy_->Start();
+}
+
 void ServiceStandin::Stop() {
+  if (web_proxy_)
+    web_proxy_->Stop();
   {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
@@ -247,6 +257,11 @@ std::string ServiceStandin::ConnectTo() const {
       value += "," + std::string(kTlsHosts[i]) +
                ":443:127.0.0.1:" + std::to_string(tls_port_);
     }
+  }
+  if (web_proxy_ && web_proxy_->port() > 0) {
+    value += "," + std::string(kWebProxyHost) + ":" +
+             std::to_string(kWebProxyPort) +
+             ":127.0.0.1:" + std::to_string(web_proxy_->port());
   }
   return value;
 }

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "service_standin/proxy_front_door.h"
 #include "service_standin/standin_signing.h"
 #include "support/no_hang.h"
 
@@ -48,6 +49,10 @@ extern const size_t kServiceHostCount;
 // StartTls ran.
 extern const char* const kTlsHosts[];
 extern const size_t kTlsHostCount;
+// The web proxy's name in QIRVO_CONNECT_TO: a client that cannot route
+// each host (the web view) is given this entry's address as its proxy.
+extern const char kWebProxyHost[];  // "webproxy.qirvo.net"
+const int kWebProxyPort = 3128;
 
 enum class FaultKind {
   kDelay,        // answer normally after |delay_ms|
@@ -146,6 +151,11 @@ class ServiceStandin {
   // QIRVO_CA_FILE.
   const std::string& CertificatePem() const { return certificate_pem_; }
 
+  // A web proxy in front of both listeners (every host is answered here),
+  // named in ConnectTo from now on. Call after Start (and StartTls).
+  bool StartWebProxy();
+  ProxyFrontDoor* web_proxy() { return web_proxy_.get(); }
+
   // The QIRVO_CONNECT_TO value that sends every service host here.
   std::string ConnectTo() const;
   // The same for a single host:port.
@@ -207,6 +217,7 @@ class ServiceStandin {
   std::thread tls_thread_;
   int tls_port_ = 0;
   std::string certificate_pem_;
+  std::unique_ptr<ProxyFrontDoor> web_proxy_;
 
   std::mutex lock_;
   std::condition_variable changed_;

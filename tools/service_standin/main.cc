@@ -6,7 +6,8 @@
 // FOLDER holds catalogue.json and files/ (service_standin/all_services.h
 // says what they may hold: songs, accounts, outside logins, lyrics,
 // pictures, radio channels, ...). The services of the outside logins and
-// shares answer over TLS with a certificate made at start. It prints the
+// shares answer over TLS with a certificate made at start; the web pages
+// reach every host through a proxy of its own. It prints the
 // QIRVO_CONNECT_TO value that points the program's hosts here and the
 // QIRVO_CA_FILE that makes it trust that certificate, and serves until
 // interrupted. The next request of a path can be made to misbehave with
@@ -90,6 +91,11 @@ int main(int argc, char** argv) {
   if (!standin.StartTls() ||
       (certificate = WriteCertificate(standin.CertificatePem())).empty()) {
     fprintf(stderr, "service_standin: cannot serve TLS\n");
+    return 1;
+  }
+  // The program's web pages reach every host through it.
+  if (!standin.StartWebProxy()) {
+    fprintf(stderr, "service_standin: cannot serve the web proxy\n");
     return 1;
   }
   printf("listening on %s:%d (TLS %d)\n", address.c_str(), standin.port(),
