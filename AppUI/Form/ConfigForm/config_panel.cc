@@ -1,0 +1,5 @@
+#include "AppUI/Form/ConfigForm/config_panel.h"
+
+ConfigPanel::ConfigPanel() {}
+
+ConfigPanel::~ConfigPanel() {}

@@ -1,0 +1,232 @@
+"""The settings dialog "ConfigForm": its title strip, the page list at the
+left (rows "ConfigListNode" with their name "ConfigName"), the page area at
+the right where each page's element lies, and OK, Apply and Cancel at its
+foot. Every page is placed over the same area; the dialog shows one at a
+time."""
+
+import palette
+import svg
+from forms import dialogs
+from skin_elements import element
+
+C = palette.PALETTE
+G = palette.GEOMETRY
+T = palette.TYPE
+PAD = G["padding"]
+GLYPH = G["title_glyph"]
+ROW = G["navigation_row"]
+SMALL = G["radius_small"]
+NINE = 9
+BAR = 3
+
+WIDTH, HEIGHT = 680, 464
+TITLE_H = dialogs.TITLE_H
+LIST_W = 148
+BUTTON_W, BUTTON_H = dialogs.BUTTON_W, dialogs.BUTTON_H
+FOOT_TOP = HEIGHT - PAD - BUTTON_H
+# The page area: right of the list, between the title strip and the foot.
+PAGE = (LIST_W + 24, TITLE_H + 16, WIDTH - PAD - 8, FOOT_TOP - 16)
+PAGE_W = PAGE[2] - PAGE[0]
+PAGE_H = PAGE[3] - PAGE[1]
+LINE_H = 24      # one line of a check box, radio button or caption
+FIELD_H = 32     # edit boxes, combo boxes, buttons
+CAPTION_W = 112  # captions in front of a field
+
+PICTURES = {}
+
+
+def _add(name, width, height, body):
+    PICTURES[name] = (width, height, svg.picture(width, height, body))
+
+
+def _argb(role):
+    return "0xFF" + C[role].lstrip("#").upper()
+
+
+def _draw():
+    # The list column: a step darker than the dialog's face, a line at its
+    # right edge.
+    _add("config_list_back.png", NINE, NINE,
+         svg.rect(0, 0, NINE, NINE, 0, C["surface"]) +
+         svg.rect(NINE - 1, 0, 1, NINE, 0, C["line"]))
+    for name, fill in (("normal", C["surface"]), ("hot", C["row_hover"]),
+                       ("selected", C["row_selected"])):
+        body = svg.rect(0, 0, NINE, ROW, 0, fill)
+        if name == "selected":
+            body += svg.rect(0, 0, BAR, ROW, 0, C["accent"])
+        _add("config_row_%s.png" % name, NINE, ROW, body)
+
+
+_draw()
+
+# Radio buttons drawn as buttons: the face is the whole button, the chosen
+# one is the accent one.
+BUTTON_RADIO = {
+    "NormalBack": "button_normal.png", "HoverBack": "button_hover.png",
+    "DownBack": "button_down.png", "DisabledBack": "button_disabled.png",
+    "SelectNormal": "dialog_ok_normal.png",
+    "SelectHover": "dialog_ok_hover.png",
+    "SelectDown": "dialog_ok_down.png",
+    "SelectDisabled": "dialog_ok_disabled.png",
+    "SelectedNormalTextColor": "0xFFFFFFFF",
+    "SelectedHoverTextColor": "0xFFFFFFFF",
+    "SelectedDownTextColor": "0xFFFFFFFF",
+}
+
+
+def caption(name, top, width=CAPTION_W, height=FIELD_H, **attributes):
+    return element("Label", name, (0, top, width, top + height),
+                   TextColor=_argb("text_dim"), **attributes)
+
+
+def line_box(tag, name, top, left=0, right=PAGE_W):
+    return element(tag, name, (left, top, right, top + LINE_H))
+
+
+def page(name, children):
+    return element("Container", name, PAGE, children=children)
+
+
+def _general_page():
+    y = 0
+    items = [line_box("CheckBoxButton", "AutoLaunchCheckBox", y),
+             line_box("CheckBoxButton", "AsDefaultPlayerCheckBox", y + 32)]
+    y += 80
+    items.append(caption("CloseOptionLabel", y, PAGE_W, LINE_H))
+    y += 32
+    items.append(element("RadioGroup", "CloseOptionGroup",
+                         (0, y, PAGE_W, y + 56), children=[
+                             line_box("RadioBoxButton",
+                                      "MinizeToTrayIconRadioBox", 0, 16),
+                             line_box("RadioBoxButton",
+                                      "QuiteDirectlyRadioBox", 32, 16)]))
+    y += 80
+    items.append(caption("BindOtherAccountLabel", y, PAGE_W, LINE_H))
+    y += 32
+    items += [line_box("CheckBoxButton", "BindQQAccountCheckBox", y, 16, 136),
+              line_box("CheckBoxButton", "BindWeiboAccountCheckBox", y, 152,
+                       296)]
+    return page("GeneralConfigPanel", items)
+
+
+def _quality_row(name, top, levels):
+    names = {2: "StandandQualityRadioBox", 3: "HighQualityRadioBox",
+             4: "HigherQualityRadioBox", 5: "HighestQualityRadioBox"}
+    width = 112
+    buttons = []
+    for level in (2, 3, 4, 5):
+        if level in levels:
+            left = levels.index(level) * (width + 8)
+            buttons.append(element("RadioBoxButton", names[level],
+                                   (left, 0, left + width, FIELD_H),
+                                   **BUTTON_RADIO))
+        else:
+            # Not offered by this row: the skin gives it no place.
+            buttons.append(element("RadioBoxButton", names[level]))
+    return element("Container", name, (0, top, PAGE_W, top + FIELD_H),
+                   children=[
+                       caption("QualityTitle", 0),
+                       element("RadioGroup", "QualityGroup",
+                               (CAPTION_W, 0, PAGE_W, FIELD_H),
+                               children=buttons)])
+
+
+def _directory_row(name, top):
+    button_w = 88
+    return element("Container", name, (0, top, PAGE_W, top + FIELD_H),
+                   children=[
+                       caption("DirectoryLabel", 0),
+                       element("EditBox", "DirectoryEdit",
+                               (CAPTION_W, 0, PAGE_W - button_w - 8,
+                                FIELD_H)),
+                       element("Button", "ChangeDirectoryButton",
+                               (PAGE_W - button_w, 0, PAGE_W, FIELD_H))])
+
+
+def _download_page():
+    step = FIELD_H + 12
+    y = 0
+    items = [_quality_row("DownloadQualityPanel", y, (3, 4, 5)),
+             _quality_row("PlayOnlineQualityPanel", y + step, (2, 3, 4))]
+    y += 2 * step
+    items += [_directory_row("DownloadDirectoryPanel", y),
+              _directory_row("CacheDirectoryPanel", y + step)]
+    y += 2 * step
+    thumb = G["progress_thumb"]
+    bar_top = y + (FIELD_H - thumb) // 2
+    items += [
+        caption("CacheLimitLabel", y),
+        element("TrackBarControl", "CacheLimitTrackBar",
+                (CAPTION_W, bar_top, CAPTION_W + 200, bar_top + thumb)),
+        element("Label", "CurCacheSizeLabel",
+                (CAPTION_W + 212, y, CAPTION_W + 276, y + FIELD_H)),
+        element("Button", "ClearCacheButton",
+                (PAGE_W - 88, y, PAGE_W, y + FIELD_H)),
+    ]
+    y += step
+    items += [caption("MaxDownloadingCountLabel", y),
+              element("Combobox", "MaxDownloadingCountComboBox",
+                      (CAPTION_W, y, CAPTION_W + 96, y + FIELD_H))]
+    y += step
+    items += [caption("MaxDownloadSpeedLabel", y),
+              element("Combobox", "MaxDownloadSpeedComboBox",
+                      (CAPTION_W, y, CAPTION_W + 128, y + FIELD_H))]
+    return page("DownloadConfigPanel", items)
+
+
+def _foot():
+    right = WIDTH - PAD
+    names = ("ConfigFormConfirm", "ConfigFormApply", "ConfigFormCancel")
+    buttons = []
+    for index, name in enumerate(names):
+        left = right - (3 - index) * BUTTON_W - (2 - index) * 8
+        attributes = {}
+        if name == "ConfigFormConfirm":
+            attributes = dict(
+                NormalTextColor="0xFFFFFFFF", HoverTextColor="0xFFFFFFFF",
+                DownTextColor="0xFFFFFFFF", NormalBack="dialog_ok_normal.png",
+                HoverBack="dialog_ok_hover.png", DownBack="dialog_ok_down.png",
+                DisabledBack="dialog_ok_disabled.png")
+        buttons.append(element("Button", name,
+                               (left, FOOT_TOP, left + BUTTON_W,
+                                FOOT_TOP + BUTTON_H), **attributes))
+    return buttons
+
+
+PAGES = [_general_page(), _download_page()]
+
+
+def _build():
+    top = (TITLE_H - GLYPH) // 2
+    children = [
+        element("Image", "ConfigTopBack", (0, 0, WIDTH, TITLE_H),
+                Bitmap="dialog_title_back.png"),
+        element("Label", "ConfigFormTitle", (PAD, 0, 400, TITLE_H),
+                TextColor=_argb("text"), TextSize=str(T["title"])),
+        element("Button", "ConfigFormClose",
+                (WIDTH - PAD - GLYPH, top, WIDTH - PAD, top + GLYPH),
+                NormalBack="dialog_close_normal.png",
+                HoverBack="dialog_close_hover.png",
+                DownBack="dialog_close_down.png",
+                DisabledBack="dialog_close_disabled.png"),
+        # Down to the frame's bottom line; the window's clip rounds its
+        # corner.
+        element("TreeView", "ConfigList", (1, TITLE_H, LIST_W, HEIGHT - 1),
+                TreeViewBack="config_list_back.png",
+                TreeViewBackCenter="0,0,7,8",
+                RowNormalBack="config_row_normal.png",
+                RowHotBack="config_row_hot.png",
+                RowSelectedBack="config_row_selected.png",
+                children=[element("ConfigListItem", "ConfigListNode",
+                                  children=[element(
+                                      "Label", "ConfigName",
+                                      TextColor=_argb("text_dim"),
+                                      TextSize=str(T["body"]))])]),
+    ] + _foot() + PAGES
+    return element("Form", "ConfigForm", (0, 0, WIDTH, HEIGHT),
+                   children=children, ClipPic="window_clip.png",
+                   ClipSep="0,0,0,0", FramePic="dialog_face.png",
+                   FrameSep="%d,%d,%d,%d" % (8, 8, 9, 9))
+
+
+FORM = _build()
