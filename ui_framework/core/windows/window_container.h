@@ -164,6 +164,8 @@ class WindowContainer : public Container,
   virtual void OnSize(UINT type);
   void OnSizing(UINT edge, RECT* rect);
   void set_no_pre_translate(bool skip) { no_pre_translate_ = skip; }
+  // For pop-ups that run a loop of their own instead of RunPopupLoop.
+  void set_popup_running(bool running) { popup_running_ = running; }
   int bounds_update_depth() const { return bounds_update_depth_; }
   bool in_size_move() const { return in_size_move_; }
 

@@ -1,0 +1,179 @@
+#include "AppUI/PlayingList/playinglist_form.h"
+
+#include <utility>
+
+#include "AppUI/PlayControlPanel/play_control_panel.h"
+#include "platform/input.h"
+#include "platform/window_manager.h"
+#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/buttons/check_box_button.h"
+
+namespace {
+
+// Presses that end the pop-up when they are meant for another window.
+const UINT kClientPresses[] = {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                               WM_RBUTTONDBLCLK, WM_MBUTTONDOWN};
+const UINT kNonClientPresses[] = {WM_NCLBUTTONDOWN, WM_NCLBUTTONDBLCLK,
+                                  WM_NCRBUTTONDOWN, WM_NCRBUTTONDBLCLK,
+                                  WM_NCMBUTTONDOWN};
+// Keys that end the pop-up after they reached it.
+const WPARAM kEndKeys[] = {VK_ESCAPE, VK_MENU};
+
+template <typename T, size_t N>
+bool OneOf(const T (&table)[N], T value) {
+  for (const T& entry : table) {
+    if (entry == value)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PlayinglistForm::Hooks PlayinglistForm::Hooks::ForPlayBar(
+    PlayControlPanel* bar) {
+  Hooks hooks;
+  if (!bar)
+    return hooks;
+  hooks.set_switcher_state = [bar](int state) {
+    bar->playing_list_switch()->SetCheckState(state);
+  };
+  hooks.remember_close_point = [bar](POINT cursor) {
+    bar->set_popup_close_point(cursor);
+  };
+  return hooks;
+}
+
+PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
+                                 Hooks hooks)
+    : panel_(std::move(panel)),
+      close_(std::make_shared<velk_ui::Button>()),
+      hooks_(std::move(hooks)) {
+  set_element_name("PlayinglistForm");
+  SetLayered(true);
+  close_->set_element_name("Playinglist_Close");
+  close_->set_no_focus(true);
+  close_->set_auto_delete(false);
+  if (panel_) {
+    panel_->set_auto_delete(false);
+    AddChild(panel_.get());
+  }
+  AddChild(close_.get());
+  set_cancel_control(close_.get());
+  close_->SetClickHandler(
+      [this](velk_ui::Control* sender) { OnCloseClicked(sender); });
+}
+
+PlayinglistForm::~PlayinglistForm() {
+  if (GetHwnd())
+    DestroyWindow(GetHwnd());
+  RemoveChild(close_.get());
+  if (panel_)
+    RemoveChild(panel_.get());
+}
+
+void PlayinglistForm::PlaceOver(const RECT& bar) {
+  const int width = GetWidth();
+  const int height = GetHeight();
+  const RECT bounds = {bar.right - width, bar.top - height, bar.right, bar.top};
+  SetBounds(&bounds);
+}
+
+void PlayinglistForm::OnShow() {
+  if (hooks_.set_switcher_state)
+    hooks_.set_switcher_state(velk_ui::CheckBoxButton::kFull);
+}
+
+void PlayinglistForm::OnHide() {
+  POINT cursor = {-1, -1};
+  GetCursorPos(&cursor);
+  if (hooks_.remember_close_point)
+    hooks_.remember_close_point(cursor);
+  if (hooks_.set_switcher_state)
+    hooks_.set_switcher_state(velk_ui::CheckBoxButton::kClear);
+}
+
+void PlayinglistForm::OnCloseClicked(velk_ui::Control* sender) {
+  if (GetHwnd())
+    PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+}
+
+PlayinglistForm::Step PlayinglistForm::Classify(const MSG& message) const {
+  const UINT id = message.message;
+  const bool other = message.hwnd != GetHwnd();
+  if (id == WM_CLOSE && !other)
+    return Step::kEndDispatched;
+  if ((id == WM_KEYDOWN || id == WM_SYSKEYDOWN) &&
+      OneOf(kEndKeys, message.wParam)) {
+    return Step::kEndDispatched;
+  }
+  if (other && OneOf(kNonClientPresses, id))
+    return Step::kEndDropped;
+  if (id == UIM_ENDPOPUPLOOP)
+    return Step::kEndReposted;
+  // The click still reaches the window it was meant for, after the pop-up
+  // is gone.
+  if (other && OneOf(kClientPresses, id))
+    return Step::kEndReposted;
+  if (id == UIM_APPDEACTIVATED)
+    return Step::kEndDispatched;
+  return Step::kDispatch;
+}
+
+int PlayinglistForm::RunPopup() {
+  if (popup_running())
+    return 0;
+  set_popup_running(true);
+  ResetCloseState();
+  const bool was_visible = IsVisible();
+  Control::SetVisible(true);
+  if (!was_visible && GetHwnd()) {
+    ::ShowWindow(GetHwnd(), SW_SHOWNOACTIVATE);
+    OnShow();
+  }
+  SyncNativeWindow();
+  if (GetHwnd()) {
+    SetWindowPos(GetHwnd(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetForegroundWindow(GetHwnd());
+  }
+
+  int result = 0;
+  bool quit = false;
+  int quit_code = 0;
+  bool repost = false;
+  MSG message = {};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      quit_code = static_cast<int>(message.wParam);
+      break;
+    }
+    if (got < 0)
+      break;
+    const Step step = Classify(message);
+    if (step == Step::kEndDropped)
+      break;
+    if (step == Step::kEndReposted) {
+      repost = true;
+      break;
+    }
+    if (message.message == WM_CLOSE && message.hwnd == GetHwnd())
+      result = static_cast<int>(message.wParam);
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    if (step == Step::kEndDispatched)
+      break;
+  }
+
+  SetVisible(false);
+  set_popup_running(false);
+  if (quit)
+    PostQuitMessage(quit_code);
+  if (repost) {
+    PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+  }
+  return result;
+}

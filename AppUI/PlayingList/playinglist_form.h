@@ -1,0 +1,67 @@
+// The playing list's pop-up above the play bar: a layered window holding
+// the playing-list panel and a close button. It behaves like a menu: shown
+// without taking the main window's look, it runs a loop of its own until
+// the listener clicks elsewhere, presses Escape or Alt, closes it, or the
+// application loses activation, and then hides. The form survives being
+// hidden. UI thread only.
+
+#ifndef APPUI_PLAYINGLIST_PLAYINGLIST_FORM_H_
+#define APPUI_PLAYINGLIST_PLAYINGLIST_FORM_H_
+
+#include <functional>
+#include <memory>
+
+#include "ui_framework/core/windows/window_container.h"
+
+class PlayControlPanel;
+
+namespace velk_ui {
+class Button;
+}  // namespace velk_ui
+
+class PlayinglistForm : public velk_ui::WindowContainer {
+ public:
+  // What the pop-up tells the play bar's playing-list switcher; either may
+  // be empty.
+  struct Hooks {
+    // 2 pressed while shown, 0 once hidden.
+    std::function<void(int check_state)> set_switcher_state;
+    // Where the cursor was when the pop-up hid (screen): the switcher knows
+    // by it that the click which closed the pop-up must not open it again.
+    std::function<void(POINT cursor)> remember_close_point;
+    static Hooks ForPlayBar(PlayControlPanel* bar);
+  };
+
+  // |panel| is the list shown (the playing-list panel in the program).
+  PlayinglistForm(std::unique_ptr<velk_ui::Container> panel, Hooks hooks);
+  ~PlayinglistForm() override;
+  PlayinglistForm(const PlayinglistForm&) = delete;
+  PlayinglistForm& operator=(const PlayinglistForm&) = delete;
+
+  // Shows the pop-up and loops until it ends; answers the wParam of the
+  // WM_CLOSE that ended it, else 0. A call while one runs answers 0 and
+  // changes nothing.
+  int RunPopup();
+  // Its bottom-right corner on |bar|'s top-right corner (screen), the
+  // window's size kept.
+  void PlaceOver(const RECT& bar);
+
+  velk_ui::Container* panel() const { return panel_.get(); }
+  velk_ui::Button* close_button() const { return close_.get(); }
+
+  // velk_ui::WindowContainer:
+  void OnShow() override;
+  void OnHide() override;
+
+ private:
+  // What a message does to the loop.
+  enum class Step { kDispatch, kEndDispatched, kEndDropped, kEndReposted };
+  Step Classify(const MSG& message) const;
+  void OnCloseClicked(velk_ui::Control* sender);
+
+  std::unique_ptr<velk_ui::Container> panel_;
+  std::shared_ptr<velk_ui::Button> close_;
+  Hooks hooks_;
+};
+
+#endif  // APPUI_PLAYINGLIST_PLAYINGLIST_FORM_H_
