@@ -51,6 +51,7 @@ PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
       close_(std::make_shared<velk_ui::Button>()),
       hooks_(std::move(hooks)) {
   set_element_name("PlayinglistForm");
+  DisableMaximize();
   SetLayered(true);
   close_->set_element_name("Playinglist_Close");
   close_->set_no_focus(true);
@@ -78,6 +79,37 @@ void PlayinglistForm::PlaceOver(const RECT& bar) {
   const int height = GetHeight();
   const RECT bounds = {bar.right - width, bar.top - height, bar.right, bar.top};
   SetBounds(&bounds);
+}
+
+bool PlayinglistForm::OnMouseDown(UINT message,
+                                  WPARAM wparam,
+                                  LPARAM lparam,
+                                  LRESULT* result) {
+  return WindowContainer::OnMouseDown(message, wparam, lparam, result);
+}
+
+bool PlayinglistForm::OnMouseMove(UINT message,
+                                  WPARAM wparam,
+                                  LPARAM lparam,
+                                  LRESULT* result) {
+  return WindowContainer::OnMouseMove(message, wparam, lparam, result);
+}
+
+bool PlayinglistForm::OnMouseUp(UINT message,
+                                WPARAM wparam,
+                                LPARAM lparam,
+                                LRESULT* result) {
+  return WindowContainer::OnMouseUp(message, wparam, lparam, result);
+}
+
+void PlayinglistForm::OnDoubleClick(int x, int y) {
+  WindowContainer::OnDoubleClick(x, y);
+}
+
+void PlayinglistForm::ApplySkin(bool layout, velk_ui::SkinItem* item) {
+  WindowContainer::ApplySkin(layout, item);
+  if (!layout)
+    Invalidate(nullptr);
 }
 
 void PlayinglistForm::OnShow() {

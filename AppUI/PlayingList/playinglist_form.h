@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui_framework/core/windows/window_container.h"
+#include "ui_framework/core/windows/form.h"
 
 class PlayControlPanel;
 
@@ -19,7 +19,7 @@ namespace velk_ui {
 class Button;
 }  // namespace velk_ui
 
-class PlayinglistForm : public velk_ui::WindowContainer {
+class PlayinglistForm : public velk_ui::Form {
  public:
   // What the pop-up tells the play bar's playing-list switcher; either may
   // be empty.
@@ -49,7 +49,13 @@ class PlayinglistForm : public velk_ui::WindowContainer {
   velk_ui::Container* panel() const { return panel_.get(); }
   velk_ui::Button* close_button() const { return close_.get(); }
 
-  // velk_ui::WindowContainer:
+  // velk_ui::Form: a pop-up is not moved by dragging its surface.
+  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  void OnDoubleClick(int x, int y) override;
+  // Stays layered whatever the skin's translucency.
+  void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
   void OnShow() override;
   void OnHide() override;
 

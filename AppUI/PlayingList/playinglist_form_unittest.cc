@@ -53,9 +53,10 @@ class PlayinglistFormTest : public velk_ui::WidgetTest {
     auto panel = std::make_unique<velk_ui::Container>();
     popup_ = std::make_unique<PlayinglistForm>(
         std::move(panel), PlayinglistForm::Hooks::ForPlayBar(bar_));
+    EXPECT_TRUE(popup_->Create(window_->GetHwnd()));
+    // The program's skin sizes it; this test's has no element for it.
     const RECT size = {0, 0, kPopupWidth, kPopupHeight};
     popup_->SetBounds(&size);
-    EXPECT_TRUE(popup_->Create(window_->GetHwnd()));
   }
   ~PlayinglistFormTest() override {
     popup_.reset();
