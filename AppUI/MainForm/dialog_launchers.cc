@@ -1,9 +1,11 @@
 #include "AppUI/MainForm/dialog_launchers.h"
 
+#include "AppUI/Form/ConfigForm/config_form.h"
 #include "AppUI/Form/new_list_form.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "common/log_output.h"
 #include "common/system_info.h"
+#include "core/download/download_manager.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
@@ -126,7 +128,14 @@ int ShowConfigForm(int page) {
   OpenOnce once(&g_config_open);
   if (!once.entered())
     return kAlreadyOpen;
-  return NotBuilt(L"ConfigForm");
+  const OperationServices operations = CurrentOperationServices();
+  ConfigServices services;
+  services.users = operations.users;
+  if (DownloadManager* downloads = operations.downloads)
+    services.clean_cache = [downloads] { downloads->CleanCached(); };
+  services.login = [] { return ShowUserLoginForm(0); };
+  ConfigForm form(page, services);
+  return RunOverMainWindow(&form);
 }
 
 void ShowShareSongForm(const std::wstring& text_a,

@@ -152,7 +152,6 @@ TEST_F(DialogLaunchersTest, AnUpgradeAnswerAsksOnlyWhenNewerOrAskedFor) {
 }
 
 TEST_F(DialogLaunchersTest, DialogsNotInTheProgramOpenNothing) {
-  EXPECT_EQ(dialog_launchers::kNotOpened, ShowConfigForm(0));
   EXPECT_EQ(dialog_launchers::kNotOpened, ShowUserLoginForm(0));
   EXPECT_EQ(dialog_launchers::kNotOpened, ShowSongInfoForm(1));
   // The lyric search needs a current song.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form.h"
 #include "AppUI/TopPanel/SearchPanel/search_panel.h"
 #include "base/message_loop.h"
@@ -58,7 +59,7 @@ TopPanel::Services TopPanel::Services::Program() {
   };
   services.show_login = NotBuiltYet(L"ShowUserLoginForm");
   services.show_profile = NotBuiltYet(L"ShowAboutMeForm");
-  services.show_config = NotBuiltYet(L"ShowConfigForm");
+  services.show_config = [] { ShowConfigForm(0); };
   return services;
 }
 

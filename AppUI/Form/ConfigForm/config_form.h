@@ -38,8 +38,7 @@ class ConfigForm : public velk_ui::Form {
 
   // Shows the page of |page_index| first; an index without a row shows
   // none until the listener picks one.
-  explicit ConfigForm(int page_index,
-                      ConfigServices services = ConfigServices::Program());
+  ConfigForm(int page_index, ConfigServices services);
   ~ConfigForm() override;
 
   bool Create(HWND owner) override;

@@ -17,12 +17,17 @@
 #include "AppUI/Form/ConfigForm/download_config_panel.h"
 #include "AppUI/Form/ConfigForm/general_config_panel.h"
 #include "AppUI/Form/ConfigForm/quality_priority_option.h"
+#include "AppUI/MainForm/dialog_launchers.h"
+#include "AppUI/MainForm/operation_services.h"
 #include "core/Config/config_apply.h"
 #include "core/Config/config_changed_observer.h"
 #include "gtest/gtest.h"
+#include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/buttons/radio_box_button.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
 namespace {
@@ -209,6 +214,31 @@ TEST(ConfigFormTest, AnyStoredCloseSelectionButZeroMeansQuitAndIsWrittenAsOne) {
   EXPECT_TRUE(General(&form)->modified());
   form.ApplyChangedPages();
   EXPECT_EQ(L"1", world.OnDisk(L"CloseSelection"));
+}
+
+TEST(ConfigFormTest, TheLauncherOpensOneDialogOverTheMainWindow) {
+  config_test::ConfigWorld world;
+  OperationServices services;
+  services.main_window = [&world] { return world.main_form()->GetHwnd(); };
+  ScopedOperationServices scope(services);
+  int second = -1;
+  HWND owner = nullptr;
+  velk_ui::NestedLoopStepper stepper;
+  stepper.When([] { return velk_ui::GetInnermostModalWindow() != nullptr; },
+               [&] {
+                 auto* form = dynamic_cast<ConfigForm*>(
+                     velk_ui::WindowContainer::FromHwnd(
+                         velk_ui::GetInnermostModalWindow()));
+                 ASSERT_TRUE(form);
+                 owner = GetWindow(form->GetHwnd(), GW_OWNER);
+                 EXPECT_TRUE(form->page(ConfigForm::kLyricPage));
+                 // A second one is refused while it is open.
+                 second = ShowConfigForm(ConfigForm::kGeneralPage);
+                 Click(form->cancel_button());
+               });
+  EXPECT_EQ(2, ShowConfigForm(ConfigForm::kLyricPage));
+  EXPECT_EQ(dialog_launchers::kAlreadyOpen, second);
+  EXPECT_EQ(world.main_form()->GetHwnd(), owner);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the settings pages reach outside the settings: the user manager
-// (account bindings), the song cache, the login dialog. The program's are
-// the managers' instances; tests hand their own.
+// (account bindings), the song cache, the login dialog. The launcher hands
+// the program's, tests their own.
 
 #ifndef APPUI_FORM_CONFIGFORM_CONFIG_SERVICES_H_
 #define APPUI_FORM_CONFIGFORM_CONFIG_SERVICES_H_
@@ -17,8 +17,6 @@ struct ConfigServices {
   // Runs the login dialog, answering its close code (1 logged in); empty
   // counts as a cancelled login.
   std::function<int()> login;
-
-  static ConfigServices Program();
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_CONFIG_SERVICES_H_
