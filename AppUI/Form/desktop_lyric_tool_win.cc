@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "AppUI/Form/desktop_lyric_form.h"
+#include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form.h"
-#include "base/logging.h"
 #include "core/Config/config_ex.h"
 #include "core/lyric/lyric_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
@@ -100,12 +100,9 @@ DesktopLyricActions DesktopLyricActions::Program(DesktopLyricForm* form,
     CurrentSongPlayStat::GetInstance()->skipped = true;
     PlayManager::GetInstance()->PlayNext(true);
   };
-  actions.open_lyric_settings = [] {
-    LOG(INFO) << "The lyric settings page is not available yet";
-  };
-  actions.search_lyric = [] {
-    LOG(INFO) << "The lyric search dialog is not available yet";
-  };
+  // The settings dialog on its lyric page.
+  actions.open_lyric_settings = [] { ShowConfigForm(2); };
+  actions.search_lyric = [] { ShowSearchLyricForm(); };
   actions.set_lyric_offset = [](int32_t change) {
     LyricManager::GetInstance()->SetLyricOffset(
         PlayManager::GetInstance()->GetPlayingSong(), change);

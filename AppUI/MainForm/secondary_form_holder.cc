@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "AppUI/Form/desktop_lyric_form.h"
+#include "core/Config/config_apply.h"
+#include "core/Config/config_ex.h"
+#include "core/lyric/lyric_manager.h"
+#include "core/playcontrol/play_manager.h"
 #include "platform/user.h"
 #include "ui_framework/core/windows/form.h"
 
@@ -16,6 +21,26 @@ bool HasWindow(const std::shared_ptr<velk_ui::Form>& form) {
 SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   Kinds kinds;
   kinds[kPlayinglist].owned_by_main_window = true;
+  Kind& lyric = kinds[kDesktopLyric];
+  lyric.make = [] {
+    return std::make_shared<DesktopLyricForm>(ConfigEx::GetInstance(),
+                                              velk_ui::LyricSources::Program(),
+                                              DesktopLyricActions());
+  };
+  // The play, lyric and lyric-settings events, then the settings once.
+  lyric.wire = [](velk_ui::Form* form) {
+    auto* window = static_cast<DesktopLyricForm*>(form);
+    PlayManager::GetInstance()->observers.AddObserver(window);
+    LyricManager::GetInstance()->AddObserver(window);
+    ConfigApply::GetInstance()->lyric_observers().AddObserver(window);
+    window->UpdateLayout();
+  };
+  lyric.unwire = [](velk_ui::Form* form) {
+    auto* window = static_cast<DesktopLyricForm*>(form);
+    PlayManager::GetInstance()->observers.RemoveObserver(window);
+    LyricManager::GetInstance()->RemoveObserver(window);
+    ConfigApply::GetInstance()->lyric_observers().RemoveObserver(window);
+  };
   return kinds;
 }
 
@@ -46,6 +71,10 @@ std::shared_ptr<velk_ui::Form> SecondaryFormHolder::Get(Which which) {
   if (kind.wire)
     kind.wire(form.get());
   return form;
+}
+
+std::shared_ptr<DesktopLyricForm> SecondaryFormHolder::GetDesktopLyricForm() {
+  return std::static_pointer_cast<DesktopLyricForm>(Get(kDesktopLyric));
 }
 
 std::shared_ptr<velk_ui::Form> SecondaryFormHolder::Held(Which which) const {

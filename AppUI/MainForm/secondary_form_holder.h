@@ -21,6 +21,8 @@ namespace velk_ui {
 class Form;
 }
 
+class DesktopLyricForm;
+
 class SecondaryFormHolder {
  public:
   enum Which { kPlayinglist = 0, kDesktopLyric, kMini, kKindCount };
@@ -49,6 +51,7 @@ class SecondaryFormHolder {
   std::shared_ptr<velk_ui::Form> Get(Which which);
   // The held form while its window exists; never makes one.
   std::shared_ptr<velk_ui::Form> Held(Which which) const;
+  std::shared_ptr<DesktopLyricForm> GetDesktopLyricForm();
   // Closes the desktop lyric and the mini player (not the pop-up).
   void CloseForms();
 
