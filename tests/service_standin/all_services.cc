@@ -20,6 +20,7 @@ AllServices::AllServices(ServiceStandin* standin)
       release(standin),
       stats(standin),
       sns(standin, &users),
+      pages(standin),
       standin_(standin) {
   users.SetTokenListener(
       [this](const std::string& token, int32_t tuid) { OnToken(token, tuid); });

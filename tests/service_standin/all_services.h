@@ -1,10 +1,11 @@
 // Every service of the stand-in over one server, as the program meets them:
 // the song URLs, files and service list of ServiceStandin itself, accounts
 // and head pictures, playlists and favourites, radio, lyrics, pictures and
-// suggestions, the release check, usage statistics, and the logins and
-// shares of Sina Weibo and QQ. A token the account service hands out is
-// also an account of the playlist service, holding the favourites of the
-// account's earlier logins (or its catalogue's), so one login reaches all.
+// suggestions, the release check, usage statistics, the logins and shares
+// of Sina Weibo and QQ, and the pages of the web panels. A token the
+// account service hands out is also an account of the playlist service,
+// holding the favourites of the account's earlier logins (or its
+// catalogue's), so one login reaches all.
 //
 // A catalogue folder (LoadCatalogue) fills them: catalogue.json holds, each
 // part optional,
@@ -40,6 +41,7 @@
 #include "service_standin/sns_services.h"
 #include "service_standin/stat_services.h"
 #include "service_standin/user_services.h"
+#include "service_standin/web_pages.h"
 
 namespace service_standin {
 
@@ -60,6 +62,7 @@ class AllServices {
   ReleaseService release;
   StatServices stats;
   SnsServices sns;
+  WebPages pages;
 
  private:
   // A login of account |tuid| got |token|.

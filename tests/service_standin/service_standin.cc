@@ -266,6 +266,24 @@ std::string ServiceStandin::ConnectTo() const {
   return value;
 }
 
+std::vector<Song> ServiceStandin::Songs() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return songs_;
+}
+
+// static
+std::string ServiceStandin::PageSongJson(const Song& song) {
+  Json::Value entry(Json::objectValue);
+  entry["musicId"] = static_cast<Json::Int64>(song.music_id);
+  entry["musicName"] = song.name;
+  entry["singerName"] = song.singer;
+  entry["albumName"] = song.album;
+  entry["url_list"] = UrlListJson(song.url_list);
+  entry["audition_list"] = UrlListJson(song.audition_list);
+  entry["ll_list"] = UrlListJson(song.ll_list);
+  return WriteJson(entry);
+}
+
 // static
 std::string ServiceStandin::FileUrl(const std::string& file) {
   return std::string("http://") + kFilesHost + "/files/" + file;

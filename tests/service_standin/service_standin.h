@@ -164,6 +164,10 @@ class ServiceStandin {
   // The body of "services/get.do" (a UTF-8 JSON text).
   void SetServiceList(const std::string& json);
   void AddSong(const Song& song);
+  std::vector<Song> Songs();
+  // |song| as the library's pages hand it to the program: a JSON object
+  // with its music id, names and URL lists.
+  static std::string PageSongJson(const Song& song);
   // Serves |bytes| at |path| (e.g. "/files/a.mp3").
   void AddFile(const std::string& path, const std::string& bytes);
   // Reads "catalogue.json" of |folder| (songs and the service list) and

@@ -68,6 +68,18 @@ SnsServices::SnsServices(ServiceStandin* standin, UserServices* users) {
   standin->AddPathHandler(
       "/2/statuses/upload.json",
       std::bind(&SnsServices::AnswerShare, this, _1, _2, _3, _4));
+  standin->AddPathHandler("/oauth2/authorize",
+                          std::bind(&SnsServices::AnswerAuthorizePage, this,
+                                    false, _1, _2, _3, _4));
+  standin->AddPathHandler(
+      "/oauth2.0/authorize",
+      std::bind(&SnsServices::AnswerAuthorizePage, this, true, _1, _2, _3, _4));
+  standin->AddPathHandler("/", [](RecordedRequest*, int* status,
+                                  std::string* body, std::string* type) {
+    *status = 200;
+    *body = "<html><body></body></html>";
+    *type = "text/html";
+  });
   users->SetExternalCheck(
       std::bind(&SnsServices::TokenValid, this, _1, _2, _3));
 }
@@ -77,12 +89,45 @@ void SnsServices::AddSinaAccount(const std::string& code,
                                  const std::string& token) {
   std::lock_guard<std::mutex> hold(lock_);
   sina_codes_[code] = std::make_pair(uid, token);
+  if (first_sina_code_.empty())
+    first_sina_code_ = code;
 }
 
 void SnsServices::AddQQAccount(const std::string& token,
                                const std::string& openid) {
   std::lock_guard<std::mutex> hold(lock_);
   qq_tokens_[token] = openid;
+  if (first_qq_token_.empty())
+    first_qq_token_ = token;
+}
+
+void SnsServices::AnswerAuthorizePage(bool qq,
+                                      RecordedRequest* record,
+                                      int* status,
+                                      std::string* body,
+                                      std::string* content_type) {
+  std::string redirect = Param(record->params, "redirect_uri");
+  std::string target;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (qq) {
+      target = redirect + "#access_token=" + first_qq_token_ +
+               "&expires_in=7776000&state=" + Param(record->params, "state");
+    } else {
+      target = redirect +
+               (redirect.find('?') == std::string::npos ? "?" : "&") +
+               "code=" + first_sina_code_;
+    }
+  }
+  *status = 200;
+  *content_type = "text/html; charset=utf-8";
+  *body =
+      "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+      "<body style='margin:0'><button id='allow' style='display:block;"
+      "width:100%;height:120px;border:0;background:#e05a2a;color:#fff'"
+      " onclick='location.href = target'>授权登录</button><script>"
+      "var target = " +
+      WriteJson(Json::Value(target)) + ";</script></body></html>";
 }
 
 void SnsServices::ExpireTokens() {

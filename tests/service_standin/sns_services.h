@@ -13,6 +13,13 @@
 //   status is refused with 20019, an unknown token with 21327.
 // - The user service's "third_sso_login" accepts the tokens handed out
 //   here, each account of an outside user made at its first login.
+// - The authorization pages a person logs in on: "/oauth2/authorize"
+//   (Sina Weibo, "redirect_uri") and "/oauth2.0/authorize" (QQ,
+//   "redirect_uri", "state"), each a button over the page's top 120 pixels
+//   that goes to the redirect address with the first account's code
+//   ("code=" added to its query) or token (in its fragment:
+//   "#access_token=T&expires_in=7776000&state=S"); the redirect address
+//   itself answers a blank page ("/").
 //
 //   service_standin::SnsServices sns(&standin, &users);
 //   sns.AddSinaAccount("code-1", "5550001", "sina-token-1");
@@ -59,6 +66,11 @@ class SnsServices {
                       int* status,
                       std::string* body,
                       std::string* content_type);
+  void AnswerAuthorizePage(bool qq,
+                           RecordedRequest* record,
+                           int* status,
+                           std::string* body,
+                           std::string* content_type);
   void AnswerShare(RecordedRequest* record,
                    int* status,
                    std::string* body,
@@ -73,6 +85,9 @@ class SnsServices {
   // Token to uid (Sina Weibo) or openid (QQ).
   std::map<std::string, std::string> sina_tokens_;
   std::map<std::string, std::string> qq_tokens_;
+  // What the authorization pages hand out: the accounts added first.
+  std::string first_sina_code_;
+  std::string first_qq_token_;
   std::vector<Share> shares_;
 };
 
