@@ -128,6 +128,7 @@ void WebInterface::SetActions(WebPageActions* actions) {
 
 void WebInterface::SetSearchKeyword(const std::wstring& keyword) {
   search_keyword_ = keyword;
+  actions_->SearchStarted();
 }
 
 bool WebInterface::CallPage(WebBrowserControl* page,

@@ -35,6 +35,8 @@ class WebPageActions {
   // 1 pause, keeping the play state; 2 resume what 1 paused.
   virtual void PlayControl(LONG action) {}
   virtual void WebNotifyClient(LONG code, const std::wstring& text) {}
+  // A new library search began: its first song action counts again.
+  virtual void SearchStarted() {}
 };
 
 #endif  // APPUI_CONTENTPANEL_WEB_PAGE_ACTIONS_H_

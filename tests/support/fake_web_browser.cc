@@ -58,6 +58,8 @@ std::wstring ArgumentText(const VARIANT& value) {
                         : std::wstring();
     case VT_I4:
       return std::to_wstring(v->lVal);
+    case VT_INT:
+      return std::to_wstring(v->intVal);
     case VT_BOOL:
       return v->boolVal ? L"true" : L"false";
     default:
