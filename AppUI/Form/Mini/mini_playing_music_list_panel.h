@@ -1,0 +1,64 @@
+// The compact playing list of the mini player: rows of 30 pixels with the
+// title and singer in one column and the duration in the next, the first
+// column left free for the row's play box.
+
+#ifndef APPUI_FORM_MINI_MINI_PLAYING_MUSIC_LIST_PANEL_H_
+#define APPUI_FORM_MINI_MINI_PLAYING_MUSIC_LIST_PANEL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppUI/ListPanelBase/music_list_panel_base.h"
+#include "AppUI/ListPanelBase/playlist_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
+
+struct SongItem;
+
+// "Title - Singer", or the title alone without a singer.
+std::wstring MiniSongText(const SongItem& song);
+
+class MiniPlayinglistTreeNode : public PlaylistTreeNode {
+ public:
+  static constexpr int kRowHeight = 30;
+
+  MiniPlayinglistTreeNode(velk_ui::ExtTreeNode* parent,
+                          int index,
+                          velk_ui::ExtTreeView* view);
+};
+
+class MiniPlayinglistTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
+ public:
+  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
+                                   int row_height,
+                                   int index,
+                                   velk_ui::ExtTreeView* view) override;
+};
+
+class MiniPlayingMusicListPanel : public MusicListPanelBase {
+ public:
+  explicit MiniPlayingMusicListPanel(SongItemCenter* songs);
+  ~MiniPlayingMusicListPanel() override;
+
+  std::shared_ptr<CustomMusicTreeList> GetTreeView() const override;
+
+  // PlaylistDataObserver:
+  void OnSongItemLoaded(const std::vector<Group>& groups) override;
+  void OnSongItemAdd(std::vector<long> song_ids,
+                     int position,
+                     int group) override;
+  void OnSongItemDelete(std::vector<int> positions, int group) override;
+  void OnSongItemUpdate(long song_id,
+                        int index,
+                        int group,
+                        SongUpdateField field) override;
+
+ protected:
+  void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song) override;
+
+ private:
+  MiniPlayinglistTreeNodeFactory factory_;
+  std::shared_ptr<CustomMusicTreeList> tree_;
+};
+
+#endif  // APPUI_FORM_MINI_MINI_PLAYING_MUSIC_LIST_PANEL_H_
