@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "AppUI/Form/Mini/mini_form.h"
+#include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/MainForm/secondary_form_holder.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "AppUI/TopPanel/top_panel.h"
 #include "common/log_output.h"
+#include "core/Config/config_ex.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
@@ -34,13 +38,16 @@ MainForm::MainForm()
       play_control_panel_(new velk_ui::Container),
       navigation_panel_(new velk_ui::Container),
       content_panel_(new velk_ui::Container),
-      tray_icon_(new TrayIcon) {
+      tray_icon_(new TrayIcon),
+      holder_(
+          std::make_unique<SecondaryFormHolder>([this] { return GetHwnd(); })) {
   g_mainForm = this;
   set_element_name("MainForm");
   InitLayout();
 }
 
 MainForm::~MainForm() {
+  holder_.reset();
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
   velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
@@ -87,11 +94,38 @@ void MainForm::Close(bool force) {
 void MainForm::SwitchWindowMode(int mode) {
   window_mode_ = mode;
   if (mode == 0) {
+    if (std::shared_ptr<velk_ui::Form> mini =
+            holder_->Held(SecondaryFormHolder::kMini)) {
+      mini->SetVisible(false);
+    }
     SetVisible(true);
     BringToFront();
-  } else {
-    SetVisible(false);
+    return;
   }
+  SetVisible(false);
+  if (std::shared_ptr<velk_ui::Form> mini =
+          holder_->Get(SecondaryFormHolder::kMini)) {
+    ShowWindow(mini->GetHwnd(), SW_RESTORE);
+    mini->SetVisible(true);
+  }
+}
+
+void MainForm::SetDesktopLyricVisible(bool visible) {
+  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
+  if (lyric) {
+    lyric->SetVisible(visible);
+    if (visible)
+      lyric->SetTopMost();
+  }
+  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricVisible, visible);
+}
+
+void MainForm::SetDesktopLyricLocked(bool locked) {
+  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
+  if (!lyric || lyric->locked() == locked)
+    return;
+  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricLock, locked);
+  lyric->SetLocked(locked);
 }
 
 void MainForm::OpenFile(const std::wstring& path) {

@@ -14,6 +14,7 @@
 #include "ui_framework/core/windows/form.h"
 
 class PlayinglistDataAdapter;
+class SecondaryFormHolder;
 class TrayIcon;
 
 namespace velk_ui {
@@ -41,6 +42,13 @@ class MainForm : public velk_ui::Form {
   void Close(bool force);
   // 0 the normal window (shown), 1 the mini player (the main window hidden).
   void SwitchWindowMode(int mode);
+  // Shows (on top) or hides the desktop lyric and remembers it.
+  void SetDesktopLyricVisible(bool visible);
+  // Locks the desktop lyric (the mouse passes through it) or unlocks it
+  // (hovered at once), and remembers it.
+  void SetDesktopLyricLocked(bool locked);
+  // The pop-up, desktop lyric and mini windows beside this one.
+  SecondaryFormHolder* secondary_forms() const { return holder_.get(); }
   int window_mode() const { return window_mode_; }
   // Adds the file to the song library and plays it.
   void OpenFile(const std::wstring& path);
@@ -82,6 +90,8 @@ class MainForm : public velk_ui::Form {
   std::unique_ptr<velk_ui::Container> navigation_panel_;
   std::unique_ptr<velk_ui::Container> content_panel_;
   std::unique_ptr<TrayIcon> tray_icon_;
+  // Its windows go before this one.
+  std::unique_ptr<SecondaryFormHolder> holder_;
   std::shared_ptr<PlayinglistDataAdapter> playinglist_;
   CloseSelection close_selection_;
   int window_mode_ = 0;

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
+#include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/MainForm/main_form.h"
 #include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
 #include "core/lyric/lyric_manager.h"
@@ -40,6 +43,24 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
     PlayManager::GetInstance()->observers.RemoveObserver(window);
     LyricManager::GetInstance()->RemoveObserver(window);
     ConfigApply::GetInstance()->lyric_observers().RemoveObserver(window);
+  };
+  Kind& mini = kinds[kMini];
+  mini.make = []() -> std::shared_ptr<velk_ui::Form> {
+    if (!g_mainForm)
+      return nullptr;
+    return std::make_shared<MiniForm>(
+        SongListServices::Program(), g_mainForm->GetPlayinglistAdapter(),
+        ConfigEx::GetInstance(), velk_ui::LyricSources::Program(),
+        MiniPlayingListPanel::Actions::Program());
+  };
+  // The mini player hears the play events from its making on.
+  mini.wire = [](velk_ui::Form* form) {
+    auto* window = static_cast<MiniForm*>(form);
+    window->ApplyLyricStyle();
+    LyricManager::GetInstance()->AddObserver(window);
+  };
+  mini.unwire = [](velk_ui::Form* form) {
+    LyricManager::GetInstance()->RemoveObserver(static_cast<MiniForm*>(form));
   };
   return kinds;
 }
