@@ -7,6 +7,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/secondary_form_holder.h"
 #include "AppUI/MainForm/song_operations.h"
+#include "AppUI/MainNavPanel/main_navigation_panel.h"
 #include "AppUI/TopPanel/top_panel.h"
 #include "common/log_output.h"
 #include "core/Config/config_ex.h"
@@ -36,7 +37,7 @@ const char* const kPanelElements[] = {"TopPanel", "PlayControlPanel",
 MainForm::MainForm()
     : top_panel_(new TopPanel),
       play_control_panel_(new velk_ui::Container),
-      navigation_panel_(new velk_ui::Container),
+      navigation_panel_(new MainNavigationPanel),
       content_panel_(new velk_ui::Container),
       tray_icon_(new TrayIcon),
       holder_(
@@ -44,10 +45,12 @@ MainForm::MainForm()
   g_mainForm = this;
   set_element_name("MainForm");
   InitLayout();
+  static_cast<MainNavigationPanel*>(navigation_panel_.get())->AddObservers();
 }
 
 MainForm::~MainForm() {
   holder_.reset();
+  static_cast<MainNavigationPanel*>(navigation_panel_.get())->RemoveObservers();
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
   velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),

@@ -4,7 +4,7 @@ content area filling the rest. The panels bring their own elements; until
 a panel exists its element is an empty area of its place."""
 
 import palette
-from forms import play_bar, top_panel
+from forms import navigation, play_bar, top_panel
 from skin_elements import element
 
 G = palette.GEOMETRY
@@ -19,8 +19,8 @@ TOP_PANEL = top_panel.top_panel("TopPanel", BORDER, BORDER,
 PLAY_CONTROL_PANEL = play_bar.play_control_panel(
     "PlayControlPanel", BORDER, HEIGHT - BAR, WIDTH - 2 * BORDER,
     BAR - BORDER)
-NAVIGATION_PANEL = element("Container", "MainNavigateView",
-                           (BORDER, TOP, NAV, HEIGHT - BAR))
+NAVIGATION_PANEL = navigation.navigation_panel("MainNavigateView", BORDER, TOP,
+                                               HEIGHT - BAR - TOP)
 CONTENT_PANEL = element("Container", "ContentPanel",
                         (NAV, TOP, WIDTH - BORDER, HEIGHT - BAR))
 

@@ -1,0 +1,208 @@
+#include "AppUI/MainNavPanel/main_navigation_tree_nodes.h"
+
+#include <string>
+
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/image/animate_image.h"
+#include "ui_framework/widgets/image/image.h"
+#include "ui_framework/widgets/label/label.h"
+
+namespace {
+
+// Section node ids of the roots.
+constexpr long kRadioSection = 1;
+constexpr long kPlaylistSection = 2;
+
+template <typename T, typename... Args>
+std::shared_ptr<T> MakeChild(const char* element_name, Args... args) {
+  auto child = std::make_shared<T>(args...);
+  child->set_element_name(element_name);
+  child->set_auto_delete(false);  // Held by the row, not its child list.
+  child->SetMouseTransparent(true);
+  return child;
+}
+
+}  // namespace
+
+MainNavigationDefaultTreeNode::MainNavigationDefaultTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view)
+    : velk_ui::ExtTreeNode(parent, kRowHeight, index, view) {
+  SetTag(0);
+}
+
+MainNavigationDefaultTreeNode::~MainNavigationDefaultTreeNode() = default;
+
+MainNavigationIconTreeNode::MainNavigationIconTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view,
+    const char* element_name)
+    : MainNavigationDefaultTreeNode(parent, index, view) {
+  set_element_name(element_name);
+  icon_ = MakeChild<velk_ui::Image>("MainNavigationTreeNodeIcon");
+  label_ = MakeChild<velk_ui::Label>("MainNavigationTreeNodeLabel", nullptr);
+  AddChild(icon_.get());
+  AddChild(label_.get());
+}
+
+MainNavigationIconTreeNode::~MainNavigationIconTreeNode() {
+  // The children go with the row; the shared playing image is the panel's.
+  for (velk_ui::Control* child :
+       std::vector<velk_ui::Control*>(children().begin(), children().end()))
+    RemoveChild(child);
+}
+
+void MainNavigationIconTreeNode::SetIcon(const velk_ui::Bitmap* bitmap) {
+  if (animated_) {
+    animated_->SetVisible(false);
+    if (animated_->IsAnimating())
+      animated_->SetAnimating(false);
+  }
+  icon_->SetVisible(true);
+  if (icon_->picture() != bitmap) {
+    icon_->set_picture(bitmap);
+    icon_->Invalidate(nullptr);
+  }
+}
+
+void MainNavigationIconTreeNode::ShowAnimatedIcon(
+    const velk_ui::Bitmap* bitmap) {
+  if (!animated_) {
+    animated_ =
+        MakeChild<velk_ui::AnimateImage>("MainNavigationTreeNodeAnimateIcon");
+    AddChild(animated_.get());
+  }
+  icon_->SetVisible(false);
+  animated_->SetVisible(false);
+  if (animated_->picture() != bitmap)
+    animated_->set_picture(bitmap);
+  if (!animated_->IsAnimating())
+    animated_->SetAnimating(true);
+  animated_->SetVisible(true);
+}
+
+void MainNavigationIconTreeNode::SetText(const std::wstring& text) {
+  label_->SetText(text);
+}
+
+const std::wstring& MainNavigationIconTreeNode::GetText() const {
+  return label_->GetText();
+}
+
+void MainNavigationIconTreeNode::AttachPlayingImage(
+    const std::shared_ptr<velk_ui::AnimateImage>& image) {
+  DetachPlayingImage(image);
+  AddChild(image.get());
+  if (!image->IsAnimating())
+    image->SetAnimating(true);
+  label_->FitWidthToText();
+  RECT bounds = image->skin_position();
+  const int shift = label_->GetBounds().right;
+  OffsetRect(&bounds, shift, 0);
+  image->SetBounds(&bounds);
+}
+
+void MainNavigationIconTreeNode::DetachPlayingImage(
+    const std::shared_ptr<velk_ui::AnimateImage>& image) {
+  if (image->parent())
+    image->parent()->RemoveChild(image.get());
+  if (image->IsAnimating())
+    image->SetAnimating(false);
+}
+
+MainNavigationFirstIconTreeNode::MainNavigationFirstIconTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view)
+    : MainNavigationIconTreeNode(parent,
+                                 index,
+                                 view,
+                                 "MainNavigationFirstLevelTreeNode") {}
+
+MainNavigationMyPlaylistTreeNode::MainNavigationMyPlaylistTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view)
+    : MainNavigationFirstIconTreeNode(parent, index, view),
+      add_button_(std::make_shared<velk_ui::Button>()) {
+  add_button_->set_element_name("MainNavigationAddListButton");
+  add_button_->set_auto_delete(false);
+  add_button_->set_no_focus(true);
+  add_button_->set_tooltip(L"新建歌单");
+  add_button_->SetClickHandler([this](velk_ui::Control*) {
+    if (handler_)
+      handler_->OnAddPlaylist();
+  });
+  AddChild(add_button_.get());
+}
+
+MainNavigationMyPlaylistTreeNode::~MainNavigationMyPlaylistTreeNode() {
+  RemoveChild(add_button_.get());
+}
+
+MainNavigationSecondIconTreeNode::MainNavigationSecondIconTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view,
+    const char* element_name)
+    : MainNavigationIconTreeNode(parent, index, view, element_name) {}
+
+MainNavigationMyRadioTreeNode::MainNavigationMyRadioTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view)
+    : MainNavigationSecondIconTreeNode(parent,
+                                       index,
+                                       view,
+                                       "MainNavigationMyRadioTreeNode") {}
+
+MainNavigationDownloadTreeNode::MainNavigationDownloadTreeNode(
+    velk_ui::ExtTreeNode* parent,
+    int index,
+    velk_ui::ExtTreeView* view)
+    : MainNavigationSecondIconTreeNode(parent,
+                                       index,
+                                       view,
+                                       "MainNavigationDownloadTreeNode"),
+      count_(MakeChild<velk_ui::Label>("MainNavigationDownloadNumLabel",
+                                       nullptr)) {
+  count_->set_horizontal_alignment(1);
+  count_->SetVisible(false);
+  AddChild(count_.get());
+}
+
+MainNavigationDownloadTreeNode::~MainNavigationDownloadTreeNode() = default;
+
+void MainNavigationDownloadTreeNode::SetCount(int count) {
+  count_->SetText(std::to_wstring(count));
+  if (count < 100) {
+    count_->set_horizontal_alignment(1);
+  } else {
+    // Three digits and more grow the label instead of being cut.
+    count_->set_horizontal_alignment(0);
+    count_->FitWidthToText();
+  }
+  count_->SetVisible(count > 0);
+}
+
+velk_ui::ExtTreeNode* MainNavigationTreeNodeFactory::CreateNode(
+    velk_ui::ExtTreeNode* parent,
+    int row_height,
+    int index,
+    velk_ui::ExtTreeView* view) {
+  if (!parent) {
+    if (index == 0 || index == 1)
+      return new MainNavigationFirstIconTreeNode(nullptr, index, view);
+    if (index == 2)
+      return new MainNavigationMyPlaylistTreeNode(nullptr, index, view);
+    return nullptr;
+  }
+  const long section = parent->GetTag();
+  if (section == kRadioSection)
+    return new MainNavigationMyRadioTreeNode(parent, index, view);
+  if (section == kPlaylistSection && index == 1)
+    return new MainNavigationDownloadTreeNode(parent, index, view);
+  return new MainNavigationSecondIconTreeNode(parent, index, view);
+}
