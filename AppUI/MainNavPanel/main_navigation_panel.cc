@@ -6,12 +6,15 @@
 #include "AppControl/menu/menu.h"
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/Form/message_box_window.h"
+#include "AppUI/MainForm/dialog_launchers.h"
+#include "AppUI/MainForm/song_operations.h"
 #include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/song_drag_source.h"
 #include "base/message_loop.h"
 #include "common/log_output.h"
 #include "common/thread_in_self.h"
 #include "core/Config/config_ex.h"
+#include "core/Radio/radio_channel.h"
 #include "core/Radio/radio_manager.h"
 #include "core/download/download_manager.h"
 #include "core/playcontrol/play_manager.h"
@@ -27,7 +30,6 @@ const qirvo::LogPosition kNoNode = {3, L"MainNavigationPanel", 1120};
 const qirvo::LogPosition kNotMyList = {3, L"MainNavigationPanel", 1127};
 const qirvo::LogPosition kRefusedList = {3, L"MainNavigationPanel", 1135};
 const qirvo::LogPosition kCloudList = {3, L"MainNavigationPanel", 1142};
-const qirvo::LogPosition kNotBuilt = {3, L"MainNavigationPanel", 60};
 
 // Icons of the application picture list.
 constexpr int kIconLibrary = 1;
@@ -56,17 +58,31 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
   };
   services.add_song_files = [](long list_id,
                                const std::vector<std::wstring>& paths) {
-    PlaylistManager::GetInstance()->AddSong(list_id, paths, false);
+    std::vector<std::wstring> files = paths;
+    AddSongFilesToPlaylist(list_id, &files);
   };
-  services.show_new_list = [](const std::wstring&) {
-    qirvo::WriteLog(kNotBuilt, L"ShowNewListForm: 窗口尚未提供");
+  services.add_songs = [](const std::vector<long>& ids,
+                          const SongSource& source, long list_id) {
+    return AddSongsToPlaylist(ids, source, list_id);
   };
-  services.show_rename_list = [](long) {
-    qirvo::WriteLog(kNotBuilt, L"ShowRenameListForm: 窗口尚未提供");
+  services.play_whole_list = [](long list_id, bool clear, bool play) {
+    PlayWholeList(list_id, clear, play);
   };
-  services.show_login = [] {
-    qirvo::WriteLog(kNotBuilt, L"ShowUserLoginForm: 窗口尚未提供");
+  services.play_channel = [](RadioChannelPtr channel) {
+    PlayRadioChannel(-1, channel);
   };
+  services.collect_channel = [](RadioChannelPtr channel) {
+    CollectRadioChannel(channel);
+  };
+  services.show_new_list = [](const std::wstring& name) {
+    ShowNewListForm(name);
+  };
+  services.show_rename_list = [](long list_id) {
+    if (PlaylistPtr list = PlaylistManager::GetInstance()->GetPlaylist(list_id))
+      ShowRenameListForm(list);
+  };
+  services.show_login = [] { ShowUserLoginForm(0); };
+  services.strip = CurrentSongPanel::Services::Program();
   services.show_menu = [](Menu* menu, POINT point) {
     ShowMenuAtPoint(menu, nullptr, point);
   };
@@ -81,12 +97,16 @@ MainNavigationPanel::MainNavigationPanel(Services services)
       self_(std::make_shared<MainNavigationPanel*>(this)) {
   set_element_name("MainNavigateView");
   BuildTree();
+  strip_ = std::make_unique<CurrentSongPanel>(this, services_.strip);
+  strip_->set_auto_delete(false);
+  AddChild(strip_.get());
 }
 
 MainNavigationPanel::~MainNavigationPanel() {
   *self_ = nullptr;
   if (playing_image_)
     MainNavigationIconTreeNode::DetachPlayingImage(playing_image_);
+  RemoveChild(strip_.get());
   RemoveChild(scroll_bar_.get());
   RemoveChild(view_.get());
   view_->RemoveAllNodes();
@@ -184,8 +204,10 @@ void MainNavigationPanel::AddObservers() {
     wrapper->playlist_observers().AddObserver(this);
     wrapper->sync_observers().AddObserver(this);
   }
-  if (services_.player)
+  if (services_.player) {
+    services_.player->observers.AddObserver(strip_.get());
     services_.player->observers.AddObserver(this);
+  }
   if (services_.radio)
     services_.radio->AddObserver(this);
   if (services_.downloads) {
@@ -202,8 +224,10 @@ void MainNavigationPanel::RemoveObservers() {
     wrapper->playlist_observers().RemoveObserver(this);
     wrapper->sync_observers().RemoveObserver(this);
   }
-  if (services_.player)
+  if (services_.player) {
+    services_.player->observers.RemoveObserver(strip_.get());
     services_.player->observers.RemoveObserver(this);
+  }
   if (services_.radio)
     services_.radio->RemoveObserver(this);
   if (services_.downloads) {
@@ -292,7 +316,15 @@ void MainNavigationPanel::OnTreeDoubleClick(int x, int y) {
   if (SectionOf(node) == kPlaylistSection) {
     if (services_.play_whole_list)
       services_.play_whole_list(id, true, true);
+    return;
   }
+  auto* channel_row = static_cast<MainNavigationMyRadioTreeNode*>(node);
+  if (id == -1 || !services_.radio || !services_.play_channel)
+    return;
+  // A channel gone meanwhile plays nothing.
+  if (RadioChannelPtr channel = services_.radio->FindChannel(
+          id, static_cast<RadioChannelType>(channel_row->channel_type())))
+    services_.play_channel(channel);
 }
 
 void MainNavigationPanel::OnSelectionChanged() {
@@ -359,7 +391,7 @@ void MainNavigationPanel::OnDropData(velk_ui::ExtTreeNode* node,
 void MainNavigationPanel::OnDropControl(velk_ui::ExtTreeNode* node,
                                         velk_ui::Control* source) {
   auto* songs = dynamic_cast<SongDragSource*>(source);
-  if (!node || !songs || !AcceptsDrop(node) || !services_.lists)
+  if (!node || !songs || !AcceptsDrop(node) || !services_.add_songs)
     return;
   SongSource from;
   from.SourceListId = -1;
@@ -369,6 +401,6 @@ void MainNavigationPanel::OnDropControl(velk_ui::ExtTreeNode* node,
   if (ids.empty() || from.SourceListId == list_id)
     return;
   from.SourceType = 2;  // taken from a song list
-  services_.lists->AddSong(list_id, ids, from);
-  SelectAndNotify(node, SectionOf(node));
+  if (services_.add_songs(ids, from, list_id))
+    SelectAndNotify(node, SectionOf(node));
 }

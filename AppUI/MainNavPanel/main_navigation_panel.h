@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppUI/ContentPanel/web_action.h"
+#include "AppUI/MainNavPanel/current_song_panel.h"
 #include "AppUI/MainNavPanel/main_navigation_tree_nodes.h"
 #include "AppUI/MainNavPanel/navigation_item_changed_observer.h"
 #include "base/observer_list.h"
@@ -32,6 +33,7 @@ class DownloadManager;
 class MainNavListView;
 class Menu;
 class PlayManager;
+class RadioChannel;
 class PlayStateHelper;
 class PlaylistManager;
 class RadioManager;
@@ -89,6 +91,17 @@ class MainNavigationPanel : public velk_ui::Container,
     std::function<void(long list_id, const std::vector<std::wstring>& paths)>
         add_song_files;
     std::function<void(long list_id, bool clear, bool play)> play_whole_list;
+    // Songs dropped on a list; false when refused (online songs to the
+    // favourites without a login).
+    std::function<bool(const std::vector<long>& ids,
+                       const SongSource& source,
+                       long list_id)>
+        add_songs;
+    // A channel of the radio section to play or to collect.
+    std::function<void(std::shared_ptr<RadioChannel> channel)> play_channel;
+    std::function<void(std::shared_ptr<RadioChannel> channel)> collect_channel;
+    // The current-song strip's.
+    CurrentSongPanel::Services strip;
     // Shows a context menu at a screen point; returns after its command
     // ran.
     std::function<void(Menu* menu, POINT screen_point)> show_menu;
@@ -115,6 +128,7 @@ class MainNavigationPanel : public velk_ui::Container,
 
   MainNavListView* tree_view() const { return view_.get(); }
   velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_.get(); }
+  CurrentSongPanel* current_song_panel() const { return strip_.get(); }
   bool syncing() const { return syncing_; }
 
   // MainNavigationAction:
@@ -206,6 +220,7 @@ class MainNavigationPanel : public velk_ui::Container,
   std::unique_ptr<MainNavigationTreeNodeFactory> factory_;
   std::unique_ptr<MainNavListView> view_;
   std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
+  std::unique_ptr<CurrentSongPanel> strip_;
   ObserverList<NavigationItemChangedObserver> navigation_observers_;
   long context_node_id_ = 0;
   int context_channel_type_ = 0;

@@ -542,8 +542,22 @@ void MainNavigationPanel::OnChannelMenuCommand(int command) {
       services_.radio->DeleteHistoryChannel(channel_id);
       break;
     }
+    case RadioChannelTreeNodeMenu::kPlay:
+    case RadioChannelTreeNodeMenu::kCollect: {
+      // A channel gone while the menu was open is played or kept by none.
+      RadioChannelPtr channel = services_.radio->FindChannel(
+          channel_id,
+          command == RadioChannelTreeNodeMenu::kCollect
+              ? kRadioChannelHistory
+              : static_cast<RadioChannelType>(context_channel_type_));
+      auto& act = command == RadioChannelTreeNodeMenu::kCollect
+                      ? services_.collect_channel
+                      : services_.play_channel;
+      if (channel && act)
+        act(channel);
+      break;
+    }
     default:
-      // Playing and collecting a channel go through the song operations.
       break;
   }
 }

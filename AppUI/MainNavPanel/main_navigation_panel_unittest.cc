@@ -110,6 +110,11 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
   void Show() {
     MainNavigationPanel::Services services;
     services.lists = library_.lists();
+    services.add_songs = [this](const std::vector<long>& ids,
+                                const SongSource& source, long list_id) {
+      library_.lists()->AddSong(list_id, ids, source);
+      return true;
+    };
     services.show_new_list = [this](const std::wstring&) {
       calls_.push_back(L"new list");
     };

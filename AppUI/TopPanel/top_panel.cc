@@ -7,7 +7,6 @@
 #include "AppUI/TopPanel/SearchPanel/search_panel.h"
 #include "base/message_loop.h"
 #include "common/decode_image.h"
-#include "common/log_output.h"
 #include "common/main_message_loop.h"
 #include "common/thread_in_self.h"
 #include "core/Config/config_ex.h"
@@ -25,15 +24,9 @@ const wchar_t TopPanel::kSwitchingText[] = L"正在切换";
 
 namespace {
 
-const qirvo::LogPosition kNotBuilt = {3, L"TopPanel", 60};
-
 constexpr uint32_t kNameColor = 0xFFFFFFFF;
 constexpr int kNameTextSize = 14;
 constexpr WPARAM kWindowMinimized = 2;
-
-std::function<void()> NotBuiltYet(const wchar_t* form) {
-  return [form] { qirvo::WriteLog(kNotBuilt, L"%ls: 窗口尚未提供", form); };
-}
 
 std::shared_ptr<UserInfo> CurrentUser(UserManager* users) {
   std::shared_ptr<UserSession> session =
@@ -57,8 +50,8 @@ TopPanel::Services TopPanel::Services::Program() {
     if (g_mainForm)
       g_mainForm->SwitchWindowMode(mode);
   };
-  services.show_login = NotBuiltYet(L"ShowUserLoginForm");
-  services.show_profile = NotBuiltYet(L"ShowAboutMeForm");
+  services.show_login = [] { ShowUserLoginForm(0); };
+  services.show_profile = [] { ShowAboutMeForm(); };
   services.show_config = [] { ShowConfigForm(0); };
   return services;
 }
