@@ -47,6 +47,7 @@ const char kHead[] =
     "body{margin:0;font:14px sans-serif;background:#f2f4f7}"
     "#bar{height:48px;background:#2a6fd6;color:#fff;overflow:hidden}"
     "#bar a{color:#fff;margin:0 6px;line-height:48px}"
+    "#title{margin:0 14px}"
     ".row{height:40px;display:flex;align-items:center;background:#fff;"
     "border-bottom:1px solid #dde2ea}"
     ".row button{height:40px;border:0;background:#e8eef8}"
