@@ -86,7 +86,9 @@ bool FileExists(const std::wstring& path) {
          !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFileSilent(const std::wstring& path) {
+namespace {
+
+bool DeleteWithFlags(const std::wstring& path, FILEOP_FLAGS extra) {
   if (path.empty() || path.size() >= MAX_PATH)
     return false;
   std::wstring list = path + L'\0';  // the text's own NUL ends the list
@@ -94,11 +96,21 @@ bool DeleteFileSilent(const std::wstring& path) {
   operation.wFunc = FO_DELETE;
   operation.pFrom = list.c_str();
   operation.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI |
-                     FOF_FILESONLY | FOF_NOCONFIRMMKDIR;
+                     FOF_FILESONLY | FOF_NOCONFIRMMKDIR | extra;
   int result = SHFileOperationW(&operation);
   if (operation.fAnyOperationsAborted)
     return false;
   return result == 0 || result == ERROR_FILE_NOT_FOUND || result == 0x402;
+}
+
+}  // namespace
+
+bool DeleteFileSilent(const std::wstring& path) {
+  return DeleteWithFlags(path, 0);
+}
+
+bool RecycleFileSilent(const std::wstring& path) {
+  return DeleteWithFlags(path, FOF_ALLOWUNDO);
 }
 
 bool CreateDirectoryRecursive(const std::wstring& path) {

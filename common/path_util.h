@@ -32,6 +32,9 @@ bool FileExists(const std::wstring& path);
 // Deletes without any user interface and not to a recycle bin; a missing
 // file counts as deleted. False for paths of MAX_PATH characters or more.
 bool DeleteFileSilent(const std::wstring& path);
+// As DeleteFileSilent, but into the desktop's trash, where the listener can
+// take the file back.
+bool RecycleFileSilent(const std::wstring& path);
 // Creates the folder and its missing parents; true when it exists after.
 bool CreateDirectoryRecursive(const std::wstring& path);
 // Moves |source| to |target|, or to "<target>(n)<ext>" for the first n that

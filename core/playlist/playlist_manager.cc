@@ -475,8 +475,10 @@ void PlaylistManager::OnPlaylistItemRemoved(bool delete_files,
       dao_fav_item_->DeleteItemRow(*item);
   } else {
     dao_item_->DeleteItemRow(*item);
+    // A CUE track's file is the image under every track of its sheet; a
+    // deleted song's file goes to the trash, where it can be taken back.
     if (delete_files && known && song.TrackIndex == 0)
-      DeleteFileSilent(song.FileName);
+      RecycleFileSilent(song.FileName);
   }
   wrapper_->NotifySongItemDeleted(item->ListId, item->SongId, kOperationItem);
 }
