@@ -6,6 +6,7 @@
 #include "AppControl/menu/menu.h"
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/Form/message_box_window.h"
+#include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "common/path_util.h"
 #include "core/download/download_manager.h"
@@ -39,10 +40,20 @@ SongListServices SongListServices::Program() {
   services.adapters = ListAdapterServices::Program();
   services.state = PlayStateHelper::GetInstance();
   services.add_to_playing_list = &AddSongsToPlayingList;
+  services.add_to_playlist = &AddSongsToPlaylist;
+  services.add_files_to_playlist = [](long list_id,
+                                      const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> files = paths;
+    AddSongFilesToPlaylist(list_id, &files);
+  };
   services.download = [](const std::vector<long>& ids) {
     DownloadManager::GetInstance()->DownloadSongList(ids);
   };
   services.ask = &MessageBoxWindow::ShowTip;
+  services.new_list = &ShowNewListForm;
+  services.song_info = [](long song_id, long) { ShowSongInfoForm(song_id); };
+  services.share_song = &ShareSongItem;
+  services.scan_drives = &ShowScanDriverForm;
   services.choose_folder = [](velk_ui::Window* owner) {
     std::wstring folder;
     LocalMusicFileTool::GetInstance()->ShowSelectFolderDialog(

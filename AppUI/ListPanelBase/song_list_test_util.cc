@@ -3,9 +3,11 @@
 #include <stdio.h>
 
 #include "AppControl/menu/menu.h"
+#include "base/synchronization/waitable_event.h"
 #include "core/playlist/iterator.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "platform/headless.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 
@@ -21,6 +23,19 @@ std::string Narrow(const std::wstring& text) {
 }
 
 const char kRowPicture[] = "row.png";
+
+class ScanRelay : public ScanLocalFileNotify {
+ public:
+  explicit ScanRelay(std::function<void(const std::wstring&)> found)
+      : found_(std::move(found)), ended_(true, false) {}
+  void OnFileFound(const std::wstring& path) override { found_(path); }
+  void OnScanEnd() override { ended_.Signal(); }
+  void Wait() { ended_.Wait(); }
+
+ private:
+  std::function<void(const std::wstring&)> found_;
+  base::WaitableEvent ended_;
+};
 
 }  // namespace
 
@@ -156,6 +171,21 @@ SongListTest::SongListTest() : lookup_(library_.songs()) {
   };
   services_.stat_count = [this](int event) {
     calls_.push_back("stat " + std::to_string(event));
+  };
+  services_.choose_folder = [this](velk_ui::Window*) {
+    calls_.push_back("choose folder");
+    return test_support::Wide(music_.path());
+  };
+  SongItemCenter* songs = library_.songs();
+  // The scan of the program: files reported from the scan's thread; the
+  // hook returns once the scan ended, as a test wants.
+  services_.scan_folder = [songs](
+                              const std::wstring& folder,
+                              std::function<void(const std::wstring&)> found) {
+    LocalMusicFileTool tool(LocalMusicFileTool::DriveLayout(), songs, nullptr);
+    auto relay = std::make_shared<ScanRelay>(std::move(found));
+    tool.ScanDirectories(folder, relay);
+    relay->Wait();
   };
   PlaylistManager* lists = library_.lists();
   services_.menu_sources.find_playlist = [lists](long id) {

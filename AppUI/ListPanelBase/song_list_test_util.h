@@ -15,6 +15,7 @@
 #include "AppUI/ListPanelBase/song_list_services.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
+#include "support/temp_folder.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 class Menu;
@@ -64,6 +65,8 @@ class SongListTest : public velk_ui::WidgetTest {
   // enabled flag.
   std::vector<std::pair<int, bool>> menu_items_;
   int next_file_ = 0;
+  // The folder the folder chooser answers with, and where the trash is.
+  test_support::TempFolder music_;
 };
 
 std::string IdsText(const std::vector<long>& ids);

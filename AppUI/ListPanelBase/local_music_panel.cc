@@ -1,0 +1,398 @@
+#include "AppUI/ListPanelBase/local_music_panel.h"
+
+#include <utility>
+
+#include "AppControl/menu/add_local_file_menu.h"
+#include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
+#include "base/message_loop.h"
+#include "common/main_message_loop.h"
+#include "common/thread_in_self.h"
+#include "core/playcontrol/play_manager.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "ui_framework/core/windows/window_container.h"
+
+namespace {
+
+const wchar_t* const kRadioTexts[4] = {L"按歌曲名称", L"按歌手", L"按专辑",
+                                       L"按文件夹"};
+const char* const kRadioElements[4] = {"SongNameRadioBox", "ArtistRadioBox",
+                                       "AlbumRadioBox", "FolderRadioBox"};
+enum RadioIndex { kBySongName = 0, kBySinger = 1, kByAlbum = 2, kByFolder = 3 };
+// New files go to the top of the plain list.
+const int kNewFilesPosition = 0;
+
+template <typename T, typename... Args>
+std::shared_ptr<T> Held(const char* name, Args... args) {
+  auto control = std::make_shared<T>(args...);
+  control->set_element_name(name);
+  control->set_auto_delete(false);
+  return control;
+}
+
+bool IsGroupRow(velk_ui::ExtTreeNode* node) {
+  auto* row = dynamic_cast<LocallistTreeNode*>(node);
+  return row && row->is_group();
+}
+
+}  // namespace
+
+LocalPlayListPanelWithItemClick::LocalPlayListPanelWithItemClick(
+    PlayListPanelBase* panel)
+    : PlayListPanelWithItemClick(panel) {}
+
+bool LocalPlayListPanelWithItemClick::OnBeforeItemContextMenu(
+    velk_ui::ExtTreeNode* node) {
+  if (!IsGroupRow(node))
+    return false;
+  std::shared_ptr<velk_ui::ExtTreeView> tree = panel()->GetTreeView();
+  NodeVector selected;
+  tree->GetSelectedNodes(&selected);
+  if (selected.size() <= 1) {
+    tree->DeselectAllExcept(node, true);
+    tree->SetNodeSelected(node, true);
+  }
+  return true;
+}
+
+bool LocalPlayListPanelWithItemClick::OnBeforeItemDoubleClick(
+    velk_ui::ExtTreeNode* node) {
+  return IsGroupRow(node);
+}
+
+const wchar_t LocalMusicGuidPanel::kText[] = L"看起来您还没有添加任何音乐文件";
+
+LocalMusicGuidPanel::LocalMusicGuidPanel()
+    : image_(Held<velk_ui::DefaultImage>("Image")),
+      scan_(Held<velk_ui::Button>("SearchBtn")),
+      add_folder_(Held<velk_ui::Button>("AddFolderBtn")) {
+  set_element_name("LocalMusicGuidPanel");
+  SetText(kText);
+  scan_->SetText(L"自动扫描");
+  add_folder_->SetText(L"添加歌曲文件夹");
+  for (velk_ui::Button* button : {scan_.get(), add_folder_.get()})
+    button->set_text_color(0xFFFFFFFF);
+  AddChild(image_.get());
+  AddChild(scan_.get());
+  AddChild(add_folder_.get());
+}
+
+LocalMusicGuidPanel::~LocalMusicGuidPanel() {
+  RemoveChild(add_folder_.get());
+  RemoveChild(scan_.get());
+  RemoveChild(image_.get());
+}
+
+LocalMusicPanel::LocalMusicPanel(SongListServices services)
+    : PlayListPanelBase(std::move(services)),
+      list_(std::make_shared<LocalMusicListPanel>(
+          this->services().adapters.songs)),
+      plain_(std::make_shared<LocalPlaylistDataAdapter>(
+          this->services().adapters)),
+      anchor_(std::make_shared<Anchor>(Anchor{this})) {
+  set_element_name("LocalMusicPanel");
+  set_no_focus(true);
+  list_->set_no_focus(true);
+  list_->set_auto_delete(false);
+  clicks_ = std::make_unique<LocalPlayListPanelWithItemClick>(this);
+  hover_ = std::make_unique<PlayListPanelWithSkipSongItem>(this);
+  CreateHeaderControls();
+  CreateClassifyControls();
+  mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
+  guide_ = std::make_shared<LocalMusicGuidPanel>();
+  guide_->set_auto_delete(false);
+  guide_->scan_button()->SetClickHandler([this](velk_ui::Control*) {
+    if (this->services().scan_drives)
+      this->services().scan_drives();
+  });
+  guide_->add_folder_button()->SetClickHandler(
+      [this](velk_ui::Control*) { AddFolder(); });
+  AddChild(guide_.get());
+  this->services().adapters.player->observers.AddObserver(this);
+}
+
+LocalMusicPanel::~LocalMusicPanel() {
+  anchor_.reset();
+  services().adapters.player->observers.RemoveObserver(this);
+  ReleaseTreeHandlers(list_->GetTreeView().get());
+  search_->set_notify_handler(nullptr);
+  classify_->SetSelectionChangedHandler(nullptr);
+  mark_.reset();
+  hover_.reset();
+  clicks_.reset();
+  list_->SetDataAdapter(nullptr);
+  for (auto& radio : radios_)
+    classify_->RemoveChild(radio.get());
+  for (velk_ui::Control* child : std::vector<velk_ui::Control*>{
+           guide_.get(), list_.get(), classify_.get(), search_.get(),
+           add_.get(), count_.get(), play_all_.get()}) {
+    RemoveChild(child);
+  }
+}
+
+void LocalMusicPanel::CreateHeaderControls() {
+  search_ = Held<velk_ui::EditBox>("MusicQuickSearch", nullptr);
+  search_->set_placeholder(L"快速查找");
+  search_->set_notify_handler(this);
+  add_ = Held<velk_ui::IconButton>("MusicAdd");
+  add_->SetText(L"添加歌曲");
+  add_->set_no_focus(true);
+  add_->SetClickHandler([this](velk_ui::Control*) {
+    AddLocalFileMenu menu;
+    menu.SetCommandHandler([this](int command) { OnAddMenuCommand(command); });
+    if (services().show_menu_below)
+      services().show_menu_below(&menu, add_.get(), GetWindowContainer());
+  });
+  count_ = Held<velk_ui::Label>("MusicNumber", nullptr);
+  count_->set_text_color(kSongListDimColor);
+  count_->SetText(L"0首");
+  play_all_ = Held<velk_ui::IconButton>("MusicPlayAll");
+  play_all_->SetText(L"全部播放");
+  play_all_->set_no_focus(true);
+  play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
+  AddChild(search_.get());
+  AddChild(add_.get());
+  AddChild(count_.get());
+  AddChild(play_all_.get());
+}
+
+void LocalMusicPanel::CreateClassifyControls() {
+  classify_ = Held<velk_ui::RadioGroup>("ClassifyRadioGroup");
+  classify_->SetSelectionChangedHandler(
+      [this](velk_ui::RadioBoxButton* button) { OnClassifyChanged(button); });
+  AddChild(classify_.get());
+  for (int i = 0; i < 4; ++i) {
+    radios_[i] =
+        Held<velk_ui::RadioBoxButton>(kRadioElements[i], classify_.get());
+    radios_[i]->SetText(kRadioTexts[i]);
+    radios_[i]->set_no_focus(true);  // The group made it its child.
+  }
+  AddChild(list_.get());
+  list_->SetTreeListViewChangedObserver(this);
+  list_->SetDataAdapter(plain_);
+  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  tree->SetNodeHoverHandler(
+      [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
+  tree->SetNodeLeaveHandler(
+      [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
+  tree->set_show_drop_line(false);
+  tree->SetDropDataHandler([this](velk_ui::ExtTreeView*, velk_ui::ExtTreeNode*,
+                                  const std::vector<std::wstring>& files,
+                                  DWORD*, int) {
+    if (services().add_files_to_playlist)
+      services().add_files_to_playlist(kLocalMusicListId, files);
+  });
+  clicks_->AttachToTreeView();
+  radios_[kBySongName]->SetSelected(true, true);
+}
+
+std::vector<PlaylistDataAdapter*> LocalMusicPanel::adapters() const {
+  std::vector<PlaylistDataAdapter*> made;
+  for (PlaylistDataAdapter* adapter : std::vector<PlaylistDataAdapter*>{
+           plain_.get(), by_singer_.get(), by_album_.get(), by_folder_.get(),
+           search_adapter_.get()}) {
+    if (adapter)
+      made.push_back(adapter);
+  }
+  return made;
+}
+
+std::shared_ptr<velk_ui::ExtTreeView> LocalMusicPanel::GetTreeView() const {
+  return list_->GetTreeView();
+}
+
+NodeToIdConverter LocalMusicPanel::GetNodeToIdConverter() {
+  return list_->NodeToIds();
+}
+
+IdToNodeConverter LocalMusicPanel::GetIdToNodeConverter() {
+  return list_->IdsToNodes();
+}
+
+void LocalMusicPanel::OnNodeHover(velk_ui::ExtTreeNode* node) {
+  if (!IsGroupRow(node))
+    hover_->ShowSkipControls(node);
+}
+
+void LocalMusicPanel::OnNodeLeave(velk_ui::ExtTreeNode* node) {
+  if (!IsGroupRow(node))
+    hover_->RemoveSkipControls(node);
+}
+
+void LocalMusicPanel::OnClassifyChanged(velk_ui::RadioBoxButton* button) {
+  if (button == radios_[kByFolder].get()) {
+    ActivateClassifyAdapter(&by_folder_,
+                            LocalClassifylistDataAdapter::kByFolder);
+  } else if (button == radios_[kBySinger].get()) {
+    ActivateClassifyAdapter(&by_singer_,
+                            LocalClassifylistDataAdapter::kBySinger);
+  } else if (button == radios_[kByAlbum].get()) {
+    ActivateClassifyAdapter(&by_album_, LocalClassifylistDataAdapter::kByAlbum);
+  } else if (button == radios_[kBySongName].get()) {
+    list_->SetDataAdapter(plain_);
+    list_->SetColumnHeadVisible(true);
+  }
+}
+
+void LocalMusicPanel::ActivateClassifyAdapter(
+    std::shared_ptr<LocalClassifylistDataAdapter>* slot,
+    LocalClassifylistDataAdapter::ClassifyKind kind) {
+  if (*slot && list_->GetDataAdapter() == *slot)
+    return;
+  if (!*slot) {
+    *slot = std::make_shared<LocalClassifylistDataAdapter>(kind,
+                                                           services().adapters);
+  }
+  list_->SetDataAdapter(*slot);
+  list_->SetColumnHeadVisible(false);
+}
+
+void LocalMusicPanel::OnTextChanged(velk_ui::EditBox* box) {
+  if (!search_adapter_) {
+    search_adapter_ =
+        std::make_shared<LocalQuickSearchDataAdapter>(services().adapters);
+  }
+  list_->SetColumnHeadVisible(true);
+  list_->SetDataAdapter(search_adapter_);
+  const std::wstring text = search_->GetText();
+  if (!text.empty())
+    search_adapter_->Search(text);
+  else
+    OnClassifyChanged(classify_->GetSelected());
+}
+
+void LocalMusicPanel::OnAddMenuCommand(int command) {
+  if (command == AddLocalFileMenu::kAddFiles) {
+    if (!services().choose_files)
+      return;
+    std::vector<std::wstring> paths =
+        services().choose_files(GetWindowContainer());
+    if (!paths.empty() && current_adapter())
+      current_adapter()->AddSongFiles(paths, kNewFilesPosition);
+  } else if (command == AddLocalFileMenu::kAddFolder) {
+    AddFolder();
+  } else if (command == AddLocalFileMenu::kScan) {
+    if (services().scan_drives)
+      services().scan_drives();
+  }
+}
+
+void LocalMusicPanel::AddFolder() {
+  if (!services().choose_folder)
+    return;
+  ScanFolder(services().choose_folder(GetWindowContainer()));
+}
+
+void LocalMusicPanel::ScanFolder(const std::wstring& folder) {
+  if (folder.empty() || !services().scan_folder)
+    return;
+  std::weak_ptr<Anchor> anchor = anchor_;
+  MessageLoop* main_loop = qirvo::GetMainMessageLoop();
+  // The scan reports from its own thread; the adapter attached now is a UI
+  // thread matter, so each file crosses to the UI loop first.
+  services().scan_folder(folder, [anchor, main_loop](const std::wstring& path) {
+    if (!main_loop)
+      return;
+    main_loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([anchor, path] {
+                          if (std::shared_ptr<Anchor> alive = anchor.lock())
+                            alive->panel->AddFoundFile(path);
+                        }));
+  });
+}
+
+void LocalMusicPanel::AddFoundFile(const std::wstring& path) {
+  if (current_adapter())
+    current_adapter()->AddSongFiles({path}, kNewFilesPosition);
+}
+
+void LocalMusicPanel::PlayAll() {
+  std::shared_ptr<PlaylistDataAdapter> adapter = current_adapter();
+  if (!adapter || !services().add_to_playing_list)
+    return;
+  std::vector<long> ids;
+  adapter->GetAllItemIds(&ids);
+  services().add_to_playing_list(
+      ids, SongSource{adapter->list_id(), kSongListSourceType}, true, true);
+}
+
+void LocalMusicPanel::UpdateCount() {
+  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  const size_t count = list ? list->GetItemCount() : 0;
+  count_->SetText(std::to_wstring(count) + L" 首");
+}
+
+void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
+  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  if (guide_->IsVisible() && list && list->GetItemCount() > 0)
+    guide_->SetVisible(false);
+  UpdateCount();
+  if (services().state) {
+    mark_->SetPlayingItem(services().state->song_id(),
+                          services().adapters.player->GetPlayState());
+  }
+}
+
+void LocalMusicPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
+  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  if (!list || list->GetItemCount() == 0)
+    guide_->SetVisible(true);
+  UpdateCount();
+}
+
+void LocalMusicPanel::OnTreeNodeCreated(velk_ui::ExtTreeView*,
+                                        velk_ui::ExtTreeNode* node,
+                                        long song_id) {
+  auto* row = dynamic_cast<PlaylistTreeNode*>(node);
+  if (!row || IsGroupRow(node))
+    return;
+  row->SetLikeClickHandler(
+      [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
+  row->SetLiked(IsSongInFavourites(services(), song_id));
+}
+
+void LocalMusicPanel::OnRowUpdated(velk_ui::ExtTreeView*,
+                                   velk_ui::ExtTreeNode*,
+                                   long song_id,
+                                   SongUpdateField fields) {
+  if (!(fields & kSongFieldPlayable) || !services().state ||
+      services().state->song_id() != song_id) {
+    return;
+  }
+  SongItem song;
+  if (!services().adapters.songs->GetSongItemCopy(song_id, &song) ||
+      song.Playable) {
+    return;
+  }
+  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
+  if (image->frame_count() > 0 && image->IsAnimating())
+    image->SetAnimating(false);
+}
+
+void LocalMusicPanel::OnWillPlaySongChanged(long new_song_id, long) {
+  mark_->SetPlayingItem(new_song_id, kPlayStateOpening);
+}
+
+void LocalMusicPanel::SetAnimating(bool playing) {
+  hover_->RefreshControls();
+  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
+  if (image->IsAnimating() != playing)
+    image->SetAnimating(playing);
+}
+
+void LocalMusicPanel::OnPlaying(long) {
+  SetAnimating(true);
+}
+
+void LocalMusicPanel::OnPaused(long) {
+  SetAnimating(false);
+}
+
+void LocalMusicPanel::OnStopped(long) {
+  SetAnimating(false);
+}
+
+void LocalMusicPanel::OnFinished(long) {
+  SetAnimating(false);
+}

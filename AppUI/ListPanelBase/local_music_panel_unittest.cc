@@ -1,0 +1,230 @@
+// The local music panel on a headless window over a real song library: a
+// folder added through its menu, the groupings, the quick search, group
+// rows that play nothing, and deleting songs (their files to the trash only
+// when asked, never a CUE image under other tracks).
+
+#include "AppUI/ListPanelBase/local_music_panel.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "AppUI/ListPanelBase/song_list_test_util.h"
+#include "common/path_util.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "gtest/gtest.h"
+#include "platform/headless.h"
+
+namespace {
+
+const int kRow = kSongRowHeight;
+const int kGroup = kGroupRowHeight;
+
+class LocalMusicPanelTest : public list_test::SongListTest {
+ protected:
+  LocalMusicPanelTest() { LoadPanelSkin(list_test::LocalMusicPanelSkin()); }
+
+  void Show() {
+    panel_ = new LocalMusicPanel(services_);
+    ShowWindowWith({panel_});
+    Settle();
+  }
+  void Settle() { SongListTest::Settle(panel_->adapters()); }
+  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
+  // Every row in display order, groups as "[title]".
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (velk_ui::ExtTreeNode* node = tree()->FirstRow(); node;
+         node = tree()->NextVisibleNode(node)) {
+      std::string text;
+      for (wchar_t c : node->column_text(1))
+        text += c < 128 ? static_cast<char>(c) : '?';
+      auto* local = static_cast<LocallistTreeNode*>(node);
+      rows.push_back(local->is_group() ? "[" + text + "]" : text);
+    }
+    return rows;
+  }
+  void MusicFile(const std::string& name) {
+    FILE* file = fopen(music_.Path(name).c_str(), "wb");
+    fputs("not really music", file);
+    fclose(file);
+  }
+  long Song(const std::wstring& title,
+            const std::wstring& singer,
+            const std::wstring& album) {
+    return library_.AddSong({title, singer, album, L""});
+  }
+  void Choose(int radio) {
+    panel_->radio(radio)->SetSelected(true, true);
+    Settle();
+  }
+
+  LocalMusicPanel* panel_ = nullptr;  // Owned by the window.
+};
+
+TEST_F(LocalMusicPanelTest, AFolderAddedThroughTheMenuShowsItsSongs) {
+  Show();
+  EXPECT_TRUE(panel_->guide()->IsVisible());
+  EXPECT_EQ(LocalMusicGuidPanel::kText, panel_->guide()->label()->GetText());
+  MusicFile("one.mp3");
+  MusicFile("two.flac");
+  MusicFile("notes.txt");
+
+  menu_command_ = 1;  // "添加歌曲文件夹"
+  Click(panel_->add_button(), 5, 5, false);
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"menu", "choose folder"}), Take());
+  EXPECT_EQ(2u, tree()->roots().size());
+  EXPECT_EQ(L"2 首", panel_->count_label()->GetText());
+  EXPECT_FALSE(panel_->guide()->IsVisible());
+}
+
+TEST_F(LocalMusicPanelTest, TheRadioButtonsGroupBySingerAlbumAndFolder) {
+  library_.AddToList(kLocalMusicListId,
+                     {Song(L"s1", L"Bo", L"X"), Song(L"s2", L"al", L""),
+                      Song(L"s3", L"Bo", L"X")});
+  Show();
+  EXPECT_EQ((std::vector<std::string>{"s1", "s2", "s3"}), Rows());
+  EXPECT_TRUE(panel_->list_panel()->column_head()->IsVisible());
+
+  Choose(1);
+  EXPECT_EQ(
+      (std::vector<std::string>{"[al?1 ??]", "s2", "[Bo?2 ??]", "s1", "s3"}),
+      Rows());
+  EXPECT_EQ(L"al（1 首）", tree()->roots()[0]->column_text(1));
+  EXPECT_EQ(L"Bo（2 首）", tree()->roots()[1]->column_text(1));
+  EXPECT_FALSE(panel_->list_panel()->column_head()->IsVisible());
+  EXPECT_TRUE(panel_->list_panel()->group_strip()->IsVisible());
+  std::shared_ptr<PlaylistDataAdapter> singer = panel_->current_adapter();
+
+  // A song without an album is under "未知", after the named albums.
+  Choose(2);
+  ASSERT_EQ(2u, tree()->roots().size());
+  EXPECT_EQ(L"X（2 首）", tree()->roots()[0]->column_text(1));
+  EXPECT_EQ(L"未知（1 首）", tree()->roots()[1]->column_text(1));
+
+  Choose(1);
+  EXPECT_EQ(singer, panel_->current_adapter());
+  Choose(0);
+  EXPECT_EQ((std::vector<std::string>{"s1", "s2", "s3"}), Rows());
+  EXPECT_TRUE(panel_->list_panel()->column_head()->IsVisible());
+  EXPECT_FALSE(panel_->list_panel()->group_strip()->IsVisible());
+}
+
+TEST_F(LocalMusicPanelTest, TheQuickSearchFiltersAsTheListenerTypes) {
+  library_.AddToList(kLocalMusicListId,
+                     {Song(L"Abba gold", L"x", L""),
+                      Song(L"blue", L"Gabby", L""), Song(L"red", L"y", L"")});
+  Show();
+  Choose(1);
+  Click(panel_->search_box(), 5, 5, false);
+  PlatformHeadlessType(L"a");
+  velk_ui::PumpMessages();
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"Abba gold", "blue"}), Rows());
+  EXPECT_TRUE(panel_->list_panel()->column_head()->IsVisible());
+  PlatformHeadlessType(L"bb");
+  velk_ui::PumpMessages();
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"Abba gold", "blue"}), Rows());
+  PlatformHeadlessType(L"a");
+  velk_ui::PumpMessages();
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"Abba gold"}), Rows());
+
+  // An empty box brings back the chosen grouping.
+  for (int i = 0; i < 4; ++i)
+    Key(VK_BACK);
+  Settle();
+  EXPECT_EQ(3u, tree()->roots().size());
+  EXPECT_FALSE(panel_->list_panel()->column_head()->IsVisible());
+}
+
+TEST_F(LocalMusicPanelTest, GroupRowsPlayNothingAndShowNoMenu) {
+  const long song = Song(L"s1", L"Bo", L"");
+  library_.AddToList(kLocalMusicListId, {song});
+  Show();
+  Choose(1);
+  Click(tree(), 100, kGroup / 2, true);
+  RightClick(tree(), 100, kGroup / 2);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(tree()->roots()[0]->selected());
+
+  Click(tree(), 100, kGroup + kRow / 2, true);
+  EXPECT_EQ((std::vector<std::string>{"playing " + std::to_string(song) +
+                                      " from 1/2 play"}),
+            Take());
+  Hover(tree(), 100, kGroup / 2);
+  EXPECT_FALSE(panel_->hover_tools()->play_button() &&
+               panel_->hover_tools()->play_button()->parent());
+  Hover(tree(), 100, kGroup + kRow / 2);
+  EXPECT_TRUE(panel_->hover_tools()->play_button()->parent());
+}
+
+TEST_F(LocalMusicPanelTest, DeleteAsksAndSendsFilesToTheTrashOnlyWhenAsked) {
+  MusicFile("keep.mp3");
+  MusicFile("gone.mp3");
+  MusicFile("album.flac");
+  const long keep = library_.AddSong(
+      {L"keep", L"", L"", test_support::Wide(music_.Path("keep.mp3"))});
+  const long gone = library_.AddSong(
+      {L"gone", L"", L"", test_support::Wide(music_.Path("gone.mp3"))});
+  // Two tracks of one CUE image.
+  std::vector<long> tracks;
+  for (int track = 1; track <= 2; ++track) {
+    const std::wstring image = test_support::Wide(music_.Path("album.flac"));
+    tracks.push_back(
+        library_.songs()->AddSongItem([&](SongUpdateField field, void* value) {
+          if (field == kSongFieldTitle)
+            *static_cast<std::wstring*>(value) = L"track";
+          else if (field == kSongFieldFileName)
+            *static_cast<std::wstring*>(value) = image;
+          else if (field == kSongFieldTrackIndex)
+            *static_cast<int32_t*>(value) = track;
+        }));
+  }
+  library_.AddToList(kLocalMusicListId, {keep, gone, tracks[0], tracks[1]});
+  Show();
+  ASSERT_EQ(4u, tree()->roots().size());
+
+  // From the list only: the file stays.
+  Click(tree(), 100, kRow / 2, false);
+  answer_ = 1;
+  Key(VK_DELETE);
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"ask ??"}), Take());
+  EXPECT_EQ(3u, tree()->roots().size());
+  EXPECT_TRUE(FileExists(test_support::Wide(music_.Path("keep.mp3"))));
+
+  // From the disk: the file goes to the trash.
+  menu_command_ = 8;
+  RightClick(tree(), 100, kRow / 2);
+  Settle();
+  EXPECT_EQ(2u, tree()->roots().size());
+  EXPECT_FALSE(FileExists(test_support::Wide(music_.Path("gone.mp3"))));
+  const std::string trash =
+      std::string(getenv("XDG_DATA_HOME")) + "/Trash/files/gone.mp3";
+  EXPECT_EQ(0, access(trash.c_str(), F_OK)) << trash;
+
+  // A CUE track's menu greys disk delete, and even asked for, the image
+  // under the other track stays.
+  menu_command_ = -1;
+  RightClick(tree(), 100, kRow / 2);
+  bool disk_delete_enabled = true;
+  for (const auto& item : menu_items_) {
+    if (item.first == 8)
+      disk_delete_enabled = item.second;
+  }
+  EXPECT_FALSE(disk_delete_enabled);
+  DeleteSelected(services_, tree(), kLocalMusicListId, true,
+                 panel_->GetNodeToIdConverter());
+  Settle();
+  EXPECT_EQ(1u, tree()->roots().size());
+  EXPECT_TRUE(FileExists(test_support::Wide(music_.Path("album.flac"))));
+}
+
+}  // namespace
