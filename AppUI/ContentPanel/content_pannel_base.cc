@@ -1,0 +1,104 @@
+#include "AppUI/ContentPanel/content_pannel_base.h"
+
+#include <utility>
+
+#include "AppUI/ContentPanel/my_radio_panel.h"
+#include "AppUI/ContentPanel/web_browser_panel_base.h"
+#include "AppUI/ContentPanel/web_interface.h"
+#include "AppUI/ListPanelBase/general_list_panel.h"
+#include "AppUI/ListPanelBase/local_music_panel.h"
+#include "AppUI/ListPanelBase/song_list_operations.h"
+#include "core/playcontrol/play_manager.h"
+#include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/window_container.h"
+
+// static
+ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
+  Panels panels;
+  panels.make[kLibrary] = [] {
+    // The library's own panel comes with its pages; until then a bare web
+    // panel, which without a browser shows nothing and navigates nowhere.
+    auto library = std::make_shared<WebBrowserPanelBase>(
+        WebInterface::GetInstance(), &PlayManager::GetInstance()->observers);
+    library->set_element_name("MusicLibraryPanel");
+    return library;
+  };
+  panels.make[kRadio] = [] {
+    return std::make_shared<MyRadioPanel>(
+        WebInterface::GetInstance(), &PlayManager::GetInstance()->observers);
+  };
+  panels.show_channel = [](velk_ui::Control* radio, long channel_id) {
+    static_cast<MyRadioPanel*>(radio)->ShowChannel(channel_id);
+  };
+  panels.show_playlist = [](velk_ui::Control* list_panel, long list_id) {
+    static_cast<PlayListPanelBase*>(list_panel)->ShowPlaylist(list_id);
+  };
+  panels.set_search_keyword = [](const std::wstring& keyword) {
+    WebInterface::GetInstance()->SetSearchKeyword(keyword);
+  };
+  panels.make[kLocalMusic] = [] {
+    return std::make_shared<LocalMusicPanel>(SongListServices::Program());
+  };
+  panels.make[kGeneralList] = [] {
+    return std::make_shared<GeneralListPanel>(SongListServices::Program());
+  };
+  return panels;
+}
+
+ContentPannelBase::ContentPannelBase(Panels panels)
+    : panels_(std::move(panels)) {
+  GetPanel(kDownloads);
+}
+
+ContentPannelBase::~ContentPannelBase() {
+  for (int slot = kSlotCount - 1; slot >= 0; --slot) {
+    if (slots_[slot])
+      RemoveChild(slots_[slot].get());
+    slots_[slot].reset();
+  }
+}
+
+velk_ui::Control* ContentPannelBase::GetPanel(Slot slot) {
+  if (slots_[slot] || !panels_.make[slot])
+    return slots_[slot].get();
+  std::shared_ptr<velk_ui::Control> made = panels_.make[slot]();
+  if (!made)
+    return nullptr;
+  made->set_auto_delete(false);
+  made->SetVisible(false);
+  AddChild(made.get());
+  slots_[slot] = made;
+  // Before the window exists the whole tree is skinned when it is made.
+  velk_ui::WindowContainer* window = GetWindowContainer();
+  velk_ui::SkinManager* skins = velk_ui::SkinManager::global();
+  if (window && window->GetHwnd() && skins)
+    skins->ApplySkinToControl(made.get(), true);
+  if (slot == kLocalMusic && panels_.show_playlist)
+    panels_.show_playlist(made.get(), kLocalMusicListId);
+  return made.get();
+}
+
+void ContentPannelBase::SetSlotVisible(Slot slot, bool visible) {
+  velk_ui::Control* shown = visible ? GetPanel(slot) : panel(slot);
+  if (shown && shown->IsVisible() != visible)
+    shown->SetVisible(visible);
+}
+
+void ContentPannelBase::SwitchToPanel(int type, long id) {
+  SetSlotVisible(kLibrary, type == 0);
+  SetSlotVisible(kRadio, type == 1);
+  SetSlotVisible(kLocalMusic, type == 2 && id == kLocalMusicListId);
+  SetSlotVisible(kDownloads, type == 2 && id == kDownloadListId);
+  // The playlist panel is made by the first switch, whatever it shows.
+  GetPanel(kGeneralList);
+  SetSlotVisible(kGeneralList, type == 2 && id >= kFavouritesListId);
+  Invalidate(nullptr);
+}
+
+void ContentPannelBase::ShowGeneralPlaylist(long list_id) {
+  if (list_id == kLocalMusicListId || list_id == kDownloadListId)
+    return;
+  velk_ui::Control* list = GetPanel(kGeneralList);
+  if (list && panels_.show_playlist)
+    panels_.show_playlist(list, list_id);
+}
