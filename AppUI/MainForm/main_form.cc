@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AppUI/ContentPanel/content_panel.h"
 #include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
@@ -38,7 +39,7 @@ MainForm::MainForm()
     : top_panel_(new TopPanel),
       play_control_panel_(new velk_ui::Container),
       navigation_panel_(new MainNavigationPanel),
-      content_panel_(new velk_ui::Container),
+      content_panel_(new ContentPanel),
       tray_icon_(new TrayIcon),
       holder_(
           std::make_unique<SecondaryFormHolder>([this] { return GetHwnd(); })) {
