@@ -174,6 +174,41 @@ def _download_page():
     return page("DownloadConfigPanel", items)
 
 
+def _hot_key_page():
+    names = ("HotKeyPlayPausePanel", "HotKeyPlayPreviousPanel",
+             "HotKeyPlayNextPanel", "HotKeyUpVolumePanel",
+             "HotKeyDownVolumePanel", "HotKeyWindowModePanel",
+             "HotKeyDesktopLyricVisiblePanel", "HotKeyDesktopLyricLockPanel")
+    row_h, step, name_w, box_w = 28, 32, 152, 176
+
+    def row(name, top):
+        return element("Container", name, (0, top, PAGE_W, top + row_h),
+                       children=[
+                           element("Label", "HotKeyNameLabel",
+                                   (0, 0, name_w, row_h),
+                                   TextColor=_argb("text_dim")),
+                           element("HotKey", "HotKeyControl",
+                                   (name_w + 8, 0, name_w + 8 + box_w, row_h)),
+                           element("Label", "FailTipsLabel",
+                                   (name_w + 16 + box_w, 0,
+                                    name_w + 16 + box_w + 72, row_h),
+                                   TextColor=_argb("danger"))])
+
+    items = [caption("PlayControlLabel", 0, PAGE_W - 128, row_h),
+             element("Button", "ResetHotKeyButton",
+                     (PAGE_W - 112, 0, PAGE_W, row_h))]
+    y = row_h + 4
+    for name in names[:5]:
+        items.append(row(name, y))
+        y += step
+    items.append(caption("WindowControlLabel", y + 4, PAGE_W, row_h))
+    y += row_h + 8
+    for name in names[5:]:
+        items.append(row(name, y))
+        y += step
+    return page("HotKeyConfigPanel", items)
+
+
 def _foot():
     right = WIDTH - PAD
     names = ("ConfigFormConfirm", "ConfigFormApply", "ConfigFormCancel")
@@ -193,7 +228,7 @@ def _foot():
     return buttons
 
 
-PAGES = [_general_page(), _download_page()]
+PAGES = [_general_page(), _download_page(), _hot_key_page()]
 
 
 def _build():

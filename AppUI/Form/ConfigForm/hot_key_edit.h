@@ -1,0 +1,49 @@
+// Records one hot key: a click on its box starts a nested run of the UI
+// loop in which the box turns key presses into a combination, until a
+// press outside the box, the wheel, another window's activation or the
+// program's deactivation ends it. A changed combination goes to the
+// change callback.
+
+#ifndef APPUI_FORM_CONFIGFORM_HOT_KEY_EDIT_H_
+#define APPUI_FORM_CONFIGFORM_HOT_KEY_EDIT_H_
+
+#include <stdint.h>
+
+#include <functional>
+
+#include "base/message_pump_dispatcher.h"
+#include "core/Config/config_key.h"
+
+namespace velk_ui {
+class HotKey;
+}
+
+class HotKeyEdit : public base::MessagePumpDispatcher {
+ public:
+  typedef std::function<void(ConfigKey key, uint16_t value)> ChangeCallback;
+  enum CaptureState { kCapturing = 0, kEnded = 2 };
+
+  static constexpr uint32_t kTextColor = 0xFF9AA1AD;
+  static constexpr uint32_t kFocusedTextColor = 0xFFE6E8EC;
+
+  // The box is made here and handed to the row, whose child it becomes.
+  HotKeyEdit(ConfigKey key, ChangeCallback changed);
+  ~HotKeyEdit() override;
+
+  void Capture();
+  bool Dispatch(const tagMSG& msg) override;
+
+  velk_ui::HotKey* box() const { return box_; }
+  ConfigKey key() const { return key_; }
+  bool capturing() const { return state_ == kCapturing; }
+
+ private:
+  bool EndsCapture(const tagMSG& msg) const;
+
+  velk_ui::HotKey* box_;
+  int state_ = kEnded;
+  const ConfigKey key_;
+  ChangeCallback changed_;
+};
+
+#endif  // APPUI_FORM_CONFIGFORM_HOT_KEY_EDIT_H_
