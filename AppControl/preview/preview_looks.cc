@@ -126,6 +126,10 @@ void ApplyRadioBox(Control* control, const Attributes& attributes, bool) {
   auto* radio = static_cast<velk_ui::RadioBoxButton*>(control);
   if (attributes.Int("Selected", 0))
     radio->SetSelected(true, false);
+  // Tabs: the picture fills the box and the text lies centred on it, as
+  // the panels that own them set.
+  if (attributes.Int("Stretch", 0))
+    radio->set_stretch_picture(true);
   ApplyButton(control, attributes, false);
 }
 

@@ -54,6 +54,8 @@ MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
     tabs_[i]->set_element_name(kTabs[i].element);
     tabs_[i]->SetText(kTabs[i].text);
     tabs_[i]->set_no_focus(true);
+    // The skin's tab picture spans the tab, its text centred on it.
+    tabs_[i]->set_stretch_picture(true);
     // The selected tab reloads its section when clicked again.
     tabs_[i]->set_always_notify(true);
   }
