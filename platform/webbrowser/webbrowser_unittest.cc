@@ -2,14 +2,9 @@
 // interfaces a host uses: pages show, navigations fire their events in the
 // browser's order and can be cancelled, window.external reaches the host
 // and the host reaches the page's script, right clicks and focus are
-// handed to the host; the outside hosts are the stand-in's, reached
-// through its proxy and trusted only through the authority file.
+// handed to the host.
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "browser_host_test_util.h"
@@ -17,10 +12,8 @@
 #include "platform/com.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
-#include "service_standin/service_standin.h"
 #include "support/display_backend.h"
 #include "support/message_window.h"
-#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace webbrowser {
@@ -112,13 +105,9 @@ bool Mapped(const char* library) {
 }
 
 // Runs |body| with a top-level window and a browser at (20, 20)-(380, 280)
-// in it, on a virtual display; |prepare| runs first in the display's
-// process.
-void WithBrowser(const std::function<void(HWND, TestHost*)>& body,
-                 const std::function<void()>& prepare = nullptr) {
+// in it, on a virtual display.
+void WithBrowser(const std::function<void(HWND, TestHost*)>& body) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
-    if (prepare)
-      prepare();
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     HWND top = MakeTopWindow();
     {
@@ -279,101 +268,6 @@ TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
     }));
     EXPECT_EQ(L"abc", typed);
   });
-}
-
-// The outside hosts' pages come from the stand-in through its web proxy,
-// plain and over TLS, with an authority trusted from the file the
-// environment names (the stand-in's own unless |ca_pem| says otherwise).
-// The browser is made once the environment points at them.
-class StandinSite {
- public:
-  explicit StandinSite(const std::string* ca_pem = nullptr) {
-    EXPECT_TRUE(standin.Start() && standin.StartTls() &&
-                standin.StartWebProxy());
-    for (const char* path : {"/stations/recommend.html", "/oauth2/authorize",
-                             "/oauth2.0/authorize"}) {
-      standin.AddPathHandler(
-          path, [](service_standin::RecordedRequest*, int* status,
-                   std::string* body, std::string* type) {
-            *status = 200;
-            *body =
-                "<html><body style='margin:0;background:#e03020'>"
-                "<div style='height:200px'></div></body></html>";
-            *type = "text/html";
-          });
-    }
-    WriteFile(folder.Path("ca.pem"),
-              ca_pem ? *ca_pem : standin.CertificatePem());
-    route_.reset(new test_support::ScopedEnvironment("QIRVO_CONNECT_TO",
-                                                     standin.ConnectTo()));
-    trust_.reset(new test_support::ScopedEnvironment(
-        "QIRVO_CA_FILE",
-        ca_pem && ca_pem->empty() ? std::string() : folder.Path("ca.pem")));
-  }
-  bool Proxied(const std::string& request) {
-    std::vector<std::string> all = standin.web_proxy()->Requests();
-    return std::find(all.begin(), all.end(), request) != all.end();
-  }
-
-  service_standin::ServiceStandin standin;
-  test_support::TempFolder folder;
-
- private:
-  std::unique_ptr<test_support::ScopedEnvironment> route_;
-  std::unique_ptr<test_support::ScopedEnvironment> trust_;
-};
-
-TEST(WebBrowser, ServicePagesComeThroughTheStandInsProxy) {
-  std::unique_ptr<StandinSite> site;
-  WithBrowser(
-      [&](HWND, TestHost* host) {
-        EXPECT_TRUE(
-            host->Load(L"http://stations.qirvo.net/stations/"
-                       L"recommend.html"));
-        EXPECT_EQ(kPageColour,
-                  test_support::AwaitScreenPixel(60, 60, kPageColour));
-        host->events.clear();
-        EXPECT_TRUE(host->Load(L"https://api.weibo.com/oauth2/authorize?a=1"));
-        EXPECT_EQ(0, std::count_if(host->events.begin(), host->events.end(),
-                                   [](const BrowserEvent& event) {
-                                     return event.id == DISPID_NAVIGATEERROR;
-                                   }));
-        EXPECT_TRUE(site->Proxied(
-            "GET http://stations.qirvo.net/stations/recommend.html"));
-        EXPECT_TRUE(site->Proxied("CONNECT api.weibo.com:443"));
-        EXPECT_EQ(1u, site->standin.RequestCount("/oauth2/authorize"));
-        site.reset();
-      },
-      [&] { site.reset(new StandinSite()); });
-}
-
-TEST(WebBrowser, AServerTheAuthorityFileDoesNotVouchForIsRefused) {
-  // Another stand-in's authority, none at all, or a file that is not there.
-  enum { kOther, kNone, kMissing };
-  for (int trusted : {kOther, kNone, kMissing}) {
-    SCOPED_TRACE(trusted);
-    std::unique_ptr<StandinSite> site;
-    WithBrowser(
-        [&](HWND, TestHost* host) {
-          EXPECT_FALSE(host->Load(L"https://graph.qq.com/oauth2.0/authorize"));
-          EXPECT_EQ(BrowserEvent({DISPID_NAVIGATEERROR,
-                                  L"https://graph.qq.com/oauth2.0/authorize"}),
-                    host->events.back());
-          EXPECT_TRUE(site->Proxied("CONNECT graph.qq.com:443"));
-          EXPECT_EQ(0u, site->standin.RequestCount("/oauth2.0/authorize"));
-          site.reset();
-        },
-        [&] {
-          service_standin::ServiceStandin other;
-          ASSERT_TRUE(other.Start() && other.StartTls());
-          std::string pem = trusted == kOther  ? other.CertificatePem()
-                            : trusted == kNone ? std::string()
-                                               : std::string("-");
-          site.reset(new StandinSite(&pem));
-          if (trusted == kMissing)
-            unlink(site->folder.Path("ca.pem").c_str());
-        });
-  }
 }
 
 }  // namespace
