@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "AppUI/ContentPanel/music_library_panel.h"
 #include "AppUI/ContentPanel/my_radio_panel.h"
-#include "AppUI/ContentPanel/web_browser_panel_base.h"
 #include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/local_music_panel.h"
@@ -16,12 +16,22 @@
 ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
   Panels panels;
   panels.make[kLibrary] = [] {
-    // The library's own panel comes with its pages; until then a bare web
-    // panel, which without a browser shows nothing and navigates nowhere.
-    auto library = std::make_shared<WebBrowserPanelBase>(
-        WebInterface::GetInstance(), &PlayManager::GetInstance()->observers);
-    library->set_element_name("MusicLibraryPanel");
-    return library;
+    return std::make_shared<MusicLibraryPanel>(
+        WebInterface::GetInstance(), &PlayManager::GetInstance()->observers,
+        GoBackHelper::GetInstance());
+  };
+  panels.show_home = [](velk_ui::Control* library) {
+    static_cast<MusicLibraryPanel*>(library)->ShowHome();
+  };
+  panels.show_tab = [](velk_ui::Control* library, int tab) {
+    auto* panel = static_cast<MusicLibraryPanel*>(library);
+    panel->ShowNavigation();
+    panel->tab_bar()->SelectTab(tab, true);
+  };
+  panels.search = [](velk_ui::Control* library, const std::wstring& keyword) {
+    auto* panel = static_cast<MusicLibraryPanel*>(library);
+    panel->ShowSearch();
+    panel->search_bar()->Search(keyword);
   };
   panels.make[kRadio] = [] {
     return std::make_shared<MyRadioPanel>(
