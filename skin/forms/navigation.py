@@ -2,12 +2,14 @@
 tree of the library, the radio channels and the playlists, with its scroll
 bar; rows 36 px, first-level rows in text dim, second-level rows in text
 with 16 px icons. A chosen list is marked by an accent bar at its left
-edge. "NavigationGallery" holds the column alone, for its preview (the
-preview fills the tree from Items and Selected)."""
+edge. The current-song strip sits at the bottom. "NavigationGallery" holds
+the column with room beside it, for its preview (the preview fills the tree
+from Items and Selected) and for the tests that drag songs onto it."""
 
 import palette
 import skin_elements as s
 import svg
+from forms import current_song
 from skin_elements import element, states
 
 C = palette.PALETTE
@@ -48,6 +50,8 @@ def _draw():
 
 
 _draw()
+# The strip's pictures come with the column.
+PICTURES.update(current_song.PICTURES)
 
 _LOOKS = ("NormalBack", "HoverBack", "DownBack", "DisabledBack")
 
@@ -108,17 +112,23 @@ def navigation_panel(name, x, y, height, sample=False):
             RowHeight=str(ROW),
             Items="乐库|我的电台|>添加频道|我的歌单|>本地音乐|>我的下载|"
                   ">我的最爱|>Road trip", Selected="3,6", Hot="7")
+    tree_bottom = height - current_song.HEIGHT - 1
     tree = element("TreeView", "MainNavigationTreeView",
-                   (0, 0, width - SCROLL, height), children=_nodes(),
+                   (0, 0, width - SCROLL, tree_bottom), children=_nodes(),
                    **tree_attributes)
     bar = element("ScrollBarControl", "MainNavigationScrollBar",
-                  (width - SCROLL, 0, width, height))
+                  (width - SCROLL, 0, width, tree_bottom))
+    strip = current_song.current_song_panel("CurrentSongPanel", 0,
+                                            tree_bottom + 1, width)
     return element("Container", name, (x, y, x + width, y + height),
-                   children=[bar, tree])
+                   children=[bar, tree, strip])
 
 
-_GALLERY_HEIGHT = 420
-FORM = element("Form", "NavigationGallery", (0, 0, NAV, _GALLERY_HEIGHT),
+_GALLERY_HEIGHT = 520
+# Room beside the column for the song list the tests drag songs from.
+_GALLERY_WIDTH = NAV + 240
+FORM = element("Form", "NavigationGallery",
+               (0, 0, _GALLERY_WIDTH, _GALLERY_HEIGHT),
                children=[navigation_panel("MainNavigateView", 0, 0,
                                           _GALLERY_HEIGHT, sample=True)],
                FramePic="window_frame.png", ClipPic="window_clip.png",
