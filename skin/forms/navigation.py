@@ -39,6 +39,9 @@ def _draw():
         if bar:
             body += svg.rect(0, 6, BAR, ROW - 12, 1, C["accent"])
         _add("nav_row_%s.png" % name, NINE, ROW, body)
+    # The column is the surface itself: no frame around the tree.
+    _add("nav_back.png", NINE, NINE, svg.rect(0, 0, NINE, NINE, 0,
+                                              C["surface"]))
     glyph = "M10 5 V15 M5 10 H15"
     for state, color in (("normal", C["text_dim"]), ("hover", C["text"]),
                          ("down", C["accent"]),
@@ -101,6 +104,8 @@ def navigation_panel(name, x, y, height, sample=False):
     sample tree for the preview when |sample|."""
     width = NAV - x
     tree_attributes = {
+        "TreeViewBack": "nav_back.png",
+        "TreeViewBackCenter": "1,1,8,8",
         "RowNormalBack": "nav_row_normal.png",
         "RowHotBack": "nav_row_hot.png",
         "RowSelectedBack": "nav_row_root_selected.png",
