@@ -209,6 +209,27 @@ def _hot_key_page():
     return page("HotKeyConfigPanel", items)
 
 
+def _timer_page():
+    def row(name, top):
+        return element("Container", name, (0, top, PAGE_W, top + FIELD_H),
+                       children=[
+                           element("CheckBoxButton", "EnableTimerCheckBox",
+                                   (0, 4, 136, 4 + LINE_H)),
+                           element("Combobox", "HourInTimerComboBox",
+                                   (144, 0, 232, FIELD_H)),
+                           element("Combobox", "MinuteInTimerComboBox",
+                                   (240, 0, 328, FIELD_H)),
+                           element("Label", "ActionNameLabel",
+                                   (340, 0, PAGE_W, FIELD_H),
+                                   TextColor=_argb("text_dim"))])
+
+    return page("TimerConfigPanel", [
+        row("ShutDownTimerPanel", 0),
+        row("PauseTimerPanel", 48),
+        line_box("CheckBoxButton", "ShutDownAfterDownloadFinishCheckBox",
+                 104)])
+
+
 def _foot():
     right = WIDTH - PAD
     names = ("ConfigFormConfirm", "ConfigFormApply", "ConfigFormCancel")
@@ -228,7 +249,7 @@ def _foot():
     return buttons
 
 
-PAGES = [_general_page(), _download_page(), _hot_key_page()]
+PAGES = [_general_page(), _download_page(), _hot_key_page(), _timer_page()]
 
 
 def _build():
