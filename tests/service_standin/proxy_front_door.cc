@@ -12,7 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 namespace service_standin {
 
@@ -38,8 +43,10 @@ bool WriteAll(int fd, const std::string& text) {
   return WriteAll(fd, text.data(), text.size());
 }
 
-// Reads until the end of the head; what came after it stays in |rest|.
-bool ReadHead(int fd, std::string* head, std::string* rest) {
+// Reads (with |read|: bytes, 0 at the end, -1 on an error) until the end
+// of the head; what came after it stays in |rest|.
+typedef std::function<long(char* buffer, size_t size)> Reader;
+bool ReadHead(const Reader& read, std::string* head, std::string* rest) {
   std::string bytes;
   char buffer[4096];
   while (bytes.size() < kMaxHead) {
@@ -49,14 +56,102 @@ bool ReadHead(int fd, std::string* head, std::string* rest) {
       *rest = bytes.substr(end + 4);
       return true;
     }
-    ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-    if (got < 0 && errno == EINTR)
-      continue;
+    long got = read(buffer, sizeof(buffer));
     if (got <= 0)
       return false;
     bytes.append(buffer, static_cast<size_t>(got));
   }
   return false;
+}
+
+Reader SocketReader(int fd) {
+  return [fd](char* buffer, size_t size) -> long {
+    for (;;) {
+      ssize_t got = recv(fd, buffer, size, 0);
+      if (got < 0 && errno == EINTR)
+        continue;
+      return static_cast<long>(got);
+    }
+  };
+}
+
+// The parts of a request line.
+struct RequestLine {
+  std::string method, target, version;
+};
+
+RequestLine ParseRequestLine(const std::string& head) {
+  RequestLine parts;
+  std::string line = head.substr(0, head.find("\r\n"));
+  size_t space1 = line.find(' ');
+  size_t space2 = line.rfind(' ');
+  parts.method = line.substr(0, space1);
+  if (space1 < space2) {
+    parts.target = line.substr(space1 + 1, space2 - space1 - 1);
+    parts.version = line.substr(space2 + 1);
+  }
+  return parts;
+}
+
+// A query's second "?" (a browser leaves it so) escaped, as the server
+// library takes only one.
+std::string OneQuestionMark(const std::string& target) {
+  size_t first = target.find('?');
+  if (first == std::string::npos)
+    return target;
+  std::string out = target.substr(0, first + 1);
+  for (size_t i = first + 1; i < target.size(); ++i) {
+    if (target[i] == '?')
+      out += "%3F";
+    else
+      out += target[i];
+  }
+  return out;
+}
+
+bool SslWriteAll(SSL* ssl, const char* data, size_t size) {
+  while (size > 0) {
+    int sent = SSL_write(ssl, data, static_cast<int>(size));
+    if (sent <= 0)
+      return false;
+    data += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// The decrypted request to |upstream| and its answer back over |ssl|,
+// until the upstream ends its answer.
+void RelayTls(SSL* ssl, int client, int upstream) {
+  bool client_open = true;
+  char buffer[16 * 1024];
+  for (;;) {
+    pollfd fds[2] = {{client, static_cast<short>(client_open ? POLLIN : 0), 0},
+                     {upstream, POLLIN, 0}};
+    if (!(client_open && SSL_pending(ssl) > 0) && poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    if (client_open &&
+        (SSL_pending(ssl) > 0 || (fds[0].revents & (POLLIN | POLLHUP)))) {
+      int got = SSL_read(ssl, buffer, sizeof(buffer));
+      if (got > 0) {
+        if (!WriteAll(upstream, buffer, static_cast<size_t>(got)))
+          return;
+      } else {
+        client_open = false;
+        shutdown(upstream, SHUT_WR);
+      }
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t got = recv(upstream, buffer, sizeof(buffer), 0);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0 || !SslWriteAll(ssl, buffer, static_cast<size_t>(got)))
+        return;
+    }
+  }
 }
 
 // "host:port" or "[v6]:port"; |default_port| when no port is given.
@@ -132,6 +227,23 @@ bool StartsWithNoCase(const std::string& line, const char* prefix) {
   return strncasecmp(line.c_str(), prefix, strlen(prefix)) == 0;
 }
 
+// The value of the head's field |name| ("host:"), empty without one.
+std::string HeaderValue(const std::string& head, const char* name) {
+  size_t at = head.find("\r\n");
+  while (at != std::string::npos && at + 2 < head.size()) {
+    size_t end = head.find("\r\n", at + 2);
+    if (end == std::string::npos)
+      break;
+    std::string field = head.substr(at + 2, end - at - 2);
+    if (StartsWithNoCase(field, name)) {
+      size_t value = field.find_first_not_of(' ', strlen(name));
+      return value == std::string::npos ? std::string() : field.substr(value);
+    }
+    at = end;
+  }
+  return std::string();
+}
+
 // The head of an absolute-form request in origin form, closing after the
 // answer (the next request of the client comes on a new connection).
 std::string OriginFormHead(const std::string& method,
@@ -174,6 +286,41 @@ ProxyFrontDoor::ProxyFrontDoor(Route route) : route_(std::move(route)) {}
 
 ProxyFrontDoor::~ProxyFrontDoor() {
   Stop();
+  if (tls_)
+    SSL_CTX_free(tls_);
+}
+
+bool ProxyFrontDoor::TerminateTls(const std::string& certificate_pem,
+                                  const std::string& key_pem,
+                                  int plain_port) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  BIO* certificate_bio = BIO_new_mem_buf(
+      certificate_pem.data(), static_cast<int>(certificate_pem.size()));
+  BIO* key_bio =
+      BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+  X509* certificate =
+      certificate_bio
+          ? PEM_read_bio_X509(certificate_bio, nullptr, nullptr, nullptr)
+          : nullptr;
+  EVP_PKEY* key =
+      key_bio ? PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr)
+              : nullptr;
+  bool made = context && certificate && key &&
+              SSL_CTX_use_certificate(context, certificate) == 1 &&
+              SSL_CTX_use_PrivateKey(context, key) == 1;
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  BIO_free(certificate_bio);
+  BIO_free(key_bio);
+  if (!made) {
+    SSL_CTX_free(context);
+    return false;
+  }
+  if (tls_)
+    SSL_CTX_free(tls_);
+  tls_ = context;
+  tls_plain_port_ = plain_port;
+  return true;
 }
 
 bool ProxyFrontDoor::Start() {
@@ -244,57 +391,60 @@ void ProxyFrontDoor::Accept() {
   }
 }
 
+int ProxyFrontDoor::OpenUpstream(int port) {
+  int upstream = ConnectLoopback(port);
+  if (upstream < 0)
+    return -1;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (stopping_)
+    shutdown(upstream, SHUT_RDWR);
+  sockets_.push_back(upstream);
+  return upstream;
+}
+
 void ProxyFrontDoor::Serve(int client) {
   int upstream = -1;
   std::string head, rest;
-  if (ReadHead(client, &head, &rest)) {
-    std::string line = head.substr(0, head.find("\r\n"));
-    size_t space1 = line.find(' ');
-    size_t space2 = line.rfind(' ');
-    std::string method = line.substr(0, space1);
-    std::string target =
-        space1 < space2 ? line.substr(space1 + 1, space2 - space1 - 1) : "";
-    std::string version = space1 < space2 ? line.substr(space2 + 1) : "";
+  if (ReadHead(SocketReader(client), &head, &rest)) {
+    RequestLine line = ParseRequestLine(head);
     {
       std::lock_guard<std::mutex> hold(lock_);
-      requests_.push_back(method + " " + target);
+      requests_.push_back(line.method + " " + line.target);
     }
     const std::string kHttp = "http://";
-    bool tunnel = method == "CONNECT";
+    bool tunnel = line.method == "CONNECT";
     std::string authority, path = "/";
     if (tunnel) {
-      authority = target;
-    } else if (target.compare(0, kHttp.size(), kHttp) == 0) {
-      size_t slash = target.find('/', kHttp.size());
-      authority = target.substr(kHttp.size(), slash == std::string::npos
-                                                  ? std::string::npos
-                                                  : slash - kHttp.size());
+      authority = line.target;
+    } else if (line.target.compare(0, kHttp.size(), kHttp) == 0) {
+      size_t slash = line.target.find('/', kHttp.size());
+      authority = line.target.substr(kHttp.size(), slash == std::string::npos
+                                                       ? std::string::npos
+                                                       : slash - kHttp.size());
       if (slash != std::string::npos)
-        path = target.substr(slash);
+        path = line.target.substr(slash);
     }
     std::string host;
     int port = 0;
     int local = 0;
-    if (!authority.empty() &&
-        SplitHostPort(authority, tunnel ? 443 : 80, &host, &port)) {
+    bool valid = !authority.empty() &&
+                 SplitHostPort(authority, tunnel ? 443 : 80, &host, &port);
+    if (valid)
       local = route_(host, port);
-    }
-    if (authority.empty()) {
+    if (!valid) {
       WriteAll(client, kBadRequest);
-    } else if (local <= 0 || (upstream = ConnectLoopback(local)) < 0) {
+    } else if (tunnel && port == 443 && tls_) {
+      if (WriteAll(client, "HTTP/1.1 200 Connection established\r\n\r\n"))
+        upstream = ServeTls(client);
+    } else if (local <= 0 || (upstream = OpenUpstream(local)) < 0) {
       WriteAll(client, kBadGateway);
     } else {
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stopping_)
-          shutdown(upstream, SHUT_RDWR);
-        sockets_.push_back(upstream);
-      }
       bool sent =
           tunnel
               ? WriteAll(client, "HTTP/1.1 200 Connection established\r\n\r\n")
-              : WriteAll(upstream, OriginFormHead(method, path, version,
-                                                  authority, head));
+              : WriteAll(upstream,
+                         OriginFormHead(line.method, path, line.version,
+                                        authority, head));
       if (sent && WriteAll(upstream, rest))
         Relay(client, upstream);
     }
@@ -307,6 +457,33 @@ void ProxyFrontDoor::Serve(int client) {
                    sockets_.end());
     close(fd);
   }
+}
+
+int ProxyFrontDoor::ServeTls(int client) {
+  int upstream = -1;
+  SSL* ssl = SSL_new(tls_);
+  if (!ssl)
+    return -1;
+  SSL_set_fd(ssl, client);
+  std::string head, rest;
+  Reader read = [ssl](char* buffer, size_t size) -> long {
+    return SSL_read(ssl, buffer, static_cast<int>(size));
+  };
+  if (SSL_accept(ssl) == 1 && ReadHead(read, &head, &rest)) {
+    RequestLine line = ParseRequestLine(head);
+    const std::string authority = HeaderValue(head, "host:");
+    upstream = OpenUpstream(tls_plain_port_);
+    if (upstream >= 0 &&
+        WriteAll(upstream,
+                 OriginFormHead(line.method, OneQuestionMark(line.target),
+                                line.version, authority, head)) &&
+        WriteAll(upstream, rest)) {
+      RelayTls(ssl, client, upstream);
+    }
+    SSL_shutdown(ssl);
+  }
+  SSL_free(ssl);
+  return upstream;
 }
 
 }  // namespace service_standin

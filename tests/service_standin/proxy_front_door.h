@@ -5,6 +5,11 @@
 // goes to the plain listener in origin form, one request per connection.
 // Every host is the stand-in's: it stands for the whole outside.
 //
+// Told to, the door ends the TLS of port 443 itself and hands each request
+// to the plain listener, its target made acceptable to the server library
+// (a browser leaves a second "?" of a query as it is; the library refuses
+// such a request line).
+//
 //   ProxyFrontDoor door([&](const std::string& host, int port) {
 //     return port == 443 ? tls_port : plain_port;
 //   });
@@ -18,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct ssl_ctx_st;
 
 namespace service_standin {
 
@@ -33,6 +40,11 @@ class ProxyFrontDoor {
   ProxyFrontDoor(const ProxyFrontDoor&) = delete;
   ProxyFrontDoor& operator=(const ProxyFrontDoor&) = delete;
 
+  // Before Start: CONNECTs to port 443 are answered with |certificate_pem|
+  // and |key_pem|, their requests passed to |plain_port|.
+  bool TerminateTls(const std::string& certificate_pem,
+                    const std::string& key_pem,
+                    int plain_port);
   // Listens on a free loopback port; false when it can't.
   bool Start();
   // Ends every connection and joins its thread.
@@ -44,8 +56,15 @@ class ProxyFrontDoor {
  private:
   void Accept();
   void Serve(int client);
+  // One request over TLS on |client|, answered by the plain listener;
+  // the upstream socket, -1 when none was opened.
+  int ServeTls(int client);
+  // Connects to |port| and keeps the socket for Stop; -1 on failure.
+  int OpenUpstream(int port);
 
   const Route route_;
+  ssl_ctx_st* tls_ = nullptr;  // SSL_CTX; owned.
+  int tls_plain_port_ = 0;
   int listener_ = -1;
   int wake_[2] = {-1, -1};  // Written once by Stop.
   int port_ = 0;

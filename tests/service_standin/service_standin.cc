@@ -184,6 +184,15 @@ bool ServiceStandin::StartTls() {
     BIO_free(pem);
   }
   if (made) {
+    BIO* pem = BIO_new(BIO_s_mem());
+    made = pem && PEM_write_bio_PrivateKey(pem, key, nullptr, nullptr, 0,
+                                           nullptr, nullptr);
+    char* bytes = nullptr;
+    const long size = made ? BIO_get_mem_data(pem, &bytes) : 0;
+    key_pem_.assign(bytes ? bytes : "", static_cast<size_t>(size));
+    BIO_free(pem);
+  }
+  if (made) {
     // The server keeps references of its own.
     tls_server_.reset(new httplib::SSLServer(certificate, key));
     made = tls_server_->is_valid();
@@ -216,6 +225,12 @@ bool ServiceStandin::StartWebProxy() {
   web_proxy_.reset(new ProxyFrontDoor([this](const std::string&, int port) {
     return port == 443 ? tls_port_ : port_;
   }));
+  // The door speaks TLS itself, so that it can pass on the request lines
+  // browsers send and the server library refuses.
+  if (tls_port_ > 0 &&
+      !web_proxy_->TerminateTls(certificate_pem_, key_pem_, port_)) {
+    return false;
+  }
   return web_proxy_->Start();
 }
 

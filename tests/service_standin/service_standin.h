@@ -221,6 +221,7 @@ class ServiceStandin {
   std::thread tls_thread_;
   int tls_port_ = 0;
   std::string certificate_pem_;
+  std::string key_pem_;
   std::unique_ptr<ProxyFrontDoor> web_proxy_;
 
   std::mutex lock_;

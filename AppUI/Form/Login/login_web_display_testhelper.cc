@@ -1,8 +1,9 @@
 // (In the web display test binary: see AppUI/CMakeLists.txt.)
-// A QQ login as a person makes it: the stand-in's authorization page in
-// the real browser, reached through the stand-in's proxy over TLS, a
-// click on its button, the redirect recognised and the token handed to a
-// real user manager, which logs in with the stand-in's services.
+// A QQ or Sina Weibo login as a person makes it: the stand-in's
+// authorization page in the real browser, reached through the stand-in's
+// proxy over TLS, a click on its button, the redirect recognised and the
+// token or code handed to a real user manager, which logs in with the
+// stand-in's services.
 
 #include <memory>
 #include <string>
@@ -38,8 +39,9 @@ using test_support::PumpMessagesUntil;
 // The authorization page's button (the stand-in's page).
 const uint32_t kAllowButton = 0xE05A2A;
 
-TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
-  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
+// Logs in through |provider|'s page; the token the user manager got.
+void LogInThroughThePage(int provider, const std::wstring& expected_token) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
     test_support::TempFolder folder;
     MessageLoop main_loop;
     qirvo::SetMainMessageLoop(&main_loop);
@@ -49,6 +51,7 @@ TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
     service_standin::UserServices accounts(&standin);
     service_standin::SnsServices sns(&standin, &accounts);
     sns.AddQQAccount("qq-token-1", "QQOPENID1");
+    sns.AddSinaAccount("code-1", "5550001", "sina-token-1");
     const std::string ca = folder.Path("standin-ca.pem");
     test_support::WriteFileBytes(ca, standin.CertificatePem());
     test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable, ca);
@@ -72,6 +75,9 @@ TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
                                  const std::wstring& expires, bool login) {
         manager->LoginWithQQ(token, expires, login);
       };
+      logins.with_sina = [manager](const std::wstring& code, bool login) {
+        manager->LoginWithSina(code, login);
+      };
       velk_ui::WindowContainer form;
       RECT bounds = {0, 0, 480, 360};
       form.SetBounds(&bounds);
@@ -83,7 +89,10 @@ TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
       ASSERT_TRUE(form.Create(nullptr));
       form.ShowWindow(true, true);
 
-      container->LoadQQLoginPage(true);
+      if (provider == kThirdUserQQ)
+        container->LoadQQLoginPage(true);
+      else
+        container->LoadSinaLoginPage(true);
       ASSERT_EQ(kAllowButton,
                 test_support::AwaitScreenPixel(240, 60, kAllowButton));
       const RECT page = {0, 0, 480, 200};
@@ -100,12 +109,18 @@ TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
       EXPECT_TRUE(PumpMessagesUntil([&] {
         main_loop.RunAllPending();
         return manager->IsLoggedIn() &&
-               container->GetThirdUserInfo(&user_id, &token) == kThirdUserQQ &&
+               container->GetThirdUserInfo(&user_id, &token) == provider &&
                !token.empty();
       }));
-      EXPECT_EQ(L"qq-token-1", token);
-      EXPECT_EQ(1u, standin.RequestCount("/oauth2.0/authorize"));
-      EXPECT_EQ(1u, standin.RequestCount("/oauth2.0/me"));
+      EXPECT_EQ(expected_token, token);
+      if (provider == kThirdUserQQ) {
+        EXPECT_EQ(1u, standin.RequestCount("/oauth2.0/authorize"));
+        EXPECT_EQ(1u, standin.RequestCount("/oauth2.0/me"));
+      } else {
+        // The address carries the redirect's own "?" as it stands.
+        EXPECT_EQ(1u, standin.RequestCount("/oauth2/authorize"));
+        EXPECT_EQ(1u, standin.RequestCount("/oauth2/access_token"));
+      }
       if (form.GetHwnd())
         DestroyWindow(form.GetHwnd());
     }
@@ -119,6 +134,14 @@ TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
     standin.Stop();
     qirvo::SetMainMessageLoop(nullptr);
   });
+}
+
+TEST(WebLoginOnDisplay, AQQLoginThroughTheStandInLogsTheUserIn) {
+  LogInThroughThePage(kThirdUserQQ, L"qq-token-1");
+}
+
+TEST(WebLoginOnDisplay, ASinaWeiboLoginThroughTheStandInLogsTheUserIn) {
+  LogInThroughThePage(kThirdUserSina, L"sina-token-1");
 }
 
 }  // namespace
