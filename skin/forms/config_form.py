@@ -57,6 +57,10 @@ def _draw():
         _add("config_row_%s.png" % name, NINE, ROW, body)
 
 
+    _add("config_preview_back.png", NINE, NINE,
+         svg.rect(0, 0, NINE, NINE, SMALL, C["window"], C["line"]))
+
+
 _draw()
 
 # Radio buttons drawn as buttons: the face is the whole button, the chosen
@@ -230,6 +234,44 @@ def _timer_page():
                  104)])
 
 
+def _lyric_page():
+    def combo(name, left, title_w, width):
+        return element("Container", name, (left, 0, left + width, FIELD_H),
+                       children=[
+                           caption("ComboBoxTitle", 0, title_w),
+                           element("Combobox", "ComboBoxValue",
+                                   (title_w + 4, 0, width, FIELD_H))])
+
+    def color(name, left):
+        swatch = (FIELD_H - 20) // 2
+        return element("Container", name, (left, 48, left + 148, 48 + FIELD_H),
+                       children=[
+                           element("Image", "ColorImage",
+                                   (0, swatch, 20, swatch + 20)),
+                           element("Button", "SelectColorButton",
+                                   (28, 0, 148, FIELD_H))])
+
+    preview_top = 132
+    preview_bottom = preview_top + 96
+    return page("LyricConfigPanel", [
+        combo("FontSelection", 0, 48, 224),
+        combo("FontSizeSelection", 236, 48, 116),
+        combo("FontStyleSelection", 364, 48, PAGE_W - 364),
+        caption("ColorLabel", 48, 48),
+        color("NormalColorButton", 52),
+        color("PlayingColorButton", 212),
+        element("Button", "ResetColorButton",
+                (PAGE_W - 112, 48, PAGE_W, 48 + FIELD_H)),
+        caption("PreviewLabel", 96, PAGE_W, LINE_H),
+        element("Image", "LyricPreviewBackgroup",
+                (0, preview_top, PAGE_W, preview_bottom),
+                Bitmap="config_preview_back.png"),
+        element("LyricPainter", "LyricPreview",
+                (8, preview_top + 4, PAGE_W - 8, preview_bottom - 4)),
+        line_box("CheckBoxButton", "LockDesktopLyricCheckBox",
+                 preview_bottom + 16)])
+
+
 def _foot():
     right = WIDTH - PAD
     names = ("ConfigFormConfirm", "ConfigFormApply", "ConfigFormCancel")
@@ -249,7 +291,8 @@ def _foot():
     return buttons
 
 
-PAGES = [_general_page(), _download_page(), _hot_key_page(), _timer_page()]
+PAGES = [_general_page(), _download_page(), _lyric_page(), _hot_key_page(),
+         _timer_page()]
 
 
 def _build():
@@ -285,4 +328,27 @@ def _build():
                    FrameSep="%d,%d,%d,%d" % (8, 8, 9, 9))
 
 
+def _color_select_form():
+    width, height = 320, 200
+    top = dialogs.TITLE_H + 12
+    big = 64
+    small = 28
+    swatches = [element("Image", "HistoryImage0",
+                        (PAD, top, PAD + big, top + big))]
+    left = PAD + big + 16
+    for index in (1, 2, 3):
+        swatches.append(element("Image", "HistoryImage%d" % index,
+                                (left, top, left + small, top + small)))
+        left += small + 8
+    add_top = top + small + 8
+    children = dialogs._title_and_close(width) + swatches + [
+        element("Button", "AddColorButton",
+                (PAD + big + 16, add_top, PAD + big + 16 + 108,
+                 add_top + small)),
+        element("Label", "Message"),
+    ] + dialogs._answer_buttons(width, height, True)
+    return dialogs._dialog("ColorSelectForm", (width, height), children)
+
+
 FORM = _build()
+FORMS = [FORM, _color_select_form()]

@@ -5,6 +5,7 @@
 #include "AppUI/Form/ConfigForm/download_config_panel.h"
 #include "AppUI/Form/ConfigForm/general_config_panel.h"
 #include "AppUI/Form/ConfigForm/hot_key_config_panel.h"
+#include "AppUI/Form/ConfigForm/lyric_config_panel.h"
 #include "AppUI/Form/ConfigForm/timer_config_panel.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -35,7 +36,7 @@ struct PageKind {
 const PageKind kPages[ConfigForm::kPageCount] = {
     {L"常规配置", &MakePage<GeneralConfigPanel>},
     {L"下载配置", &MakePage<DownloadConfigPanel>},
-    {L"歌词配置", &MakePage<PendingConfigPanel>},
+    {L"歌词配置", &MakePage<LyricConfigPanel>},
     {L"热键配置", &MakePage<HotKeyConfigPanel>},
     {L"定时关机", &MakePage<TimerConfigPanel>},
     {L"软件更新", &MakePage<PendingConfigPanel>},

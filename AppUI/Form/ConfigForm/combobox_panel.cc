@@ -1,0 +1,34 @@
+#include "AppUI/Form/ConfigForm/combobox_panel.h"
+
+#include "AppControl/combobox/simple_combobox.h"
+#include "ui_framework/widgets/label/label.h"
+
+namespace {
+const int kDropListHeight = 200;
+}
+
+ComboboxPanel::ComboboxPanel(const std::wstring& title)
+    : title_(new velk_ui::Label(nullptr)), box_(new SimpleCombobox()) {
+  title_->set_element_name("ComboBoxTitle");
+  title_->SetText(title);
+  AddChild(title_);
+  box_->set_element_name("ComboBoxValue");
+  box_->SetReadOnly();
+  box_->set_max_list_size(SIZE{0, kDropListHeight});
+  AddChild(box_);
+}
+
+ComboboxPanel::~ComboboxPanel() {}
+
+int ComboboxPanel::FindItem(const std::wstring& text) const {
+  SimpleComboboxModel* model = box_->simple_model();
+  for (int i = 0; i < model->GetCount(); ++i) {
+    if (model->GetItemText(i) == text)
+      return i;
+  }
+  return -1;
+}
+
+std::wstring ComboboxPanel::GetItemText(int index) const {
+  return box_->simple_model()->GetItemText(index);
+}
