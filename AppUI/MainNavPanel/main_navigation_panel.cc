@@ -7,6 +7,7 @@
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/Form/message_box_window.h"
 #include "AppUI/MainForm/dialog_launchers.h"
+#include "AppUI/MainForm/main_form.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/song_drag_source.h"
@@ -19,6 +20,7 @@
 #include "core/download/download_manager.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "core/user/user_manager.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/image/animate_image.h"
@@ -82,6 +84,13 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
       ShowRenameListForm(list);
   };
   services.show_login = [] { ShowUserLoginForm(0); };
+  services.list_song_ids = [](long list_id, std::vector<long>* ids) {
+    CollectSongIdsOfPlaylist(list_id, ids, true);
+  };
+  services.add_files = [](std::vector<std::wstring>* paths) {
+    HWND owner = g_mainForm ? g_mainForm->GetHwnd() : nullptr;
+    return LocalMusicFileTool::GetInstance()->ShowAddFilesDialog(owner, paths);
+  };
   services.strip = CurrentSongPanel::Services::Program();
   services.show_menu = [](Menu* menu, POINT point) {
     ShowMenuAtPoint(menu, nullptr, point);

@@ -100,6 +100,10 @@ class MainNavigationPanel : public velk_ui::Container,
     // A channel of the radio section to play or to collect.
     std::function<void(std::shared_ptr<RadioChannel> channel)> play_channel;
     std::function<void(std::shared_ptr<RadioChannel> channel)> collect_channel;
+    // The list's songs in the order they are downloaded.
+    std::function<void(long list_id, std::vector<long>* ids)> list_song_ids;
+    // The add-files dialog; false when nothing was chosen.
+    std::function<bool(std::vector<std::wstring>* paths)> add_files;
     // The current-song strip's.
     CurrentSongPanel::Services strip;
     // Shows a context menu at a screen point; returns after its command
@@ -192,6 +196,10 @@ class MainNavigationPanel : public velk_ui::Container,
                         long channel_id,
                         int channel_type);
   void AddAddChannelEntry();
+  // History rows of channels that are collected as well go.
+  void RemoveCollectedFromHistory();
+  // The index of the first history row (the rows' count without one).
+  int CollectedBlockEnd() const;
   void RemoveAddChannelEntry();
   void UpdateDownloadCount();
   void MarkPlayingChannel(long channel_id);

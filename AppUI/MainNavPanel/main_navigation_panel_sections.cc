@@ -3,6 +3,7 @@
 // favourites' synchronisation; and the rows' context menus.
 
 #include <algorithm>
+#include <vector>
 
 #include "AppControl/menu/main_navigation_my_playlist_menu.h"
 #include "AppControl/menu/radio_channel_tree_node_menu.h"
@@ -299,46 +300,103 @@ void MainNavigationPanel::RemoveAddChannelEntry() {
   }
 }
 
+void MainNavigationPanel::RemoveCollectedFromHistory() {
+  MainNavigationIconTreeNode* parent = root(1);
+  std::vector<velk_ui::ExtTreeNode*> rows = parent->child_nodes();
+  // From the last row back while the rows are history channels.
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (RadioRow(*it)->channel_type() != kRadioChannelHistory)
+      break;
+    if (services_.radio && services_.radio->FindChannel(
+                               Row(*it)->node_id(), kRadioChannelCollected)) {
+      view_->RemoveNode(*it);
+    }
+  }
+}
+
+int MainNavigationPanel::CollectedBlockEnd() const {
+  const std::vector<velk_ui::ExtTreeNode*>& rows = root(1)->child_nodes();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (RadioRow(rows[i])->channel_type() == kRadioChannelHistory)
+      return static_cast<int>(i);
+  }
+  return static_cast<int>(rows.size());
+}
+
 void MainNavigationPanel::OnRadioChannelLoaded(const std::vector<long>& ids,
                                                RadioChannelType type) {
   MainNavigationIconTreeNode* parent = root(1);
-  if (!parent || ids.empty())
+  if (!parent)
     return;
-  RemoveAddChannelEntry();
-  // Collected channels first, then the history; a channel listed in both
-  // shows once, as collected.
-  for (long id : ids) {
-    if (FindChildNode(id, kRadioSection))
-      continue;
-    int position = -1;
-    const std::vector<velk_ui::ExtTreeNode*>& rows = parent->child_nodes();
-    if (type == kRadioChannelCollected) {
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (RadioRow(rows[i])->channel_type() != kRadioChannelCollected) {
-          position = static_cast<int>(i);
-          break;
-        }
-      }
-    }
-    SetupChannelNode(Row(view_->InsertNode(parent, position)), id, type);
-  }
+  const long playing = services_.state && services_.state->queue_type() ==
+                                              PlayStateHelper::kRadioQueue
+                           ? services_.state->queue_id()
+                           : -1;
+  if (!ids.empty())
+    RemoveAddChannelEntry();
+  std::vector<long> marked;
   if (type == kRadioChannelCollected) {
+    // Each on top: the last one ends first. A list announced again keeps
+    // the rows it has.
     for (long id : ids) {
-      for (velk_ui::ExtTreeNode* row : parent->child_nodes()) {
-        if (Row(row)->node_id() == id &&
-            RadioRow(row)->channel_type() == kRadioChannelHistory) {
-          view_->RemoveNode(row);
-          break;
-        }
+      MainNavigationIconTreeNode* shown = FindChildNode(id, kRadioSection);
+      if (shown && RadioRow(shown)->channel_type() == kRadioChannelCollected)
+        continue;
+      SetupChannelNode(Row(view_->InsertNode(parent, 0)), id, type);
+      if (id == playing)
+        marked.push_back(id);
+    }
+    RemoveCollectedFromHistory();
+  } else {
+    // The newest history first, after the collected channels, which keep
+    // their own rows.
+    const int block = CollectedBlockEnd();
+    std::vector<long> history;
+    for (long id : ids) {
+      bool collected = false;
+      for (int i = 0; i < block; ++i)
+        collected = collected || Row(parent->child_nodes()[i])->node_id() == id;
+      if (!collected)
+        history.push_back(id);
+    }
+    std::reverse(history.begin(), history.end());
+    int position = block;
+    for (long id : history) {
+      const std::vector<velk_ui::ExtTreeNode*>& rows = parent->child_nodes();
+      if (position < static_cast<int>(rows.size()) &&
+          Row(rows[position])->node_id() == id) {
+        ++position;
+        continue;
       }
+      SetupChannelNode(Row(view_->InsertNode(parent, position)), id, type);
+      if (id == playing)
+        marked.push_back(id);
+      ++position;
     }
   }
+  for (long id : marked)
+    MarkPlayingChannel(id);
   AddAddChannelEntry();
 }
 
 void MainNavigationPanel::OnRadioChannelAdded(long channel_id,
                                               RadioChannelType type) {
-  OnRadioChannelLoaded({channel_id}, type);
+  MainNavigationIconTreeNode* parent = root(1);
+  if (!parent)
+    return;
+  RemoveAddChannelEntry();
+  if (type == kRadioChannelCollected) {
+    SetupChannelNode(Row(view_->InsertNode(parent, 0)), channel_id, type);
+    RemoveCollectedFromHistory();
+  } else {
+    for (velk_ui::ExtTreeNode* row : parent->child_nodes()) {
+      if (Row(row)->node_id() == channel_id)
+        return;
+    }
+    // In front of the first history channel: the newest on top.
+    SetupChannelNode(Row(view_->InsertNode(parent, CollectedBlockEnd())),
+                     channel_id, type);
+  }
   if (services_.state &&
       services_.state->queue_type() == PlayStateHelper::kRadioQueue &&
       services_.state->queue_id() == channel_id) {
@@ -487,12 +545,20 @@ void MainNavigationPanel::OnPlaylistMenuCommand(int command) {
         break;
       if (list_id == PlaylistManager::kDownloadsListId) {
         services_.downloads->StartAll();
-      } else if (PlaylistPtr list = services_.lists->GetPlaylist(list_id)) {
+      } else {
         std::vector<long> ids;
-        for (const PlaylistItem& item : list->CopyItems())
-          ids.push_back(item.SongId);
+        if (services_.list_song_ids)
+          services_.list_song_ids(list_id, &ids);
         if (!ids.empty())
           services_.downloads->DownloadSongList(ids);
+      }
+      break;
+    case 3:
+      if (services_.add_files) {
+        std::vector<std::wstring> paths;
+        if (services_.add_files(&paths))
+          services_.lists->AddSong(PlaylistManager::kLocalMusicListId, paths,
+                                   false);
       }
       break;
     case 4:

@@ -390,13 +390,22 @@ TEST_F(MainNavigationPanelTest, ChannelsAreListedOnceWithTheAddEntryWhenNone) {
                              ->icon()
                              ->picture());
   // A collected channel also in the history is listed once, as collected.
-  panel_->OnRadioChannelLoaded({5, 6}, kRadioChannelHistory);
-  panel_->OnRadioChannelLoaded({7}, kRadioChannelCollected);
-  EXPECT_EQ((Rows{{5, 0}, {7, 0}, {6, 1}}), radio_rows());
+  panel_->OnRadioChannelLoaded({5, 6, 8}, kRadioChannelHistory);
+  // The newest history (the last id) first, after the collected ones.
+  EXPECT_EQ((Rows{{5, 0}, {8, 1}, {6, 1}}), radio_rows());
+  // Collected channels go on top, the last one first; announced again,
+  // the list keeps its rows.
+  panel_->OnRadioChannelLoaded({7, 9}, kRadioChannelCollected);
+  panel_->OnRadioChannelLoaded({7, 9}, kRadioChannelCollected);
+  EXPECT_EQ((Rows{{9, 0}, {7, 0}, {5, 0}, {8, 1}, {6, 1}}), radio_rows());
+  panel_->OnRadioChannelAdded(10, kRadioChannelHistory);
+  EXPECT_EQ((Rows{{9, 0}, {7, 0}, {5, 0}, {10, 1}, {8, 1}, {6, 1}}),
+            radio_rows());
+  panel_->OnRadioChannelDeleted(9, kRadioChannelCollected);
   panel_->OnRadioChannelDeleted(5, kRadioChannelCollected);
   panel_->OnRadioChannelClean(kRadioChannelHistory);
   EXPECT_EQ((Rows{{7, 0}}), radio_rows());
-  panel_->OnRadioChannelDeleted(7, kRadioChannelCollected);
+  panel_->OnRadioChannelClean(kRadioChannelCollected);
   EXPECT_EQ((Rows{{-1, 2}}), radio_rows());
 }
 
