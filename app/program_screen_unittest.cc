@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,18 @@ class ProgramOnDisplay {
         XFree(data);
       return count == 1;
     });
+  }
+
+  // Whether the running program has mapped a library whose file name holds
+  // |name|.
+  bool Maps(const std::string& name) const {
+    std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      if (line.find(name) != std::string::npos)
+        return true;
+    }
+    return false;
   }
 
   // Starts the program on the display; its sound goes to |audio| (the
@@ -284,6 +297,11 @@ TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
   ASSERT_EQ(680, area.bottom - area.top);
   EXPECT_EQ(kWindowColor, pixels[pixels.size() / 2 + 500]);
   test_support::KeepScreenshot(area, pixels, "program_main_window.png");
+  // No page has been shown: the browser's toolkit stays out (the layer is
+  // there, so the map is read).
+  EXPECT_TRUE(screen.Maps("libplatform"));
+  EXPECT_FALSE(screen.Maps("libwebkit2gtk"));
+  EXPECT_FALSE(screen.Maps("webbrowser.so"));
 
   // Nothing shows a tray icon here, so closing cannot hide to the tray:
   // the program ends, its database whole.
