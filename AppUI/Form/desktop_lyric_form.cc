@@ -291,10 +291,16 @@ bool DesktopLyricForm::HandleMessage(UINT message,
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
       HWND hwnd = GetHwnd();
       const bool visible = hwnd && ::IsWindowVisible(hwnd);
+      // Raised again when another window came above it; its own tool bar
+      // always stands above it, and raising past that would only repeat
+      // this message for ever.
+      HWND above = hwnd ? GetWindow(hwnd, GW_HWNDPREV) : nullptr;
       if (top_most_ && pos && !(pos->flags & SWP_NOZORDER) && visible &&
-          GetWindow(hwnd, GW_HWNDPREV)) {
+          above && GetWindow(above, GW_OWNER) != hwnd && !raising_) {
+        raising_ = true;
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        raising_ = false;
       }
       tool_bar_->UpdatePosition();
       if (visible) {

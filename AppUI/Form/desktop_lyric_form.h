@@ -131,6 +131,8 @@ class DesktopLyricForm : public MagneticForm,
   uint8_t hover_mark_ = 0;
   bool locked_ = false;
   bool mouse_through_ = false;
+  // Inside its own re-raise.
+  bool raising_ = false;
 };
 
 #endif  // APPUI_FORM_DESKTOP_LYRIC_FORM_H_
