@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "AppUI/ContentPanel/content_panel.h"
+#include "AppUI/ContentPanel/web_bridge_wiring.h"
 #include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
@@ -50,6 +51,7 @@ MainForm::MainForm()
 }
 
 MainForm::~MainForm() {
+  web_bridge_.reset();
   holder_.reset();
   static_cast<MainNavigationPanel*>(navigation_panel_.get())->RemoveObservers();
   if (tray_icon_->shown_in_notification_area())
@@ -81,6 +83,7 @@ void MainForm::OnCreated() {
   SongItemCenter::GetInstance()->LoadData();
   SongUrlCenter::GetInstance()->LoadData();
   PlaylistManager::GetInstance()->LoadPlaylists();
+  web_bridge_ = std::make_unique<WebBridgeWiring>();
   DisableMaximize();
   velk_ui::CenterOnOwner(nullptr, this);
 }

@@ -16,6 +16,7 @@
 class PlayinglistDataAdapter;
 class SecondaryFormHolder;
 class TrayIcon;
+class WebBridgeWiring;
 
 namespace velk_ui {
 class Container;
@@ -92,6 +93,9 @@ class MainForm : public velk_ui::Form {
   std::unique_ptr<TrayIcon> tray_icon_;
   // Its windows go before this one.
   std::unique_ptr<SecondaryFormHolder> holder_;
+  // The pages' calls answered and the managers' events passed to them while
+  // the window exists.
+  std::unique_ptr<WebBridgeWiring> web_bridge_;
   std::shared_ptr<PlayinglistDataAdapter> playinglist_;
   CloseSelection close_selection_;
   int window_mode_ = 0;
