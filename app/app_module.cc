@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "AppUI/Form/feedback_form.h"
 #include "AppUI/MainForm/main_form.h"
 #include "app/app_info.h"
+#include "app/app_misc.h"
 #include "app/command_line_helper.h"
 #include "app/crash_handler.h"
 #include "app/debug_dialog_log_output.h"
@@ -76,6 +78,11 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   qirvo::SetMainMessageLoop(MessageLoop::current());
   DatabaseManager::GetInstance()->Init(data_folder + L"qirvo.db");
   ServiceList::GetInstance()->Update();
+  // The feedback dialog sends through the application's sender.
+  FeedbackForm::SetProgramSender(
+      [](const std::wstring& contact, const std::wstring& content) {
+        AppMisc::GetInstance()->SendFeedback(contact, content);
+      });
   {
     velk_ui::SkinManager skin;
     AppModule::LoadSkin(&skin);

@@ -11,6 +11,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
 #include "core/upgrade/upgrade_check_request.h"
+#include "core/upgrade/upgrade_manager.h"
 #include "ui_framework/core/windows/modal_loop.h"
 
 using dialog_launchers::kAlreadyOpen;
@@ -134,6 +135,11 @@ int ShowConfigForm(int page) {
   if (DownloadManager* downloads = operations.downloads)
     services.clean_cache = [downloads] { downloads->CleanCached(); };
   services.login = [] { return ShowUserLoginForm(0); };
+  services.upgrade = UpgradeManager::GetInstance();
+  services.show_upgrade_result = [](std::shared_ptr<LastestVersionInfo> info) {
+    ShowUpgradeResult(true, info);
+  };
+  services.open_url = operations.open_url;
   ConfigForm form(page, services);
   return RunOverMainWindow(&form);
 }

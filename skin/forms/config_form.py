@@ -57,6 +57,23 @@ def _draw():
         _add("config_row_%s.png" % name, NINE, ROW, body)
 
 
+    # The program's mark: a rounded accent square holding a white note.
+    _add("about_logo.png", 64, 64,
+         svg.rect(0, 0, 64, 64, 14, C["accent"]) +
+         svg.path("M27 44 A6 5 0 1 1 27 43.9 M33 44 L33 18 L45 22",
+                  stroke=C["white"], width=3.5))
+    line = palette.STROKE["width"]
+    glyphs = {
+        "logo_android.png": svg.path("M4 9 A6 6 0 0 1 16 9 Z M4 11 L16 11 "
+                                     "L16 16 L4 16 Z", stroke=C["text_dim"],
+                                     width=line),
+        "logo_iphone.png": svg.rect(6, 2, 8, 16, 2, "none", C["text_dim"],
+                                    line),
+        "logo_ipad.png": svg.rect(3, 2, 14, 16, 2, "none", C["text_dim"],
+                                  line),
+    }
+    for name, body in glyphs.items():
+        _add(name, 20, 20, body)
     _add("config_preview_back.png", NINE, NINE,
          svg.rect(0, 0, NINE, NINE, SMALL, C["window"], C["line"]))
 
@@ -272,6 +289,34 @@ def _lyric_page():
                  preview_bottom + 16)])
 
 
+def _upgrade_page():
+    items = [
+        element("Label", "AppVersionLabel", (0, 0, PAGE_W - 128, FIELD_H)),
+        element("Button", "CheckUpgradeButton",
+                (PAGE_W - 120, 0, PAGE_W, FIELD_H)),
+        caption("AbountAppLabel", 56, PAGE_W, LINE_H),
+        element("Image", "CompanyLogoImage", (0, 88, 64, 152),
+                Bitmap="about_logo.png"),
+    ]
+    editions = (("AndroidVersionDownloadButton", "AndroidLogo",
+                 "logo_android.png"),
+                ("iPhoneVersionDownloadButton", "iPhoneLogo",
+                 "logo_iphone.png"),
+                ("iPadVersionDownloadButton", "iPadLogo", "logo_ipad.png"))
+    for index, (button, logo, picture) in enumerate(editions):
+        left = 80 + index * 132
+        items += [element("Button", button, (left, 104, left + 124, 136)),
+                  element("Image", logo, (left + 10, 110, left + 30, 130),
+                          Bitmap=picture)]
+    items += [
+        element("Label", "FeebackLabel", (0, 172, 260, 172 + FIELD_H)),
+        element("Button", "FeebackButton", (268, 172, 380, 172 + FIELD_H)),
+        element("Label", "NavToForumLabel", (0, 220, 120, 220 + LINE_H),
+                TextColor=_argb("accent")),
+    ]
+    return page("UpgradeConfigPanel", items)
+
+
 def _foot():
     right = WIDTH - PAD
     names = ("ConfigFormConfirm", "ConfigFormApply", "ConfigFormCancel")
@@ -292,7 +337,7 @@ def _foot():
 
 
 PAGES = [_general_page(), _download_page(), _lyric_page(), _hot_key_page(),
-         _timer_page()]
+         _timer_page(), _upgrade_page()]
 
 
 def _build():
@@ -351,4 +396,17 @@ def _color_select_form():
 
 
 FORM = _build()
-FORMS = [FORM, _color_select_form()]
+def _feedback_form():
+    width, height = 420, 320
+    form = dialogs._title_bar_dialog("FeedbackForm", (width, height))
+    top = dialogs.TITLE_H + 12
+    bottom = height - PAD - BUTTON_H - 12
+    form[2].extend([
+        element("EditBox", "ContactEdit", (PAD, top, width - PAD, top + 32)),
+        element("EditBox", "ContentEdit",
+                (PAD, top + 44, width - PAD, bottom)),
+    ])
+    return form
+
+
+FORMS = [FORM, _color_select_form(), _feedback_form()]

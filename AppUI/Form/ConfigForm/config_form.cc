@@ -7,6 +7,7 @@
 #include "AppUI/Form/ConfigForm/hot_key_config_panel.h"
 #include "AppUI/Form/ConfigForm/lyric_config_panel.h"
 #include "AppUI/Form/ConfigForm/timer_config_panel.h"
+#include "AppUI/Form/ConfigForm/upgrade_config_panel.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/image/image.h"
@@ -14,14 +15,6 @@
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
 namespace {
-
-// A page not built yet: shows nothing and holds no settings.
-class PendingConfigPanel : public ConfigPanel {
- public:
-  explicit PendingConfigPanel(const ConfigServices&) {}
-  void LoadConfig() override {}
-  void ApplyConfig() override {}
-};
 
 template <class Page>
 ConfigPanel* MakePage(const ConfigServices& services) {
@@ -39,7 +32,7 @@ const PageKind kPages[ConfigForm::kPageCount] = {
     {L"歌词配置", &MakePage<LyricConfigPanel>},
     {L"热键配置", &MakePage<HotKeyConfigPanel>},
     {L"定时关机", &MakePage<TimerConfigPanel>},
-    {L"软件更新", &MakePage<PendingConfigPanel>},
+    {L"软件更新", &MakePage<UpgradeConfigPanel>},
 };
 
 // Stateless; outlives every page list made over it.
