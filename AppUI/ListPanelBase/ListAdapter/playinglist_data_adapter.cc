@@ -40,6 +40,10 @@ void PlayinglistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
     return;
   PlaylistDataAdapter::SetActive(view);
   NotifySongItemClear(kPlayingListId);
+  // A detach reloads nothing: a reload still queued when the next panel
+  // attached handed that panel the whole list twice.
+  if (!view)
+    return;
   PostToWorker(FROM_HERE, NewRunnableMethod(
                               this, &PlayinglistDataAdapter::ReloadOnWorker));
 }

@@ -1,0 +1,176 @@
+#include "AppUI/PlayingList/playing_music_list_panel.h"
+
+#include <string>
+#include <utility>
+
+#include "AppUI/ListPanelBase/song_list_colors.h"
+#include "common/format_util.h"
+#include "core/songcenter/song_item_center.h"
+#include "ui_framework/core/drawing/text_drawing.h"
+
+namespace {
+
+const int kNumberColumn = 0;
+const int kSingerColumn = 2;
+const int kDurationColumn = 3;
+const UINT kNumberFormat = DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;
+
+}  // namespace
+
+const wchar_t PlayingMusicListPanel::kUnknownSinger[] = L"未知歌手";
+
+PlayinglistTreeNode::PlayinglistTreeNode(velk_ui::ExtTreeNode* parent,
+                                         int index,
+                                         velk_ui::ExtTreeView* view)
+    : PlaylistTreeNode(parent, kRowHeight, index, view) {
+  set_element_name("PlayinglistNode");
+}
+
+bool PlayinglistTreeNode::PaintCell(velk_ui::Canvas* canvas,
+                                    int row_index,
+                                    int column,
+                                    const RECT& cell) {
+  // The hover tools stand there (over the number in column 0).
+  if (!cells(column).empty())
+    return true;
+  if (column != kNumberColumn)
+    return false;
+  const velk_ui::RectF rect = {
+      static_cast<float>(cell.left), static_cast<float>(cell.top),
+      static_cast<float>(cell.right), static_cast<float>(cell.bottom)};
+  velk_ui::DrawText(canvas, rect, std::to_wstring(row_index + 1), kNumberFormat,
+                    view() ? view()->font_color() : 0xFF000000);
+  return true;
+}
+
+bool PlayinglistTreeNode::SetUnplayable(bool unplayable) {
+  if (unplayable_ == unplayable)
+    return false;
+  unplayable_ = unplayable;
+  return true;
+}
+
+velk_ui::ExtTreeNode* PlayinglistTreeNodeFactory::CreateNode(
+    velk_ui::ExtTreeNode* parent,
+    int,
+    int index,
+    velk_ui::ExtTreeView* view) {
+  return new PlayinglistTreeNode(parent, index, view);
+}
+
+PlayingMusicTreeList::PlayingMusicTreeList(velk_ui::ExtTreeNodeFactory* factory)
+    : CustomMusicTreeList(factory) {}
+
+void PlayingMusicTreeList::PaintRowContent(velk_ui::Canvas* canvas,
+                                           velk_ui::ExtTreeNode* node,
+                                           int index,
+                                           const velk_ui::RectF& row) {
+  auto* song_row = static_cast<PlayinglistTreeNode*>(node);
+  if (!song_row->unplayable()) {
+    CustomMusicTreeList::PaintRowContent(canvas, node, index, row);
+    return;
+  }
+  const uint32_t color = font_color();
+  set_font_color(kUnplayableColor);
+  CustomMusicTreeList::PaintRowContent(canvas, node, index, row);
+  set_font_color(color);
+}
+
+PlayingMusicListPanel::PlayingMusicListPanel(SongItemCenter* songs)
+    : MusicListPanelBase(songs),
+      tree_(std::make_shared<PlayingMusicTreeList>(&factory_)) {
+  set_element_name("PlayingMusicListPanel");
+  column_head()->set_element_name("PlayinglistHead");
+  column_head()->set_title_color(kSongListTextColor);
+  InsertColumns({
+      {30, L"", 10, 0, DT_CENTER | DT_VCENTER | DT_NOPREFIX},
+      {-1, L"歌曲名称", 100, 5, DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS},
+      {100, L"歌手", 100, 5,
+       DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS},
+      {100, L"时长", 100, 5, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS},
+  });
+  AddChild(column_head());
+  tree_->set_element_name("Playinglist");
+  tree_->set_auto_delete(false);
+  tree_->SetColumnHead(column_head());
+  tree_->SetScrollBar(scroll_bar());
+  tree_->set_multi_select(true);
+  tree_->SetDefaultRowHeight(30);
+  AddChild(tree_.get());
+  scroll_bar()->set_element_name("PlayinglistScrollBar");
+  AddChild(scroll_bar());
+}
+
+PlayingMusicListPanel::~PlayingMusicListPanel() {
+  SetDataAdapter(nullptr);
+  RemoveChild(tree_.get());
+  tree_->RemoveAllNodes();
+  tree_.reset();
+}
+
+std::shared_ptr<CustomMusicTreeList> PlayingMusicListPanel::GetTreeView()
+    const {
+  return tree_;
+}
+
+void PlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
+                                        const SongItem& song) {
+  MusicListPanelBase::SetRowTexts(node, song);
+  if (song.Singer.empty())
+    node->set_column_text(kSingerColumn, kUnknownSinger);
+  static_cast<PlayinglistTreeNode*>(node)->SetUnplayable(!song.Playable);
+}
+
+void PlayingMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
+  int position = 0;
+  for (const Group& group : groups) {
+    if (group.first == -1)
+      InsertSongRows(nullptr, group.second, position);
+    position += static_cast<int>(group.second.size());
+  }
+  Refresh();
+}
+
+void PlayingMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+                                          int position,
+                                          int group) {
+  if (group != -1)
+    return;
+  InsertSongRows(nullptr, song_ids, position);
+  Refresh();
+}
+
+void PlayingMusicListPanel::OnSongItemDelete(std::vector<int> positions,
+                                             int group) {
+  if (group != -1)
+    return;
+  tree_->BeginUpdate();
+  for (int index : positions) {
+    // The adapter's rows may run ahead of the view's: a stale position is
+    // skipped rather than read past the rows.
+    if (index < 0 || index >= tree_->GetChildCount(nullptr))
+      continue;
+    tree_->RemoveNodeAt(nullptr, index);
+  }
+  tree_->EndUpdate();
+  Refresh();
+}
+
+void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
+                                             int index,
+                                             int group,
+                                             SongUpdateField field) {
+  if (group != -1)
+    return;
+  auto* row =
+      static_cast<PlayinglistTreeNode*>(tree_->GetChildNode(nullptr, index));
+  SongItem song;
+  if (row && (field & kSongFieldPlayable) &&
+      songs()->GetSongItemCopy(song_id, &song) &&
+      row->SetUnplayable(!song.Playable)) {
+    tree_->Invalidate(nullptr);
+  }
+  // The base sets the texts and tells the owner.
+  UpdateRowTexts(row, song_id, field);
+  Refresh();
+}
