@@ -6,6 +6,7 @@
 #include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/main_form.h"
+#include "AppUI/PlayingList/playinglist_form.h"
 #include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
 #include "core/lyric/lyric_manager.h"
@@ -24,6 +25,7 @@ bool HasWindow(const std::shared_ptr<velk_ui::Form>& form) {
 SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   Kinds kinds;
   kinds[kPlayinglist].owned_by_main_window = true;
+  kinds[kPlayinglist].make = &PlayinglistForm::MakeForProgram;
   Kind& lyric = kinds[kDesktopLyric];
   lyric.make = [] {
     return std::make_shared<DesktopLyricForm>(ConfigEx::GetInstance(),

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "AppUI/MainForm/main_form.h"
 #include "AppUI/PlayControlPanel/play_control_panel.h"
+#include "AppUI/PlayingList/playing_list_panel.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/windows/ui_messages.h"
@@ -110,6 +112,32 @@ void PlayinglistForm::ApplySkin(bool layout, velk_ui::SkinItem* item) {
   WindowContainer::ApplySkin(layout, item);
   if (!layout)
     Invalidate(nullptr);
+}
+
+int PlayinglistForm::ShowOver(velk_ui::Form* form, velk_ui::Control* bar) {
+  auto* popup = dynamic_cast<PlayinglistForm*>(form);
+  if (!popup || !bar)
+    return 0;
+  POINT corner = {0, 0};
+  bar->ClientToScreen(&corner);
+  const RECT bounds = {corner.x, corner.y, corner.x + bar->GetWidth(),
+                       corner.y + bar->GetHeight()};
+  popup->PlaceOver(bounds);
+  return popup->RunPopup();
+}
+
+std::shared_ptr<velk_ui::Form> PlayinglistForm::MakeForProgram() {
+  auto* bar =
+      g_mainForm
+          ? dynamic_cast<PlayControlPanel*>(g_mainForm->play_control_panel())
+          : nullptr;
+  auto panel =
+      std::make_unique<PlayingListPanel>(SongListServices::Program(), [] {
+        return g_mainForm ? g_mainForm->GetPlayinglistAdapter() : nullptr;
+      });
+  panel->ShowPlaylist(kPlayingListId);
+  return std::make_shared<PlayinglistForm>(std::move(panel),
+                                           Hooks::ForPlayBar(bar));
 }
 
 void PlayinglistForm::OnShow() {

@@ -45,6 +45,12 @@ class PlayinglistForm : public velk_ui::Form {
   // Its bottom-right corner on |bar|'s top-right corner (screen), the
   // window's size kept.
   void PlaceOver(const RECT& bar);
+  // Placed over |bar| (a control of another window), then run; 0 without
+  // a form or a bar.
+  static int ShowOver(velk_ui::Form* form, velk_ui::Control* bar);
+
+  // The program's pop-up: the playing list of the main window's play bar.
+  static std::shared_ptr<velk_ui::Form> MakeForProgram();
 
   velk_ui::Container* panel() const { return panel_.get(); }
   velk_ui::Button* close_button() const { return close_.get(); }
