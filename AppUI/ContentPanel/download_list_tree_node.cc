@@ -1,0 +1,77 @@
+#include "AppUI/ContentPanel/download_list_tree_node.h"
+
+#include "AppUI/ListPanelBase/list_tree_nodes.h"
+#include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/track_bar/track_bar_control.h"
+
+DownloadListTreeNode::DownloadListTreeNode(velk_ui::ExtTreeNode* parent,
+                                           int index,
+                                           velk_ui::ExtTreeView* view)
+    : PlaylistTreeNode(parent, kSongRowHeight, index, view) {}
+
+DownloadedListTreeNode::DownloadedListTreeNode(velk_ui::ExtTreeNode* parent,
+                                               int index,
+                                               velk_ui::ExtTreeView* view)
+    : DownloadListTreeNode(parent, index, view) {
+  set_element_name("DownloadedListNode");
+  CreateLikeCheck();
+}
+
+DownloadingListTreeNode::DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
+                                                 int index,
+                                                 velk_ui::ExtTreeView* view)
+    : DownloadListTreeNode(parent, index, view),
+      progress_(std::make_shared<velk_ui::TrackBarControl>()),
+      status_(std::make_shared<velk_ui::Label>(nullptr)) {
+  set_element_name("DownloadingListNode");
+  progress_->set_element_name("DownloadProgress");
+  progress_->set_auto_delete(false);
+  progress_->SetThumbVisible(false);
+  progress_->set_interactive(false);
+  progress_->SetRange(0, 100);
+  progress_->SetMouseTransparent(true);
+  AddChild(progress_.get());
+  cells(kProgressColumn).push_back(progress_.get());
+  progress_->set_position_from_skin(true);
+  LayoutCells();
+
+  status_->set_element_name("DownloadStatusLabel");
+  status_->set_auto_delete(false);
+  status_->SetMouseTransparent(true);
+  status_->set_horizontal_alignment(1);
+  AddChild(status_.get());
+  cells(kProgressColumn).push_back(status_.get());
+  status_->set_position_from_skin(true);
+  LayoutCells();
+  CreateLikeCheck();
+}
+
+DownloadingListTreeNode::~DownloadingListTreeNode() {
+  RemoveChild(status_.get());
+  RemoveChild(progress_.get());
+}
+
+void DownloadingListTreeNode::SetProgress(int percent) {
+  // The bar clamps and tells its handler only of a change.
+  progress_->SetPos(percent);
+}
+
+void DownloadingListTreeNode::SetStatusText(const std::wstring& text) {
+  status_->SetText(text);
+}
+
+velk_ui::ExtTreeNode* DownloadedListTreeNodeFactory::CreateNode(
+    velk_ui::ExtTreeNode* parent,
+    int,
+    int index,
+    velk_ui::ExtTreeView* view) {
+  return new DownloadedListTreeNode(parent, index, view);
+}
+
+velk_ui::ExtTreeNode* DownloadingListTreeNodeFactory::CreateNode(
+    velk_ui::ExtTreeNode* parent,
+    int,
+    int index,
+    velk_ui::ExtTreeView* view) {
+  return new DownloadingListTreeNode(parent, index, view);
+}
