@@ -112,7 +112,7 @@ def _playing_row():
         element("CheckBoxButton", "SkipButton_Play", _cell_box(3, h, BUTTON),
                 **dict(_looks("plist_play_%s.png"),
                        **_looks("plist_pause_on_%s.png", _FULL))),
-        element("Label", "PlayingName", (PAD, 0, PAD + 260, h),
+        element("Label", "PlayingName", (5, 0, 265, h),
                 TextColor=_argb("accent")),
         element("AnimateImage", "PlayingImage", _cell_box(2, h)),
         _button("add", "SkipButton_AddTo", _cell_box(6, h, BUTTON)),
@@ -121,8 +121,10 @@ def _playing_row():
                 **dict(_looks("plist_heart_%s.png"),
                        **_looks("plist_heart_on_%s.png", _FULL))),
         _button("more", "SkipButton_More", _cell_box(66, h, BUTTON)),
-        element("Label", "Artist", (0, 0, 100, h)),
-        element("Label", "Duration", (0, 0, 100, h)),
+        element("Label", "Artist", (0, 0, 100, h), TextColor=_argb("accent"),
+                Align="1"),
+        element("Label", "Duration", (0, 0, 100, h),
+                TextColor=_argb("accent"), Align="1"),
     ])
 
 
