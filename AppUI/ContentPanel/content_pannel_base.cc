@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "AppUI/ContentPanel/download_list_panel.h"
 #include "AppUI/ContentPanel/music_library_panel.h"
 #include "AppUI/ContentPanel/my_radio_panel.h"
 #include "AppUI/ContentPanel/web_interface.h"
@@ -48,6 +49,10 @@ ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
   };
   panels.make[kLocalMusic] = [] {
     return std::make_shared<LocalMusicPanel>(SongListServices::Program());
+  };
+  panels.make[kDownloads] = [] {
+    // It registers itself with the managers whose reports it shows.
+    return std::make_shared<DownloadListPanel>();
   };
   panels.make[kGeneralList] = [] {
     return std::make_shared<GeneralListPanel>(SongListServices::Program());

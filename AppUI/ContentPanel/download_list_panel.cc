@@ -396,6 +396,12 @@ void DownloadListPanel::DownloadEnd(DownloadTaskPtr task,
   const long song_id = task->SongId;
   if (!task->IsComplete()) {
     SetDownloadingRowStatus(kStatusPaused, song_id, result == kDownloadFailed);
+    // The last progress report may be older than the bytes the transfer
+    // kept: the row shows where the task stopped.
+    if (auto* row = static_cast<DownloadingListTreeNode*>(
+            downloading_->FindRow(song_id))) {
+      row->SetProgress(static_cast<int>(task->Percent()));
+    }
     return;
   }
   if (!downloading_->FindRow(song_id) && downloaded_->FindRow(song_id))

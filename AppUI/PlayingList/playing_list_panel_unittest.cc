@@ -69,6 +69,15 @@ class PlayingListPanelTest : public list_test::SongListTest {
     Settle();
   }
   void Settle() { SongListTest::Settle({adapter_.get()}); }
+  // A song field changed on the song center's thread, its notices
+  // delivered.
+  void UpdateSong(long song_id, SongUpdateField field, int value) {
+    library_.songs()->UpdateSongItemIntegerValue(song_id, field, value);
+    SongItem song;
+    // Answered after the update: the notice is on its way to the main loop.
+    library_.songs()->GetSongItemCopy(song_id, &song);
+    Settle();
+  }
   velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
   velk_ui::ExtTreeNode* Row(int index) {
     return tree()->GetChildNode(nullptr, index);
@@ -96,9 +105,7 @@ TEST_F(PlayingListPanelTest, RowsShowTheQueueAndItsUnknownSingers) {
   // A singer changed to nothing shows nothing; a song found unplayable
   // turns red.
   library_.songs()->UpdateSongItemStringValue(songs_[0], kSongFieldSinger, L"");
-  library_.songs()->UpdateSongItemIntegerValue(songs_[1], kSongFieldPlayable,
-                                               0);
-  Settle();
+  UpdateSong(songs_[1], kSongFieldPlayable, 0);
   EXPECT_EQ(L"", Row(0)->column_text(2));
   EXPECT_FALSE(static_cast<PlayinglistTreeNode*>(Row(0))->unplayable());
   EXPECT_TRUE(static_cast<PlayinglistTreeNode*>(Row(1))->unplayable());
@@ -135,9 +142,7 @@ TEST_F(PlayingListPanelTest, ThePlayingMarkShowsSingerAndDurationOffHover) {
   EXPECT_EQ(Row(1), mark->GetPlayingNameLabel()->parent());
 
   // A current song found unplayable loses the mark.
-  library_.songs()->UpdateSongItemIntegerValue(songs_[1], kSongFieldPlayable,
-                                               0);
-  Settle();
+  UpdateSong(songs_[1], kSongFieldPlayable, 0);
   EXPECT_EQ(nullptr, mark->GetPlayingNameLabel()->parent());
   EXPECT_EQ(nullptr, mark->GetArtistLabel()->parent());
 }

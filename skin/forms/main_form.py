@@ -4,7 +4,7 @@ content area filling the rest. The panels bring their own elements; until
 a panel exists its element is an empty area of its place."""
 
 import palette
-from forms import navigation, play_bar, song_lists, top_panel
+from forms import navigation, play_bar, playing_list, song_lists, top_panel
 from skin_elements import element
 
 G = palette.GEOMETRY
@@ -24,7 +24,10 @@ NAVIGATION_PANEL = navigation.navigation_panel("MainNavigateView", BORDER, TOP,
 CONTENT_PANEL = element("Container", "ContentPanel",
                         (NAV, TOP, WIDTH - BORDER, HEIGHT - BAR),
                         children=[song_lists.general_list_panel(0, 0),
-                                  song_lists.local_music_panel(0, 0)])
+                                  song_lists.local_music_panel(0, 0),
+                                  playing_list.download_list_panel(
+                                      0, 0, WIDTH - BORDER - NAV,
+                                      HEIGHT - BAR - TOP)])
 
 FORM = element("Form", "MainForm", (0, 0, WIDTH, HEIGHT),
                children=[TOP_PANEL, PLAY_CONTROL_PANEL, NAVIGATION_PANEL,
