@@ -51,6 +51,8 @@ DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
   Add<velk_ui::RadioBoxButton>(nullptr, downloading_, "DownloadingRadio");
   downloading_->SetText(L"正在下载");
   downloading_->set_bold_text(true);
+  // Its chosen look is the same stretched underline as the other one.
+  downloading_->set_stretch_picture(true);
 
   download_all_ = std::make_shared<velk_ui::Button>();
   Add(this, download_all_, "DownloadAllButton");

@@ -130,7 +130,7 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
     notifier->song_info_observers().AddObserver(this);
   }
   if (!control_->downloaded_radio()->selected())
-    control_->status_group()->Select(control_->downloaded_radio(), true);
+    control_->downloaded_radio()->SetSelected(true, true);
   if (download_services_.settings_observers)
     download_services_.settings_observers->AddObserver(control_.get());
   control_->OnConfigChanged();

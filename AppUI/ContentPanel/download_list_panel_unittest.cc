@@ -19,8 +19,12 @@
 #include "core/playlist/playlist_manager.h"
 #include "platform/headless.h"
 #include "platform/shell.h"
+#include "support/display_backend.h"
+#include "support/screenshot.h"
+#include "ui_framework/core/windows/form.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/buttons/radio_box_button.h"
+#include "ui_framework/widgets/buttons/radio_group.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 #include "ui_framework/widgets/track_bar/track_bar_control.h"
@@ -108,12 +112,15 @@ class DownloadListPanelTest : public velk_ui::WidgetTest {
     return world_->AddOnlineSong(music_id, name);
   }
   // A transfer waits a minute for its server here.
-  void Show() {
+  void OpenWorld() {
     DownloadManager::Settings settings = world_->DefaultSettings();
     settings.transfer_timeout_ms = 60000;
     world_->Open(settings);
     lists_ = std::make_unique<PlaylistManager>(world_->database.get(),
                                                world_->songs.get());
+  }
+  void Show() {
+    OpenWorld();
     SongListServices songs;
     songs.adapters.lists = lists_.get();
     songs.adapters.songs = world_->songs.get();
@@ -182,6 +189,9 @@ TEST_F(DownloadListPanelTest, ADownloadPausesResumesAndMovesToTheFinished) {
   silent.kind = FaultKind::kNeverAnswer;
   world_->standin.AddFault("/files/a.mp3", silent);
   Show();
+  // The finished downloads show first.
+  EXPECT_EQ(finished(), panel_->shown_list());
+  EXPECT_TRUE(finished()->IsVisible());
   EXPECT_TRUE(panel_->guide()->IsVisible());
   EXPECT_EQ(DownloadListPanel::kNoDownloadedText,
             panel_->guide()->label()->GetText());
@@ -298,6 +308,58 @@ TEST_F(DownloadListPanelTest, StatusTextsAndTheFolder) {
   const RECT text = folder->text_rect();
   Click(folder, (text.left + text.right) / 2, folder->GetHeight() / 2);
   EXPECT_EQ(std::vector<std::wstring>{path}, opened_);
+}
+
+// The view in the program's skin with a finished and a stopped download,
+// both lists kept as pictures.
+TEST_F(DownloadListPanelTest, BothListsInTheProgramsSkin) {
+  const long done = Serve("c.mp3", 7300);
+  const long stopped = Serve("d.mp3", 7400);
+  Fault cut;
+  cut.kind = FaultKind::kCutBody;
+  cut.cut_at = 12000;
+  world_->standin.AddFault("/files/d.mp3", cut);
+  manager_.Load(L"" QIRVO_SKIN_PACKAGE);
+  manager_.ApplyRootAttributes();
+  OpenWorld();
+  auto gallery = std::make_unique<velk_ui::Form>();
+  gallery->set_element_name("DownloadGallery");
+  gallery->DisableMaximize();
+  DownloadListPanel::Services services;
+  services.downloads = world_->manager.get();
+  const std::wstring folder(world_->download_folder.begin(),
+                            world_->download_folder.end());
+  services.control.read_folder = [folder] { return folder; };
+  SongListServices songs;
+  songs.adapters.lists = lists_.get();
+  songs.adapters.songs = world_->songs.get();
+  auto* panel = new DownloadListPanel(songs, services);
+  gallery->AddChild(panel);
+  ASSERT_TRUE(gallery->Create(nullptr));
+  gallery->ShowWindow(true, false);
+  world_->manager->DownloadSong(done);
+  ASSERT_TRUE(WaitFor("end " + Id(done) + " 0"));
+  world_->manager->DownloadSong(stopped);
+  ASSERT_TRUE(WaitFor("end " + Id(stopped) + " 1"));
+  RECT area;
+  GetWindowRect(gallery->GetHwnd(), &area);
+  for (velk_ui::RadioBoxButton* radio :
+       {panel->control_panel()->downloaded_radio(),
+        panel->control_panel()->downloading_radio()}) {
+    radio->SetSelected(true, true);
+    PumpMessages();
+    // The shown list's first row has drawn its title.
+    DownloadTreeList* list = panel->shown_list();
+    ASSERT_EQ(1, list->row_count());
+    std::vector<uint32_t> seen = test_support::AwaitScreenArea(
+        area, [](const std::vector<uint32_t>&) { return true; });
+    EXPECT_FALSE(
+        test_support::KeepScreenshot(
+            area, seen,
+            std::string("download_list_") + radio->element_name() + ".png")
+            .empty());
+  }
+  gallery.reset();
 }
 
 }  // namespace
