@@ -4,7 +4,8 @@ content area filling the rest. The panels bring their own elements; until
 a panel exists its element is an empty area of its place."""
 
 import palette
-from forms import navigation, play_bar, playing_list, song_lists, top_panel
+from forms import (navigation, play_bar, playing_list, song_lists, top_panel,
+                   web_panels)
 from skin_elements import element
 
 G = palette.GEOMETRY
@@ -27,6 +28,14 @@ CONTENT_PANEL = element("Container", "ContentPanel",
                                   song_lists.local_music_panel(0, 0),
                                   playing_list.download_list_panel(
                                       0, 0, WIDTH - BORDER - NAV,
+                                      HEIGHT - BAR - TOP),
+                                  web_panels.music_library_panel(
+                                      "MusicLibraryPanel", 0, 0,
+                                      WIDTH - BORDER - NAV,
+                                      HEIGHT - BAR - TOP),
+                                  web_panels.my_radio_panel(
+                                      "MyRadioPanel", 0, 0,
+                                      WIDTH - BORDER - NAV,
                                       HEIGHT - BAR - TOP)])
 
 FORM = element("Form", "MainForm", (0, 0, WIDTH, HEIGHT),

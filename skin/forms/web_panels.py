@@ -133,21 +133,23 @@ def _search_bar(left, width, keyword="", tip=""):
 
 
 def music_library_panel(name, x, y, width, height, selected=None,
-                        keyword=None):
-    """The library panel at (x, y) of its parent; the preview shows a tab
-    selected or a keyword searched."""
+                        keyword=None, bars=("tabs", "search")):
+    """The library panel at (x, y) of its parent, with both bars in one
+    place (the panel shows one at a time); a preview names the one it shows
+    and a tab selected or a keyword searched."""
     bars_left = PAD + 2 * BUTTON + 4 + 8
     top = (BAR - BUTTON) // 2
     children = [
         _button("GoBackBtn", "back", PAD, top),
         _button("RefreshBtn", "refresh", PAD + BUTTON + 4, top),
-        element("Container", "WebBrowserControl", (0, BAR, width, height)),
     ]
-    if keyword is None:
-        children.insert(2, _tab_bar(bars_left, width - bars_left, selected))
-    else:
-        children.insert(2, _search_bar(bars_left, width - bars_left, keyword,
-                                       "的单曲"))
+    if "tabs" in bars:
+        children.append(_tab_bar(bars_left, width - bars_left, selected))
+    if "search" in bars:
+        children.append(_search_bar(bars_left, width - bars_left,
+                                    keyword or "", "的单曲" if keyword else ""))
+    children.append(element("Container", "WebBrowserControl",
+                            (0, BAR, width, height)))
     return element("Container", name, (x, y, x + width, y + height),
                    children=children)
 
@@ -184,10 +186,10 @@ def _gallery(form_name, panel):
 FORMS = [
     _gallery("MusicLibraryGallery",
              music_library_panel("MusicLibraryPanel", 0, 0, _WIDTH, _HEIGHT,
-                                 selected=1)),
+                                 selected=1, bars=("tabs",))),
     _gallery("MusicLibrarySearchGallery",
              music_library_panel("MusicLibraryPanel", 0, 0, _WIDTH, _HEIGHT,
-                                 keyword="Example")),
+                                 keyword="Example", bars=("search",))),
     _gallery("MyRadioGallery",
              my_radio_panel("MyRadioPanel", 0, 0, _WIDTH, _HEIGHT,
                             channel="电台 9")),
