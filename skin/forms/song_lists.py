@@ -4,7 +4,7 @@ add button, count, play-all and the four view choices over the local table,
 with the guide shown while it is empty), their rows ("GeneralListNode",
 "LocalListNode") with the like box and the title cell's playing mark and
 hover tools, and "SongListGallery", which shows both panels for the
-preview and the tests.
+preview and the tests ("LocalMusicGallery" the local panel alone).
 
 Rows are zebra-striped: "RowNormalBack" on even rows, "RowBackEvenNormalPic"
 on odd ones (and across group rows), the hover picture over them, the
@@ -163,11 +163,14 @@ def _table(name, tree, row, top, width, height, with_strip=False):
                 SortedTitleColor=s.argb("text")),
     ]
     if with_strip:
+        # Over the top row, in a group row's look, the name where the
+        # group row has it (after the number column).
         children.append(element(
             "Container", "ListGroupNameContainer",
-            (PAD, 0, right - SCROLL, HEAD),
+            (PAD, 0, right - SCROLL, ROW + 2),
+            FramePic="song_row_even.png", FrameSep="4,17,5,18",
             children=[element("Label", "ListGroupNameLabel",
-                              (10, 0, right - SCROLL - PAD - 10, HEAD),
+                              (80, 0, right - SCROLL - PAD - 80, ROW + 2),
                               TextColor=s.argb("text"))]))
     children += [
         element("TreeView", tree, (PAD, HEAD, right - SCROLL, height),
@@ -259,8 +262,17 @@ def local_music_panel(x, y, width=WIDTH, height=HEIGHT):
     ])
 
 
+# The local music panel alone, the size of the content area (it fits a
+# small virtual display).
+LOCAL_GALLERY = element("Form", "LocalMusicGallery", (0, 0, WIDTH, HEIGHT),
+                        children=[local_music_panel(0, 0)],
+                        FramePic="window_frame.png",
+                        ClipPic="window_clip.png", ClipSep="0,0,0,0")
+
 FORM = element("Form", "SongListGallery", (0, 0, 2 * WIDTH + 8, HEIGHT),
                children=[general_list_panel(0, 0),
                          local_music_panel(WIDTH + 8, 0)],
                FramePic="window_frame.png", ClipPic="window_clip.png",
                ClipSep="0,0,0,0")
+
+FORMS = [FORM, LOCAL_GALLERY]
