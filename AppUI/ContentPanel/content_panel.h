@@ -10,8 +10,10 @@
 #include <string>
 
 #include "AppUI/ContentPanel/content_pannel_base.h"
+#include "AppUI/MainNavPanel/navigation_item_changed_observer.h"
 
 class ContentPanel : public ContentPannelBase,
+                     public NavigationItemChangedObserver,
                      public std::enable_shared_from_this<ContentPanel> {
  public:
   explicit ContentPanel(Panels panels = Panels::Program());
@@ -19,7 +21,7 @@ class ContentPanel : public ContentPannelBase,
 
   // The navigation picked (type, id); the playing list (2, 0) is not shown
   // here, so the area keeps what it shows.
-  void OnNavigationItemChanged(int type, long id);
+  void OnNavigationItemChanged(int type, long id) override;
   // The search box's search.
   void OnSearch(const std::wstring& keyword);
 };

@@ -47,13 +47,23 @@ MainForm::MainForm()
   g_mainForm = this;
   set_element_name("MainForm");
   InitLayout();
-  static_cast<MainNavigationPanel*>(navigation_panel_.get())->AddObservers();
+  auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
+  navigation->AddObservers();
+  auto* content = static_cast<ContentPanel*>(content_panel_.get());
+  navigation->navigation_observers().AddObserver(content);
+  static_cast<TopPanel*>(top_panel_.get())
+      ->SetSearchHandler([content](const std::wstring& keyword) {
+        content->OnSearch(keyword);
+      });
 }
 
 MainForm::~MainForm() {
   web_bridge_.reset();
   holder_.reset();
-  static_cast<MainNavigationPanel*>(navigation_panel_.get())->RemoveObservers();
+  auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
+  navigation->navigation_observers().RemoveObserver(
+      static_cast<ContentPanel*>(content_panel_.get()));
+  navigation->RemoveObservers();
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
   velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
