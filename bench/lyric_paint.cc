@@ -3,6 +3,8 @@
 // - ours: the frame planned at a moving song time and drawn from the line
 //   pictures rendered once (the playing line cut into sung and unsung
 //   parts, the next line on the other row), as every progress event does;
+// - the control: the desktop lyric's painter (outlined and glowing line
+//   pictures, two rows) painting the same frame into a canvas;
 // - peer: cairo_show_text of the same line into an ARGB32 surface of the
 //   same size, the cost of drawing the text itself each frame.
 // The goal is under 2 ms a frame (60 frames a second under 5 % of a core
@@ -23,7 +25,9 @@
 #include "AppUI/Form/karaoke_frame.h"
 #include "AppUI/Form/lyric_blit.h"
 #include "AppUI/Form/lyric_layout.h"
+#include "AppUI/Form/lyric_painter.h"
 #include "AppUI/Form/lyric_text_renderer.h"
+#include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 
 namespace {
@@ -115,6 +119,27 @@ int main(int argc, char** argv) {
     time = (time + 16) % 8000;
   });
 
+  velk_ui::LyricPainter painter(velk_ui::LyricPainter::kKaraoke);
+  const RECT bounds = {0, 0, kWidth, height + 8};
+  painter.SetBounds(&bounds);
+  painter.set_font_sizes(font_size, font_size);
+  painter.set_colors({0xFFABABAB}, {0xFF43B1E0});
+  painter.SetFontData(L"", velk_ui::Typeface::kBold);
+  painter.SetLyric(std::shared_ptr<qirvo::Lyric>(MakeLyric()));
+  velk_ui::Bitmap device;
+  device.Allocate(kWidth, height + 8);
+  double control = 0;
+  {
+    velk_ui::Canvas canvas(device);
+    int play_time = 0;
+    control = SecondsPerCall(seconds, [&] {
+      canvas.Clear(0);
+      painter.set_play_time(play_time);
+      painter.Paint(&canvas);
+      play_time = (play_time + 16) % 8000;
+    });
+  }
+
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, height);
   cairo_t* cr = cairo_create(surface);
@@ -138,8 +163,12 @@ int main(int argc, char** argv) {
       "cairo_show_text of the line  %8.3f ms   ratio %.2f\n",
       kWidth, height, ours * 1000, peer * 1000, peer / ours);
   printf(
+      "the painter control's frame %dx%d  %8.3f ms   "
+      "cairo_show_text of the line  %8.3f ms   ratio %.2f\n",
+      kWidth, height + 8, control * 1000, peer * 1000, peer / control);
+  printf(
       "goal: under 2 ms a frame: %s; 60 frames a second cost %.2f %% of a "
       "core\n",
-      ours < 0.002 ? "met" : "MISSED", ours * 60 * 100);
+      control < 0.002 ? "met" : "MISSED", control * 60 * 100);
   return 0;
 }

@@ -126,9 +126,9 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
       const RECT before = WindowRect(lyric.GetHwnd());
       SetWindowPos(lyric.GetHwnd(), nullptr, before.left - 600, before.top, 0,
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      EXPECT_TRUE(test_support::PumpMessagesUntil(
-          [&] { return WindowRect(lyric.GetHwnd()).left == 0; }))
-          << WindowRect(lyric.GetHwnd()).left;
+      EXPECT_TRUE(test_support::PumpMessagesUntil([&] {
+        return WindowRect(lyric.GetHwnd()).left == 0;
+      })) << WindowRect(lyric.GetHwnd()).left;
       EXPECT_EQ(before.top, WindowRect(lyric.GetHwnd()).top);
 
       // Locked, a click on its words goes to the window beneath.
