@@ -362,4 +362,71 @@ TEST_F(DownloadListPanelTest, BothListsInTheProgramsSkin) {
   gallery.reset();
 }
 
+// The same under a person's hands, on the headless screen and on an X
+// display: the row's toggle pauses and resumes a download, and a click on
+// the folder's text opens it.
+class DownloadScreenTest
+    : public DownloadListPanelTest,
+      public testing::WithParamInterface<test_support::DisplayBackend> {};
+
+TEST_P(DownloadScreenTest, APersonPausesAndResumesADownloadAndOpensItsFolder) {
+  test_support::RunOnDisplayBackend(GetParam(), {}, [this] {
+    const long song = Serve("e.mp3", 7500);
+    Fault silent;
+    silent.kind = FaultKind::kNeverAnswer;
+    world_->standin.AddFault("/files/e.mp3", silent);
+    Show();
+    test_support::Person person;
+    auto click = [this, &person](velk_ui::Control* control, int x, int y) {
+      const POINT at = ScreenPoint(control, x, y);
+      person.Click(at.x, at.y);
+    };
+    velk_ui::RadioBoxButton* radio =
+        panel_->control_panel()->downloading_radio();
+    click(radio, 5, 5);
+    ASSERT_TRUE(velk_ui::PumpUntil(
+        [this] { return panel_->shown_list() == running(); }));
+    world_->manager->DownloadSong(song);
+    ASSERT_TRUE(WaitFor("status " + Id(song) + " 1"));
+    const POINT on_row = ScreenPoint(running()->tree().get(), 20, kRow / 2);
+    person.MoveTo(on_row.x, on_row.y);
+    ASSERT_TRUE(velk_ui::PumpUntil([this] {
+      return panel_->downloading_tools()->toggle() &&
+             panel_->downloading_tools()->toggle()->parent();
+    }));
+    velk_ui::CheckBoxButton* toggle = panel_->downloading_tools()->toggle();
+    DownloadTaskPtr task = world_->manager->FindDownloadTask(song);
+    ASSERT_TRUE(task);
+    world_->events.lines.clear();
+    // The click reaches the toggle through the window's messages; the
+    // manager's reports come through the main loop.
+    click(toggle, 8, 8);
+    ASSERT_TRUE(
+        velk_ui::PumpUntil([task] { return task->State == kDownloadPaused; }));
+    ASSERT_TRUE(WaitFor("status " + Id(song) + " 5"));
+    EXPECT_EQ(L"暂停", RunningRow(song)->status()->GetText());
+    world_->events.lines.clear();
+    PlatformAdvanceClock(1000);
+    click(toggle, 8, 8);
+    ASSERT_TRUE(
+        velk_ui::PumpUntil([task] { return task->State != kDownloadPaused; }));
+    ASSERT_TRUE(WaitFor("end " + Id(song) + " 0"));
+    EXPECT_TRUE(finished()->FindRow(song));
+    EXPECT_FALSE(running()->FindRow(song));
+
+    velk_ui::Label* folder = panel_->control_panel()->directory_label();
+    const RECT text = folder->text_rect();
+    click(folder, (text.left + text.right) / 2, folder->GetHeight() / 2);
+    ASSERT_TRUE(velk_ui::PumpUntil([this] { return !opened_.empty(); }));
+    EXPECT_EQ(1u, opened_.size());
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ,
+    DownloadScreenTest,
+    testing::Values(test_support::DisplayBackend::kHeadless,
+                    test_support::DisplayBackend::kX11),
+    test_support::DisplayBackendName);
+
 }  // namespace
