@@ -1,21 +1,48 @@
 #include "AppUI/MainForm/main_form.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "AppControl/bitmaps/app_bitmap_list.h"
+#include "AppControl/menu/menu_sources.h"
+#include "AppControl/menu/tray_menu.h"
+#include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/ContentPanel/content_panel.h"
 #include "AppUI/ContentPanel/web_bridge_wiring.h"
 #include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
+#include "AppUI/Form/message_box_window.h"
+#include "AppUI/Form/toast_box.h"
+#include "AppUI/Form/toast_manager.h"
+#include "AppUI/Form/ui_toast_center.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/MainForm/dialog_launchers.h"
+#include "AppUI/MainForm/main_form_observers.h"
 #include "AppUI/MainForm/secondary_form_holder.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "AppUI/MainNavPanel/main_navigation_panel.h"
+#include "AppUI/PlayControlPanel/play_control_panel.h"
+#include "AppUI/PlayingList/playinglist_form.h"
 #include "AppUI/TopPanel/top_panel.h"
-#include "common/log_output.h"
+#include "base/message_loop.h"
+#include "base/time.h"
+#include "common/format_util.h"
+#include "common/main_message_loop.h"
+#include "common/thread_in_self.h"
+#include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
+#include "core/Radio/radio_manager.h"
+#include "core/download/download_manager.h"
+#include "core/playcontrol/current_song_play_stat.h"
+#include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/search/search_history_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
+#include "core/statistics/stat_manager.h"
+#include "core/upgrade/upgrade_manager.h"
+#include "core/user/user_manager.h"
+#include "platform/kernel.h"
 #include "platform/shell.h"
 #include "platform/user.h"
 #include "tray_icon/tray_icon.h"
@@ -33,19 +60,115 @@ namespace {
 // added (the top bar first, the content last).
 const char* const kPanelElements[] = {"TopPanel", "PlayControlPanel",
                                       "MainNavigateView", "ContentPanel"};
+const int kVolumeStep = 5;
+// The default preview picture of the application bitmap list.
+const int kDefaultPreviewBitmap = 16;
+
+PlayControlPanel::Services PlayBarServices(MainForm* form) {
+  PlayControlPanel::Services services = PlayControlPanel::Services::Program();
+  services.toast = [](const std::wstring& text, int milliseconds) {
+    ToastManager::Toast(text, milliseconds);
+  };
+  services.ask = [](const std::wstring& question) {
+    return MessageBoxWindow::ShowTip(question);
+  };
+  services.set_desktop_lyric_visible = [form](bool visible) {
+    form->SetDesktopLyricVisible(visible);
+  };
+  services.show_playinglist_popup = [form] { form->ShowPlayinglistPopup(); };
+  return services;
+}
+
+TrayIcon::Calls TrayCalls() {
+  TrayIcon::Calls calls;
+  calls.play_previous = [] { PlayPreviousSong(); };
+  calls.toggle_play_pause = [] { TogglePlayPause(nullptr); };
+  calls.play_next = [] { PlayNextSong(); };
+  calls.queue_type = [] {
+    return PlayStateHelper::GetInstance()->queue_type();
+  };
+  calls.current_song_id = [] {
+    return PlayStateHelper::GetInstance()->song_id();
+  };
+  calls.current_queue_id = []() -> int64_t {
+    return PlayStateHelper::GetInstance()->queue_id();
+  };
+  calls.default_picture = [] {
+    const velk_ui::Bitmap* bitmap =
+        AppBitmapList::GetInstance()->GetBitmap(kDefaultPreviewBitmap);
+    return bitmap ? *bitmap : velk_ui::Bitmap();
+  };
+  calls.song_text = [](long song_id, bool* found) {
+    SongItemPtr song = SongItemCenter::GetInstance()->FindSongItem(song_id);
+    *found = song != nullptr;
+    if (!song)
+      return std::wstring();
+    return song->Singer.empty() ? song->Title
+                                : song->Title + L" - " + song->Singer;
+  };
+  return calls;
+}
+
+// The managers' stored data, each loaded on its manager's thread.
+void LoadStoredData() {
+  SongItemCenter::GetInstance()->LoadData();
+  SongUrlCenter::GetInstance()->LoadData();
+  PlaylistManager::GetInstance()->LoadPlaylists();
+  UserManager::GetInstance()->LoadUserHistory();
+  DownloadManager::GetInstance()->LoadData();
+  RadioManager::GetInstance()->LoadData();
+  SearchHistoryManager::GetInstance()->Load();
+}
+
+void CountLaunch() {
+  StatManager::GetInstance()->StatCount(10, 1);
+  ConfigEx::GetInstance()->SetInt64(kConfigLastStartTime, 0);
+}
 
 }  // namespace
 
+int VolumeAfterHotKey(int volume, int delta) {
+  if ((delta > 0 && volume >= 100) || (delta < 0 && volume <= 0))
+    return -1;
+  return std::min(100, std::max(0, volume + delta));
+}
+
+bool UpgradeCheckDue(int interval_days, int64_t last_check, int64_t now) {
+  if (interval_days <= 0)
+    return true;
+  if (last_check == 0)
+    last_check = now;
+  return DaysBetween(last_check, now) >= interval_days;
+}
+
+MainForm::Session MainForm::Session::Program() {
+  Session session;
+  session.close_selection = [] {
+    return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
+  };
+  session.restore_play_state = [] {
+    PlayStateHelper::GetInstance()->RestorePlayState();
+  };
+  session.save_play_state = [] {
+    PlayStateHelper::GetInstance()->SavePlayState();
+  };
+  return session;
+}
+
 MainForm::MainForm()
     : top_panel_(new TopPanel),
-      play_control_panel_(new velk_ui::Container),
+      play_control_panel_(new PlayControlPanel(PlayBarServices(this))),
       navigation_panel_(new MainNavigationPanel),
       content_panel_(new ContentPanel),
+      holder_(new SecondaryFormHolder([this] { return GetHwnd(); })),
+      toasts_(new UIToastCenter),
       tray_icon_(new TrayIcon),
-      holder_(
-          std::make_unique<SecondaryFormHolder>([this] { return GetHwnd(); })) {
+      session_(Session::Program()) {
+  tray_icon_->set_calls(TrayCalls());
   g_mainForm = this;
   set_element_name("MainForm");
+  // The top bar is the window's caption.
+  set_draw_caption(false);
   InitLayout();
   auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
   navigation->AddObservers();
@@ -55,10 +178,17 @@ MainForm::MainForm()
       ->SetSearchHandler([content](const std::wstring& keyword) {
         content->OnSearch(keyword);
       });
+  MainFormObservers::Parts parts;
+  parts.play_control = play_control_panel_.get();
+  parts.tray = tray_icon_.get();
+  parts.toasts = toasts_.get();
+  observers_.reset(new MainFormObservers(parts));
+  observers_->AddAll();
 }
 
 MainForm::~MainForm() {
   web_bridge_.reset();
+  // The windows beside this one go first.
   holder_.reset();
   auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
   navigation->navigation_observers().RemoveObserver(
@@ -66,9 +196,11 @@ MainForm::~MainForm() {
   navigation->RemoveObservers();
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
-  velk_ui::Container* panels[] = {top_panel_.get(), play_control_panel_.get(),
-                                  navigation_panel_.get(),
-                                  content_panel_.get()};
+  observers_->RemoveAll();
+  tray_icon_.reset();
+  toasts_.reset();
+  velk_ui::Container* panels[] = {content_panel_.get(), navigation_panel_.get(),
+                                  play_control_panel_.get(), top_panel_.get()};
   for (velk_ui::Container* panel : panels)
     RemoveChild(panel);
   if (g_mainForm == this)
@@ -89,60 +221,76 @@ void MainForm::InitLayout() {
 
 void MainForm::OnCreated() {
   tray_icon_->Init(GetHwnd());
-  // The stored songs and lists load on their managers' threads.
-  SongItemCenter::GetInstance()->LoadData();
-  SongUrlCenter::GetInstance()->LoadData();
-  PlaylistManager::GetInstance()->LoadPlaylists();
   web_bridge_ = std::make_unique<WebBridgeWiring>();
+  ConfigApply* config = ConfigApply::GetInstance();
+  config->set_timer_notify(tray_icon_.get());
+  config->set_pause_playback([] { PlayManager::GetInstance()->Pause(); });
   DisableMaximize();
   velk_ui::CenterOnOwner(nullptr, this);
+  ApplyStartupState();
+}
+
+void MainForm::ApplyStartupState() {
+  ConfigEx* settings = ConfigEx::GetInstance();
+  PlayManager::GetInstance()->SetPlayOrderMode(
+      static_cast<PlayOrderMode>(settings->GetInt(kConfigPlayMode)));
+  CountLaunch();
+  play_control_panel_->UpdatePlayOrder();
+  LoadStoredData();
+  if (session_.restore_play_state)
+    session_.restore_play_state();
+  ConfigApply::GetInstance()->set_hot_key_window(GetHwnd());
+  ConfigApply::GetInstance()->RegisterAllHotKeys();
+  SetDesktopLyricVisible(settings->GetBool(kConfigDesktopLyricVisible));
 }
 
 void MainForm::Close(bool force) {
   SetVisible(false);
-  const int selection = close_selection_ ? close_selection_() : 1;
+  std::shared_ptr<velk_ui::Form> mini =
+      holder_->Held(SecondaryFormHolder::kMini);
+  if (mini)
+    mini->SetVisible(false);
+  const int selection =
+      session_.close_selection ? session_.close_selection() : 1;
   // With no icon in the notification area, staying there would leave the
   // listener no way back to the window.
   if (!force && selection == 0 && tray_icon_->shown_in_notification_area())
     return;
+  for (auto which :
+       {SecondaryFormHolder::kPlayinglist, SecondaryFormHolder::kDesktopLyric,
+        SecondaryFormHolder::kMini}) {
+    if (std::shared_ptr<velk_ui::Form> form = holder_->Held(which))
+      form->SetVisible(false);
+  }
+  StatManager::GetInstance()->SyncReportStatInfo(3);
+  if (session_.save_play_state)
+    session_.save_play_state();
+  holder_->CloseForms();
+  ToastManager::GetInstance()->CloseToast();
+  AppBitmapList::GetInstance()->DeleteBitmaps();
+  ConfigApply::GetInstance()->UnregisterAllHotKeys();
+  ConfigApply::GetInstance()->set_timer_notify(nullptr);
   PostQuitMessage(0);
 }
 
 void MainForm::SwitchWindowMode(int mode) {
   window_mode_ = mode;
-  if (mode == 0) {
+  if (mode == 1) {
+    SetVisible(false);
     if (std::shared_ptr<velk_ui::Form> mini =
-            holder_->Held(SecondaryFormHolder::kMini)) {
-      mini->SetVisible(false);
+            holder_->Get(SecondaryFormHolder::kMini)) {
+      mini->SetVisible(true);
+      ::ShowWindow(mini->GetHwnd(), SW_RESTORE);
     }
-    SetVisible(true);
-    BringToFront();
     return;
   }
-  SetVisible(false);
-  if (std::shared_ptr<velk_ui::Form> mini =
-          holder_->Get(SecondaryFormHolder::kMini)) {
-    ShowWindow(mini->GetHwnd(), SW_RESTORE);
-    mini->SetVisible(true);
-  }
-}
-
-void MainForm::SetDesktopLyricVisible(bool visible) {
-  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
-  if (lyric) {
-    lyric->SetVisible(visible);
-    if (visible)
-      lyric->SetTopMost();
-  }
-  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricVisible, visible);
-}
-
-void MainForm::SetDesktopLyricLocked(bool locked) {
-  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
-  if (!lyric || lyric->locked() == locked)
-    return;
-  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricLock, locked);
-  lyric->SetLocked(locked);
+  SetVisible(true);
+  std::shared_ptr<velk_ui::Form> mini =
+      holder_->Held(SecondaryFormHolder::kMini);
+  if (mini && ::IsWindowVisible(mini->GetHwnd()))
+    mini->SetVisible(false);
+  ::ShowWindow(GetHwnd(), SW_RESTORE);
+  BringToFront();
 }
 
 void MainForm::OpenFile(const std::wstring& path) {
@@ -158,12 +306,189 @@ void MainForm::OpenFile(const std::wstring& path) {
   AddSongsToPlayingList(ids, source, false, true);
 }
 
-std::shared_ptr<PlayinglistDataAdapter> MainForm::GetPlayinglistAdapter() {
-  if (!playinglist_) {
-    playinglist_ = std::make_shared<PlayinglistDataAdapter>(
-        ListAdapterServices::Program());
+bool MainForm::OnHotKey(int index) {
+  const std::function<void()> actions[kHotKeyCount] = {
+      [] { TogglePlayPause(nullptr); },
+      [] { PlayPreviousSong(); },
+      [] { PlayNextSong(); },
+      [this] { ChangeVolume(kVolumeStep); },
+      [this] { ChangeVolume(-kVolumeStep); },
+      [this] { SwitchWindowMode(window_mode_ == 0 ? 1 : 0); },
+      [this] { SetDesktopLyricVisible(!IsDesktopLyricVisible()); },
+      [this] { SetDesktopLyricLocked(!IsDesktopLyricLocked()); },
+  };
+  if (index >= 0 && index < kHotKeyCount)
+    actions[index]();
+  return true;
+}
+
+void MainForm::ChangeVolume(int delta) {
+  PlayManager* player = PlayManager::GetInstance();
+  const int volume = VolumeAfterHotKey(player->GetVolume(), delta);
+  if (volume >= 0)
+    player->SetVolume(volume);
+}
+
+bool MainForm::OnTrayIconMessage(UINT mouse_message) {
+  if (mouse_message == WM_RBUTTONUP) {
+    ShowTrayMenu();
+  } else if (mouse_message == WM_LBUTTONDBLCLK) {
+    velk_ui::CenterOnOwner(nullptr, this);
+    Restore();
+    SwitchWindowMode(0);
+  } else if (mouse_message == WM_LBUTTONUP && !IsMiniFormVisible()) {
+    Restore();
+    SwitchWindowMode(0);
   }
-  return playinglist_;
+  return false;
+}
+
+void MainForm::ShowTrayMenu() {
+  POINT at = {};
+  GetCursorPos(&at);
+  at.x += 10;
+  at.y -= 10;
+  MenuSources sources = MenuSources::Program();
+  sources.queue_type = [] {
+    return PlayStateHelper::GetInstance()->queue_type();
+  };
+  sources.desktop_lyric_visible = [this] { return IsDesktopLyricVisible(); };
+  sources.desktop_lyric_locked = [this] { return IsDesktopLyricLocked(); };
+  sources.logged_in = [] { return UserManager::GetInstance()->IsLoggedIn(); };
+  TrayMenu menu(sources);
+  menu.SetCommandHandler([this](int id) { OnTrayMenuCommand(id); });
+  ShowMenuAtPoint(&menu, this, at);
+}
+
+void MainForm::SetPlayOrder(int mode) {
+  PlayManager::GetInstance()->SetPlayOrderMode(
+      static_cast<PlayOrderMode>(mode));
+  play_control_panel_->UpdatePlayOrder();
+}
+
+void MainForm::OnTrayMenuCommand(int id) {
+  const auto show_login = [this] {
+    Restore();
+    SwitchWindowMode(0);
+    ShowUserLoginForm(0);
+  };
+  const struct {
+    int id;
+    std::function<void()> run;
+  } commands[] = {
+      {TrayMenu::kPlay, [] { TogglePlayPause(nullptr); }},
+      {TrayMenu::kPause, [] { TogglePlayPause(nullptr); }},
+      {TrayMenu::kPrevious, [] { PlayPreviousSong(); }},
+      {TrayMenu::kNext, [] { PlayNextSong(); }},
+      {TrayMenu::kListLoop, [this] { SetPlayOrder(kPlayOrderListLoop); }},
+      {TrayMenu::kRepeatOne, [this] { SetPlayOrder(kPlayOrderRepeatOne); }},
+      {TrayMenu::kRandom, [this] { SetPlayOrder(kPlayOrderRandom); }},
+      {TrayMenu::kShowDesktopLyric, [this] { SetDesktopLyricVisible(true); }},
+      {TrayMenu::kHideDesktopLyric, [this] { SetDesktopLyricVisible(false); }},
+      {TrayMenu::kLockDesktopLyric, [this] { SetDesktopLyricLocked(true); }},
+      {TrayMenu::kUnlockDesktopLyric, [this] { SetDesktopLyricLocked(false); }},
+      {TrayMenu::kSettings, [] { ShowConfigForm(0); }},
+      {TrayMenu::kAutoLaunch,
+       [] {
+         ConfigEx* settings = ConfigEx::GetInstance();
+         const bool on = !settings->GetBool(kConfigAutoLaunch);
+         if (ConfigApply::GetInstance()->SetAutoLaunch(on))
+           settings->SetBool(kConfigAutoLaunch, on);
+       }},
+      {TrayMenu::kLogin, show_login},
+      {TrayMenu::kChangeUser,
+       [show_login] {
+         UserManager::GetInstance()->Logout();
+         show_login();
+       }},
+      {TrayMenu::kExit, [this] { Close(true); }},
+  };
+  for (const auto& command : commands) {
+    if (command.id == id) {
+      command.run();
+      return;
+    }
+  }
+}
+
+void MainForm::SetDesktopLyricVisible(bool visible) {
+  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
+  if (lyric) {
+    lyric->SetVisible(visible);
+    if (visible)
+      lyric->SetTopMost();
+  }
+  play_control_panel_->desktop_lyric_switch()->SetCheckState(
+      IsDesktopLyricVisible() ? velk_ui::CheckBoxButton::kFull
+                              : velk_ui::CheckBoxButton::kClear);
+  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricVisible, visible);
+}
+
+bool MainForm::IsDesktopLyricVisible() const {
+  std::shared_ptr<velk_ui::Form> lyric =
+      holder_->Held(SecondaryFormHolder::kDesktopLyric);
+  return lyric && ::IsWindowVisible(lyric->GetHwnd());
+}
+
+void MainForm::SetDesktopLyricLocked(bool locked) {
+  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
+  if (!lyric || lyric->locked() == locked)
+    return;
+  ConfigEx::GetInstance()->SetBool(kConfigDesktopLyricLock, locked);
+  lyric->SetLocked(locked);
+}
+
+bool MainForm::IsDesktopLyricLocked() const {
+  std::shared_ptr<DesktopLyricForm> lyric = holder_->GetDesktopLyricForm();
+  return lyric && lyric->locked();
+}
+
+bool MainForm::IsMiniFormVisible() const {
+  std::shared_ptr<velk_ui::Form> mini =
+      holder_->Held(SecondaryFormHolder::kMini);
+  return mini && ::IsWindowVisible(mini->GetHwnd());
+}
+
+void MainForm::ShowPlayinglistPopup() {
+  // Its bottom-right corner on the play bar's top-right corner.
+  PlayinglistForm::ShowOver(
+      holder_->Get(SecondaryFormHolder::kPlayinglist).get(),
+      play_control_panel_.get());
+}
+
+void MainForm::StartUpgradeCheck() {
+  ConfigEx* settings = ConfigEx::GetInstance();
+  const int64_t now = base::Time::Now().ToTimeT();
+  if (!UpgradeCheckDue(settings->GetInt(kConfigAlertUpgradIntervalDay),
+                       settings->GetInt64(kConfigLastCheckUpgradeTime), now)) {
+    return;
+  }
+  settings->SetInt64(kConfigLastCheckUpgradeTime, now);
+  UpgradeManager::GetInstance()->CheckUpgrade(
+      [](std::shared_ptr<LastestVersionInfo> info) {
+        if (g_mainForm)
+          g_mainForm->OnNewVersionFinded(info);
+      });
+}
+
+void MainForm::OnNewVersionFinded(std::shared_ptr<LastestVersionInfo> info) {
+  MessageLoop* ui = qirvo::GetMainMessageLoop();
+  if (ui && MessageLoop::current() != ui) {
+    ui->PostTask(FROM_HERE, baseutils::NewFunctionTask([info] {
+                   if (g_mainForm)
+                     g_mainForm->OnNewVersionFinded(info);
+                 }));
+    return;
+  }
+  if (!info)
+    return;
+  ShowUpgradeResult(false, info);
+  ConfigEx::GetInstance()->SetInt(kConfigAlertUpgradIntervalDay,
+                                  info->alertIntervalDay);
+}
+
+std::shared_ptr<PlayinglistDataAdapter> MainForm::GetPlayinglistAdapter() {
+  return play_control_panel_->GetPlayinglistAdapter();
 }
 
 void MainForm::BringToFront() {
@@ -180,11 +505,33 @@ bool MainForm::HandleMessage(UINT message,
                              WPARAM wparam,
                              LPARAM lparam,
                              LRESULT* result) {
+  if (message != 0 && message == TrayIcon::tray_message() &&
+      OnTrayIconMessage(static_cast<UINT>(lparam))) {
+    return true;
+  }
   const bool tray_handled =
       tray_icon_->HandleMessage(message, wparam, lparam, result);
   if (message == WM_CLOSE) {
+    if (lparam == 1) {
+      HANDLE crash = OpenEventW(EVENT_ALL_ACCESS, FALSE, L"Qirvo_CrashEvent");
+      if (crash) {
+        SetEvent(crash);
+        CloseHandle(crash);
+      }
+    }
     Close(lparam == 1);
     *result = 0;
+    return true;
+  }
+  if (message == WM_HOTKEY) {
+    OnHotKey(static_cast<int>(wparam) - kFirstHotKeyId);
+    *result = 0;
+    return true;
+  }
+  if (message == WM_MOVE) {
+    ToastBox* toast = ToastManager::GetInstance()->toast_box();
+    if (toast && toast->GetHwnd() && ::IsWindowVisible(toast->GetHwnd()))
+      toast->UpdateLayout();
     return true;
   }
   if (tray_handled)

@@ -1,8 +1,11 @@
 // The program's main window: the top bar, the play bar, the navigation and
 // the content area as its four panels (their places come from the skin's
-// "MainForm"), the tray icon, and the close request, which hides the
-// window to the tray or ends the program as the settings say. Panels not
-// built yet are empty areas of their element. UI thread only.
+// "MainForm"), the windows beside it, the toasts and the tray icon. It
+// wires the program's observers, restores the last session at start and
+// saves it on the way out; handles the tray, the global hot keys, the close
+// request (hide to the tray or end, as the settings say) and the switch to
+// the mini player. Panels not built yet are empty areas of their element.
+// UI thread only.
 
 #ifndef APPUI_MAINFORM_MAIN_FORM_H_
 #define APPUI_MAINFORM_MAIN_FORM_H_
@@ -13,10 +16,14 @@
 
 #include "ui_framework/core/windows/form.h"
 
+class MainFormObservers;
+class PlayControlPanel;
 class PlayinglistDataAdapter;
 class SecondaryFormHolder;
 class TrayIcon;
+class UIToastCenter;
 class WebBridgeWiring;
+struct LastestVersionInfo;
 
 namespace velk_ui {
 class Container;
@@ -26,40 +33,63 @@ class MainForm : public velk_ui::Form {
  public:
   static const wchar_t kClassName[];
   static const wchar_t kTitle[];
+  // WM_HOTKEY's first id; eight keys follow it.
+  static constexpr int kFirstHotKeyId = 0xB01C;
+  static constexpr int kHotKeyCount = 8;
 
-  // Where the close request goes once the window is hidden: 0 stays in the
-  // tray, anything else ends the program. Read at each close.
-  typedef std::function<int()> CloseSelection;
+  // What the window reads and keeps of the last session; the program's by
+  // default. An empty hook does nothing.
+  struct Session {
+    // 0 stays in the tray on close; anything else ends the program.
+    std::function<int()> close_selection;
+    std::function<void()> restore_play_state;
+    std::function<void()> save_play_state;
+    static Session Program();
+  };
 
   MainForm();
   ~MainForm() override;
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;
 
-  // Once the window exists: the tray icon and the window's look.
+  // Once the window exists: the tray icon, the settings' hooks, the last
+  // session.
   void OnCreated();
-  // Hides the window; unless |force| and the selection keeps the program in
-  // the tray, ends the UI loop.
+  void ApplyStartupState();
+  // Hides the window; unless |force| or the settings end the program, it
+  // stays in the tray. Ending saves the session and ends the UI loop.
   void Close(bool force);
   // 0 the normal window (shown), 1 the mini player (the main window hidden).
   void SwitchWindowMode(int mode);
-  // Shows (on top) or hides the desktop lyric and remembers it.
-  void SetDesktopLyricVisible(bool visible);
-  // Locks the desktop lyric (the mouse passes through it) or unlocks it
-  // (hovered at once), and remembers it.
-  void SetDesktopLyricLocked(bool locked);
-  // The pop-up, desktop lyric and mini windows beside this one.
-  SecondaryFormHolder* secondary_forms() const { return holder_.get(); }
   int window_mode() const { return window_mode_; }
   // Adds the file to the song library and plays it.
   void OpenFile(const std::wstring& path);
 
-  void set_close_selection(CloseSelection selection) {
-    close_selection_ = std::move(selection);
-  }
+  // Hot key |index| (0 play or pause .. 7 desktop lyric lock).
+  bool OnHotKey(int index);
+  // The tray icon's mouse message; false, so the tray sees it too.
+  bool OnTrayIconMessage(UINT mouse_message);
+  void OnTrayMenuCommand(int id);
+
+  // Shows (on top) or hides the desktop lyric and remembers it.
+  void SetDesktopLyricVisible(bool visible);
+  bool IsDesktopLyricVisible() const;
+  // Locks the desktop lyric (the mouse passes through it) or unlocks it
+  // (hovered at once), and remembers it.
+  void SetDesktopLyricLocked(bool locked);
+  bool IsDesktopLyricLocked() const;
+  bool IsMiniFormVisible() const;
+  void ShowPlayinglistPopup();
+
+  // Once the playlists loaded: asks for a newer version when it is due.
+  void StartUpgradeCheck();
+  // Any thread.
+  void OnNewVersionFinded(std::shared_ptr<LastestVersionInfo> info);
+
+  void set_session(Session session) { session_ = std::move(session); }
 
   velk_ui::Container* top_panel() const { return top_panel_.get(); }
-  velk_ui::Container* play_control_panel() const {
+  PlayControlPanel* play_control_panel() const {
     return play_control_panel_.get();
   }
   velk_ui::Container* navigation_panel() const {
@@ -67,7 +97,9 @@ class MainForm : public velk_ui::Form {
   }
   velk_ui::Container* content_panel() const { return content_panel_.get(); }
   TrayIcon* tray_icon() const { return tray_icon_.get(); }
-  // The playing list the play manager walks (made on first use).
+  // The pop-up, desktop lyric and mini windows beside this one.
+  SecondaryFormHolder* secondary_forms() const { return holder_.get(); }
+  // The playing list the play manager walks: the play bar's.
   std::shared_ptr<PlayinglistDataAdapter> GetPlayinglistAdapter();
 
   // velk_ui::Form:
@@ -83,26 +115,39 @@ class MainForm : public velk_ui::Form {
 
  private:
   void InitLayout();
+  void ShowTrayMenu();
+  void ChangeVolume(int delta);
+  void SetPlayOrder(int mode);
 
   // Owned here, not by the container: the panels outlive their removal
   // from the tree while the form is torn down.
   std::unique_ptr<velk_ui::Container> top_panel_;
-  std::unique_ptr<velk_ui::Container> play_control_panel_;
+  std::unique_ptr<PlayControlPanel> play_control_panel_;
   std::unique_ptr<velk_ui::Container> navigation_panel_;
   std::unique_ptr<velk_ui::Container> content_panel_;
-  std::unique_ptr<TrayIcon> tray_icon_;
   // Its windows go before this one.
   std::unique_ptr<SecondaryFormHolder> holder_;
   // The pages' calls answered and the managers' events passed to them while
   // the window exists.
   std::unique_ptr<WebBridgeWiring> web_bridge_;
-  std::shared_ptr<PlayinglistDataAdapter> playinglist_;
-  CloseSelection close_selection_;
+  std::unique_ptr<UIToastCenter> toasts_;
+  std::unique_ptr<TrayIcon> tray_icon_;
+  std::unique_ptr<MainFormObservers> observers_;
+  Session session_;
   int window_mode_ = 0;
 };
 
 // The one main form of the process while it exists; the modal parent of
 // dialogs. Null before the form is made and after it is gone.
 extern MainForm* g_mainForm;
+
+// The volume a volume hot key leaves: -1 when the key does nothing (up at
+// 100, down at 0), else |volume| + |delta| within 0..100.
+int VolumeAfterHotKey(int volume, int delta);
+
+// Asks the upgrade service when the configured interval has passed since
+// the last check (every start for an interval of 0 or less); |now| in
+// seconds since 1970.
+bool UpgradeCheckDue(int interval_days, int64_t last_check, int64_t now);
 
 #endif  // APPUI_MAINFORM_MAIN_FORM_H_
