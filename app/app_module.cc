@@ -26,6 +26,9 @@
 #include "core/Config/config_ex.h"
 #include "core/Config/config_key.h"
 #include "core/database/database_manager.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
+#include "core/songurl/song_url_center.h"
 #include "core/statistics/stat_manager.h"
 #include "network/service_list.h"
 #include "platform/com.h"
@@ -77,6 +80,12 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   ThreadPool::GetInstance();
   qirvo::SetMainMessageLoop(MessageLoop::current());
   DatabaseManager::GetInstance()->Init(data_folder + L"qirvo.db");
+  // Singletons go in the reverse order of their making: the song library
+  // and the lists are made before the play manager and the panels that
+  // hold the playing list, so they are still there when those let go.
+  SongItemCenter::GetInstance();
+  SongUrlCenter::GetInstance();
+  PlaylistManager::GetInstance();
   ServiceList::GetInstance()->Update();
   // The feedback dialog sends through the application's sender.
   FeedbackForm::SetProgramSender(
@@ -88,9 +97,6 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
     AppModule::LoadSkin(&skin);
     {
       MainForm form;
-      form.set_close_selection([] {
-        return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
-      });
       if (form.Create(nullptr)) {
         form.OnCreated();
         form.ShowWindow(true, false);
@@ -105,6 +111,11 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       // the managers posted until now runs while the window still exists,
       // and what they post from here on is deleted at once.
       qirvo::SetMainMessageLoop(nullptr);
+      // The loop that saw WM_QUIT posted it again for an outer loop; left
+      // in the queue it would end the run below before any task ran.
+      MSG quit;
+      while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      }
       MessageLoop::current()->RunAllPending();
     }
     velk_ui::SkinManager::SetGlobal(nullptr);

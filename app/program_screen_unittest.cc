@@ -18,14 +18,17 @@
 
 #include "common/path_util.h"
 #include "gtest/gtest.h"
+#include "support/fake_status_notifier_watcher.h"
 #include "support/poll.h"
 #include "support/screenshot.h"
+#include "support/session_bus_daemon.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -107,6 +110,8 @@ class ProgramOnDisplay {
     if (!xvfb_ || !xvfb_->StartWindowManager(why))
       return false;
     display_ = XOpenDisplay(xvfb_->display().c_str());
+    // Windows the program destroys while the test looks at them.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!display_) {
       *why = "cannot open " + xvfb_->display();
       return false;
@@ -142,6 +147,7 @@ class ProgramOnDisplay {
   // layer's output names: "null", "wav:PATH").
   void Start(const std::vector<std::string>& args,
              const std::string& audio = "null") {
+    exited_ = false;
     pid_ = Spawn(args, audio);
   }
 
@@ -227,6 +233,35 @@ class ProgramOnDisplay {
   }
 
   Display* display() const { return display_; }
+  bool running() { return !Ended(); }
+
+  // A person's left click at a screen point.
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+  }
+
+  // The window's rectangle on the screen.
+  RECT Place(Window window) {
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(display_, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                          &x, &y, &child);
+    return RECT{x, y, x + attributes.width, y + attributes.height};
+  }
+  bool Viewable(Window window) {
+    XWindowAttributes attributes = {};
+    return XGetWindowAttributes(display_, window, &attributes) &&
+           attributes.map_state == IsViewable;
+  }
 
  private:
   pid_t Spawn(const std::vector<std::string>& args, const std::string& audio) {
@@ -402,6 +437,103 @@ TEST(ProgramScreenTest, AKillWhilePlayingLeavesTheDatabaseWhole) {
   ASSERT_NE(0u, screen.AwaitMainWindow());
   ASSERT_TRUE(test_support::PollUntil([&] { return HeardSound(capture); }));
   screen.Kill();
+  EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
+}
+
+// Where the play button sits in the main window (the skin's play bar at
+// the bottom, its button the second from the left).
+const int kPlayButtonX = 87;
+const int kPlayButtonY = 643;
+
+// Ends the program as a person does from the tray: the icon's menu, its
+// last item "退出".
+void QuitFromTray(ProgramOnDisplay* screen,
+                  test_support::FakeStatusNotifierWatcher* watcher,
+                  const std::string& item) {
+  screen->MoveTo(640, 500);
+  ASSERT_TRUE(watcher->Click(item, "ContextMenu", 640, 500));
+  Display* display = screen->display();
+  Window menu = 0;
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    menu = FindWindow(display, DefaultRootWindow(display), "qirvo_wnd_menu");
+    return menu != 0;
+  })) << "the tray menu never showed";
+  const RECT place = screen->Place(menu);
+  screen->Click((place.left + place.right) / 2, place.bottom - 20);
+}
+
+// A person's session: a song plays, the window closes to the tray and comes
+// back from it, the tray ends the program; the next start shows the same
+// song at the same place and plays it at a click.
+TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  auto bus = test_support::SessionBusDaemon::Start(&why);
+  if (!bus)
+    GTEST_SKIP() << why;
+  test_support::FakeStatusNotifierWatcher watcher;
+  ASSERT_TRUE(watcher.Start());
+  const std::string folder = getenv("HOME");
+  const std::string tone = folder + "/tone.wav";
+  const std::string first_capture = folder + "/first.wav";
+  const std::string second_capture = folder + "/second.wav";
+  ASSERT_TRUE(WriteTone(tone));
+
+  screen.Start({"--open", tone}, "wav:" + first_capture);
+  const Window window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return HeardSound(first_capture);
+  })) << "the opened file never played";
+  std::string title;
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    title = WindowName(screen.display(), window);
+    return title != "Qirvo";
+  })) << "the title never followed the song";
+  const RECT place = screen.Place(window);
+
+  // Closing hides the window to the tray; the icon's click brings it back.
+  ASSERT_TRUE(
+      test_support::PollUntil([&] { return !watcher.items().empty(); }));
+  const std::string item = watcher.items()[0];
+  screen.Close(window);
+  ASSERT_TRUE(
+      test_support::PollUntil([&] { return !screen.Viewable(window); }));
+  EXPECT_TRUE(screen.running());
+  ASSERT_TRUE(watcher.Click(item, "Activate", 900, 5));
+  ASSERT_TRUE(test_support::PollUntil([&] { return screen.Viewable(window); }))
+      << "the tray's click did not show the window";
+
+  QuitFromTray(&screen, &watcher, item);
+  ASSERT_EQ(0, screen.AwaitExit()) << "the tray menu's exit did not end it";
+  EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
+
+  // The next start: the same song, the same place, nothing playing until
+  // the person clicks play.
+  screen.Start({}, "wav:" + second_capture);
+  const Window again = screen.AwaitMainWindow();
+  ASSERT_NE(0u, again);
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return WindowName(screen.display(), again) == title;
+  })) << "the last song was not restored: "
+      << title;
+  const RECT second_place = screen.Place(again);
+  EXPECT_EQ(place.left, second_place.left);
+  EXPECT_EQ(place.top, second_place.top);
+  EXPECT_FALSE(HeardSound(second_capture));
+  screen.Click(second_place.left + kPlayButtonX,
+               second_place.top + kPlayButtonY);
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return HeardSound(second_capture);
+  })) << "the play button did not play the restored song";
+  RECT area;
+  std::vector<uint32_t> pixels = screen.Look(again, kWindowColor, &area);
+  test_support::KeepScreenshot(area, pixels, "program_session_restored.png");
+
+  QuitFromTray(&screen, &watcher, item.empty() ? item : watcher.items().back());
+  EXPECT_EQ(0, screen.AwaitExit());
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
 }
 
