@@ -29,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -242,6 +243,28 @@ class ProgramOnDisplay {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
   }
+  // A chord of keys pressed in order and released in reverse.
+  void Chord(const std::vector<KeySym>& keys) {
+    for (KeySym key : keys) {
+      XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True,
+                        CurrentTime);
+    }
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+      XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *it), False,
+                        CurrentTime);
+    }
+    XFlush(display_);
+  }
+  // The screen's pixel (0xRRGGBB).
+  uint32_t PixelAt(int x, int y) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1,
+                              AllPlanes, ZPixmap);
+    if (!image)
+      return 0;
+    const uint32_t pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
   void MoveTo(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XFlush(display_);
@@ -345,9 +368,9 @@ TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
 }
 
-// A second of a 440 Hz tone, 16-bit stereo at 44.1 kHz.
-bool WriteTone(const std::string& path) {
-  const uint32_t rate = 44100, frames = rate;
+// |seconds| of a 440 Hz tone, 16-bit stereo at 44.1 kHz.
+bool WriteTone(const std::string& path, uint32_t seconds = 1) {
+  const uint32_t rate = 44100, frames = rate * seconds;
   const uint32_t data_size = frames * 4;
   std::string bytes = "RIFF";
   auto put32 = [&bytes](uint32_t v) {
@@ -479,7 +502,8 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   const std::string tone = folder + "/tone.wav";
   const std::string first_capture = folder + "/first.wav";
   const std::string second_capture = folder + "/second.wav";
-  ASSERT_TRUE(WriteTone(tone));
+  // Long enough to be playing still when the hot key comes.
+  ASSERT_TRUE(WriteTone(tone, 60));
 
   screen.Start({"--open", tone}, "wav:" + first_capture);
   const Window window = screen.AwaitMainWindow();
@@ -531,6 +555,16 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   RECT area;
   std::vector<uint32_t> pixels = screen.Look(again, kWindowColor, &area);
   test_support::KeepScreenshot(area, pixels, "program_session_restored.png");
+
+  // The global play/pause key (Ctrl+Alt+P unless set otherwise) reaches
+  // the program wherever the keyboard is: the button takes its play look.
+  const int button_x = second_place.left + kPlayButtonX;
+  const int button_y = second_place.top + kPlayButtonY;
+  const uint32_t playing_look = screen.PixelAt(button_x, button_y);
+  screen.Chord({XK_Control_L, XK_Alt_L, XK_p});
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return screen.PixelAt(button_x, button_y) != playing_look;
+  })) << "the hot key did not pause";
 
   QuitFromTray(&screen, &watcher, item.empty() ? item : watcher.items().back());
   EXPECT_EQ(0, screen.AwaitExit());
