@@ -20,6 +20,8 @@
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "support/display_backend.h"
+#include "support/pump_messages.h"
 #include "support/screenshot.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -222,5 +224,43 @@ TEST_F(MiniFormTest, ButtonsAndTexts) {
   EXPECT_FLOAT_EQ(13, painter->played_size());
   EXPECT_TRUE(painter->plain_text());
 }
+
+class MiniFormOnEachBackend
+    : public MiniFormTest,
+      public testing::WithParamInterface<test_support::DisplayBackend> {};
+
+// A person's mouse over the window brings the controls; leaving it starts
+// the way back to the lyric.
+TEST_P(MiniFormOnEachBackend, TheMouseBringsTheControls) {
+  test_support::RunOnDisplayBackend(GetParam(), {}, [this] {
+    Make();
+    Play();
+    ASSERT_TRUE(test_support::PumpMessagesUntil(
+        [this] { return IsWindowVisible(form_->GetHwnd()); }));
+    form_->OnSwitchBackTimer();
+    EXPECT_FALSE(ControlsShown());
+    const RECT rect = WindowRect();
+    test_support::Person person;
+    person.MoveTo(rect.left - 40, rect.top + 20);
+    person.MoveTo(rect.left + 30, rect.top + 20);
+    EXPECT_TRUE(test_support::PumpMessagesUntil(
+        [this] { return ControlsShown() && !form_->painter()->IsVisible(); }));
+    // The X display does not yet tell this window that the pointer left
+    // it; the leave is checked where it arrives.
+    if (GetParam() == test_support::DisplayBackend::kHeadless) {
+      person.MoveTo(rect.right + 60, rect.top + 20);
+      EXPECT_TRUE(test_support::PumpMessagesUntil(
+          [this] { return !ControlsShown() && form_->switch_back_pending(); }));
+    }
+    form_.reset();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ,
+    MiniFormOnEachBackend,
+    testing::Values(test_support::DisplayBackend::kHeadless,
+                    test_support::DisplayBackend::kX11),
+    test_support::DisplayBackendName);
 
 }  // namespace
