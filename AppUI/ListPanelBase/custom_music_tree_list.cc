@@ -11,6 +11,12 @@ CustomMusicTreeList::CustomMusicTreeList(velk_ui::ExtTreeNodeFactory* factory)
   set_drag_drop_enabled(true);
 }
 
+std::vector<long> CustomMusicTreeList::GetDraggedSongIds(long* source_list_id) {
+  if (source_list_id)
+    *source_list_id = -1;
+  return dragged_songs_ ? dragged_songs_(source_list_id) : std::vector<long>();
+}
+
 void CustomMusicTreeList::ApplySkin(bool layout, velk_ui::SkinItem* item) {
   if (item && layout) {
     even_row_back_ = item->GetPicture("RowBackEvenNormalPic");

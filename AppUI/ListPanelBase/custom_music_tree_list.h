@@ -6,11 +6,24 @@
 #ifndef APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
 #define APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
 
+#include <functional>
+#include <vector>
+
+#include "AppUI/MainNavPanel/song_drag_source.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
-class CustomMusicTreeList : public velk_ui::ExtTreeView {
+class CustomMusicTreeList : public velk_ui::ExtTreeView, public SongDragSource {
  public:
+  // The songs of the dragged (selected) rows and their list's id.
+  typedef std::function<std::vector<long>(long* source_list_id)> DraggedSongs;
+
   explicit CustomMusicTreeList(velk_ui::ExtTreeNodeFactory* factory);
+
+  // SongDragSource: asks the panel that owns the list (none: no songs).
+  std::vector<long> GetDraggedSongIds(long* source_list_id) override;
+  void set_dragged_songs(DraggedSongs songs) {
+    dragged_songs_ = std::move(songs);
+  }
 
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
   void PaintRowBackground(velk_ui::Canvas* canvas,
@@ -31,6 +44,7 @@ class CustomMusicTreeList : public velk_ui::ExtTreeView {
   }
 
  private:
+  DraggedSongs dragged_songs_;
   const velk_ui::Bitmap* even_row_back_ = nullptr;
   const velk_ui::Bitmap* row_normal_back_ = nullptr;
   const velk_ui::Bitmap* row_hot_back_ = nullptr;

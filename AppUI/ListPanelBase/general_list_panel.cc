@@ -125,6 +125,7 @@ void GeneralListPanel::AttachListPanel() {
   tree->SetNodeLeaveHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
   list_->SetDataAdapter(adapter_);
+  ProvideDraggedSongs(tree.get());
 }
 
 std::shared_ptr<velk_ui::ExtTreeView> GeneralListPanel::GetTreeView() const {

@@ -227,3 +227,25 @@ TEST_F(GeneralListPanelTest, TheLikeBoxPutsTheSongAmongTheFavourites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeneralListPanelTest, DraggedRowsNameTheirSongsAndTheirList) {
+  const long list = RoadList();
+  Show(list);
+  ClickRow(0, false);
+  const POINT at = ScreenPoint(tree(), 100, 2 * kRow + kRow / 2);
+  PlatformHeadlessKey(VK_CONTROL, TRUE);
+  PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
+  PlatformHeadlessKey(VK_CONTROL, FALSE);
+  velk_ui::PumpMessages();
+  // What a drop on a playlist of the navigation reads from the tree.
+  auto* source = dynamic_cast<SongDragSource*>(tree());
+  ASSERT_TRUE(source);
+  long from = -2;
+  EXPECT_EQ((std::vector<long>{songs_[0], songs_[2]}),
+            source->GetDraggedSongIds(&from));
+  EXPECT_EQ(list, from);
+}
+
+}  // namespace

@@ -178,6 +178,7 @@ void LocalMusicPanel::CreateClassifyControls() {
   tree->SetNodeLeaveHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
   tree->set_show_drop_line(false);
+  ProvideDraggedSongs(tree.get());
   tree->SetDropDataHandler([this](velk_ui::ExtTreeView*, velk_ui::ExtTreeNode*,
                                   const std::vector<std::wstring>& files,
                                   DWORD*, int) {

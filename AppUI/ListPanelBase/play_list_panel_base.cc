@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "AppUI/ListPanelBase/custom_music_tree_list.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/playlist/playlist_observer_wrapper.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -60,10 +61,24 @@ void PlayListPanelBase::OnLikeCheckClicked(velk_ui::Control* control) {
   }
 }
 
+void PlayListPanelBase::ProvideDraggedSongs(CustomMusicTreeList* tree) {
+  tree->set_dragged_songs([this, tree](long* source_list_id) {
+    NodeVector selected;
+    tree->GetSelectedNodes(&selected);
+    std::vector<long> ids;
+    ConvertNodesToIds(selected, &ids, GetNodeToIdConverter());
+    if (source_list_id)
+      *source_list_id = GetListId();
+    return ids;
+  });
+}
+
 // static
 void PlayListPanelBase::ReleaseTreeHandlers(velk_ui::ExtTreeView* tree) {
   if (!tree)
     return;
+  if (auto* songs = dynamic_cast<CustomMusicTreeList*>(tree))
+    songs->set_dragged_songs(nullptr);
   tree->SetNodeHoverHandler(nullptr);
   tree->SetNodeLeaveHandler(nullptr);
   tree->SetDoubleClickHandler(nullptr);

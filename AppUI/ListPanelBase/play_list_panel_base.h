@@ -15,6 +15,8 @@
 #include "core/playlist/playlist_observers.h"
 #include "ui_framework/core/controls/container.h"
 
+class CustomMusicTreeList;
+
 namespace velk_ui {
 class ExtTreeView;
 }  // namespace velk_ui
@@ -44,6 +46,9 @@ class PlayListPanelBase : public velk_ui::Container,
   const SongListServices& services() const { return services_; }
 
  protected:
+  // The selected rows' songs, for a drag out of |tree|, and the panel's
+  // list.
+  void ProvideDraggedSongs(CustomMusicTreeList* tree);
   // Drops the handlers the panel and its mixins gave |tree|: a panel going
   // away calls it before its mixins go, since its rows leave after them.
   static void ReleaseTreeHandlers(velk_ui::ExtTreeView* tree);
