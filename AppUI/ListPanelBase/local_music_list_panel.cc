@@ -181,6 +181,9 @@ void LocalMusicListPanel::InsertRows(int position,
   if (parent) {
     parent->set_column_text(
         kTitleColumn, GroupTitle(parent->text(), parent->child_nodes().size()));
+    // Until a scroll the strip names the first group as its row does.
+    if (parent->index() == 0 && tree_->scroll_offset() == 0)
+      strip_label_->SetText(parent->column_text(kTitleColumn));
   }
 }
 

@@ -99,6 +99,8 @@ TEST_F(LocalMusicPanelTest, TheRadioButtonsGroupBySingerAlbumAndFolder) {
   EXPECT_EQ(L"Bo（2 首）", tree()->roots()[1]->column_text(1));
   EXPECT_FALSE(panel_->list_panel()->column_head()->IsVisible());
   EXPECT_TRUE(panel_->list_panel()->group_strip()->IsVisible());
+  EXPECT_EQ(L"al（1 首）",
+            panel_->list_panel()->group_strip_label()->GetText());
   std::shared_ptr<PlaylistDataAdapter> singer = panel_->current_adapter();
 
   // A song without an album is under "未知", after the named albums.
