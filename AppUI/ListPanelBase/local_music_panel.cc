@@ -325,7 +325,6 @@ void LocalMusicPanel::UpdateCount() {
 }
 
 void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
-  ForgetFavourites();
   PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
   if (guide_->IsVisible() && list && list->GetItemCount() > 0)
     guide_->SetVisible(false);
@@ -351,7 +350,7 @@ void LocalMusicPanel::OnTreeNodeCreated(velk_ui::ExtTreeView*,
     return;
   row->SetLikeClickHandler(
       [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
-  row->SetLiked(IsFavourite(song_id));
+  row->SetLiked(IsSongInFavourites(services(), song_id));
 }
 
 void LocalMusicPanel::OnRowUpdated(velk_ui::ExtTreeView*,

@@ -132,6 +132,11 @@ def _search_bar(left, width, keyword="", tip=""):
                    (left, 0, left + width, BAR), children=children)
 
 
+def _page(width, height):
+    """The browser's place under the bar, its window filling it."""
+    return element("Container", "WebBrowserControl", (0, BAR, width, height))
+
+
 def music_library_panel(name, x, y, width, height, selected=None,
                         keyword=None, bars=("tabs", "search")):
     """The library panel at (x, y) of its parent, with both bars in one
@@ -148,8 +153,7 @@ def music_library_panel(name, x, y, width, height, selected=None,
     if "search" in bars:
         children.append(_search_bar(bars_left, width - bars_left,
                                     keyword or "", "的单曲" if keyword else ""))
-    children.append(element("Container", "WebBrowserControl",
-                            (0, BAR, width, height)))
+    children.append(_page(width, height))
     return element("Container", name, (x, y, x + width, y + height),
                    children=children)
 
@@ -168,8 +172,7 @@ def my_radio_panel(name, x, y, width, height, channel=""):
                               TextSize=str(palette.TYPE["title"])),
                   ])
     return element("Container", name, (x, y, x + width, y + height),
-                   children=[bar, element("Container", "WebBrowserControl",
-                                          (0, BAR, width, height))])
+                   children=[bar, _page(width, height)])
 
 
 # The panels alone at the content area's size, for their previews.

@@ -6,23 +6,12 @@
 // what other libraries keep only there (OpenSSL's per-thread state) is then
 // passed over too.
 
+#include "support/toolkit_suppressions.h"
+
 extern "C" const char* __lsan_default_options() {
   return "use_tls=0";
 }
 
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n"
-         "leak:libgio-2.0.so\n"
-         "leak:libgtk-3.so\n"
-         "leak:libgdk-3.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libjavascriptcoregtk-4.1.so\n"
-         "leak:libwebkit2gtk-4.1.so\n"
-         "leak:dl_open_worker\n"
-         "leak:_dl_resize_dtv\n"
-         "leak:add_to_global_resize\n"
-         "leak:_dlerror_run\n"
-         "leak:libcrypto.so\n";
+  return test_support::ToolkitLeakSuppressions();
 }
