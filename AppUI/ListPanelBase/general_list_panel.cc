@@ -208,6 +208,7 @@ void GeneralListPanel::AfterBatch(bool added) {
 }
 
 void GeneralListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
+  ForgetFavourites();
   AfterBatch(true);
 }
 
@@ -225,7 +226,7 @@ void GeneralListPanel::OnTreeNodeCreated(velk_ui::ExtTreeView* view,
   }
   row->SetLikeClickHandler(
       [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
-  row->SetLiked(IsSongInFavourites(services(), song_id));
+  row->SetLiked(IsFavourite(song_id));
 }
 
 void GeneralListPanel::OnRowUpdated(velk_ui::ExtTreeView*,

@@ -325,6 +325,7 @@ void LocalMusicPanel::UpdateCount() {
 }
 
 void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
+  ForgetFavourites();
   PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
   if (guide_->IsVisible() && list && list->GetItemCount() > 0)
     guide_->SetVisible(false);
@@ -350,7 +351,7 @@ void LocalMusicPanel::OnTreeNodeCreated(velk_ui::ExtTreeView*,
     return;
   row->SetLikeClickHandler(
       [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
-  row->SetLiked(IsSongInFavourites(services(), song_id));
+  row->SetLiked(IsFavourite(song_id));
 }
 
 void LocalMusicPanel::OnRowUpdated(velk_ui::ExtTreeView*,

@@ -77,11 +77,14 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
                                        int position) {
   std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   int made = 0;
-  // One lock for the batch: the rows are measured once, not per row.
+  // One visit to the song center for the batch (a list of a library's
+  // size would otherwise make one trip to its thread per song), and one
+  // update lock: the rows are measured once, not per row.
+  const std::vector<SongItem> batch = songs_->GetSongItemCopies(ids);
   tree->BeginUpdate();
-  for (long id : ids) {
-    SongItem song;
-    if (!songs_->GetSongItemCopy(id, &song))
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const SongItem& song = batch[i];
+    if (song.SongId == -1)
       continue;
     velk_ui::ExtTreeNode* node = position < 0
                                      ? tree->AppendNode(parent)
@@ -91,7 +94,7 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
     SetRowTexts(node, song);
     ++made;
     if (observer_)
-      observer_->OnTreeNodeCreated(tree.get(), node, id);
+      observer_->OnTreeNodeCreated(tree.get(), node, ids[i]);
   }
   tree->EndUpdate();
   if (observer_)

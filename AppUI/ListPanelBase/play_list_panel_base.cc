@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "AppUI/ListPanelBase/custom_music_tree_list.h"
+#include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/playlist/playlist_observer_wrapper.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -59,6 +60,12 @@ void PlayListPanelBase::OnLikeCheckClicked(velk_ui::Control* control) {
     if (services_.stat_count)
       services_.stat_count(kStatUnliked);
   }
+}
+
+bool PlayListPanelBase::IsFavourite(long song_id) {
+  if (!favourites_)
+    favourites_ = services_.adapters.lists->GetPlaylist(kFavouritesListId);
+  return favourites_ && favourites_->GetItem(song_id) != nullptr;
 }
 
 void PlayListPanelBase::ProvideDraggedSongs(CustomMusicTreeList* tree) {

@@ -16,6 +16,7 @@
 #include "ui_framework/core/controls/container.h"
 
 class CustomMusicTreeList;
+class Playlist;
 
 namespace velk_ui {
 class ExtTreeView;
@@ -46,6 +47,10 @@ class PlayListPanelBase : public velk_ui::Container,
   const SongListServices& services() const { return services_; }
 
  protected:
+  // Whether the favourites hold the song; the list is looked up once per
+  // batch of rows (ForgetFavourites after each) rather than once per row.
+  bool IsFavourite(long song_id);
+  void ForgetFavourites() { favourites_.reset(); }
   // The selected rows' songs, for a drag out of |tree|, and the panel's
   // list.
   void ProvideDraggedSongs(CustomMusicTreeList* tree);
@@ -55,6 +60,7 @@ class PlayListPanelBase : public velk_ui::Container,
 
  private:
   const SongListServices services_;
+  std::shared_ptr<Playlist> favourites_;
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAY_LIST_PANEL_BASE_H_
