@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "AppControl/file_dialogs/desktop_file_dialogs.h"
 #include "AppUI/Form/feedback_form.h"
 #include "AppUI/MainForm/main_form.h"
 #include "app/app_info.h"
@@ -27,6 +28,7 @@
 #include "core/Config/config_key.h"
 #include "core/database/database_manager.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
 #include "core/statistics/stat_manager.h"
@@ -87,6 +89,10 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   SongUrlCenter::GetInstance();
   PlaylistManager::GetInstance();
   ServiceList::GetInstance()->Update();
+  // The folder and file choosers of the settings and the local music are
+  // the desktop's.
+  LocalMusicFileTool::GetInstance()->SetDialogs(
+      std::make_shared<DesktopFileDialogs>());
   // The feedback dialog sends through the application's sender.
   FeedbackForm::SetProgramSender(
       [](const std::wstring& contact, const std::wstring& content) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/headless.h"
+#include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "support/pump_messages.h"
@@ -304,7 +305,12 @@ Person::Person() {
   }
 }
 
+// The identifier of the headless stand-in for another program's shortcut.
+const int kHeldShortcutId = 0xBFFF;
+
 Person::~Person() {
+  if (holds_headless_shortcut_)
+    UnregisterHotKey(nullptr, kHeldShortcutId);
   if (!x11_)
     return;
   if (x11_->display)
@@ -363,6 +369,22 @@ void Person::Wheel(int x, int y) {
   XTestFakeButtonEvent(x11_->display, 4, True, CurrentTime);
   XTestFakeButtonEvent(x11_->display, 4, False, CurrentTime);
   XSync(x11_->display, False);
+}
+
+bool Person::HoldShortcut(UINT vk) {
+  if (!x11_) {
+    holds_headless_shortcut_ =
+        RegisterHotKey(nullptr, kHeldShortcutId, MOD_CONTROL | MOD_ALT, vk);
+    return holds_headless_shortcut_;
+  }
+  KeyCode code = XKeysymToKeycode(x11_->display, KeySymOf(vk));
+  if (!code)
+    return false;
+  XGrabKey(x11_->display, code, ControlMask | Mod1Mask,
+           DefaultRootWindow(x11_->display), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(x11_->display, False);
+  return true;
 }
 
 void Person::Key(UINT vk, bool down) {

@@ -90,10 +90,16 @@ class Person {
   // Another program's window takes the keyboard focus: the process's
   // windows are deactivated.
   void FocusAnotherProgram();
+  // Another program holds Ctrl+Alt+|vk| as its global shortcut from now on
+  // (X11: grabbed from the desktop by the person's own connection;
+  // headless: a hot key of this thread stands for it). False when it could
+  // not be taken.
+  bool HoldShortcut(UINT vk);
 
  private:
   struct X11;
   X11* x11_ = nullptr;
+  bool holds_headless_shortcut_ = false;
 };
 
 }  // namespace test_support

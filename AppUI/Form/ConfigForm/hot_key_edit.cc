@@ -30,6 +30,14 @@ void HotKeyEdit::Capture() {
   state_ = kEnded;
   if (box_->hot_key() != before && changed_)
     changed_(key_, box_->hot_key());
+  // The message that ended the run goes first: posted again, it would come
+  // after whatever followed it (a quick click's release before its press).
+  if (has_ending_message_) {
+    has_ending_message_ = false;
+    const MSG ending = ending_message_;
+    TranslateMessage(&ending);
+    DispatchMessageW(&ending);
+  }
 }
 
 bool HotKeyEdit::Dispatch(const tagMSG& msg) {
@@ -38,7 +46,8 @@ bool HotKeyEdit::Dispatch(const tagMSG& msg) {
   if (EndsCapture(msg)) {
     state_ = kEnded;
     // Handled as usual once the run is over.
-    PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    ending_message_ = msg;
+    has_ending_message_ = true;
     return false;
   }
   TranslateMessage(&msg);

@@ -2,7 +2,8 @@
 // loop in which the box turns key presses into a combination, until a
 // press outside the box, the wheel, another window's activation or the
 // program's deactivation ends it. A changed combination goes to the
-// change callback.
+// change callback; the message that ended the run is then handled as
+// usual.
 
 #ifndef APPUI_FORM_CONFIGFORM_HOT_KEY_EDIT_H_
 #define APPUI_FORM_CONFIGFORM_HOT_KEY_EDIT_H_
@@ -13,6 +14,7 @@
 
 #include "base/message_pump_dispatcher.h"
 #include "core/Config/config_key.h"
+#include "platform/user.h"
 
 namespace velk_ui {
 class HotKey;
@@ -42,6 +44,9 @@ class HotKeyEdit : public base::MessagePumpDispatcher {
 
   velk_ui::HotKey* box_;
   int state_ = kEnded;
+  // The message that ended the last run, dispatched once the run is over.
+  tagMSG ending_message_ = {};
+  bool has_ending_message_ = false;
   const ConfigKey key_;
   ChangeCallback changed_;
 };
