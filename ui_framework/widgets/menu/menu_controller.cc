@@ -62,6 +62,8 @@ MenuItemView* MenuController::Run(Window* owner,
     menu_stack_.push_back(state_);
   else
     showing_ = true;
+  if (!nested)
+    last_move_ = POINT{INT_MIN, INT_MIN};
   pending_state_ = MenuState();
   state_ = MenuState();
   pending_state_.anchor_bounds = bounds;

@@ -7,6 +7,7 @@
 #ifndef UI_FRAMEWORK_WIDGETS_MENU_MENU_CONTROLLER_H_
 #define UI_FRAMEWORK_WIDGETS_MENU_MENU_CONTROLLER_H_
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,10 @@ class MenuController : public incr_hack::MenuMessageDispatcher {
   Window* owner_ = nullptr;
   bool did_capture_ = false;
   bool showing_submenu_ = false;
+  // Where the last mouse move was. Windows appearing and going under a
+  // resting pointer make the display report moves where nothing moved; taken
+  // as hovering, they pulled the selection from under the keyboard.
+  POINT last_move_ = {INT_MIN, INT_MIN};
   int result_event_flags_ = 0;
   std::unique_ptr<MenuScrollTask> scroll_task_;
   MenuTimerFunctions timers_;

@@ -173,9 +173,11 @@ MenuHit MenuController::FindMenuPart(MenuItemView* item, POINT screen) {
 }
 
 void MenuController::HandleMouseMove(SubmenuView*, const MouseEvent& event) {
-  if (showing_submenu_)
-    return;
   const POINT screen = MenuEventScreenPoint(event);
+  const bool moved = screen.x != last_move_.x || screen.y != last_move_.y;
+  last_move_ = screen;
+  if (showing_submenu_ || !moved)
+    return;
   const MenuHit hit = FindMenuPart(state_.item, screen);
   UpdateAutoScroll(hit);
   if (hit.type == MenuHit::ScrollUp || hit.type == MenuHit::ScrollDown)

@@ -147,6 +147,27 @@ TEST_F(MenuRunTest, HoveringASubmenuOpensItAfterTheShowTimer) {
   EXPECT_EQ(std::vector<int>{1}, sub_.activated);
 }
 
+// The display reports a move where the pointer rests when windows open or
+// close under it: that is no hover, and the keys keep the selection.
+TEST_F(MenuRunTest, AMoveWhereThePointerRestsLeavesTheKeysSelection) {
+  TestMenu menu(&top_);
+  POINT more = {};
+  driver_.steps.push_back([&] {
+    more = CenterOf(Item(&menu, 2));
+    PlatformHeadlessMouseMove(more.x, more.y);
+  });
+  driver_.steps.push_back([&] {
+    EXPECT_TRUE(Inner(&menu)->IsShowing());
+    Key(VK_ESCAPE)();
+    Key(VK_DOWN)();
+    PlatformHeadlessMouseMove(more.x, more.y);
+    Key(VK_RETURN)();
+  });
+  EXPECT_EQ(1, driver_.RunAt(&menu, window_.get(), 150, 150));
+  EXPECT_EQ(std::vector<int>{4}, menu.executed);
+  EXPECT_EQ(0, driver_.stranded);
+}
+
 TEST_F(MenuRunTest, ARightClickNeverChoosesAndALeftClickOnASubmenuOpensIt) {
   TestMenu menu(&top_);
   bool submenu_open = false;
