@@ -14,14 +14,14 @@
 
 namespace {
 
-time_t g_now = 0;
+time_t g_switch_now = 0;
 time_t FakeClock(time_t* out) {
   if (out)
-    *out = g_now;
-  return g_now;
+    *out = g_switch_now;
+  return g_switch_now;
 }
 
-class RecordingStats : public UsageStats {
+class SwitchRecordingStats : public UsageStats {
  public:
   void StatCount(int type, int group) override {
     counted.emplace_back(type, group);
@@ -61,23 +61,23 @@ TEST(CommandLineSwitchActionsTest, InstallAndUninstallCount) {
   test_support::TempFolder temp;
   AppInfo::SetFilePathForTesting(UTF8ToWide(temp.path() + "/qirvo.ini"));
   base::AtExitManager exit_manager;
-  RecordingStats stats;
+  SwitchRecordingStats stats;
   SwitchActions actions(&stats, &FakeClock);
   const time_t kDay = 86400;
-  g_now = 1700000000;
+  g_switch_now = 1700000000;
 
   actions.Install();
   AppInfo* info = AppInfo::GetInstance();
   std::wstring guid = info->GetString(kAppInfoDeviceGuid);
   EXPECT_EQ(36u, guid.size());
-  EXPECT_EQ(g_now, info->GetInt64(kAppInfoFirstInstallTime));
-  EXPECT_EQ(g_now, info->GetInt64(kAppInfoLastInstallTime));
+  EXPECT_EQ(g_switch_now, info->GetInt64(kAppInfoFirstInstallTime));
+  EXPECT_EQ(g_switch_now, info->GetInt64(kAppInfoLastInstallTime));
   // Never installed before counts as another day.
   EXPECT_EQ((Counts{{102, 0}, {129, 0}, {101, 0}}), stats.counted);
   EXPECT_EQ(std::vector<int>{0}, stats.synced);
 
   stats.counted.clear();
-  g_now += 60;
+  g_switch_now += 60;
   info->SetInt(kAppInfoRunCountFromLastInstall, 5);
   actions.Install();  // the same day: the id stays
   EXPECT_EQ(guid, info->GetString(kAppInfoDeviceGuid));
@@ -85,7 +85,7 @@ TEST(CommandLineSwitchActionsTest, InstallAndUninstallCount) {
   EXPECT_EQ((Counts{{101, 0}}), stats.counted);
 
   stats.counted.clear();
-  g_now += 2 * kDay;
+  g_switch_now += 2 * kDay;
   actions.Install();
   EXPECT_EQ((Counts{{129, 0}, {101, 0}}), stats.counted);
   EXPECT_EQ(1700000000, info->GetInt64(kAppInfoFirstInstallTime));
@@ -93,7 +93,7 @@ TEST(CommandLineSwitchActionsTest, InstallAndUninstallCount) {
   stats.counted.clear();
   actions.Uninstall();
   EXPECT_EQ((Counts{{103, 0}, {133, 0}}), stats.counted);
-  EXPECT_EQ(g_now, info->GetInt64(kAppInfoLastUninstallTime));
+  EXPECT_EQ(g_switch_now, info->GetInt64(kAppInfoLastUninstallTime));
   stats.counted.clear();
   actions.Uninstall();
   EXPECT_EQ((Counts{{103, 0}}), stats.counted);
@@ -105,7 +105,7 @@ TEST(CommandLineSwitchActionsTest, SwitchesLogBeginAndEnd) {
   test_support::TempFolder temp;
   AppInfo::SetFilePathForTesting(UTF8ToWide(temp.path() + "/qirvo.ini"));
   base::AtExitManager exit_manager;
-  RecordingStats stats;
+  SwitchRecordingStats stats;
   SwitchActions actions(&stats, &FakeClock);
   HelperLog log;
   actions.Install();

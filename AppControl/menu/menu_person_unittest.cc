@@ -37,7 +37,6 @@
 namespace {
 
 using test_support::DisplayBackend;
-using test_support::Person;
 using test_support::TestMonitor;
 using velk_ui::MenuController;
 using velk_ui::MenuItemView;
@@ -135,7 +134,7 @@ uint32_t Pixel(int x, int y) {
   return pixels.empty() ? 0 : pixels[0] & 0xFFFFFF;
 }
 
-std::function<void()> Press(Person* person, UINT vk) {
+std::function<void()> Press(test_support::Person* person, UINT vk) {
   return [person, vk] {
     person->Key(vk, true);
     person->Key(vk, false);
@@ -199,7 +198,7 @@ class MenuScene {
   }
 
   // Right-clicks at (x, y) and returns once the menu's run has ended.
-  void RightClickAndRun(Person* person, int x, int y) {
+  void RightClickAndRun(test_support::Person* person, int x, int y) {
     person->RightClick(x, y);
     EXPECT_TRUE(test_support::PumpMessagesUntil([this] {
       return Steps().empty() && !MenuController::GetActiveInstance();
@@ -226,7 +225,7 @@ class MenuUnderAPerson : public testing::TestWithParam<DisplayBackend> {};
 TEST_P(MenuUnderAPerson, OpensAtThePointerAndFollowsTheMouseAndKeys) {
   test_support::RunOnDisplayBackend(GetParam(), {}, [] {
     MenuScene scene(Rect(100, 100, 400, 300));
-    Person person;
+    test_support::Person person;
     ContextMenu& menu = scene.menu;
     double first_paint_ms = -1;
     RECT level = {};
@@ -296,7 +295,7 @@ TEST_P(MenuUnderAPerson, NearTheEdgeOfTheSecondMonitorItStaysOnItsWorkArea) {
   };
   test_support::RunOnDisplayBackend(GetParam(), monitors, [monitors] {
     MenuScene scene(Rect(1300, 200, 500, 400));
-    Person person;
+    test_support::Person person;
     ContextMenu& menu = scene.menu;
     RECT level = {};
     RECT inner = {};

@@ -28,7 +28,7 @@ const uint32_t kHover = 0x2A2F3A;
 const uint32_t kSelected = 0x303747;
 const uint32_t kAccent = 0x1DB9A0;
 
-POINT At(velk_ui::Control* control, int x, int y) {
+POINT RowPointAt(velk_ui::Control* control, int x, int y) {
   POINT point = {x, y};
   control->ClientToScreen(&point);
   return point;
@@ -75,8 +75,8 @@ TEST(TreeGalleryTest, RowsShowTheirLooksFromTheSkin) {
     };
     for (const Look& look : looks) {
       EXPECT_EQ(look.color,
-                velk_ui::ScreenPixel(At(look.view, look.x, look.row_middle).x,
-                                     At(look.view, look.x, look.row_middle).y))
+                velk_ui::ScreenPixel(RowPointAt(look.view, look.x, look.row_middle).x,
+                                     RowPointAt(look.view, look.x, look.row_middle).y))
           << look.view->element_name() << " " << look.row_middle;
     }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-void Click(velk_ui::Control* control) {
+void ClickOn(velk_ui::Control* control) {
   form_test::ClickOrClose(control);
   velk_ui::PumpMessages();
 }
@@ -51,7 +51,7 @@ class NewListFormTest : public testing::Test {
                    velk_ui::PumpMessages();
                    EXPECT_TRUE(form->name_box()->focused());
                    if (!form->name_box()->focused())
-                     Click(form->name_box());
+                     ClickOn(form->name_box());
                    steps();
                  });
     return velk_ui::RunModal(form);
@@ -86,13 +86,13 @@ TEST_F(NewListFormTest, ANameIsCheckedWhenConfirmedAndAcceptedTrimmed) {
       SCOPED_TRACE(testing::PrintToString(std::wstring(refusal.text)));
       form.name_box()->SetText(refusal.text);
       velk_ui::PumpMessages();
-      Click(form.panel()->ok_button());
+      ClickOn(form.panel()->ok_button());
       EXPECT_EQ(refusal.message, Message(&form));
       EXPECT_TRUE(IsWindowVisible(form.GetHwnd()));
     }
     form.name_box()->SetText(L"");
     // The buttons took the keyboard: a person clicks into the box again.
-    Click(form.name_box());
+    ClickOn(form.name_box());
     // Return is the OK button.
     Type(L"  Night drive ");
     Press(VK_RETURN);
@@ -117,7 +117,7 @@ TEST_F(NewListFormTest, IllegalCharactersAndTheLengthLimitAreRefusedAsTyped) {
     EXPECT_EQ(NewListForm::kLengthMessage, Message(&form));
     EXPECT_FALSE(
         world_.Keep(form.GetHwnd(), "new_list_form_message.png").empty());
-    Click(form.panel()->cancel_button());
+    ClickOn(form.panel()->cancel_button());
   });
   EXPECT_EQ(2, code);
   EXPECT_EQ(L"abc", filtered_text);
@@ -136,12 +136,12 @@ TEST_F(NewListFormTest, RenamingShowsTheNameSelectedAndRefusesItsOwnName) {
     Type(L"Road");
     EXPECT_EQ(L"Road", form.name_box()->GetText());
     form.name_box()->SetText(L"Road trip");
-    Click(form.panel()->ok_button());
+    ClickOn(form.panel()->ok_button());
     EXPECT_EQ(NewListForm::kExistsMessage, Message(&form));
-    Click(form.name_box());
+    ClickOn(form.name_box());
     form.name_box()->SelectAll();
     Type(L"Road trip 2");
-    Click(form.panel()->ok_button());
+    ClickOn(form.panel()->ok_button());
   });
   EXPECT_EQ(1, code);
   EXPECT_EQ(NewListForm::kRenameTitle, title);
@@ -155,7 +155,7 @@ TEST_F(NewListFormTest, ASuggestedNameIsShownInsteadOfThePlaceholder) {
   const int code = Run(&form, [&] {
     text = form.name_box()->GetText();
     title = form.panel()->title()->GetText();
-    Click(form.panel()->close_button());
+    ClickOn(form.panel()->close_button());
   });
   EXPECT_EQ(2, code);
   EXPECT_EQ(L"新建歌单1", text);

@@ -12,7 +12,7 @@
 namespace {
 
 const char kManual[] = "/v2/PlayManual/post.json";
-const char kAuto[] = "/v2/PlayAuto/post.json";
+const char kPlayAutoPath[] = "/v2/PlayAuto/post.json";
 const char kOnDemand[] = "/v2/OnDemand/put.json";
 const char kPause[] = "/v2/SetPause/put.json";
 
@@ -80,10 +80,10 @@ TEST_F(RadioChannelTest, OffersSongAfterSongAndReportsTheOneLeft) {
   };
   for (const auto& param : sent) {
     SCOPED_TRACE(param.name);
-    EXPECT_EQ(param.value, world_.Param(kAuto, 0, param.name));
+    EXPECT_EQ(param.value, world_.Param(kPlayAutoPath, 0, param.name));
   }
   EXPECT_EQ(world_.Param(kManual, 0, "OldSerialNo"), "0");
-  EXPECT_NE("-1", world_.Param(kAuto, 0, "OldSerialNo"));
+  EXPECT_NE("-1", world_.Param(kPlayAutoPath, 0, "OldSerialNo"));
   // PlayManual carries no flags.
   EXPECT_EQ("-1", world_.Param(kManual, 0, "OldSkipped"));
   for (const auto& request : world_.standin.requests())
@@ -119,7 +119,7 @@ TEST_F(RadioChannelTest, NoOfferWhenTheServerFails) {
     SCOPED_TRACE(fault.name);
     service_standin::Fault misbehave;
     misbehave.kind = fault.kind;
-    world_.standin.AddFault(kAuto, misbehave);
+    world_.standin.AddFault(kPlayAutoPath, misbehave);
     EXPECT_EQ(-1, channel->Next(first));
     EXPECT_EQ(-1, channel->current_item().songId);
   }
@@ -133,7 +133,7 @@ TEST_F(RadioChannelTest, NoOfferWhenTheServerFails) {
   world_.env->reply_wait_ms = 300;
   service_standin::Fault never;
   never.kind = service_standin::FaultKind::kNeverAnswer;
-  world_.standin.AddFault(kAuto, never);
+  world_.standin.AddFault(kPlayAutoPath, never);
   EXPECT_EQ(-1, channel->Next(-1));
   world_.env->reply_wait_ms = 30000;
   EXPECT_GE(channel->Next(-1), 0);

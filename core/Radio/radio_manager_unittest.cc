@@ -19,7 +19,7 @@ std::string Ids(const std::vector<long>& ids) {
   return text;
 }
 
-class Recorder : public RadioChannelChangedObserver {
+class RadioRecorder : public RadioChannelChangedObserver {
  public:
   void OnRadioChannelLoaded(const std::vector<long>& ids,
                             RadioChannelType type) override {
@@ -77,7 +77,7 @@ class RadioManagerTest : public testing::Test {
 
   radio_test::RadioWorld world_;
   std::unique_ptr<RadioManager> manager_;
-  Recorder recorder_;
+  RadioRecorder recorder_;
 };
 
 TEST_F(RadioManagerTest, TheHistoryKeepsTheSevenPlayedLast) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using database_test::DownloadTask;
 using database_test::DownloadTaskDao;
 using database_test::RadioChannel;
 using database_test::RadioChannelDao;
@@ -35,8 +34,8 @@ class DaoBaseTest : public testing::Test {
 };
 
 TEST_F(DaoBaseTest, BuildsStatementTexts) {
-  DownloadTask obrien{7, L"O'Brien", 2};
-  DownloadTask quote_only{8, L"'", 0};
+  database_test::DownloadTask obrien{7, L"O'Brien", 2};
+  database_test::DownloadTask quote_only{8, L"'", 0};
   // A text key is a literal, whatever it holds.
   const SqlValue hostile_key(L"1 Or 1=1; Drop Table DownloadTask");
 
@@ -99,7 +98,7 @@ TEST_F(DaoBaseTest, RefusesWritesThatWouldDoNothingOrEverything) {
   EXPECT_FALSE(radio_->UpdateItem(RadioChannel{L"Jazz"}));
   // Unregistered: nothing to post to.
   auto unregistered = std::make_shared<DownloadTaskDao>();
-  EXPECT_FALSE(unregistered->InsertItem(DownloadTask{1, L"a", 0}));
+  EXPECT_FALSE(unregistered->InsertItem(database_test::DownloadTask{1, L"a", 0}));
   EXPECT_FALSE(unregistered->DeleteItem(1));
   EXPECT_FALSE(unregistered->LoadAllItems(
       [](const DownloadTaskDao::ItemPtr&) { ADD_FAILURE(); }));

@@ -18,7 +18,6 @@
 
 namespace {
 
-using database_test::DownloadTask;
 using database_test::DownloadTaskDao;
 using database_test::QueryIntegers;
 using database_test::ReadFileBytes;
@@ -255,7 +254,7 @@ TEST_F(DatabaseManagerTest, CommitsQueuedWritesEverySecondInOneTransaction) {
   const base::TimeTicks start = base::TimeTicks::Now();
   ASSERT_TRUE(manager.Init(database().value()));
 
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{1, L"a", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
   // A bad statement is logged and dropped; it undoes nothing else.
   ASSERT_TRUE(manager.PostCommand(L"Insert  Into NoSuchTable(a) values(1);"));
   ASSERT_TRUE(recorder.WaitForCommit());
@@ -281,13 +280,13 @@ TEST_F(DatabaseManagerTest, QueriesSeeQueuedWritesAndReturnRows) {
   }));
   EXPECT_EQ(1u, lists);
 
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{1, L"O'Brien", 1}));
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{2, L"b", 1}));
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{3, L"c", 1}));
-  ASSERT_TRUE(dao->UpdateItem(DownloadTask{2, L"b2", 5}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"O'Brien", 1}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 1}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{3, L"c", 1}));
+  ASSERT_TRUE(dao->UpdateItem(database_test::DownloadTask{2, L"b2", 5}));
   ASSERT_TRUE(dao->DeleteItem(3));
 
-  std::vector<DownloadTask> seen;
+  std::vector<database_test::DownloadTask> seen;
   ASSERT_TRUE(dao->LoadAllItems([&seen](const DownloadTaskDao::ItemPtr& item) {
     seen.push_back(*item);
   }));
@@ -326,11 +325,11 @@ TEST_F(DatabaseManagerTest, AStatementThatThrowsIsDroppedAndTheRestCommit) {
   manager.InitTable(dao);
   ASSERT_TRUE(manager.Init(database().value()));
 
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{1, L"a", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
   ASSERT_TRUE(manager.PostCommand(bad));
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{3, L"c", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{3, L"c", 0}));
   ASSERT_TRUE(recorder.WaitForCommit());
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{4, L"d", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{4, L"d", 0}));
   ASSERT_TRUE(recorder.WaitForCommit());
 
   EXPECT_EQ(Ids({1, 3, 4}), QueryIntegers(&manager, kSelectIds));
@@ -343,8 +342,8 @@ TEST_F(DatabaseManagerTest, WritesQueuedAtExitAreCommitted) {
     auto dao = std::make_shared<DownloadTaskDao>();
     manager.InitTable(dao);
     ASSERT_TRUE(manager.Init(database().value()));
-    ASSERT_TRUE(dao->InsertItem(DownloadTask{1, L"a", 0}));
-    ASSERT_TRUE(dao->InsertItem(DownloadTask{2, L"b", 0}));
+    ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
+    ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
   }
   EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
 }
@@ -356,8 +355,8 @@ TEST_F(DatabaseManagerTest, WaitingLoadsEndWhenTheRowsNeverCome) {
   auto dao = std::make_shared<DownloadTaskDao>();
   manager.InitTable(dao);
   ASSERT_TRUE(manager.Init(database().value()));
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{1, L"a", 0}));
-  ASSERT_TRUE(dao->InsertItem(DownloadTask{2, L"b", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
 
   dao->set_throw_on_song(2);
   size_t rows = 0;
@@ -373,7 +372,7 @@ TEST_F(DatabaseManagerTest, WaitingLoadsEndWhenTheRowsNeverCome) {
 
   manager.Shutdown();
   EXPECT_FALSE(dao->LoadAllItems([](const DownloadTaskDao::ItemPtr&) {}));
-  EXPECT_FALSE(dao->InsertItem(DownloadTask{5, L"e", 0}));
+  EXPECT_FALSE(dao->InsertItem(database_test::DownloadTask{5, L"e", 0}));
   EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
 }
 

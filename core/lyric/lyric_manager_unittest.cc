@@ -24,9 +24,9 @@ std::string M(bool manual) {
   return manual ? " manual" : "";
 }
 
-class Recorder : public LyricEventObserver {
+class LyricRecorder : public LyricEventObserver {
  public:
-  explicit Recorder(services_test::EventLog* log) : log_(log) {}
+  explicit LyricRecorder(services_test::EventLog* log) : log_(log) {}
 
   void OnLyricSearchBegin(long song_id, bool manual) override {
     log_->Add("search_begin " + std::to_string(song_id) + M(manual));
@@ -103,7 +103,7 @@ class LyricManagerTest : public testing::Test {
   services_test::ServicesWorld world_;
   std::wstring lyric_folder_;
   services_test::EventLog log_;
-  Recorder recorder_;
+  LyricRecorder recorder_;
   std::unique_ptr<LyricManager> manager_;
 };
 

@@ -8,9 +8,9 @@ namespace {
 
 using service_standin::MediaServices;
 
-class Recorder : public SearchInputAssociateObserver {
+class SearchRecorder : public SearchInputAssociateObserver {
  public:
-  explicit Recorder(services_test::EventLog* log) : log_(log) {}
+  explicit SearchRecorder(services_test::EventLog* log) : log_(log) {}
   void OnInputAssociateValues(
       int32_t serial,
       const std::wstring& text,
@@ -45,7 +45,7 @@ class MusicLibSearchManagerTest : public testing::Test {
 
   services_test::ServicesWorld world_;
   services_test::EventLog log_;
-  Recorder recorder_;
+  SearchRecorder recorder_;
   MusicLibSearchManager manager_;
 };
 

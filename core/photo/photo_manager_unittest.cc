@@ -9,9 +9,9 @@
 
 namespace {
 
-class Recorder : public PhotoEventObserver {
+class PhotoRecorder : public PhotoEventObserver {
  public:
-  explicit Recorder(services_test::EventLog* log) : log_(log) {}
+  explicit PhotoRecorder(services_test::EventLog* log) : log_(log) {}
 
   void OnPhotoSearchBegin(long song_id) override {
     log_->Add("search_begin " + std::to_string(song_id));
@@ -63,7 +63,7 @@ class PhotoManagerTest : public testing::Test {
 
   services_test::ServicesWorld world_;
   services_test::EventLog log_;
-  Recorder recorder_;
+  PhotoRecorder recorder_;
   std::unique_ptr<PhotoManager> manager_;
 };
 

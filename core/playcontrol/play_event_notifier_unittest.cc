@@ -12,7 +12,7 @@
 
 namespace {
 
-class Recorder : public PlayEventObserver {
+class PlayEventRecorder : public PlayEventObserver {
  public:
   void OnOpened(long song_id) override { Add("opened", song_id); }
   void OnPlaying(long song_id) override { Add("playing", song_id); }
@@ -40,12 +40,12 @@ class ProgressOnly : public PlayEventObserver {
 };
 
 // Registers |late| with the list the first time it hears anything.
-class Registrar : public Recorder {
+class Registrar : public PlayEventRecorder {
  public:
   Registrar(ObserverList<PlayEventObserver>* list, PlayEventObserver* late)
       : list_(list), late_(late) {}
   void OnOpened(long song_id) override {
-    Recorder::OnOpened(song_id);
+    PlayEventRecorder::OnOpened(song_id);
     if (late_)
       list_->AddObserver(late_);
     late_ = nullptr;
@@ -82,7 +82,7 @@ class PlayEventNotifierTest : public testing::Test {
 };
 
 TEST_F(PlayEventNotifierTest, OtherThreadsEventsArriveOnTheMainLoopInOrder) {
-  Recorder first, second;
+  PlayEventRecorder first, second;
   ProgressOnly progress;
   observers_.AddObserver(&first);
   observers_.AddObserver(&progress);
@@ -103,7 +103,7 @@ TEST_F(PlayEventNotifierTest, OtherThreadsEventsArriveOnTheMainLoopInOrder) {
 }
 
 TEST_F(PlayEventNotifierTest, OnTheMainLoopDeliveryIsImmediateAndReachesLate) {
-  Recorder late;
+  PlayEventRecorder late;
   Registrar registrar(&observers_, &late);
   observers_.AddObserver(&registrar);
   notifier_->NotifyOpened(8);
@@ -112,7 +112,7 @@ TEST_F(PlayEventNotifierTest, OnTheMainLoopDeliveryIsImmediateAndReachesLate) {
 }
 
 TEST_F(PlayEventNotifierTest, EventsOfAGoneNotifierAreDropped) {
-  Recorder recorder;
+  PlayEventRecorder recorder;
   observers_.AddObserver(&recorder);
   OnOtherThread([this] { notifier_->NotifyOpened(1); });
   notifier_.reset();

@@ -36,7 +36,7 @@ std::string Ids(const std::vector<long>& ids) {
 }
 
 // Every report as a line; a wait runs the main loop until a line arrives.
-class Recorder : public SongItemChangedObserver,
+class FavouritesRecorder : public SongItemChangedObserver,
                  public PlaylistChangedObserver,
                  public PlaylistSyncObserver {
  public:
@@ -212,7 +212,7 @@ class FavouritesSyncTest : public testing::Test {
   std::unique_ptr<DatabaseManager> database_;
   std::unique_ptr<SongItemCenter> songs_;
   std::unique_ptr<PlaylistManager> lists_;
-  Recorder recorder_;
+  FavouritesRecorder recorder_;
 };
 
 // The whole stand-in over a catalogue: the account's login token reaches

@@ -18,7 +18,7 @@
 namespace {
 
 // Every report as one line, in the order the main loop delivered them.
-class Recorder : public SongItemChangedObserver,
+class PlaylistRecorder : public SongItemChangedObserver,
                  public PlaylistChangedObserver,
                  public PlaylistSyncObserver {
  public:
@@ -168,7 +168,7 @@ class PlaylistManagerTest : public testing::Test {
   std::unique_ptr<DatabaseManager> database_;
   std::unique_ptr<SongItemCenter> songs_;
   std::unique_ptr<PlaylistManager> lists_;
-  Recorder recorder_;
+  PlaylistRecorder recorder_;
   FakeNet net_;
 };
 

@@ -42,7 +42,7 @@ class FakeTagReader : public TagReader {
   std::shared_ptr<Files> files_;
 };
 
-class Recorder : public SongInfoChangedObserver {
+class SongCenterRecorder : public SongInfoChangedObserver {
  public:
   void OnSongItemUpdated(long song_id, SongUpdateField field) override {
     updates.emplace_back(song_id, field);
@@ -124,7 +124,7 @@ class SongItemCenterTest : public testing::Test {
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<DatabaseManager> database_;
   std::unique_ptr<SongItemCenter> center_;
-  Recorder recorder_;
+  SongCenterRecorder recorder_;
 };
 
 TEST_F(SongItemCenterTest, IdsGrowFromTheLargestStoredOneAndAreFoundAgain) {

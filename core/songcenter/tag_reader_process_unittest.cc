@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kHelper[] = QIRVO_BINARY_DIR "/bin/qirvo_tag_reader";
+const char kTagReaderHelper[] = QIRVO_BINARY_DIR "/bin/qirvo_tag_reader";
 
 TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
   test_support::TempFolder folder;
@@ -21,7 +21,7 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
     GTEST_SKIP() << "sox and lame are needed";
   ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("junk.mp3"),
                                            std::string(3000, '\x5a')));
-  TagReaderProcess reader(std::vector<std::string>{kHelper});
+  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper});
   reader.set_start_limit_ms(test_support::kNoHangMs);
   FileTags read;
   ASSERT_EQ(TagReader::kRead,
@@ -49,7 +49,7 @@ TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   test_support::TempFolder folder;
   if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
     GTEST_SKIP() << "sox and lame are needed";
-  TagReaderProcess reader(std::vector<std::string>{kHelper}, 5000);
+  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 5000);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   FileTags tags;
   EXPECT_EQ(TagReader::kReaderFailed,
@@ -75,7 +75,7 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
   }
   // The stuck file's limit is the time the other helper has for the six
   // good ones: on a loaded machine, sanitized, that is many seconds.
-  TagReaderProcess reader(std::vector<std::string>{kHelper}, 20000, 2);
+  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 20000, 2);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
   std::vector<std::wstring> titles(paths.size());
@@ -122,7 +122,7 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
       "[ \"$n\" -ge 1 ] && sleep 12; exec \"$1\"";
   TagReaderProcess reader(
       std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("starts"),
-                               kHelper},
+                               kTagReaderHelper},
       8000, 2);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(2, TagReader::kOpenFailed);

@@ -24,11 +24,11 @@
 
 namespace {
 
-class Recorder : public LoginEventObserver,
+class UserRecorder : public LoginEventObserver,
                  public UserInfoEventObserver,
                  public UserManagerInfoObserver {
  public:
-  explicit Recorder(services_test::EventLog* log) : log_(log) {}
+  explicit UserRecorder(services_test::EventLog* log) : log_(log) {}
 
   void OnLoginResult(std::shared_ptr<UserSession> session,
                      int32_t code,
@@ -128,7 +128,7 @@ class UserManagerTest : public testing::Test {
   service_standin::UserServices users_;
   std::wstring head_folder_;
   services_test::EventLog log_;
-  Recorder recorder_;
+  UserRecorder recorder_;
   std::unique_ptr<UserManager> manager_;
 };
 

@@ -73,7 +73,7 @@ class FakeHost : public ILegacyP2PStream {
   std::function<void(int)> on_read;
 };
 
-class Listener : public IAsyncCallback {
+class P2pListener : public IAsyncCallback {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = nullptr;
@@ -111,7 +111,7 @@ TEST_F(LegacyP2PStreamTest, AReadWaitsForArrivingBytesAndTellsItsListenerOnce) {
     if (read == 2)
       host_.prefix = 4000;
   };
-  Listener listener;
+  P2pListener listener;
   ASSERT_EQ(S_OK, stream_->SetBufferingListener(&listener));
   std::vector<uint8_t> buffer(1000);
   int32_t got = 0;

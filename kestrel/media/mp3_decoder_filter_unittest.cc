@@ -17,7 +17,7 @@ using dshow_test::FindPin;
 using dshow_test::RecordingRenderer;
 using Event = RecordingRenderer::Event;
 
-constexpr REFERENCE_TIME kFrame = 1152LL * 10000000 / 44100;
+constexpr REFERENCE_TIME kMp3Frame = 1152LL * 10000000 / 44100;
 constexpr int64_t kBytesPerSecond = 44100 * 2 * 2;
 
 CMediaType Layer3Type() {
@@ -103,8 +103,8 @@ TEST(MP3DecoderFilterTest, OutputTimesRunOnFromEachInputSamplesStart) {
       FakeMediaSample sample(std::vector<uint8_t>(
           mp3.begin() + frame.first, mp3.begin() + frame.first + frame.second));
       REFERENCE_TIME start =
-          c.first_start + static_cast<REFERENCE_TIME>(i) * kFrame;
-      REFERENCE_TIME stop = start + kFrame;
+          c.first_start + static_cast<REFERENCE_TIME>(i) * kMp3Frame;
+      REFERENCE_TIME stop = start + kMp3Frame;
       if (c.stamped)
         sample.SetTime(&start, &stop);
       ASSERT_TRUE(SUCCEEDED(chain.Push(&sample)));

@@ -91,7 +91,7 @@ size_t SamplesAfter(const std::vector<Event>& events) {
   return count;
 }
 
-std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
+std::vector<int16_t> BytesAsSamples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> samples(bytes.size() / 2);
   memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -254,7 +254,7 @@ TEST(Mp3PlaybackTest, EveryKindDecodesAsLibmpg123AloneDoes) {
     ASSERT_EQ(S_OK, chain.Connect());
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
     ASSERT_TRUE(chain.graph().WaitForCompletion());
-    std::vector<int16_t> got = AsSamples(chain.recorder()->Bytes());
+    std::vector<int16_t> got = BytesAsSamples(chain.recorder()->Bytes());
     ASSERT_EQ(expected.size(), got.size());
     int worst = 0;
     for (size_t i = 0; i < got.size(); ++i)

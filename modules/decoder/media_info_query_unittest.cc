@@ -11,7 +11,7 @@
 namespace codec_module {
 namespace {
 
-constexpr GUID WaveSubtype(uint32_t tag) {
+constexpr GUID WaveFormatSubtype(uint32_t tag) {
   return {
       tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
@@ -49,7 +49,7 @@ TEST(MediaInfoQueryTest, TheFactsOfTheModulesFormatsOnly) {
     int rate;
     int bits;
   } cases[] = {
-      {"flac", &deep, true, WaveSubtype(0xF1AC), 96000, 24},
+      {"flac", &deep, true, WaveFormatSubtype(0xF1AC), 96000, 24},
       {"ogg",
        &wave,
        true,
@@ -59,8 +59,8 @@ TEST(MediaInfoQueryTest, TheFactsOfTheModulesFormatsOnly) {
         {0x84, 0x0E, 0x73, 0x7B, 0xED, 0xD5, 0xC6, 0x3B}},
        44100,
        16},
-      {"m4a", &wave, true, WaveSubtype(0x00FF), 44100, 16},
-      {"wma", &wave, true, WaveSubtype(0x0161), 44100, 16},
+      {"m4a", &wave, true, WaveFormatSubtype(0x00FF), 44100, 16},
+      {"wma", &wave, true, WaveFormatSubtype(0x0161), 44100, 16},
       // No name in the core's table: the module's own subtype.
       {"opus", &wave, true, CodecSubtype(AV_CODEC_ID_OPUS), 48000, 16},
       {"mp3", &wave, false, GUID_NULL, 0, 0},

@@ -18,7 +18,7 @@ typedef struct _snd_mixer_elem snd_mixer_elem_t;
 namespace platform {
 namespace audio {
 
-struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
+struct AlsaLibrary;
 
 // The mixer a PCM device belongs to: "hw:1,0" and "plughw:1" belong to card
 // 1's mixer "hw:1"; a name without a card ("default") is its own.

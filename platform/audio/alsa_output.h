@@ -21,7 +21,7 @@ typedef struct _snd_pcm snd_pcm_t;
 namespace platform {
 namespace audio {
 
-struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
+struct AlsaLibrary;
 
 struct AlsaDeviceInfo {
   std::string name;         // what snd_pcm_open takes ("default", "hw:0,0")

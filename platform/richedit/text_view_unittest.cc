@@ -19,11 +19,11 @@ namespace {
 using gdi::TestDib;
 using test_support::TextHost;
 
-constexpr DWORD kWrapped = TXTBIT_MULTILINE | TXTBIT_WORDWRAP;
+constexpr DWORD kViewWrapped = TXTBIT_MULTILINE | TXTBIT_WORDWRAP;
 constexpr RECT kTall = {100, 100, 300, 400};  // 200 x 300
 
 TEST(TextViewTest, LatinWrapsAtSpacesAsLateAsTheWidthAllows) {
-  auto host = StartHost(kWrapped, kTall);
+  auto host = StartHost(kViewWrapped, kTall);
   const std::wstring text =
       L"The quick brown fox jumps over the lazy dog and keeps running "
       L"through the field";
@@ -51,7 +51,7 @@ TEST(TextViewTest, ChineseWrapsBetweenIdeographsButNotBeforeACommma) {
   const std::wstring poem = L"春眠不觉晓处处闻啼鸟夜来风雨声花落知多少";
   const int per_line = 199 / TextWidth(L"春");
   ASSERT_GT(per_line, 2);
-  auto host = StartHost(kWrapped, kTall);
+  auto host = StartHost(kViewWrapped, kTall);
   host->SetText(poem + poem);
   std::vector<LONG> starts = LineStarts(host->document());
   for (size_t i = 0; i < starts.size(); ++i)
@@ -96,7 +96,7 @@ TEST(TextViewTest, OneLineScrollsToKeepTheCaretInView) {
 }
 
 TEST(TextViewTest, ManyLinesShowAVerticalScrollBar) {
-  auto host = StartHost(kWrapped, RECT{100, 100, 300, 200});
+  auto host = StartHost(kViewWrapped, RECT{100, 100, 300, 200});
   const int line = LineHeight();
   std::wstring text;
   for (int i = 1; i <= 20; ++i)
@@ -129,7 +129,7 @@ TEST(TextViewTest, TypingKeepsTheCaretInViewWhileTheBarComesAndGoes) {
   const int line = LineHeight();
   // Eight lines of ideographs: when the bar takes its room each line holds
   // one less, so the caret's line moves down as the bar appears.
-  auto host = StartHost(kWrapped, RECT{100, 100, 220, 100 + 8 * line});
+  auto host = StartHost(kViewWrapped, RECT{100, 100, 220, 100 + 8 * line});
   host->Focus();
   const std::wstring words = L"换行的词语测试文字 and words ";
   for (int i = 0; i < 160; ++i) {

@@ -22,7 +22,7 @@ using test_support::ReadFileString;
 using test_support::Wide;
 using test_support::WriteFileBytes;
 
-bool Exists(const std::string& path) {
+bool PathExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
@@ -65,7 +65,7 @@ TEST_F(TrashTest, MovesFilesIntoTheHomeTrashUnderFreeNames) {
   WriteFileBytes(root_ + "/tree/a b 歌.mp3", "third");
 
   ASSERT_EQ(0, Trash(root_ + "/one/a b 歌.mp3"));
-  EXPECT_FALSE(Exists(root_ + "/one/a b 歌.mp3"));
+  EXPECT_FALSE(PathExists(root_ + "/one/a b 歌.mp3"));
   EXPECT_EQ("first", ReadFileString(trash_ + "/files/a b 歌.mp3"));
   EXPECT_EQ(root_ + "/one/a%20b%20%E6%AD%8C.mp3",
             RecordedPath(trash_ + "/info/a b 歌.mp3.trashinfo"));
@@ -84,7 +84,7 @@ TEST_F(TrashTest, MovesFilesIntoTheHomeTrashUnderFreeNames) {
   int result = Trash("tree");
   ASSERT_EQ(0, chdir(cwd));
   ASSERT_EQ(0, result);
-  EXPECT_FALSE(Exists(root_ + "/tree"));
+  EXPECT_FALSE(PathExists(root_ + "/tree"));
   EXPECT_EQ("third", ReadFileString(trash_ + "/files/tree/a b 歌.mp3"));
   EXPECT_EQ(root_ + "/tree", RecordedPath(trash_ + "/info/tree.trashinfo"));
 
@@ -123,13 +123,13 @@ TEST_F(TrashTest, AFileOnAnotherFileSystemStaysOnIt) {
   if (lstat("/dev/shm/.Trash", &shared) == 0 && S_ISDIR(shared.st_mode) &&
       (shared.st_mode & S_ISVTX))
     trash = "/dev/shm/.Trash/" + std::to_string(getuid());
-  bool trash_existed = Exists(trash);
+  bool trash_existed = PathExists(trash);
   EXPECT_EQ(0, Trash(folder + "/" + name));
-  EXPECT_FALSE(Exists(folder + "/" + name));
+  EXPECT_FALSE(PathExists(folder + "/" + name));
   EXPECT_EQ("elsewhere", ReadFileString(trash + "/files/" + name));
   EXPECT_EQ(folder.substr(strlen("/dev/shm/")) + "/" + name,
             RecordedPath(trash + "/info/" + name + ".trashinfo"));
-  EXPECT_FALSE(Exists(root_ + "/data/Trash/files/" + name));
+  EXPECT_FALSE(PathExists(root_ + "/data/Trash/files/" + name));
 
   unlink((trash + "/files/" + name).c_str());
   unlink((trash + "/info/" + name + ".trashinfo").c_str());

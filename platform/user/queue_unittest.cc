@@ -60,13 +60,13 @@ class LoopThread {
   DWORD tid_ = 0;
 };
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK QueuePlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_USER)
     return static_cast<LRESULT>(wp + 1);
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-HWND MakeWindow(WNDPROC proc = PlainProc) {
+HWND MakeWindow(WNDPROC proc = QueuePlainProc) {
   return test_support::MakeMessageWindow(proc);
 }
 
@@ -224,7 +224,7 @@ TEST(SendTest, SameThreadIsADirectCall) {
 
 // A bound for waits that must end: only a hang comes near it, while a loaded
 // machine may stall a thread for seconds.
-constexpr DWORD kNoHangMs = 120000;
+constexpr DWORD kQueueNoHangMs = 120000;
 
 HWND g_peer[2];
 std::atomic<int> g_nested{0};
@@ -271,7 +271,7 @@ TEST(SendTest, CrossThreadBothWaysAtOnce) {
       // Keep serving the peer until it is done too.
       SetEvent(done[side]);
       MSG msg;
-      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], kNoHangMs,
+      while (MsgWaitForMultipleObjectsEx(1, &done[1 - side], kQueueNoHangMs,
                                          QS_SENDMESSAGE,
                                          0) == WAIT_OBJECT_0 + 1)
         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
@@ -297,7 +297,7 @@ TEST(SendTest, ASendDuringALookWakesTheNextWait) {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   LRESULT answer = 0;
   std::thread sender([&] {
-    WaitForSingleObject(go, kNoHangMs);
+    WaitForSingleObject(go, kQueueNoHangMs);
     answer = SendMessageW(window, WM_USER, 1, 0);
   });
   ASSERT_TRUE(platform::user::QueueInputFor(
@@ -307,7 +307,7 @@ TEST(SendTest, ASendDuringALookWakesTheNextWait) {
         // Until the message is queued, without delivering it.
         EXPECT_EQ(
             static_cast<DWORD>(WAIT_OBJECT_0),
-            MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_SENDMESSAGE,
+            MsgWaitForMultipleObjectsEx(0, nullptr, kQueueNoHangMs, QS_SENDMESSAGE,
                                         MWMO_INPUTAVAILABLE));
       },
       QS_KEY));
@@ -330,12 +330,12 @@ std::atomic<bool> g_slow_done{false};
 LRESULT CALLBACK SlowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_USER) {
     if (wp)  // Busy until the test has seen its sender give up.
-      WaitForSingleObject(g_release_busy, kNoHangMs);
+      WaitForSingleObject(g_release_busy, kQueueNoHangMs);
     return 77;
   }
   if (msg == WM_USER + 5) {
     ReplyMessage(55);  // the sender continues at once
-    WaitForSingleObject(g_release, kNoHangMs);
+    WaitForSingleObject(g_release, kQueueNoHangMs);
     g_slow_done = true;
     return 1;
   }
@@ -357,7 +357,7 @@ TEST(SendTest, TimeoutReplyAndNotify) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   SetEvent(g_release_busy);
   EXPECT_NE(SendMessageTimeoutW(loop.hwnd(), WM_USER, 0, 0, SMTO_BLOCK,
-                                kNoHangMs, &result),
+                                kQueueNoHangMs, &result),
             0);
   EXPECT_EQ(result, 77u);
   // The reply comes while the procedure still waits for the release.
@@ -391,7 +391,7 @@ TEST(MsgWaitTest, WakesForAPostFromAnotherThread) {
     Sleep(30);
     PostThreadMessageW(me, WM_USER, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_ALLINPUT,
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kQueueNoHangMs, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   poster.join();
@@ -407,7 +407,7 @@ TEST(MsgWaitTest, WakesForASentMessage) {
     Sleep(30);
     answer = SendMessageW(hwnd, WM_USER, 1, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kNoHangMs, QS_ALLINPUT,
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, kQueueNoHangMs, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE),
             WAIT_OBJECT_0);
   EXPECT_NE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)), 0u);
@@ -427,7 +427,7 @@ TEST(MsgWaitTest, WakesForAHandleAndTimesOut) {
     Sleep(30);
     SetEvent(events[1]);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, kNoHangMs, QS_ALLINPUT, 0),
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, kQueueNoHangMs, QS_ALLINPUT, 0),
             WAIT_OBJECT_0 + 1);
   setter.join();
   ULONGLONG start = GetTickCount64();

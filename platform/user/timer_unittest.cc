@@ -52,11 +52,11 @@ void PumpFor(DWORD ms) {
 // A bound for what must happen: only a hang comes near it, while a loaded
 // machine may hold a timer back for seconds. Timers are never early, so lower
 // bounds stay exact; counts are checked against the time that really passed.
-constexpr DWORD kNoHangMs = 120000;
+constexpr DWORD kTimerNoHangMs = 120000;
 
-// Pumps messages until |done| or kNoHangMs; returns |done|'s last answer.
+// Pumps messages until |done| or kTimerNoHangMs; returns |done|'s last answer.
 bool PumpUntil(const std::function<bool()>& done) {
-  ULONGLONG end = GetTickCount64() + kNoHangMs;
+  ULONGLONG end = GetTickCount64() + kTimerNoHangMs;
   MSG msg;
   while (!done()) {
     ULONGLONG now = GetTickCount64();
@@ -71,9 +71,9 @@ bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// Sleeps until |done| or kNoHangMs; returns |done|'s last answer.
+// Sleeps until |done| or kTimerNoHangMs; returns |done|'s last answer.
 bool SleepUntil(const std::function<bool()>& done) {
-  ULONGLONG end = GetTickCount64() + kNoHangMs;
+  ULONGLONG end = GetTickCount64() + kTimerNoHangMs;
   while (!done()) {
     if (GetTickCount64() >= end)
       return false;
@@ -277,7 +277,7 @@ TEST(MmTimerTest, KillFromItsOwnCallbackAndEventSet) {
   MMRESULT id = timeSetEvent(10, 1, reinterpret_cast<LPTIMECALLBACK>(event), 0,
                              TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
   ASSERT_NE(id, 0u);
-  EXPECT_EQ(WaitForSingleObject(event, kNoHangMs), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event, kTimerNoHangMs), WAIT_OBJECT_0);
   CloseHandle(event);
   TIMECAPS caps;
   EXPECT_EQ(timeGetDevCaps(&caps, sizeof(caps)),

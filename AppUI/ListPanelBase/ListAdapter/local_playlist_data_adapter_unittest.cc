@@ -21,7 +21,7 @@ using list_test::RowRecorder;
 using list_test::SongLibrary;
 using Lines = std::vector<std::string>;
 
-constexpr long kLocal = PlaylistManager::kLocalMusicListId;
+constexpr long kLocalListId = PlaylistManager::kLocalMusicListId;
 
 class LocalAdaptersTest : public testing::Test {
  protected:
@@ -50,7 +50,7 @@ class LocalAdaptersTest : public testing::Test {
 
 TEST_F(LocalAdaptersTest, ScannedFilesBecomeRowsAtTheTop) {
   const std::vector<long> old = library_.AddSongs(2);
-  library_.AddToList(kLocal, old);
+  library_.AddToList(kLocalListId, old);
   LocalPlaylistDataAdapter adapter(library_.services());
   adapter.AddObserver(&panel_);
   adapter.SetActive(FakeView());
@@ -100,7 +100,7 @@ TEST_F(LocalAdaptersTest, QuickSearchMatchesTitleOrSingerFoldingAToZ) {
     if (song.found)
       expected.push_back(ids.back());
   }
-  library_.AddToList(kLocal, ids);
+  library_.AddToList(kLocalListId, ids);
 
   LocalQuickSearchDataAdapter search(library_.services());
   search.AddObserver(&panel_);
@@ -115,8 +115,8 @@ TEST_F(LocalAdaptersTest, QuickSearchMatchesTitleOrSingerFoldingAToZ) {
 
   // Removals from the local list leave the result; additions do not join.
   panel_.Take();
-  library_.lists()->DeleteSong(kLocal, {expected[1]}, false);
-  library_.AddToList(kLocal, {library_.AddSong({L"ab", L"", L"", L""})});
+  library_.lists()->DeleteSong(kLocalListId, {expected[1]}, false);
+  library_.AddToList(kLocalListId, {library_.AddSong({L"ab", L"", L"", L""})});
   Settle(&search);
   EXPECT_EQ(Lines({"delete 1 in -1"}), panel_.Take());
   expected.erase(expected.begin() + 1);

@@ -27,11 +27,11 @@ typedef std::vector<std::wstring> Words;
 
 const int kDelayMs = 60000;
 
-bool Shown(BaseSearchDropBox* box) {
+bool DropBoxShown(BaseSearchDropBox* box) {
   return box && box->GetHwnd() && IsWindowVisible(box->GetHwnd());
 }
 
-Words Rows(HotKeywordModel* model) {
+Words ModelRows(HotKeywordModel* model) {
   Words rows;
   for (int row = 0; model && row < model->GetCount(); ++row)
     rows.push_back(model->GetItemText(row, 0));
@@ -103,7 +103,7 @@ TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
   ClickEdit();
   Run();
   ASSERT_TRUE(panel_->edit()->focused());
-  EXPECT_FALSE(Shown(panel_->history_drop_box()));  // no history yet
+  EXPECT_FALSE(DropBoxShown(panel_->history_drop_box()));  // no history yet
 
   // "a", then "b" within the delay: one request, for "ab", 250 ms after
   // the last key.
@@ -121,10 +121,10 @@ TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
 
   RECT box_bounds = {};
   Words rows;
-  stepper_.When([this] { return Shown(panel_->keyword_drop_box()); },
+  stepper_.When([this] { return DropBoxShown(panel_->keyword_drop_box()); },
                 [&] {
                   box_bounds = panel_->keyword_drop_box()->GetBounds();
-                  rows = Rows(panel_->model());
+                  rows = ModelRows(panel_->model());
                   ClickRow(panel_->keyword_drop_box(), 1);
                 });
   Advance(kDelayMs / 8);
@@ -143,7 +143,7 @@ TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
   ASSERT_TRUE(world_.PumpUntil([this] { return !searches_.empty(); }));
   EXPECT_EQ(Words{L"ab two"}, searches_);
   EXPECT_EQ(L"ab two", panel_->edit()->GetText());
-  EXPECT_FALSE(Shown(panel_->keyword_drop_box()));
+  EXPECT_FALSE(DropBoxShown(panel_->keyword_drop_box()));
   EXPECT_EQ(1, world_.StatCount(SearchPanel::kStatSuggestionChosen));
   EXPECT_EQ(0, world_.StatCount(SearchPanel::kStatSearch));
   Advance(kDelayMs * 2);
@@ -160,9 +160,9 @@ TEST_F(SearchPanelTest, AClickIntoTheEmptyBoxShowsTheHistory) {
   world_.history->AddKeyword(0, L"晴天");
   Words rows;
   int height = 0;
-  stepper_.When([this] { return Shown(panel_->history_drop_box()); },
+  stepper_.When([this] { return DropBoxShown(panel_->history_drop_box()); },
                 [&] {
-                  rows = Rows(panel_->model());
+                  rows = ModelRows(panel_->model());
                   height = panel_->history_drop_box()->GetHeight();
                   ClickRow(panel_->history_drop_box(), 1);
                 });
@@ -191,7 +191,7 @@ TEST_F(SearchPanelTest, HistoryRowsAreDeletedAndClearedForTheRightUser) {
     const int before = world_.history->GetKeywordCount(user);
     int height = -1;
     stepper_.When(
-        [this] { return Shown(panel_->history_drop_box()); },
+        [this] { return DropBoxShown(panel_->history_drop_box()); },
         [&] {
           auto* box =
               static_cast<HistoryEditDropBox*>(panel_->history_drop_box());
@@ -215,7 +215,7 @@ TEST_F(SearchPanelTest, HistoryRowsAreDeletedAndClearedForTheRightUser) {
     EXPECT_EQ(before - 1, world_.history->GetKeywordCount(user));
     EXPECT_EQ((before - 1) * 30 + 5, height);
   }
-  EXPECT_EQ(Words{L"anon one"}, Rows(panel_->model()));
+  EXPECT_EQ(Words{L"anon one"}, ModelRows(panel_->model()));
   EXPECT_TRUE(searches_.empty());
 
   // A search the box marks as a clearing one clears the anonymous history
@@ -249,7 +249,7 @@ TEST_F(SearchPanelTest, ReturnWhileAnAnswerIsOnItsWaySearchesWithoutTheBox) {
   ASSERT_TRUE(world_.PumpUntil(
       [this] { return panel_->model() && panel_->model()->GetCount() == 1; }));
   Run();
-  EXPECT_FALSE(Shown(panel_->keyword_drop_box()));
+  EXPECT_FALSE(DropBoxShown(panel_->keyword_drop_box()));
 }
 
 TEST_F(SearchPanelTest, TheCleanButtonEmptiesTheBoxAndReturnStillSearches) {

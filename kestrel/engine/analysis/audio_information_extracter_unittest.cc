@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A decoded "file" in memory, 16-bit interleaved.
 struct FakeFile {
@@ -209,9 +208,9 @@ TEST_F(AudioInformationExtracterTest, SpectrumPerChannel) {
   file_.format = {16, 2, 44100, 1411, 10240 * 10000000LL / 44100};
   for (int n = 0; n < 10240; ++n) {
     file_.pcm.push_back(
-        static_cast<int16_t>(lrint(8000 * sin(2 * kPi * 64 * n / 1024))));
+        static_cast<int16_t>(lrint(8000 * sin(2 * M_PI * 64 * n / 1024))));
     file_.pcm.push_back(
-        static_cast<int16_t>(lrint(8000 * sin(2 * kPi * 200 * n / 1024))));
+        static_cast<int16_t>(lrint(8000 * sin(2 * M_PI * 200 * n / 1024))));
   }
   ComPtr<IAudioInformationExtracter> extracter = OpenExtracter();
   ComPtr<SpectrumPeakRecorder> left(new SpectrumPeakRecorder);

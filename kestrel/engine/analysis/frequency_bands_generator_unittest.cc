@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class RecordingTarget : public velk::Unknown, public IAudioSpectrumReceiver {
  public:
@@ -54,7 +53,7 @@ TEST(AudioSpectrumGeneratorTest, OneSpectrumPerBlock) {
   std::fill(values.begin(), values.begin() + 1024, -1000);
   for (int n = 0; n < 1024; ++n)
     values[2048 + n] =
-        static_cast<int16_t>(lrint(8000 * cos(2 * kPi * 64 * n / 1024)));
+        static_cast<int16_t>(lrint(8000 * cos(2 * M_PI * 64 * n / 1024)));
   EXPECT_TRUE(generator->Receive(MonoSample(values).get()));
   ASSERT_EQ(3u, target->spectra.size());
   for (const std::vector<int32_t>& s : target->spectra)

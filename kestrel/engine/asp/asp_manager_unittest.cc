@@ -33,8 +33,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
+constexpr int kAspRate = 44100;
 
 WAVEFORMATEX Format(int rate, int channels, int bits) {
   WAVEFORMATEX format = {};
@@ -55,7 +54,7 @@ std::vector<uint8_t> Sine(double hz,
   std::vector<uint8_t> pcm;
   for (int f = from; f < from + frames; ++f) {
     const int16_t v = static_cast<int16_t>(
-        lrint(amplitude * 32767 * sin(2 * kPi * hz * f / kRate)));
+        lrint(amplitude * 32767 * sin(2 * M_PI * hz * f / kAspRate)));
     for (int c = 0; c < 2; ++c) {
       pcm.push_back(static_cast<uint8_t>(v));
       pcm.push_back(static_cast<uint8_t>(v >> 8));
@@ -184,7 +183,7 @@ TEST_F(ASPManagerTest, SettingsAddAndRemoveUnitsInChainOrder) {
 
 TEST_F(ASPManagerTest, PreampAndGainAdjustGiveTheUnitTheirClampedSum) {
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   struct Case {
     float preamp;
     float adjust;
@@ -217,7 +216,7 @@ TEST_F(ASPManagerTest, AmplifierAloneLeavesIntegerSamplesUnchanged) {
   const int generation = manager_->TakeFilterGeneration();
   for (int bits : {8, 16, 24}) {
     SCOPED_TRACE(bits);
-    manager_->SetAudioFormat(Format(kRate, 2, bits));
+    manager_->SetAudioFormat(Format(kAspRate, 2, bits));
     std::vector<uint8_t> pcm;
     for (int i = 0; i < 3 * 256 * 4; ++i)  // Every byte value, at every place.
       pcm.push_back(static_cast<uint8_t>(i * 7 + i / 256));
@@ -250,14 +249,14 @@ TEST_F(ASPManagerTest, CurrentFilterBuffersRunThroughTheOrderedChain) {
   auto by_hand = [&](std::vector<uint8_t> pcm) {
     AudioChunk chunk;
     int length = static_cast<int>(pcm.size());
-    chunk.Assign(pcm.data(), length, kRate, 2, 16, false);
-    preamp->Process(pcm.data(), &length, kRate, 2, 16, false, &chunk);
+    chunk.Assign(pcm.data(), length, kAspRate, 2, 16, false);
+    preamp->Process(pcm.data(), &length, kAspRate, 2, 16, false, &chunk);
     std::vector<uint8_t> recorded(pcm.size());
     FloatToPcm(chunk.GetData(), chunk.GetSampleCount(), 16, recorded.data());
     recorded_expected.insert(recorded_expected.end(), recorded.begin(),
                              recorded.end());
-    eq->Process(pcm.data(), &length, kRate, 2, 16, false, &chunk);
-    amplifier->Process(pcm.data(), &length, kRate, 2, 16, false, &chunk);
+    eq->Process(pcm.data(), &length, kAspRate, 2, 16, false, &chunk);
+    amplifier->Process(pcm.data(), &length, kAspRate, 2, 16, false, &chunk);
     FloatToPcm(chunk.GetData(), chunk.GetSampleCount(), 16, pcm.data());
     return pcm;
   };
@@ -265,7 +264,7 @@ TEST_F(ASPManagerTest, CurrentFilterBuffersRunThroughTheOrderedChain) {
   const std::vector<uint8_t> a = Sine(1000, 1024, 0.3);
   const std::vector<uint8_t> b = Sine(1000, 1024, 0.3, 1024);
   const int old_filter = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   EXPECT_EQ(by_hand(a), Process(old_filter, a));
   EXPECT_EQ(by_hand(b), Process(old_filter, b));
 
@@ -318,7 +317,7 @@ class LengtheningReceiver : public IPcmSampleReceiver {
 
 TEST_F(ASPManagerTest, SampleReceiverMayShortenButNotOverrunTheSample) {
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   const struct {
     int change;
     size_t room;
@@ -343,9 +342,9 @@ TEST_F(ASPManagerTest, SpectrumEvery40MsOnItsOwnThread) {
     recorder_.OnSpectrum(data, count);
   });
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   manager_->EnablePcmBuffer(true);
-  Process(generation, Sine(1000, kRate, 0.5));
+  Process(generation, Sine(1000, kAspRate, 0.5));
 
   ASSERT_TRUE(recorder_.WaitFor(6));
   const std::vector<base::TimeTicks> times = recorder_.times();
@@ -355,7 +354,7 @@ TEST_F(ASPManagerTest, SpectrumEvery40MsOnItsOwnThread) {
     EXPECT_EQ("ASPManager", name);
   const std::vector<float> spectrum = recorder_.spectra()[0];
   EXPECT_EQ(Spectrum::kMaxMagnitudes, static_cast<int>(spectrum.size()));
-  EXPECT_NEAR(1000.0 * 2048 / kRate, PeakBin(spectrum), 1.0);
+  EXPECT_NEAR(1000.0 * 2048 / kAspRate, PeakBin(spectrum), 1.0);
 }
 
 class FakeRendererStats : public IAMAudioRendererStats {
@@ -388,7 +387,7 @@ class FakeRendererStats : public IAMAudioRendererStats {
 // 4096 frames of the renderer's queue, whose length its fullness tells.
 TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   manager_->EnablePcmBuffer(true);
   manager_->PostStreamingTask(true, generation);  // Stop the timer.
   DrainWorker();
@@ -398,9 +397,9 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
 
   // One second of 1 kHz, then the renderer's half second: 4096 frames of
   // 3 kHz followed by 1 kHz again.
-  Process(generation, Sine(1000, kRate, 0.5));
+  Process(generation, Sine(1000, kAspRate, 0.5));
   Process(generation, Sine(3000, 4096, 0.5));
-  Process(generation, Sine(1000, kRate / 2 - 4096, 0.5));
+  Process(generation, Sine(1000, kAspRate / 2 - 4096, 0.5));
 
   FakeRendererStats half_full(50);
   const struct {
@@ -412,7 +411,7 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
     manager_->AttachFilter(cases[i].stats);
     TickOnWorker();
     ASSERT_TRUE(recorder_.WaitFor(i + 1));
-    EXPECT_NEAR(cases[i].hz * 2048 / kRate, PeakBin(recorder_.spectra()[i]),
+    EXPECT_NEAR(cases[i].hz * 2048 / kAspRate, PeakBin(recorder_.spectra()[i]),
                 1.0);
   }
   manager_->AttachFilter(nullptr);
@@ -429,7 +428,7 @@ TEST_F(ASPManagerTest, RingIsSizedByTheFormat) {
   manager_->EnablePcmBuffer(true);
   EXPECT_EQ(0, manager_->RingCapacityForTesting());
   EXPECT_TRUE(manager_->HasSpectrumUnitForTesting());
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   EXPECT_EQ(176440, manager_->ring_size_for_testing());
   EXPECT_EQ(176440, manager_->RingCapacityForTesting());
   manager_->EnablePcmBuffer(false);
@@ -446,7 +445,7 @@ TEST_F(ASPManagerTest, RingSizeOfADamagedFormatStaysAllocatable) {
   };
   const Case cases[] = {
       {"rate of 4 GHz", 0xFFFFFFFF, 2, 16},
-      {"65535 channels", kRate, 65535, 16},
+      {"65535 channels", kAspRate, 65535, 16},
       {"everything at its largest", 0xFFFFFFFF, 65535, 65535},
   };
   for (const Case& c : cases) {
@@ -466,7 +465,7 @@ TEST_F(ASPManagerTest, RingSizeOfADamagedFormatStaysAllocatable) {
 // writes to it.
 TEST_F(ASPManagerTest, RingCanBeReplacedWhileStreaming) {
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   std::atomic<bool> stop{false};
   std::thread streaming([&] {
     const std::vector<uint8_t> pcm = Sine(440, 256, 0.5);
@@ -486,17 +485,17 @@ TEST_F(ASPManagerTest, ReenabledRingResumesTheSpectrumWhileRunning) {
     recorder_.OnSpectrum(data, count);
   });
   const int generation = manager_->TakeFilterGeneration();
-  manager_->SetAudioFormat(Format(kRate, 2, 16));
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
   manager_->EnablePcmBuffer(true);
   manager_->PostStreamingTask(false, generation);  // The graph runs.
-  Process(generation, Sine(1000, kRate / 2, 0.5));
+  Process(generation, Sine(1000, kAspRate / 2, 0.5));
   ASSERT_TRUE(recorder_.WaitFor(1));
 
   manager_->EnablePcmBuffer(false);
   DrainWorker();
   const size_t before = recorder_.spectra().size();
   manager_->EnablePcmBuffer(true);
-  Process(generation, Sine(1000, kRate / 2, 0.5));
+  Process(generation, Sine(1000, kAspRate / 2, 0.5));
   EXPECT_TRUE(recorder_.WaitFor(before + 2));
 }
 

@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kFilterRate = 44100;
 constexpr LONG kFrame = 4;  // 16-bit stereo.
 // 8 buffers of a fifteenth of a second; each output sample is half of one.
-constexpr LONG kBufferBytes = kRate / 15 * kFrame;
+constexpr LONG kBufferBytes = kFilterRate / 15 * kFrame;
 constexpr LONG kChunkBytes = kBufferBytes / 2;
 
-CMediaType PcmType(int channels = 2, int bits = 16, DWORD rate = kRate) {
+CMediaType PcmType(int channels = 2, int bits = 16, DWORD rate = kFilterRate) {
   CMediaType type(&MEDIATYPE_Audio);
   type.SetSubtype(&MEDIASUBTYPE_PCM);
   type.SetFormatType(&FORMAT_WaveFormatEx);
@@ -195,7 +195,7 @@ TEST_F(AudioSignalProcessingFilterTest, ConnectingAsksForEightFifteenths) {
   EXPECT_EQ(8, props.cBuffers);
   EXPECT_EQ(kBufferBytes, props.cbBuffer);
   // The manager learnt the format: its ring is sized by it.
-  EXPECT_EQ(2 * (16 * (kRate + 10) / 8), manager_->ring_size_for_testing());
+  EXPECT_EQ(2 * (16 * (kFilterRate + 10) / 8), manager_->ring_size_for_testing());
 }
 
 // Below 15 Hz a fifteenth of a second holds no whole frame: the buffers
@@ -224,7 +224,7 @@ TEST_F(AudioSignalProcessingFilterTest, RatesBelowFifteenHertzStillPlay) {
 TEST_F(AudioSignalProcessingFilterTest, RepacksIntoHalfBuffersStampedByCount) {
   Chain chain(manager_);
   chain.Run();
-  const std::vector<uint8_t> pcm = Ramp(kRate * kFrame / 2);  // 0.5 s.
+  const std::vector<uint8_t> pcm = Ramp(kFilterRate * kFrame / 2);  // 0.5 s.
   FakeMediaSample input(pcm);
   REFERENCE_TIME start = 20000000, stop = 25000000;
   input.SetTime(&start, &stop);
@@ -239,9 +239,9 @@ TEST_F(AudioSignalProcessingFilterTest, RepacksIntoHalfBuffersStampedByCount) {
   for (size_t i = 0; i < out.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_LE(out[i].bytes.size(), static_cast<size_t>(kChunkBytes));
-    EXPECT_EQ(start + frames * UNITS / kRate, out[i].start);
+    EXPECT_EQ(start + frames * UNITS / kFilterRate, out[i].start);
     frames += out[i].bytes.size() / kFrame;
-    EXPECT_EQ(start + frames * UNITS / kRate, out[i].stop);
+    EXPECT_EQ(start + frames * UNITS / kFilterRate, out[i].stop);
     EXPECT_EQ(i == 0, out[i].discontinuity);
     joined.insert(joined.end(), out[i].bytes.begin(), out[i].bytes.end());
   }
@@ -252,7 +252,7 @@ TEST_F(AudioSignalProcessingFilterTest, AudioBeforeTheSegmentStartIsDropped) {
   Chain chain(manager_);
   chain.Run();
   // A seek landed 0.1 s into this sample: it starts at -0.1 s.
-  const std::vector<uint8_t> pcm = Ramp(kRate * kFrame / 4);
+  const std::vector<uint8_t> pcm = Ramp(kFilterRate * kFrame / 4);
   FakeMediaSample input(pcm);
   REFERENCE_TIME start = -1000000, stop = 1500000;
   input.SetTime(&start, &stop);
@@ -290,9 +290,9 @@ TEST_F(AudioSignalProcessingFilterTest, ShortenedSamplesMoveTheTimes) {
   const int64_t frames = kChunkBytes / kFrame - 1;
   EXPECT_EQ(frames * kFrame, static_cast<int64_t>(out[0].bytes.size()));
   EXPECT_EQ(0, out[0].start);
-  EXPECT_EQ(frames * UNITS / kRate, out[0].stop);
+  EXPECT_EQ(frames * UNITS / kFilterRate, out[0].stop);
   EXPECT_EQ(out[0].stop, out[1].start);
-  EXPECT_EQ(2 * frames * UNITS / kRate, out[1].stop);
+  EXPECT_EQ(2 * frames * UNITS / kFilterRate, out[1].stop);
 }
 
 // A graph being torn down must not disturb the one that replaced it.

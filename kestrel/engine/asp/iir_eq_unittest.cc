@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Interleaved 16-bit PCM of a sine on every channel.
 std::vector<uint8_t> SinePcm(double hz,
@@ -22,7 +21,7 @@ std::vector<uint8_t> SinePcm(double hz,
   std::vector<uint8_t> pcm;
   for (int f = 0; f < frames; ++f) {
     const int16_t v = static_cast<int16_t>(
-        lrint(amplitude * 32767 * sin(2 * kPi * hz * f / rate)));
+        lrint(amplitude * 32767 * sin(2 * M_PI * hz * f / rate)));
     for (int c = 0; c < channels; ++c) {
       pcm.push_back(static_cast<uint8_t>(v));
       pcm.push_back(static_cast<uint8_t>(v >> 8));

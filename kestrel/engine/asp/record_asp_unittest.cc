@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRecordRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBits = 16;
 constexpr int64_t kSecond = 10000000;
@@ -26,10 +26,10 @@ constexpr int64_t kSecond = 10000000;
 // filled from the buffer first.
 void Feed(RecordASP* unit, std::vector<uint8_t> pcm) {
   AudioChunk chunk;
-  chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRate, kChannels,
+  chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRecordRate, kChannels,
                kBits, false);
   int length = static_cast<int>(pcm.size());
-  EXPECT_EQ(ASP::kProcessed, unit->Process(pcm.data(), &length, kRate,
+  EXPECT_EQ(ASP::kProcessed, unit->Process(pcm.data(), &length, kRecordRate,
                                            kChannels, kBits, false, &chunk));
 }
 
@@ -78,7 +78,7 @@ TEST_F(RecordASPTest, StoppedRecordingEndsWithCompleteHeader) {
   EXPECT_EQ(16u, Le32(file, 16));
   EXPECT_EQ(1, Le16(file, 20));
   EXPECT_EQ(kChannels, Le16(file, 22));
-  EXPECT_EQ(static_cast<uint32_t>(kRate), Le32(file, 24));
+  EXPECT_EQ(static_cast<uint32_t>(kRecordRate), Le32(file, 24));
   EXPECT_EQ(176400u, Le32(file, 28));
   EXPECT_EQ(4, Le16(file, 32));
   EXPECT_EQ(kBits, Le16(file, 34));
@@ -128,13 +128,13 @@ TEST_F(RecordASPTest, RecordsTheChunkAsTheUnitsBeforeLeftIt) {
     auto unit =
         MakeUnit<RecordASP>(CreateEncoder(path_.c_str(), 1), 0, nullptr, 1);
     AudioChunk chunk;
-    chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRate, kChannels,
+    chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRecordRate, kChannels,
                  kBits, false);
     for (int i = 0; i < chunk.GetSampleCount(); ++i)
       chunk.GetData()[i] *= 2;  // What a preamp before it did.
     std::vector<uint8_t> raw = pcm;
     int length = static_cast<int>(raw.size());
-    unit->Process(raw.data(), &length, kRate, kChannels, kBits, false, &chunk);
+    unit->Process(raw.data(), &length, kRecordRate, kChannels, kBits, false, &chunk);
     // The chunk, which the listener hears, is left as it was.
     EXPECT_FLOAT_EQ(2000.0f / 32768, chunk.GetData()[0]);
     EXPECT_EQ(pcm, raw);
@@ -152,7 +152,7 @@ TEST_F(RecordASPTest, FormatsWithoutWholeFramesPassUnrecorded) {
   std::vector<uint8_t> pcm(64, 0x11);
   const struct {
     int rate, channels, bits;
-  } formats[] = {{kRate, 0, 16}, {kRate, 2, 4}, {0, 2, 16}, {kRate, -1, 16}};
+  } formats[] = {{kRecordRate, 0, 16}, {kRecordRate, 2, 4}, {0, 2, 16}, {kRecordRate, -1, 16}};
   for (const auto& f : formats) {
     int length = static_cast<int>(pcm.size());
     AudioChunk chunk;
@@ -169,7 +169,7 @@ TEST(WaveEncoderTest, NamesOutsideTheAnsiCodePageCanBeRecorded) {
   scoped_refptr<Encoder> encoder = CreateEncoder(path.c_str(), 1);
   ASSERT_TRUE(encoder);
   const std::vector<uint8_t> pcm = RampPcm(4);
-  EXPECT_EQ(2, encoder->Encode(pcm.data(), 2, kRate, kChannels, kBits));
+  EXPECT_EQ(2, encoder->Encode(pcm.data(), 2, kRecordRate, kChannels, kBits));
   EXPECT_TRUE(encoder->Finish());
   EXPECT_EQ(44u + 8u, test_support::ReadFileBytes(WideToUTF8(path)).size());
 }

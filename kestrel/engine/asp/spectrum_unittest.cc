@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // 16-bit PCM; channel c carries the sum of sines tones[c] (Hz, amplitude).
 std::vector<uint8_t> TonePcm(
@@ -25,7 +24,7 @@ std::vector<uint8_t> TonePcm(
     for (const auto& channel : tones) {
       double v = 0;
       for (const auto& [hz, amplitude] : channel)
-        v += amplitude * sin(2 * kPi * hz * f / rate);
+        v += amplitude * sin(2 * M_PI * hz * f / rate);
       const int16_t s = static_cast<int16_t>(lrint(v * 32767));
       pcm.push_back(static_cast<uint8_t>(s));
       pcm.push_back(static_cast<uint8_t>(s >> 8));
@@ -95,7 +94,7 @@ TEST(SpectrumTest, MatchesDirectTransformWithinOneUnit) {
   for (int k = 1; k <= count / 2; ++k) {
     std::complex<double> sum = 0;
     for (int n = 0; n < count; ++n)
-      sum += std::polar(static_cast<double>(x[n]), -2 * kPi * k * n / 2048);
+      sum += std::polar(static_cast<double>(x[n]), -2 * M_PI * k * n / 2048);
     EXPECT_NEAR(std::abs(sum) / 2048, spectrum->magnitudes()[k - 1], 1.0)
         << "bin " << k;
   }

@@ -32,7 +32,7 @@ using playback_test::Event;
 using playback_test::MakeFile;
 using playback_test::MakeMp3File;
 using playback_test::RecordingSink;
-using Names = std::vector<std::string>;
+using StateNameList = std::vector<std::string>;
 
 class ExtraInfo : public IExtraMediaInfo {
  public:
@@ -123,10 +123,10 @@ TEST_F(CorePlayerTest, FilePlaysToTheEnd) {
     EXPECT_FALSE(SoundSystemMapped());
   }
   // The open's own stop of the previous medium comes first.
-  const Names states = sink_.StateNames();
+  const StateNameList states = sink_.StateNames();
   ASSERT_GE(states.size(), 6u);
-  EXPECT_EQ((Names{"stopped", "started", "opened", "playing"}),
-            Names(states.begin(), states.begin() + 4));
+  EXPECT_EQ((StateNameList{"stopped", "started", "opened", "playing"}),
+            StateNameList(states.begin(), states.begin() + 4));
   EXPECT_EQ("finished", states.back());
   // Every event of the medium carries its cookie and comes from the
   // playback thread.
@@ -186,7 +186,7 @@ TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
     noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   OpenFile(MakeFile("noise.mp3", noise), 1);
   ASSERT_TRUE(sink_.WaitFor("stopped", 2));  // the open's stop, then its own
-  EXPECT_EQ((Names{"stopped", "started", "unrecognized_media", "stopped"}),
+  EXPECT_EQ((StateNameList{"stopped", "started", "unrecognized_media", "stopped"}),
             sink_.StateNames());
   EXPECT_TRUE(listener.open_failed.empty());
 
@@ -194,9 +194,9 @@ TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
   player_->Open(nullptr, 2, nullptr);
   ASSERT_TRUE(sink_.WaitFor("general_error"));
   ASSERT_TRUE(sink_.WaitFor("stopped", 4));
-  const Names states = sink_.StateNames();
-  EXPECT_EQ((Names{"started", "general_error", "stopped"}),
-            Names(states.end() - 3, states.end()));
+  const StateNameList states = sink_.StateNames();
+  EXPECT_EQ((StateNameList{"started", "general_error", "stopped"}),
+            StateNameList(states.end() - 3, states.end()));
   const Event error = sink_.Named("general_error")[0];
   EXPECT_EQ(2, error.cookie);
   EXPECT_EQ((static_cast<int64_t>(static_cast<unsigned>(E_POINTER)) << 8) | 0,
@@ -307,7 +307,7 @@ TEST_F(CorePlayerTest, OutputThatCannotOpenIsADeviceErrorWithItsReason) {
   OpenFile(Mp3("no_output.mp3", 300), 4);
   ASSERT_TRUE(sink_.WaitFor("stopped", 2)) << Dump();
   PlatformSetDebugOutputSink(nullptr);
-  const Names states = sink_.StateNames();
+  const StateNameList states = sink_.StateNames();
   EXPECT_NE(states.end(),
             std::find(states.begin(), states.end(), "device_error"))
       << Dump();

@@ -21,7 +21,7 @@ using net_test::Contains;
 using net_test::Fetched;
 using net_test::RandomBytes;
 
-Fetched Fetch(const std::string& address,
+Fetched HttpFetch(const std::string& address,
               stream_options* options = nullptr,
               const char* local_file = nullptr) {
   return net_test::Fetch(PROTOCOL_HTTP, address, options, local_file);
@@ -54,13 +54,13 @@ class HttpStreamTest : public testing::Test {
 };
 
 TEST_F(HttpStreamTest, ReadsTheWholeBodyWithItsAnnouncedSize) {
-  const Fetched fetched = Fetch(Url("/song.bin"));
+  const Fetched fetched = HttpFetch(Url("/song.bin"));
   ASSERT_EQ(1, fetched.started) << fetched.log;
   EXPECT_EQ(static_cast<int64_t>(song_.size()), fetched.file_size);
   EXPECT_EQ(STREAM_STATUS_FINISHED, fetched.status);
   EXPECT_TRUE(fetched.body == song_);
 
-  const Fetched missing = Fetch(Url("/none.bin"));
+  const Fetched missing = HttpFetch(Url("/none.bin"));
   EXPECT_EQ(0, missing.started);
   EXPECT_EQ(STREAM_STATUS_START, missing.status);
   EXPECT_TRUE(Contains(missing.log, "404 Not Found")) << missing.log;
@@ -82,7 +82,7 @@ TEST_F(HttpStreamTest, AsksForByteRanges) {
     SCOPED_TRACE(c.range);
     stream_options* options = new_stream_options();
     options->byte_range = net_strdup(c.range);
-    const Fetched fetched = Fetch(Url("/song.bin"), options);
+    const Fetched fetched = HttpFetch(Url("/song.bin"), options);
     free_stream_options(options);
     ASSERT_EQ(1, fetched.started) << fetched.log;
     EXPECT_TRUE(fetched.body == song_.substr(c.first, c.length));
@@ -96,12 +96,12 @@ TEST_F(HttpStreamTest, AsksForByteRanges) {
 }
 
 TEST_F(HttpStreamTest, SendsBasicAuthorisationWhenAUserIsKnown) {
-  const Fetched refused = Fetch(Url("/private/song.bin"));
+  const Fetched refused = HttpFetch(Url("/private/song.bin"));
   EXPECT_EQ(0, refused.started);
   EXPECT_TRUE(Contains(refused.log, "authentication required \"Qirvo\""))
       << refused.log;
 
-  const Fetched in_url = Fetch(
+  const Fetched in_url = HttpFetch(
       "http://listener:secret@127.0.0.1:" + std::to_string(server_.port()) +
       "/private/song.bin");
   EXPECT_EQ(1, in_url.started) << in_url.log;
@@ -110,7 +110,7 @@ TEST_F(HttpStreamTest, SendsBasicAuthorisationWhenAUserIsKnown) {
   stream_options* options = new_stream_options();
   options->default_user = net_strdup("listener");
   options->default_password = net_strdup("secret");
-  const Fetched by_default = Fetch(Url("/private/song.bin"), options);
+  const Fetched by_default = HttpFetch(Url("/private/song.bin"), options);
   free_stream_options(options);
   EXPECT_EQ(1, by_default.started) << by_default.log;
 }
@@ -120,7 +120,7 @@ TEST_F(HttpStreamTest, ResumesIntoAPartialLocalFile) {
   net_test::WriteFileBytes(partial, song_.substr(0, 1000));
   stream_options* options = new_stream_options();
   options->resume = 1;
-  const Fetched resumed = Fetch(Url("/song.bin"), options, partial.c_str());
+  const Fetched resumed = HttpFetch(Url("/song.bin"), options, partial.c_str());
   EXPECT_EQ(1, resumed.started) << resumed.log;
   EXPECT_EQ(1, resumed.resumed);
   EXPECT_EQ(1000, resumed.resume_position);
@@ -128,12 +128,12 @@ TEST_F(HttpStreamTest, ResumesIntoAPartialLocalFile) {
 
   // Everything is there already: the server refuses the range.
   net_test::WriteFileBytes(partial, song_);
-  const Fetched complete = Fetch(Url("/song.bin"), options, partial.c_str());
+  const Fetched complete = HttpFetch(Url("/song.bin"), options, partial.c_str());
   EXPECT_EQ(0, complete.started);
   EXPECT_EQ(STREAM_STATUS_RANGE_REFUSED, complete.status);
 
   const std::string missing = folder_.Path("missing.bin");
-  const Fetched fresh = Fetch(Url("/song.bin"), options, missing.c_str());
+  const Fetched fresh = HttpFetch(Url("/song.bin"), options, missing.c_str());
   EXPECT_EQ(1, fresh.started);
   EXPECT_EQ(0, fresh.resumed);
   EXPECT_TRUE(fresh.body == song_);
@@ -171,7 +171,7 @@ TEST_F(HttpStreamTest, GoesThroughProxies) {
       options->socks_proxy = net_strdup(c.socks.c_str());
     if (!c.http.empty())
       options->http_proxy = net_strdup(c.http.c_str());
-    const Fetched fetched = Fetch(Url("/song.bin"), options);
+    const Fetched fetched = HttpFetch(Url("/song.bin"), options);
     free_stream_options(options);
     EXPECT_EQ(1, fetched.started) << fetched.log;
     EXPECT_TRUE(fetched.body == song_);
@@ -199,7 +199,7 @@ class OneReplyPeer {
 
 TEST(HttpStreamScriptedTest, RequestLinesComeInOrder) {
   OneReplyPeer peer("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  const Fetched fetched = Fetch(peer.Url("/a b.mp3"));
+  const Fetched fetched = HttpFetch(peer.Url("/a b.mp3"));
   EXPECT_EQ("ok", fetched.body);
   EXPECT_EQ(
       "GET /a%20b.mp3 HTTP/1.0\r\nAccept: */*\r\nUser-Agent: ZAVE\r\n"
@@ -209,7 +209,7 @@ TEST(HttpStreamScriptedTest, RequestLinesComeInOrder) {
       peer.request());
 
   const Fetched with_user =
-      Fetch("http://u@127.0.0.1:" + peer.Url("").substr(17) + "/x");
+      HttpFetch("http://u@127.0.0.1:" + peer.Url("").substr(17) + "/x");
   EXPECT_TRUE(Contains(peer.request(),
                        "\r\nUser-Agent: ZAVE\r\n"
                        "Authorization: Basic dTo=\r\nHost: "))
@@ -257,7 +257,7 @@ TEST(HttpStreamScriptedTest, AnswersDecideTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OneReplyPeer peer(c.reply);
-    const Fetched fetched = Fetch(peer.Url("/a.mp3"));
+    const Fetched fetched = HttpFetch(peer.Url("/a.mp3"));
     EXPECT_EQ(c.started, fetched.started) << fetched.log;
     EXPECT_EQ(c.status, fetched.status);
     EXPECT_EQ(c.file_size, fetched.file_size);
@@ -276,7 +276,7 @@ TEST(HttpStreamScriptedTest, ResumeAgainstAServerIgnoringRanges) {
   OneReplyPeer peer("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabcdef");
   stream_options* options = new_stream_options();
   options->resume = 1;
-  const Fetched fetched = Fetch(peer.Url("/a"), options, partial.c_str());
+  const Fetched fetched = HttpFetch(peer.Url("/a"), options, partial.c_str());
   free_stream_options(options);
   EXPECT_TRUE(Contains(peer.request(), "\r\nRange: bytes=3-\r\n"));
   EXPECT_EQ(1, fetched.started);
@@ -293,7 +293,7 @@ TEST(HttpStreamScriptedTest, EndlessHeaderIsRefused) {
       net_test::SendText(s, field);
   });
   const Fetched fetched =
-      Fetch("http://127.0.0.1:" + std::to_string(peer.port()) + "/a");
+      HttpFetch("http://127.0.0.1:" + std::to_string(peer.port()) + "/a");
   EXPECT_EQ(0, fetched.started);
   EXPECT_TRUE(Contains(fetched.log, "response HTTP header too long"))
       << fetched.log;

@@ -29,7 +29,7 @@ using test_support::TempFolder;
 
 // For waits that must end: only a hang comes near it, while a loaded machine
 // may stall a thread for many seconds.
-constexpr DWORD kWaitMs = 120000;
+constexpr DWORD kRendererWaitMs = 120000;
 
 audio::PcmFormat Stereo16(int rate) {
   audio::PcmFormat format;
@@ -116,7 +116,7 @@ TEST_F(AudioRendererGraphTest, CaptureHoldsTheFileDataAndCompletesOnce) {
     std::vector<uint8_t> captured =
         PlayCaptured(format, data, [&](TestGraph* graph, IBaseFilter*) {
           ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kRendererWaitMs));
           graph->DrainEvents(200);
           EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
           LONGLONG current = 0;
@@ -143,7 +143,7 @@ TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
         ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
         LONGLONG current = 0;
         const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(kWaitMs);
+                              std::chrono::milliseconds(kRendererWaitMs);
         while (current < 1000000 &&
                std::chrono::steady_clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -157,7 +157,7 @@ TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
         EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
         EXPECT_EQ(middle, current);
         ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kRendererWaitMs));
         graph->DrainEvents(200);
         EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
       });
@@ -216,7 +216,7 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   EXPECT_GT(fullness, 0u);
   EXPECT_LE(fullness, 100u);
 
-  ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, kWaitMs));
+  ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, kRendererWaitMs));
   REFERENCE_TIME clock_end = 0;
   clock->GetTime(&clock_end);
   const double wall = std::chrono::duration<double>(
@@ -264,7 +264,7 @@ TEST_F(AudioRendererGraphTest, VolumeAndBalanceScaleWhatIsPlayed) {
           EXPECT_EQ(S_OK, audio->get_Volume(&volume));
           EXPECT_EQ(c.volume, volume);
           ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kRendererWaitMs));
         });
     const std::vector<int16_t> played = Samples16(captured);
     ASSERT_EQ(samples.size(), played.size());
@@ -327,7 +327,7 @@ TEST_F(AudioRendererGraphTest, LostDeviceReportsOutputErrorOnce) {
   ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
   ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
   LONG_PTR how = 0;
-  ASSERT_TRUE(graph.WaitForEvent(EC_SNDDEV_OUT_ERROR, kWaitMs, &how));
+  ASSERT_TRUE(graph.WaitForEvent(EC_SNDDEV_OUT_ERROR, kRendererWaitMs, &how));
   EXPECT_EQ(kSndDevErrorWrite, how);
   graph.DrainEvents(300);
   EXPECT_EQ(1, graph.EventCount(EC_SNDDEV_OUT_ERROR));

@@ -25,7 +25,7 @@ using Event = RecordingRenderer::Event;
 
 // For waits that must end: only a hang comes near it, while a loaded machine
 // may stall a thread for many seconds.
-constexpr DWORD kWaitMs = 120000;
+constexpr DWORD kStreamingWaitMs = 120000;
 constexpr DWORD kRate = 8000;
 
 class GraphStreamingTest : public ::testing::Test {
@@ -81,7 +81,7 @@ class GraphStreamingTest : public ::testing::Test {
   LONG WaitForEvent() {
     OAEVENT handle = 0;
     events_->GetEventHandle(&handle);
-    if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle), kWaitMs) !=
+    if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle), kStreamingWaitMs) !=
         WAIT_OBJECT_0)
       return 0;
     LONG code = 0;
@@ -139,7 +139,7 @@ TEST_F(GraphStreamingTest, PlaysTheStreamInOrderToOneCompletion) {
 
   // Every filter runs, on one clock; after the end the position is the end.
   OAFilterState state = -1;
-  EXPECT_EQ(S_OK, control_->GetState(kWaitMs, &state));
+  EXPECT_EQ(S_OK, control_->GetState(kStreamingWaitMs, &state));
   EXPECT_EQ(State_Running, state);
   FILTER_STATE filter_state;
   EXPECT_EQ(S_OK, source_->GetState(0, &filter_state));
@@ -160,7 +160,7 @@ TEST_F(GraphStreamingTest, SeekWhilePausedFlushesAndPlaysFromThere) {
   EXPECT_TRUE(SUCCEEDED(control_->Pause()));
   // Paused, the renderer holds the first sample: the graph is cued.
   OAFilterState state = -1;
-  ASSERT_EQ(S_OK, control_->GetState(kWaitMs, &state));
+  ASSERT_EQ(S_OK, control_->GetState(kStreamingWaitMs, &state));
   EXPECT_EQ(State_Paused, state);
   LONGLONG duration = 0;
   EXPECT_EQ(S_OK, seeking_->GetDuration(&duration));
@@ -174,7 +174,7 @@ TEST_F(GraphStreamingTest, SeekWhilePausedFlushesAndPlaysFromThere) {
   LONGLONG current = 0;
   EXPECT_EQ(S_OK, seeking_->GetCurrentPosition(&current));
   EXPECT_EQ(125 * MILLISECONDS, current);
-  EXPECT_EQ(S_OK, control_->GetState(kWaitMs, &state));
+  EXPECT_EQ(S_OK, control_->GetState(kStreamingWaitMs, &state));
   EXPECT_EQ(State_Paused, state);
 
   ASSERT_TRUE(SUCCEEDED(control_->Run()));
@@ -208,7 +208,7 @@ TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
   EXPECT_GE(current, 400 * MILLISECONDS);
   EXPECT_LT(current, 500 * MILLISECONDS);
   OAFilterState state = -1;
-  EXPECT_TRUE(SUCCEEDED(control_->GetState(kWaitMs, &state)));
+  EXPECT_TRUE(SUCCEEDED(control_->GetState(kStreamingWaitMs, &state)));
   EXPECT_EQ(State_Running, state);
 
   // One completion, for the stream after the seek.

@@ -14,7 +14,7 @@ namespace {
 
 // For waits that must end: only a hang comes near it, while a loaded machine
 // may stall a thread for many seconds.
-constexpr DWORD kWaitMs = 120000;
+constexpr DWORD kClockWaitMs = 120000;
 constexpr REFERENCE_TIME kLead = 30 * MILLISECONDS;
 
 class SystemClockTest : public ::testing::Test {
@@ -76,7 +76,7 @@ TEST_F(SystemClockTest, AdviseTimeSignalsOnceNotBeforeItsTime) {
   ASSERT_EQ(S_OK, clock_->AdviseTime(
                       base, kLead, reinterpret_cast<HEVENT>(event_), &cookie));
   EXPECT_NE(0u, cookie);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kClockWaitMs));
   EXPECT_GE(Now(), base + kLead);
   // Once only: the request is gone after it fired.
   EXPECT_EQ(WAIT_TIMEOUT,
@@ -89,7 +89,7 @@ TEST_F(SystemClockTest, AdviseTimeAlreadyPassedSignalsAtOnce) {
   ASSERT_EQ(S_OK,
             clock_->AdviseTime(Now() - UNITS, 0,
                                reinterpret_cast<HEVENT>(event_), &cookie));
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kClockWaitMs));
 }
 
 TEST_F(SystemClockTest, UnadviseBeforeTheTimeCancels) {
@@ -103,7 +103,7 @@ TEST_F(SystemClockTest, UnadviseBeforeTheTimeCancels) {
                                  &cookie));
     cancelled = clock_->Unadvise(cookie);
     if (cancelled != S_OK) {
-      ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kWaitMs));
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event_, kClockWaitMs));
     }
   }
   ASSERT_EQ(S_OK, cancelled);
@@ -119,7 +119,7 @@ TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
                       start, period, reinterpret_cast<HSEMAPHORE>(semaphore_),
                       &cookie));
   for (int tick = 0; tick < 5; ++tick)
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, kWaitMs)) << tick;
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, kClockWaitMs)) << tick;
   // Five releases cannot happen before the fifth period began.
   EXPECT_GE(Now(), start + 4 * period);
   EXPECT_EQ(S_OK, clock_->Unadvise(cookie));

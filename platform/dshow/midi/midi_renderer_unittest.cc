@@ -31,7 +31,7 @@ using test_support::TempFolder;
 
 // For waits that must end: only a hang comes near it, while a loaded machine
 // may stall a thread for many seconds.
-constexpr DWORD kWaitMs = 120000;
+constexpr DWORD kMidiWaitMs = 120000;
 constexpr LONGLONG kTuneDuration = 5000000;  // four notes of 125 ms
 
 class MidiRendererTest : public ::testing::Test {
@@ -85,7 +85,7 @@ TEST_F(MidiRendererTest, PlaysTheTuneIntoTheCaptureAndCompletesOnce) {
           EXPECT_EQ(S_OK, graph->seeking()->GetDuration(&duration));
           EXPECT_EQ(kTuneDuration, duration);
           ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+          ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kMidiWaitMs));
           graph->DrainEvents(200);
           EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
           LONGLONG current = 0;
@@ -119,7 +119,7 @@ TEST_F(MidiRendererTest, SeekWhilePausedPlaysTheRestOnly) {
         EXPECT_EQ(S_OK, graph->seeking()->GetCurrentPosition(&current));
         EXPECT_EQ(kTuneDuration / 2, current);
         ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
-        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kWaitMs));
+        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kMidiWaitMs));
         graph->DrainEvents(200);
         EXPECT_EQ(1, graph->EventCount(EC_COMPLETE));
       });

@@ -9,16 +9,16 @@
 namespace velk_ui {
 namespace {
 
-DWORD g_now = 1000;
-DWORD TestNow() {
-  return g_now;
+DWORD g_font_now = 1000;
+DWORD FontTestNow() {
+  return g_font_now;
 }
 
 // The manager is destroyed by the at-exit manager each test makes, so every
 // test starts from a new one.
 class FontManagerTest : public testing::Test {
  protected:
-  FontManagerTest() { SetUiTickSourceForTesting(&TestNow); }
+  FontManagerTest() { SetUiTickSourceForTesting(&FontTestNow); }
   ~FontManagerTest() override { SetUiTickSourceForTesting(nullptr); }
 
   FontManager* Manager() {

@@ -19,7 +19,7 @@
 namespace velk_ui {
 namespace {
 
-void Pump() {
+void PumpForm() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
     DispatchMessageW(&message);
@@ -67,7 +67,7 @@ void RunGesture(
     }
   }
   person.join();
-  Pump();
+  PumpForm();
 }
 
 // A button-like child that handles its own presses.
@@ -92,7 +92,7 @@ class FormTest : public testing::Test {
     manager_.SetBackground(manager_.GetPicture(L"back.png"), 0);
   }
   ~FormTest() override {
-    Pump();
+    PumpForm();
     UiShutdown();
     SkinManager::SetGlobal(nullptr);
   }
@@ -105,7 +105,7 @@ class FormTest : public testing::Test {
     form->AddChild(*button);
     ASSERT_TRUE(form->Create(nullptr));
     form->SetVisible(true);
-    Pump();
+    PumpForm();
   }
 
   test_support::TempFolder folder_;
@@ -202,7 +202,7 @@ TEST_F(FormTest, DoubleClicksMaximizeAndRestore) {
   ASSERT_TRUE(PlatformHeadlessMouseMove(300, 250));
   ASSERT_TRUE(PlatformHeadlessClick(300, 250, VK_LBUTTON));
   ASSERT_TRUE(PlatformHeadlessClick(300, 250, VK_LBUTTON));
-  Pump();
+  PumpForm();
   EXPECT_TRUE(IsZoomed(form.GetHwnd()));
   // Maximized over the work area, its clip margins just outside it.
   RECT maximized;
@@ -211,7 +211,7 @@ TEST_F(FormTest, DoubleClicksMaximizeAndRestore) {
   EXPECT_EQ(-7, maximized.top);
   EXPECT_EQ(-7 + 1920 + 6 + 6 + 1, maximized.right);
   form.Restore();
-  Pump();
+  PumpForm();
   EXPECT_FALSE(IsZoomed(form.GetHwnd()));
 
   form.DisableMaximize();
@@ -263,7 +263,7 @@ TEST_F(FormTest, AReloadedSkinIsPaintedWithItsOwnPictures) {
     ASSERT_TRUE(skin.WriteFolder(folder_.Path(c.name)));
     manager_.Load(folder_.WidePath(c.name));
     manager_.SetBackground(manager_.GetPicture(L"back.png"), 0);
-    Pump();
+    PumpForm();
     EXPECT_EQ(c.frame ? c.frame & 0xFFFFFF : 0x502030u, ScreenPixel(201, 300));
     EXPECT_EQ(0x502030u, ScreenPixel(400, 400));
   }

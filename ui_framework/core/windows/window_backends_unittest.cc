@@ -31,20 +31,20 @@ using test_support::TestMonitor;
 // Runs the window's task, from inside whatever loop dispatches it.
 const UINT kRunTask = WM_USER + 11;
 
-RECT Rect(int left, int top, int width, int height) {
+RECT BackendRect(int left, int top, int width, int height) {
   return RECT{left, top, left + width, top + height};
 }
 
-void Pump() {
+void PumpBackends() {
   test_support::PumpPendingMessages();
 }
 
 // A window that logs the presses reaching it and runs posted tasks.
-class TestWindow : public WindowContainer {
+class LoggingWindow : public WindowContainer {
  public:
-  TestWindow(std::vector<std::string>* log, std::string name)
+  LoggingWindow(std::vector<std::string>* log, std::string name)
       : log_(log), name_(std::move(name)) {}
-  ~TestWindow() override {
+  ~LoggingWindow() override {
     if (GetHwnd())
       DestroyWindow(GetHwnd());
   }
@@ -111,7 +111,7 @@ class Panel : public Container {
 class WindowsOnEachBackend : public testing::TestWithParam<DisplayBackend> {
  protected:
   ~WindowsOnEachBackend() override {
-    Pump();
+    PumpBackends();
     UiShutdown();
   }
 };
@@ -119,19 +119,19 @@ class WindowsOnEachBackend : public testing::TestWithParam<DisplayBackend> {
 TEST_P(WindowsOnEachBackend, AModalDialogDisablesItsOwnerAndAnswersItsResult) {
   RunOnDisplayBackend(GetParam(), {}, [] {
     std::vector<std::string> log;
-    TestWindow main(&log, "main");
-    RECT main_bounds = Rect(100, 100, 400, 300);
+    LoggingWindow main(&log, "main");
+    RECT main_bounds = BackendRect(100, 100, 400, 300);
     main.SetBounds(&main_bounds);
     ASSERT_TRUE(main.Create(nullptr));
     main.ShowWindow(true, false);
-    TestWindow dialog(&log, "dialog");
-    RECT dialog_bounds = Rect(0, 0, 200, 100);
+    LoggingWindow dialog(&log, "dialog");
+    RECT dialog_bounds = BackendRect(0, 0, 200, 100);
     dialog.SetBounds(&dialog_bounds);
     ASSERT_TRUE(dialog.Create(main.GetHwnd()));
     HWND dialog_window = dialog.GetHwnd();
     dialog.set_on_click(
         [dialog_window] { PostMessageW(dialog_window, WM_CLOSE, 7, 0); });
-    Pump();
+    PumpBackends();
 
     // Centred on the owner at (200, 200): a click on the owner is lost, a
     // click on the dialog closes it.
@@ -154,13 +154,13 @@ TEST_P(WindowsOnEachBackend, AModalDialogDisablesItsOwnerAndAnswersItsResult) {
 TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
   RunOnDisplayBackend(GetParam(), {}, [] {
     std::vector<std::string> log;
-    TestWindow main(&log, "main");
-    RECT main_bounds = Rect(100, 100, 400, 300);
+    LoggingWindow main(&log, "main");
+    RECT main_bounds = BackendRect(100, 100, 400, 300);
     main.SetBounds(&main_bounds);
     ASSERT_TRUE(main.Create(nullptr));
-    TestWindow popup(&log, "popup");
+    LoggingWindow popup(&log, "popup");
     ASSERT_TRUE(popup.Create(main.GetHwnd()));
-    const RECT popup_bounds = Rect(300, 150, 100, 100);
+    const RECT popup_bounds = BackendRect(300, 150, 100, 100);
     Person person;
 
     struct Case {
@@ -202,7 +202,7 @@ TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
       SCOPED_TRACE(test.name);
       main.ShowWindow(true, false);
       SetForegroundWindow(main.GetHwnd());
-      Pump();
+      PumpBackends();
       log.clear();
       popup.set_on_click(nullptr);
       // The person acts once the pop-up shows.
@@ -223,22 +223,22 @@ TEST_P(WindowsOnEachBackend, APopupClosesOnAClickOutsideEscapeAndDeactivation) {
 TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
   RunOnDisplayBackend(GetParam(), {}, [] {
     std::vector<std::string> log;
-    TestWindow main(&log, "main");
-    RECT main_bounds = Rect(100, 100, 300, 200);
+    LoggingWindow main(&log, "main");
+    RECT main_bounds = BackendRect(100, 100, 300, 200);
     main.SetBounds(&main_bounds);
     main.SetLayered(true);
     Panel* panel_fill = new Panel(0xFF00A000);
     main.AddChild(panel_fill);
-    RECT fill_bounds = Rect(0, 0, 300, 200);
+    RECT fill_bounds = BackendRect(0, 0, 300, 200);
     panel_fill->SetBounds(&fill_bounds);
     WindowControl* host = new WindowControl;
     main.AddChild(host);
-    RECT host_bounds = Rect(20, 20, 100, 50);
+    RECT host_bounds = BackendRect(20, 20, 100, 50);
     host->SetBounds(&host_bounds);
     host->SetVisible(true);
     ASSERT_TRUE(main.Create(nullptr));
     main.ShowWindow(true, false);
-    Pump();
+    PumpBackends();
     HWND float_window = main.GetFloatWindow();
     ASSERT_NE(nullptr, float_window);
     EXPECT_TRUE(::IsWindowVisible(float_window));
@@ -249,36 +249,36 @@ TEST_P(WindowsOnEachBackend, AFloatWindowFollowsItsOwnersMovesAndStacking) {
     EXPECT_EQ(0x000000u, AwaitScreenPixel(100 + 30, 100 + 30, 0x000000));
 
     // Moves: by the framework and by the window system.
-    RECT moved = Rect(200, 150, 300, 200);
+    RECT moved = BackendRect(200, 150, 300, 200);
     main.SetBounds(&moved);
     RECT rect;
     GetWindowRect(float_window, &rect);
     EXPECT_TRUE(EqualRect(&moved, &rect));
     SetWindowPos(main.GetHwnd(), nullptr, 220, 170, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Pump();
+    PumpBackends();
     GetWindowRect(float_window, &rect);
     EXPECT_EQ(220, rect.left);
     EXPECT_EQ(170, rect.top);
 
     // Stacking: the float stays directly above its owner, below an owned
     // window of a higher layer, also when raised.
-    TestWindow panel(&log, "panel");
+    LoggingWindow panel(&log, "panel");
     panel.set_layer(0);
     ASSERT_TRUE(panel.Create(main.GetHwnd()));
     panel.ShowWindow(true, true);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     SetWindowPos(float_window, HWND_TOP, 0, 0, 0, 0, flags);
-    Pump();
+    PumpBackends();
     EXPECT_EQ(float_window, GetWindow(panel.GetHwnd(), GW_HWNDNEXT));
     EXPECT_EQ(main.GetHwnd(), GetWindow(float_window, GW_HWNDNEXT));
     // Another window above them all; raising the owner brings its owned
     // windows along, in their order.
-    TestWindow other(&log, "other");
+    LoggingWindow other(&log, "other");
     ASSERT_TRUE(other.Create(nullptr));
     other.ShowWindow(true, false);
     SetWindowPos(main.GetHwnd(), HWND_TOP, 0, 0, 0, 0, flags);
-    Pump();
+    PumpBackends();
     EXPECT_EQ(float_window, GetWindow(panel.GetHwnd(), GW_HWNDNEXT));
     EXPECT_EQ(main.GetHwnd(), GetWindow(float_window, GW_HWNDNEXT));
     EXPECT_EQ(other.GetHwnd(), GetWindow(main.GetHwnd(), GW_HWNDNEXT));
@@ -294,27 +294,27 @@ void AwaitLog(const std::vector<std::string>& log, size_t count) {
 TEST_P(WindowsOnEachBackend, TheWheelScrollsTheWindowUnderTheCursor) {
   RunOnDisplayBackend(GetParam(), {}, [] {
     std::vector<std::string> log;
-    TestWindow main(&log, "main");
-    RECT main_bounds = Rect(100, 100, 300, 200);
+    LoggingWindow main(&log, "main");
+    RECT main_bounds = BackendRect(100, 100, 300, 200);
     main.SetBounds(&main_bounds);
     WindowControl* host = new WindowControl;
     main.AddChild(host);
-    RECT host_bounds = Rect(150, 20, 100, 100);
+    RECT host_bounds = BackendRect(150, 20, 100, 100);
     host->SetBounds(&host_bounds);
     host->SetVisible(true);
     ASSERT_TRUE(main.Create(nullptr));
     main.ShowWindow(true, false);
     // An embedded browser's window, hosted in the control.
-    TestWindow browser(&log, "browser");
+    LoggingWindow browser(&log, "browser");
     ASSERT_TRUE(browser.Create(nullptr));
     host->AttachHostedWindow(browser.GetHwnd());
-    TestWindow other(&log, "other");
-    RECT other_bounds = Rect(500, 100, 200, 200);
+    LoggingWindow other(&log, "other");
+    RECT other_bounds = BackendRect(500, 100, 200, 200);
     other.SetBounds(&other_bounds);
     ASSERT_TRUE(other.Create(nullptr));
     other.ShowWindow(true, true);
     SetForegroundWindow(main.GetHwnd());
-    Pump();
+    PumpBackends();
 
     Person person;
     struct Case {
@@ -331,7 +331,7 @@ TEST_P(WindowsOnEachBackend, TheWheelScrollsTheWindowUnderTheCursor) {
       log.clear();
       person.Wheel(test.at.x, test.at.y);
       AwaitLog(log, 1);
-      Pump();
+      PumpBackends();
       EXPECT_EQ((std::vector<std::string>{test.reaches}), log);
     }
     host->AttachHostedWindow(nullptr);
@@ -341,12 +341,12 @@ TEST_P(WindowsOnEachBackend, TheWheelScrollsTheWindowUnderTheCursor) {
 TEST_P(WindowsOnEachBackend, AWindowOnTheSecondMonitorStaysInItsWorkArea) {
   // One work area across both: a 40-pixel panel along the top.
   const std::vector<TestMonitor> monitors = {
-      {Rect(0, 0, 1000, 800), Rect(0, 40, 1000, 760)},
-      {Rect(1000, 0, 800, 600), Rect(1000, 40, 800, 560)},
+      {BackendRect(0, 0, 1000, 800), BackendRect(0, 40, 1000, 760)},
+      {BackendRect(1000, 0, 800, 600), BackendRect(1000, 40, 800, 560)},
   };
   RunOnDisplayBackend(GetParam(), monitors, [] {
     std::vector<std::string> log;
-    TestWindow window(&log, "window");
+    LoggingWindow window(&log, "window");
     ASSERT_TRUE(window.Create(nullptr));
     window.ShowWindow(true, true);
     struct Case {
@@ -355,12 +355,12 @@ TEST_P(WindowsOnEachBackend, AWindowOnTheSecondMonitorStaysInItsWorkArea) {
       RECT placed;
     };
     const Case cases[] = {
-        {"inside stays", Rect(1100, 100, 200, 100), Rect(1100, 100, 200, 100)},
-        {"over the right edge", Rect(1700, 100, 200, 100),
-         Rect(1600, 100, 200, 100)},
-        {"under the panel", Rect(1200, 10, 200, 100), Rect(1200, 40, 200, 100)},
-        {"below the bottom", Rect(1200, 560, 200, 100),
-         Rect(1200, 500, 200, 100)},
+        {"inside stays", BackendRect(1100, 100, 200, 100), BackendRect(1100, 100, 200, 100)},
+        {"over the right edge", BackendRect(1700, 100, 200, 100),
+         BackendRect(1600, 100, 200, 100)},
+        {"under the panel", BackendRect(1200, 10, 200, 100), BackendRect(1200, 40, 200, 100)},
+        {"below the bottom", BackendRect(1200, 560, 200, 100),
+         BackendRect(1200, 500, 200, 100)},
     };
     for (const Case& test : cases) {
       SCOPED_TRACE(test.name);

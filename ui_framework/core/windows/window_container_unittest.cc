@@ -33,7 +33,7 @@ DWORD TestNow() {
   return g_now;
 }
 
-void Pump() {
+void PumpContainer() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
     DispatchMessageW(&message);
@@ -48,9 +48,9 @@ DWORD ScreenPixel(int x, int y) {
 }
 
 // A panel filled with one colour.
-class Panel : public Container {
+class FilledPanel : public Container {
  public:
-  explicit Panel(uint32_t color) : color_(color) { SetMouseTransparent(false); }
+  explicit FilledPanel(uint32_t color) : color_(color) { SetMouseTransparent(false); }
   void Paint(Canvas* canvas) override {
     canvas->FillRect(GetLocalRect(), color_);
   }
@@ -91,7 +91,7 @@ class WindowContainerTest : public testing::Test {
     manager_.Load(folder_.WidePath("skin"));
   }
   ~WindowContainerTest() override {
-    Pump();
+    PumpContainer();
     UiShutdown();
     SkinManager::SetGlobal(nullptr);
     SetUiTickSourceForTesting(nullptr);
@@ -104,7 +104,7 @@ class WindowContainerTest : public testing::Test {
 TEST_F(WindowContainerTest, PaintsTheSkinnedTreeOnScreen) {
   WindowContainer window;
   window.set_element_name("Win");
-  Panel* body = new Panel(kPanel);
+  FilledPanel* body = new FilledPanel(kPanel);
   body->set_element_name("Body");
   window.AddChild(body);
   ASSERT_TRUE(window.Create(nullptr));
@@ -113,7 +113,7 @@ TEST_F(WindowContainerTest, PaintsTheSkinnedTreeOnScreen) {
   EXPECT_EQ(200, window.GetWidth());
   EXPECT_EQ(20, body->GetLeft());
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
 
   // The frame's corners and edges keep the border colour, the centre is
   // stretched, and the child paints inside.
@@ -130,7 +130,7 @@ TEST_F(WindowContainerTest, PaintsTheSkinnedTreeOnScreen) {
   // A bigger window lays the child out by its anchors and paints again.
   RECT bigger = {100, 100, 400, 300};
   window.SetBounds(&bigger);
-  Pump();
+  PumpContainer();
   EXPECT_EQ(260, body->GetWidth());
   EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(379, 279));
   EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(399, 299));
@@ -142,7 +142,7 @@ TEST_F(WindowContainerTest, TheClipPictureShapesTheWindow) {
   window.SetFrame(nullptr, nullptr);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
   ASSERT_NE(nullptr, window.window_shape());
   // The transparent corner pixels are cut out at the window's own corners.
   EXPECT_FALSE(cairo_region_contains_point(window.window_shape(), 0, 0));
@@ -164,7 +164,7 @@ TEST_F(WindowContainerTest, TheClipPictureShapesTheWindow) {
 TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   WindowContainer window;
   window.set_element_name("Win");
-  Panel* body = new Panel(kPanel);
+  FilledPanel* body = new FilledPanel(kPanel);
   body->set_element_name("Body");
   body->set_tooltip(L"Play");
   window.AddChild(body);
@@ -175,10 +175,10 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
       [&events](Control*) { events.push_back("leave"); });
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
 
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
-  Pump();
+  PumpContainer();
   EXPECT_EQ((std::vector<std::string>{"enter"}), events);
   EXPECT_EQ(body, window.hover_control());
 
@@ -214,31 +214,31 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
 
   // Leaving the control (into the window's frame) and the window.
   ASSERT_TRUE(PlatformHeadlessMouseMove(101, 101));
-  Pump();
+  PumpContainer();
   EXPECT_EQ((std::vector<std::string>{"enter", "leave"}), events);
   EXPECT_EQ(&window, window.hover_control());
   ASSERT_TRUE(PlatformHeadlessMouseMove(10, 10));
-  Pump();
+  PumpContainer();
   EXPECT_EQ(nullptr, window.hover_control());
   EXPECT_EQ(2u, events.size());
 
   // Back on the control: shown again after the delay; a click hides it at
   // once.
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
-  Pump();
+  PumpContainer();
   g_now += 800;
   SendMessageW(Animator::Current()->GetHwnd(), Animator::kTickMessage, 0, 0);
   EXPECT_TRUE(hint->IsShown());
   ASSERT_TRUE(PlatformHeadlessClick(150, 150, VK_LBUTTON));
-  Pump();
+  PumpContainer();
   EXPECT_FALSE(hint->IsShown());
 }
 
 // A control whose tip names the half under the mouse; the right half asks
 // for the delay again.
-class HalvesPanel : public Panel {
+class HalvesPanel : public FilledPanel {
  public:
-  HalvesPanel() : Panel(kPanel) {}
+  HalvesPanel() : FilledPanel(kPanel) {}
   std::wstring GetTooltipText(int x, int y, bool* reset_delay) override {
     bool right = x >= (GetBounds().right - GetBounds().left) / 2;
     *reset_delay = right;
@@ -254,7 +254,7 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
   window.AddChild(body);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
   auto tick_to = [](DWORD at) {
     g_now = at;
     if (Animator* current = Animator::Current())
@@ -263,7 +263,7 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
 
   // The body spans 120..280 on the screen; its left half first.
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
-  Pump();
+  PumpContainer();
   tick_to(g_now + 800);
   HintWindow* hint = HintWindow::Current();
   ASSERT_NE(nullptr, hint);
@@ -272,7 +272,7 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
 
   // The right half resets: hidden, then shown only after the delay again.
   ASSERT_TRUE(PlatformHeadlessMouseMove(250, 150));
-  Pump();
+  PumpContainer();
   const DWORD moved = g_now;
   EXPECT_FALSE(hint->IsShown());
   tick_to(moved + 399);
@@ -331,7 +331,7 @@ TEST_F(WindowContainerTest, ClosingHidesAndDestroyingRunsInOrder) {
     window.ShowWindow(true, false);
     SendMessageW(hwnd, WM_SYSKEYDOWN, VK_F4, 0);
     EXPECT_TRUE(::IsWindowVisible(hwnd));
-    Pump();
+    PumpContainer();
     EXPECT_FALSE(::IsWindowVisible(hwnd));
     log.clear();
 
@@ -379,7 +379,7 @@ TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
   window.SetLayered(true);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, true);
-  Pump();
+  PumpContainer();
   EXPECT_FALSE(window.paint_pending());
   RECT a = {0, 0, 10, 10};
   RECT b = {20, 20, 30, 30};
@@ -401,21 +401,21 @@ TEST_F(WindowContainerTest, LayeredWindowsPostOneDeferredPaintPerBatch) {
 TEST_F(WindowContainerTest, MaximizingLaysTheTreeOutAgain) {
   WindowContainer window;
   window.set_element_name("Win");
-  Panel* body = new Panel(kPanel);
+  FilledPanel* body = new FilledPanel(kPanel);
   body->set_element_name("Body");
   window.AddChild(body);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
   SendMessageW(window.GetHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  Pump();
+  PumpContainer();
   ASSERT_TRUE(IsZoomed(window.GetHwnd()));
   RECT maximized;
   GetWindowRect(window.GetHwnd(), &maximized);
   EXPECT_EQ(maximized.right - maximized.left, window.GetWidth());
   EXPECT_EQ(window.GetWidth() - 40, body->GetWidth());  // anchored both ways
   SendMessageW(window.GetHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
-  Pump();
+  PumpContainer();
   EXPECT_EQ(200, window.GetWidth());
   EXPECT_EQ(160, body->GetWidth());
 }
@@ -428,17 +428,17 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   window.SetLayered(true);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, true);
-  Pump();
+  PumpContainer();
   window.Invalidate(nullptr);
   ASSERT_TRUE(window.paint_pending());
   MSG lost;
   ASSERT_TRUE(PeekMessageW(&lost, window.GetHwnd(), UIM_DEFERREDPAINT,
                            UIM_DEFERREDPAINT, PM_REMOVE));
-  Pump();
+  PumpContainer();
   EXPECT_TRUE(window.paint_pending());
   PlatformAdvanceClock(1100);
-  Pump();  // the watchdog's tick posts the paint again
-  Pump();  // and it runs
+  PumpContainer();  // the watchdog's tick posts the paint again
+  PumpContainer();  // and it runs
   EXPECT_FALSE(window.paint_pending());
 }
 
@@ -447,16 +447,16 @@ TEST_F(WindowContainerTest, MouseKeyFlagsFollowTheKeys) {
   window.set_element_name("Win");
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
   EXPECT_EQ(0, GetMouseKeyFlags());
   ASSERT_TRUE(PlatformHeadlessKey(VK_SHIFT, TRUE));
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
   ASSERT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, TRUE));
-  Pump();
+  PumpContainer();
   EXPECT_EQ(MK_SHIFT | MK_LBUTTON, GetMouseKeyFlags());
   ASSERT_TRUE(PlatformHeadlessMouseButton(VK_LBUTTON, FALSE));
   ASSERT_TRUE(PlatformHeadlessKey(VK_SHIFT, FALSE));
-  Pump();
+  PumpContainer();
   EXPECT_EQ(0, GetMouseKeyFlags());
 }
 
@@ -475,7 +475,7 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
   host->SetVisible(true);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
   // Made with the window, placed in window coordinates, shown.
   ASSERT_NE(nullptr, host->GetHwnd());
   EXPECT_EQ(window.GetHwnd(), GetParent(host->GetHwnd()));
@@ -507,10 +507,10 @@ TEST_F(WindowContainerTest, WindowControlsHostForeignWindows) {
 
   // Hiding an ancestor hides the native window at the next synchronisation.
   panel->SetVisible(false);
-  Pump();
+  PumpContainer();
   EXPECT_FALSE(::IsWindowVisible(host->GetHwnd()));
   panel->SetVisible(true);
-  Pump();
+  PumpContainer();
   EXPECT_TRUE(::IsWindowVisible(host->GetHwnd()));
 }
 
@@ -535,7 +535,7 @@ TEST_F(WindowContainerTest, ALayeredWindowCarriesNativeChildrenInItsFloat) {
   host->SetVisible(true);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpContainer();
 
   // The child lives in an owned float window over the window, shaped to
   // the child alone.
@@ -570,15 +570,15 @@ TEST_F(WindowContainerTest, ALayeredWindowCarriesNativeChildrenInItsFloat) {
 
   // Hiding the last shown child hides the float window.
   host->SetVisible(false);
-  Pump();
+  PumpContainer();
   EXPECT_FALSE(::IsWindowVisible(float_window));
   host->SetVisible(true);
-  Pump();
+  PumpContainer();
   EXPECT_TRUE(::IsWindowVisible(float_window));
 
   // Not layered: the child goes back into the window; the float hides.
   window.SetLayered(false);
-  Pump();
+  PumpContainer();
   EXPECT_EQ(window.GetHwnd(), GetParent(host->GetHwnd()));
   EXPECT_FALSE(::IsWindowVisible(float_window));
 
@@ -690,7 +690,7 @@ TEST_F(WindowContainerTest, AnOwnedWindowComingAboveAHigherLayerGoesBelowIt) {
   ASSERT_TRUE(low.Create(owner.GetHwnd()));
   low.ShowWindow(true, true);
   high.ShowWindow(true, true);
-  Pump();
+  PumpContainer();
   const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
   SetWindowPos(high.GetHwnd(), HWND_TOP, 0, 0, 0, 0, flags);
   ASSERT_EQ(high.GetHwnd(), GetWindow(low.GetHwnd(), GW_HWNDPREV));
@@ -795,7 +795,7 @@ class InputRoutingTest : public WindowContainerTest {
     }
     EXPECT_TRUE(window_.Create(nullptr));
     window_.ShowWindow(true, false);
-    Pump();
+    PumpContainer();
   }
   ~InputRoutingTest() override {
     PlatformHeadlessKey(VK_SHIFT, FALSE);
@@ -833,11 +833,11 @@ TEST_F(InputRoutingTest, TabWalksTheStopsAndWraps) {
       control->set_tab_stop(!test.no_stops);
     window_.SetFocusedControl(test.from < 0 ? nullptr : controls_[test.from]);
     PlatformHeadlessKey(VK_SHIFT, test.shift);
-    Pump();
+    PumpContainer();
     Send(WM_KEYDOWN, VK_TAB);
     Send(WM_KEYUP, VK_TAB);
     PlatformHeadlessKey(VK_SHIFT, FALSE);
-    Pump();
+    PumpContainer();
     EXPECT_EQ(test.to < 0 ? nullptr : controls_[test.to],
               window_.focused_control());
   }
@@ -901,7 +901,7 @@ TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
   ASSERT_TRUE(other.Create(nullptr));
   other.ShowWindow(true, true);
   window_.SetFocusedControl(controls_[0]);
-  Pump();
+  PumpContainer();
   log_.clear();
   // Wheel points are on the screen.
   Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 600, 200);
@@ -919,7 +919,7 @@ TEST_F(InputRoutingTest, TheWheelScrollsTheWindowUnderTheCursor) {
   InputWindow browser(&log_, "browser");
   ASSERT_TRUE(browser.Create(nullptr));
   host->AttachHostedWindow(browser.GetHwnd());
-  Pump();
+  PumpContainer();
   log_.clear();
   Send(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 150, 250);
   EXPECT_EQ((std::vector<std::string>{"browser wheel"}), log_);

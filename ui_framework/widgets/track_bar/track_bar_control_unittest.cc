@@ -23,7 +23,7 @@ const uint32_t kFront = 0x20C020;
 const uint32_t kCache = 0xC0C020;
 const uint32_t kBack = 0x303030;
 
-LPARAM Point(int x, int y) {
+LPARAM BarPoint(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
@@ -90,9 +90,9 @@ TEST_F(TrackBarTest, ABarNoWiderThanItsThumbKeepsItsValue) {
   RECT none = {0, 0, 0, 0};
   bar.SetBounds(&none);
   LRESULT result = 0;
-  bar.OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, Point(3, 3), &result);
+  bar.OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(3, 3), &result);
   EXPECT_EQ(40, bar.position());
-  bar.OnMouseMove(WM_MOUSEMOVE, MK_LBUTTON, Point(8, 3), &result);
+  bar.OnMouseMove(WM_MOUSEMOVE, MK_LBUTTON, BarPoint(8, 3), &result);
   EXPECT_EQ(40, bar.position());
 }
 
@@ -142,7 +142,7 @@ TEST_F(TrackBarTest, PressAndDragSetTheValueAndTheLook) {
   EXPECT_EQ(kThumb, PixelOf(bar, 195, 10));
   // A release after a press elsewhere reports nothing.
   LRESULT result = 0;
-  bar->OnMouseUp(WM_LBUTTONUP, MK_LBUTTON, Point(5, 5), &result);
+  bar->OnMouseUp(WM_LBUTTONUP, MK_LBUTTON, BarPoint(5, 5), &result);
   EXPECT_EQ(1, released);
   bar->SetEnabled(false);
   EXPECT_EQ(kThumbDisabled, PixelOf(bar, 195, 10));
@@ -178,7 +178,7 @@ TEST_F(TrackBarTest, TheWheelMovesEvenADisplayBarByTheSystemStep) {
 
   // Not interactive: presses and moves do nothing, the wheel still works.
   bar->set_interactive(false);
-  bar->OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 5), &result);
+  bar->OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(5, 5), &result);
   EXPECT_EQ(66, bar->position());
   EXPECT_EQ(TrackBarControl::kNormal, bar->thumb_state());
   bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);

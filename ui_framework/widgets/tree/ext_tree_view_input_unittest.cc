@@ -23,7 +23,7 @@ namespace {
 const uint32_t kNormal = 0x202020;
 const uint32_t kHot = 0x404040;
 const uint32_t kSelected = 0x3050A0;
-const int kRow = 18;
+const int kInputRow = 18;
 const int kViewHeight = 288;  // 16 rows
 
 class TreeWindowTest : public WidgetTest {
@@ -52,7 +52,7 @@ class TreeWindowTest : public WidgetTest {
 
   // Row |row| of the view as it shows now (0 = the top row in sight).
   POINT RowPoint(int row, int x = 300) {
-    return ScreenPoint(view_, x, row * kRow + kRow / 2);
+    return ScreenPoint(view_, x, row * kInputRow + kInputRow / 2);
   }
   void Click(int row) {
     const POINT at = RowPoint(row);
@@ -74,7 +74,7 @@ class TreeWindowTest : public WidgetTest {
   bool CurrentInSight() {
     ExtTreeNode* current = view_->current_node();
     return current && current->GetTop() >= 0 &&
-           current->GetTop() + kRow <= kViewHeight &&
+           current->GetTop() + kInputRow <= kViewHeight &&
            view_->IsNodeVisible(current);
   }
 
@@ -91,17 +91,17 @@ TEST_F(TreeWindowTest, RowsShowTheirStateAndTheirDepth) {
   view_->SetNodeExpanded(true, child);
   view_->SetNodeSelected(roots[1], true);
   // r0, r0.0, r0.0.0, r1, r2
-  EXPECT_EQ(kSelected, PixelOf(view_, 300, 3 * kRow + 9));
-  EXPECT_EQ(kNormal, PixelOf(view_, 300, 4 * kRow + 9));
+  EXPECT_EQ(kSelected, PixelOf(view_, 300, 3 * kInputRow + 9));
+  EXPECT_EQ(kNormal, PixelOf(view_, 300, 4 * kInputRow + 9));
   const POINT over = RowPoint(4);
   PlatformHeadlessMouseMove(over.x, over.y);
   PumpMessages();
-  EXPECT_EQ(kHot, PixelOf(view_, 300, 4 * kRow + 9));
+  EXPECT_EQ(kHot, PixelOf(view_, 300, 4 * kInputRow + 9));
 
   // Text at depth 2 starts 22 pixels in: nothing of it before.
   int first_ink = -1;
   for (int x = 0; x < 60 && first_ink < 0; ++x) {
-    for (int y = 2 * kRow + 3; y < 3 * kRow - 3; ++y) {
+    for (int y = 2 * kInputRow + 3; y < 3 * kInputRow - 3; ++y) {
       if ((PixelOf(view_, x, y) & 0xFF) > 0x80) {
         first_ink = x;
         break;
@@ -140,10 +140,10 @@ TEST_F(TreeWindowTest, TenThousandRowsScrollByTheWheelAndTheKeys) {
       {VK_UP, "r9998", 180000 - kViewHeight},
       {VK_HOME, "r0", 0},
       {VK_NEXT, "r15", 0},
-      {VK_DOWN, "r16", kRow},
-      {VK_NEXT, "r31", 16 * kRow},
-      {VK_PRIOR, "r16", 16 * kRow},
-      {VK_UP, "r15", 15 * kRow},
+      {VK_DOWN, "r16", kInputRow},
+      {VK_NEXT, "r31", 16 * kInputRow},
+      {VK_PRIOR, "r16", 16 * kInputRow},
+      {VK_UP, "r15", 15 * kInputRow},
   };
   Click(0);
   ASSERT_EQ("r0", Name(view_->current_node()));
@@ -203,13 +203,13 @@ TEST_F(TreeWindowTest, ClicksShiftCtrlAndARubberBandSelect) {
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
   PlatformHeadlessMouseMove(start.x, start.y + 1);
   PlatformHeadlessMouseMove(start.x + 2, start.y + 30);
-  PlatformHeadlessMouseMove(start.x + 4, start.y + 3 * kRow);
+  PlatformHeadlessMouseMove(start.x + 4, start.y + 3 * kInputRow);
   PumpMessages();
   EXPECT_EQ(ExtTreeView::kModeRubberBand, view_->mouse_mode());
   EXPECT_EQ((std::vector<std::string>{"r10", "r11", "r12", "r13"}),
             SelectedNames(*view_));
   // Below the view it scrolls at each move and every 50 ms while resting.
-  PlatformHeadlessMouseMove(start.x + 4, start.y - 10 * kRow + kViewHeight);
+  PlatformHeadlessMouseMove(start.x + 4, start.y - 10 * kInputRow + kViewHeight);
   PumpMessages();
   const int scrolled = view_->scroll_offset();
   EXPECT_GE(scrolled, 9);
@@ -219,7 +219,7 @@ TEST_F(TreeWindowTest, ClicksShiftCtrlAndARubberBandSelect) {
   PumpMessages();
   EXPECT_EQ(ExtTreeView::kModeNone, view_->mouse_mode());
   // From the anchor to the row at the bottom edge.
-  const int bottom = (view_->scroll_offset() + kViewHeight - 1) / kRow;
+  const int bottom = (view_->scroll_offset() + kViewHeight - 1) / kInputRow;
   std::vector<std::string> band = SelectedNames(*view_);
   ASSERT_EQ(static_cast<size_t>(bottom - 9), band.size());
   EXPECT_EQ("r10", band.front());
