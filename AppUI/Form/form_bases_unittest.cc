@@ -21,7 +21,7 @@ namespace {
 // What ends a handler's run: a code no button posts.
 const int kHandlerCode = 7;
 
-void Click(velk_ui::Control* control) {
+void ClickControl(velk_ui::Control* control) {
   form_test::ClickOrClose(control);
 }
 
@@ -41,7 +41,7 @@ class PanelDialog {
     EXPECT_TRUE(form_.Create(nullptr));
     velk_ui::NestedLoopStepper stepper;
     stepper.When([this] { return IsWindowVisible(form_.GetHwnd()) != 0; },
-                 [this, button] { Click((panel_->*button)()); });
+                 [this, button] { ClickControl((panel_->*button)()); });
     return velk_ui::RunModal(&form_);
   }
 
@@ -155,14 +155,14 @@ TEST(FormBaseTest, TheTitleBarIsBuiltWithTheWindowAndItsButtonsClose) {
                  EXPECT_FALSE(form_test::FormWorld::Keep(dialog.GetHwnd(),
                                                          "form_base.png")
                                   .empty());
-                 Click(dialog.ok_button());
+                 ClickControl(dialog.ok_button());
                });
   EXPECT_EQ(1, velk_ui::RunModal(&dialog));
   EXPECT_EQ("ok", dialog.steps.back());
 
   for (auto button : {&FormBase::cancel_button, &FormBase::close_button}) {
     stepper.When([&] { return IsWindowVisible(dialog.GetHwnd()) != 0; },
-                 [&] { Click((dialog.*button)()); });
+                 [&] { ClickControl((dialog.*button)()); });
     EXPECT_EQ(2, velk_ui::RunModal(&dialog));
   }
   // The system's close (Alt+F4) answers 2 as well.

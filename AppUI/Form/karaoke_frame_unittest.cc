@@ -16,7 +16,7 @@
 namespace velk_ui {
 namespace {
 
-std::unique_ptr<qirvo::Lyric> MakeLyric(std::vector<std::pair<int, int>> spans,
+std::unique_ptr<qirvo::Lyric> MakeFrameLyric(std::vector<std::pair<int, int>> spans,
                                         int offset = 0) {
   auto lyric = std::make_unique<qirvo::Lyric>();
   for (const auto& [start, end] : spans) {
@@ -89,7 +89,7 @@ class KaraokeFrameTest : public testing::Test {
 TEST_F(KaraokeFrameTest, PassageFrames) {
   // Four lines, the last after a pause of 7 s.
   const auto lyric =
-      MakeLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
+      MakeFrameLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
   struct Case {
     const char* name;
     int time;
@@ -120,7 +120,7 @@ TEST_F(KaraokeFrameTest, PassageFrames) {
 }
 
 TEST_F(KaraokeFrameTest, OffsetMovesTheCut) {
-  const auto lyric = MakeLyric({{1000, 3000}, {3000, 5000}});
+  const auto lyric = MakeFrameLyric({{1000, 3000}, {3000, 5000}});
   EXPECT_EQ(Plan(*lyric, 2000),
             (std::vector<std::string>{"U1 0+200 @0,12", "P0 0+100 @0,60",
                                       "U0 100+100 @100,60"}));
@@ -131,7 +131,7 @@ TEST_F(KaraokeFrameTest, OffsetMovesTheCut) {
 }
 
 TEST_F(KaraokeFrameTest, CreditsSingleLineAndWordlessLines) {
-  auto lyric = MakeLyric({{20000, 22000}, {22000, 24000}});
+  auto lyric = MakeFrameLyric({{20000, 22000}, {22000, 24000}});
   lyric->title = L"Title";
   lyric->artist = L"Singer";
   // The title centred on the upper row, the first line waiting below.

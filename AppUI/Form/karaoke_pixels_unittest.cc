@@ -17,8 +17,8 @@
 namespace velk_ui {
 namespace {
 
-constexpr uint32_t kSung = 0xFF00FF00;
-constexpr uint32_t kUnsung = 0xFFFF0000;
+constexpr uint32_t kPixelSung = 0xFF00FF00;
+constexpr uint32_t kPixelUnsung = 0xFFFF0000;
 
 class KaraokePixelsTest : public testing::Test {
  protected:
@@ -39,8 +39,8 @@ class KaraokePixelsTest : public testing::Test {
     }
     lyric_.lines.push_back(line);
     const auto face = Typeface::Default();
-    played_ = RenderPlainLyricText(*face, 28, {kSung}, text_, 0);
-    unplayed_ = RenderPlainLyricText(*face, 28, {kUnsung}, text_, 0);
+    played_ = RenderPlainLyricText(*face, 28, {kPixelSung}, text_, 0);
+    unplayed_ = RenderPlainLyricText(*face, 28, {kPixelUnsung}, text_, 0);
     ASSERT_FALSE(played_.bitmap.empty());
     sizes_.played_width = played_.bitmap.width();
     sizes_.played_height = played_.bitmap.height();

@@ -37,7 +37,7 @@ std::shared_ptr<qirvo::LyricLine> MakeLine(int start,
 }
 
 // One whole-line unit per line, as an LRC file gives them.
-std::unique_ptr<qirvo::Lyric> MakeLyric(
+std::unique_ptr<qirvo::Lyric> MakeLayoutLyric(
     std::initializer_list<std::pair<int, int>> spans,
     int offset = 0) {
   auto lyric = std::make_unique<qirvo::Lyric>();
@@ -48,7 +48,7 @@ std::unique_ptr<qirvo::Lyric> MakeLyric(
 }
 
 TEST(LyricLayoutTest, FindsThePlayingLine) {
-  const auto lyric = MakeLyric({{1000, 3000}, {5000, 7000}});
+  const auto lyric = MakeLayoutLyric({{1000, 3000}, {5000, 7000}});
   struct Case {
     const char* name;
     int offset;
@@ -118,7 +118,7 @@ TEST(LyricLayoutTest, SungWidthSurvivesDegenerateLines) {
 // Lines at 1000-3000, 3000-5000, 5000-7000 and, after a pause of 7 s,
 // 14000-16000.
 std::unique_ptr<qirvo::Lyric> PassageLyric() {
-  return MakeLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
+  return MakeLayoutLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
 }
 
 TEST(LyricLayoutTest, KaraokeRowsAlternateWithinPassages) {
@@ -134,7 +134,7 @@ TEST(LyricLayoutTest, KaraokeRowsAlternateWithinPassages) {
   single.single_line = true;
   EXPECT_FALSE(IsLowerRow(*lyric, 0, single));
   // A one-line lyric has one row, no neighbour.
-  const auto one = MakeLyric({{1000, 2000}});
+  const auto one = MakeLayoutLyric({{1000, 2000}});
   EXPECT_FALSE(IsLowerRow(*one, 0, opts));
   EXPECT_EQ(-1, NeighbourLine(*one, 0, 1500, opts));
 }
@@ -158,7 +158,7 @@ TEST(LyricLayoutTest, KaraokeNeighbourLine) {
     EXPECT_EQ(c.expected, NeighbourLine(*lyric, b, c.time, opts)) << c.name;
   }
   // Without the pause the last line's neighbour is the line before it.
-  const auto close = MakeLyric({{0, 1000}, {1000, 2000}, {2000, 3000}});
+  const auto close = MakeLayoutLyric({{0, 1000}, {1000, 2000}, {2000, 3000}});
   EXPECT_EQ(1, NeighbourLine(*close, 2, 2500, opts));
   KaraokeOptions single;
   single.single_line = true;
@@ -177,7 +177,7 @@ TEST(LyricLayoutTest, CountdownAndCredits) {
   }
   EXPECT_EQ(0, CountdownDotsShown(3000, 0));
 
-  auto credits = MakeLyric({{20000, 22000}});
+  auto credits = MakeLayoutLyric({{20000, 22000}});
   credits->title = L"Song";
   credits->artist = L"Singer";
   credits->maker = L"Maker";
