@@ -75,8 +75,9 @@ TEST(TreeGalleryTest, RowsShowTheirLooksFromTheSkin) {
     };
     for (const Look& look : looks) {
       EXPECT_EQ(look.color,
-                velk_ui::ScreenPixel(RowPointAt(look.view, look.x, look.row_middle).x,
-                                     RowPointAt(look.view, look.x, look.row_middle).y))
+                velk_ui::ScreenPixel(
+                    RowPointAt(look.view, look.x, look.row_middle).x,
+                    RowPointAt(look.view, look.x, look.row_middle).y))
           << look.view->element_name() << " " << look.row_middle;
     }
 

@@ -16,8 +16,9 @@
 namespace velk_ui {
 namespace {
 
-std::unique_ptr<qirvo::Lyric> MakeFrameLyric(std::vector<std::pair<int, int>> spans,
-                                        int offset = 0) {
+std::unique_ptr<qirvo::Lyric> MakeFrameLyric(
+    std::vector<std::pair<int, int>> spans,
+    int offset = 0) {
   auto lyric = std::make_unique<qirvo::Lyric>();
   for (const auto& [start, end] : spans) {
     auto line = std::make_shared<qirvo::LyricLine>();
@@ -88,8 +89,8 @@ class KaraokeFrameTest : public testing::Test {
 
 TEST_F(KaraokeFrameTest, PassageFrames) {
   // Four lines, the last after a pause of 7 s.
-  const auto lyric =
-      MakeFrameLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
+  const auto lyric = MakeFrameLyric(
+      {{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
   struct Case {
     const char* name;
     int time;

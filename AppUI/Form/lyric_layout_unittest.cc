@@ -118,7 +118,8 @@ TEST(LyricLayoutTest, SungWidthSurvivesDegenerateLines) {
 // Lines at 1000-3000, 3000-5000, 5000-7000 and, after a pause of 7 s,
 // 14000-16000.
 std::unique_ptr<qirvo::Lyric> PassageLyric() {
-  return MakeLayoutLyric({{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
+  return MakeLayoutLyric(
+      {{1000, 3000}, {3000, 5000}, {5000, 7000}, {14000, 16000}});
 }
 
 TEST(LyricLayoutTest, KaraokeRowsAlternateWithinPassages) {

@@ -98,7 +98,8 @@ TEST_F(DaoBaseTest, RefusesWritesThatWouldDoNothingOrEverything) {
   EXPECT_FALSE(radio_->UpdateItem(RadioChannel{L"Jazz"}));
   // Unregistered: nothing to post to.
   auto unregistered = std::make_shared<DownloadTaskDao>();
-  EXPECT_FALSE(unregistered->InsertItem(database_test::DownloadTask{1, L"a", 0}));
+  EXPECT_FALSE(
+      unregistered->InsertItem(database_test::DownloadTask{1, L"a", 0}));
   EXPECT_FALSE(unregistered->DeleteItem(1));
   EXPECT_FALSE(unregistered->LoadAllItems(
       [](const DownloadTaskDao::ItemPtr&) { ADD_FAILURE(); }));

@@ -37,8 +37,8 @@ std::string Ids(const std::vector<long>& ids) {
 
 // Every report as a line; a wait runs the main loop until a line arrives.
 class FavouritesRecorder : public SongItemChangedObserver,
-                 public PlaylistChangedObserver,
-                 public PlaylistSyncObserver {
+                           public PlaylistChangedObserver,
+                           public PlaylistSyncObserver {
  public:
   void OnSongItemLoaded(long list, long song, OperationStep step) override {
     Add("loaded " + std::to_string(list) + " " + std::to_string(song) + " " +

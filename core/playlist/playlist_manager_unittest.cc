@@ -19,8 +19,8 @@ namespace {
 
 // Every report as one line, in the order the main loop delivered them.
 class PlaylistRecorder : public SongItemChangedObserver,
-                 public PlaylistChangedObserver,
-                 public PlaylistSyncObserver {
+                         public PlaylistChangedObserver,
+                         public PlaylistSyncObserver {
  public:
   void OnSongItemLoaded(long list, long song, OperationStep step) override {
     Add("loaded", list, song, step);

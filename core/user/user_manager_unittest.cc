@@ -25,8 +25,8 @@
 namespace {
 
 class UserRecorder : public LoginEventObserver,
-                 public UserInfoEventObserver,
-                 public UserManagerInfoObserver {
+                     public UserInfoEventObserver,
+                     public UserManagerInfoObserver {
  public:
   explicit UserRecorder(services_test::EventLog* log) : log_(log) {}
 

@@ -307,8 +307,8 @@ TEST(SendTest, ASendDuringALookWakesTheNextWait) {
         // Until the message is queued, without delivering it.
         EXPECT_EQ(
             static_cast<DWORD>(WAIT_OBJECT_0),
-            MsgWaitForMultipleObjectsEx(0, nullptr, kQueueNoHangMs, QS_SENDMESSAGE,
-                                        MWMO_INPUTAVAILABLE));
+            MsgWaitForMultipleObjectsEx(0, nullptr, kQueueNoHangMs,
+                                        QS_SENDMESSAGE, MWMO_INPUTAVAILABLE));
       },
       QS_KEY));
   MSG msg;
@@ -427,8 +427,9 @@ TEST(MsgWaitTest, WakesForAHandleAndTimesOut) {
     Sleep(30);
     SetEvent(events[1]);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, kQueueNoHangMs, QS_ALLINPUT, 0),
-            WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(
+      MsgWaitForMultipleObjectsEx(2, events, kQueueNoHangMs, QS_ALLINPUT, 0),
+      WAIT_OBJECT_0 + 1);
   setter.join();
   ULONGLONG start = GetTickCount64();
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, events, 40, QS_ALLINPUT,

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // A decoded "file" in memory, 16-bit interleaved.
 struct FakeFile {
   AnalysisDecoder::Format format;

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 class RecordingTarget : public velk::Unknown, public IAudioSpectrumReceiver {
  public:
   VELK_DECLARE_IUNKNOWN

@@ -195,7 +195,8 @@ TEST_F(AudioSignalProcessingFilterTest, ConnectingAsksForEightFifteenths) {
   EXPECT_EQ(8, props.cBuffers);
   EXPECT_EQ(kBufferBytes, props.cbBuffer);
   // The manager learnt the format: its ring is sized by it.
-  EXPECT_EQ(2 * (16 * (kFilterRate + 10) / 8), manager_->ring_size_for_testing());
+  EXPECT_EQ(2 * (16 * (kFilterRate + 10) / 8),
+            manager_->ring_size_for_testing());
 }
 
 // Below 15 Hz a fifteenth of a second holds no whole frame: the buffers

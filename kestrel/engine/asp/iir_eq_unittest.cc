@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Interleaved 16-bit PCM of a sine on every channel.
 std::vector<uint8_t> SinePcm(double hz,
                              int rate,

@@ -128,13 +128,14 @@ TEST_F(RecordASPTest, RecordsTheChunkAsTheUnitsBeforeLeftIt) {
     auto unit =
         MakeUnit<RecordASP>(CreateEncoder(path_.c_str(), 1), 0, nullptr, 1);
     AudioChunk chunk;
-    chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRecordRate, kChannels,
-                 kBits, false);
+    chunk.Assign(pcm.data(), static_cast<int>(pcm.size()), kRecordRate,
+                 kChannels, kBits, false);
     for (int i = 0; i < chunk.GetSampleCount(); ++i)
       chunk.GetData()[i] *= 2;  // What a preamp before it did.
     std::vector<uint8_t> raw = pcm;
     int length = static_cast<int>(raw.size());
-    unit->Process(raw.data(), &length, kRecordRate, kChannels, kBits, false, &chunk);
+    unit->Process(raw.data(), &length, kRecordRate, kChannels, kBits, false,
+                  &chunk);
     // The chunk, which the listener hears, is left as it was.
     EXPECT_FLOAT_EQ(2000.0f / 32768, chunk.GetData()[0]);
     EXPECT_EQ(pcm, raw);
@@ -152,7 +153,10 @@ TEST_F(RecordASPTest, FormatsWithoutWholeFramesPassUnrecorded) {
   std::vector<uint8_t> pcm(64, 0x11);
   const struct {
     int rate, channels, bits;
-  } formats[] = {{kRecordRate, 0, 16}, {kRecordRate, 2, 4}, {0, 2, 16}, {kRecordRate, -1, 16}};
+  } formats[] = {{kRecordRate, 0, 16},
+                 {kRecordRate, 2, 4},
+                 {0, 2, 16},
+                 {kRecordRate, -1, 16}};
   for (const auto& f : formats) {
     int length = static_cast<int>(pcm.size());
     AudioChunk chunk;

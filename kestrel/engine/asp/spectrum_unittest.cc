@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // 16-bit PCM; channel c carries the sum of sines tones[c] (Hz, amplitude).
 std::vector<uint8_t> TonePcm(
     const std::vector<std::vector<std::pair<double, double>>>& tones,

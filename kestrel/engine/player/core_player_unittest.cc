@@ -186,8 +186,9 @@ TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
     noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   OpenFile(MakeFile("noise.mp3", noise), 1);
   ASSERT_TRUE(sink_.WaitFor("stopped", 2));  // the open's stop, then its own
-  EXPECT_EQ((StateNameList{"stopped", "started", "unrecognized_media", "stopped"}),
-            sink_.StateNames());
+  EXPECT_EQ(
+      (StateNameList{"stopped", "started", "unrecognized_media", "stopped"}),
+      sink_.StateNames());
   EXPECT_TRUE(listener.open_failed.empty());
 
   // No source at all: a general error (E_POINTER, open failed).

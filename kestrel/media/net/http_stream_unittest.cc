@@ -22,8 +22,8 @@ using net_test::Fetched;
 using net_test::RandomBytes;
 
 Fetched HttpFetch(const std::string& address,
-              stream_options* options = nullptr,
-              const char* local_file = nullptr) {
+                  stream_options* options = nullptr,
+                  const char* local_file = nullptr) {
   return net_test::Fetch(PROTOCOL_HTTP, address, options, local_file);
 }
 
@@ -128,7 +128,8 @@ TEST_F(HttpStreamTest, ResumesIntoAPartialLocalFile) {
 
   // Everything is there already: the server refuses the range.
   net_test::WriteFileBytes(partial, song_);
-  const Fetched complete = HttpFetch(Url("/song.bin"), options, partial.c_str());
+  const Fetched complete =
+      HttpFetch(Url("/song.bin"), options, partial.c_str());
   EXPECT_EQ(0, complete.started);
   EXPECT_EQ(STREAM_STATUS_RANGE_REFUSED, complete.status);
 

@@ -81,8 +81,8 @@ class GraphStreamingTest : public ::testing::Test {
   LONG WaitForEvent() {
     OAEVENT handle = 0;
     events_->GetEventHandle(&handle);
-    if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle), kStreamingWaitMs) !=
-        WAIT_OBJECT_0)
+    if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle),
+                            kStreamingWaitMs) != WAIT_OBJECT_0)
       return 0;
     LONG code = 0;
     LONG_PTR p1 = 0, p2 = 0;

@@ -119,7 +119,8 @@ TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
                       start, period, reinterpret_cast<HSEMAPHORE>(semaphore_),
                       &cookie));
   for (int tick = 0; tick < 5; ++tick)
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, kClockWaitMs)) << tick;
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore_, kClockWaitMs))
+        << tick;
   // Five releases cannot happen before the fifth period began.
   EXPECT_GE(Now(), start + 4 * period);
   EXPECT_EQ(S_OK, clock_->Unadvise(cookie));

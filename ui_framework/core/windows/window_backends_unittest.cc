@@ -355,10 +355,12 @@ TEST_P(WindowsOnEachBackend, AWindowOnTheSecondMonitorStaysInItsWorkArea) {
       RECT placed;
     };
     const Case cases[] = {
-        {"inside stays", BackendRect(1100, 100, 200, 100), BackendRect(1100, 100, 200, 100)},
+        {"inside stays", BackendRect(1100, 100, 200, 100),
+         BackendRect(1100, 100, 200, 100)},
         {"over the right edge", BackendRect(1700, 100, 200, 100),
          BackendRect(1600, 100, 200, 100)},
-        {"under the panel", BackendRect(1200, 10, 200, 100), BackendRect(1200, 40, 200, 100)},
+        {"under the panel", BackendRect(1200, 10, 200, 100),
+         BackendRect(1200, 40, 200, 100)},
         {"below the bottom", BackendRect(1200, 560, 200, 100),
          BackendRect(1200, 500, 200, 100)},
     };

@@ -50,7 +50,9 @@ DWORD ScreenPixel(int x, int y) {
 // A panel filled with one colour.
 class FilledPanel : public Container {
  public:
-  explicit FilledPanel(uint32_t color) : color_(color) { SetMouseTransparent(false); }
+  explicit FilledPanel(uint32_t color) : color_(color) {
+    SetMouseTransparent(false);
+  }
   void Paint(Canvas* canvas) override {
     canvas->FillRect(GetLocalRect(), color_);
   }

@@ -209,7 +209,8 @@ TEST_F(TreeWindowTest, ClicksShiftCtrlAndARubberBandSelect) {
   EXPECT_EQ((std::vector<std::string>{"r10", "r11", "r12", "r13"}),
             SelectedNames(*view_));
   // Below the view it scrolls at each move and every 50 ms while resting.
-  PlatformHeadlessMouseMove(start.x + 4, start.y - 10 * kInputRow + kViewHeight);
+  PlatformHeadlessMouseMove(start.x + 4,
+                            start.y - 10 * kInputRow + kViewHeight);
   PumpMessages();
   const int scrolled = view_->scroll_offset();
   EXPECT_GE(scrolled, 9);
