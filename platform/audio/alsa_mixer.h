@@ -18,7 +18,11 @@ typedef struct _snd_mixer_elem snd_mixer_elem_t;
 namespace platform {
 namespace audio {
 
-struct AlsaLibrary;
+// Declared again only where the definition is not seen yet: its export
+// attribute may not follow the definition.
+#ifndef PLATFORM_AUDIO_ALSA_LIBRARY_H_
+struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
+#endif
 
 // The mixer a PCM device belongs to: "hw:1,0" and "plughw:1" belong to card
 // 1's mixer "hw:1"; a name without a card ("default") is its own.

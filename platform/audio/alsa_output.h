@@ -21,7 +21,11 @@ typedef struct _snd_pcm snd_pcm_t;
 namespace platform {
 namespace audio {
 
-struct AlsaLibrary;
+// Declared again only where the definition is not seen yet: its export
+// attribute may not follow the definition.
+#ifndef PLATFORM_AUDIO_ALSA_LIBRARY_H_
+struct PLATFORM_EXPORT_FOR_TESTING AlsaLibrary;
+#endif
 
 struct AlsaDeviceInfo {
   std::string name;         // what snd_pcm_open takes ("default", "hw:0,0")
