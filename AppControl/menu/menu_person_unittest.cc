@@ -85,7 +85,16 @@ LRESULT CALLBACK StepProc(HWND hwnd,
     KillTimer(hwnd, 1);
     return 0;
   }
-  if (Steps().front().ready()) {
+  // A condition that waits for the screen pumps messages, this timer's
+  // among them: a nested look would run a later step first, or pop the step
+  // the outer look is still reading.
+  static bool looking = false;
+  if (looking)
+    return 0;
+  looking = true;
+  const bool ready = Steps().front().ready();
+  looking = false;
+  if (ready) {
     Step step = std::move(Steps().front());
     Steps().pop_front();
     step.act();

@@ -39,13 +39,17 @@ std::string TimerSteps::waiting() const {
 
 void TimerSteps::OnTimer() {
   // A step that runs a nested loop of its own gets timer messages there: the
-  // steps after it wait until it returns.
-  if (running_ || steps_.empty() || !steps_.front().ready())
+  // steps after it wait until it returns. So does a condition that waits for
+  // the screen by pumping messages: a nested look would pop the step the
+  // outer one is still reading.
+  if (running_ || steps_.empty())
     return;
-  Step step = std::move(steps_.front());
-  steps_.pop_front();
   running_ = true;
-  step.run();
+  if (steps_.front().ready()) {
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step.run();
+  }
   running_ = false;
 }
 
