@@ -39,14 +39,14 @@ using velk_ui::PumpMessages;
 
 const int kRow = 34;
 
-std::vector<std::wstring>* g_opened = nullptr;
+std::vector<std::wstring>* g_download_opened = nullptr;
 
-BOOL RecordOpen(PlatformShellRequestKind,
-                LPCWSTR target,
-                LPCWSTR,
-                LPCWSTR,
-                INT) {
-  g_opened->push_back(target);
+BOOL RecordDownloadOpen(PlatformShellRequestKind,
+                        LPCWSTR target,
+                        LPCWSTR,
+                        LPCWSTR,
+                        INT) {
+  g_download_opened->push_back(target);
   return TRUE;
 }
 
@@ -90,8 +90,8 @@ std::string PanelSkin() {
 class DownloadListPanelTest : public velk_ui::WidgetTest {
  protected:
   DownloadListPanelTest() {
-    g_opened = &opened_;
-    PlatformSetShellExecuteHandler(RecordOpen);
+    g_download_opened = &opened_;
+    PlatformSetShellExecuteHandler(RecordDownloadOpen);
     velk_ui::WidgetSkin skin;
     skin.elements = PanelSkin();
     LoadSkin(skin);
@@ -102,7 +102,7 @@ class DownloadListPanelTest : public velk_ui::WidgetTest {
     lists_.reset();
     world_.reset();
     PlatformSetShellExecuteHandler(nullptr);
-    g_opened = nullptr;
+    g_download_opened = nullptr;
   }
 
   // A song served at "/files/NAME", known online as |music_id|.

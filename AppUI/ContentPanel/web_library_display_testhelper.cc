@@ -44,7 +44,7 @@ const uint32_t kPageBar = 0x2A6FD6;
 // Where the page lies in the form.
 const RECT kPage = {20, 20, 620, 420};
 
-RECT Rect(int left, int top, int right, int bottom) {
+RECT LibraryRect(int left, int top, int right, int bottom) {
   return RECT{left, top, right, bottom};
 }
 
@@ -118,7 +118,7 @@ TEST(WebLibraryOnDisplay, APagesPlayButtonPlaysTheSongIntoTheCapture) {
         return std::wstring(L"http://mini.qirvo.net/");
       };
       velk_ui::WindowContainer form;
-      RECT form_bounds = Rect(0, 0, 640, 440);
+      RECT form_bounds = LibraryRect(0, 0, 640, 440);
       form.SetBounds(&form_bounds);
       auto* panel = new MusicLibraryPanel(&bridge, &player->manager->observers,
                                           &stack, library_services);
@@ -126,7 +126,7 @@ TEST(WebLibraryOnDisplay, APagesPlayButtonPlaysTheSongIntoTheCapture) {
       panel->SetBounds(&form_bounds);
       panel->web_control()->SetBounds(&kPage);
       RECT host_bounds =
-          Rect(0, 0, kPage.right - kPage.left, kPage.bottom - kPage.top);
+          LibraryRect(0, 0, kPage.right - kPage.left, kPage.bottom - kPage.top);
       panel->web_control()->window_control()->SetBounds(&host_bounds);
       panel->SetVisible(true);
       panel->web_control()->SetVisible(true);

@@ -34,7 +34,7 @@ constexpr long kSong = 7;
 constexpr uint32_t kUnsung = 0xFFFF0000;
 constexpr uint32_t kSung = 0xFF00FF00;
 // The headless primary monitor's work area.
-const RECT kWork = {0, 0, 1920, 1040};
+const RECT kLyricWork = {0, 0, 1920, 1040};
 
 std::shared_ptr<qirvo::Lyric> OneLine() {
   auto lyric = std::make_shared<qirvo::Lyric>();
@@ -139,8 +139,8 @@ TEST_F(DesktopLyricFormTest, FirstStandsAtTheBottomThenWhereItWasLeft) {
   Make();
   RECT rect = WindowRect();
   const int width = rect.right - rect.left;
-  EXPECT_EQ((kWork.right - width) / 2, rect.left);
-  EXPECT_EQ(kWork.bottom, rect.bottom);
+  EXPECT_EQ((kLyricWork.right - width) / 2, rect.left);
+  EXPECT_EQ(kLyricWork.bottom, rect.bottom);
   // The painter fits two rows of the configured 28-pixel font.
   const int font_height = form_->painter()->GetFontHeight(28);
   EXPECT_EQ(static_cast<int>(floorf((font_height + 6) * 2.2f + 0.5f)),

@@ -21,7 +21,7 @@
 
 namespace {
 
-const int kRow = kSongRowHeight;
+const int kLocalRow = kSongRowHeight;
 const int kGroup = kGroupRowHeight;
 
 class LocalMusicPanelTest : public list_test::SongListTest {
@@ -156,14 +156,14 @@ TEST_F(LocalMusicPanelTest, GroupRowsPlayNothingAndShowNoMenu) {
   EXPECT_TRUE(Take().empty());
   EXPECT_TRUE(tree()->roots()[0]->selected());
 
-  Click(tree(), 100, kGroup + kRow / 2, true);
+  Click(tree(), 100, kGroup + kLocalRow / 2, true);
   EXPECT_EQ((std::vector<std::string>{"playing " + std::to_string(song) +
                                       " from 1/2 play"}),
             Take());
   Hover(tree(), 100, kGroup / 2);
   EXPECT_FALSE(panel_->hover_tools()->play_button() &&
                panel_->hover_tools()->play_button()->parent());
-  Hover(tree(), 100, kGroup + kRow / 2);
+  Hover(tree(), 100, kGroup + kLocalRow / 2);
   EXPECT_TRUE(panel_->hover_tools()->play_button()->parent());
 }
 
@@ -194,7 +194,7 @@ TEST_F(LocalMusicPanelTest, DeleteAsksAndSendsFilesToTheTrashOnlyWhenAsked) {
   ASSERT_EQ(4u, tree()->roots().size());
 
   // From the list only: the file stays.
-  Click(tree(), 100, kRow / 2, false);
+  Click(tree(), 100, kLocalRow / 2, false);
   answer_ = 1;
   Key(VK_DELETE);
   Settle();
@@ -204,7 +204,7 @@ TEST_F(LocalMusicPanelTest, DeleteAsksAndSendsFilesToTheTrashOnlyWhenAsked) {
 
   // From the disk: the file goes to the trash.
   menu_command_ = 8;
-  RightClick(tree(), 100, kRow / 2);
+  RightClick(tree(), 100, kLocalRow / 2);
   Settle();
   EXPECT_EQ(2u, tree()->roots().size());
   EXPECT_FALSE(FileExists(test_support::Wide(music_.Path("gone.mp3"))));
@@ -215,7 +215,7 @@ TEST_F(LocalMusicPanelTest, DeleteAsksAndSendsFilesToTheTrashOnlyWhenAsked) {
   // A CUE track's menu greys disk delete, and even asked for, the image
   // under the other track stays.
   menu_command_ = -1;
-  RightClick(tree(), 100, kRow / 2);
+  RightClick(tree(), 100, kLocalRow / 2);
   bool disk_delete_enabled = true;
   for (const auto& item : menu_items_) {
     if (item.first == 8)

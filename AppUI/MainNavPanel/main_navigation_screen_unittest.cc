@@ -39,16 +39,16 @@ namespace {
 using test_support::DisplayBackend;
 using test_support::Person;
 
-const int kRow = MainNavigationDefaultTreeNode::kRowHeight;
+const int kNavRow = MainNavigationDefaultTreeNode::kRowHeight;
 const int kSongRow = 24;
 // The skin's colour of a chosen list's accent mark.
 const uint32_t kAccent = 0x1DB9A0;
 
 // A song list beside the navigation whose drags run a person's next steps
 // from inside the drag loop, as a person keeps moving while it drags.
-class SongRows : public velk_ui::ExtTreeView, public SongDragSource {
+class NavSongRows : public velk_ui::ExtTreeView, public SongDragSource {
  public:
-  SongRows() : velk_ui::ExtTreeView(&factory_) {}
+  NavSongRows() : velk_ui::ExtTreeView(&factory_) {}
   std::vector<long> GetDraggedSongIds(long* source_list_id) override {
     *source_list_id = PlaylistManager::kLocalMusicListId;
     std::vector<velk_ui::ExtTreeNode*> rows;
@@ -73,7 +73,7 @@ class SongRows : public velk_ui::ExtTreeView, public SongDragSource {
   velk_ui::DefaultExtTreeNodeFactory factory_;
 };
 
-class Recorder : public NavigationItemChangedObserver {
+class NavRecorder : public NavigationItemChangedObserver {
  public:
   void OnNavigationItemChanged(int type, long id) override {
     shown.emplace_back(type, id);
@@ -127,7 +127,7 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
       };
       // The list menu's choice: rename.
       services.show_menu = [](Menu* menu, POINT) { menu->ExecuteCommand(4); };
-      Recorder recorder;
+      NavRecorder recorder;
       auto form = std::make_unique<velk_ui::Form>();
       form->set_element_name("NavigationGallery");
       form->DisableMaximize();
@@ -136,7 +136,7 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
       panel->AddObservers();
       form->AddChild(panel);
       ASSERT_TRUE(form->Create(nullptr));
-      auto* rows = new SongRows;
+      auto* rows = new NavSongRows;
       RECT area = {230, 10, 450, 10 + 3 * kSongRow};
       rows->SetBounds(&area);
       rows->SetDefaultRowHeight(kSongRow);
@@ -156,7 +156,7 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
       ASSERT_TRUE(row);
       // Rows: the library, the radio, the playlists, local music,
       // downloads, favourites, Evening.
-      const int evening_y = 6 * kRow + kRow / 2;
+      const int evening_y = 6 * kNavRow + kNavRow / 2;
       const POINT on_row = At(panel->tree_view(), 60, evening_y);
 
       Person person;

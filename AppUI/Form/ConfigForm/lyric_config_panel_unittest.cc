@@ -43,7 +43,7 @@ BOOL AnswerColor(HWND, COLORREF* color, COLORREF* custom, void*) {
   return TRUE;
 }
 
-class CountingObserver : public ConfigChangedObserver {
+class LyricCountingObserver : public ConfigChangedObserver {
  public:
   void OnConfigChanged() override { ++count; }
   int count = 0;
@@ -89,7 +89,7 @@ TEST(LyricConfigPanelTest, MovingAColorToTheFront) {
 
 TEST(LyricConfigPanelTest, AChosenColorReachesThePreviewAndTheDesktopLyric) {
   config_test::ConfigWorld world;
-  CountingObserver lyric;
+  LyricCountingObserver lyric;
   ConfigApply::GetInstance()->lyric_observers().AddObserver(&lyric);
   PlatformSetColorChooserHandler(&AnswerColor, nullptr);
   ConfigForm form(ConfigForm::kLyricPage, ConfigServices());

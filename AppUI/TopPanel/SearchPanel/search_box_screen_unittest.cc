@@ -32,7 +32,7 @@ using test_support::Person;
 
 typedef std::vector<std::wstring> Words;
 
-POINT At(velk_ui::Control* control, int x, int y) {
+POINT BoxPointAt(velk_ui::Control* control, int x, int y) {
   POINT point = {x, y};
   control->ClientToScreen(&point);
   return point;
@@ -91,7 +91,7 @@ class SearchBoxScreen {
   std::vector<uint32_t> Look(BaseSearchDropBox* box,
                              uint32_t color,
                              RECT* area) {
-    const POINT corner = At(panel_, 0, 0);
+    const POINT corner = BoxPointAt(panel_, 0, 0);
     const RECT below = WindowRect(box);
     *area = RECT{corner.x, corner.y, below.right, below.bottom};
     return test_support::AwaitScreenArea(
@@ -129,7 +129,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
         "ab", {{"ab one", 1, 1}, {"ab two", 2, 2}, {"abc", 3, 3}});
     Person person;
     velk_ui::EditBox* edit = panel->edit();
-    POINT inside = At(edit, 40, edit->GetHeight() / 2);
+    POINT inside = BoxPointAt(edit, 40, edit->GetHeight() / 2);
     person.Click(inside.x, inside.y);
     ASSERT_TRUE(world.PumpUntil([edit] { return edit->focused(); }));
     person.Type(L"ab");
@@ -166,7 +166,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     world.history->AddKeyword(0, L"newer");
     velk_ui::Button* clean = panel->clean_button();
     POINT clean_point =
-        At(clean, clean->GetWidth() / 2, clean->GetHeight() / 2);
+        BoxPointAt(clean, clean->GetWidth() / 2, clean->GetHeight() / 2);
     person.Click(clean_point.x, clean_point.y);
     ASSERT_TRUE(world.PumpUntil([edit] { return edit->GetText().empty(); }));
     int delete_row = -2;
