@@ -1,7 +1,9 @@
 // Icons and cursors: made from bitmaps or image bytes, drawn, destroyed;
-// and the image decoder's own call.
+// and the picture coders' own calls.
 
 #include <string.h>
+
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/gdi.h"
@@ -9,6 +11,7 @@
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/image_decoder.h"
+#include "platform/gdi/image_encoder.h"
 #include "platform/gdi/pixman_library.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel.h"
@@ -93,6 +96,50 @@ HBITMAP WINAPI DecodeImageToDIBSection(const void* bytes, SIZE_T length) {
     return nullptr;
   }
   return static_cast<HBITMAP>(InsertObject(bitmap));
+}
+
+BOOL WINAPI EncodeBitmapToJpeg(HBITMAP hbm,
+                               int quality,
+                               BYTE** ppBytes,
+                               SIZE_T* pcbBytes) {
+  if (!ppBytes || !pcbBytes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  {
+    // Copied under the lock; the encoding runs without it.
+    Hold hold(GdiLock());
+    auto bitmap = LookupObjectAs<Bitmap>(hbm, GdiKind::kBitmap);
+    if (!bitmap) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    width = bitmap->width();
+    height = bitmap->height();
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      uint32_t* out = pixels.data() + static_cast<size_t>(y) * width;
+      if (bitmap->bits_per_pixel() == 32) {
+        memcpy(out, bitmap->Row(y), static_cast<size_t>(width) * 4);
+        continue;
+      }
+      for (int x = 0; x < width; ++x)
+        out[x] = bitmap->ReadPixel(x, y, 0xFF000000, 0xFFFFFFFF) | 0xFF000000;
+    }
+  }
+  unsigned char* bytes = nullptr;
+  size_t length = 0;
+  if (!platform::gdi::EncodeJpeg(pixels.data(), width, height, width, quality,
+                                 &bytes, &length)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  *ppBytes = bytes;
+  *pcbBytes = length;
+  return TRUE;
 }
 
 HICON WINAPI CreateIconFromImageBytes(const void* bytes,

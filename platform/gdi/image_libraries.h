@@ -1,5 +1,5 @@
-// The PNG and JPEG readers behind LoadImage and the picture decoders,
-// loaded when the first picture is read, so that a process that reads none
+// The PNG and JPEG readers behind LoadImage and the picture decoders, and
+// the JPEG writer behind the picture encoder, loaded when the first picture is read, so that a process that reads none
 // never maps them.
 
 #ifndef PLATFORM_GDI_IMAGE_LIBRARIES_H_
@@ -22,14 +22,22 @@ namespace gdi {
   X(png_image_free)
 
 #define PLATFORM_JPEG_FUNCTIONS(X) \
+  X(jpeg_CreateCompress)           \
   X(jpeg_CreateDecompress)         \
+  X(jpeg_destroy_compress)         \
   X(jpeg_destroy_decompress)       \
+  X(jpeg_finish_compress)          \
   X(jpeg_finish_decompress)        \
+  X(jpeg_mem_dest)                 \
   X(jpeg_mem_src)                  \
   X(jpeg_read_header)              \
   X(jpeg_read_scanlines)           \
+  X(jpeg_set_defaults)             \
+  X(jpeg_set_quality)              \
+  X(jpeg_start_compress)           \
   X(jpeg_start_decompress)         \
-  X(jpeg_std_error)
+  X(jpeg_std_error)                \
+  X(jpeg_write_scanlines)
 
 struct ImageLibraries {
   static constexpr char kPngFile[] = "libpng16.so.16";
@@ -54,6 +62,21 @@ const ImageLibraries& Images();
   ::platform::gdi::Images().png_image_finish_read(__VA_ARGS__)
 #define png_image_free(...) \
   ::platform::gdi::Images().png_image_free(__VA_ARGS__)
+#define jpeg_CreateCompress(...) \
+  ::platform::gdi::Images().jpeg_CreateCompress(__VA_ARGS__)
+#define jpeg_destroy_compress(...) \
+  ::platform::gdi::Images().jpeg_destroy_compress(__VA_ARGS__)
+#define jpeg_finish_compress(...) \
+  ::platform::gdi::Images().jpeg_finish_compress(__VA_ARGS__)
+#define jpeg_mem_dest(...) ::platform::gdi::Images().jpeg_mem_dest(__VA_ARGS__)
+#define jpeg_set_defaults(...) \
+  ::platform::gdi::Images().jpeg_set_defaults(__VA_ARGS__)
+#define jpeg_set_quality(...) \
+  ::platform::gdi::Images().jpeg_set_quality(__VA_ARGS__)
+#define jpeg_start_compress(...) \
+  ::platform::gdi::Images().jpeg_start_compress(__VA_ARGS__)
+#define jpeg_write_scanlines(...) \
+  ::platform::gdi::Images().jpeg_write_scanlines(__VA_ARGS__)
 #define jpeg_CreateDecompress(...) \
   ::platform::gdi::Images().jpeg_CreateDecompress(__VA_ARGS__)
 #define jpeg_destroy_decompress(...) \

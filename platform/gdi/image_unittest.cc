@@ -1,4 +1,5 @@
-// Pictures decoded into DIB sections, and icons made from them.
+// Pictures decoded into DIB sections and encoded from bitmaps, and icons
+// made from them.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,62 @@ TEST(ImageTest, BadBytesFailWithoutAnImage) {
         << bytes.size();
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
   }
+}
+
+bool Near(uint32_t pixel, uint32_t expected) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    int a = (pixel >> shift) & 0xFF, b = (expected >> shift) & 0xFF;
+    if (abs(a - b) > 12)
+      return false;
+  }
+  return true;
+}
+
+// Encoded, then read back by the decoder: JPEG is lossy, so colours are
+// compared within a margin, in blocks away from the colour edges.
+TEST(ImageTest, BitmapsEncodeToJpegsTheDecoderReads) {
+  TestDib dib(32, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      // Red left, blue right; the bottom right quarter transparent, which
+      // JPEG shows as white.
+      uint32_t pixel = x < 16 ? 0xFFFF0000 : 0xFF0000FF;
+      if (x >= 16 && y >= 8)
+        pixel = 0x00000000;
+      dib.Set(x, y, pixel);
+    }
+  }
+  BYTE* bytes = nullptr;
+  SIZE_T length = 0;
+  ASSERT_TRUE(EncodeBitmapToJpeg(dib.bitmap(), 90, &bytes, &length));
+  ASSERT_GT(length, 3u);
+  std::vector<uint8_t> jpeg(bytes, bytes + length);
+  EXPECT_EQ(nullptr, LocalFree(bytes));
+  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xD8, 0xFF}),
+            std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 3));
+  int width = 0;
+  std::vector<uint32_t> pixels = Decode(jpeg, &width);
+  ASSERT_EQ(32u * 16u, pixels.size());
+  EXPECT_EQ(32, width);
+  EXPECT_PRED2(Near, pixels[4 * 32 + 4], 0xFFFF0000u);
+  EXPECT_PRED2(Near, pixels[3 * 32 + 27], 0xFF0000FFu);
+  EXPECT_PRED2(Near, pixels[12 * 32 + 27], 0xFFFFFFFFu);
+}
+
+TEST(ImageTest, EncodingRefusesWhatIsNoBitmap) {
+  BYTE* bytes = nullptr;
+  SIZE_T length = 0;
+  SetLastError(0);
+  EXPECT_FALSE(EncodeBitmapToJpeg(nullptr, 90, &bytes, &length));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_FALSE(EncodeBitmapToJpeg(reinterpret_cast<HBITMAP>(brush), 90, &bytes,
+                                  &length));
+  DeleteObject(brush);
+  TestDib dib(2, 2);
+  EXPECT_FALSE(EncodeBitmapToJpeg(dib.bitmap(), 90, nullptr, &length));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(nullptr, bytes);
 }
 
 TEST(ImageTest, IconFromImageDrawsWithItsAlpha) {

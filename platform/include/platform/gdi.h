@@ -556,6 +556,16 @@ PLATFORM_EXPORT HICON WINAPI CreateIconFromImageBytes(const void* bytes,
                                                       DWORD xHotspot,
                                                       DWORD yHotspot);
 
+// Encodes a bitmap's pixels as a baseline JPEG of |quality| 1..100: a
+// 32-bit bitmap's premultiplied pixels laid over white (JPEG keeps no
+// alpha), other depths as opaque. On success |*ppBytes| is a buffer of
+// |*pcbBytes| bytes freed with LocalFree. FALSE with ERROR_INVALID_HANDLE
+// for a handle that is no bitmap, ERROR_INVALID_PARAMETER for null outputs.
+PLATFORM_EXPORT BOOL WINAPI EncodeBitmapToJpeg(HBITMAP hbm,
+                                               int quality,
+                                               BYTE** ppBytes,
+                                               SIZE_T* pcbBytes);
+
 PLATFORM_EXPORT int WINAPI MulDiv(int nNumber,
                                   int nNumerator,
                                   int nDenominator);
