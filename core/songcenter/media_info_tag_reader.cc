@@ -98,6 +98,11 @@ std::wstring General(MediaInfoLib::MediaInfo* info, const wchar_t* name) {
                     kTagWhitespace);
 }
 
+std::wstring Audio(MediaInfoLib::MediaInfo* info, const wchar_t* name) {
+  return TrimString(info->Get(MediaInfoLib::Stream_Audio, 0, name),
+                    kTagWhitespace);
+}
+
 // The library opens any bytes; ones it recognises no format in are no
 // media.
 bool IsMedia(MediaInfoLib::MediaInfo* info) {
@@ -111,10 +116,14 @@ void Extract(MediaInfoLib::MediaInfo* info, FileTags* tags) {
   tags->duration = General(info, L"Duration");
   tags->bit_rate = General(info, L"BitRate");
   // Some containers give the rate of their audio stream only.
-  if (tags->bit_rate.empty()) {
-    tags->bit_rate = TrimString(
-        info->Get(MediaInfoLib::Stream_Audio, 0, L"BitRate"), kTagWhitespace);
-  }
+  if (tags->bit_rate.empty())
+    tags->bit_rate = Audio(info, L"BitRate");
+  tags->sampling_rate = Audio(info, L"SamplingRate");
+  tags->channels = Audio(info, L"Channel(s)");
+  tags->recorded_date = General(info, L"Recorded_Date");
+  tags->track_position = General(info, L"Track/Position");
+  tags->comment = General(info, L"Comment");
+  tags->genre = General(info, L"Genre");
 }
 
 // Formats whose length the library misreads: it takes a WavPack file's

@@ -631,6 +631,7 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
         PostFileTags(id, TagReader::kOpenFailed, FileTags());
       continue;
     }
+    base::AutoLock reading(tag_reader_lock_);
     tag_reader_->ReadTagsBatch(
         paths, [this] { return closing_.load(); },
         [this, &ids](size_t index, TagReader::Result result,
@@ -649,11 +650,16 @@ void SongItemCenter::PostFileTags(long song_id,
 
 bool SongItemCenter::ReadFileTags(const SongItem& item) {
   FileTags tags;
-  TagReader::Result result = tag_reader_
-                                 ? tag_reader_->ReadTags(item.FileName, &tags)
-                                 : TagReader::kOpenFailed;
+  TagReader::Result result = ReadTagsOfFile(item.FileName, &tags);
   PostFileTags(item.SongId, result, tags);
   return result == TagReader::kRead;
+}
+
+TagReader::Result SongItemCenter::ReadTagsOfFile(const std::wstring& path,
+                                                 FileTags* tags) {
+  base::AutoLock reading(tag_reader_lock_);
+  return tag_reader_ ? tag_reader_->ReadTags(path, tags)
+                     : TagReader::kOpenFailed;
 }
 
 void SongItemCenter::ApplyFileTags(long song_id,

@@ -130,6 +130,10 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // Reads one file's tags into its song; false when the file could not be
   // read.
   bool ReadFileTags(const SongItem& item);
+  // Reads |path|'s tags with the center's reader (in its helper processes,
+  // with their time limit) on the calling thread, which a reader's wait
+  // may hold up: never the UI thread. Waits for a batch being read.
+  TagReader::Result ReadTagsOfFile(const std::wstring& path, FileTags* tags);
 
   // Runs every task posted so far to the center's and the tag thread (the
   // table writes they queued commit with the database's next batch); for
@@ -185,6 +189,9 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // Guards the fields of every record while the center's thread writes
   // them and while a copy is taken.
   base::Lock record_lock_;
+  // Guards the reader's use: the tag thread's batches and any caller of
+  // ReadTagsOfFile. Taken alone.
+  base::Lock tag_reader_lock_;
   std::unique_ptr<TagReader> tag_reader_;
   // Set first thing in the destructor: the tag task stops at the next song.
   std::atomic<bool> closing_{false};

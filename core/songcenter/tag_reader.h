@@ -1,5 +1,7 @@
 // Reads what an audio file says about itself: title, performer, album,
-// duration and bit rate, as the texts the tag library gives.
+// duration and bit rate, and for the song information the audio stream's
+// sampling rate and channels and the recording date, track, comment and
+// genre tags, as the texts the tag library gives.
 
 #ifndef CORE_SONGCENTER_TAG_READER_H_
 #define CORE_SONGCENTER_TAG_READER_H_
@@ -18,7 +20,18 @@ struct FileTags {
   // Milliseconds and bit/s as decimal text; empty when unknown.
   std::wstring duration;
   std::wstring bit_rate;
+  // Of the first audio stream: Hz and the channel count; empty when
+  // unknown.
+  std::wstring sampling_rate;
+  std::wstring channels;
+  std::wstring recorded_date;
+  std::wstring track_position;
+  std::wstring comment;
+  std::wstring genre;
 };
+
+// Every text of FileTags, in the order a helper process sends them.
+extern std::wstring FileTags::*const kFileTagTexts[11];
 
 class TagReader {
  public:

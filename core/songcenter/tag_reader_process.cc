@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "base/utf_string_conversions.h"
 #include "common/path_util.h"
@@ -291,17 +292,14 @@ bool ReadTagReaderAnswer(int fd,
                          TagReader::Result* result,
                          FileTags* tags) {
   uint8_t code = 0;
-  std::string texts[5];
+  std::string texts[std::size(kFileTagTexts)];
   bool answered = ReadAll(fd, &code, 1, &deadline);
-  for (int i = 0; answered && i < 5; ++i)
+  for (size_t i = 0; answered && i < std::size(kFileTagTexts); ++i)
     answered = ReadText(fd, &texts[i], &deadline);
   if (!answered || code > TagReader::kReaderFailed)
     return false;
-  tags->title = UTF8ToWide(texts[0]);
-  tags->performer = UTF8ToWide(texts[1]);
-  tags->album = UTF8ToWide(texts[2]);
-  tags->duration = UTF8ToWide(texts[3]);
-  tags->bit_rate = UTF8ToWide(texts[4]);
+  for (size_t i = 0; i < std::size(kFileTagTexts); ++i)
+    tags->*kFileTagTexts[i] = UTF8ToWide(texts[i]);
   *result = static_cast<TagReader::Result>(code);
   return true;
 }
@@ -317,13 +315,11 @@ int RunTagReaderHelper(int in_fd, int out_fd) {
     FileTags tags;
     uint8_t result =
         static_cast<uint8_t>(reader.ReadTags(UTF8ToWide(path), &tags));
-    if (!WriteAll(out_fd, &result, 1) ||
-        !WriteText(out_fd, WideToUTF8(tags.title)) ||
-        !WriteText(out_fd, WideToUTF8(tags.performer)) ||
-        !WriteText(out_fd, WideToUTF8(tags.album)) ||
-        !WriteText(out_fd, WideToUTF8(tags.duration)) ||
-        !WriteText(out_fd, WideToUTF8(tags.bit_rate))) {
+    if (!WriteAll(out_fd, &result, 1))
       return 1;
+    for (std::wstring FileTags::*text : kFileTagTexts) {
+      if (!WriteText(out_fd, WideToUTF8(tags.*text)))
+        return 1;
     }
   }
   return 0;

@@ -1,6 +1,6 @@
 // The PNG and JPEG readers behind LoadImage and the picture decoders, and
-// the JPEG writer behind the picture encoder, loaded when the first picture is read, so that a process that reads none
-// never maps them.
+// the JPEG writer behind the picture encoder, loaded when the first picture is
+// read, so that a process that reads none never maps them.
 
 #ifndef PLATFORM_GDI_IMAGE_LIBRARIES_H_
 #define PLATFORM_GDI_IMAGE_LIBRARIES_H_

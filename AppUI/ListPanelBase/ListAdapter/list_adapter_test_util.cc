@@ -44,7 +44,7 @@ velk_ui::ExtTreeView* FakeView(int which) {
   return reinterpret_cast<velk_ui::ExtTreeView*>(&views[which]);
 }
 
-SongLibrary::SongLibrary() {
+SongLibrary::SongLibrary(ReaderFactory reader) : reader_(std::move(reader)) {
   qirvo::SetMainMessageLoop(&main_loop_);
   Open();
   LoadLists();
@@ -58,7 +58,8 @@ SongLibrary::~SongLibrary() {
 void SongLibrary::Open() {
   database_ = std::make_unique<DatabaseManager>();
   EXPECT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
-  songs_ = std::make_unique<SongItemCenter>(database_.get(), nullptr);
+  songs_ = std::make_unique<SongItemCenter>(database_.get(),
+                                            reader_ ? reader_() : nullptr);
   lists_ = std::make_unique<PlaylistManager>(database_.get(), songs_.get());
 }
 

@@ -6,6 +6,7 @@
 #ifndef APPUI_LISTPANELBASE_LISTADAPTER_LIST_ADAPTER_TEST_UTIL_H_
 #define APPUI_LISTPANELBASE_LISTADAPTER_LIST_ADAPTER_TEST_UTIL_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class PlayManager;
 class PlaylistDataAdapter;
 class PlaylistManager;
 class SongItemCenter;
+class TagReader;
 
 namespace velk_ui {
 class ExtTreeView;
@@ -40,7 +42,10 @@ struct SongFields {
 
 class SongLibrary {
  public:
-  SongLibrary();
+  // The song center's tag reader, made at each open; none by default.
+  typedef std::function<std::unique_ptr<TagReader>()> ReaderFactory;
+
+  explicit SongLibrary(ReaderFactory reader = nullptr);
   ~SongLibrary();
 
   // Scans |folder| with a file tool of the library's own, handing each file
@@ -85,6 +90,7 @@ class SongLibrary {
   void Open();
   void Close();
 
+  ReaderFactory reader_;
   MessageLoop main_loop_;
   base::AtExitManager exit_manager_;
   test_support::TempFolder folder_;

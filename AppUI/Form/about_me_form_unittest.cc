@@ -1,0 +1,249 @@
+// The profile dialog and the account change dialogs it opens, against the
+// user service's stand-in through the real user manager, typed and clicked
+// on the headless screen. Each dialog's screen is kept
+// (QIRVO_SCREENSHOT_DIR).
+
+#include "AppUI/Form/about_me_form.h"
+
+#include <string>
+#include <vector>
+
+#include "AppUI/Form/account_test_util.h"
+#include "AppUI/Form/common_form_panel_base.h"
+#include "AppUI/Form/modify_mail_form.h"
+#include "AppUI/Form/modify_nick_name_form.h"
+#include "AppUI/Form/modify_password_form.h"
+#include "AppUI/Form/modify_user_head_form.h"
+#include "common/decode_image.h"
+#include "core/user/user_info.h"
+#include "core/user/user_session.h"
+#include "gtest/gtest.h"
+#include "support/file_bytes.h"
+#include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/combobox/combobox.h"
+#include "ui_framework/widgets/edit/edit_box.h"
+#include "ui_framework/widgets/image/default_image.h"
+#include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
+
+namespace {
+
+using account_test::Click;
+using account_test::Type;
+
+TEST(AboutMeRulesTest, MailNames) {
+  const struct {
+    const wchar_t* name;
+    bool valid;
+  } cases[] = {
+      {L"ann@mail.com", true}, {L"ANN@MAIL.COM", true},
+      {L"ann@mail.co", false}, {L"ann.mail.com", false},
+      {L"@com", false},        {L".com", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.valid, IsValidMailName(c.name)) << c.name;
+}
+
+TEST(AboutMeRulesTest, SignsAndDaysOfTheStoredDate) {
+  velk_ui::Container container;
+  DateWrapper date(&container);
+  const struct {
+    int month;
+    int day;
+    const wchar_t* sign;
+  } signs[] = {
+      {1, 19, L"摩羯座"},  {1, 20, L"水瓶座"}, {12, 21, L"射手座"},
+      {12, 22, L"摩羯座"}, {3, 21, L"白羊座"}, {2, 29, L"双鱼座"},
+  };
+  for (const auto& s : signs) {
+    // Seconds of noon UTC that day in 2001; the boxes have no text yet, so
+    // the stored date counts.
+    base::Time::Exploded e = {2001, s.month, 0, s.day, 12, 0, 0, 0};
+    if (s.month == 2 && s.day == 29)
+      e.year = 2004;
+    date.SetDateText(
+        std::to_wstring(base::Time::FromLocalExploded(e).ToTimeT()));
+    EXPECT_EQ(s.sign, GetConstellationName(date)) << s.month << "/" << s.day;
+  }
+  // An empty birthday is 1970-01-01.
+  date.SetDateText(L"");
+  EXPECT_EQ(1970, date.date().year);
+  EXPECT_EQ(L"摩羯座", GetConstellationName(date));
+  EXPECT_EQ(29, DateWrapper::DaysInMonth(2, 2012));
+  EXPECT_EQ(28, DateWrapper::DaysInMonth(2, 2013));
+  EXPECT_EQ(30, DateWrapper::DaysInMonth(4, 2013));
+  EXPECT_EQ(31, DateWrapper::DaysInMonth(12, 2013));
+}
+
+class AboutMeFormTest : public testing::Test {
+ protected:
+  AboutMeFormTest() {
+    world_.accounts->AddAccount("ann@mail.com", "secret", "Ann");
+    world_.LogIn("ann@mail.com");
+  }
+
+  // Runs |steps| inside the change dialog the profile opens next.
+  void InChild(AboutMeForm* form, std::function<void(velk_ui::Form*)> steps) {
+    child_stepper_ = std::make_unique<velk_ui::NestedLoopStepper>();
+    child_stepper_->When(
+        [form] {
+          return form->running_child() &&
+                 IsWindowVisible(form->running_child()->GetHwnd());
+        },
+        [form, steps] {
+          velk_ui::PumpMessages();
+          steps(form->running_child());
+        });
+  }
+  std::wstring Message(AboutMeForm* form) {
+    return form->panel()->GetMessageLabel()->GetText();
+  }
+  service_standin::UserServices::Account Account() {
+    service_standin::UserServices::Account account;
+    EXPECT_TRUE(world_.accounts->FindAccount("ann@mail.com", &account));
+    return account;
+  }
+
+  account_test::AccountWorld world_;
+  std::unique_ptr<velk_ui::NestedLoopStepper> child_stepper_;
+};
+
+TEST_F(AboutMeFormTest, TheNickNameChangesThroughItsDialog) {
+  AboutMeForm form(world_.users.get());
+  std::wstring refused;
+  const int code = world_.RunModal(&form, [&] {
+    EXPECT_EQ(L"Ann", form.nick_name()->GetText());
+    EXPECT_EQ(L"ann@mail.com", form.mail_value()->GetText());
+    EXPECT_EQ(AboutMeForm::kChangeMail, form.mail_link()->GetText());
+    EXPECT_TRUE(form.password_link()->IsVisible());
+    EXPECT_FALSE(
+        world_.forms.Keep(form.GetHwnd(), "about_me_form.png").empty());
+    InChild(&form, [&](velk_ui::Form* child) {
+      auto* nick = static_cast<ModifyNickNameForm*>(child);
+      EXPECT_EQ(ModifyNickNameForm::kPlaceholder,
+                nick->nick_name_box()->placeholder());
+      Click(nick->panel()->ok_button());
+      refused = nick->GetMessage();
+      Click(nick->nick_name_box());
+      Type(L"Neo");
+      EXPECT_FALSE(
+          world_.forms.Keep(child->GetHwnd(), "modify_nick_name.png").empty());
+      Click(nick->panel()->ok_button());
+    });
+    Click(form.nick_name());
+    EXPECT_TRUE(world_.PumpUntil(
+        [&] { return form.nick_name()->GetText() == L"Neo"; }));
+    Click(form.panel()->cancel_button());
+  });
+  EXPECT_EQ(2, code);
+  EXPECT_EQ(ModifyNickNameForm::kEmptyMessage, refused);
+  EXPECT_EQ("Neo", Account().nick_name);
+}
+
+TEST_F(AboutMeFormTest, TheHeadPictureIsSentAsAJpegThatDecodes) {
+  AboutMeForm form(world_.users.get());
+  const int code = world_.RunModal(&form, [&] {
+    InChild(&form, [&](velk_ui::Form* child) {
+      auto* head = static_cast<ModifyUserHeadForm*>(child);
+      EXPECT_FALSE(
+          world_.forms.Keep(child->GetHwnd(), "modify_user_head.png").empty());
+      Click(head->panel()->ok_button());
+    });
+    Click(form.head());
+    EXPECT_TRUE(world_.PumpUntil(
+        [&] { return !world_.accounts->LastUpload().empty(); }));
+    Click(form.panel()->close_button());
+  });
+  EXPECT_EQ(2, code);
+  const std::string upload = world_.accounts->LastUpload();
+  ASSERT_GT(upload.size(), 3u);
+  EXPECT_EQ("\xFF\xD8\xFF", upload.substr(0, 3));
+  HBITMAP decoded = nullptr;
+  EXPECT_TRUE(DecodeImageFromMemory(upload.data(), upload.size(), &decoded));
+  if (decoded)
+    DeleteObject(decoded);
+}
+
+TEST_F(AboutMeFormTest, OkSendsOnlyWhatChanged) {
+  // Nothing changed (the empty birthday shows 1970-01-01 but was not
+  // picked): closes with 0 and sends nothing.
+  {
+    AboutMeForm form(world_.users.get());
+    EXPECT_EQ(
+        0, world_.RunModal(&form, [&] { Click(form.panel()->ok_button()); }));
+    EXPECT_EQ("", Account().birthday);
+  }
+  // Another sex: sent, and the answer closes with 1.
+  AboutMeForm form(world_.users.get());
+  EXPECT_EQ(1, world_.RunModal(&form, [&] {
+    form.sex_box()->SetSelectedIndex(1);
+    Click(form.panel()->ok_button());
+    EXPECT_TRUE(world_.PumpUntil([&] { return form.closing(); }));
+  }));
+  EXPECT_EQ(1, Account().sex);
+  EXPECT_EQ("", Account().birthday);
+}
+
+TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
+  AboutMeForm form(world_.users.get());
+  std::vector<std::wstring> messages;
+  std::wstring bad_mail;
+  const int code = world_.RunModal(&form, [&] {
+    InChild(&form, [&](velk_ui::Form* child) {
+      auto* password = static_cast<ModifyPasswordForm*>(child);
+      // An empty old password is refused first, even with differing new
+      // ones.
+      password->new_box()->SetText(L"a");
+      password->repeat_box()->SetText(L"b");
+      Click(password->panel()->ok_button());
+      messages.push_back(password->GetMessage());
+      password->old_box()->SetText(L"secret");
+      Click(password->panel()->ok_button());
+      messages.push_back(password->GetMessage());
+      password->repeat_box()->SetText(L"a");
+      EXPECT_FALSE(
+          world_.forms.Keep(child->GetHwnd(), "modify_password.png").empty());
+      Click(password->panel()->ok_button());
+    });
+    Click(form.password_link());
+    EXPECT_TRUE(world_.PumpUntil([&] { return Account().password == "a"; }));
+
+    InChild(&form, [&](velk_ui::Form* child) {
+      auto* mail = static_cast<ModifyMailForm*>(child);
+      EXPECT_EQ(ModifyMailForm::kChangeTitle,
+                mail->panel()->title()->GetText());
+      mail->mail_box()->SetText(L"new@mail.co");
+      Click(mail->panel()->ok_button());
+      messages.push_back(mail->GetMessage());
+      mail->password_box()->SetText(L"a");
+      EXPECT_FALSE(
+          world_.forms.Keep(child->GetHwnd(), "modify_mail.png").empty());
+      Click(mail->panel()->ok_button());
+    });
+    Click(form.mail_link());
+    // The address rule of the profile: ".com" only.
+    bad_mail = Message(&form);
+    Click(form.logout_link());
+    world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); });
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ((std::vector<std::wstring>{ModifyPasswordForm::kEmptyMessage,
+                                       ModifyPasswordForm::kDifferMessage,
+                                       ModifyMailForm::kEmptyMessage}),
+            messages);
+  EXPECT_EQ(AboutMeForm::kBadMailMessage, bad_mail);
+  EXPECT_FALSE(world_.users->IsLoggedIn());
+}
+
+TEST(ModifyMailFormTest, BindModeAsksForTheLoginPassword) {
+  ModifyMailForm bind(false);
+  EXPECT_EQ(ModifyMailForm::kBindTitle, bind.panel()->title()->GetText());
+  EXPECT_EQ(ModifyMailForm::kBindPlaceholder,
+            bind.password_box()->placeholder());
+  ModifyMailForm change(true);
+  EXPECT_EQ(L"", change.password_box()->placeholder());
+  EXPECT_TRUE(change.password_box()->password());
+}
+
+}  // namespace

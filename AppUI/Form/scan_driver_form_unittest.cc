@@ -1,0 +1,186 @@
+// The disk scan dialog over a real file tool, song center and playlist
+// manager: a folder tree with a link back to its own root stands for the
+// disks. The dialog's end is kept as a picture (QIRVO_SCREENSHOT_DIR).
+
+#include "AppUI/Form/scan_driver_form.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppUI/Form/common_form_panel_base.h"
+#include "AppUI/Form/form_test_util.h"
+#include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "base/utf_string_conversions.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
+#include "core/songcenter/song_item_center.h"
+#include "gtest/gtest.h"
+#include "support/no_hang.h"
+#include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/testing/widget_test_util.h"
+
+namespace {
+
+// A file big enough for a scan to take it as music (sparse: no disk used).
+void MakeSong(const std::string& path, off_t size) {
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(0, ftruncate(fd, size));
+  close(fd);
+}
+
+class ScanDriverFormTest : public testing::Test {
+ protected:
+  ScanDriverFormTest()
+      : root_(library_.folder().Path("disk")),
+        tool_(Layout(), library_.songs(), nullptr) {}
+
+  LocalMusicFileTool::DriveLayout Layout() {
+    LocalMusicFileTool::DriveLayout layout;
+    layout.drives = {UTF8ToWide(root_)};
+    return layout;
+  }
+  ScanDriverForm::Services Services(bool with_lists) {
+    ScanDriverForm::Services services;
+    services.files = &tool_;
+    services.lists = with_lists ? library_.lists() : nullptr;
+    services.songs = library_.songs();
+    return services;
+  }
+  bool Pump(const std::function<bool()>& done) {
+    const ULONGLONG give_up = GetTickCount64() + test_support::kNoHangMs;
+    while (!done()) {
+      library_.main_loop().RunAllPending();
+      velk_ui::PumpMessages();
+      if (GetTickCount64() >= give_up)
+        return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+  }
+  int Run(ScanDriverForm* form, std::function<void()> steps) {
+    EXPECT_TRUE(form->Create(forms_.main_form()->GetHwnd()));
+    velk_ui::NestedLoopStepper stepper;
+    stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
+                 steps);
+    return velk_ui::RunModal(form);
+  }
+  std::vector<std::wstring> LocalFiles() {
+    std::vector<long> ids;
+    for (const PlaylistItem& item :
+         library_.lists()
+             ->GetPlaylist(ScanDriverForm::kLocalMusicListId)
+             ->CopyItems()) {
+      ids.push_back(item.SongId);
+    }
+    std::vector<std::wstring> files;
+    for (const SongItemPtr& song : library_.songs()->FindSongItems(ids))
+      files.push_back(song ? song->FileName : L"?");
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  list_test::SongLibrary library_;
+  const std::string root_;
+  LocalMusicFileTool tool_;
+  form_test::FormWorld forms_;
+};
+
+TEST_F(ScanDriverFormTest, ALoopingTreeIsScannedOnceAndItsSongsAdded) {
+  mkdir(root_.c_str(), 0755);
+  mkdir((root_ + "/a").c_str(), 0755);
+  mkdir((root_ + "/b").c_str(), 0755);
+  MakeSong(root_ + "/a/new.mp3", 2 << 20);
+  MakeSong(root_ + "/a/tiny.mp3", 1000);  // too small for music
+  MakeSong(root_ + "/b/known.mp3", 2 << 20);
+  // The folder leads back to the root, and so on without end.
+  ASSERT_EQ(0, symlink(root_.c_str(), (root_ + "/a/loop").c_str()));
+  const long known = library_.AddSong(
+      {L"known", L"", L"", UTF8ToWide(root_ + "/b/known.mp3")});
+  const long gone =
+      library_.AddSong({L"gone", L"", L"", UTF8ToWide(root_ + "/gone.mp3")});
+  const long nameless = library_.AddSong({L"nameless", L"", L"", L""});
+  library_.AddToList(ScanDriverForm::kLocalMusicListId,
+                     {known, gone, nameless});
+
+  std::vector<long> missing;
+  std::vector<std::wstring> found;
+  ScanDriverForm form(&missing, &found, Services(true));
+  std::wstring count;
+  std::wstring message;
+  std::wstring button;
+  const int code = Run(&form, [&] {
+    ASSERT_TRUE(Pump([&] { return form.finished(); }));
+    count = form.count_label()->GetText();
+    message = form.panel()->GetMessageLabel()->GetText();
+    button = form.panel()->cancel_button()->text();
+    EXPECT_FALSE(form.folder_label()->IsVisible());
+    EXPECT_FALSE(forms_.Keep(form.GetHwnd(), "scan_driver_form.png").empty());
+    // Finished: closes without waiting.
+    form_test::ClickOrClose(form.panel()->cancel_button());
+  });
+  EXPECT_EQ(1, code);
+  EXPECT_EQ(L"已发现 1 首歌曲", count);
+  EXPECT_EQ(ScanDriverForm::kScanned, message);
+  EXPECT_EQ(L"完成", button);
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ((std::vector<long>{gone, nameless}), missing);
+  EXPECT_EQ((std::vector<std::wstring>{UTF8ToWide(root_ + "/a/new.mp3")}),
+            found);
+
+  ScanDriverForm::ApplyResults(library_.lists(), missing, found);
+  const std::vector<std::wstring> expected = {
+      UTF8ToWide(root_ + "/a/new.mp3"), UTF8ToWide(root_ + "/b/known.mp3")};
+  EXPECT_TRUE(Pump([&] {
+    library_.lists()->WaitForIdle();
+    return LocalFiles() == expected;
+  }));
+}
+
+TEST_F(ScanDriverFormTest, WithoutALocalListNothingStartsAndCloseDoesNotWait) {
+  std::vector<long> missing;
+  std::vector<std::wstring> found;
+  ScanDriverForm form(&missing, &found, Services(false));
+  bool started = true;
+  const int code = Run(&form, [&] {
+    started = form.scan_started();
+    form_test::ClickOrClose(form.panel()->close_button());
+  });
+  EXPECT_EQ(1, code);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(ScanDriverFormTest, ASystemCloseWhileScanningStopsTheScanFirst) {
+  mkdir(root_.c_str(), 0755);
+  for (int i = 0; i < 200; ++i) {
+    const std::string folder = root_ + "/f" + std::to_string(i);
+    mkdir(folder.c_str(), 0755);
+    MakeSong(folder + "/s.mp3", 2 << 20);
+  }
+  std::vector<long> missing;
+  std::vector<std::wstring> found;
+  size_t found_at_close = 0;
+  {
+    ScanDriverForm form(&missing, &found, Services(true));
+    const int code = Run(&form, [&] {
+      SendMessageW(form.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(2, code);
+    found_at_close = found.size();
+  }
+  // Nothing more arrives once the dialog is gone.
+  library_.main_loop().RunAllPending();
+  velk_ui::PumpMessages();
+  EXPECT_EQ(found_at_close, found.size());
+  EXPECT_LE(found.size(), 200u);
+}
+
+}  // namespace
