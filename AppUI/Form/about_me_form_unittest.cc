@@ -10,6 +10,7 @@
 
 #include "AppUI/Form/account_test_util.h"
 #include "AppUI/Form/common_form_panel_base.h"
+#include "AppUI/Form/form_pictures.h"
 #include "AppUI/Form/modify_mail_form.h"
 #include "AppUI/Form/modify_nick_name_form.h"
 #include "AppUI/Form/modify_password_form.h"
@@ -80,7 +81,18 @@ class AboutMeFormTest : public testing::Test {
  protected:
   AboutMeFormTest() {
     world_.accounts->AddAccount("ann@mail.com", "secret", "Ann");
+    // A head picture to start from, as the service serves it.
+    velk_ui::Bitmap head;
+    head.Allocate(64, 64);
+    head.Erase(0xFF2060C0);
+    std::string jpeg;
+    EXPECT_TRUE(form_pictures::EncodeJpeg(head, &jpeg));
+    world_.accounts->SetHeadPicture("ann@mail.com", jpeg);
     world_.LogIn("ann@mail.com");
+    EXPECT_TRUE(world_.PumpUntil([this] {
+      return world_.users->GetUserSession()->GetUserInfo()->GetHeadImage() !=
+             nullptr;
+    }));
   }
 
   // Runs |steps| inside the change dialog the profile opens next.
@@ -144,6 +156,7 @@ TEST_F(AboutMeFormTest, TheNickNameChangesThroughItsDialog) {
 TEST_F(AboutMeFormTest, TheHeadPictureIsSentAsAJpegThatDecodes) {
   AboutMeForm form(world_.users.get());
   const int code = world_.RunModal(&form, [&] {
+    EXPECT_FALSE(form.head_bitmap().empty());
     InChild(&form, [&](velk_ui::Form* child) {
       auto* head = static_cast<ModifyUserHeadForm*>(child);
       EXPECT_FALSE(

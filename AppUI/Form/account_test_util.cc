@@ -82,11 +82,20 @@ int AccountWorld::RunModal(velk_ui::WindowContainer* form,
                            std::function<void()> steps) {
   EXPECT_TRUE(form->Create(forms.main_form()->GetHwnd()));
   velk_ui::NestedLoopStepper stepper;
-  stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
-               [steps] {
-                 velk_ui::PumpMessages();
-                 steps();
-               });
+  stepper.When(
+      [form] { return IsWindowVisible(form->GetHwnd()) != 0; },
+      [form, steps] {
+        velk_ui::PumpMessages();
+        steps();
+        // Steps that failed before closing the dialog: it ends
+        // with -1 rather than waiting for a person forever.
+        HWND hwnd = form->GetHwnd();
+        MSG pending;
+        if (IsWindow(hwnd) && !form->closing() &&
+            !PeekMessageW(&pending, hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) {
+          PostMessageW(hwnd, WM_CLOSE, static_cast<WPARAM>(-1), 0);
+        }
+      });
   return velk_ui::RunModal(form);
 }
 

@@ -47,7 +47,8 @@ class AccountWorld {
   // Logs |name| in (an account made with password "secret") and waits.
   int32_t LogIn(const std::string& name);
   // Creates |form| owned by the main window stand-in and runs it modally,
-  // |steps| run inside its loop once it shows; answers the close code.
+  // |steps| run inside its loop once it shows; answers the close code, -1
+  // when the steps left the dialog open.
   int RunModal(velk_ui::WindowContainer* form, std::function<void()> steps);
 
   test_support::TempFolder folder;

@@ -171,7 +171,7 @@ TEST_F(ScanDriverFormTest, ASystemCloseWhileScanningStopsTheScanFirst) {
   {
     ScanDriverForm form(&missing, &found, Services(true));
     const int code = Run(&form, [&] {
-      SendMessageW(form.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      PostMessageW(form.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(2, code);
     found_at_close = found.size();

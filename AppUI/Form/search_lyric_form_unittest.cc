@@ -123,6 +123,7 @@ TEST_F(SearchLyricFormTest,
     second_selected = form.view()->GetChildNode(nullptr, 1)->selected();
     // Searching again replaces the rows, numbered from 1 again.
     form_test::ClickOrClose(form.search_button());
+    velk_ui::PumpMessages();
     EXPECT_EQ(SearchLyricForm::kSearching, form.tip()->GetText());
     ASSERT_TRUE(Pump(
         [&] { return form.tip()->GetText() != SearchLyricForm::kSearching; }));

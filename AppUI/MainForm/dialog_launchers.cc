@@ -1,13 +1,24 @@
 #include "AppUI/MainForm/dialog_launchers.h"
 
+#include <vector>
+
 #include "AppUI/Form/ConfigForm/config_form.h"
+#include "AppUI/Form/Login/user_login_form.h"
+#include "AppUI/Form/about_me_form.h"
 #include "AppUI/Form/new_list_form.h"
+#include "AppUI/Form/scan_driver_form.h"
+#include "AppUI/Form/search_lyric_form.h"
+#include "AppUI/Form/share_form.h"
+#include "AppUI/Form/song_info_form.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "common/log_output.h"
 #include "common/system_info.h"
+#include "common/thread_pool.h"
 #include "core/download/download_manager.h"
+#include "core/lyric/lyric_manager.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
 #include "core/upgrade/upgrade_check_request.h"
@@ -53,7 +64,8 @@ HWND MainWindow() {
   return services.main_window ? services.main_window() : nullptr;
 }
 
-// A dialog the program does not have yet.
+// A dialog that cannot open: the program lacks it, or the operations
+// lack its managers.
 int NotBuilt(const wchar_t* dialog) {
   qirvo::WriteLog(kLauncherPos, L"[对话框] %s 尚未提供，未打开", dialog);
   return kNotOpened;
@@ -72,6 +84,27 @@ int MessageBox(const std::wstring& caption,
   const OperationServices& services = CurrentOperationServices();
   return services.message_box ? services.message_box(caption, type, text)
                               : kNotOpened;
+}
+
+// The share dialog of one item over the main window; its result is not
+// used.
+void RunShareForm(const std::wstring& second_text,
+                  const std::wstring& media_link,
+                  const std::wstring& name,
+                  long id,
+                  long second_id,
+                  int kind) {
+  const OperationServices& services = CurrentOperationServices();
+  if (!services.users || !services.songs) {
+    NotBuilt(L"ShareForm");
+    return;
+  }
+  ShareForm::Services share = ShareForm::Services::Program();
+  share.users = services.users;
+  share.songs = services.songs;
+  ShareForm form(second_text, media_link, name, static_cast<int32_t>(id),
+                 static_cast<int32_t>(second_id), kind, share);
+  RunOverMainWindow(&form);
 }
 
 }  // namespace
@@ -101,28 +134,67 @@ void ShowRenameListForm(std::shared_ptr<Playlist> playlist) {
 }
 
 void ShowScanDriverForm() {
-  NotBuilt(L"ScanDriverForm");
+  const OperationServices& services = CurrentOperationServices();
+  if (!services.lists || !services.songs) {
+    NotBuilt(L"ScanDriverForm");
+    return;
+  }
+  ScanDriverForm::Services scan;
+  scan.files = LocalMusicFileTool::GetInstance();
+  scan.lists = services.lists;
+  scan.songs = services.songs;
+  std::vector<long> missing;
+  std::vector<std::wstring> found;
+  {
+    ScanDriverForm form(&missing, &found, scan);
+    RunOverMainWindow(&form);
+  }
+  ScanDriverForm::ApplyResults(services.lists, missing, found);
+  if (services.bring_main_to_front)
+    services.bring_main_to_front();
 }
 
 int ShowSongInfoForm(long song_id) {
+  return ShowSongInfoForm(song_id, -1);
+}
+
+int ShowSongInfoForm(long song_id, long list_id) {
   OpenOnce once(&g_song_info_open);
   if (!once.entered())
     return kAlreadyOpen;
-  return NotBuilt(L"SongInfoForm");
+  const OperationServices& services = CurrentOperationServices();
+  if (!services.songs)
+    return NotBuilt(L"SongInfoForm");
+  SongInfoForm::Services info;
+  info.songs = services.songs;
+  info.lists = services.lists;
+  info.urls = services.urls;
+  info.worker =
+      ThreadPool::GetInstance()->GetMessageLoop(ThreadPool::kOperateSongThread);
+  SongInfoForm form(song_id, list_id, info);
+  return RunOverMainWindow(&form);
 }
 
 int ShowUserLoginForm(int mode) {
   OpenOnce once(&g_login_open);
   if (!once.entered())
     return kAlreadyOpen;
-  return NotBuilt(L"UserLoginForm");
+  UserManager* users = CurrentOperationServices().users;
+  if (!users)
+    return NotBuilt(L"UserLoginForm");
+  UserLoginForm form(mode, users);
+  return RunOverMainWindow(&form);
 }
 
 int ShowAboutMeForm() {
   OpenOnce once(&g_about_me_open);
   if (!once.entered())
     return kAlreadyOpen;
-  return NotBuilt(L"AboutMeForm");
+  UserManager* users = CurrentOperationServices().users;
+  if (!users)
+    return NotBuilt(L"AboutMeForm");
+  AboutMeForm form(users);
+  return RunOverMainWindow(&form);
 }
 
 int ShowConfigForm(int page) {
@@ -148,20 +220,20 @@ void ShowShareSongForm(const std::wstring& text_a,
                        const std::wstring& text_b,
                        long id,
                        const std::wstring& text_c) {
-  NotBuilt(L"ShareForm");
+  RunShareForm(text_a, text_b, text_c, id, -1, ShareForm::kSong);
 }
 
 void ShowSharePlaylistForm(const std::wstring& text_a,
                            const std::wstring& text_b,
                            long id,
                            const std::wstring& text_c) {
-  NotBuilt(L"ShareForm");
+  RunShareForm(text_a, text_b, text_c, id, -1, ShareForm::kPlaylist);
 }
 
 void ShowShareChannelForm(const std::wstring& text_c,
                           const std::wstring& text_b,
                           long id) {
-  NotBuilt(L"ShareForm");
+  RunShareForm(L"", text_b, text_c, id, -1, ShareForm::kChannel);
 }
 
 void ShowShareChannelSongForm(const std::wstring& text_a,
@@ -169,7 +241,7 @@ void ShowShareChannelSongForm(const std::wstring& text_a,
                               const std::wstring& text_c,
                               long channel_id,
                               long id) {
-  NotBuilt(L"ShareForm");
+  RunShareForm(text_a, text_b, text_c, id, channel_id, ShareForm::kChannelSong);
 }
 
 int ShowSearchLyricForm() {
@@ -178,7 +250,10 @@ int ShowSearchLyricForm() {
   const long song_id = services.current_song ? services.current_song() : -1;
   if (!once.entered() || song_id == -1)
     return kAlreadyOpen;
-  return NotBuilt(L"SearchLyricForm");
+  if (!services.songs)
+    return NotBuilt(L"SearchLyricForm");
+  SearchLyricForm form(song_id, LyricManager::GetInstance(), services.songs);
+  return RunOverMainWindow(&form);
 }
 
 void ShareSongItem(long song_id) {

@@ -2,7 +2,7 @@
 // over the main window, its outcome applied. The song-information, login,
 // profile, settings and lyric-search dialogs open once at a time: asked
 // again while open, their launcher answers kAlreadyOpen at once. A dialog
-// the program does not have yet opens nothing, logs it and answers
+// whose managers the operations lack opens nothing, logs it and answers
 // kNotOpened. UI thread only.
 
 #ifndef APPUI_MAINFORM_DIALOG_LAUNCHERS_H_
@@ -26,7 +26,10 @@ void ShowRenameListForm(std::shared_ptr<Playlist> playlist);
 // Applies what the scan found (missing files leave the local music, found
 // ones join it) and brings the main window to the front.
 void ShowScanDriverForm();
+// |list_id|: the list the song was chosen in; the local music and download
+// lists show the file's tags (-1: none).
 int ShowSongInfoForm(long song_id);
+int ShowSongInfoForm(long song_id, long list_id);
 int ShowUserLoginForm(int mode);
 int ShowAboutMeForm();
 int ShowConfigForm(int page);

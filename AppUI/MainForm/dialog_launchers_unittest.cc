@@ -1,8 +1,8 @@
 // The launchers over a real playlist manager and the program's skin: a
 // list named in the new-list dialog is made, a renamed one renamed, a
 // dialog left without a name changes nothing; the upgrade answer asks or
-// stays silent as the check was made; dialogs the program lacks open
-// nothing.
+// stays silent as the check was made; dialogs whose managers the
+// operations lack open nothing.
 
 #include "AppUI/MainForm/dialog_launchers.h"
 
@@ -151,7 +151,7 @@ TEST_F(DialogLaunchersTest, AnUpgradeAnswerAsksOnlyWhenNewerOrAskedFor) {
   }
 }
 
-TEST_F(DialogLaunchersTest, DialogsNotInTheProgramOpenNothing) {
+TEST_F(DialogLaunchersTest, DialogsWithoutTheirManagersOpenNothing) {
   EXPECT_EQ(dialog_launchers::kNotOpened, ShowUserLoginForm(0));
   EXPECT_EQ(dialog_launchers::kNotOpened, ShowSongInfoForm(1));
   // The lyric search needs a current song.

@@ -133,7 +133,7 @@ TEST_F(UserLoginFormTest, AWrongPasswordShowsTheAnswerAndChangesNothing) {
     // Return in the password box is the OK button.
     TypeInto(form.password_box(), L"secret");
     account_test::Press(VK_RETURN);
-    world_.PumpUntil([&] { return world_.users->IsLoggedIn(); });
+    world_.PumpUntil([&] { return form.closing(); });
   });
   EXPECT_EQ(1, code);
   EXPECT_FALSE(refused.empty());
@@ -184,7 +184,7 @@ TEST_F(UserLoginFormTest, RegisterModeChecksThePasswordsAndRegisters) {
     // Return in the repeat box registers.
     account_test::Press(VK_RETURN);
     EXPECT_EQ(UserLoginForm::kRegisteringMessage, Message(&form));
-    world_.PumpUntil([&] { return world_.users->IsLoggedIn(); });
+    world_.PumpUntil([&] { return form.closing(); });
   });
   EXPECT_EQ(1, code);
   EXPECT_EQ((std::vector<std::wstring>{UserLoginForm::kRegisterTitle,
