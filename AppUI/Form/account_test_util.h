@@ -64,6 +64,7 @@ class AccountWorld {
  private:
   MessageLoopForUI main_loop_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
+  std::unique_ptr<test_support::ScopedEnvironment> trust_;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
 
  public:

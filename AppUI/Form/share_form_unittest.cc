@@ -52,6 +52,7 @@ class ShareFormTest : public testing::Test {
     world_.users->LoginWithSina(L"code-1", false);
     EXPECT_TRUE(world_.PumpUntil([&exchanged] { return exchanged.load(); }));
     world_.users->SetThirdUserInfoCallback(nullptr);
+    world_.users->WaitForIdle();
   }
   ~ShareFormTest() override {
     PlatformSetShellExecuteHandler(nullptr);
@@ -137,6 +138,67 @@ TEST_F(ShareFormTest, TextsAndLinksOfEachKind) {
       L"《Jazz》这个频道不错！推荐大家收听：http://radio.qirvo.com/"
       L"share.html?cid=9（好音乐只在@ruzeroz ）",
       channel.MakeTexts(L"").weibo);
+}
+
+TEST_F(ShareFormTest, ABoundUserPostsToSinaWeiboAndTheAnswerCloses) {
+  const int32_t tuid = world_.LogIn("ann@mail.com");
+  world_.users->BindThirdAccount(L"sina-token-1", kThirdUserSina, tuid,
+                                 L"5550001");
+  ShareForm form(L"林默", L"", L"夏夜", 42, -1, ShareForm::kSong, Services(2));
+  const int code = world_.RunModal(&form, [&] {
+    EXPECT_FALSE(world_.forms.Keep(form.GetHwnd(), "share_form.png").empty());
+    Click(form.box(ShareForm::kSinaWeibo));
+    EXPECT_EQ(CheckBoxButton::kFull,
+              form.box(ShareForm::kSinaWeibo)->check_state());
+    EXPECT_EQ(0, authorizations_);
+    // Typed by an input method, as Chinese text is.
+    form.comment_box()->SetText(L"好听");
+    Click(form.panel()->ok_button());
+    EXPECT_TRUE(form.foreground()->IsVisible());
+    world_.PumpUntil([&] { return form.closing(); });
+  });
+  EXPECT_EQ(0, code);
+  const std::vector<service_standin::SnsServices::Share> shares =
+      world_.sns->Shares();
+  ASSERT_EQ(1u, shares.size());
+  EXPECT_EQ("sina-token-1", shares[0].token);
+  EXPECT_EQ(WideToUTF8(L"好听 （分享自@Qirvo ，好音质 #Qirvo# ）试听点这里 >>>"
+                       L"http://www.qirvo.com/?song_id=42"),
+            shares[0].status);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(ShareFormTest, AnAuthorisationServesThisDialogAndQZoneOpensItsPage) {
+  ShareForm form(L"", L"http://media.test/c.jpg", L"Jazz", 9, -1,
+                 ShareForm::kChannel, Services(1));
+  const int code = world_.RunModal(&form, [&] {
+    Click(form.box(ShareForm::kSinaWeibo));
+    EXPECT_EQ(1, authorizations_);
+    Click(form.box(ShareForm::kQZone));
+    Click(form.panel()->ok_button());
+    world_.PumpUntil([&] { return form.closing(); });
+  });
+  EXPECT_EQ(0, code);
+  ASSERT_EQ(1u, world_.sns->Shares().size());
+  EXPECT_EQ("sina-token-1", world_.sns->Shares()[0].token);
+  ASSERT_EQ(1u, opened_.size());
+  // The keys in order; "pics" escaped twice.
+  EXPECT_EQ(std::wstring(ShareForm::kQZonePage) +
+                L"?desc=&pics=http%253A%252F%252Fmedia%252Etest%252Fc%252Ejpg"
+                L"&summary=%E5%88%86%E4%BA%AB%E9%A2%91%E9%81%93%EF%BC%9AJazz"
+                L"&title=Jazz&url=http%3A%2F%2Fradio%2Eqirvo%2Ecom%2Fshare%"
+                L"2Ehtml%3Fcid%3D9",
+            opened_[0]);
+  // A new dialog has no authorisation: it asks again.
+  ShareForm again(L"", L"", L"Jazz", 9, -1, ShareForm::kChannel, Services(2));
+  world_.RunModal(&again, [&] {
+    Click(again.box(ShareForm::kSinaWeibo));
+    // Cancelled: the box clears.
+    EXPECT_EQ(CheckBoxButton::kClear,
+              again.box(ShareForm::kSinaWeibo)->check_state());
+    Click(again.panel()->close_button());
+  });
+  EXPECT_EQ(2, authorizations_);
 }
 
 TEST_F(ShareFormTest, RefusalsKeepTheDialogOpenWithTheirMessage) {

@@ -67,6 +67,9 @@ void SongLibrary::Close() {
   lists_.reset();
   main_loop_.RunAllPending();
   songs_.reset();
+  // What the center's threads posted before it went (a tag reader's
+  // updates) runs rather than staying queued.
+  main_loop_.RunAllPending();
   database_->Shutdown();
   database_.reset();
 }
