@@ -30,9 +30,6 @@
 
 namespace {
 
-using account_test::Click;
-using account_test::Type;
-
 TEST(AboutMeRulesTest, MailNames) {
   const struct {
     const wchar_t* name;
@@ -135,18 +132,18 @@ TEST_F(AboutMeFormTest, TheNickNameChangesThroughItsDialog) {
       auto* nick = static_cast<ModifyNickNameForm*>(child);
       EXPECT_EQ(ModifyNickNameForm::kPlaceholder,
                 nick->nick_name_box()->placeholder());
-      Click(nick->panel()->ok_button());
+      account_test::Click(nick->panel()->ok_button());
       refused = nick->GetMessage();
-      Click(nick->nick_name_box());
-      Type(L"Neo");
+      account_test::Click(nick->nick_name_box());
+      account_test::Type(L"Neo");
       EXPECT_FALSE(
           world_.forms.Keep(child->GetHwnd(), "modify_nick_name.png").empty());
-      Click(nick->panel()->ok_button());
+      account_test::Click(nick->panel()->ok_button());
     });
-    Click(form.nick_name());
+    account_test::Click(form.nick_name());
     EXPECT_TRUE(world_.PumpUntil(
         [&] { return form.nick_name()->GetText() == L"Neo"; }));
-    Click(form.panel()->cancel_button());
+    account_test::Click(form.panel()->cancel_button());
   });
   EXPECT_EQ(2, code);
   EXPECT_EQ(ModifyNickNameForm::kEmptyMessage, refused);
@@ -161,12 +158,12 @@ TEST_F(AboutMeFormTest, TheHeadPictureIsSentAsAJpegThatDecodes) {
       auto* head = static_cast<ModifyUserHeadForm*>(child);
       EXPECT_FALSE(
           world_.forms.Keep(child->GetHwnd(), "modify_user_head.png").empty());
-      Click(head->panel()->ok_button());
+      account_test::Click(head->panel()->ok_button());
     });
-    Click(form.head());
+    account_test::Click(form.head());
     EXPECT_TRUE(world_.PumpUntil(
         [&] { return !world_.accounts->LastUpload().empty(); }));
-    Click(form.panel()->close_button());
+    account_test::Click(form.panel()->close_button());
   });
   EXPECT_EQ(2, code);
   const std::string upload = world_.accounts->LastUpload();
@@ -183,15 +180,16 @@ TEST_F(AboutMeFormTest, OkSendsOnlyWhatChanged) {
   // picked): closes with 0 and sends nothing.
   {
     AboutMeForm form(world_.users.get());
-    EXPECT_EQ(
-        0, world_.RunModal(&form, [&] { Click(form.panel()->ok_button()); }));
+    EXPECT_EQ(0, world_.RunModal(&form, [&] {
+      account_test::Click(form.panel()->ok_button());
+    }));
     EXPECT_EQ("", Account().birthday);
   }
   // Another sex: sent, and the answer closes with 1.
   AboutMeForm form(world_.users.get());
   EXPECT_EQ(1, world_.RunModal(&form, [&] {
     form.sex_box()->SetSelectedIndex(1);
-    Click(form.panel()->ok_button());
+    account_test::Click(form.panel()->ok_button());
     EXPECT_TRUE(world_.PumpUntil([&] { return form.closing(); }));
   }));
   EXPECT_EQ(1, Account().sex);
@@ -209,17 +207,17 @@ TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
       // ones.
       password->new_box()->SetText(L"a");
       password->repeat_box()->SetText(L"b");
-      Click(password->panel()->ok_button());
+      account_test::Click(password->panel()->ok_button());
       messages.push_back(password->GetMessage());
       password->old_box()->SetText(L"secret");
-      Click(password->panel()->ok_button());
+      account_test::Click(password->panel()->ok_button());
       messages.push_back(password->GetMessage());
       password->repeat_box()->SetText(L"a");
       EXPECT_FALSE(
           world_.forms.Keep(child->GetHwnd(), "modify_password.png").empty());
-      Click(password->panel()->ok_button());
+      account_test::Click(password->panel()->ok_button());
     });
-    Click(form.password_link());
+    account_test::Click(form.password_link());
     EXPECT_TRUE(world_.PumpUntil([&] { return Account().password == "a"; }));
 
     InChild(&form, [&](velk_ui::Form* child) {
@@ -227,17 +225,17 @@ TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
       EXPECT_EQ(ModifyMailForm::kChangeTitle,
                 mail->panel()->title()->GetText());
       mail->mail_box()->SetText(L"new@mail.co");
-      Click(mail->panel()->ok_button());
+      account_test::Click(mail->panel()->ok_button());
       messages.push_back(mail->GetMessage());
       mail->password_box()->SetText(L"a");
       EXPECT_FALSE(
           world_.forms.Keep(child->GetHwnd(), "modify_mail.png").empty());
-      Click(mail->panel()->ok_button());
+      account_test::Click(mail->panel()->ok_button());
     });
-    Click(form.mail_link());
+    account_test::Click(form.mail_link());
     // The address rule of the profile: ".com" only.
     bad_mail = Message(&form);
-    Click(form.logout_link());
+    account_test::Click(form.logout_link());
     world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); });
   });
   EXPECT_EQ(0, code);

@@ -29,7 +29,7 @@
 namespace {
 
 // A file big enough for a scan to take it as music (sparse: no disk used).
-void MakeSong(const std::string& path, off_t size) {
+void MakeScanSong(const std::string& path, off_t size) {
   int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(0, ftruncate(fd, size));
@@ -97,9 +97,9 @@ TEST_F(ScanDriverFormTest, ALoopingTreeIsScannedOnceAndItsSongsAdded) {
   mkdir(root_.c_str(), 0755);
   mkdir((root_ + "/a").c_str(), 0755);
   mkdir((root_ + "/b").c_str(), 0755);
-  MakeSong(root_ + "/a/new.mp3", 2 << 20);
-  MakeSong(root_ + "/a/tiny.mp3", 1000);  // too small for music
-  MakeSong(root_ + "/b/known.mp3", 2 << 20);
+  MakeScanSong(root_ + "/a/new.mp3", 2 << 20);
+  MakeScanSong(root_ + "/a/tiny.mp3", 1000);  // too small for music
+  MakeScanSong(root_ + "/b/known.mp3", 2 << 20);
   // The folder leads back to the root, and so on without end.
   ASSERT_EQ(0, symlink(root_.c_str(), (root_ + "/a/loop").c_str()));
   const long known = library_.AddSong(
@@ -163,7 +163,7 @@ TEST_F(ScanDriverFormTest, ASystemCloseWhileScanningStopsTheScanFirst) {
   for (int i = 0; i < 200; ++i) {
     const std::string folder = root_ + "/f" + std::to_string(i);
     mkdir(folder.c_str(), 0755);
-    MakeSong(folder + "/s.mp3", 2 << 20);
+    MakeScanSong(folder + "/s.mp3", 2 << 20);
   }
   std::vector<long> missing;
   std::vector<std::wstring> found;

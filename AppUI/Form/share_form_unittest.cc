@@ -22,26 +22,25 @@
 
 namespace {
 
-using account_test::Click;
 using velk_ui::CheckBoxButton;
 
-std::vector<std::wstring>* g_opened = nullptr;
+std::vector<std::wstring>* g_share_opened = nullptr;
 
-BOOL RecordOpen(PlatformShellRequestKind kind,
-                LPCWSTR target,
-                LPCWSTR arguments,
-                LPCWSTR directory,
-                INT show) {
-  if (g_opened)
-    g_opened->push_back(target ? target : L"");
+BOOL RecordShareOpen(PlatformShellRequestKind kind,
+                     LPCWSTR target,
+                     LPCWSTR arguments,
+                     LPCWSTR directory,
+                     INT show) {
+  if (g_share_opened)
+    g_share_opened->push_back(target ? target : L"");
   return TRUE;
 }
 
 class ShareFormTest : public testing::Test {
  protected:
   ShareFormTest() {
-    g_opened = &opened_;
-    PlatformSetShellExecuteHandler(&RecordOpen);
+    g_share_opened = &opened_;
+    PlatformSetShellExecuteHandler(&RecordShareOpen);
     world_.sns->AddSinaAccount("code-1", "5550001", "sina-token-1");
     // The token works once the login page's code was exchanged for it.
     std::atomic<bool> exchanged{false};
@@ -56,7 +55,7 @@ class ShareFormTest : public testing::Test {
   }
   ~ShareFormTest() override {
     PlatformSetShellExecuteHandler(nullptr);
-    g_opened = nullptr;
+    g_share_opened = nullptr;
   }
 
   ShareForm::Services Services(int authorize_code) {
@@ -147,13 +146,13 @@ TEST_F(ShareFormTest, ABoundUserPostsToSinaWeiboAndTheAnswerCloses) {
   ShareForm form(L"林默", L"", L"夏夜", 42, -1, ShareForm::kSong, Services(2));
   const int code = world_.RunModal(&form, [&] {
     EXPECT_FALSE(world_.forms.Keep(form.GetHwnd(), "share_form.png").empty());
-    Click(form.box(ShareForm::kSinaWeibo));
+    account_test::Click(form.box(ShareForm::kSinaWeibo));
     EXPECT_EQ(CheckBoxButton::kFull,
               form.box(ShareForm::kSinaWeibo)->check_state());
     EXPECT_EQ(0, authorizations_);
     // Typed by an input method, as Chinese text is.
     form.comment_box()->SetText(L"好听");
-    Click(form.panel()->ok_button());
+    account_test::Click(form.panel()->ok_button());
     EXPECT_TRUE(form.foreground()->IsVisible());
     world_.PumpUntil([&] { return form.closing(); });
   });
@@ -172,10 +171,10 @@ TEST_F(ShareFormTest, AnAuthorisationServesThisDialogAndQZoneOpensItsPage) {
   ShareForm form(L"", L"http://media.test/c.jpg", L"Jazz", 9, -1,
                  ShareForm::kChannel, Services(1));
   const int code = world_.RunModal(&form, [&] {
-    Click(form.box(ShareForm::kSinaWeibo));
+    account_test::Click(form.box(ShareForm::kSinaWeibo));
     EXPECT_EQ(1, authorizations_);
-    Click(form.box(ShareForm::kQZone));
-    Click(form.panel()->ok_button());
+    account_test::Click(form.box(ShareForm::kQZone));
+    account_test::Click(form.panel()->ok_button());
     world_.PumpUntil([&] { return form.closing(); });
   });
   EXPECT_EQ(0, code);
@@ -192,11 +191,11 @@ TEST_F(ShareFormTest, AnAuthorisationServesThisDialogAndQZoneOpensItsPage) {
   // A new dialog has no authorisation: it asks again.
   ShareForm again(L"", L"", L"Jazz", 9, -1, ShareForm::kChannel, Services(2));
   world_.RunModal(&again, [&] {
-    Click(again.box(ShareForm::kSinaWeibo));
+    account_test::Click(again.box(ShareForm::kSinaWeibo));
     // Cancelled: the box clears.
     EXPECT_EQ(CheckBoxButton::kClear,
               again.box(ShareForm::kSinaWeibo)->check_state());
-    Click(again.panel()->close_button());
+    account_test::Click(again.panel()->close_button());
   });
   EXPECT_EQ(2, authorizations_);
 }
@@ -205,16 +204,16 @@ TEST_F(ShareFormTest, RefusalsKeepTheDialogOpenWithTheirMessage) {
   ShareForm form(L"林默", L"", L"夏夜", 42, -1, ShareForm::kSong, Services(1));
   std::vector<std::wstring> messages;
   const int code = world_.RunModal(&form, [&] {
-    Click(form.panel()->ok_button());
+    account_test::Click(form.panel()->ok_button());
     messages.push_back(Message(&form));
     // Ticked without a binding (as a stored flag would leave it): the
     // failure is shown, not closed over at once.
     form.box(ShareForm::kSinaWeibo)->SetCheckState(CheckBoxButton::kFull);
-    Click(form.panel()->ok_button());
+    account_test::Click(form.panel()->ok_button());
     messages.push_back(Message(&form));
     EXPECT_FALSE(form.foreground()->IsVisible());
     EXPECT_FALSE(form.closing());
-    Click(form.panel()->cancel_button());
+    account_test::Click(form.panel()->cancel_button());
   });
   EXPECT_EQ(2, code);
   EXPECT_EQ(

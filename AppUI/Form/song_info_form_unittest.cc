@@ -32,13 +32,13 @@
 
 namespace {
 
-const char kHelper[] = QIRVO_BINARY_DIR "/bin/qirvo_tag_reader";
-constexpr long kLocalMusic = 1;
-constexpr long kPlaying = 0;
+const char kTagHelper[] = QIRVO_BINARY_DIR "/bin/qirvo_tag_reader";
+constexpr long kLocalMusicList = 1;
+constexpr long kPlayingList = 0;
 
-std::unique_ptr<TagReader> HelperReader() {
+std::unique_ptr<TagReader> TagHelperReader() {
   auto reader = std::make_unique<TagReaderProcess>(
-      std::vector<std::string>{kHelper}, 20000);
+      std::vector<std::string>{kTagHelper}, 20000);
   // A sanitized helper on a loaded machine takes long to start.
   reader->set_start_limit_ms(test_support::kNoHangMs);
   return reader;
@@ -46,7 +46,7 @@ std::unique_ptr<TagReader> HelperReader() {
 
 class SongInfoFormTest : public testing::Test {
  protected:
-  SongInfoFormTest() : library_(&HelperReader), worker_("SongInfoWorker") {
+  SongInfoFormTest() : library_(&TagHelperReader), worker_("SongInfoWorker") {
     worker_.Start();
   }
   ~SongInfoFormTest() override { worker_.Stop(); }
@@ -99,8 +99,8 @@ TEST_F(SongInfoFormTest, ALocalFileShowsItsTagsAndAnEditedTitleIsStored) {
   const std::string mp3 = MakeTaggedMp3();
   const long song =
       library_.AddSong({L"Tone", L"Tester", L"Tests", UTF8ToWide(mp3)});
-  library_.AddToList(kLocalMusic, {song});
-  SongInfoForm form(song, kLocalMusic, Services());
+  library_.AddToList(kLocalMusicList, {song});
+  SongInfoForm form(song, kLocalMusicList, Services());
   ASSERT_TRUE(form.full_layout());
   std::wstring refused;
   const int code = Run(&form, [&] {
@@ -136,10 +136,10 @@ TEST_F(SongInfoFormTest, ALocalFileShowsItsTagsAndAnEditedTitleIsStored) {
 
 TEST_F(SongInfoFormTest, OtherListsShowTheShortLayoutAndAMissingFileIsMarked) {
   const long song = library_.AddSong({L"Gone", L"", L"", L"/nowhere/gone.mp3"});
-  library_.AddToList(kPlaying, {song});
-  library_.AddToList(kLocalMusic, {song});
+  library_.AddToList(kPlayingList, {song});
+  library_.AddToList(kLocalMusicList, {song});
   {
-    SongInfoForm form(song, kPlaying, Services());
+    SongInfoForm form(song, kPlayingList, Services());
     EXPECT_FALSE(form.full_layout());
     const int code = Run(&form, [&] {
       ASSERT_TRUE(Pump([&] { return form.loaded(); }));
@@ -151,7 +151,7 @@ TEST_F(SongInfoFormTest, OtherListsShowTheShortLayoutAndAMissingFileIsMarked) {
     });
     EXPECT_EQ(2, code);
   }
-  SongInfoForm form(song, kLocalMusic, Services());
+  SongInfoForm form(song, kLocalMusicList, Services());
   EXPECT_TRUE(form.full_layout());
   EXPECT_EQ(SongInfoForm::kMissingNote,
             form.label(SongInfoForm::kMissing)->GetText());
@@ -163,7 +163,7 @@ TEST_F(SongInfoFormTest, ALoadEndingAfterItsDialogWentTouchesNothing) {
   base::WaitableEvent release(true, false);
   worker_.message_loop()->PostTask(
       FROM_HERE, baseutils::NewFunctionTask([&release] { release.Wait(); }));
-  { SongInfoForm form(song, kPlaying, Services()); }
+  { SongInfoForm form(song, kPlayingList, Services()); }
   release.Signal();
   // The load ran and posted to a dialog that no longer exists.
   base::WaitableEvent drained(true, false);

@@ -30,7 +30,7 @@ using test_support::Person;
 // The skin's danger colour behind the close button under the mouse.
 const uint32_t kDanger = 0xE5484D;
 
-POINT At(velk_ui::Control* control, int x, int y) {
+POINT TopPanelAt(velk_ui::Control* control, int x, int y) {
   POINT point = {x, y};
   control->ClientToScreen(&point);
   return point;
@@ -70,8 +70,8 @@ TEST_P(TopPanelScreenTest, ThePersonSeesWhatTheButtonsDo) {
 
       Person person;
       velk_ui::Button* close = panel->close_button();
-      const POINT corner = At(close, 2, 2);
-      const POINT middle = At(close, close->GetWidth() / 2, 4);
+      const POINT corner = TopPanelAt(close, 2, 2);
+      const POINT middle = TopPanelAt(close, close->GetWidth() / 2, 4);
       person.MoveTo(middle.x, middle.y);
       EXPECT_EQ(kDanger,
                 test_support::AwaitScreenPixel(corner.x, corner.y, kDanger));
@@ -80,12 +80,12 @@ TEST_P(TopPanelScreenTest, ThePersonSeesWhatTheButtonsDo) {
       velk_ui::Label* name = panel->user_name();
       const RECT text = name->text_rect();
       const POINT on_name =
-          At(name, text.left + 4, (text.top + text.bottom) / 2);
+          TopPanelAt(name, text.left + 4, (text.top + text.bottom) / 2);
       person.Click(on_name.x, on_name.y);
       ASSERT_TRUE(world.PumpUntil([&opened] { return !opened.empty(); }));
       EXPECT_EQ(std::vector<std::string>{"login"}, opened);
 
-      const POINT origin = At(panel, 0, 0);
+      const POINT origin = TopPanelAt(panel, 0, 0);
       const RECT shot = {origin.x, origin.y, origin.x + panel->GetWidth(),
                          origin.y + panel->GetHeight()};
       std::vector<uint32_t> seen = test_support::AwaitScreenArea(

@@ -20,22 +20,20 @@
 
 namespace {
 
-using account_test::Click;
-using account_test::Type;
 using velk_ui::CheckBoxButton;
 
-std::wstring Message(UserLoginForm* form) {
+std::wstring LoginMessage(UserLoginForm* form) {
   return form->panel()->GetMessageLabel()->GetText();
 }
 
-void TypeInto(velk_ui::Control* box, const wchar_t* text) {
-  Click(box);
-  Type(text);
+void LoginTypeInto(velk_ui::Control* box, const wchar_t* text) {
+  account_test::Click(box);
+  account_test::Type(text);
 }
 
-std::shared_ptr<UserHistoryItem> Remembered(const wchar_t* name,
-                                            int32_t tuid,
-                                            int local_mode) {
+std::shared_ptr<UserHistoryItem> RememberedAccount(const wchar_t* name,
+                                                   int32_t tuid,
+                                                   int local_mode) {
   auto item = std::make_shared<UserHistoryItem>();
   item->UserName = name;
   item->TUID = tuid;
@@ -64,10 +62,10 @@ TEST(UserLoginFormRulesTest, AccountNames) {
 
 TEST(UserLoginFormRulesTest, TheModelListsNameLoginsLatestFirst) {
   UserLoginForm::UserListModel model({
-      Remembered(L"a@x.test", 1, 0),
-      Remembered(L"", 2, 0),             // no name: skipped
-      Remembered(L"sina@x.test", 3, 1),  // an outside login: skipped
-      Remembered(L"b@x.test", 4, 0),
+      RememberedAccount(L"a@x.test", 1, 0),
+      RememberedAccount(L"", 2, 0),             // no name: skipped
+      RememberedAccount(L"sina@x.test", 3, 1),  // an outside login: skipped
+      RememberedAccount(L"b@x.test", 4, 0),
   });
   ASSERT_EQ(2, model.GetCount());
   EXPECT_EQ(L"b@x.test", model.GetItemText(0));
@@ -106,17 +104,17 @@ TEST_F(UserLoginFormTest, AWrongPasswordShowsTheAnswerAndChangesNothing) {
     EXPECT_EQ(CheckBoxButton::kFull, form.save_password_box()->check_state());
     EXPECT_EQ(CheckBoxButton::kFull, form.auto_login_box()->check_state());
     // An empty password: OK does nothing at all.
-    TypeInto(form.user_box()->edit(), L"ann@mail.test");
-    Click(form.panel()->ok_button());
-    EXPECT_EQ(L"", Message(&form));
+    LoginTypeInto(form.user_box()->edit(), L"ann@mail.test");
+    account_test::Click(form.panel()->ok_button());
+    EXPECT_EQ(L"", LoginMessage(&form));
 
-    TypeInto(form.password_box(), L"wrong");
-    Click(form.panel()->ok_button());
-    EXPECT_EQ(UserLoginForm::kLoggingInMessage, Message(&form));
+    LoginTypeInto(form.password_box(), L"wrong");
+    account_test::Click(form.panel()->ok_button());
+    EXPECT_EQ(UserLoginForm::kLoggingInMessage, LoginMessage(&form));
     const std::wstring expected = UserManager::GetErrorText(0, 30302);
     EXPECT_TRUE(world_.PumpUntil(
-        [&] { return Message(&form) == expected && !expected.empty(); }));
-    refused = Message(&form);
+        [&] { return LoginMessage(&form) == expected && !expected.empty(); }));
+    refused = LoginMessage(&form);
     logged_in_after_refusal = world_.users->IsLoggedIn();
     history_after_refusal = world_.users->GetUserHistory().size();
     EXPECT_EQ(L"wrong", form.password_box()->GetText());
@@ -125,13 +123,13 @@ TEST_F(UserLoginFormTest, AWrongPasswordShowsTheAnswerAndChangesNothing) {
 
     // A name against the rule is not sent.
     form.user_box()->SetText(L"ann");
-    Click(form.panel()->ok_button());
-    bad_name = Message(&form);
+    account_test::Click(form.panel()->ok_button());
+    bad_name = LoginMessage(&form);
 
     form.user_box()->SetText(L"ann@mail.test");
     form.password_box()->SetText(L"");
     // Return in the password box is the OK button.
-    TypeInto(form.password_box(), L"secret");
+    LoginTypeInto(form.password_box(), L"secret");
     account_test::Press(VK_RETURN);
     world_.PumpUntil([&] { return form.closing(); });
   });
@@ -160,30 +158,30 @@ TEST_F(UserLoginFormTest, RegisterModeChecksThePasswordsAndRegisters) {
     EXPECT_FALSE(
         world_.forms.Keep(form.GetHwnd(), "user_register_form.png").empty());
 
-    TypeInto(form.register_name_box(), L"new@mail.test");
-    TypeInto(form.password_box(), L"one");
-    TypeInto(form.confirm_box(), L"two");
-    Click(form.panel()->ok_button());
-    differ = Message(&form);
+    LoginTypeInto(form.register_name_box(), L"new@mail.test");
+    LoginTypeInto(form.password_box(), L"one");
+    LoginTypeInto(form.confirm_box(), L"two");
+    account_test::Click(form.panel()->ok_button());
+    differ = LoginMessage(&form);
     service_standin::UserServices::Account account;
     sent_while_differing =
         world_.accounts->FindAccount("new@mail.test", &account);
 
     // To the login layout and back: both password boxes emptied.
-    Click(form.mode_link());
+    account_test::Click(form.mode_link());
     EXPECT_EQ(UserLoginForm::kLogin, form.mode());
     EXPECT_TRUE(form.user_box()->IsVisible());
     EXPECT_FALSE(form.confirm_box()->IsVisible());
     EXPECT_EQ(L"", form.password_box()->GetText());
     EXPECT_EQ(UserLoginForm::kLoginTitle, form.panel()->title()->GetText());
-    Click(form.mode_link());
+    account_test::Click(form.mode_link());
     EXPECT_EQ(L"", form.confirm_box()->GetText());
 
-    TypeInto(form.password_box(), L"pw");
-    TypeInto(form.confirm_box(), L"pw");
+    LoginTypeInto(form.password_box(), L"pw");
+    LoginTypeInto(form.confirm_box(), L"pw");
     // Return in the repeat box registers.
     account_test::Press(VK_RETURN);
-    EXPECT_EQ(UserLoginForm::kRegisteringMessage, Message(&form));
+    EXPECT_EQ(UserLoginForm::kRegisteringMessage, LoginMessage(&form));
     world_.PumpUntil([&] { return form.closing(); });
   });
   EXPECT_EQ(1, code);
@@ -229,15 +227,15 @@ TEST_F(UserLoginFormTest, RememberedAccountsFillTheFormAndCanBeDeleted) {
 
     // Auto login on turns remembering on; remembering off turns auto
     // login off; auto login off leaves remembering alone.
-    Click(form.save_password_box());
+    account_test::Click(form.save_password_box());
     EXPECT_EQ(CheckBoxButton::kClear, form.save_password_box()->check_state());
-    Click(form.auto_login_box());
+    account_test::Click(form.auto_login_box());
     EXPECT_EQ(CheckBoxButton::kFull, form.save_password_box()->check_state());
-    Click(form.save_password_box());
+    account_test::Click(form.save_password_box());
     EXPECT_EQ(CheckBoxButton::kClear, form.auto_login_box()->check_state());
-    Click(form.save_password_box());
-    Click(form.auto_login_box());
-    Click(form.auto_login_box());
+    account_test::Click(form.save_password_box());
+    account_test::Click(form.auto_login_box());
+    account_test::Click(form.auto_login_box());
     EXPECT_EQ(CheckBoxButton::kFull, form.save_password_box()->check_state());
 
     // Deleting another account leaves the fields; the shown one empties
@@ -251,7 +249,7 @@ TEST_F(UserLoginFormTest, RememberedAccountsFillTheFormAndCanBeDeleted) {
         world_.PumpUntil([&] { return form.model()->GetCount() == 0; }));
     EXPECT_EQ(L"", form.user_box()->GetText());
     EXPECT_EQ(L"", form.password_box()->GetText());
-    Click(form.panel()->close_button());
+    account_test::Click(form.panel()->close_button());
   });
   EXPECT_EQ(2, code);
   EXPECT_TRUE(world_.users->GetUserHistory().empty());
