@@ -106,10 +106,14 @@ ShareForm::ShareForm(const std::wstring& second_text,
   panel_->title()->SetText(L"分享");
 
   const char* names[2] = {"Share_SinaWeibo", "Share_QQZone"};
+  // The platforms' names beside their boxes: without them the two boxes
+  // look alike.
+  const wchar_t* texts[2] = {L"新浪微博", L"QQ空间"};
   std::shared_ptr<UserSession> session = services_.users->GetUserSession();
   for (int platform : {kQZone, kSinaWeibo}) {
     auto* box = new velk_ui::CheckBoxButton();
     box->set_element_name(names[platform]);
+    box->SetText(texts[platform]);
     box->set_no_focus(true);
     box->SetClickHandler(
         [this](velk_ui::Control* clicked) { OnPlatformClicked(clicked); });
