@@ -201,10 +201,8 @@ void GeneralListPanel::AfterBatch(bool added) {
     guide_->SetVisible(false);
   }
   count_->SetText(CountText(count));
-  if (added && services().state) {
-    mark_->SetPlayingItem(services().state->song_id(),
-                          services().adapters.player->GetPlayState());
-  }
+  if (added)
+    mark_->ShowCurrentSong();
 }
 
 void GeneralListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
@@ -224,27 +222,14 @@ void GeneralListPanel::OnTreeNodeCreated(velk_ui::ExtTreeView* view,
       !node->child_nodes().empty()) {
     return;
   }
-  row->SetLikeClickHandler(
-      [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
-  row->SetLiked(IsFavourite(song_id));
+  ConnectLikeBox(row, song_id);
 }
 
 void GeneralListPanel::OnRowUpdated(velk_ui::ExtTreeView*,
                                     velk_ui::ExtTreeNode*,
                                     long song_id,
                                     SongUpdateField fields) {
-  if (!(fields & kSongFieldPlayable) || !services().state ||
-      services().state->song_id() != song_id) {
-    return;
-  }
-  SongItem song;
-  if (!services().adapters.songs->GetSongItemCopy(song_id, &song) ||
-      song.Playable) {
-    return;
-  }
-  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
-  if (image->frame_count() > 0 && image->IsAnimating())
-    image->SetAnimating(false);
+  mark_->OnSongUpdated(song_id, fields);
 }
 
 void GeneralListPanel::OnWillPlaySongChanged(long new_song_id, long) {
@@ -253,9 +238,7 @@ void GeneralListPanel::OnWillPlaySongChanged(long new_song_id, long) {
 
 void GeneralListPanel::SetAnimating(bool playing) {
   hover_->RefreshControls();
-  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
-  if (image->IsAnimating() != playing)
-    image->SetAnimating(playing);
+  mark_->SetAnimating(playing);
 }
 
 void GeneralListPanel::OnPlaying(long) {

@@ -330,10 +330,7 @@ void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
   if (guide_->IsVisible() && list && list->GetItemCount() > 0)
     guide_->SetVisible(false);
   UpdateCount();
-  if (services().state) {
-    mark_->SetPlayingItem(services().state->song_id(),
-                          services().adapters.player->GetPlayState());
-  }
+  mark_->ShowCurrentSong();
 }
 
 void LocalMusicPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
@@ -349,27 +346,14 @@ void LocalMusicPanel::OnTreeNodeCreated(velk_ui::ExtTreeView*,
   auto* row = dynamic_cast<PlaylistTreeNode*>(node);
   if (!row || IsGroupRow(node))
     return;
-  row->SetLikeClickHandler(
-      [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
-  row->SetLiked(IsFavourite(song_id));
+  ConnectLikeBox(row, song_id);
 }
 
 void LocalMusicPanel::OnRowUpdated(velk_ui::ExtTreeView*,
                                    velk_ui::ExtTreeNode*,
                                    long song_id,
                                    SongUpdateField fields) {
-  if (!(fields & kSongFieldPlayable) || !services().state ||
-      services().state->song_id() != song_id) {
-    return;
-  }
-  SongItem song;
-  if (!services().adapters.songs->GetSongItemCopy(song_id, &song) ||
-      song.Playable) {
-    return;
-  }
-  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
-  if (image->frame_count() > 0 && image->IsAnimating())
-    image->SetAnimating(false);
+  mark_->OnSongUpdated(song_id, fields);
 }
 
 void LocalMusicPanel::OnWillPlaySongChanged(long new_song_id, long) {
@@ -378,9 +362,7 @@ void LocalMusicPanel::OnWillPlaySongChanged(long new_song_id, long) {
 
 void LocalMusicPanel::SetAnimating(bool playing) {
   hover_->RefreshControls();
-  std::shared_ptr<velk_ui::AnimateImage> image = mark_->GetPlayingImage();
-  if (image->IsAnimating() != playing)
-    image->SetAnimating(playing);
+  mark_->SetAnimating(playing);
 }
 
 void LocalMusicPanel::OnPlaying(long) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "AppUI/ListPanelBase/custom_music_tree_list.h"
+#include "AppUI/ListPanelBase/playlist_tree_node.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/playlist/playlist_observer_wrapper.h"
@@ -31,6 +32,12 @@ PlayListPanelBase::~PlayListPanelBase() {
   services_.adapters.lists->GetObserverWrapper()
       ->playlist_observers()
       .RemoveObserver(this);
+}
+
+void PlayListPanelBase::ConnectLikeBox(PlaylistTreeNode* row, long song_id) {
+  row->SetLikeClickHandler(
+      [this](velk_ui::Control* control) { OnLikeCheckClicked(control); });
+  row->SetLiked(IsFavourite(song_id));
 }
 
 void PlayListPanelBase::OnLikeCheckClicked(velk_ui::Control* control) {

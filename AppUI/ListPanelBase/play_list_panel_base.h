@@ -17,6 +17,7 @@
 
 class CustomMusicTreeList;
 class Playlist;
+class PlaylistTreeNode;
 
 namespace velk_ui {
 class ExtTreeView;
@@ -51,6 +52,8 @@ class PlayListPanelBase : public velk_ui::Container,
   // batch of rows (ForgetFavourites after each) rather than once per row.
   bool IsFavourite(long song_id);
   void ForgetFavourites() { favourites_.reset(); }
+  // Gives a new song row's like box its click handler and its state.
+  void ConnectLikeBox(PlaylistTreeNode* row, long song_id);
   // The selected rows' songs, for a drag out of |tree|, and the panel's
   // list.
   void ProvideDraggedSongs(CustomMusicTreeList* tree);

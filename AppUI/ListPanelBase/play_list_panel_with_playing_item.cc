@@ -1,5 +1,6 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_playing_item.h"
 
+#include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
 #include "AppUI/ListPanelBase/row_cell_controls.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
@@ -70,6 +71,37 @@ void PlayListPanelWithPlayingItem::ClearPlayingItem() {
   }
   if (name_)
     TakeOutOfRow(name_.get());
+}
+
+void PlayListPanelWithPlayingItem::ShowCurrentSong() {
+  const SongListServices& services = panel_->services();
+  if (services.state) {
+    SetPlayingItem(services.state->song_id(),
+                   services.adapters.player->GetPlayState());
+  }
+}
+
+void PlayListPanelWithPlayingItem::SetAnimating(bool animating) {
+  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  if (image->IsAnimating() != animating)
+    image->SetAnimating(animating);
+}
+
+void PlayListPanelWithPlayingItem::OnSongUpdated(long song_id,
+                                                 SongUpdateField fields) {
+  const SongListServices& services = panel_->services();
+  if (!(fields & kSongFieldPlayable) || !services.state ||
+      services.state->song_id() != song_id) {
+    return;
+  }
+  SongItem song;
+  if (!services.adapters.songs->GetSongItemCopy(song_id, &song) ||
+      song.Playable) {
+    return;
+  }
+  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  if (image->frame_count() > 0 && image->IsAnimating())
+    image->SetAnimating(false);
 }
 
 std::shared_ptr<velk_ui::AutoSizeLabel>

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/songcenter/song_item.h"
 #include "ui_framework/widgets/image/animate_image.h"
 #include "ui_framework/widgets/label/auto_size_label.h"
 
@@ -29,6 +30,14 @@ class PlayListPanelWithPlayingItem {
   virtual velk_ui::ExtTreeNode* SetPlayingItem(long song_id, int play_state);
   virtual void OnHoverRowChanged(velk_ui::ExtTreeNode* row, bool entered) {}
   virtual void ClearPlayingItem();
+  // Moves the mark to the player's current song, as the player stands now
+  // (rows just loaded may hold it).
+  void ShowCurrentSong();
+  // Starts or stops the animation; an animation already so is left alone.
+  void SetAnimating(bool animating);
+  // The current song turned unplayable: its animation stops, as nothing
+  // will play.
+  void OnSongUpdated(long song_id, SongUpdateField fields);
   virtual std::shared_ptr<velk_ui::AutoSizeLabel> GetPlayingNameLabel();
   virtual std::shared_ptr<velk_ui::AnimateImage> GetPlayingImage();
 
