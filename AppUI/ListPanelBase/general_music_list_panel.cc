@@ -55,38 +55,18 @@ std::shared_ptr<CustomMusicTreeList> GeneralMusicListPanel::GetTreeView()
 }
 
 void GeneralMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
-  for (const Group& group : groups) {
-    if (group.first == -1)
-      InsertSongRows(nullptr, group.second, -1);
-  }
-  Refresh();
+  LoadFlatRows(groups);
 }
 
 void GeneralMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
                                           int position,
                                           int group) {
-  if (group != -1)
-    return;
-  InsertSongRows(nullptr, song_ids, position);
-  Refresh();
+  AddFlatRows(song_ids, position, group);
 }
 
 void GeneralMusicListPanel::OnSongItemDelete(std::vector<int> positions,
                                              int group) {
-  if (group != -1)
-    return;
-  tree_->BeginUpdate();
-  for (int index : positions) {
-    if (index < 0 || index >= tree_->GetChildCount(nullptr))
-      continue;
-    tree_->RemoveNodeAt(nullptr, index);
-    if (tree_observer())
-      tree_observer()->OnTreeNodeRemoved(tree_.get(), index);
-  }
-  tree_->EndUpdate();
-  if (tree_observer())
-    tree_observer()->OnTreeListRowsRemoved(tree_.get());
-  Refresh();
+  RemoveFlatRows(positions, group);
 }
 
 void GeneralMusicListPanel::OnSongItemUpdate(long song_id,

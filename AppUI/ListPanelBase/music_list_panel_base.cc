@@ -137,3 +137,39 @@ void MusicListPanelBase::Refresh() {
     tree->Invalidate(nullptr);
   tree->UpdateVisibleRows();
 }
+
+void MusicListPanelBase::LoadFlatRows(const std::vector<Group>& groups) {
+  for (const Group& group : groups) {
+    if (group.first == -1)
+      InsertSongRows(nullptr, group.second, -1);
+  }
+  Refresh();
+}
+
+void MusicListPanelBase::AddFlatRows(const std::vector<long>& song_ids,
+                                     int position,
+                                     int group) {
+  if (group != -1)
+    return;
+  InsertSongRows(nullptr, song_ids, position);
+  Refresh();
+}
+
+void MusicListPanelBase::RemoveFlatRows(const std::vector<int>& positions,
+                                        int group) {
+  if (group != -1)
+    return;
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  tree->BeginUpdate();
+  for (int index : positions) {
+    if (index < 0 || index >= tree->GetChildCount(nullptr))
+      continue;
+    tree->RemoveNodeAt(nullptr, index);
+    if (tree_observer())
+      tree_observer()->OnTreeNodeRemoved(tree.get(), index);
+  }
+  tree->EndUpdate();
+  if (tree_observer())
+    tree_observer()->OnTreeListRowsRemoved(tree.get());
+  Refresh();
+}

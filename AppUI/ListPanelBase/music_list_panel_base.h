@@ -74,6 +74,12 @@ class MusicListPanelBase : public velk_ui::Container,
   // The scroll bar follows, the tree repaints (unless locked) and lays its
   // rows out.
   void Refresh();
+  // A flat list's batches from the adapter: only ungrouped songs are rows,
+  // at the roots; each batch ends with a Refresh. A removed position the
+  // view no longer holds is skipped.
+  void LoadFlatRows(const std::vector<Group>& groups);
+  void AddFlatRows(const std::vector<long>& song_ids, int position, int group);
+  void RemoveFlatRows(const std::vector<int>& positions, int group);
 
   TreeListViewChangedObserver* tree_observer() const { return observer_; }
   SongItemCenter* songs() const { return songs_; }
