@@ -444,9 +444,7 @@ void DownloadListPanel::OnSongItemDeleted(long list_id,
 }
 
 void DownloadListPanel::SetAnimating(bool animating) {
-  std::shared_ptr<velk_ui::AnimateImage> image = playing_->GetPlayingImage();
-  if (image && image->IsAnimating() != animating)
-    image->SetAnimating(animating);
+  playing_->SetAnimating(animating);
 }
 
 void DownloadListPanel::OnWillPlaySongChanged(long new_song_id, long) {

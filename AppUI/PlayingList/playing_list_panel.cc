@@ -324,9 +324,7 @@ void PlayingListPanel::OnWillPlaySongChanged(long new_song_id, long) {
 }
 
 void PlayingListPanel::StopAnimation() {
-  std::shared_ptr<velk_ui::AnimateImage> image = playing_->GetPlayingImage();
-  if (image && image->IsAnimating())
-    image->SetAnimating(false);
+  playing_->SetAnimating(false);
 }
 
 void PlayingListPanel::OnPaused(long) {
@@ -334,9 +332,7 @@ void PlayingListPanel::OnPaused(long) {
 }
 
 void PlayingListPanel::OnPlaying(long) {
-  std::shared_ptr<velk_ui::AnimateImage> image = playing_->GetPlayingImage();
-  if (image && !image->IsAnimating())
-    image->SetAnimating(true);
+  playing_->SetAnimating(true);
 }
 
 void PlayingListPanel::OnStopped(long) {
