@@ -79,16 +79,8 @@ void PlayListPanelWithItemClick::OnItemContextMenu(velk_ui::ExtTreeView* view,
   NodeToIdConverter converter = panel_->GetNodeToIdConverter();
   SongMenuRows rows;
   rows.several = selected.size() > 1;
-  if (!rows.several) {
-    int state = -1;
-    rows.playing = IsPlayingSongNode(services, node, &state, converter) &&
-                   IsOpeningOrPlaying(state);
-    rows.has_file = NodeHasLocalFile(services, node, converter);
-    SongItem song;
-    rows.cue_track = services.adapters.songs->GetSongItemCopy(
-                         GetSongIdOfNode(node, converter), &song) &&
-                     song.TrackIndex != 0;
-  }
+  if (!rows.several)
+    rows = OneRowMenuFacts(services, node, converter);
   const SongMenuMasks masks = ComputeSongMenuMasks(list->list_type(), rows);
   GeneralPlaylistMenu menu(list->list_id(), masks.shown, masks.disabled,
                            services.menu_sources);

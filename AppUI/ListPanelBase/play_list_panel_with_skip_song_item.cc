@@ -170,17 +170,8 @@ void PlayListPanelWithSkipSongItem::OnSkipMoreClicked(
   if (!list)
     return;
   NodeToIdConverter converter = panel_->GetNodeToIdConverter();
-  SongMenuRows rows;
-  int state = -1;
-  rows.playing = IsPlayingSongNode(services, row, &state, converter) &&
-                 IsOpeningOrPlaying(state);
-  rows.has_file = NodeHasLocalFile(services, row, converter);
-  SongItem song;
-  // The same rule as the right-click menu: a track's file is the image
-  // under every track of its sheet.
-  rows.cue_track = services.adapters.songs->GetSongItemCopy(
-                       GetSongIdOfNode(row, converter), &song) &&
-                   song.TrackIndex != 0;
+  // The same facts as the right-click menu's.
+  const SongMenuRows rows = OneRowMenuFacts(services, row, converter);
   const SongMenuMasks masks = ComputeSongMenuMasks(list->list_type(), rows);
   GeneralPlaylistMenu menu(list->list_id(), masks.shown, masks.disabled,
                            services.menu_sources);

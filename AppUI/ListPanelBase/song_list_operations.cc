@@ -245,3 +245,18 @@ void DownloadWholeList(const SongListServices& services, long list_id) {
   if (services.download)
     services.download(SongsToDownload(services, ids));
 }
+
+SongMenuRows OneRowMenuFacts(const SongListServices& services,
+                             velk_ui::ExtTreeNode* node,
+                             const NodeToIdConverter& converter) {
+  SongMenuRows rows;
+  int state = -1;
+  rows.playing = IsPlayingSongNode(services, node, &state, converter) &&
+                 (state == kPlayStateOpening || state == kPlayStatePlaying);
+  rows.has_file = NodeHasLocalFile(services, node, converter);
+  SongItem song;
+  rows.cue_track = services.adapters.songs->GetSongItemCopy(
+                       GetSongIdOfNode(node, converter), &song) &&
+                   song.TrackIndex != 0;
+  return rows;
+}

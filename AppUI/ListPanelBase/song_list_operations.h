@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "AppUI/ListPanelBase/song_menu_masks.h"
+
 struct SongListServices;
 
 namespace velk_ui {
@@ -60,6 +62,13 @@ bool IsPlayingSongNode(const SongListServices& services,
 bool NodeHasLocalFile(const SongListServices& services,
                       velk_ui::ExtTreeNode* node,
                       const NodeToIdConverter& converter);
+
+// The facts the song menu of one row depends on: whether it is the song
+// opening or playing now, has a file here, or is a track of a sheet (whose
+// file is the image under every track).
+SongMenuRows OneRowMenuFacts(const SongListServices& services,
+                             velk_ui::ExtTreeNode* node,
+                             const NodeToIdConverter& converter);
 
 void PlayNodes(const SongListServices& services,
                const NodeVector& nodes,
