@@ -11,6 +11,9 @@
 #include "core/playcontrol/current_song_play_stat.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
+#include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/playlist/playlist_observer_wrapper.h"
 #include "core/songcenter/song_item_center.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
@@ -47,6 +50,12 @@ PlayControlPanel::Services PlayControlPanel::Services::Program() {
   };
   services.mark_skipped = [] {
     CurrentSongPlayStat::GetInstance()->skipped = true;
+  };
+  services.list_notifier = PlaylistManager::GetInstance()->GetObserverWrapper();
+  services.playing_count = [] {
+    PlaylistPtr list = PlaylistManager::GetInstance()->GetPlaylist(
+        PlaylistManager::kPlayingListId);
+    return list ? static_cast<int>(list->GetItemCount()) : 0;
   };
   return services;
 }
@@ -103,9 +112,13 @@ PlayControlPanel::PlayControlPanel(Services services)
   if (services_.state && services_.adapter)
     services_.state->SetPlayinglistQueue(
         PlayinglistAdapterToPlayQueue(services_.adapter));
+  if (services_.list_notifier)
+    services_.list_notifier->song_item_observers().AddObserver(this);
 }
 
 PlayControlPanel::~PlayControlPanel() {
+  if (services_.list_notifier)
+    services_.list_notifier->song_item_observers().RemoveObserver(this);
   Control* children[] = {prev_.get(),        play_pause_.get(), next_.get(),
                          elapsed_.get(),     total_.get(),      progress_.get(),
                          play_order_.get(),  volume_.get(),     lyric_.get(),
@@ -248,6 +261,29 @@ void PlayControlPanel::SetCachePercent(int percent) {
     return;
   progress_->SetCachePos(
       static_cast<int>(percent / 100.0 * progress_->maximum()));
+}
+
+void PlayControlPanel::OnSongItemLoaded(long list_id,
+                                        long song_id,
+                                        OperationStep step) {
+  OnSongItemAdded(list_id, song_id, step);
+}
+
+void PlayControlPanel::OnSongItemAdded(long list_id, long, OperationStep step) {
+  if (list_id == PlaylistManager::kPlayingListId && step == kOperationEnd &&
+      services_.playing_count) {
+    SetSongNum(services_.playing_count());
+  }
+}
+
+void PlayControlPanel::OnSongItemDeleted(long list_id,
+                                         long,
+                                         OperationStep step) {
+  if (list_id == PlaylistManager::kPlayingListId &&
+      (step == kOperationEnd || step == kOperationCleared) &&
+      services_.playing_count) {
+    SetSongNum(services_.playing_count());
+  }
 }
 
 void PlayControlPanel::SetSongNum(int count) {

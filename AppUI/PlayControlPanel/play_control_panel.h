@@ -20,6 +20,7 @@
 #include "AppControl/volume/volume_control.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/play_queue.h"
+#include "core/songcenter/song_observers.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -29,9 +30,12 @@
 class PlayManager;
 class PlayStateHelper;
 class PlayinglistDataAdapter;
+class PlaylistObserverWrapper;
 class SongLookup;
 
-class PlayControlPanel : public velk_ui::Container, public PlayEventObserver {
+class PlayControlPanel : public velk_ui::Container,
+                         public PlayEventObserver,
+                         public SongItemChangedObserver {
  public:
   // What the panel drives and asks (the program's by default). The hooks
   // belong to the main form; an empty one does nothing.
@@ -51,6 +55,10 @@ class PlayControlPanel : public velk_ui::Container, public PlayEventObserver {
     std::function<void()> show_playinglist_popup;
     // Marks the playing song as skipped by the listener.
     std::function<void()> mark_skipped;
+    // Where the playing list's adds and deletes are told (may be empty; held
+    // so the panel can leave it whatever ends first), and its song count.
+    std::shared_ptr<PlaylistObserverWrapper> list_notifier;
+    std::function<int()> playing_count;
     static Services Program();
   };
 
@@ -85,6 +93,15 @@ class PlayControlPanel : public velk_ui::Container, public PlayEventObserver {
   void OnProgressUpdate(long song_id, int64_t position) override;
   void OnVolumeChanged(int volume) override;
   void OnMutingChanged(bool muted) override;
+
+  // SongItemChangedObserver: the playing list's song count.
+  void OnSongItemLoaded(long list_id,
+                        long song_id,
+                        OperationStep step) override;
+  void OnSongItemAdded(long list_id, long song_id, OperationStep step) override;
+  void OnSongItemDeleted(long list_id,
+                         long song_id,
+                         OperationStep step) override;
 
   // The cached share of the playing song, in percent.
   void SetCachePercent(int percent);

@@ -15,6 +15,8 @@
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/play_manager_test_util.h"
 #include "core/playcontrol/song_list_queue.h"
+#include "core/playlist/playlist_manager.h"
+#include "core/playlist/playlist_observer_wrapper.h"
 #include "platform/headless.h"
 #include "support/temp_folder.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -78,6 +80,8 @@ class PlayControlPanelTest : public velk_ui::WidgetTest {
     };
     services.save_play_order = [this](int mode) { saved_order_ = mode; };
     services.ask = [this](const std::wstring&) { return answer_; };
+    services.list_notifier = notifier_;
+    services.playing_count = [this] { return playing_count_; };
     panel_ = new PlayControlPanel(services);
     panel_->set_element_name("PlayControlPanel");
     rig_.manager()->observers.AddObserver(state_.get());
@@ -111,6 +115,9 @@ class PlayControlPanelTest : public velk_ui::WidgetTest {
   std::vector<std::wstring> toasts_;
   int saved_order_ = -1;
   int answer_ = 0;
+  std::shared_ptr<PlaylistObserverWrapper> notifier_ =
+      std::make_shared<PlaylistObserverWrapper>();
+  int playing_count_ = 0;
 };
 
 TEST_F(PlayControlPanelTest, ButtonsDriveThePlayManager) {
@@ -236,6 +243,42 @@ TEST_F(PlayControlPanelTest, ARadioQueueChangesTheBar) {
   for (const auto& c : counts) {
     panel_->SetSongNum(c.count);
     EXPECT_EQ(c.text, panel_->song_count_label()->GetText());
+  }
+}
+
+// The count follows the playing list at the end of each operation on it,
+// and only on it.
+TEST_F(PlayControlPanelTest, TheSongCountFollowsThePlayingList) {
+  Show();
+  const long kPlaying = PlaylistManager::kPlayingListId;
+  const struct {
+    const char* name;
+    void (PlaylistObserverWrapper::*notify)(long, long, OperationStep);
+    long list_id;
+    OperationStep step;
+    int count;
+    const wchar_t* shown;
+  } cases[] = {
+      {"loaded", &PlaylistObserverWrapper::NotifySongItemLoaded, kPlaying,
+       kOperationEnd, 3, L"3"},
+      {"an item alone changes nothing",
+       &PlaylistObserverWrapper::NotifySongItemAdded, kPlaying, kOperationItem,
+       4, L"3"},
+      {"added", &PlaylistObserverWrapper::NotifySongItemAdded, kPlaying,
+       kOperationEnd, 1200, L"999+"},
+      {"another list's add", &PlaylistObserverWrapper::NotifySongItemAdded, 5,
+       kOperationEnd, 7, L"999+"},
+      {"deleted", &PlaylistObserverWrapper::NotifySongItemDeleted, kPlaying,
+       kOperationEnd, 2, L"2"},
+      {"cleared", &PlaylistObserverWrapper::NotifySongItemDeleted, kPlaying,
+       kOperationCleared, 0, L"0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    playing_count_ = c.count;
+    ((*notifier_).*c.notify)(c.list_id, -1, c.step);
+    PumpMessages();
+    EXPECT_EQ(c.shown, panel_->song_count_label()->GetText());
   }
 }
 
