@@ -282,11 +282,13 @@ class ProgramOnDisplay {
     // The program shows web pages (the library's at start): the leak
     // checker passes over the toolkit, as in the tests that show pages, and
     // so no longer sees through thread-local storage, where the UI loop
-    // keeps the play events still queued when it ended.
+    // keeps the play events still queued when it ended, and where the
+    // loader keeps what it allocates when a module with thread-local data
+    // is unloaded.
     const char* own = getenv("LSAN_OPTIONS");
-    const std::string leaks =
-        test_support::ToolkitLeakOptions(own ? own : "", leak_folder_.Path("."),
-                                         "leak:PlayEventNotifier::Deliver\n");
+    const std::string leaks = test_support::ToolkitLeakOptions(
+        own ? own : "", leak_folder_.Path("."),
+        "leak:PlayEventNotifier::Deliver\nleak:_dl_close_worker\n");
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
