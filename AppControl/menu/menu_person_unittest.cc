@@ -8,7 +8,6 @@
 #include <stdio.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "support/message_window.h"
 #include "support/no_hang.h"
 #include "support/temp_folder.h"
+#include "support/timer_steps.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/skin/skin_test_util.h"
@@ -38,6 +38,7 @@ namespace {
 
 using test_support::DisplayBackend;
 using test_support::TestMonitor;
+using test_support::TimerSteps;
 using velk_ui::MenuController;
 using velk_ui::MenuItemView;
 using velk_ui::SubmenuView;
@@ -58,48 +59,9 @@ class Panel : public velk_ui::Container {
   }
 };
 
-// Steps taken while the menu runs: each waits until its condition holds,
-// looked at every millisecond from the nested loop.
-struct Step {
-  std::function<bool()> ready;
-  std::function<void()> act;
-};
-
 MenuItemView* Selected() {
   MenuController* controller = MenuController::GetActiveInstance();
   return controller ? controller->state().item : nullptr;
-}
-
-std::deque<Step>& Steps() {
-  static std::deque<Step> steps;
-  return steps;
-}
-
-LRESULT CALLBACK StepProc(HWND hwnd,
-                          UINT message,
-                          WPARAM wparam,
-                          LPARAM lparam) {
-  if (message != WM_TIMER)
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  if (Steps().empty()) {
-    KillTimer(hwnd, 1);
-    return 0;
-  }
-  // A condition that waits for the screen pumps messages, this timer's
-  // among them: a nested look would run a later step first, or pop the step
-  // the outer look is still reading.
-  static bool looking = false;
-  if (looking)
-    return 0;
-  looking = true;
-  const bool ready = Steps().front().ready();
-  looking = false;
-  if (ready) {
-    Step step = std::move(Steps().front());
-    Steps().pop_front();
-    step.act();
-  }
-  return 0;
 }
 
 class ContextMenu : public Menu {
@@ -115,6 +77,8 @@ class ContextMenu : public Menu {
     SetModel(&main_);
   }
 
+  // The steps are looked at before the first run made a runner.
+  bool Showing() { return runner() && Level()->IsShowing(); }
   SubmenuView* Level() { return runner()->root()->submenu(); }
   MenuItemView* Item(int index) { return Level()->GetMenuItemAt(index); }
   SubmenuView* Inner() { return Item(2)->submenu(); }
@@ -154,8 +118,7 @@ std::function<void()> Press(test_support::Person* person, UINT vk) {
 // class, a window filled by a panel that opens the menu on a right click.
 class MenuScene {
  public:
-  explicit MenuScene(const RECT& window_bounds)
-      : stepper_(test_support::MakeMessageWindow(&StepProc)) {
+  explicit MenuScene(const RECT& window_bounds) : steps(/*interval_ms=*/1) {
     velk_ui::SkinManager::SetGlobal(&skin_);
     velk_ui::TestSkin files;
     files.definition =
@@ -188,7 +151,6 @@ class MenuScene {
       GetCursorPos(&cursor);
       opened_at = cursor;
       menu.SetCommandHandler([this](int id) { executed.push_back(id); });
-      SetTimer(stepper_, 1, 1, nullptr);
       ShowMenuAtPoint(&menu, &form_, cursor);
     });
     form_.AddChild(panel_);
@@ -199,8 +161,6 @@ class MenuScene {
                                    window_bounds.top + 5, kPanelColor);
   }
   ~MenuScene() {
-    Steps().clear();
-    DestroyWindow(stepper_);
     DestroyWindow(form_.GetHwnd());
     velk_ui::UiShutdown();
     velk_ui::SkinManager::SetGlobal(nullptr);
@@ -210,8 +170,9 @@ class MenuScene {
   void RightClickAndRun(test_support::Person* person, int x, int y) {
     person->RightClick(x, y);
     EXPECT_TRUE(test_support::PumpMessagesUntil([this] {
-      return Steps().empty() && !MenuController::GetActiveInstance();
-    }));
+      return steps.done() && !MenuController::GetActiveInstance();
+    })) << "waiting for "
+        << steps.waiting();
   }
 
   ContextMenu menu;
@@ -219,6 +180,10 @@ class MenuScene {
   int panel_clicks = 0;
   POINT opened_at = {0, 0};
   std::chrono::steady_clock::time_point clicked_at;
+  // Taken while the menu runs, each once its condition holds: looked at
+  // every millisecond from the menu's own loop, so the first paint is timed
+  // to the millisecond.
+  TimerSteps steps;
 
  private:
   MessageLoopForUI loop_;
@@ -226,7 +191,6 @@ class MenuScene {
   velk_ui::SkinManager skin_;
   velk_ui::Form form_;
   Panel* panel_ = nullptr;
-  HWND stepper_;
 };
 
 class MenuUnderAPerson : public testing::TestWithParam<DisplayBackend> {};
@@ -238,38 +202,44 @@ TEST_P(MenuUnderAPerson, OpensAtThePointerAndFollowsTheMouseAndKeys) {
     ContextMenu& menu = scene.menu;
     double first_paint_ms = -1;
     RECT level = {};
-    Steps().push_back(
-        {[&] {
-           return menu.Level()->IsShowing() &&
-                  Pixel(scene.opened_at.x + 1, scene.opened_at.y + 1) ==
-                      kFrameColor;
-         },
-         [&] {
-           first_paint_ms =
-               std::chrono::duration<double, std::milli>(
-                   std::chrono::steady_clock::now() - scene.clicked_at)
-                   .count();
-           level = ScreenRect(menu.Level()->GetScrollViewContainer());
-           const POINT more = CenterOf(menu.Item(2));
-           person.MoveTo(more.x, more.y);
-         }});
+    TimerSteps& steps = scene.steps;
+    steps.Then(
+        "menu painted",
+        [&] {
+          return menu.Showing() && Pixel(scene.opened_at.x + 1,
+                                         scene.opened_at.y + 1) == kFrameColor;
+        },
+        [&] {
+          first_paint_ms =
+              std::chrono::duration<double, std::milli>(
+                  std::chrono::steady_clock::now() - scene.clicked_at)
+                  .count();
+          level = ScreenRect(menu.Level()->GetScrollViewContainer());
+          const POINT more = CenterOf(menu.Item(2));
+          person.MoveTo(more.x, more.y);
+        });
     // The submenu opens from hovering alone.
-    Steps().push_back(
-        {[&] { return menu.Inner()->IsShowing(); }, Press(&person, VK_DOWN)});
-    Steps().push_back(
-        {[&] { return Selected() == menu.Inner()->GetMenuItemAt(0); },
-         Press(&person, VK_DOWN)});
-    Steps().push_back(
-        {[&] { return Selected() == menu.Inner()->GetMenuItemAt(1); },
-         Press(&person, VK_ESCAPE)});
+    steps.Then(
+        "submenu open", [&] { return menu.Inner()->IsShowing(); },
+        Press(&person, VK_DOWN));
+    steps.Then(
+        "inner first selected",
+        [&] { return Selected() == menu.Inner()->GetMenuItemAt(0); },
+        Press(&person, VK_DOWN));
+    steps.Then(
+        "inner second selected",
+        [&] { return Selected() == menu.Inner()->GetMenuItemAt(1); },
+        Press(&person, VK_ESCAPE));
     // Escape closed the submenu only.
-    Steps().push_back({[&] {
-                         return Selected() == menu.Item(2) &&
-                                !menu.Inner()->IsShowing();
-                       },
-                       Press(&person, VK_UP)});
-    Steps().push_back({[&] { return Selected() == menu.Item(1); },
-                       Press(&person, VK_RETURN)});
+    steps.Then(
+        "submenu closed",
+        [&] {
+          return Selected() == menu.Item(2) && !menu.Inner()->IsShowing();
+        },
+        Press(&person, VK_UP));
+    steps.Then(
+        "second item selected", [&] { return Selected() == menu.Item(1); },
+        Press(&person, VK_RETURN));
     scene.RightClickAndRun(&person, 200, 180);
     EXPECT_EQ(std::vector<int>{2}, scene.executed);
     // At the pointer: the menu's frame starts where the click was.
@@ -283,11 +253,12 @@ TEST_P(MenuUnderAPerson, OpensAtThePointerAndFollowsTheMouseAndKeys) {
 
     // A click outside closes the menu and reaches the panel below it.
     scene.executed.clear();
-    Steps().push_back({[&] { return menu.Level()->IsShowing(); },
-                       [&] {
-                         person.MoveTo(450, 350);
-                         person.Button(true);
-                       }});
+    steps.Then(
+        "menu open again", [&] { return menu.Showing(); },
+        [&] {
+          person.MoveTo(450, 350);
+          person.Button(true);
+        });
     scene.RightClickAndRun(&person, 200, 180);
     person.Button(false);
     EXPECT_TRUE(scene.executed.empty());
@@ -308,20 +279,20 @@ TEST_P(MenuUnderAPerson, NearTheEdgeOfTheSecondMonitorItStaysOnItsWorkArea) {
     ContextMenu& menu = scene.menu;
     RECT level = {};
     RECT inner = {};
-    Steps().push_back({[&] { return menu.Level()->IsShowing(); },
-                       [&] {
-                         level =
-                             ScreenRect(menu.Level()->GetScrollViewContainer());
-                         const POINT more = CenterOf(menu.Item(2));
-                         person.MoveTo(more.x, more.y);
-                       }});
-    Steps().push_back({[&] { return menu.Inner()->IsShowing(); },
-                       [&] {
-                         inner =
-                             ScreenRect(menu.Inner()->GetScrollViewContainer());
-                         Press(&person, VK_ESCAPE)();
-                         Press(&person, VK_ESCAPE)();
-                       }});
+    scene.steps.Then(
+        "menu open", [&] { return menu.Showing(); },
+        [&] {
+          level = ScreenRect(menu.Level()->GetScrollViewContainer());
+          const POINT more = CenterOf(menu.Item(2));
+          person.MoveTo(more.x, more.y);
+        });
+    scene.steps.Then(
+        "submenu open", [&] { return menu.Inner()->IsShowing(); },
+        [&] {
+          inner = ScreenRect(menu.Inner()->GetScrollViewContainer());
+          Press(&person, VK_ESCAPE)();
+          Press(&person, VK_ESCAPE)();
+        });
     scene.RightClickAndRun(&person, 1790, 590);
     const RECT work = monitors[1].work;
     for (const RECT& placed : {level, inner}) {

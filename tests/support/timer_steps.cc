@@ -8,12 +8,12 @@ namespace test_support {
 
 namespace {
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kIntervalMs = 10;
 }  // namespace
 
-TimerSteps::TimerSteps() : hwnd_(MakeMessageWindow(&TimerSteps::Proc)) {
+TimerSteps::TimerSteps(unsigned interval_ms)
+    : hwnd_(MakeMessageWindow(&TimerSteps::Proc)) {
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetTimer(hwnd_, kTimerId, kIntervalMs, nullptr);
+  SetTimer(hwnd_, kTimerId, interval_ms, nullptr);
 }
 
 TimerSteps::~TimerSteps() {

@@ -18,13 +18,14 @@ namespace test_support {
 
 class TimerSteps {
  public:
-  TimerSteps();
+  // Conditions are looked at every |interval_ms| on this thread.
+  explicit TimerSteps(unsigned interval_ms = 10);
   ~TimerSteps();
   TimerSteps(const TimerSteps&) = delete;
   TimerSteps& operator=(const TimerSteps&) = delete;
 
   // Queues |step|, named for failure messages, to run once |ready| answers
-  // true (checked every 10 ms on this thread).
+  // true.
   void Then(std::string name,
             std::function<bool()> ready,
             std::function<void()> step);
