@@ -1,0 +1,487 @@
+#include "support/program_on_display.h"
+
+#include <fcntl.h>
+#include <math.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/poll.h"
+#include "support/toolkit_suppressions.h"
+#include "support/xvfb.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace test_support {
+
+namespace {
+
+std::string BesideThisProgram(const std::string& name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0)
+    return name;
+  self[length] = 0;
+  std::string path(self);
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+std::string InstanceOf(Display* display, Window window) {
+  XClassHint hint = {};
+  std::string instance;
+  if (XGetClassHint(display, window, &hint)) {
+    if (hint.res_name)
+      instance = hint.res_name;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return instance;
+}
+
+std::string NameOf(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(
+          display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+          False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data)
+    XFree(data);
+  return name;
+}
+
+bool ShownOnScreen(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+// Viewable windows below |parent| (depth first) of |instance| and, when
+// given, |title|; stops at the first when |first_only|.
+void Collect(Display* display,
+             Window parent,
+             const std::string& instance,
+             const std::string& title,
+             bool first_only,
+             std::vector<XWindowId>* found) {
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count))
+    return;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (first_only && !found->empty())
+      break;
+    if (InstanceOf(display, children[i]) == instance &&
+        (title.empty() || NameOf(display, children[i]) == title) &&
+        ShownOnScreen(display, children[i])) {
+      found->push_back(children[i]);
+    }
+    Collect(display, children[i], instance, title, first_only, found);
+  }
+  if (children)
+    XFree(children);
+}
+
+}  // namespace
+
+ProgramOnDisplay::ProgramOnDisplay() : program_(BesideThisProgram("Qirvo")) {}
+
+ProgramOnDisplay::~ProgramOnDisplay() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (display_)
+    XCloseDisplay(display_);
+}
+
+bool ProgramOnDisplay::StartDisplay(std::string* why) {
+  xvfb_ = Xvfb::Start(1280, 800, why);
+  if (!xvfb_ || !xvfb_->StartWindowManager(why))
+    return false;
+  display_ = XOpenDisplay(xvfb_->display().c_str());
+  // Windows the program destroys while the test looks at them.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!display_) {
+    *why = "cannot open " + xvfb_->display();
+    return false;
+  }
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  return PollUntil([this, check] {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1,
+                       False, XA_WINDOW, &type, &format, &count, &after, &data);
+    if (data)
+      XFree(data);
+    return count == 1;
+  });
+}
+
+std::string ProgramOnDisplay::display_name() const {
+  return xvfb_ ? xvfb_->display() : std::string();
+}
+
+void ProgramOnDisplay::SetEnvironment(const std::string& name,
+                                      const std::string& value) {
+  environment_[name] = value;
+}
+
+void ProgramOnDisplay::Start(const std::vector<std::string>& args,
+                             const std::string& audio) {
+  exited_ = false;
+  status_ = 0;
+  pid_ = Spawn(args, audio);
+}
+
+int ProgramOnDisplay::RunAnother(const std::vector<std::string>& args) {
+  const pid_t pid = Spawn(args, "null");
+  int status = 0;
+  const bool ended = PollUntil(
+      [pid, &status] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+}
+
+int ProgramOnDisplay::AwaitExit() {
+  PollUntil([this] { return Ended(); });
+  if (!exited_)
+    return -1;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
+}
+
+void ProgramOnDisplay::Kill() {
+  if (pid_ > 0 && !exited_)
+    kill(pid_, SIGKILL);
+  AwaitExit();
+}
+
+bool ProgramOnDisplay::running() {
+  return pid_ > 0 && !Ended();
+}
+
+XWindowId ProgramOnDisplay::AwaitMainWindow() {
+  XWindowId window = 0;
+  PollUntil([this, &window] {
+    window = FindWindow("qirvo_wnd_main");
+    return window != 0 || Ended();
+  });
+  return window;
+}
+
+XWindowId ProgramOnDisplay::FindWindow(const std::string& instance,
+                                       const std::string& title) {
+  std::vector<XWindowId> found;
+  Collect(display_, DefaultRootWindow(display_), instance, title, true, &found);
+  return found.empty() ? 0 : found.front();
+}
+
+XWindowId ProgramOnDisplay::AwaitWindow(const std::string& instance,
+                                        const std::string& title) {
+  XWindowId window = 0;
+  PollUntil([&] {
+    window = FindWindow(instance, title);
+    return window != 0;
+  });
+  return window;
+}
+
+std::vector<XWindowId> ProgramOnDisplay::Windows(const std::string& instance) {
+  std::vector<XWindowId> found;
+  Collect(display_, DefaultRootWindow(display_), instance, std::string(), false,
+          &found);
+  return found;
+}
+
+std::string ProgramOnDisplay::WindowName(XWindowId window) {
+  return NameOf(display_, window);
+}
+
+RECT ProgramOnDisplay::Place(XWindowId window) {
+  XWindowAttributes attributes = {};
+  XGetWindowAttributes(display_, window, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x,
+                        &y, &child);
+  return RECT{x, y, x + attributes.width, y + attributes.height};
+}
+
+bool ProgramOnDisplay::Viewable(XWindowId window) {
+  return ShownOnScreen(display_, window);
+}
+
+void ProgramOnDisplay::Close(XWindowId window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+std::vector<uint32_t> ProgramOnDisplay::Pixels(const RECT& area) {
+  std::vector<uint32_t> pixels;
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (width <= 0 || height <= 0)
+    return pixels;
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.left,
+                            area.top, width, height, AllPlanes, ZPixmap);
+  if (!image)
+    return pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column)
+      pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+uint32_t ProgramOnDisplay::PixelAt(int x, int y) {
+  const std::vector<uint32_t> pixel = Pixels(RECT{x, y, x + 1, y + 1});
+  return pixel.empty() ? 0 : pixel[0];
+}
+
+std::vector<uint32_t> ProgramOnDisplay::Look(XWindowId window,
+                                             uint32_t color,
+                                             RECT* area) {
+  std::vector<uint32_t> pixels;
+  PollUntil([&] {
+    *area = Place(window);
+    pixels = Pixels(*area);
+    const int width = area->right - area->left;
+    return !pixels.empty() && pixels[pixels.size() / 2 + width / 2] == color;
+  });
+  return pixels;
+}
+
+void ProgramOnDisplay::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XFlush(display_);
+}
+
+void ProgramOnDisplay::Button(int button, bool down) {
+  XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+  XFlush(display_);
+}
+
+void ProgramOnDisplay::Click(int x, int y) {
+  MoveTo(x, y);
+  Button(1, true);
+  Button(1, false);
+}
+
+void ProgramOnDisplay::DoubleClick(int x, int y) {
+  Click(x, y);
+  Button(1, true);
+  Button(1, false);
+}
+
+void ProgramOnDisplay::RightClick(int x, int y) {
+  MoveTo(x, y);
+  Button(3, true);
+  Button(3, false);
+}
+
+void ProgramOnDisplay::Drag(int from_x, int from_y, int to_x, int to_y) {
+  MoveTo(from_x, from_y);
+  Button(1, true);
+  const int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    MoveTo(from_x + (to_x - from_x) * i / steps,
+           from_y + (to_y - from_y) * i / steps);
+    // The drag's own loop reads the moves as they come; a pause between
+    // them lets it see each one as a person's would be seen.
+    usleep(20000);
+  }
+  usleep(50000);
+  Button(1, false);
+}
+
+void ProgramOnDisplay::Wheel(int x, int y, bool down) {
+  MoveTo(x, y);
+  Button(down ? 5 : 4, true);
+  Button(down ? 5 : 4, false);
+}
+
+void ProgramOnDisplay::Chord(const std::vector<unsigned long>& keys) {
+  for (unsigned long key : keys) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True,
+                      CurrentTime);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *it), False,
+                      CurrentTime);
+  }
+  XFlush(display_);
+}
+
+void ProgramOnDisplay::Type(const std::string& text) {
+  for (char c : text) {
+    const char name[2] = {c, 0};
+    KeySym key = XStringToKeysym(name);
+    if (c == ' ')
+      key = XK_space;
+    else if (c == '@')
+      key = XK_at;
+    else if (c == '.')
+      key = XK_period;
+    else if (c == '-')
+      key = XK_minus;
+    else if (c == '_')
+      key = XK_underscore;
+    if (key == NoSymbol)
+      continue;
+    const bool shift = (c >= 'A' && c <= 'Z') || c == '@' || c == '_';
+    if (shift)
+      Chord({XK_Shift_L, key});
+    else
+      Chord({key});
+  }
+}
+
+pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
+                              const std::string& audio) {
+  std::vector<std::string> argv = {program_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // The program shows web pages (the library's at start): the leak checker
+  // passes over the toolkit, as in the tests that show pages, and so no
+  // longer sees through thread-local storage, where the UI loop keeps the
+  // play events still queued when it ended, and where the loader keeps
+  // what it allocates when a module with thread-local data is unloaded.
+  const char* own = getenv("LSAN_OPTIONS");
+  const std::string leaks = ToolkitLeakOptions(
+      own ? own : "", leak_folder_.Path("."),
+      "leak:PlayEventNotifier::Deliver\nleak:_dl_close_worker\n");
+  const std::string display = xvfb_ ? xvfb_->display() : std::string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    if (!leaks.empty())
+      setenv("LSAN_OPTIONS", leaks.c_str(), 1);
+    setenv("QIRVO_AUDIO_OUTPUT", audio.c_str(), 1);
+    for (const auto& entry : environment_) {
+      if (entry.second.empty())
+        unsetenv(entry.first.c_str());
+      else
+        setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    }
+    if (quiet_) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+      pointers.push_back(&arg[0]);
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool ProgramOnDisplay::Ended() {
+  if (exited_)
+    return true;
+  if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
+    exited_ = true;
+  return exited_;
+}
+
+bool WriteTone(const std::string& path, double seconds, double frequency) {
+  const uint32_t rate = 44100;
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  const uint32_t data_size = frames * 4;
+  std::string bytes = "RIFF";
+  auto put32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto put16 = [&bytes](uint16_t v) {
+    bytes.push_back(static_cast<char>(v));
+    bytes.push_back(static_cast<char>(v >> 8));
+  };
+  put32(36 + data_size);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(2);
+  put32(rate);
+  put32(rate * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(data_size);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int16_t sample =
+        static_cast<int16_t>(12000 * sin(2 * M_PI * frequency * i / rate));
+    put16(static_cast<uint16_t>(sample));
+    put16(static_cast<uint16_t>(sample));
+  }
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file)
+    return false;
+  const bool written =
+      fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && written;
+}
+
+bool HeardSound(const std::string& capture, int loud_samples) {
+  FILE* file = fopen(capture.c_str(), "rb");
+  if (!file)
+    return false;
+  std::vector<unsigned char> bytes(1 << 20);
+  const size_t read = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  int loud = 0;
+  for (size_t i = 44; i + 1 < read; i += 2) {
+    const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (sample > 4000 || sample < -4000)
+      ++loud;
+  }
+  return loud >= loud_samples;
+}
+
+std::string DatabaseIntegrity(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+}  // namespace test_support
