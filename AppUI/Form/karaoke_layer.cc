@@ -57,13 +57,10 @@ const LineSizes* KalaOkLayer::BuildLine(int index) {
     const qirvo::LyricLine* line = p->GetLyric()->lines[index].get();
     if (!line)
       return nullptr;
-    for (const auto& unit : line->units) {
-      if (unit)
-        entry->text += unit->text;
-    }
+    entry->text = JoinedText(*line);
     if (entry->text.empty())
       return nullptr;
-    const auto face = p->typeface() ? p->typeface() : Typeface::Default();
+    const auto face = p->face();
     RenderedText unplayed = RenderGlowLyricText(
         *face, p->unplayed_size(), p->unplayed_colors(), entry->text, nullptr);
     RenderedText played = RenderGlowLyricText(

@@ -116,6 +116,10 @@ class LyricPainter : public Control {
   int mode() const { return mode_; }
   uint32_t guide_color() const { return guide_color_; }
   const std::shared_ptr<Typeface>& typeface() const { return typeface_; }
+  // The typeface to draw with: the one set, else the default.
+  std::shared_ptr<Typeface> face() const {
+    return typeface_ ? typeface_ : Typeface::Default();
+  }
   const std::vector<IRenderLayer*>& layers() const { return layers_; }
   IRenderLayer* text_layer() const { return text_layer_; }
 

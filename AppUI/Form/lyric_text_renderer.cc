@@ -146,6 +146,15 @@ RenderedText RenderGlowLyricText(const Typeface& typeface,
   return out;
 }
 
+std::wstring JoinedText(const qirvo::LyricLine& line) {
+  std::wstring text;
+  for (const auto& unit : line.units) {
+    if (unit)
+      text += unit->text;
+  }
+  return text;
+}
+
 std::vector<float> UnitWidths(const qirvo::LyricLine& line,
                               const std::vector<float>& advances) {
   std::vector<float> widths;

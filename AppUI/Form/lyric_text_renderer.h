@@ -42,6 +42,9 @@ RenderedText RenderGlowLyricText(const Typeface& typeface,
                                  const std::wstring& text,
                                  const float* gain);
 
+// The line's units' texts joined, units that are missing skipped.
+std::wstring JoinedText(const qirvo::LyricLine& line);
+
 // Each unit's width: the advances of as many characters as its text has,
 // taken in order; characters beyond the advances count 0.
 std::vector<float> UnitWidths(const qirvo::LyricLine& line,

@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kLabelSize = 12;
 
-std::wstring JoinUnits(const qirvo::LyricLine& line) {
-  std::wstring text;
-  for (const auto& unit : line.units) {
-    if (unit)
-      text += unit->text;
-  }
-  return text;
-}
-
 }  // namespace
 
 VertLyricLayer::VertLyricLayer(LyricPainter* painter) : IRenderLayer(painter) {}
@@ -57,10 +48,10 @@ const LineSizes* VertLyricLayer::BuildLine(int index) {
     const qirvo::LyricLine* line = p->GetLyric()->lines[index].get();
     if (!line)
       return nullptr;
-    entry->text = JoinUnits(*line);
+    entry->text = JoinedText(*line);
     if (entry->text.empty())
       return nullptr;
-    const auto face = p->typeface() ? p->typeface() : Typeface::Default();
+    const auto face = p->face();
     RenderedText unplayed =
         RenderPlainLyricText(*face, p->unplayed_size(), p->unplayed_colors(),
                              entry->text, p->line_margin());
@@ -80,7 +71,7 @@ const LineSizes* VertLyricLayer::BuildPlaying(int index) {
         BuildLine(index) ? p->line_entry(index) : nullptr;
     if (entry) {
       const qirvo::LyricLine& line = *p->GetLyric()->lines[index];
-      const auto face = p->typeface() ? p->typeface() : Typeface::Default();
+      const auto face = p->face();
       own_.text = entry->text;
       RenderedText unplayed =
           RenderPlainLyricText(*face, p->played_size(), p->unplayed_colors(),
