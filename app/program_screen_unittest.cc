@@ -180,23 +180,34 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   EXPECT_EQ(place.left, second_place.left);
   EXPECT_EQ(place.top, second_place.top);
   EXPECT_FALSE(HeardSound(second_capture));
-  screen.Click(second_place.left + kPlayButtonX,
-               second_place.top + kPlayButtonY);
+  // The button's look is read with the pointer off it, where only the play
+  // state changes it.
+  const int button_x = second_place.left + kPlayButtonX;
+  const int button_y = second_place.top + kPlayButtonY;
+  const int away_x = (second_place.left + second_place.right) / 2;
+  const int away_y = (second_place.top + second_place.bottom) / 2;
+  screen.MoveTo(away_x, away_y);
+  RECT area;
+  screen.Look(again, kWindowColor, &area);
+  const uint32_t paused_look = screen.PixelAt(button_x, button_y);
+  screen.Click(button_x, button_y);
   EXPECT_TRUE(test_support::PollUntil([&] {
     return HeardSound(second_capture);
   })) << "the play button did not play the restored song";
-  RECT area;
+  screen.MoveTo(away_x, away_y);
+  // Sound comes from the player's thread; the window shows the play once
+  // the player's event reached it. A person presses the key after that.
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return screen.PixelAt(button_x, button_y) != paused_look;
+  })) << "the play button never took its pause look";
   std::vector<uint32_t> pixels = screen.Look(again, kWindowColor, &area);
   test_support::KeepScreenshot(area, pixels, "program_session_restored.png");
 
   // The global play/pause key (Ctrl+Alt+P unless set otherwise) reaches
   // the program wherever the keyboard is: the button takes its play look.
-  const int button_x = second_place.left + kPlayButtonX;
-  const int button_y = second_place.top + kPlayButtonY;
-  const uint32_t playing_look = screen.PixelAt(button_x, button_y);
   screen.Chord({XK_Control_L, XK_Alt_L, XK_p});
   EXPECT_TRUE(test_support::PollUntil([&] {
-    return screen.PixelAt(button_x, button_y) != playing_look;
+    return screen.PixelAt(button_x, button_y) == paused_look;
   })) << "the hot key did not pause";
 
   QuitFromTray(&screen, &watcher, item.empty() ? item : watcher.items().back());
