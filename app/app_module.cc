@@ -1,5 +1,7 @@
 #include "app/app_module.h"
 
+#include <stdio.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +21,9 @@
 #include "base/command_line.h"
 #include "base/file_path.h"
 #include "base/message_loop.h"
+#include "base/stringprintf.h"
 #include "base/threading/platform_thread.h"
+#include "base/utf_string_conversions.h"
 #include "common/log_output.h"
 #include "common/main_message_loop.h"
 #include "common/path_util.h"
@@ -37,6 +41,7 @@
 #include "platform/kernel.h"
 #include "platform/ole.h"
 #include "platform/user.h"
+#include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
@@ -44,6 +49,8 @@ namespace {
 
 const wchar_t kStarted[] = L"程序已启动-------------------------------------";
 const wchar_t kEnded[] = L"程序已退出-------------------------------------";
+const wchar_t kUnusableSkin[] =
+    L"皮肤文件“%s”已损坏或缺失，无法显示窗口，请重新安装程序。";
 
 // Runs the start-up's switches. False when the program ends here (an
 // unknown switch, or only switches that want no window).
@@ -74,6 +81,18 @@ bool RunCommandLineStage(CommnadLineHelper* helper) {
   return keep_running;
 }
 
+// A skin without the main window's description (a damaged or missing
+// package) would show an empty window a person cannot use: the program says
+// why on its error output and in its log and ends instead.
+void ReportUnusableSkin() {
+  static const qirvo::LogPosition kSkinPos = {3, L"AppModule", 176};
+  const std::wstring package = AppModule::SkinPackagePath();
+  qirvo::WriteLog(kSkinPos, kUnusableSkin, package.c_str());
+  fprintf(
+      stderr, "%s\n",
+      WideToUTF8(base::StringPrintf(kUnusableSkin, package.c_str())).c_str());
+}
+
 // Steps 11 to 21 of the start-up and the shutdown's first three: COM and
 // OLE, the managers, the skin, the main window and the UI loop.
 void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
@@ -100,8 +119,8 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       });
   {
     velk_ui::SkinManager skin;
-    AppModule::LoadSkin(&skin);
-    {
+    const bool usable = AppModule::LoadSkin(&skin);
+    if (usable) {
       MainForm form;
       if (form.Create(nullptr)) {
         form.OnCreated();
@@ -123,6 +142,8 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
       }
       MessageLoop::current()->RunAllPending();
+    } else {
+      ReportUnusableSkin();
     }
     velk_ui::SkinManager::SetGlobal(nullptr);
   }
@@ -172,16 +193,20 @@ int AppModule::Run() {
   return 0;
 }
 
-void AppModule::LoadSkin(velk_ui::SkinManager* manager) {
+std::wstring AppModule::SkinPackagePath() {
+  return FilePath(GetModuleFilePath()).DirName().Append(L"qirvo.bin").value();
+}
+
+bool AppModule::LoadSkin(velk_ui::SkinManager* manager) {
   if (!velk_ui::SkinManager::global())
     velk_ui::SkinManager::SetGlobal(manager);
-  const FilePath program(GetModuleFilePath());
-  const FilePath package = program.DirName().Append(L"qirvo.bin");
-  if (FileExists(package.value()))
-    manager->Load(package.value());
+  const std::wstring package = SkinPackagePath();
+  if (FileExists(package))
+    manager->Load(package);
   else
-    manager->Load(program.RemoveExtension().value());
+    manager->Load(FilePath(GetModuleFilePath()).RemoveExtension().value());
   manager->ApplyRootAttributes();
+  return manager->forms_set() && manager->forms_set()->FindChild("MainForm");
 }
 
 void AppModule::ReportStartupStatistics() {

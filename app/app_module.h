@@ -5,6 +5,8 @@
 #ifndef APP_APP_MODULE_H_
 #define APP_APP_MODULE_H_
 
+#include <string>
+
 namespace velk_ui {
 class SkinManager;
 }
@@ -15,7 +17,9 @@ class AppModule {
   static int Run();
   // The skin package "qirvo.bin" beside the program (the skin folder named
   // like the program when there is no package) and the root's background.
-  static void LoadSkin(velk_ui::SkinManager* manager);
+  // False when the skin describes no main window (damaged or missing).
+  static bool LoadSkin(velk_ui::SkinManager* manager);
+  static std::wstring SkinPackagePath();
   static void ReportStartupStatistics();
 };
 
