@@ -11,8 +11,6 @@
 //
 //   program_start [--runs N]
 
-#include <fcntl.h>
-#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,12 +28,12 @@
 
 #include "platform/platform.h"
 #include "platform/user.h"
+#include "support/player_launch.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -49,16 +47,6 @@ double NowMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string OwnFolder() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0)
-    return "./";
-  self[length] = 0;
-  std::string path(self);
-  return path.substr(0, path.rfind('/') + 1);
 }
 
 // The peer: one window of the layer, shown, and its messages until killed.
@@ -78,44 +66,6 @@ int RunPeerWindow() {
   return 0;
 }
 
-// Ten seconds of a 440 Hz tone, 16-bit stereo at 44.1 kHz: still playing
-// when the first sound is looked for.
-bool WriteTone(const std::string& path) {
-  const uint32_t rate = 44100, frames = rate * 10, data_size = frames * 4;
-  std::string bytes = "RIFF";
-  auto put32 = [&bytes](uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      bytes.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto put16 = [&bytes](uint16_t v) {
-    bytes.push_back(static_cast<char>(v));
-    bytes.push_back(static_cast<char>(v >> 8));
-  };
-  put32(36 + data_size);
-  bytes += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(2);
-  put32(rate);
-  put32(rate * 4);
-  put16(4);
-  put16(16);
-  bytes += "data";
-  put32(data_size);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const int16_t sample =
-        static_cast<int16_t>(12000 * sin(2 * M_PI * 440 * i / rate));
-    put16(static_cast<uint16_t>(sample));
-    put16(static_cast<uint16_t>(sample));
-  }
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  const bool written =
-      fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && written;
-}
-
 // Whether the capture holds a loud sample past its header.
 bool HeardSound(const std::string& capture) {
   FILE* file = fopen(capture.c_str(), "rb");
@@ -132,31 +82,6 @@ bool HeardSound(const std::string& capture) {
   return false;
 }
 
-bool HasViewableWindow(Display* display, Window parent, const char* instance) {
-  Window root, up;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count))
-    return false;
-  bool found = false;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    XClassHint hint = {};
-    if (XGetClassHint(display, children[i], &hint)) {
-      XWindowAttributes attributes;
-      found = std::string(hint.res_name) == instance &&
-              XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-    if (!found)
-      found = HasViewableWindow(display, children[i], instance);
-  }
-  if (children)
-    XFree(children);
-  return found;
-}
-
 class Bench {
  public:
   bool Start(std::string* why) {
@@ -170,7 +95,7 @@ class Bench {
     }
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     tone_ = folder_.Path("tone.wav");
-    return WriteTone(tone_);
+    return bench::WriteTone(tone_, 10);
   }
   ~Bench() {
     if (display_)
@@ -182,7 +107,6 @@ class Bench {
                  const std::string& audio,
                  const std::function<bool()>& done) {
     const std::string home = folder_.Path("home" + std::to_string(next_++));
-    mkdir(home.c_str(), 0700);
     const double start = NowMs();
     const pid_t pid = Spawn(argv, home, audio);
     double elapsed = -1;
@@ -198,58 +122,41 @@ class Bench {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    bench::RemoveNamedObjects(pid);
     return elapsed;
   }
 
   double ProgramWindow() {
-    return Measure({OwnFolder() + "Qirvo"}, "null",
+    return Measure({bench::OwnFolder() + "Qirvo"}, "null",
                    [this] { return Mapped(kProgramInstance); });
   }
   double PeerWindow() {
-    return Measure({OwnFolder() + "program_start", "--peer-window"}, "null",
-                   [this] { return Mapped(kPeerInstance); });
+    return Measure({bench::OwnFolder() + "program_start", "--peer-window"},
+                   "null", [this] { return Mapped(kPeerInstance); });
   }
   double ProgramSound() {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
-    return Measure({OwnFolder() + "Qirvo", "--open", tone_}, "wav:" + capture,
-                   [capture] { return HeardSound(capture); });
+    return Measure({bench::OwnFolder() + "Qirvo", "--open", tone_},
+                   "wav:" + capture, [capture] { return HeardSound(capture); });
   }
   double PeerSound() {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
-    return Measure({OwnFolder() + "kestrel_play", tone_}, "wav:" + capture,
-                   [capture] { return HeardSound(capture); });
+    return Measure({bench::OwnFolder() + "kestrel_play", tone_},
+                   "wav:" + capture, [capture] { return HeardSound(capture); });
   }
 
  private:
   bool Mapped(const char* instance) {
-    return HasViewableWindow(display_, DefaultRootWindow(display_), instance);
+    return bench::HasViewableWindow(display_, DefaultRootWindow(display_),
+                                    instance);
   }
 
   pid_t Spawn(const std::vector<std::string>& args,
               const std::string& home,
               const std::string& audio) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("DISPLAY", xvfb_->display().c_str(), 1);
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-      setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-      setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-      setenv("QIRVO_AUDIO_OUTPUT", audio.c_str(), 1);
-      // No desktop bus: nothing of the machine's session is touched.
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::vector<std::string> copy = args;
-      std::vector<char*> pointers;
-      for (std::string& arg : copy)
-        pointers.push_back(&arg[0]);
-      pointers.push_back(nullptr);
-      execv(pointers[0], pointers.data());
-      _exit(127);
-    }
-    return pid;
+    bench::MakeHome(home);
+    return bench::SpawnProgram(
+        {args, home, xvfb_->display(), {{"QIRVO_AUDIO_OUTPUT", audio}}});
   }
 
   test_support::TempFolder folder_;

@@ -1,0 +1,565 @@
+// Qirvo beside the desktop players Debian packages, all under one Xvfb with
+// a window manager in the same run, each start a fresh process with a fresh
+// home:
+//   - exec to the main window mapped;
+//   - exec with a file on the command line to its first sound, heard on the
+//     benchmark's own sound server (a PulseAudio null sink, recorded as it
+//     plays; Qirvo reaches it through its ALSA output and ALSA's pulse
+//     plugin, the peers through their usual outputs);
+//   - memory (PSS) after start and after some seconds of playing; Qirvo's
+//     web view (the WebKit processes it starts) is measured apart;
+//   - CPU and wake-ups a second (voluntary and involuntary context
+//     switches of every thread, from /proc) idle with the window open,
+//     playing with the window open, and playing with the desktop lyric;
+//   - time to a 100,000-song library shown: a peer given a folder of that
+//     many songs on its command line, until its window is up and it went
+//     quiet (Qirvo takes no folder on its command line: not measured here).
+// Each figure is printed beside the lowest peer's, with the ratio and the
+// goal. Build Release (build/release with QIRVO_BUILD_TESTS=ON for the
+// test-support library), and install the peers to compare with:
+//
+//   apt-get install audacious qmmp strawberry pulseaudio pulseaudio-utils
+//                   libasound2-plugins
+//   program [--runs N] [--seconds S] [--library SONGS] [--threads]
+//           [--only NAME]
+//
+// A peer that is not installed is left out; without pulseaudio only Qirvo
+// is measured, its sound in a capture file. --threads prints each
+// measured stretch's threads, busiest waker first.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/median.h"
+#include "support/player_launch.h"
+#include "support/process_tree.h"
+#include "support/sound_sink.h"
+#include "support/temp_folder.h"
+#include "support/xvfb.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using bench::MonotonicMs;
+
+// Past this a start counts as failed.
+const double kGiveUpMs = 30000;
+// A tone longer than any measured stretch of playing.
+const int kToneSeconds = 120;
+
+struct PlayerKind {
+  const char* label;
+  const char* program;  // On PATH; empty for Qirvo, beside this program.
+  const char* window;   // Its main window's class hint.
+  std::vector<std::string> before_file;    // Arguments before a file.
+  std::vector<std::string> before_folder;  // Before a folder to list only.
+  bool ours;
+};
+
+const PlayerKind kPlayers[] = {
+    {"Qirvo", "", "qirvo_wnd_main", {"--open"}, {}, true},
+    {"audacious", "audacious", "audacious", {}, {"-e"}, false},
+    {"qmmp", "qmmp", "player", {}, {"-e"}, false},
+    {"strawberry", "strawberry", "strawberry", {"-l", "-p"}, {"-a"}, false},
+};
+
+enum class Mode { kIdle, kPlaying, kLyric, kLibrary };
+
+struct Figures {
+  std::vector<double> window_ms, sound_ms;
+  long start_kb = -1, playing_kb = -1, web_kb = -1;
+  bench::Usage idle, playing, lyric, web_idle;
+  bool idle_done = false, playing_done = false, lyric_done = false;
+  double library_ms = -1;
+};
+
+bool Installed(const PlayerKind& kind) {
+  if (kind.ours)
+    return access((bench::OwnFolder() + "Qirvo").c_str(), X_OK) == 0;
+  const std::string command =
+      std::string("command -v ") + kind.program + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+bool IsWebView(pid_t pid) {
+  return bench::ProcessName(pid).compare(0, 6, "WebKit") == 0;
+}
+
+// A running player and the processes it started.
+struct Running {
+  pid_t pid = -1;
+  double started_ms = 0;
+  std::string home;
+  std::vector<pid_t> Own() const {
+    std::vector<pid_t> own;
+    for (pid_t p : bench::ProcessTree(pid)) {
+      if (!IsWebView(p))
+        own.push_back(p);
+    }
+    return own;
+  }
+  std::vector<pid_t> Web() const {
+    std::vector<pid_t> web;
+    for (pid_t p : bench::ProcessTree(pid)) {
+      if (IsWebView(p))
+        web.push_back(p);
+    }
+    return web;
+  }
+};
+
+class ProgramBench {
+ public:
+  bool Start(std::string* why) {
+    xvfb_ = test_support::Xvfb::Start(1280, 800, why);
+    if (!xvfb_ || !xvfb_->StartWindowManager(why))
+      return false;
+    display_ = XOpenDisplay(xvfb_->display().c_str());
+    if (!display_) {
+      *why = "cannot open " + xvfb_->display();
+      return false;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const std::string sound_folder = folder_.Path("sound");
+    mkdir(sound_folder.c_str(), 0700);
+    std::string no_sink;
+    sink_ = bench::SoundSink::Start(sound_folder, &no_sink);
+    if (!sink_)
+      printf("program: no sound server (%s): peers' sound not measured\n",
+             no_sink.c_str());
+    tone_ = folder_.Path("tone.wav");
+    return bench::WriteTone(tone_, kToneSeconds);
+  }
+  ~ProgramBench() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  bool has_sink() const { return sink_ != nullptr; }
+
+  Running Launch(const PlayerKind& kind,
+                 Mode mode,
+                 const std::vector<std::string>& files) {
+    Running running;
+    running.home = folder_.Path("home" + std::to_string(next_home_++));
+    bench::MakeHome(running.home);
+    bench::Launch launch;
+    launch.home = running.home;
+    launch.display = xvfb_->display();
+    launch.argv = {kind.ours ? bench::OwnFolder() + "Qirvo" : kind.program};
+    if (!files.empty()) {
+      const std::vector<std::string>& before =
+          mode == Mode::kLibrary ? kind.before_folder : kind.before_file;
+      launch.argv.insert(launch.argv.end(), before.begin(), before.end());
+      launch.argv.insert(launch.argv.end(), files.begin(), files.end());
+    }
+    if (sink_) {
+      bench::SoundSink::WriteAlsaConfig(running.home);
+      launch.environment.push_back({"PULSE_SERVER", sink_->server()});
+    }
+    if (kind.ours) {
+      WriteQirvoSettings(running.home, mode == Mode::kLyric);
+      capture_ = running.home + "/capture.wav";
+      launch.environment.push_back(
+          {"QIRVO_AUDIO_OUTPUT", sink_ ? "alsa" : "wav:" + capture_});
+    }
+    running.started_ms = MonotonicMs();
+    running.pid = bench::SpawnProgram(launch);
+    return running;
+  }
+
+  // Exec to |done|, in ms; -1 when it never came or the player ended.
+  double WaitFor(const Running& running, const std::function<bool()>& done) {
+    while (MonotonicMs() - running.started_ms < kGiveUpMs) {
+      if (done())
+        return MonotonicMs() - running.started_ms;
+      if (waitpid(running.pid, nullptr, WNOHANG) == running.pid)
+        return -1;
+      usleep(1000);
+    }
+    return -1;
+  }
+  std::function<bool()> Mapped(const PlayerKind& kind) {
+    return [this, &kind] {
+      return bench::HasViewableWindow(display_, DefaultRootWindow(display_),
+                                      kind.window);
+    };
+  }
+  std::function<bool()> Heard(const PlayerKind& kind, double since) {
+    if (sink_)
+      return [this, since] { return sink_->LoudSince(since); };
+    if (!kind.ours)
+      return [] { return false; };
+    const std::string capture = capture_;
+    return [capture] { return CaptureIsLoud(capture); };
+  }
+
+  void End(const Running& running) {
+    bench::KillTree(running.pid);
+    bench::RemoveNamedObjects(running.pid);
+    if (sink_)
+      sink_->WaitQuiet(300, 5000);
+  }
+
+  void Measure(const PlayerKind& kind, int runs, double seconds,
+               Figures* figures);
+  void MeasureLibrary(const PlayerKind& kind, int songs, Figures* figures);
+
+ private:
+  static void WriteQirvoSettings(const std::string& home, bool lyric) {
+    const std::string folder = home + "/.local/share/qirvo";
+    mkdir(folder.c_str(), 0700);
+    std::ofstream ini(folder + "/qirvo.ini");
+    ini << "[QirvoConfig]\nDesktopLyricVisible=" << (lyric ? 1 : 0) << "\n";
+  }
+  static bool CaptureIsLoud(const std::string& capture);
+  bool MakeLibrary(int songs, std::string* folder);
+
+  test_support::TempFolder folder_;
+  std::unique_ptr<test_support::Xvfb> xvfb_;
+  Display* display_ = nullptr;
+  std::unique_ptr<bench::SoundSink> sink_;
+  std::string tone_;
+  std::string capture_;
+  std::string library_;
+  int next_home_ = 0;
+
+ public:
+  bool print_threads = false;
+};
+
+bool ProgramBench::CaptureIsLoud(const std::string& capture) {
+  FILE* file = fopen(capture.c_str(), "rb");
+  if (!file)
+    return false;
+  std::vector<unsigned char> bytes(1 << 16);
+  const size_t read = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  for (size_t i = 44; i + 1 < read; i += 2) {
+    const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (sample > 4000 || sample < -4000)
+      return true;
+  }
+  return false;
+}
+
+void PrintThreads(const char* what, const bench::Usage& usage) {
+  printf("  %s: %.3f %% CPU, %.2f wake-ups/s\n", what, usage.cpu_percent,
+         usage.wakeups_per_second);
+  for (const bench::ThreadUsage& thread : usage.threads) {
+    if (thread.switches_per_second <= 0 && thread.cpu_percent < 0.001)
+      continue;
+    printf("    %-40s %8.3f %%  %8.2f /s\n", thread.name.c_str(),
+           thread.cpu_percent, thread.switches_per_second);
+  }
+}
+
+// The player's processes over |seconds|: its own (|own|) and its web view's
+// (|web|), told apart by the thread names "process/thread".
+void UsageOver(const Running& running,
+               double seconds,
+               bench::Usage* own,
+               bench::Usage* web) {
+  const bench::ThreadSample before =
+      bench::SampleThreads(bench::ProcessTree(running.pid));
+  const double start = MonotonicMs();
+  usleep(static_cast<useconds_t>(seconds * 1e6));
+  const bench::ThreadSample after =
+      bench::SampleThreads(bench::ProcessTree(running.pid));
+  const bench::Usage all =
+      bench::UsageBetween(before, after, (MonotonicMs() - start) / 1e3);
+  *own = bench::Usage();
+  if (web)
+    *web = bench::Usage();
+  for (const bench::ThreadUsage& thread : all.threads) {
+    bench::Usage* into = thread.name.compare(0, 6, "WebKit") == 0 ? web : own;
+    if (!into)
+      continue;
+    into->cpu_percent += thread.cpu_percent;
+    into->wakeups_per_second += thread.switches_per_second;
+    into->threads.push_back(thread);
+  }
+}
+
+void ProgramBench::Measure(const PlayerKind& kind,
+                           int runs,
+                           double seconds,
+                           Figures* figures) {
+  for (int run = 0; run < runs; ++run) {
+    Running running = Launch(kind, Mode::kIdle, {});
+    const double window = WaitFor(running, Mapped(kind));
+    if (window >= 0)
+      figures->window_ms.push_back(window);
+    // The last start stays on, idle with its window open.
+    if (run == runs - 1 && window >= 0) {
+      usleep(5000000);
+      figures->start_kb = bench::PssKb(running.Own());
+      figures->web_kb = bench::PssKb(running.Web());
+      UsageOver(running, seconds, &figures->idle, &figures->web_idle);
+      figures->idle_done = true;
+      if (print_threads)
+        PrintThreads((std::string(kind.label) + " idle").c_str(),
+                     figures->idle);
+    }
+    End(running);
+  }
+  for (int run = 0; run < runs; ++run) {
+    Running running = Launch(kind, Mode::kPlaying, {tone_});
+    const double sound = WaitFor(running, Heard(kind, running.started_ms));
+    if (sound >= 0)
+      figures->sound_ms.push_back(sound);
+    if (run == runs - 1 && sound >= 0) {
+      usleep(2000000);
+      UsageOver(running, seconds, &figures->playing, nullptr);
+      figures->playing_kb = bench::PssKb(running.Own());
+      figures->playing_done = true;
+      if (print_threads)
+        PrintThreads((std::string(kind.label) + " playing").c_str(),
+                     figures->playing);
+    }
+    End(running);
+  }
+  if (!kind.ours)
+    return;
+  Running running = Launch(kind, Mode::kLyric, {tone_});
+  if (WaitFor(running, Heard(kind, running.started_ms)) >= 0) {
+    usleep(2000000);
+    UsageOver(running, seconds, &figures->lyric, nullptr);
+    figures->lyric_done = true;
+    if (print_threads)
+      PrintThreads("Qirvo playing with the desktop lyric", figures->lyric);
+  }
+  End(running);
+}
+
+// |songs| names of one short tone (hard links: no room taken), a thousand
+// to a folder.
+bool ProgramBench::MakeLibrary(int songs, std::string* folder) {
+  if (!library_.empty()) {
+    *folder = library_;
+    return true;
+  }
+  const std::string root = folder_.Path("library");
+  const std::string song = folder_.Path("song.wav");
+  if (mkdir(root.c_str(), 0700) != 0 || !bench::WriteTone(song, 1))
+    return false;
+  for (int i = 0; i < songs; ++i) {
+    const std::string sub = root + "/" + std::to_string(i / 1000);
+    if (i % 1000 == 0 && mkdir(sub.c_str(), 0700) != 0)
+      return false;
+    const std::string name = sub + "/song " + std::to_string(i) + ".wav";
+    if (link(song.c_str(), name.c_str()) != 0)
+      return false;
+  }
+  library_ = *folder = root;
+  return true;
+}
+
+// Window up, then no more than 2 % of a core over half a second: the
+// folder is read and its rows shown.
+void ProgramBench::MeasureLibrary(const PlayerKind& kind,
+                                  int songs,
+                                  Figures* figures) {
+  std::string folder;
+  if (kind.ours || !MakeLibrary(songs, &folder))
+    return;
+  Running running = Launch(kind, Mode::kLibrary, {folder});
+  if (WaitFor(running, Mapped(kind)) >= 0) {
+    const double limit = running.started_ms + 10 * kGiveUpMs;
+    while (MonotonicMs() < limit) {
+      const double at = MonotonicMs();
+      bench::Usage usage;
+      UsageOver(running, 0.5, &usage, nullptr);
+      if (usage.cpu_percent < 2) {
+        figures->library_ms = at - running.started_ms;
+        break;
+      }
+    }
+  }
+  End(running);
+}
+
+// One line of the table.
+struct Row {
+  const char* what;
+  const char* unit;
+  double (*value)(const Figures&);  // Below 0: not measured.
+  double goal;                      // Below it; 0: ahead of every peer;
+                                    // -1: no goal.
+  bool peers_too;
+};
+
+double MedianOr(const std::vector<double>& values) {
+  return values.empty() ? -1 : bench::Median(values);
+}
+double Mb(long kb) {
+  return kb < 0 ? -1 : kb / 1024.0;
+}
+
+const Row kRows[] = {
+    {"start to window mapped", "ms",
+     [](const Figures& f) { return MedianOr(f.window_ms); }, 0, true},
+    {"start to first sound", "ms",
+     [](const Figures& f) { return MedianOr(f.sound_ms); }, 0, true},
+    {"memory after start (PSS)", "MB",
+     [](const Figures& f) { return Mb(f.start_kb); }, 0, true},
+    {"memory after playing (PSS)", "MB",
+     [](const Figures& f) { return Mb(f.playing_kb); }, 0, true},
+    {"web view memory, apart (PSS)", "MB",
+     [](const Figures& f) { return Mb(f.web_kb); }, -1, false},
+    {"idle, window open: CPU", "%",
+     [](const Figures& f) { return f.idle_done ? f.idle.cpu_percent : -1; },
+     0.08, true},
+    {"idle, window open: wake-ups", "/s",
+     [](const Figures& f) {
+       return f.idle_done ? f.idle.wakeups_per_second : -1;
+     },
+     2, true},
+    {"web view idle, apart: CPU", "%",
+     [](const Figures& f) {
+       return f.idle_done ? f.web_idle.cpu_percent : -1;
+     },
+     -1, false},
+    {"web view idle, apart: wake-ups", "/s",
+     [](const Figures& f) {
+       return f.idle_done ? f.web_idle.wakeups_per_second : -1;
+     },
+     -1, false},
+    {"playing, window open: CPU", "%",
+     [](const Figures& f) {
+       return f.playing_done ? f.playing.cpu_percent : -1;
+     },
+     0.8, true},
+    {"playing, window open: wake-ups", "/s",
+     [](const Figures& f) {
+       return f.playing_done ? f.playing.wakeups_per_second : -1;
+     },
+     -1, true},
+    {"playing + desktop lyric: CPU", "%",
+     [](const Figures& f) { return f.lyric_done ? f.lyric.cpu_percent : -1; },
+     2, false},
+    {"playing + desktop lyric: wake-ups", "/s",
+     [](const Figures& f) {
+       return f.lyric_done ? f.lyric.wakeups_per_second : -1;
+     },
+     -1, false},
+    {"library of N songs shown", "ms",
+     [](const Figures& f) { return f.library_ms; }, -1, true},
+};
+
+void PrintCell(double value) {
+  if (value < 0)
+    printf(" %11s", "-");
+  else
+    printf(" %11.*f", value < 10 ? 3 : 1, value);
+}
+
+void PrintTable(const std::vector<const PlayerKind*>& kinds,
+                const std::vector<Figures>& figures,
+                int songs) {
+  printf("\n%-36s %-3s", "figure", "");
+  for (const PlayerKind* kind : kinds)
+    printf(" %11s", kind->label);
+  printf(" %11s %6s  %s\n", "lowest peer", "ratio", "goal");
+  for (const Row& row : kRows) {
+    std::string what = row.what;
+    const size_t n = what.find(" N ");
+    if (n != std::string::npos)
+      what.replace(n + 1, 1, std::to_string(songs));
+    printf("%-36s %-3s", what.c_str(), row.unit);
+    const double ours = row.value(figures[0]);
+    double best = -1;
+    const char* best_name = "";
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const double value = row.value(figures[i]);
+      PrintCell(value);
+      if (i > 0 && value >= 0 && (best < 0 || value < best)) {
+        best = value;
+        best_name = kinds[i]->label;
+      }
+    }
+    const double ratio = ours >= 0 && best > 0 ? ours / best : -1;
+    printf(" %11s", row.peers_too ? best_name : "");
+    if (ratio < 0)
+      printf(" %6s", "-");
+    else
+      printf(" %6.2f", ratio);
+    if (row.goal > 0) {
+      printf("  < %g %s: %s\n", row.goal, row.unit,
+             ours < 0 ? "not measured" : ours < row.goal ? "met" : "missed");
+    } else if (row.goal == 0) {
+      printf("  below every peer: %s\n",
+             ratio < 0 ? "not measured" : ratio < 1 ? "met" : "missed");
+    } else {
+      printf("\n");
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Line by line: a long run shows its progress as it goes.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  int runs = 3, songs = 100000;
+  double seconds = 10;
+  const char* only = nullptr;
+  bool threads = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--runs") && i + 1 < argc)
+      runs = std::max(1, atoi(argv[++i]));
+    else if (!strcmp(argv[i], "--seconds") && i + 1 < argc)
+      seconds = std::max(1.0, atof(argv[++i]));
+    else if (!strcmp(argv[i], "--library") && i + 1 < argc)
+      songs = std::max(0, atoi(argv[++i]));
+    else if (!strcmp(argv[i], "--only") && i + 1 < argc)
+      only = argv[++i];
+    else if (!strcmp(argv[i], "--threads"))
+      threads = true;
+  }
+  ProgramBench bench;
+  bench.print_threads = threads;
+  std::string why;
+  if (!bench.Start(&why)) {
+    fprintf(stderr, "program: %s\n", why.c_str());
+    return 1;
+  }
+  std::vector<const PlayerKind*> kinds;
+  for (const PlayerKind& kind : kPlayers) {
+    const bool wanted = !only || kind.ours || !strcmp(only, kind.label);
+    if (!wanted)
+      continue;
+    if (!Installed(kind)) {
+      printf("program: %s is not installed: left out\n", kind.label);
+      if (kind.ours)
+        return 1;
+      continue;
+    }
+    if (!kind.ours && !bench.has_sink())
+      continue;
+    kinds.push_back(&kind);
+  }
+  std::vector<Figures> figures(kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (!only || !strcmp(only, kinds[i]->label)) {
+      bench.Measure(*kinds[i], runs, seconds, &figures[i]);
+      if (songs > 0)
+        bench.MeasureLibrary(*kinds[i], songs, &figures[i]);
+    }
+  }
+  printf("program: %d runs of each start (medians), %g s stretches measured\n",
+         runs, seconds);
+  PrintTable(kinds, figures, songs);
+  return 0;
+}

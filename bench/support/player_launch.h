@@ -1,0 +1,51 @@
+// Starting a desktop program for a benchmark as a person's first start
+// would: a fresh home and XDG folders, the benchmark's display, no desktop
+// bus (nothing of the machine's session is touched), named kernel objects
+// of its own (another Qirvo on the machine, a test's, is not taken for a
+// first instance), output to a log in the home. It ends with the benchmark.
+// Shared by the program benchmarks.
+
+#ifndef BENCH_SUPPORT_PLAYER_LAUNCH_H_
+#define BENCH_SUPPORT_PLAYER_LAUNCH_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Xlib's, without its macros.
+struct _XDisplay;
+
+namespace bench {
+
+struct Launch {
+  std::vector<std::string> argv;  // argv[0] a path or a name on PATH.
+  std::string home;               // Made with its XDG folders.
+  std::string display;            // ":N"
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Makes the home's folders (XDG config, data, cache, runtime, temporary).
+bool MakeHome(const std::string& home);
+pid_t SpawnProgram(const Launch& launch);
+// Removes the named kernel objects a program started by SpawnProgram left
+// (after it ended).
+void RemoveNamedObjects(pid_t program);
+
+// Whether a window whose class hint names |name| (instance or class, in any
+// case) is viewable below |parent| (a root window for the whole display).
+bool HasViewableWindow(_XDisplay* display,
+                       unsigned long parent,
+                       const std::string& name);
+
+// |seconds| of a 440 Hz tone, 16-bit stereo at 44.1 kHz, as a WAV file:
+// every player reads it.
+bool WriteTone(const std::string& path, int seconds);
+
+// The folder of the running program, ending in "/".
+std::string OwnFolder();
+
+}  // namespace bench
+
+#endif  // BENCH_SUPPORT_PLAYER_LAUNCH_H_

@@ -1,0 +1,66 @@
+// A sound server of the benchmark's own, where every player measured sends
+// its sound: PulseAudio (the Debian package) on a socket in a private
+// folder, with one null sink that consumes samples at the real rate, and a
+// recording of that sink's monitor read as it arrives. A player reaches it
+// through PULSE_SERVER, or through ALSA's default device when its home's
+// .asoundrc (WriteAlsaConfig) routes that device to the server.
+//
+//   auto sink = bench::SoundSink::Start(folder, &why);
+//   ...start a player with PULSE_SERVER=sink->server()...
+//   sink->LoudSince(start_ms);
+
+#ifndef BENCH_SUPPORT_SOUND_SINK_H_
+#define BENCH_SUPPORT_SOUND_SINK_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace bench {
+
+// Milliseconds on the monotonic clock, the sink's time stamps.
+double MonotonicMs();
+
+class SoundSink {
+ public:
+  // Null with the reason in |why| when pulseaudio or parec (pulseaudio and
+  // pulseaudio-utils) are missing or the server does not come up. |folder|
+  // holds the socket and the server's state.
+  static std::unique_ptr<SoundSink> Start(const std::string& folder,
+                                          std::string* why);
+  ~SoundSink();
+  SoundSink(const SoundSink&) = delete;
+  SoundSink& operator=(const SoundSink&) = delete;
+
+  // "unix:PATH", for PULSE_SERVER.
+  const std::string& server() const { return server_; }
+  // Whether a loud sample reached the sink at or after |ms|
+  // (MonotonicMs()). Does not block.
+  bool LoudSince(double ms) const { return last_loud_ms_ >= ms; }
+  // Waits until nothing loud arrived for |quiet_ms| (the last player's tail
+  // drained), at most |limit_ms|. False when it stayed loud.
+  bool WaitQuiet(double quiet_ms, double limit_ms) const;
+
+  // Writes |home|/.asoundrc routing ALSA's default device to the server.
+  static bool WriteAlsaConfig(const std::string& home);
+
+ private:
+  SoundSink() = default;
+  bool StartServer(const std::string& folder, std::string* why);
+  bool StartRecorder(std::string* why);
+  void ReadRecording();
+
+  std::string server_;
+  pid_t server_pid_ = -1;
+  pid_t recorder_pid_ = -1;
+  int recording_ = -1;
+  std::thread reader_;
+  std::atomic<double> last_loud_ms_{-1};
+};
+
+}  // namespace bench
+
+#endif  // BENCH_SUPPORT_SOUND_SINK_H_
