@@ -138,6 +138,23 @@ int PlayListPanelWithPlayingItem::NameMargin() const {
   return kNameMargin;
 }
 
+// static
+void PlayListPanelWithPlayingItem::ScrollIntoView(velk_ui::ExtTreeNode* row,
+                                                  int margin) {
+  velk_ui::ExtTreeView* view = row ? row->view() : nullptr;
+  if (!view || view->IsNodeVisible(row))
+    return;
+  velk_ui::ExtTreeNode* target = row;
+  for (int i = 0; i < margin; ++i) {
+    velk_ui::ExtTreeNode* next = view->NextVisibleNode(target);
+    if (!next)
+      break;
+    target = next;
+  }
+  view->EnsureNodeVisible(target);
+  view->EnsureNodeVisible(row);
+}
+
 GeneralPlayListPanelWithPlayingItem::GeneralPlayListPanelWithPlayingItem(
     PlayListPanelBase* panel)
     : PlayListPanelWithPlayingItem(panel) {}

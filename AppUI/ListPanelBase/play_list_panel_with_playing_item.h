@@ -46,6 +46,8 @@ class PlayListPanelWithPlayingItem {
   virtual std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id);
   // What the title cell keeps free beside the name.
   virtual int NameMargin() const;
+  // Scrolls a hidden |row| into view with |margin| rows after it.
+  static void ScrollIntoView(velk_ui::ExtTreeNode* row, int margin);
   PlayListPanelBase* panel() const { return panel_; }
 
  private:

@@ -23,6 +23,17 @@ void PlaceInTitleCell(velk_ui::ExtTreeNode* row,
   row->LayoutCells();
 }
 
+void PlaceInCell(velk_ui::ExtTreeNode* row,
+                 velk_ui::Control* control,
+                 int column) {
+  if (!row || !control)
+    return;
+  row->AddChild(control);
+  row->cells(column).push_back(control);
+  control->set_position_from_skin(true);
+  row->LayoutCells();
+}
+
 void TakeOutOfRow(velk_ui::Control* control) {
   if (!control || !control->parent())
     return;

@@ -16,6 +16,11 @@ class ExtTreeNode;
 void PlaceInTitleCell(velk_ui::ExtTreeNode* row,
                       velk_ui::Control* control,
                       bool follow);
+// Adds |control| to |row| as the next control of |column|'s cell, placed
+// by the cell from the skin, and lays the cells out.
+void PlaceInCell(velk_ui::ExtTreeNode* row,
+                 velk_ui::Control* control,
+                 int column);
 // Takes |control| out of the row that holds it, if any.
 void TakeOutOfRow(velk_ui::Control* control);
 // The row |control| stands in, or null.

@@ -28,16 +28,6 @@ const int kCommandFavourites = 12;
 const int kCommandNewList = 13;
 const int kCommandListBase = 14;
 
-// Adds |control| to |row| as the next control of |column|'s cell.
-void PlaceInCell(velk_ui::ExtTreeNode* row,
-                 velk_ui::Control* control,
-                 int column) {
-  row->AddChild(control);
-  row->cells(column).push_back(control);
-  control->set_position_from_skin(true);
-  row->LayoutCells();
-}
-
 std::shared_ptr<velk_ui::Label> MakeMarkLabel(const char* name) {
   auto label = std::make_shared<velk_ui::Label>(nullptr);
   label->set_element_name(name);
@@ -143,18 +133,7 @@ velk_ui::ExtTreeNode* PlayingListPanelWithPlayingItem::SetPlayingItem(
   // The hover tools hold the cell while the mouse is on the row.
   duration->SetVisible(row->cells(kDurationColumn).empty());
   PlaceInCell(row, duration, kDurationColumn);
-  velk_ui::ExtTreeView* view = row->view();
-  if (view && !view->IsNodeVisible(row)) {
-    velk_ui::ExtTreeNode* target = row;
-    for (int i = 0; i < kVisibleMargin; ++i) {
-      velk_ui::ExtTreeNode* next = view->NextVisibleNode(target);
-      if (!next)
-        break;
-      target = next;
-    }
-    view->EnsureNodeVisible(target);
-    view->EnsureNodeVisible(row);
-  }
+  ScrollIntoView(row, kVisibleMargin);
   return row;
 }
 

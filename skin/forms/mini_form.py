@@ -2,7 +2,9 @@
 the song line, the play controls and volume under it (the scrolling lyric
 "Mini_Lyric" takes their place while the mouse is away), the like, normal
 mode and close buttons at the top right, and the foldable playing list
-"MiniPlayingMusicListPanel" below, which the window loses while folded."""
+"MiniPlayingMusicListPanel" below, which the window loses while folded. A
+row of the list holds the hover play box in its first column, the playing
+mark in its title cell and the mark's duration in the last."""
 
 import palette
 import svg
@@ -47,6 +49,13 @@ GLYPHS = {
     "muted": "M2.5 6 H5 L8.5 3 V13 L5 10 H2.5 Z M10.5 6 L14 10 M14 6 L10.5 10",
 }
 
+# The row's play box, on the 16 px grid of the glyphs.
+ROW_BOX = 20
+ROW_GLYPHS = {
+    "play": "M5.5 3.5 L12 8 L5.5 12.5 Z",
+    "pause": "M5.5 4 V12 M10.5 4 V12",
+}
+
 PICTURES = {}
 
 
@@ -81,6 +90,10 @@ def _draw():
              _centred(BUTTON, GLYPHS["list"], ACCENT[state]))
         half = PLAY / 2.0
         circle = svg.circle(half, half, half, ACCENT[state])
+        _add("mini_row_play_%s.png" % state, ROW_BOX,
+             _centred(ROW_BOX, ROW_GLYPHS["play"], COLOURS[state]))
+        _add("mini_row_pause_%s.png" % state, ROW_BOX,
+             _centred(ROW_BOX, ROW_GLYPHS["pause"], ACCENT[state]))
         _add("mini_play_%s.png" % state, PLAY, circle + svg.path(
             "M%g %g L%g %g L%g %g Z" % (half - 4, half - 6, half + 6, half,
                                          half - 4, half + 6),
@@ -102,6 +115,27 @@ def _button(tag, name, left, top, size, picture, on=None):
     if on:
         looks.update(_looks(on, _FULL))
     return element(tag, name, (left, top, left + size, top + size), **looks)
+
+
+def _row():
+    """The list's row: the play box over the free first column, the
+    playing mark (title - singer and the animation) in the title cell, its
+    duration in the last column."""
+    top = (ROW - ROW_BOX) // 2
+    return element("TreeNode", "PlayinglistNode", children=[
+        element("CheckBoxButton", "PlayingList_PlayBtn",
+                (5, top, 5 + ROW_BOX, top + ROW_BOX),
+                **dict(_looks("mini_row_play_%s.png"),
+                       **_looks("mini_row_pause_%s.png", _FULL))),
+        element("AutoSizeLabel", "PlayingName",
+                (5, (ROW - 20) // 2, 65, (ROW + 20) // 2),
+                TextColor=_argb("accent")),
+        element("AnimateImage", "PlayingImage",
+                (6, (ROW - 16) // 2, 22, (ROW - 16) // 2 + 16),
+                Bitmap="playing_strip.png", ImageFrameCnt="5"),
+        element("Label", "Duration", (0, 0, 70, ROW),
+                TextColor=_argb("accent")),
+    ])
 
 
 def _panel():
@@ -151,7 +185,7 @@ def _panel():
                             (WIDTH - BAR, HEAD, WIDTH, LIST - PAD)),
                     element("TreeView", "Playinglist",
                             (0, HEAD, WIDTH - BAR, LIST - PAD),
-                            RowHeight=str(ROW)),
+                            RowHeight=str(ROW), children=[_row()]),
                 ]),
     ]
     return element("MiniPlayingListPanel", "MiniPlayingListPanel",

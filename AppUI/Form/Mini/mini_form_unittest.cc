@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/Form/Mini/mini_playing_list_panel_with_playing_item.h"
+#include "AppUI/Form/Mini/mini_playing_list_panel_with_skip_song_item.h"
 #include "AppUI/Form/Mini/mini_playing_music_list_panel.h"
 #include "AppUI/Form/lyric_painter.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
@@ -21,11 +23,16 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "support/display_backend.h"
+#include "support/file_bytes.h"
 #include "support/pump_messages.h"
 #include "support/screenshot.h"
+#include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
+#include "ui_framework/widgets/image/default_image.h"
+#include "ui_framework/widgets/label/auto_size_label.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/tree/ext_tree_view.h"
 
 namespace {
 
@@ -83,6 +90,24 @@ class MiniFormTest : public list_test::SongListTest {
     return rect.bottom - rect.top;
   }
   bool ListShown() const { return form_->panel()->list()->IsVisible(); }
+  velk_ui::ExtTreeView* Tree() const {
+    return form_->panel()->list()->GetTreeView().get();
+  }
+  velk_ui::ExtTreeNode* Row(int index) const {
+    return Tree()->GetChildNode(nullptr, index);
+  }
+  // The screen's pixels of |control| (client coordinates).
+  std::vector<DWORD> PixelsOf(velk_ui::Control* control, const RECT& local) {
+    velk_ui::PumpMessages();
+    POINT origin = {0, 0};
+    control->ClientToScreen(&origin);
+    const RECT area = {origin.x + local.left, origin.y + local.top,
+                       origin.x + local.right, origin.y + local.bottom};
+    std::vector<DWORD> pixels(static_cast<size_t>(area.right - area.left) *
+                              (area.bottom - area.top));
+    PlatformHeadlessReadScreen(&area, pixels.data());
+    return pixels;
+  }
   bool ControlsShown() const {
     return form_->panel()->prev_button()->IsVisible();
   }
@@ -225,6 +250,171 @@ TEST_F(MiniFormTest, ButtonsAndTexts) {
   EXPECT_TRUE(painter->plain_text());
 }
 
+// Whether some pixel lies within |tolerance| of |rgb| in each channel.
+bool MiniHasColour(const std::vector<DWORD>& pixels,
+                   uint32_t rgb,
+                   int tolerance) {
+  for (DWORD pixel : pixels) {
+    bool near = true;
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>((pixel >> shift) & 0xFF);
+      const int b = static_cast<int>((rgb >> shift) & 0xFF);
+      near = near && std::abs(a - b) <= tolerance;
+    }
+    if (near)
+      return true;
+  }
+  return false;
+}
+
+TEST(MiniSingerSplitTest, TheLastDashSplits) {
+  const struct {
+    const wchar_t* text;
+    size_t split;
+  } kCases[] = {
+      {L"Paper Boats - Singer", 11},
+      {L"Paper Boats", std::wstring::npos},
+      // A title with a dash of its own: the singer is after the last one.
+      {L"Rock - Live - Band", 11},
+      {L"", std::wstring::npos},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.split, MiniSingerSplit(c.text)) << c.text;
+}
+
+// The playing row carries the mark (title - singer, the animation, the
+// duration) and it moves with the song; the other rows draw the title in
+// the text colour and the singer after it in the dim one.
+TEST_F(MiniFormTest, TheListMarksThePlayingSongAndSplitsItsRows) {
+  Make();
+  Play();
+  ASSERT_TRUE(form_->panel()->ShowList(true));
+  velk_ui::PumpMessages();
+  ASSERT_EQ(3, Tree()->GetChildCount(nullptr));
+  MiniPlayingListPanelWithPlayingItem* mark = form_->panel()->playing_mark();
+  EXPECT_EQ(Row(0), mark->GetPlayingNameLabel()->parent());
+  EXPECT_EQ(L"夏夜晚风 - Singer", mark->GetPlayingNameLabel()->GetText());
+  velk_ui::Label* duration = mark->GetDurationLabel();
+  EXPECT_EQ(Row(0), duration->parent());
+  EXPECT_FALSE(duration->GetText().empty());
+  EXPECT_EQ(Row(0)->column_text(2), duration->GetText());
+  EXPECT_EQ(L"", Row(1)->column_text(0));  // no row numbers
+
+  player_->SetWillPlaySong(songs_[2], 0);
+  Settle({playing_list_.get()});
+  EXPECT_EQ(Row(2), mark->GetPlayingNameLabel()->parent());
+  EXPECT_EQ(Row(2), duration->parent());
+  EXPECT_EQ(L"Paper Boats - Singer", mark->GetPlayingNameLabel()->GetText());
+
+  // Row 1's title cell: "河边的小路" bright, " - Singer" dim only.
+  const int row_height = MiniPlayinglistTreeNode::kRowHeight;
+  const int title_left = 30;
+  const int title_width = Tree()->column_head()->columns()[1].width;
+  RECT title = {title_left, row_height, title_left + 60, 2 * row_height};
+  RECT singer = {title_left + 80, row_height, title_left + title_width - 10,
+                 2 * row_height};
+  const uint32_t bright = MiniPlayinglistTreeNode::kTitleColor & 0xFFFFFF;
+  const uint32_t dim = MiniPlayinglistTreeNode::kSingerColor & 0xFFFFFF;
+  EXPECT_TRUE(MiniHasColour(PixelsOf(Tree(), title), bright, 24));
+  EXPECT_FALSE(MiniHasColour(PixelsOf(Tree(), singer), bright, 40));
+  EXPECT_TRUE(MiniHasColour(PixelsOf(Tree(), singer), dim, 24));
+  EXPECT_FALSE(Keep("mini_list_rows.png").empty());
+}
+
+// Hovering a row shows only its play box, pressed on the playing song's
+// row; clicked on another song's row it plays that song.
+TEST_F(MiniFormTest, TheHoveredRowsPlayBox) {
+  Make();
+  Play();
+  player_->PlaySong(songs_[0]);  // opening: the box shows it pressed
+  Settle({playing_list_.get()});
+  form_->OnMouseEnterWindow();
+  ASSERT_TRUE(form_->panel()->ShowList(true));
+  velk_ui::PumpMessages();
+  const int row_height = MiniPlayinglistTreeNode::kRowHeight;
+  velk_ui::CheckBoxButton* box = form_->panel()->skip_tool()->GetPlayButton();
+  Hover(Tree(), 100, row_height + row_height / 2);
+  EXPECT_EQ(Row(1), box->parent());
+  EXPECT_EQ(1u, Row(1)->cells(0).size());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kClear, box->check_state());
+  Hover(Tree(), 100, row_height / 2);
+  EXPECT_EQ(Row(0), box->parent());
+  EXPECT_TRUE(Row(1)->cells(0).empty());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kFull, box->check_state());
+  EXPECT_FALSE(Keep("mini_list_hover.png").empty());
+
+  Hover(Tree(), 100, 2 * row_height + row_height / 2);
+  ASSERT_EQ(Row(2), box->parent());
+  POINT at = {box->GetWidth() / 2, box->GetHeight() / 2};
+  box->ClientToScreen(&at);
+  PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
+  velk_ui::PumpMessages();
+  Settle({playing_list_.get()});
+  EXPECT_EQ(songs_[2], player_->GetPlayingSong());
+  velk_ui::Control* holder =
+      form_->panel()->playing_mark()->GetDurationLabel()->parent();
+  EXPECT_EQ(Row(2), holder);
+}
+
+// The like box shows the playing song's place in the favourites, whoever
+// changed it, and its clicks add or take out that song.
+TEST_F(MiniFormTest, TheLikeBoxFollowsTheFavourites) {
+  Make();
+  Play();
+  velk_ui::CheckBoxButton* like = form_->panel()->like_box();
+  ASSERT_TRUE(like->IsVisible());
+  EXPECT_EQ(0, like->check_state());
+  library_.lists()->AddSong(3, {songs_[1]}, SongSource());
+  Settle({playing_list_.get()});
+  EXPECT_EQ(0, like->check_state());  // not the playing song
+  library_.lists()->AddSong(3, {songs_[0]}, SongSource());
+  Settle({playing_list_.get()});
+  EXPECT_EQ(2, like->check_state());
+  library_.lists()->DeleteSong(3, {songs_[0]}, false);
+  Settle({playing_list_.get()});
+  EXPECT_EQ(0, like->check_state());
+  Take();
+
+  auto click_like = [&] {
+    POINT at = {like->GetWidth() / 2, like->GetHeight() / 2};
+    like->ClientToScreen(&at);
+    PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
+    Settle({playing_list_.get()});
+  };
+  click_like();
+  EXPECT_EQ(2, like->check_state());
+  EXPECT_EQ((std::vector<std::string>{
+                "list 3 " + list_test::IdsText({songs_[0]}), "stat 508"}),
+            Take());
+  click_like();
+  EXPECT_EQ(0, like->check_state());
+  EXPECT_EQ((std::vector<std::string>{"stat 517"}), Take());
+  EXPECT_FALSE(library_.lists()->IsExistsSong(3, songs_[0]));
+}
+
+// The playing song's picture replaces the default one; a picture of
+// another song does not.
+TEST_F(MiniFormTest, ThePlayingSongsPictureShows) {
+  Make();
+  Play();
+  MiniPlayingListPanel* panel = form_->panel();
+  const std::string path = folder_.Path("artist.png");
+  ASSERT_TRUE(
+      test_support::WriteFileBytes(path, velk_ui::MakePng(48, 48, 0xFF3080C0)));
+  panel->OnPhotoDownloadEnd(songs_[1], folder_.WidePath("artist.png"), true,
+                            kPhotoArtist);
+  EXPECT_FALSE(panel->photo()->IsVisible());
+  panel->OnPhotoDownloadEnd(songs_[0], folder_.WidePath("artist.png"), true,
+                            kPhotoArtist);
+  EXPECT_TRUE(panel->photo()->IsVisible());
+  EXPECT_FALSE(panel->default_photo()->IsVisible());
+  EXPECT_FALSE(Keep("mini_picture.png").empty());
+  // The next song starts with the default picture again.
+  player_->SetWillPlaySong(songs_[1], 0);
+  Settle({playing_list_.get()});
+  EXPECT_TRUE(panel->default_photo()->IsVisible());
+}
+
 class MiniFormOnEachBackend
     : public MiniFormTest,
       public testing::WithParamInterface<test_support::DisplayBackend> {};
@@ -245,6 +435,23 @@ TEST_P(MiniFormOnEachBackend, TheMouseBringsTheControls) {
     person.MoveTo(rect.left + 30, rect.top + 20);
     EXPECT_TRUE(test_support::PumpMessagesUntil(
         [this] { return ControlsShown() && !form_->painter()->IsVisible(); }));
+    // The unfolded list with the mouse on its second row: the play box.
+    ASSERT_TRUE(form_->panel()->ShowList(true));
+    velk_ui::PumpMessages();
+    POINT row = {100, MiniPlayinglistTreeNode::kRowHeight * 3 / 2};
+    Tree()->ClientToScreen(&row);
+    person.MoveTo(row.x, row.y);
+    velk_ui::CheckBoxButton* box = form_->panel()->skip_tool()->GetPlayButton();
+    EXPECT_TRUE(test_support::PumpMessagesUntil(
+        [this, box] { return box->parent() == Row(1); }));
+    const RECT unfolded = WindowRect();
+    const std::vector<uint32_t> shown = test_support::AwaitScreenArea(
+        unfolded,
+        [](const std::vector<uint32_t>& pixels) { return !pixels.empty(); });
+    const char* name = GetParam() == test_support::DisplayBackend::kHeadless
+                           ? "mini_list_headless.png"
+                           : "mini_list_x11.png";
+    EXPECT_FALSE(test_support::KeepScreenshot(unfolded, shown, name).empty());
     // The X display does not yet tell this window that the pointer left
     // it; the leave is checked where it arrives.
     if (GetParam() == test_support::DisplayBackend::kHeadless) {

@@ -4,15 +4,19 @@
 
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppControl/volume/volume_control.h"
+#include "AppUI/Form/Mini/mini_playing_list_panel_with_playing_item.h"
+#include "AppUI/Form/Mini/mini_playing_list_panel_with_skip_song_item.h"
 #include "AppUI/Form/Mini/mini_playing_music_list_panel.h"
 #include "AppUI/Form/lyric_painter_routines.h"
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
 #include "AppUI/MainForm/main_form.h"
 #include "core/Config/config_ex.h"
+#include "core/photo/photo_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/play_queue.h"
+#include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -23,6 +27,9 @@
 namespace {
 
 constexpr int kChecked = 2;
+// Where a liked song came from: a radio channel or a song list.
+constexpr long kLikedFromRadio = 4;
+constexpr long kLikedFromList = 2;
 
 // The mini list's context menu holds the window open while it runs.
 class MiniPlayingListPanelWithItemClick : public PlayListPanelWithItemClick {
@@ -60,6 +67,7 @@ MiniPlayingListPanel::Actions MiniPlayingListPanel::Actions::Program() {
   actions.close_selection = [] {
     return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
   };
+  actions.photos = PhotoManager::GetInstance();
   return actions;
 }
 
@@ -75,23 +83,44 @@ MiniPlayingListPanel::MiniPlayingListPanel(
   set_element_name("MiniPlayingListPanel");
   set_no_focus(true);
   this->services().adapters.player->observers.AddObserver(this);
+  if (actions_.photos)
+    actions_.photos->AddObserver(this);
   volume_ = new VolumeControl(this->services().adapters.player);
   volume_->set_element_name("VolumeControl");
   AddChild(volume_);
   item_click_ = std::make_unique<MiniPlayingListPanelWithItemClick>(this);
+  skip_ = std::make_unique<MiniPlayingListPanelWithSkipSongItem>(this);
   BuildControls();
   AttachListPanel();
+  playing_ = std::make_unique<MiniPlayingListPanelWithPlayingItem>(this);
   const long current = this->services().state->song_id();
-  if (current != -1)
+  if (current != -1) {
     ShowSong(current);
+    this->services().state->RequestPlayingSongPhoto(current);
+  }
   UpdateLikeVisibility();
+  this->services()
+      .adapters.lists->GetObserverWrapper()
+      ->song_item_observers()
+      .AddObserver(this);
 }
 
 MiniPlayingListPanel::~MiniPlayingListPanel() {
+  services()
+      .adapters.lists->GetObserverWrapper()
+      ->song_item_observers()
+      .RemoveObserver(this);
+  if (actions_.photos)
+    actions_.photos->RemoveObserver(this);
   services().adapters.player->observers.RemoveObserver(this);
-  if (list_ && list_->GetTreeView())
-    ReleaseTreeHandlers(list_->GetTreeView().get());
+  if (list_) {
+    list_->SetTreeListViewChangedObserver(nullptr);
+    if (list_->GetTreeView())
+      ReleaseTreeHandlers(list_->GetTreeView().get());
+  }
+  playing_.reset();
   item_click_.reset();
+  skip_.reset();
 }
 
 long MiniPlayingListPanel::PlayingSong() const {
@@ -172,6 +201,7 @@ void MiniPlayingListPanel::AttachListPanel() {
   list_ = new MiniPlayingMusicListPanel(services().adapters.songs);
   AddChild(list_);
   list_->SetDataAdapter(playing_list_);
+  list_->SetTreeListViewChangedObserver(this);
   list_->GetTreeView()->SetNodeHoverHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
   list_->GetTreeView()->SetNodeLeaveHandler(
@@ -190,6 +220,21 @@ NodeToIdConverter MiniPlayingListPanel::GetNodeToIdConverter() {
 
 IdToNodeConverter MiniPlayingListPanel::GetIdToNodeConverter() {
   return FlatIdToNodeConverter(GetTreeView(), playing_list_);
+}
+
+void MiniPlayingListPanel::OnNodeHover(velk_ui::ExtTreeNode* node) {
+  skip_->ShowSkipControls(node);
+}
+
+void MiniPlayingListPanel::OnNodeLeave(velk_ui::ExtTreeNode* node) {
+  skip_->RemoveSkipControls(node);
+}
+
+void MiniPlayingListPanel::ShowPlayingMark() {
+  if (playing_) {
+    playing_->SetPlayingItem(services().state->song_id(),
+                             services().adapters.player->GetPlayState());
+  }
 }
 
 void MiniPlayingListPanel::ShowControls(bool show) {
@@ -231,6 +276,7 @@ bool MiniPlayingListPanel::ShowList(bool show) {
       bounds.bottom += height;
       window->SetBounds(&bounds);
     }
+    ShowPlayingMark();
   }
   show_list_->SetCheckState(kChecked);
   show_list_->set_tooltip(L"隐藏播放列表");
@@ -255,6 +301,8 @@ void MiniPlayingListPanel::ShowSong(long song_id) {
   song_line_->set_tooltip(MiniSongText(song));
   const PlayState state = services().adapters.player->GetPlayState();
   SetPlayBox(state == kPlayStateOpening || state == kPlayStatePlaying);
+  if (playing_)
+    playing_->SetPlayingItem(song_id, kPlayStateOpening);
 }
 
 void MiniPlayingListPanel::UpdateLikeVisibility() {
@@ -295,8 +343,39 @@ void MiniPlayingListPanel::OnCheckClicked(velk_ui::Control* control) {
     else
       player->Play();
   } else if (control == like_) {
-    OnLikeCheckClicked(control);
+    OnLikeClicked();
   }
+}
+
+void MiniPlayingListPanel::SetLiked(bool liked) {
+  const int state = liked ? kChecked : 0;
+  if (like_->check_state() == state)
+    return;
+  like_->SetCheckState(state);
+  like_->Invalidate(nullptr);
+}
+
+void MiniPlayingListPanel::OnLikeClicked() {
+  const SongListServices& s = services();
+  const long song = PlayingSong();
+  if (song == -1)
+    return;
+  if (like_->check_state() != 0) {
+    s.adapters.lists->DeleteSong(kFavouritesListId, {song}, false);
+    SetLiked(false);
+    if (s.stat_count)
+      s.stat_count(kStatUnliked);
+    return;
+  }
+  std::shared_ptr<PlayQueue> queue = s.adapters.player->GetPlayQueue();
+  SongSource source;
+  source.SourceListId = queue ? queue->GetQueueId() : -1;
+  source.SourceType = PlayingRadio() ? kLikedFromRadio : kLikedFromList;
+  // An online song without a user who is or becomes logged in is refused.
+  if (s.add_to_playlist && s.add_to_playlist({song}, source, kFavouritesListId))
+    SetLiked(true);
+  if (s.stat_count)
+    s.stat_count(kStatLiked);
 }
 
 void MiniPlayingListPanel::OnCloseButtonEnter() {
@@ -318,15 +397,19 @@ void MiniPlayingListPanel::OnPlayQueueChanged(long, int) {
 
 void MiniPlayingListPanel::OnPaused(long) {
   SetPlayBox(false);
+  playing_->SetAnimating(false);
 }
 void MiniPlayingListPanel::OnStopped(long) {
   SetPlayBox(false);
+  playing_->SetAnimating(false);
 }
 void MiniPlayingListPanel::OnFinished(long) {
   SetPlayBox(false);
+  playing_->SetAnimating(false);
 }
 void MiniPlayingListPanel::OnPlaying(long) {
   SetPlayBox(true);
+  playing_->SetAnimating(true);
 }
 
 void MiniPlayingListPanel::OnVolumeChanged(int volume) {
@@ -335,4 +418,44 @@ void MiniPlayingListPanel::OnVolumeChanged(int volume) {
 
 void MiniPlayingListPanel::OnMutingChanged(bool muted) {
   volume_->SetMute(muted);
+}
+
+void MiniPlayingListPanel::OnPhotoDownloadEnd(int64_t id,
+                                              const std::wstring& path,
+                                              bool,
+                                              PhotoType type) {
+  if (services().state->LoadPhotoIntoImage(path, id, type, photo_)) {
+    default_photo_->SetVisible(false);
+    photo_->SetVisible(true);
+  }
+}
+
+void MiniPlayingListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
+  // The mark comes back after every batch of rows.
+  ShowPlayingMark();
+}
+
+void MiniPlayingListPanel::OnRowUpdated(velk_ui::ExtTreeView*,
+                                        velk_ui::ExtTreeNode*,
+                                        long song_id,
+                                        SongUpdateField fields) {
+  playing_->OnSongUpdated(song_id, fields);
+}
+
+void MiniPlayingListPanel::OnSongItemAdded(long list_id,
+                                           long song_id,
+                                           OperationStep step) {
+  if (list_id == kFavouritesListId && step == kOperationItem &&
+      song_id == PlayingSong()) {
+    SetLiked(true);
+  }
+}
+
+void MiniPlayingListPanel::OnSongItemDeleted(long list_id,
+                                             long song_id,
+                                             OperationStep step) {
+  if (list_id == kFavouritesListId && step == kOperationItem &&
+      song_id == PlayingSong()) {
+    SetLiked(false);
+  }
 }

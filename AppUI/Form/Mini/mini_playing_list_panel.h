@@ -12,10 +12,16 @@
 #include <string>
 
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
+#include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
+#include "core/photo/photo_event_observer.h"
 #include "core/playcontrol/play_event_observer.h"
+#include "core/songcenter/song_observers.h"
 
 class ConfigEx;
+class MiniPlayingListPanelWithPlayingItem;
+class MiniPlayingListPanelWithSkipSongItem;
 class MiniPlayingMusicListPanel;
+class PhotoManager;
 class PlaylistDataAdapter;
 class PlayListPanelWithItemClick;
 class VolumeControl;
@@ -28,9 +34,13 @@ class Label;
 }  // namespace velk_ui
 
 class MiniPlayingListPanel : public PlayListPanelBase,
-                             public PlayEventObserver {
+                             public PlayEventObserver,
+                             public PhotoEventObserver,
+                             public TreeListViewChangedObserver,
+                             public SongItemChangedObserver {
  public:
-  // What the panel's own buttons ask of the main window.
+  // What the panel asks of the program beyond the song lists: the main
+  // window for its own buttons, the song pictures.
   struct Actions {
     // Closes the main window as its close button does.
     std::function<void()> close_main;
@@ -38,6 +48,8 @@ class MiniPlayingListPanel : public PlayListPanelBase,
     std::function<void()> show_normal;
     // The close setting: 0 the tray, 1 quit.
     std::function<int()> close_selection;
+    // Not owned; null: no pictures asked for or heard.
+    PhotoManager* photos = nullptr;
 
     static Actions Program();
   };
@@ -67,6 +79,14 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   velk_ui::Button* close_button() const { return close_; }
   velk_ui::Button* normal_button() const { return normal_; }
   MiniPlayingMusicListPanel* list() const { return list_; }
+  velk_ui::DefaultImage* photo() const { return photo_; }
+  velk_ui::DefaultImage* default_photo() const { return default_photo_; }
+  MiniPlayingListPanelWithSkipSongItem* skip_tool() const {
+    return skip_.get();
+  }
+  MiniPlayingListPanelWithPlayingItem* playing_mark() const {
+    return playing_.get();
+  }
 
   // PlayListPanelBase:
   void ShowPlaylist(long list_id) override {}
@@ -74,6 +94,8 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
+  void OnNodeHover(velk_ui::ExtTreeNode* node) override;
+  void OnNodeLeave(velk_ui::ExtTreeNode* node) override;
 
   // PlayEventObserver:
   void OnWillPlaySongChanged(long new_song_id, long old_song_id) override;
@@ -85,6 +107,25 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   void OnVolumeChanged(int volume) override;
   void OnMutingChanged(bool muted) override;
 
+  // PhotoEventObserver:
+  void OnPhotoDownloadEnd(int64_t id,
+                          const std::wstring& path,
+                          bool success,
+                          PhotoType type) override;
+
+  // TreeListViewChangedObserver:
+  void OnTreeListLoaded(velk_ui::ExtTreeView* view) override;
+  void OnRowUpdated(velk_ui::ExtTreeView* view,
+                    velk_ui::ExtTreeNode* node,
+                    long song_id,
+                    SongUpdateField fields) override;
+
+  // SongItemChangedObserver: likes given anywhere to the playing song.
+  void OnSongItemAdded(long list_id, long song_id, OperationStep step) override;
+  void OnSongItemDeleted(long list_id,
+                         long song_id,
+                         OperationStep step) override;
+
  private:
   void BuildControls();
   void AttachListPanel();
@@ -92,6 +133,9 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   void OnCheckClicked(velk_ui::Control* control);
   void OnCloseButtonEnter();
   void SetPlayBox(bool playing);
+  void OnLikeClicked();
+  void SetLiked(bool liked);
+  void ShowPlayingMark();
   void UpdateLikeVisibility();
   bool PlayingRadio() const;
   long PlayingSong() const;
@@ -112,7 +156,9 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   velk_ui::DefaultImage* photo_ = nullptr;
   velk_ui::DefaultImage* default_photo_ = nullptr;
   MiniPlayingMusicListPanel* list_ = nullptr;
+  std::unique_ptr<MiniPlayingListPanelWithSkipSongItem> skip_;
   std::unique_ptr<PlayListPanelWithItemClick> item_click_;
+  std::unique_ptr<MiniPlayingListPanelWithPlayingItem> playing_;
   bool menu_open_ = false;
 };
 

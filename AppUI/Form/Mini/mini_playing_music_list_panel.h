@@ -11,6 +11,7 @@
 
 #include "AppUI/ListPanelBase/music_list_panel_base.h"
 #include "AppUI/ListPanelBase/playlist_tree_node.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
 #include "ui_framework/widgets/tree/ext_tree_node_factory.h"
 
 struct SongItem;
@@ -18,13 +19,35 @@ struct SongItem;
 // "Title - Singer", or the title alone without a singer.
 std::wstring MiniSongText(const SongItem& song);
 
+// Where a mini row's "title - singer" splits: at the last " -", npos
+// without one.
+size_t MiniSingerSplit(const std::wstring& text);
+
+// A mini row: no number and no like box; the title in the text colour,
+// the singer after it and the duration in the dim one (the lists draw on
+// the dark surface).
 class MiniPlayinglistTreeNode : public PlaylistTreeNode {
  public:
   static constexpr int kRowHeight = 30;
+  static constexpr uint32_t kTitleColor = kSongListTextColor;
+  static constexpr uint32_t kSingerColor = kSongListDimColor;
+  static constexpr uint32_t kDurationColor = kSongListDimColor;
+  // Kept free right of the title for the singer.
+  static constexpr int kSingerRoom = 60;
 
   MiniPlayinglistTreeNode(velk_ui::ExtTreeNode* parent,
                           int index,
                           velk_ui::ExtTreeView* view);
+
+  bool PaintCell(velk_ui::Canvas* canvas,
+                 int row_index,
+                 int column,
+                 const RECT& cell) override;
+
+ private:
+  void PaintSongText(velk_ui::Canvas* canvas, const RECT& cell);
+  // The list's text size, in pixels.
+  int TextSize() const;
 };
 
 class MiniPlayinglistTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
