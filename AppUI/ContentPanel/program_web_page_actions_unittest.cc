@@ -18,11 +18,9 @@
 #include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/ContentPanel/web_page_notifier.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
-#include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/ListPanelBase/ListAdapter/playing_library_test_util.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "core/playcontrol/play_manager.h"
-#include "core/playcontrol/play_manager_test_util.h"
-#include "core/playcontrol/song_center_lookup.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
@@ -32,6 +30,7 @@
 
 namespace {
 
+using list_test::PlayingLibrary;
 using list_test::SongLibrary;
 
 class RecordingWebAction : public WebAction {
@@ -60,24 +59,14 @@ std::wstring Payload(const std::vector<int>& music_ids,
 
 class ProgramWebPageActionsTest : public testing::Test {
  protected:
-  ProgramWebPageActionsTest() : lookup_(library_.songs()) {
+  ProgramWebPageActionsTest() : playing_(&library_) {
     urls_ = std::make_unique<SongUrlCenter>(
         library_.database(), library_.songs(),
         [] { return SongUrlCenter::Settings(); },
         [] { return static_cast<int64_t>(time(nullptr)); });
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [this](ICorePlayEventSink* sink) -> ICorePlayer* {
-      core_ = new play_test::FakeCorePlayer(sink);
-      core_->set_auto_answer(true);
-      return core_;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
-    library_.set_player(player_.get());
-    adapter_ = std::make_shared<PlayinglistDataAdapter>(library_.services());
 
     OperationServices services;
-    services.player = player_.get();
+    services.player = playing_.player();
     services.lists = library_.lists();
     services.songs = library_.songs();
     services.urls = urls_.get();
@@ -86,7 +75,7 @@ class ProgramWebPageActionsTest : public testing::Test {
       logins_.push_back(mode);
       return 2;
     };
-    services.playing_list = [this] { return adapter_; };
+    services.playing_list = [this] { return playing_.playing_list(); };
     scope_ = std::make_unique<ScopedOperationServices>(services);
 
     ProgramWebPageActions::Dialogs dialogs;
@@ -106,8 +95,6 @@ class ProgramWebPageActionsTest : public testing::Test {
     bridge_.SetActions(nullptr);
     actions_.reset();
     scope_.reset();
-    adapter_.reset();
-    player_.reset();
     urls_.reset();
   }
 
@@ -134,11 +121,7 @@ class ProgramWebPageActionsTest : public testing::Test {
       ids.push_back(item.SongId);
     return ids;
   }
-  void Settle() {
-    do {
-      library_.Settle({adapter_.get()});
-    } while (core_ && core_->Flush());
-  }
+  void Settle() { playing_.Settle(); }
   // The page calls window.external.|method| with |arguments| (the page's
   // first first).
   long Call(const wchar_t* method,
@@ -174,11 +157,8 @@ class ProgramWebPageActionsTest : public testing::Test {
   }
 
   SongLibrary library_;
-  SongCenterLookup lookup_;
   std::unique_ptr<SongUrlCenter> urls_;
-  play_test::FakeCorePlayer* core_ = nullptr;  // Owned by the manager.
-  std::unique_ptr<PlayManager> player_;
-  std::shared_ptr<PlayinglistDataAdapter> adapter_;
+  PlayingLibrary playing_;
   std::unique_ptr<ScopedOperationServices> scope_;
   WebInterface bridge_;
   RecordingWebAction web_action_;
@@ -195,8 +175,8 @@ TEST_F(ProgramWebPageActionsTest, APagesSongsPlayAndSearchResultsCountOnce) {
   EXPECT_EQ(0, Call(L"Play", {Text(Payload({501, 502}, 2, 0))}));
   Settle();
   EXPECT_EQ((std::vector<long>{first, second}), Items(0));
-  EXPECT_EQ(first, player_->GetPlayingSong());
-  EXPECT_EQ(kPlayStatePlaying, player_->GetPlayState());
+  EXPECT_EQ(first, playing_.player()->GetPlayingSong());
+  EXPECT_EQ(kPlayStatePlaying, playing_.player()->GetPlayState());
   // A song the centre does not know is made; operation 3 replaces the
   // list with it.
   EXPECT_EQ(0, Call(L"Play", {Text(Payload({777}, 2, 3))}));
@@ -247,7 +227,7 @@ TEST_F(ProgramWebPageActionsTest, APageMayPauseThePlayerOnlyForItsOwnSound) {
   PlayableSong(701);
   Call(L"Play", {Text(Payload({701}, 1, 0))});
   Settle();
-  ASSERT_EQ(kPlayStatePlaying, player_->GetPlayState());
+  ASSERT_EQ(kPlayStatePlaying, playing_.player()->GetPlayState());
   struct Step {
     const wchar_t* method;
     LONG code;
@@ -266,7 +246,7 @@ TEST_F(ProgramWebPageActionsTest, APageMayPauseThePlayerOnlyForItsOwnSound) {
     SCOPED_TRACE(std::wstring(step.method) + std::to_wstring(step.code));
     EXPECT_EQ(0, Call(step.method, {Number(step.code)}));
     Settle();
-    EXPECT_EQ(step.after, player_->GetPlayState());
+    EXPECT_EQ(step.after, playing_.player()->GetPlayState());
   }
   // Only the page's own sound and its requests reach the web actions.
   Call(L"WebNotifyClient", {Number(3), Text(L"{\"type\":\"album\"}")});

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
-#include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/ListPanelBase/ListAdapter/playing_library_test_util.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "core/playcontrol/play_manager.h"
-#include "core/playcontrol/play_manager_test_util.h"
-#include "core/playcontrol/song_center_lookup.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
@@ -23,6 +21,7 @@
 
 namespace {
 
+using list_test::PlayingLibrary;
 using list_test::SongLibrary;
 
 bool EndsWith(const std::wstring& text, const std::wstring& end) {
@@ -32,20 +31,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 
 class SongOperationsTest : public testing::Test {
  protected:
-  SongOperationsTest() : lookup_(library_.songs()) {
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [this](ICorePlayEventSink* sink) -> ICorePlayer* {
-      core_ = new play_test::FakeCorePlayer(sink);
-      core_->set_auto_answer(true);
-      return core_;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
-    library_.set_player(player_.get());
-    adapter_ = std::make_shared<PlayinglistDataAdapter>(library_.services());
-
+  SongOperationsTest() : playing_(&library_) {
     OperationServices services;
-    services.player = player_.get();
+    services.player = playing_.player();
     services.lists = library_.lists();
     services.songs = library_.songs();
     services.logged_in = [this] { return logged_in_; };
@@ -54,17 +42,13 @@ class SongOperationsTest : public testing::Test {
       logged_in_ = login_succeeds_;
       return login_succeeds_ ? 1 : 2;
     };
-    services.playing_list = [this] { return adapter_; };
+    services.playing_list = [this] { return playing_.playing_list(); };
     services.is_music_file = [](const std::wstring& path) {
       return EndsWith(path, L".mp3") || EndsWith(path, L".flac");
     };
     scope_ = std::make_unique<ScopedOperationServices>(services);
   }
-  ~SongOperationsTest() override {
-    scope_.reset();
-    adapter_.reset();
-    player_.reset();
-  }
+  ~SongOperationsTest() override { scope_.reset(); }
 
   // Songs whose (empty) files exist, so the manager opens them as files.
   std::vector<long> PlayableSongs(int count) {
@@ -92,18 +76,11 @@ class SongOperationsTest : public testing::Test {
       ids.push_back(item.SongId);
     return ids;
   }
-  void Settle() {
-    do {
-      library_.Settle({adapter_.get()});
-    } while (core_ && core_->Flush());
-  }
-  long Playing() { return player_->GetPlayingSong(); }
+  void Settle() { playing_.Settle(); }
+  long Playing() { return playing_.player()->GetPlayingSong(); }
 
   SongLibrary library_;
-  SongCenterLookup lookup_;
-  play_test::FakeCorePlayer* core_ = nullptr;  // Owned by the manager.
-  std::unique_ptr<PlayManager> player_;
-  std::shared_ptr<PlayinglistDataAdapter> adapter_;
+  PlayingLibrary playing_;
   std::unique_ptr<ScopedOperationServices> scope_;
   bool logged_in_ = false;
   bool login_succeeds_ = false;
@@ -144,17 +121,17 @@ TEST_F(SongOperationsTest,
   TogglePlayPause(&button);
   Settle();
   EXPECT_EQ(0, button.check_state());
-  EXPECT_EQ(kPlayStateStopped, player_->GetPlayState());
+  EXPECT_EQ(kPlayStateStopped, playing_.player()->GetPlayState());
 
   AddSongsToPlayingList(PlayableSongs(2), SongSource(), false, true);
   Settle();
-  ASSERT_EQ(kPlayStatePlaying, player_->GetPlayState());
+  ASSERT_EQ(kPlayStatePlaying, playing_.player()->GetPlayState());
   TogglePlayPause(nullptr);
   Settle();
-  EXPECT_EQ(kPlayStatePaused, player_->GetPlayState());
+  EXPECT_EQ(kPlayStatePaused, playing_.player()->GetPlayState());
   TogglePlayPause(nullptr);
   Settle();
-  EXPECT_EQ(kPlayStatePlaying, player_->GetPlayState());
+  EXPECT_EQ(kPlayStatePlaying, playing_.player()->GetPlayState());
 }
 
 TEST_F(SongOperationsTest, OnlineSongsGoToTheFavouritesOnlyAfterALogin) {
