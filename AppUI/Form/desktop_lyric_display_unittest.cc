@@ -1,7 +1,8 @@
 // The desktop lyric under a person's hands, on the headless screen and on
-// a virtual X display: the mouse resting on its words shows the tool bar, a
-// move past the screen's edge leaves it on the edge, and once it is locked
-// a click on its words reaches the window beneath.
+// a virtual X display: the mouse resting on its words shows the tool bar and
+// leaving for the desktop hides it, a move past the screen's edge leaves it
+// on the edge, and once it is locked a click on its words reaches the
+// window beneath.
 
 #include <memory>
 #include <string>
@@ -119,6 +120,14 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
       ASSERT_TRUE(test_support::PumpMessagesUntil([&] {
         HWND bar = lyric.tool_bar()->GetHwnd();
         return lyric.hover_state() == 1 && bar && IsWindowVisible(bar);
+      }));
+
+      // Off to the desktop, where no window of the program lies: the hover
+      // ends and the bar goes.
+      person.MoveTo(100, 100);
+      EXPECT_TRUE(test_support::PumpMessagesUntil([&] {
+        HWND bar = lyric.tool_bar()->GetHwnd();
+        return lyric.hover_state() == 0 && !IsWindowVisible(bar);
       }));
 
       // Moved far past the left edge (as a drag moves it), it stops on the

@@ -23,6 +23,12 @@ PLATFORM_EXPORT_FOR_TESTING bool QueueInputFor(HWND hwnd,
                                                UINT bits);
 
 bool RouteMouseMove(int x, int y);
+// The pointer left the backend's top-level window |top| for a place it does
+// not route to (another program's window, the desktop) and is at (x, y):
+// the window under it that tracks the leave is owed WM_MOUSELEAVE (posted,
+// never sent, so no other thread is waited for). Nothing while the mouse
+// is captured or once a later move put the pointer over another window.
+bool RoutePointerLeft(HWND top, int x, int y);
 bool RouteMouseButton(int vk, bool down);
 bool RouteMouseWheel(int delta, bool horizontal);
 bool RouteKey(UINT vk, bool down);

@@ -207,6 +207,25 @@ bool RouteMouseMove(int x, int y) {
   return RouteMouse(-1, false);
 }
 
+bool RoutePointerLeft(HWND top, int x, int y) {
+  {
+    Hold hold(UserLock());
+    InputState& input = Input();
+    if (input.capture || !input.hover)
+      return true;
+    std::shared_ptr<Window> hovered = LookupWindow(input.hover);
+    std::shared_ptr<Window> hovered_top =
+        hovered ? TopLevelOf(hovered) : nullptr;
+    // A move routed since then put the pointer over another window: that
+    // move settled the leave already.
+    if (!hovered_top || hovered_top->hwnd != top)
+      return true;
+    input.cursor = {x, y};
+  }
+  SettleLeave(nullptr, HTNOWHERE);
+  return true;
+}
+
 bool RouteMouseButton(int vk, bool down) {
   int button = ButtonIndex(vk);
   if (button < 0)

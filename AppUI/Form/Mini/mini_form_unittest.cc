@@ -452,13 +452,10 @@ TEST_P(MiniFormOnEachBackend, TheMouseBringsTheControls) {
                            ? "mini_list_headless.png"
                            : "mini_list_x11.png";
     EXPECT_FALSE(test_support::KeepScreenshot(unfolded, shown, name).empty());
-    // The X display does not yet tell this window that the pointer left
-    // it; the leave is checked where it arrives.
-    if (GetParam() == test_support::DisplayBackend::kHeadless) {
-      person.MoveTo(rect.right + 60, rect.top + 20);
-      EXPECT_TRUE(test_support::PumpMessagesUntil(
-          [this] { return !ControlsShown() && form_->switch_back_pending(); }));
-    }
+    // Off to the desktop: the way back to the lyric starts.
+    person.MoveTo(rect.left - 60, rect.top + 20);
+    EXPECT_TRUE(test_support::PumpMessagesUntil(
+        [this] { return !ControlsShown() && form_->switch_back_pending(); }));
     form_.reset();
   });
 }

@@ -187,6 +187,7 @@ struct X11WindowBackend::State {
   void OnMapNotify(const XEvent& event, const XEvent* next);
   void OnMotion(const XEvent& event, const XEvent* next);
   void OnEnter(const XEvent& event, const XEvent* next);
+  void OnLeave(const XEvent& event, const XEvent* next);
   void OnButton(const XEvent& event, const XEvent* next);
   void OnKey(const XEvent& event, const XEvent* next);
   void OnFocusIn(const XEvent& event, const XEvent* next);

@@ -190,6 +190,7 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
       {MapNotify, &State::OnMapNotify},
       {MotionNotify, &State::OnMotion},
       {EnterNotify, &State::OnEnter},
+      {LeaveNotify, &State::OnLeave},
       {ButtonPress, &State::OnButton},
       {ButtonRelease, &State::OnButton},
       {KeyPress, &State::OnKey},
@@ -269,6 +270,22 @@ void X11WindowBackend::State::OnEnter(const XEvent& event, const XEvent*) {
     user::QueueInputFor(
         hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
   }
+}
+
+void X11WindowBackend::State::OnLeave(const XEvent& event, const XEvent*) {
+  const XCrossingEvent& crossing = event.xcrossing;
+  // Into a child of the window, or another program's grab starting (the
+  // pointer is still over the window): not a leave.
+  if (crossing.detail == NotifyInferior || crossing.mode == NotifyGrab)
+    return;
+  HWND hwnd = HwndOf(crossing.window);
+  if (!hwnd)
+    return;
+  // On the window's own thread, as its moves: that thread may be busy, and
+  // the leave waits for it without holding up anyone else's input.
+  int x = crossing.x_root, y = crossing.y_root;
+  user::QueueInputFor(
+      hwnd, [hwnd, x, y] { user::RoutePointerLeft(hwnd, x, y); }, QS_MOUSEMOVE);
 }
 
 void X11WindowBackend::State::OnButton(const XEvent& event, const XEvent*) {

@@ -540,6 +540,85 @@ TEST_F(X11BackendTest, BusyWindowThreadHoldsUpOnlyItsOwnInput) {
   CloseHandle(go);
 }
 
+// A window tracking the leave hears it when the pointer goes to the desktop
+// or to another program's window, where the layer routes no moves.
+TEST_F(X11BackendTest, LeavingForTheDesktopOrAnotherProgramEndsTheHover) {
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 500,
+                                       100, 200, 150, 0, 0, 0);
+  XSelectInput(peer_, other, ExposureMask);
+  XMapWindow(peer_, other);
+  XEvent event;
+  XWindowEvent(peer_, other, ExposureMask, &event);
+  HWND form =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  backend_->Sync();
+  const struct {
+    const char* where;
+    POINT to;
+  } kCases[] = {{"the desktop", {400, 450}}, {"another program", {600, 150}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.where);
+    windows_->Watch({WM_MOUSEMOVE, WM_MOUSELEAVE});
+    XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
+    XSync(peer_, False);
+    ASSERT_TRUE(
+        RecordingWindows::PumpUntil([this] { return Logged(WM_MOUSEMOVE); }));
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, form, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    XTestFakeMotionEvent(peer_, -1, c.to.x, c.to.y, CurrentTime);
+    XSync(peer_, False);
+    EXPECT_TRUE(
+        RecordingWindows::PumpUntil([this] { return Logged(WM_MOUSELEAVE); }));
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(c.to.x, cursor.x);
+    EXPECT_EQ(c.to.y, cursor.y);
+  }
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+}
+
+// The pointer goes from this thread's window into the window of a thread
+// that does not look for messages: the leave reaches this one at once,
+// without waiting for the busy thread.
+TEST_F(X11BackendTest, ALeaveIntoABusyThreadsWindowDoesNotWaitForIt) {
+  HWND form =
+      windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> busy_done{false};
+  std::thread busy([&] {
+    {
+      RecordingWindows own;
+      HWND hwnd = own.Create("busy", WS_POPUP, 0, {400, 100, 600, 250});
+      ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+      SetEvent(created);
+      WaitForSingleObject(go, INFINITE);
+      RecordingWindows::Pump();
+    }
+    busy_done = true;
+  });
+  ASSERT_EQ(WAIT_OBJECT_0,
+            WaitForSingleObject(created, test_support::kNoHangMs));
+  backend_->Sync();
+  windows_->Watch({WM_MOUSEMOVE, WM_MOUSELEAVE});
+  XTestFakeMotionEvent(peer_, -1, 150, 150, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([this] { return Logged(WM_MOUSEMOVE); }));
+  TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, form, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  XTestFakeMotionEvent(peer_, -1, 450, 150, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(
+      RecordingWindows::PumpUntil([this] { return Logged(WM_MOUSELEAVE); }));
+  SetEvent(go);
+  EXPECT_TRUE(RecordingWindows::PumpUntil([&] { return busy_done.load(); }));
+  busy.join();
+  CloseHandle(created);
+  CloseHandle(go);
+}
+
 // The backend closes while input for a window waits on a thread that never
 // looks for it.
 TEST_F(X11BackendTest, ClosesWhileInputWaitsForAWindowThread) {
