@@ -62,7 +62,19 @@ bool ExtTreeNode::IsVisible() const {
 }
 
 void ExtTreeNode::SetVisible(bool visible) {
+  if (visible_ == visible)
+    return;
   visible_ = visible;
+  if (view_)
+    view_->InvalidateRows();
+}
+
+void ExtTreeNode::set_row_height(int height) {
+  if (row_height_ == height)
+    return;
+  row_height_ = height;
+  if (view_)
+    view_->InvalidateRows();
 }
 
 const char* ExtTreeNode::GetTypeName() const {

@@ -34,8 +34,8 @@ class ExtTreeNode : public ListItemContainer {
   // The row's height, whatever its bounds say.
   int GetHeight() const override;
   bool IsVisible() const override;
-  // Stores the flag only: the view shows the change at its next layout or
-  // paint.
+  // Stores the flag (the view's rows are measured again): the view shows
+  // the change at its next layout or paint.
   void SetVisible(bool visible) override;
   const char* GetTypeName() const override;
   // Also leaves every cell list and the flow set.
@@ -63,7 +63,8 @@ class ExtTreeNode : public ListItemContainer {
   bool checked() const { return checked_; }
   bool expanded() const { return expanded_; }
   int row_height() const { return row_height_; }
-  void set_row_height(int height) { row_height_ = height; }
+  // The view measures its rows again at its next layout or paint.
+  void set_row_height(int height);
   // Ancestors above the row.
   int Depth() const;
 
@@ -81,6 +82,7 @@ class ExtTreeNode : public ListItemContainer {
 
  private:
   friend class ExtTreeView;
+  friend class TreeRowIndex;
 
   ExtTreeNode* parent_;
   ExtTreeView* view_;
@@ -92,6 +94,8 @@ class ExtTreeNode : public ListItemContainer {
   bool visible_ = true;
   int row_height_;
   int index_;
+  // The row's place in the view's row index; checked there before use.
+  int row_position_ = -1;
   std::vector<std::vector<Control*>> cells_;
   std::set<Control*> flow_;
 };

@@ -101,13 +101,25 @@ ExtTreeNode* ExtTreeView::InsertNodeBefore(ExtTreeNode* before) {
 }
 
 void ExtTreeView::NodeAdded(ExtTreeNode* node) {
+  // A root appended to a list measured already joins the index without a
+  // walk: a list filling row by row stays linear.
+  const bool last_root = !node->parent_ && !roots_.empty() &&
+                         roots_.back() == node && node->visible_;
+  if (last_root && !row_index_.dirty())
+    row_index_.Append(node);
+  else
+    row_index_.Invalidate();
   if (node_added)
     node_added(this, node, node->index_);
   if (auto_update_) {
     UpdateScrollBar();
     Repaint();
   }
-  UpdateVisibleRows();
+  // A batch under the lock lays its rows out once, at its end.
+  if (update_lock_ > 0)
+    layout_pending_ = true;
+  else
+    UpdateVisibleRows();
 }
 
 void ExtTreeView::RemoveNode(ExtTreeNode* node) {
@@ -154,6 +166,7 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
     return;
   ++update_lock_;
   ExtTreeNode* node = list[index];
+  row_index_.Invalidate();
   RemoveSubtree(node);
   if (node_removed)
     node_removed(this, node, index);
@@ -166,6 +179,7 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   auto found = std::find(list.begin(), list.end(), node);
   if (found != list.end())
     list.erase(found);
+  row_index_.Invalidate();
   EndUpdate();
   if (renumber)
     Renumber(parent, index);
@@ -203,6 +217,7 @@ void ExtTreeView::MoveRootNodes(int index, int count_a, int count_b) {
   std::rotate(roots_.begin() + index, roots_.begin() + index + count_a,
               roots_.begin() + index + count_a + count_b);
   Renumber(nullptr, index);
+  row_index_.Invalidate();
   Repaint();
 }
 
@@ -236,6 +251,8 @@ void ExtTreeView::SetNodeExpanded(bool expand, ExtTreeNode* node) {
   if (!node || node->expanded_ == expand)
     return;
   node->expanded_ = expand;
+  if (!node->children_.empty())
+    row_index_.Invalidate();
   if (!node->children_.empty() && !SetScrollOffset(scroll_offset_)) {
     if (auto_update_) {
       UpdateScrollBar();
@@ -251,6 +268,10 @@ void ExtTreeView::EndUpdate() {
   if (update_lock_ > 0 && --update_lock_ == 0) {
     if (scroll_bar_pending_)
       UpdateScrollBar();
+    if (layout_pending_) {
+      layout_pending_ = false;
+      UpdateVisibleRows();
+    }
     Invalidate(nullptr);
   }
 }
@@ -309,11 +330,14 @@ void ExtTreeView::OnLinkedControlDestroyed(Control* control) {
 
 // Scrolling and geometry ----------------------------------------------------
 
+const TreeRowIndex& ExtTreeView::Rows() const {
+  if (row_index_.dirty())
+    row_index_.Rebuild(*this);
+  return row_index_;
+}
+
 int ExtTreeView::GetContentHeight() const {
-  int height = 0;
-  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node))
-    height += node->row_height_;
-  return height;
+  return Rows().total_height();
 }
 
 int ExtTreeView::ClampOffset(int offset) const {
@@ -340,8 +364,7 @@ bool ExtTreeView::SetScrollOffset(int offset) {
 void ExtTreeView::UpdateScrollBar() {
   if (!scroll_bar_)
     return;
-  // Measuring walks every row: a batch under the lock measures once, at
-  // its end.
+  // A batch under the lock measures once, at its end.
   if (update_lock_ > 0) {
     scroll_bar_pending_ = true;
     return;
@@ -361,13 +384,9 @@ void ExtTreeView::UpdateScrollBar() {
 }
 
 int ExtTreeView::RowTop(ExtTreeNode* target) const {
-  int top = 0;
-  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
-    if (node == target)
-      return top;
-    top += node->row_height_;
-  }
-  return -1;
+  const TreeRowIndex& rows = Rows();
+  const int position = rows.PositionOf(target);
+  return position < 0 ? -1 : rows.top(position);
 }
 
 void ExtTreeView::EnsureNodeVisible(ExtTreeNode* node) {
@@ -473,19 +492,20 @@ ExtTreeNode* ExtTreeView::PrevVisibleNode(ExtTreeNode* node) const {
   return node->parent_;
 }
 
+int ExtTreeView::FirstVisiblePosition(int* top) const {
+  const TreeRowIndex& rows = Rows();
+  const int position = rows.PositionAt(std::max(scroll_offset_, 0));
+  *top = (position < 0 ? rows.total_height() : rows.top(position)) -
+         scroll_offset_;
+  return position;
+}
+
 ExtTreeNode* ExtTreeView::FindFirstVisibleNode(int* top) const {
-  int y = -scroll_offset_;
-  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
-    if (y + node->row_height_ > 0) {
-      if (top)
-        *top = y;
-      return node;
-    }
-    y += node->row_height_;
-  }
+  int y = 0;
+  const int position = FirstVisiblePosition(&y);
   if (top)
     *top = y;
-  return nullptr;
+  return position < 0 ? nullptr : Rows().row(position);
 }
 
 ExtTreeNode* ExtTreeView::HitTestRow(int y,
@@ -497,26 +517,16 @@ ExtTreeNode* ExtTreeView::HitTestRow(int y,
     y = std::max(0, std::min(y, height - 1));
   else if (y < 0 || y >= height)
     return nullptr;
-  int top = 0;
-  ExtTreeNode* found = nullptr;
-  ExtTreeNode* last = nullptr;
-  int last_top = 0;
-  for (ExtTreeNode* node = FindFirstVisibleNode(&top); node;
-       node = NextVisibleNode(node)) {
-    if (y < top + node->row_height_) {
-      found = node;
-      break;
-    }
-    last = node;
-    last_top = top;
-    top += node->row_height_;
-  }
-  if (!found && clamp && last) {
-    found = last;
-    top = last_top;
-  }
-  if (!found)
+  const TreeRowIndex& rows = Rows();
+  int position = rows.PositionAt(y + scroll_offset_);
+  // Below the last row a clamped point takes the last row, when it shows.
+  if (position < 0 && clamp && rows.size() > 0 &&
+      rows.total_height() > scroll_offset_ && y + scroll_offset_ >= 0)
+    position = rows.size() - 1;
+  if (position < 0)
     return nullptr;
+  ExtTreeNode* found = rows.row(position);
+  const int top = rows.top(position) - scroll_offset_;
   if (row)
     *row = RECT{0, top, GetWidth(), top + found->row_height_};
   if (index)
@@ -548,23 +558,24 @@ Control* ExtTreeView::HitTest(int x,
                               int y,
                               bool include_disabled,
                               bool skip_all_transparent) {
-  int top = 0;
-  for (ExtTreeNode* node = FindFirstVisibleNode(&top);
-       node && top < GetHeight(); node = NextVisibleNode(node)) {
-    if (y >= top && y < top + node->row_height_) {
-      Control* found = node->HitTest(x - node->GetLeft(), y - node->GetTop(),
-                                     include_disabled, skip_all_transparent);
-      if (found)
-        return found;
-    }
-    top += node->row_height_;
-  }
-  return nullptr;
+  const TreeRowIndex& rows = Rows();
+  const int position = rows.PositionAt(y + scroll_offset_);
+  if (position < 0)
+    return nullptr;
+  // Only rows at least partly in view answer.
+  const int top = rows.top(position) - scroll_offset_;
+  ExtTreeNode* node = rows.row(position);
+  if (top >= GetHeight() || top + node->row_height_ <= 0)
+    return nullptr;
+  return node->HitTest(x - node->GetLeft(), y - node->GetTop(),
+                       include_disabled, skip_all_transparent);
 }
 
 void ExtTreeView::UpdateVisibleRows() {
   int y = 0;
-  ExtTreeNode* first = FindFirstVisibleNode(&y);
+  const int first_position = FirstVisiblePosition(&y);
+  ExtTreeNode* first =
+      first_position < 0 ? nullptr : Rows().row(first_position);
   if (first != top_node_) {
     top_node_ = first;
     if (top_node_changed_)
@@ -572,8 +583,11 @@ void ExtTreeView::UpdateVisibleRows() {
   }
   const int width = GetWidth();
   const int height = GetHeight();
-  for (ExtTreeNode* node = first; node && y < height;
-       node = NextVisibleNode(node)) {
+  // The handler or a row's bounds handler may change the rows: ask the
+  // index again each step.
+  for (int position = first_position;
+       position >= 0 && position < Rows().size() && y < height; ++position) {
+    ExtTreeNode* node = Rows().row(position);
     RECT bounds = {0, y, width, y + node->row_height_};
     node->SetBounds(&bounds);
     y += node->row_height_;

@@ -5,7 +5,8 @@
 // selected by clicks, keys and a rubber band, and taking part in drag and
 // drop in both directions. Owners bind handlers to hear what happens; a
 // flat list is a tree of roots only. Only the rows inside the view are laid
-// out and painted. UI thread only.
+// out and painted, found through an index of the rows' tops, so a scroll
+// costs the rows in view, not the rows above them. UI thread only.
 
 #ifndef UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_VIEW_H_
 #define UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_VIEW_H_
@@ -18,6 +19,7 @@
 
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/widgets/list/list_container.h"
+#include "ui_framework/widgets/tree/tree_row_index.h"
 
 namespace velk_ui {
 
@@ -171,6 +173,9 @@ class ExtTreeView : public ListContainer {
   // it falls to 0.
   void BeginUpdate() { ++update_lock_; }
   void EndUpdate();
+  // The rows changed shape (a row hidden, shown or resized): measured again
+  // at the next question.
+  void InvalidateRows() { row_index_.Invalidate(); }
 
   // Columns and scroll bar; neither is owned.
   void SetColumnHead(ColumnHead* head);
@@ -194,6 +199,8 @@ class ExtTreeView : public ListContainer {
   ExtTreeNode* FirstRow() const;
   // The first row at least partly inside the view, and its top.
   ExtTreeNode* FindFirstVisibleNode(int* top) const;
+  // The rows in display order with their tops, measured when needed.
+  const TreeRowIndex& Rows() const;
   // The row at |y| (clamped into the view first with |clamp|); |row| and
   // |index| describe it.
   ExtTreeNode* HitTestRow(int y, bool clamp, RECT* row, int* index) const;
@@ -314,6 +321,9 @@ class ExtTreeView : public ListContainer {
   // The node's top in content coordinates; -1 when it is no row.
   int RowTop(ExtTreeNode* node) const;
   ExtTreeNode* LastRow() const;
+  // The position in Rows() of the first row at least partly in view (-1:
+  // none) and its top in view coordinates.
+  int FirstVisiblePosition(int* top) const;
   void ApplyCheckSelects(ExtTreeNode* node);
   void SelectAlone(ExtTreeNode* node);
   void NotifySelectionChanged();
@@ -404,6 +414,9 @@ class ExtTreeView : public ListContainer {
   bool refused_ = false;
   // The scroll bar waits for the update lock to fall.
   bool scroll_bar_pending_ = false;
+  // The rows in view wait for the update lock to fall to be laid out.
+  bool layout_pending_ = false;
+  mutable TreeRowIndex row_index_;
 };
 
 }  // namespace velk_ui

@@ -38,8 +38,10 @@ void ExtTreeView::Paint(Canvas* canvas) {
   int y = 0;
   const int height = GetHeight();
   const float width = static_cast<float>(GetWidth());
-  for (ExtTreeNode* node = FindFirstVisibleNode(&y); node && y < height;
-       node = NextVisibleNode(node)) {
+  const TreeRowIndex& rows = Rows();
+  for (int position = FirstVisiblePosition(&y);
+       position >= 0 && position < rows.size() && y < height; ++position) {
+    ExtTreeNode* node = rows.row(position);
     const RectF row = {0, static_cast<float>(y), width,
                        static_cast<float>(y + node->row_height_)};
     PaintRow(canvas, node, node->index_, row);
@@ -146,8 +148,10 @@ void ExtTreeView::PaintRows(UINT, WPARAM wparam, LPARAM, LRESULT*) {
     return;
   int y = 0;
   const int height = GetHeight();
-  for (ExtTreeNode* node = FindFirstVisibleNode(&y); node && y < height;
-       node = NextVisibleNode(node)) {
+  const TreeRowIndex& rows = Rows();
+  for (int position = FirstVisiblePosition(&y);
+       position >= 0 && position < rows.size() && y < height; ++position) {
+    ExtTreeNode* node = rows.row(position);
     y += node->row_height_;
     canvas->Save();
     canvas->Translate(node->GetLeft(), node->GetTop());
