@@ -210,6 +210,10 @@ void GeneralListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
   AfterBatch(true);
 }
 
+void GeneralListPanel::OnTreeRowsMade(velk_ui::ExtTreeView*) {
+  ForgetFavourites();
+}
+
 void GeneralListPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
   AfterBatch(false);
 }

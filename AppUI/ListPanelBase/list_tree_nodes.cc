@@ -17,6 +17,9 @@ GenerallistTreeNode::GenerallistTreeNode(velk_ui::ExtTreeNode* parent,
                                          velk_ui::ExtTreeView* view)
     : PlaylistTreeNode(parent, kSongRowHeight, index, view) {
   set_element_name("GeneralListNode");
+}
+
+void GenerallistTreeNode::MakeContent() {
   CreateLikeCheck();
 }
 
@@ -25,14 +28,19 @@ LocallistTreeNode::LocallistTreeNode(velk_ui::ExtTreeNode* parent,
                                      velk_ui::ExtTreeView* view)
     : PlaylistTreeNode(parent, kSongRowHeight, index, view) {
   set_element_name("LocalListNode");
-  CreateLikeCheck();
+}
+
+void LocallistTreeNode::MakeContent() {
+  if (!group_)
+    CreateLikeCheck();
 }
 
 void LocallistTreeNode::MakeGroupHeader() {
+  group_ = 1;
+  set_song_id(-1);
   set_row_height(kGroupRowHeight);
   if (like_check())
     like_check()->SetVisible(false);
-  group_ = 1;
 }
 
 bool LocallistTreeNode::PaintCell(velk_ui::Canvas* canvas,

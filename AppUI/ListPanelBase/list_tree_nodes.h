@@ -18,6 +18,10 @@ class GenerallistTreeNode : public PlaylistTreeNode {
   GenerallistTreeNode(velk_ui::ExtTreeNode* parent,
                       int index,
                       velk_ui::ExtTreeView* view);
+
+ protected:
+  // The like box comes when the row is first needed.
+  void MakeContent() override;
 };
 
 class LocallistTreeNode : public PlaylistTreeNode {
@@ -36,6 +40,10 @@ class LocallistTreeNode : public PlaylistTreeNode {
 
   void MakeGroupHeader();
   bool is_group() const { return group_ != 0; }
+
+ protected:
+  // A song row's like box comes when the row is first needed.
+  void MakeContent() override;
 
  private:
   int group_ = 0;

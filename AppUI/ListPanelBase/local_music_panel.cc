@@ -333,6 +333,10 @@ void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
   mark_->ShowCurrentSong();
 }
 
+void LocalMusicPanel::OnTreeRowsMade(velk_ui::ExtTreeView*) {
+  ForgetFavourites();
+}
+
 void LocalMusicPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
   PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
   if (!list || list->GetItemCount() == 0)

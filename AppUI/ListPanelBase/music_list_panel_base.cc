@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "AppUI/ListPanelBase/playlist_tree_node.h"
 #include "common/format_util.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
@@ -50,9 +51,20 @@ void MusicListPanelBase::SetDataAdapter(
     adapter_->SetActive(nullptr);
   }
   adapter_ = std::move(adapter);
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  // The panel fills the rows its adapter's batches made bare; a panel
+  // going away (its subclasses let the adapter go first) leaves none to
+  // call it.
+  if (tree && adapter_) {
+    tree->SetRowMaker([this](velk_ui::ExtTreeView*,
+                             const std::vector<velk_ui::ExtTreeNode*>& rows) {
+      MakeSongRows(rows);
+    });
+  } else if (tree) {
+    tree->SetRowMaker(nullptr);
+  }
   if (adapter_) {
     adapter_->AddObserver(this);
-    std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
     adapter_->SetActive(tree.get());
   }
 }
@@ -78,28 +90,70 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
   std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   int made = 0;
   // One visit to the song center for the batch (a list of a library's
-  // size would otherwise make one trip to its thread per song), and one
-  // update lock: the rows are measured once, not per row.
-  const std::vector<SongItem> batch = songs_->GetSongItemCopies(ids);
+  // size would otherwise make one trip to its thread per song), asking
+  // only which songs it knows: the rows stay bare (no texts, no like box)
+  // until the view needs them, so a library's list costs its rows in
+  // view. One update lock: the rows are measured once, not per row.
+  std::vector<char> known;
+  known.reserve(ids.size());
+  songs_->VisitSongItems(ids, [&known](const SongItem* song) {
+    known.push_back(song != nullptr);
+  });
   tree->BeginUpdate();
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const SongItem& song = batch[i];
-    if (song.SongId == -1)
+  for (size_t i = 0; i < ids.size() && i < known.size(); ++i) {
+    if (!known[i])
       continue;
     velk_ui::ExtTreeNode* node = position < 0
                                      ? tree->AppendNode(parent)
                                      : tree->InsertNode(parent, position++);
     if (!node)
       continue;
-    SetRowTexts(node, song);
     ++made;
-    if (observer_)
-      observer_->OnTreeNodeCreated(tree.get(), node, ids[i]);
+    if (auto* row = dynamic_cast<PlaylistTreeNode*>(node))
+      row->set_song_id(ids[i]);
+    else
+      MakeSongRowNow(node, ids[i]);
   }
   tree->EndUpdate();
   if (observer_)
     observer_->OnTreeListLoaded(tree.get());
   return made;
+}
+
+void MusicListPanelBase::MakeSongRows(
+    const std::vector<velk_ui::ExtTreeNode*>& nodes) {
+  std::vector<velk_ui::ExtTreeNode*> rows;
+  std::vector<long> ids;
+  for (velk_ui::ExtTreeNode* node : nodes) {
+    auto* row = dynamic_cast<PlaylistTreeNode*>(node);
+    if (row && row->song_id() > 0) {
+      rows.push_back(node);
+      ids.push_back(row->song_id());
+    }
+  }
+  if (ids.empty())
+    return;
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  const std::vector<SongItem> batch = songs_->GetSongItemCopies(ids);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (batch[i].SongId == -1)
+      continue;
+    SetRowTexts(rows[i], batch[i]);
+    if (observer_)
+      observer_->OnTreeNodeCreated(tree.get(), rows[i], ids[i]);
+  }
+  if (observer_)
+    observer_->OnTreeRowsMade(tree.get());
+}
+
+void MusicListPanelBase::MakeSongRowNow(velk_ui::ExtTreeNode* node,
+                                        long song_id) {
+  SongItem song;
+  if (!songs_->GetSongItemCopy(song_id, &song))
+    return;
+  SetRowTexts(node, song);
+  if (observer_)
+    observer_->OnTreeNodeCreated(GetTreeView().get(), node, song_id);
 }
 
 void MusicListPanelBase::SetRowTexts(velk_ui::ExtTreeNode* node,
@@ -115,9 +169,15 @@ void MusicListPanelBase::SetRowTexts(velk_ui::ExtTreeNode* node,
 void MusicListPanelBase::UpdateRowTexts(velk_ui::ExtTreeNode* node,
                                         long song_id,
                                         SongUpdateField field) {
+  // A bare row reads the song when it is made.
   SongItem song;
-  if (!node || !songs_->GetSongItemCopy(song_id, &song))
+  if (!node || (node->made() && !songs_->GetSongItemCopy(song_id, &song)))
     return;
+  if (!node->made()) {
+    if (observer_)
+      observer_->OnRowUpdated(GetTreeView().get(), node, song_id, field);
+    return;
+  }
   if (field & kSongFieldTitle)
     node->set_column_text(kTitleColumn, song.Title);
   if (field & kSongFieldSinger)

@@ -64,6 +64,12 @@ class MusicListPanelBase : public velk_ui::Container,
   int InsertSongRows(velk_ui::ExtTreeNode* parent,
                      const std::vector<long>& ids,
                      int position);
+  // Fills bare rows near the view (the tree's row maker): their texts from
+  // one visit to the song center, each told to the observer as a new row,
+  // then the batch.
+  void MakeSongRows(const std::vector<velk_ui::ExtTreeNode*>& nodes);
+  // A row that cannot stay bare (not a song list's row) is filled at once.
+  void MakeSongRowNow(velk_ui::ExtTreeNode* node, long song_id);
   // The column texts of a song row; the size column only when the head
   // has one.
   virtual void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song);

@@ -38,10 +38,19 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
   virtual void SetLikeClickHandler(ClickHandler handler);
   // Full (2) or clear (0); repaints only on a change.
   virtual void SetLiked(bool liked);
-  velk_ui::CheckBoxButton* like_check() const { return like_check_.get(); }
+  // Makes the row first.
+  velk_ui::CheckBoxButton* like_check() const {
+    EnsureMade();
+    return like_check_.get();
+  }
+  // The song a row of a song list stands for (-1: none), kept so that a
+  // bare row can be made when it is first needed.
+  long song_id() const { return song_id_; }
+  void set_song_id(long song_id) { song_id_ = song_id; }
 
  private:
   std::unique_ptr<velk_ui::CheckBoxButton> like_check_;
+  long song_id_ = -1;
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_

@@ -98,7 +98,19 @@ int ExtTreeNode::Depth() const {
   return depth;
 }
 
+void ExtTreeNode::EnsureMade() const {
+  if (made_)
+    return;
+  made_ = true;
+  // Content is made through the non-const row: the flag only hides when.
+  ExtTreeNode* self = const_cast<ExtTreeNode*>(this);
+  self->MakeContent();
+  if (view_)
+    view_->MakeRows({self});
+}
+
 const std::wstring& ExtTreeNode::column_text(int column) const {
+  EnsureMade();
   static const std::wstring* const empty = new std::wstring;
   if (column < 0 || column >= static_cast<int>(column_texts_.size()))
     return *empty;
@@ -114,6 +126,7 @@ void ExtTreeNode::set_column_text(int column, const std::wstring& text) {
 }
 
 std::vector<Control*>& ExtTreeNode::cells(int column) {
+  EnsureMade();
   if (column < 0)
     column = 0;
   if (column >= static_cast<int>(cells_.size()))

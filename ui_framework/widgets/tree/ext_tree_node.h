@@ -2,7 +2,9 @@
 // its texts and flags, and the controls shown in its cells. Rows are made
 // and destroyed by the view through its node factory; the view keeps the
 // index and the selected, check and expanded flags, the owner the visible
-// flag and the cells.
+// flag and the cells. A row is bare until it is first needed (near the
+// view, or its texts or cells read): then its content is made, by the row
+// itself (MakeContent) and by the view's row maker, once.
 
 #ifndef UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_NODE_H_
 #define UI_FRAMEWORK_WIDGETS_TREE_EXT_TREE_NODE_H_
@@ -68,17 +70,28 @@ class ExtTreeNode : public ListItemContainer {
   // Ancestors above the row.
   int Depth() const;
 
-  // Column texts; a column past the table reads empty.
+  // Makes the row's content if it is still bare.
+  void EnsureMade() const;
+  bool made() const { return made_; }
+
+  // Column texts; a column past the table reads empty. Reading makes the
+  // row.
   const std::wstring& column_text(int column) const;
   void set_column_text(int column, const std::wstring& text);
   int column_count() const { return static_cast<int>(column_texts_.size()); }
 
   // The controls of a column's cell, in order (owners enter the controls
-  // they added as children); grows the table for a column past it.
+  // they added as children); grows the table for a column past it. Makes
+  // the row.
   std::vector<Control*>& cells(int column);
   // Cell controls placed after the previous control instead of at their
   // cell's position.
   std::set<Control*>& flow_set() { return flow_; }
+
+ protected:
+  // The row's own content (its cell controls), made with the row; before
+  // the view's row maker fills it.
+  virtual void MakeContent() {}
 
  private:
   friend class ExtTreeView;
@@ -92,6 +105,9 @@ class ExtTreeNode : public ListItemContainer {
   bool checked_ = false;
   bool expanded_ = false;
   bool visible_ = true;
+  // Set before the content is made, so a maker reading the row never
+  // makes it twice.
+  mutable bool made_ = false;
   int row_height_;
   int index_;
   // The row's place in the view's row index; checked there before use.

@@ -175,8 +175,11 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   ForgetNode(node);
   RemoveChild(node);
   factory_->DeleteNode(node);
-  // The handlers may have changed the list; find the node's place again.
-  auto found = std::find(list.begin(), list.end(), node);
+  // The handlers may have changed the list; find the node's place again
+  // (where it was, unless they did).
+  auto found = index < static_cast<int>(list.size()) && list[index] == node
+                   ? list.begin() + index
+                   : std::find(list.begin(), list.end(), node);
   if (found != list.end())
     list.erase(found);
   row_index_.Invalidate();
@@ -195,6 +198,10 @@ void ExtTreeView::RemoveAllNodes() {
     return;
   NodeLeave();
   ++update_lock_;
+  // The selection lists go at once: row by row, each removal would search
+  // them.
+  base_selection_.clear();
+  range_selection_.clear();
   while (!roots_.empty())
     RemoveNodeAtEx(nullptr, static_cast<int>(roots_.size()) - 1, false, false);
   if (node_removed)
@@ -571,7 +578,33 @@ Control* ExtTreeView::HitTest(int x,
                        include_disabled, skip_all_transparent);
 }
 
+void ExtTreeView::MakeRows(const std::vector<ExtTreeNode*>& nodes) {
+  if (row_maker_ && !nodes.empty())
+    row_maker_(this, nodes);
+}
+
+void ExtTreeView::MakeRowsNearView() {
+  const int height = std::max(GetHeight(), 0);
+  const TreeRowIndex& rows = Rows();
+  int position = rows.PositionAt(std::max(scroll_offset_ - height, 0));
+  if (position < 0)
+    return;
+  const int end = scroll_offset_ + 2 * height;
+  std::vector<ExtTreeNode*> bare;
+  for (; position < rows.size() && rows.top(position) < end; ++position) {
+    ExtTreeNode* node = rows.row(position);
+    if (node->made_)
+      continue;
+    node->made_ = true;
+    bare.push_back(node);
+  }
+  for (ExtTreeNode* node : bare)
+    node->MakeContent();
+  MakeRows(bare);
+}
+
 void ExtTreeView::UpdateVisibleRows() {
+  MakeRowsNearView();
   int y = 0;
   const int first_position = FirstVisiblePosition(&y);
   ExtTreeNode* first =

@@ -100,6 +100,11 @@ class ExtTreeView : public ListContainer {
   typedef std::function<void(ExtTreeView*, int x, int y)> PointHandler;
   typedef std::function<void(ExtTreeNode*)> HoverHandler;
   typedef std::function<void(ExtTreeView*, int key)> KeyDownHandler;
+  // Fills bare rows (texts, cell controls) the first time they are needed,
+  // in display order, each row once. A long list adds bare rows and lets
+  // the view ask for the few near the view.
+  typedef std::function<void(ExtTreeView*, const std::vector<ExtTreeNode*>&)>
+      RowMaker;
 
   // |factory| is not owned and must outlive the view.
   explicit ExtTreeView(ExtTreeNodeFactory* factory);
@@ -256,6 +261,7 @@ class ExtTreeView : public ListContainer {
   void SetScrolledHandler(ViewHandler h) { scrolled_ = std::move(h); }
   void SetKeyDownHandler(KeyDownHandler h) { key_down_ = std::move(h); }
   void SetNodeExpandedHandler(NodeHandler h) { node_expanded_ = std::move(h); }
+  void SetRowMaker(RowMaker maker) { row_maker_ = std::move(maker); }
   // Assigned by owners directly.
   NodeHandler node_added;
   NodeHandler node_removed;
@@ -304,6 +310,8 @@ class ExtTreeView : public ListContainer {
   void Repaint();
 
  private:
+  friend class ExtTreeNode;
+
   struct ColumnFormat {
     int text_offset;
     UINT text_format;
@@ -321,6 +329,10 @@ class ExtTreeView : public ListContainer {
   // The node's top in content coordinates; -1 when it is no row.
   int RowTop(ExtTreeNode* node) const;
   ExtTreeNode* LastRow() const;
+  // Hands rows just flagged as made to the row maker.
+  void MakeRows(const std::vector<ExtTreeNode*>& nodes);
+  // Makes the bare rows in view and a page above and below it.
+  void MakeRowsNearView();
   // The position in Rows() of the first row at least partly in view (-1:
   // none) and its top in view coordinates.
   int FirstVisiblePosition(int* top) const;
@@ -389,6 +401,7 @@ class ExtTreeView : public ListContainer {
   ViewHandler scrolled_;
   KeyDownHandler key_down_;
   NodeHandler node_expanded_;
+  RowMaker row_maker_;
 
   // Selection, mouse and drag state.
   bool multi_select_ = false;

@@ -34,6 +34,9 @@ const uint32_t kDropLineAlpha = 0x50;
 }  // namespace
 
 void ExtTreeView::Paint(Canvas* canvas) {
+  // Rows shown by a paint before any layout are made in one batch, not
+  // one by one as each reads its texts.
+  MakeRowsNearView();
   PaintBackground(canvas);
   int y = 0;
   const int height = GetHeight();

@@ -1,0 +1,172 @@
+// The tree view's long lists: the index of row tops agrees with a walk of
+// the rows after every kind of change in the tree's shape, rows are made
+// only near the view (and once each, whoever asks first), and a list of a
+// library's size empties without searching its children row by row.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "ui_framework/widgets/testing/tree_test_util.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
+#include "ui_framework/widgets/tree/ext_tree_view.h"
+
+namespace velk_ui {
+namespace {
+
+// What the index answers must be what a walk of the shown rows gives.
+void ExpectIndexMatchesWalk(ExtTreeView* view, const std::string& step) {
+  SCOPED_TRACE(step);
+  std::vector<ExtTreeNode*> walked;
+  std::vector<int> tops;
+  int total = 0;
+  for (ExtTreeNode* node = view->FirstRow(); node;
+       node = view->NextVisibleNode(node)) {
+    walked.push_back(node);
+    tops.push_back(total);
+    total += node->row_height();
+  }
+  ASSERT_EQ(total, view->GetContentHeight());
+  const TreeRowIndex& rows = view->Rows();
+  ASSERT_EQ(static_cast<int>(walked.size()), rows.size());
+  for (size_t i = 0; i < walked.size(); ++i) {
+    ASSERT_EQ(walked[i], rows.row(static_cast<int>(i))) << i;
+    ASSERT_EQ(tops[i], rows.top(static_cast<int>(i))) << i;
+    ASSERT_EQ(static_cast<int>(i), rows.PositionAt(tops[i])) << i;
+  }
+  // Every row in view answers a hit test at its top (the view's top for a
+  // row cut by it).
+  int y = 0;
+  for (ExtTreeNode* node = view->FindFirstVisibleNode(&y);
+       node && y < view->GetHeight(); node = view->NextVisibleNode(node)) {
+    RECT row = {0, 0, 0, 0};
+    EXPECT_EQ(node, view->HitTestRow(std::max(y, 0), false, &row, nullptr))
+        << Name(node);
+    EXPECT_EQ(y, row.top);
+    y += node->row_height();
+  }
+}
+
+TEST(TreeRowIndexTest, AgreesWithAWalkAfterEachChangeOfShape) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  RECT bounds = {0, 0, 200, 360};
+  view.SetBounds(&bounds);
+  std::vector<ExtTreeNode*> roots = AppendRows(&view, nullptr, 300);
+  std::vector<ExtTreeNode*> children = AppendRows(&view, roots[10], 5);
+  view.SetScrollOffset(90);
+  ExpectIndexMatchesWalk(&view, "built");
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  } const changes[] = {
+      {"expanded", [&] { view.SetNodeExpanded(true, roots[10]); }},
+      {"a child hidden", [&] { children[2]->SetVisible(false); }},
+      {"a root above the view taller", [&] { roots[1]->set_row_height(40); }},
+      {"a root appended", [&] { view.AppendNode(nullptr); }},
+      {"a root inserted first", [&] { view.InsertNode(nullptr, 0); }},
+      {"a root in view removed", [&] { view.RemoveNode(roots[6]); }},
+      {"roots moved", [&] { view.MoveRootNodes(2, 3, 4); }},
+      {"a child appended", [&] { view.AppendNode(roots[10]); }},
+      {"a root hidden", [&] { roots[4]->SetVisible(false); }},
+      {"a hidden root shown", [&] { roots[4]->SetVisible(true); }},
+      {"collapsed", [&] { view.SetNodeExpanded(false, roots[10]); }},
+      {"scrolled to the end", [&] { view.SetScrollOffset(1 << 30); }},
+      {"a root appended at the end", [&] { view.AppendNode(nullptr); }},
+  };
+  for (const Change& change : changes) {
+    change.apply();
+    ExpectIndexMatchesWalk(&view, change.name);
+  }
+  // A removed row is no row: it has no top.
+  ExtTreeNode* gone = view.roots()[20];
+  view.RemoveNode(gone);
+  ExpectIndexMatchesWalk(&view, "removed again");
+}
+
+// Records the rows the view asks to be made, by name.
+struct MadeRows {
+  std::vector<std::string> names;
+  int batches = 0;
+  void Attach(ExtTreeView* view) {
+    view->SetRowMaker(
+        [this](ExtTreeView*, const std::vector<ExtTreeNode*>& rows) {
+          ++batches;
+          for (ExtTreeNode* row : rows)
+            names.push_back(Name(row));
+        });
+  }
+};
+
+TEST(TreeRowMakingTest, RowsAreMadeNearTheViewOnceEach) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  MadeRows made;
+  made.Attach(&view);
+  // 20 rows of 18 pixels show; a page above and below is made with them.
+  RECT bounds = {0, 0, 200, 360};
+  view.SetBounds(&bounds);
+  std::vector<ExtTreeNode*> rows = AppendRows(&view, nullptr, 10000);
+  EXPECT_EQ(1, made.batches);
+  ASSERT_EQ(40u, made.names.size());
+  EXPECT_EQ("r0", made.names.front());
+  EXPECT_EQ("r39", made.names.back());
+  EXPECT_FALSE(rows[40]->made());
+
+  // A scroll makes the new rows near the view, in order; the way back
+  // makes nothing again.
+  made.names.clear();
+  view.SetScrollOffset(18 * 5000);
+  ASSERT_EQ(60u, made.names.size());
+  EXPECT_EQ("r4980", made.names.front());
+  EXPECT_EQ("r5039", made.names.back());
+  made.names.clear();
+  view.SetScrollOffset(0);
+  view.SetScrollOffset(18 * 5000);
+  EXPECT_TRUE(made.names.empty());
+
+  // A row far from the view is made alone when someone reads it.
+  EXPECT_FALSE(rows[9000]->made());
+  rows[9000]->column_text(0);
+  EXPECT_EQ(std::vector<std::string>{"r9000"}, made.names);
+  rows[9000]->cells(0);
+  EXPECT_EQ(1u, made.names.size());
+
+  // Selection lives in the rows, made or not: kept over a scroll out and
+  // back, and a key walk to the end makes the last row it shows.
+  view.SetNodeSelected(rows[5001], true);
+  view.SetScrollOffset(0);
+  view.SetScrollOffset(18 * 5000);
+  EXPECT_EQ(std::vector<std::string>{"r5001"}, SelectedNames(view));
+  made.names.clear();
+  view.EnsureNodeVisible(rows.back());
+  EXPECT_TRUE(rows.back()->made());
+  EXPECT_EQ("r9999", made.names.back());
+}
+
+TEST(TreeRowMakingTest, ALongListEmptiesAndTheViewKeepsItsOtherChildren) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  RECT bounds = {0, 0, 200, 360};
+  view.SetBounds(&bounds);
+  Control other;
+  other.set_auto_delete(false);
+  view.AddChild(&other);
+  AppendRows(&view, nullptr, 2000);
+  ASSERT_EQ(2001u, view.children().size());
+  view.SetNodeSelected(nullptr, true);
+  view.RemoveAllNodes();
+  EXPECT_TRUE(view.roots().empty());
+  ASSERT_EQ(1u, view.children().size());
+  EXPECT_EQ(&other, view.children()[0]);
+  EXPECT_EQ(0, view.GetContentHeight());
+  EXPECT_EQ(nullptr, view.FindFirstVisibleNode(nullptr));
+  view.RemoveChild(&other);
+}
+
+}  // namespace
+}  // namespace velk_ui
