@@ -4,20 +4,29 @@
 // or a crash, and nothing confirmed is lost.
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/path_util.h"
 #include "gtest/gtest.h"
+#include "service_standin/all_services.h"
+#include "service_standin/service_standin.h"
 #include "support/file_bytes.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/temp_folder.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/keysym.h>
 
 namespace {
 
@@ -166,6 +175,292 @@ TEST(ProgramFaultsScreenTest, ADamagedSkinPackageEndsTheProgramCleanly) {
     EXPECT_EQ(0u, screen.FindWindow("qirvo_wnd_main"));
     EXPECT_EQ("ok", FaultsDatabaseIntegrity());
   }
+}
+
+// The file names of the songs in list |list_id|, as the database holds
+// them; empty when it cannot be read.
+std::set<std::string> FaultsSongsOfList(int list_id) {
+  const std::wstring wide = GetAppDataFolder() + L"qirvo.db";
+  const std::string path(wide.begin(), wide.end());
+  std::set<std::string> names;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT s.FileName FROM PlaylistItem i JOIN "
+                           "SongItem s ON s.SongId = i.SongId WHERE "
+                           "i.ListId = ?",
+                           -1, &query, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(query, 1, list_id);
+      while (sqlite3_step(query) == SQLITE_ROW) {
+        names.insert(
+            reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+      }
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return names;
+}
+
+// The settings file's text (UTF-16LE or the code page's, both ASCII here);
+// "unreadable" when a line is neither a section, a key or empty: a torn
+// write.
+std::string FaultsSettingsText() {
+  const std::wstring wide = GetAppDataFolder() + L"qirvo.ini";
+  std::string bytes =
+      test_support::ReadFileString(std::string(wide.begin(), wide.end()));
+  std::string text;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    if (bytes.size() % 2)
+      return "unreadable";
+    for (size_t i = 2; i < bytes.size(); i += 2)
+      text.push_back(bytes[i + 1] ? '?' : bytes[i]);
+  } else {
+    text = bytes;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (!line.empty() && line[0] != '[' && line.find('=') == std::string::npos)
+      return "unreadable";
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return text;
+}
+
+// The stored volume; -1 when the file does not hold one.
+int FaultsStoredVolume(const std::string& settings) {
+  const size_t at = settings.find("\nSoundVolume=");
+  return at == std::string::npos ? -1 : atoi(settings.c_str() + at + 13);
+}
+
+// The stored play order; -1 when the file does not hold one.
+int FaultsStoredPlayOrder(const std::string& settings) {
+  const size_t at = settings.find("\nPlayMode=");
+  return at == std::string::npos ? -1 : atoi(settings.c_str() + at + 10);
+}
+
+// Where the play bar's play order button and volume slider sit in the main
+// window.
+const int kFaultsPlayButtonX = 87;
+const int kFaultsPlayOrderX = 705;
+const int kFaultsPlayBarY = 643;
+const int kFaultsVolumeLeft = 760;
+const int kFaultsVolumeRight = 844;
+
+// Twenty starts, each ended by SIGKILL at a moment a seeded generator picks
+// while a person adds songs, changes the play order and sets the volume:
+// whatever the program had shown and stored before the kill is there after
+// it (the song in the local music and the playing list, the settings in
+// their file; the database commits and the settings file is saved once a
+// second, so a kill inside that second may take the newest change, and only
+// that), the database passes its integrity check and the settings file is
+// whole.
+TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  const std::string folder = getenv("HOME");
+  // A first start and close leaves the settings with their defaults.
+  screen.Start({});
+  const XWindowId first = screen.AwaitMainWindow();
+  ASSERT_NE(0u, first);
+  screen.Close(first);
+  ASSERT_EQ(0, screen.AwaitExit());
+  int volume = FaultsStoredVolume(FaultsSettingsText());
+  int order = FaultsStoredPlayOrder(FaultsSettingsText());
+  ASSERT_EQ(100, volume);
+  ASSERT_EQ(0, order);
+
+  std::mt19937 random(54);
+  std::set<std::string> confirmed_songs;
+  int song_count = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    screen.Start({});
+    const XWindowId window = screen.AwaitMainWindow();
+    ASSERT_NE(0u, window);
+    const RECT place = screen.Place(window);
+    // The person's next step, and how long after it the power goes.
+    const int action = static_cast<int>(random() % 4);
+    const int delay_ms = static_cast<int>(random() % 1500);
+    const int volume_x = kFaultsVolumeLeft + static_cast<int>(random() % 80);
+    std::string song;
+    if (action <= 1) {
+      song = folder + "/song" + std::to_string(song_count++) + ".wav";
+      ASSERT_TRUE(test_support::WriteTone(song, 20));
+      // The hand-over of a second start, as a file manager opens a file.
+      ASSERT_EQ(0, screen.RunAnother({"--open", song}));
+    } else if (action == 2) {
+      screen.Click(place.left + kFaultsPlayOrderX, place.top + kFaultsPlayBarY);
+    } else {
+      screen.Click(place.left + volume_x, place.top + kFaultsPlayBarY);
+    }
+    usleep(delay_ms * 1000);
+    const std::string before = FaultsSettingsText();
+    if (action <= 1) {
+      const std::string name = song.substr(song.rfind('/') + 1);
+      const std::string title = name.substr(0, name.size() - 4);
+      if (screen.WindowName(window).find(title) != std::string::npos &&
+          FaultsSongsOfList(0).count(song) &&
+          FaultsSongsOfList(1).count(song)) {
+        confirmed_songs.insert(song);
+      }
+    }
+    screen.Kill();
+
+    ASSERT_EQ("ok", FaultsDatabaseIntegrity());
+    const std::string settings = FaultsSettingsText();
+    ASSERT_NE("unreadable", settings);
+    // A setting stored before the kill stays; a change of this round's
+    // step may have been stored after the look; nothing else changes.
+    const int volume_before = FaultsStoredVolume(before);
+    const int order_before = FaultsStoredPlayOrder(before);
+    const int volume_after = FaultsStoredVolume(settings);
+    const int order_after = FaultsStoredPlayOrder(settings);
+    if (volume_before != volume) {
+      EXPECT_EQ(volume_before, volume_after);
+    }
+    if (order_before != order) {
+      EXPECT_EQ(order_before, order_after);
+    }
+    if (action != 3) {
+      EXPECT_EQ(volume, volume_after);
+    }
+    if (action != 2) {
+      EXPECT_EQ(order, order_after);
+    }
+    volume = volume_after;
+    order = order_after;
+    const std::set<std::string> local = FaultsSongsOfList(1);
+    const std::set<std::string> playing = FaultsSongsOfList(0);
+    for (const std::string& kept : confirmed_songs) {
+      EXPECT_EQ(1u, local.count(kept)) << kept << " left the local music";
+      EXPECT_EQ(1u, playing.count(kept)) << kept << " left the playing list";
+    }
+  }
+  fprintf(stderr,
+          "%zu songs of %d confirmed before a kill; volume %d, play order %d\n",
+          confirmed_songs.size(), song_count, volume, order);
+  EXPECT_FALSE(confirmed_songs.empty());
+}
+
+// Finds a file whose name ends in |suffix| below |folder|; empty when none.
+std::string FaultsFindFile(const std::string& folder,
+                           const std::string& suffix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return std::string();
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    const std::string path = folder + "/" + name;
+    if (entry->d_type == DT_DIR) {
+      found = FaultsFindFile(path, suffix);
+    } else if (name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(),
+                            suffix) == 0) {
+      found = path;
+    }
+    if (!found.empty())
+      break;
+  }
+  closedir(dir);
+  return found;
+}
+
+// The lyric service answers garbage, then never, then slowly, then a lyric
+// of a million lines: each song still plays, the next one the person opens
+// follows at once, and the long lyric is kept and shown without a hang.
+TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
+  service_standin::ServiceStandin standin;
+  service_standin::AllServices services(&standin);
+  ASSERT_TRUE(standin.Start());
+  std::string lyric;
+  for (int line = 0; line < 1000000; ++line) {
+    char stamp[32];
+    snprintf(stamp, sizeof(stamp), "[%02d:%02d.%02d]", line / 6000 % 100,
+             line / 100 % 60, line % 100);
+    lyric += stamp + std::string("第") + std::to_string(line) + "行 line\n";
+  }
+  services.media.AddLyric({77, "million", "", false, lyric});
+  service_standin::Fault garbage;
+  garbage.kind = service_standin::FaultKind::kGarbage;
+  service_standin::Fault never;
+  never.kind = service_standin::FaultKind::kNeverAnswer;
+  service_standin::Fault slow;
+  slow.kind = service_standin::FaultKind::kDelay;
+  slow.delay_ms = 5000;
+  for (const service_standin::Fault& fault : {garbage, never, slow})
+    standin.AddFault("/lrc/search.do", fault);
+
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.SetEnvironment("QIRVO_CONNECT_TO", standin.ConnectTo());
+  const std::string folder = getenv("HOME");
+  const char* const kSongs[] = {"garbage", "never", "slow", "million"};
+  for (const char* song : kSongs)
+    ASSERT_TRUE(test_support::WriteTone(folder + "/" + song + ".wav", 60));
+  screen.Start({"--open", folder + "/garbage.wav"});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  ASSERT_TRUE(FaultsTitleNames(&screen, window, "garbage"));
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kSongs[i]);
+    // The song's lyric search arrived and met its fault; the next song
+    // follows the person's open.
+    ASSERT_TRUE(standin.WaitForRequests("/lrc/search.do", i + 1));
+    ASSERT_EQ(0, screen.RunAnother(
+                     {"--open", folder + "/" + kSongs[i + 1] + ".wav"}));
+    EXPECT_TRUE(FaultsTitleNames(&screen, window, kSongs[i + 1]));
+  }
+  // The million lines arrive and are kept whole in the lyric folder, as
+  // UTF-16 text.
+  ASSERT_TRUE(standin.WaitForRequests("/down", 1));
+  std::string kept;
+  size_t lines = 0, looked_at = 0;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    kept = FaultsFindFile(folder, ".lrc");
+    const std::string stored = test_support::ReadFileString(kept);
+    if (stored.size() == looked_at)
+      return false;
+    looked_at = stored.size();
+    lines = 0;
+    for (size_t i = 0; i + 1 < stored.size(); i += 2)
+      lines += stored[i] == '\n' && stored[i + 1] == 0;
+    return lines == 1000000;
+  })) << kept
+      << " holds " << lines << " lines";
+  // Then the window answers the person at once: the play button pauses.
+  const RECT place = screen.Place(window);
+  const int button_x = place.left + kFaultsPlayButtonX;
+  const int button_y = place.top + kFaultsPlayBarY;
+  const uint32_t playing_look = screen.PixelAt(button_x, button_y);
+  const auto clicked = std::chrono::steady_clock::now();
+  screen.Click(button_x, button_y);
+  EXPECT_TRUE(test_support::PollUntil(
+      [&] { return screen.PixelAt(button_x, button_y) != playing_look; }));
+  fprintf(stderr, "a million-line lyric: the window answered in %lld ms\n",
+          static_cast<long long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - clicked)
+                  .count()));
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", FaultsDatabaseIntegrity());
 }
 
 }  // namespace
