@@ -21,6 +21,7 @@
 #include "base/command_line.h"
 #include "base/file_path.h"
 #include "base/message_loop.h"
+#include "base/start_trace.h"
 #include "base/stringprintf.h"
 #include "base/threading/platform_thread.h"
 #include "base/utf_string_conversions.h"
@@ -101,6 +102,7 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   ThreadPool::GetInstance();
   qirvo::SetMainMessageLoop(MessageLoop::current());
   DatabaseManager::GetInstance()->Init(data_folder + L"qirvo.db");
+  base::MarkStartStage("database_open");
   // Singletons go in the reverse order of their making: the song library
   // and the lists are made before the play manager and the panels that
   // hold the playing list, so they are still there when those let go.
@@ -108,6 +110,7 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   SongUrlCenter::GetInstance();
   PlaylistManager::GetInstance();
   ServiceList::GetInstance()->Update();
+  base::MarkStartStage("managers_made");
   // The folder and file choosers of the settings and the local music are
   // the desktop's.
   LocalMusicFileTool::GetInstance()->SetDialogs(
@@ -120,17 +123,24 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   {
     velk_ui::SkinManager skin;
     const bool usable = AppModule::LoadSkin(&skin);
+    base::MarkStartStage("skin_loaded");
     if (usable) {
       MainForm form;
+      base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
+        base::MarkStartStage("main_form_created");
         form.OnCreated();
+        base::MarkStartStage("main_form_ready");
         form.ShowWindow(true, false);
+        base::MarkStartStage("main_form_shown");
         BringWindowToTop(form.GetHwnd());
       }
       helper->RunDelayedTasks();
+      base::MarkStartStage("command_line_files_opened");
       skin.NotifySkinChanged();
       AppModule::ReportStartupStatistics();
       MainThreadDispatcher dispatcher(&form);
+      base::MarkStartStage("ui_loop");
       MessageLoopForUI::current()->RunWithDispatcher(&dispatcher);
       // The loop drops queued tasks unrun and undeleted when it goes: what
       // the managers posted until now runs while the window still exists,
@@ -175,6 +185,7 @@ int AppModule::Run() {
     const std::wstring data_folder = GetAppDataFolder();
     CreateDirectoryRecursive(data_folder);
     ConfigEx::GetInstance()->Load(data_folder + L"qirvo.ini");
+    base::MarkStartStage("settings_loaded");
     bool go_on = true;
     if (helper->StartListening())
       go_on = RunCommandLineStage(helper.get());

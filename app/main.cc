@@ -9,6 +9,7 @@
 #include "app/app_module.h"
 #include "app/command_line_helper.h"
 #include "base/command_line.h"
+#include "base/start_trace.h"
 #include "common/single_app.h"
 
 namespace {
@@ -31,6 +32,7 @@ std::vector<std::string> JoinOpenValue(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::MarkStartStage("main");
   const std::vector<std::string> args = JoinOpenValue(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& arg : args)

@@ -9,7 +9,10 @@
 // four, and the figures are medians. Build without sanitizers (Release) for
 // meaningful figures.
 //
-//   program_start [--runs N]
+//   program_start [--runs N] [--stages]
+//
+// --stages also prints when each start-up stage the program marks was
+// reached (QIRVO_START_TRACE, base/start_trace.h).
 
 #include <signal.h>
 #include <stdio.h>
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "base/start_trace.h"
 #include "platform/platform.h"
 #include "platform/user.h"
 #include "support/player_launch.h"
@@ -82,6 +86,53 @@ bool HeardSound(const std::string& capture) {
   return false;
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty())
+    return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The stages a program marked (base/start_trace.h) over several starts,
+// each in ms from its exec, in the order they were first seen.
+class StageTimes {
+ public:
+  void Add(const std::string& trace, double exec_ms) {
+    FILE* file = fopen(trace.c_str(), "r");
+    if (!file)
+      return;
+    char line[256];
+    while (fgets(line, sizeof(line), file)) {
+      long long micros = 0;
+      char stage[200];
+      if (sscanf(line, "%lld %199s", &micros, stage) != 2)
+        continue;
+      auto found = std::find_if(
+          stages_.begin(), stages_.end(),
+          [&stage](const Stage& known) { return known.name == stage; });
+      if (found == stages_.end())
+        found = stages_.insert(stages_.end(), Stage{stage, {}});
+      found->ms.push_back(micros / 1000.0 - exec_ms);
+    }
+    fclose(file);
+  }
+
+  void Print(const char* title) const {
+    printf("%s, median ms from exec (starts that marked it):\n", title);
+    for (const Stage& stage : stages_) {
+      printf("  %-36s %8.1f  (%zu)\n", stage.name.c_str(), Median(stage.ms),
+             stage.ms.size());
+    }
+  }
+
+ private:
+  struct Stage {
+    std::string name;
+    std::vector<double> ms;
+  };
+  std::vector<Stage> stages_;
+};
+
 class Bench {
  public:
   bool Start(std::string* why) {
@@ -102,13 +153,16 @@ class Bench {
       XCloseDisplay(display_);
   }
 
-  // Exec of |argv| to |done|, in ms; -1 when it never came.
+  // Exec of |argv| to |done|, in ms; -1 when it never came. The stages the
+  // process marked on the way go to |stages|, in ms from the exec.
   double Measure(const std::vector<std::string>& argv,
                  const std::string& audio,
-                 const std::function<bool()>& done) {
+                 const std::function<bool()>& done,
+                 StageTimes* stages = nullptr) {
     const std::string home = folder_.Path("home" + std::to_string(next_++));
+    const std::string trace = home + "/start_trace";
     const double start = NowMs();
-    const pid_t pid = Spawn(argv, home, audio);
+    const pid_t pid = Spawn(argv, home, audio, stages ? trace : "");
     double elapsed = -1;
     while (NowMs() - start < kGiveUpMs) {
       if (done()) {
@@ -116,28 +170,34 @@ class Bench {
         break;
       }
       // A player that ended already may still have got there.
-      if (waitpid(pid, nullptr, WNOHANG) == pid)
-        return done() ? NowMs() - start : -1;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        elapsed = done() ? NowMs() - start : -1;
+        break;
+      }
       usleep(1000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     bench::RemoveNamedObjects(pid);
+    if (stages)
+      stages->Add(trace, start);
     return elapsed;
   }
 
-  double ProgramWindow() {
-    return Measure({bench::OwnFolder() + "Qirvo"}, "null",
-                   [this] { return Mapped(kProgramInstance); });
+  double ProgramWindow(StageTimes* stages) {
+    return Measure(
+        {bench::OwnFolder() + "Qirvo"}, "null",
+        [this] { return Mapped(kProgramInstance); }, stages);
   }
   double PeerWindow() {
     return Measure({bench::OwnFolder() + "program_start", "--peer-window"},
                    "null", [this] { return Mapped(kPeerInstance); });
   }
-  double ProgramSound() {
+  double ProgramSound(StageTimes* stages) {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
-    return Measure({bench::OwnFolder() + "Qirvo", "--open", tone_},
-                   "wav:" + capture, [capture] { return HeardSound(capture); });
+    return Measure(
+        {bench::OwnFolder() + "Qirvo", "--open", tone_}, "wav:" + capture,
+        [capture] { return HeardSound(capture); }, stages);
   }
   double PeerSound() {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
@@ -153,10 +213,14 @@ class Bench {
 
   pid_t Spawn(const std::vector<std::string>& args,
               const std::string& home,
-              const std::string& audio) {
+              const std::string& audio,
+              const std::string& trace) {
     bench::MakeHome(home);
-    return bench::SpawnProgram(
-        {args, home, xvfb_->display(), {{"QIRVO_AUDIO_OUTPUT", audio}}});
+    bench::Launch launch = {
+        args, home, xvfb_->display(), {{"QIRVO_AUDIO_OUTPUT", audio}}};
+    if (!trace.empty())
+      launch.environment.push_back({base::kStartTraceVariable, trace});
+    return bench::SpawnProgram(launch);
   }
 
   test_support::TempFolder folder_;
@@ -165,13 +229,6 @@ class Bench {
   std::string tone_;
   int next_ = 0;
 };
-
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return -1;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void Report(const char* what,
             const char* ours,
@@ -187,11 +244,14 @@ void Report(const char* what,
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool show_stages = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--peer-window"))
       return RunPeerWindow();
     if (!strcmp(argv[i], "--runs") && i + 1 < argc)
       runs = std::max(1, atoi(argv[++i]));
+    if (!strcmp(argv[i], "--stages"))
+      show_stages = true;
   }
   Bench bench;
   std::string why;
@@ -203,9 +263,13 @@ int main(int argc, char** argv) {
                                 "Qirvo sound", "kestrel_play sound"};
   std::vector<double> figures[4];
   int failed[4] = {};
+  StageTimes window_stages, sound_stages;
   for (int run = 0; run < runs; ++run) {
-    const double measured[] = {bench.ProgramWindow(), bench.PeerWindow(),
-                               bench.ProgramSound(), bench.PeerSound()};
+    const double measured[] = {
+        bench.ProgramWindow(show_stages ? &window_stages : nullptr),
+        bench.PeerWindow(),
+        bench.ProgramSound(show_stages ? &sound_stages : nullptr),
+        bench.PeerSound()};
     for (int i = 0; i < 4; ++i) {
       if (measured[i] < 0)
         ++failed[i];
@@ -218,6 +282,10 @@ int main(int argc, char** argv) {
          figures[1]);
   Report("first sound (--open)", "Qirvo", figures[2], "kestrel_play",
          figures[3]);
+  if (show_stages) {
+    window_stages.Print("Qirvo to its window");
+    sound_stages.Print("Qirvo --open to its first sound");
+  }
   bool any_failed = false;
   for (int i = 0; i < 4; ++i) {
     if (failed[i]) {

@@ -25,6 +25,7 @@
 #include "AppUI/PlayingList/playinglist_form.h"
 #include "AppUI/TopPanel/top_panel.h"
 #include "base/message_loop.h"
+#include "base/start_trace.h"
 #include "base/time.h"
 #include "common/format_util.h"
 #include "common/main_message_loop.h"
@@ -294,6 +295,7 @@ void MainForm::SwitchWindowMode(int mode) {
 }
 
 void MainForm::OpenFile(const std::wstring& path) {
+  base::MarkStartStageOnce("open_file");
   std::vector<long> ids;
   SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
   if (ids.empty())

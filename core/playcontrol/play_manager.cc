@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "base/start_trace.h"
 #include "base/task.h"
 #include "base/tracked.h"
 #include "common/log_output.h"
@@ -107,6 +108,7 @@ void PlayManager::LoadCorePlayer(const Setup& setup) {
   const std::wstring path = setup.core_path.empty()
                                 ? GetModuleDirectory() + L"/kestrel.dll"
                                 : setup.core_path;
+  base::MarkStartStage("player_core_loading");
   core_module_ = LoadLibraryW(path.c_str());
   if (!core_module_) {
     LogWarning(__LINE__, L"加载播放内核组件失败：%ld",
@@ -120,6 +122,7 @@ void PlayManager::LoadCorePlayer(const Setup& setup) {
   ICorePlayer* player = nullptr;
   if (SUCCEEDED(create_player(&player, event_sink_.get())) && player)
     player_ = player;
+  base::MarkStartStage("player_core_made");
 }
 
 bool PlayManager::core_loaded() const {
@@ -363,6 +366,7 @@ void PlayManager::StartSong(long song_id) {
 
 void PlayManager::PlayLocalFile(const SongItem& song) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
+  base::MarkStartStageOnce("local_file_opening");
   play_state_ = kPlayStateOpening;
   NotifyWillPlayFile(song.SongId);
   player_->SetReadAheadTime(4000);

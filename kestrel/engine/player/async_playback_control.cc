@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/start_trace.h"
 #include "kestrel/engine/player/conversion_helpers.h"
 #include "kestrel/engine/player/error_modules.h"
 #include "kestrel/engine/player/open_request.h"
@@ -346,7 +347,9 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
     duration_ticks_ = kDurationCheckTicks - 1;
     last_duration_ = 0;
     abort_recoveries_ = 0;
+    base::MarkStartStageOnce("core_graph_building");
     hr = source ? graph_control_->OpenGraph(source.get()) : E_POINTER;
+    base::MarkStartStageOnce("core_graph_built");
     if (SUCCEEDED(hr) && (start != 0 || end > 0)) {
       // A track without an end (the last of a sheet) plays to the end of
       // the file: only a real end moves the stop position.
@@ -430,7 +433,9 @@ void AsyncPlaybackControl::PlayTask() {
     state_signal_(current_cookie_, kCorePlayStatePlaying);
     return;
   }
+  base::MarkStartStageOnce("core_graph_running");
   if (graph_control_ && SUCCEEDED(graph_control_->Run())) {
+    base::MarkStartStageOnce("core_graph_ran");
     state_signal_(current_cookie_, kCorePlayStatePlaying);
     StartProgressTimer();
   }
