@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The codec module is asked only for what the core cannot play itself.
 #  - With the module beside the core, MP3, Matroska and WAVE play without it:
-#    it is not mapped into the process while they play (MP3 and Matroska
-#    never load it at all; for WAVE the rows ahead of the WAVE splitter ask
-#    it and let it go again), while a FLAC file does map it.
+#    it is never loaded for them (a WAVE file passes over the module's rows
+#    ahead of the WAVE splitter), while a FLAC file does map it.
 #  - A core whose folder holds no module still plays MP3, Matroska and WAVE,
 #    and refuses FLAC.
 #   codec_module_test.sh BIN_DIR
@@ -51,7 +50,7 @@ for file in tone.mp3 tone.mkv tone.wav tone.flac; do
     echo "the module is mapped while $file plays"
     exit 1
   fi
-  if [ "$file" != tone.wav ] && grep -q 'decoder\.so' "$work"/loads*; then
+  if grep -q 'decoder\.so' "$work"/loads*; then
     echo "the module was loaded for $file"
     exit 1
   fi

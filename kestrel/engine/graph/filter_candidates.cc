@@ -107,9 +107,23 @@ TableFilterCandidates::TableFilterCandidates(const FilterCandidateRow* rows,
     : rows_(rows), count_(static_cast<int>(count)) {}
 
 HRESULT TableFilterCandidates::Next(IBaseFilter** out) {
+  while (cursor_ < pass_over_until_ && cursor_ < count_ &&
+         rows_[cursor_].module) {
+    ++cursor_;
+  }
   if (!out || cursor_ >= count_)
     return S_FALSE;
   return CreateCandidateFilter(rows_[cursor_++], out);
+}
+
+void TableFilterCandidates::PassOverModuleRowsAheadOf(FilterFactory factory) {
+  pass_over_until_ = 0;
+  for (int i = 0; factory && i < count_; ++i) {
+    if (rows_[i].factory == factory) {
+      pass_over_until_ = i;
+      break;
+    }
+  }
 }
 
 SplitterCandidates::SplitterCandidates()

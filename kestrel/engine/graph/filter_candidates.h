@@ -42,6 +42,10 @@ class FilterCandidates : public base::RefCounted<FilterCandidates> {
   // returned; a failed row does not end the list.
   virtual HRESULT Next(IBaseFilter** out) = 0;
   virtual void Reset();
+  // While set, the rows inside a module that lie ahead of the row made by
+  // |factory| are passed over: for a stream that row is known to take, so
+  // that no module is loaded only to refuse it. Null brings them back.
+  virtual void PassOverModuleRowsAheadOf(FilterFactory factory) {}
 
   int cursor() const { return cursor_; }
 
@@ -55,10 +59,13 @@ class TableFilterCandidates : public FilterCandidates {
  public:
   TableFilterCandidates(const FilterCandidateRow* rows, size_t count);
   HRESULT Next(IBaseFilter** out) override;
+  void PassOverModuleRowsAheadOf(FilterFactory factory) override;
 
  private:
   const FilterCandidateRow* const rows_;
   const int count_;
+  // Module rows before this index are passed over.
+  int pass_over_until_ = 0;
 };
 
 class SplitterCandidates : public TableFilterCandidates {

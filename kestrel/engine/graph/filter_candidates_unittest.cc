@@ -74,6 +74,11 @@ IUnknown* MakeEmptyFilter(IUnknown*, HRESULT* hr) {
   return (new EmptyFilter)->GetNonDelegatingUnknown();
 }
 
+// Makes the same filter, yet is another row's factory.
+IUnknown* MakeEmptyFilterTwin(IUnknown* outer, HRESULT* hr) {
+  return MakeEmptyFilter(outer, hr);
+}
+
 // Reports a failure yet hands out an object, which must not leak.
 IUnknown* MakeFailingFilter(IUnknown*, HRESULT* hr) {
   *hr = E_OUTOFMEMORY;
@@ -111,6 +116,48 @@ TEST(TableFilterCandidatesTest, RowsInOrderFailedRowsSkipped) {
   candidates.Reset();
   IBaseFilter* filter = nullptr;
   EXPECT_EQ(E_OUTOFMEMORY, candidates.Next(&filter));
+}
+
+// Module rows ahead of a known row are passed over while asked, in every
+// round after a reset, and come back once the request is withdrawn; rows
+// built in, and module rows after the known row, stay.
+TEST(TableFilterCandidatesTest, ModuleRowsAheadOfAKnownRowArePassedOver) {
+  ScopedLibraryActivation library;
+  const std::wstring module = TestModulePath();
+  const FilterCandidateRow rows[] = {
+      {&MakeFailingFilter, nullptr, nullptr},
+      {nullptr, &CLSID_TestModuleFilter, L"no_such_module.dll"},
+      {nullptr, &CLSID_TestModuleFilter, module.c_str()},
+      {&MakeEmptyFilter, nullptr, nullptr},
+      {nullptr, &CLSID_TestModuleFilter, module.c_str()},
+  };
+  const struct {
+    const char* name;
+    FilterFactory known;
+    std::vector<HRESULT> expected;
+  } kCases[] = {
+      {"passed over", &MakeEmptyFilter, {E_OUTOFMEMORY, S_OK, S_OK, S_FALSE}},
+      {"withdrawn",
+       nullptr,
+       {E_OUTOFMEMORY, E_FAIL, S_OK, S_OK, S_OK, S_FALSE}},
+      {"no such row",
+       &MakeEmptyFilterTwin,
+       {E_OUTOFMEMORY, E_FAIL, S_OK, S_OK, S_OK, S_FALSE}},
+  };
+  TableFilterCandidates candidates(rows, std::size(rows));
+  for (const auto& test : kCases) {
+    candidates.PassOverModuleRowsAheadOf(test.known);
+    for (int round = 0; round < 2; ++round) {
+      candidates.Reset();
+      for (HRESULT want : test.expected) {
+        IBaseFilter* filter = nullptr;
+        EXPECT_EQ(want, candidates.Next(&filter))
+            << test.name << ", row " << candidates.cursor();
+        if (filter)
+          filter->Release();
+      }
+    }
+  }
 }
 
 TEST(ASPFilterCandidatesTest, OneFilterOverTheManager) {

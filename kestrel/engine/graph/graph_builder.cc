@@ -1,5 +1,6 @@
 #include "kestrel/engine/graph/graph_builder.h"
 
+#include <string.h>
 #include <wchar.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "kestrel/engine/graph/filter_candidates.h"
 #include "kestrel/engine/graph/graph_builder_filters.h"
 #include "kestrel/engine/player/error_modules.h"
+#include "kestrel/media/wave_splitter.h"
 #include "kestrel/splitter_interfaces.h"
 
 const wchar_t kSourceFilterName[] = L"Source Filter";
@@ -38,6 +40,22 @@ ComPtr<IBaseFilter> NextCandidate(FilterCandidates* candidates,
     return ComPtr<IBaseFilter>();
   }
   return ComPtr<IBaseFilter>(filter, false);
+}
+
+// Whether the stream behind |pin| starts with a RIFF WAVE header.
+bool IsRiffWave(IPin* pin) {
+  IAsyncReader* reader = nullptr;
+  if (!pin ||
+      FAILED(pin->QueryInterface(IID_IAsyncReader,
+                                 reinterpret_cast<void**>(&reader))) ||
+      !reader) {
+    return false;
+  }
+  BYTE head[12] = {};
+  const bool read = reader->SyncRead(0, sizeof(head), head) == S_OK;
+  reader->Release();
+  return read && memcmp(head, "RIFF", 4) == 0 &&
+         memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction) {
@@ -162,9 +180,18 @@ HRESULT GraphBuilder::ConnectSplitter(IPin* upstream, PinList* outputs) {
   FilterCandidatesPtr candidates = filters_->MakeSplitterCandidates();
   if (!candidates)
     return VFW_E_UNKNOWN_FILE_TYPE;
+  // The module's splitters ahead of the WAVE splitter take Ogg, FLAC, MP4
+  // and ASF, none of which is a RIFF WAVE file: loading the module (and
+  // its many libraries) only to hear them refuse it cost more than the
+  // rest of opening the file.
+  if (IsRiffWave(upstream))
+    candidates->PassOverModuleRowsAheadOf(&CreateWaveSplitter);
   HRESULT hr = TrySplitters(candidates.get(), false, upstream, outputs);
-  if (FAILED(hr))
+  if (FAILED(hr)) {
+    // The lenient round asks every row, as it always has.
+    candidates->PassOverModuleRowsAheadOf(nullptr);
     hr = TrySplitters(candidates.get(), true, upstream, outputs);
+  }
   return hr;
 }
 
