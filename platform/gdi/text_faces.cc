@@ -1,6 +1,12 @@
 #include "platform/gdi/text_faces.h"
 
 #include <math.h>
+#include <string.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_libraries.h"
@@ -34,6 +40,62 @@ void UnitMetrics(FT_Face face, double* ascent, double* descent) {
     *ascent = face->ascender;
     *descent = -face->descender;
   }
+}
+
+// What makes two logical fonts draw alike: every field, the face name up
+// to its end.
+using LogfontKey = std::tuple<LONG,
+                              LONG,
+                              LONG,
+                              LONG,
+                              LONG,
+                              int,
+                              int,
+                              int,
+                              int,
+                              int,
+                              int,
+                              int,
+                              int,
+                              std::wstring>;
+
+LogfontKey KeyOf(const LOGFONTW& font) {
+  const size_t name_length =
+      wcsnlen(font.lfFaceName, sizeof(font.lfFaceName) / sizeof(wchar_t));
+  return LogfontKey(
+      font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation,
+      font.lfWeight, font.lfItalic, font.lfUnderline, font.lfStrikeOut,
+      font.lfCharSet, font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,
+      font.lfPitchAndFamily, std::wstring(font.lfFaceName, name_length));
+}
+
+// Distinct fonts kept for sharing; past it, fonts no longer in use go.
+constexpr size_t kSharedFacesLimit = 64;
+
+// Fonts made alike share their faces and glyphs: windows make a font per
+// control, and finding, opening and rendering the same faces again for each
+// was a large part of showing a window. Never destroyed.
+std::shared_ptr<TextFaces> SharedFacesFor(const LOGFONTW& logfont) {
+  static std::mutex* const lock = new std::mutex;
+  static auto* const shared =
+      new std::map<LogfontKey, std::shared_ptr<TextFaces>>;
+  const LogfontKey key = KeyOf(logfont);
+  std::lock_guard<std::mutex> hold(*lock);
+  auto found = shared->find(key);
+  if (found != shared->end())
+    return found->second;
+  auto faces = std::make_shared<TextFaces>(logfont);
+  if (shared->size() >= kSharedFacesLimit) {
+    for (auto it = shared->begin(); it != shared->end();) {
+      if (it->second.use_count() == 1)
+        it = shared->erase(it);
+      else
+        ++it;
+    }
+  }
+  if (shared->size() < kSharedFacesLimit)
+    (*shared)[key] = faces;
+  return faces;
 }
 
 }  // namespace
@@ -185,7 +247,7 @@ int TextFaces::Width(const wchar_t* text, size_t length) {
 
 TextFaces& Font::faces() {
   if (!faces_)
-    faces_ = std::make_shared<TextFaces>(logfont_);
+    faces_ = SharedFacesFor(logfont_);
   return *faces_;
 }
 

@@ -345,6 +345,17 @@ TEST(TextTest, SizesFollowLogfontHeight) {
   EXPECT_STREQ(L"微软雅黑", name);
 }
 
+// Fonts made alike share what draws them: the next alike font draws the
+// same pixels after the first went and after more distinct fonts than are
+// kept came and went, and a font that differs only in weight is its own.
+TEST(TextTest, FontsMadeAlikeDrawAlikeWhateverCameBetween) {
+  const std::vector<uint32_t> first = Render(L"Tahoma", L"Qirvo 播放");
+  for (int size = 6; size < 6 + 100; ++size)
+    Render(L"Tahoma", L"x", -size);
+  EXPECT_EQ(first, Render(L"Tahoma", L"Qirvo 播放"));
+  EXPECT_NE(first, Render(L"Tahoma", L"Qirvo 播放", -20, FW_BOLD));
+}
+
 int CALLBACK CollectFamily(const LOGFONTW* font,
                            const TEXTMETRICW*,
                            DWORD type,
