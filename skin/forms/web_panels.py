@@ -133,8 +133,12 @@ def _search_bar(left, width, keyword="", tip=""):
 
 
 def _page(width, height):
-    """The browser's place under the bar, its window filling it."""
-    return element("Container", "WebBrowserControl", (0, BAR, width, height))
+    """The browser's place under the bar, its window filling it: the
+    browser is sized from its window's element, not from the control."""
+    return element("Container", "WebBrowserControl", (0, BAR, width, height),
+                   children=[element("Container", "WebBrowserContainer",
+                                     (0, 0, width, height - BAR),
+                                     WinBackColor=argb("surface"))])
 
 
 def music_library_panel(name, x, y, width, height, selected=None,
