@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "AppUI/MainForm/dialog_launchers.h"
 #include "common/path_util.h"
 #include "core/Config/config_ex.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -18,6 +19,8 @@ DownloadControlPanel::Services DownloadControlPanel::Services::Program() {
   services.open_folder = [](const std::wstring& folder) {
     return OpenFolderInExplorer(folder);
   };
+  // The settings dialog's download page.
+  services.open_settings = [] { ShowConfigForm(1); };
   return services;
 }
 

@@ -51,7 +51,9 @@ SongListServices SongListServices::Program() {
   };
   services.ask = &MessageBoxWindow::ShowTip;
   services.new_list = &ShowNewListForm;
-  services.song_info = [](long song_id, long) { ShowSongInfoForm(song_id); };
+  services.song_info = [](long song_id, long list_id) {
+    ShowSongInfoForm(song_id, list_id);
+  };
   services.share_song = &ShareSongItem;
   services.scan_drives = &ShowScanDriverForm;
   services.choose_folder = [](velk_ui::Window* owner) {

@@ -8,6 +8,7 @@
 #include "AppControl/menu/tray_menu.h"
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/ContentPanel/content_panel.h"
+#include "AppUI/ContentPanel/music_library_panel.h"
 #include "AppUI/ContentPanel/web_bridge_wiring.h"
 #include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
@@ -20,6 +21,7 @@
 #include "AppUI/MainForm/main_form_observers.h"
 #include "AppUI/MainForm/secondary_form_holder.h"
 #include "AppUI/MainForm/song_operations.h"
+#include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/main_navigation_panel.h"
 #include "AppUI/PlayControlPanel/play_control_panel.h"
 #include "AppUI/PlayingList/playinglist_form.h"
@@ -183,6 +185,9 @@ MainForm::MainForm()
   parts.play_control = play_control_panel_.get();
   parts.tray = tray_icon_.get();
   parts.toasts = toasts_.get();
+  parts.library = dynamic_cast<MusicLibraryPanel*>(
+      content->GetPanel(ContentPannelBase::kLibrary));
+  parts.library_observer = this;
   observers_.reset(new MainFormObservers(parts));
   observers_->AddAll();
 }
@@ -547,6 +552,18 @@ void MainForm::PreCreateWindow(WNDCLASSW* window_class,
   // Not Form's: the main window has no maximize box and no system menu.
   window_class->lpszClassName = kClassName;
   *style |= WS_MINIMIZEBOX;
+}
+
+void MainForm::OnMusicLibraryNavigate(int bar) {
+  auto* content = static_cast<ContentPanel*>(content_panel_.get());
+  content->SwitchToPanel(0, -1);
+  auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
+  if (bar == 0) {
+    navigation->SelectNodeQuietly(navigation->root(0));
+  } else if (bar == 1) {
+    navigation->tree_view()->DeselectAllExcept(nullptr, true);
+    navigation->tree_view()->Invalidate(nullptr);
+  }
 }
 
 void MainForm::OnShowWindow(bool shown) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "AppUI/ContentPanel/music_lib_observer.h"
 #include "ui_framework/core/windows/form.h"
 
 class MainFormObservers;
@@ -29,7 +30,7 @@ namespace velk_ui {
 class Container;
 }
 
-class MainForm : public velk_ui::Form {
+class MainForm : public velk_ui::Form, public MusicLibObserver {
  public:
   static const wchar_t kClassName[];
   static const wchar_t kTitle[];
@@ -112,6 +113,11 @@ class MainForm : public velk_ui::Form {
                        DWORD* style,
                        DWORD* ex_style) override;
   void OnShowWindow(bool shown) override;
+
+  // MusicLibObserver: the library showed its tab bar (0: the library's own
+  // row selected in the navigation) or its search bar (1: no row selected);
+  // either way the content area shows the library.
+  void OnMusicLibraryNavigate(int bar) override;
 
  private:
   void InitLayout();

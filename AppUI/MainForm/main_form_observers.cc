@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/ContentPanel/music_library_panel.h"
 #include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/Form/ui_toast_center.h"
 #include "AppUI/PlayControlPanel/play_control_panel.h"
@@ -114,6 +115,14 @@ MainFormObservers::MainFormObservers(const Parts& parts) {
       {[users] { users->AddLoginObserver(PlaylistManager::GetInstance()); },
        [users] { users->RemoveLoginObserver(PlaylistManager::GetInstance()); }},
   };
+  if (parts.library && parts.library_observer) {
+    MusicLibraryPanel* library = parts.library;
+    MusicLibObserver* observer = parts.library_observer;
+    entries_.push_back({[library, observer] { library->AddObserver(observer); },
+                        [library, observer] {
+                          library->RemoveObserver(observer);
+                        }});
+  }
 }
 
 MainFormObservers::~MainFormObservers() {

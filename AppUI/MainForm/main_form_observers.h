@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class MusicLibObserver;
+class MusicLibraryPanel;
 class PlayControlPanel;
 class TrayIcon;
 class UIToastCenter;
@@ -19,6 +21,9 @@ class MainFormObservers {
     PlayControlPanel* play_control = nullptr;
     TrayIcon* tray = nullptr;
     UIToastCenter* toasts = nullptr;
+    // The online library and who follows its bars (null: none).
+    MusicLibraryPanel* library = nullptr;
+    MusicLibObserver* library_observer = nullptr;
   };
 
   explicit MainFormObservers(const Parts& parts);

@@ -5,6 +5,7 @@
 #include "AppControl/bitmaps/app_bitmap_list.h"
 #include "AppControl/menu/menu.h"
 #include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/Form/message_box_window.h"
 #include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form.h"
@@ -52,6 +53,7 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
   services.player = PlayManager::GetInstance();
   services.users = UserManager::GetInstance();
   services.state = PlayStateHelper::GetInstance();
+  services.web = WebInterface::GetInstance();
   services.bitmap = [](int index) {
     return AppBitmapList::GetInstance()->GetBitmap(index);
   };
@@ -223,6 +225,8 @@ void MainNavigationPanel::AddObservers() {
     services_.downloads->AddDownloadTaskChangedObserver(this);
     services_.downloads->AddDownloadProgressObserver(this);
   }
+  if (services_.web)
+    services_.web->AddWebAction(this);
   if (services_.users)
     services_.users->AddLoginObserver(this);
 }
@@ -243,6 +247,8 @@ void MainNavigationPanel::RemoveObservers() {
     services_.downloads->RemoveDownloadTaskChangedObserver(this);
     services_.downloads->RemoveDownloadProgressObserver(this);
   }
+  if (services_.web)
+    services_.web->RemoveWebAction(this);
   if (services_.users)
     services_.users->RemoveLoginObserver(this);
 }

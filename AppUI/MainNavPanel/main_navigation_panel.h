@@ -38,6 +38,7 @@ class PlayStateHelper;
 class PlaylistManager;
 class RadioManager;
 class UserManager;
+class WebInterface;
 
 namespace velk_ui {
 class AnimateImage;
@@ -80,6 +81,8 @@ class MainNavigationPanel : public velk_ui::Container,
     PlayManager* player = nullptr;
     UserManager* users = nullptr;
     PlayStateHelper* state = nullptr;
+    // The script bridge, whose page notices the panel hears (null: none).
+    WebInterface* web = nullptr;
     // The application picture of an index; null when there is none.
     std::function<const velk_ui::Bitmap*(int index)> bitmap;
     // The dialogs and song operations the panel starts.
