@@ -64,6 +64,8 @@ namespace {
 const char* const kPanelElements[] = {"TopPanel", "PlayControlPanel",
                                       "MainNavigateView", "ContentPanel"};
 const int kVolumeStep = 5;
+// The program's icon resource.
+const WORD kProgramIcon = 107;
 // The default preview picture of the application bitmap list.
 const int kDefaultPreviewBitmap = 16;
 
@@ -552,6 +554,17 @@ void MainForm::PreCreateWindow(WNDCLASSW* window_class,
   // Not Form's: the main window has no maximize box and no system menu.
   window_class->lpszClassName = kClassName;
   *style |= WS_MINIMIZEBOX;
+}
+
+void MainForm::OnWindowCreated() {
+  velk_ui::Form::OnWindowCreated();
+  // Shared and never destroyed: the window only refers to it.
+  static HICON icon =
+      LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon));
+  if (icon) {
+    SendMessageW(GetHwnd(), WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 void MainForm::OnMusicLibraryNavigate(int bar) {

@@ -113,6 +113,8 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
                        DWORD* style,
                        DWORD* ex_style) override;
   void OnShowWindow(bool shown) override;
+  // The program's icon (107) as the window's big icon.
+  void OnWindowCreated() override;
 
   // MusicLibObserver: the library showed its tab bar (0: the library's own
   // row selected in the navigation) or its search bar (1: no row selected);

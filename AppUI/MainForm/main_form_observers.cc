@@ -118,10 +118,9 @@ MainFormObservers::MainFormObservers(const Parts& parts) {
   if (parts.library && parts.library_observer) {
     MusicLibraryPanel* library = parts.library;
     MusicLibObserver* observer = parts.library_observer;
-    entries_.push_back({[library, observer] { library->AddObserver(observer); },
-                        [library, observer] {
-                          library->RemoveObserver(observer);
-                        }});
+    entries_.push_back(
+        {[library, observer] { library->AddObserver(observer); },
+         [library, observer] { library->RemoveObserver(observer); }});
   }
 }
 
