@@ -26,8 +26,10 @@ using test_support::ProgramOnDisplay;
 using test_support::WriteTone;
 using test_support::XWindowId;
 
-// The skin's main colour behind everything.
+// The skin's main colour behind everything, as the top bar shows it
+// (the middle of the window is the library's page).
 const uint32_t kWindowColor = 0x15171C;
+const POINT kTopBarPoint = {250, 20};
 
 std::string IntegrityOf(const std::wstring& path) {
   return test_support::DatabaseIntegrity(std::string(path.begin(), path.end()));
@@ -44,10 +46,11 @@ TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
   EXPECT_EQ("Qirvo", screen.WindowName(window));
 
   RECT area;
-  std::vector<uint32_t> pixels = screen.Look(window, kWindowColor, &area);
+  std::vector<uint32_t> pixels =
+      screen.Look(window, kWindowColor, &area, &kTopBarPoint);
   ASSERT_EQ(1000, area.right - area.left);
   ASSERT_EQ(680, area.bottom - area.top);
-  EXPECT_EQ(kWindowColor, pixels[pixels.size() / 2 + 500]);
+  EXPECT_EQ(kWindowColor, pixels[kTopBarPoint.y * 1000 + kTopBarPoint.x]);
   test_support::KeepScreenshot(area, pixels, "program_main_window.png");
 
   // Nothing shows a tray icon here, so closing cannot hide to the tray:
@@ -188,7 +191,7 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   const int away_y = (second_place.top + second_place.bottom) / 2;
   screen.MoveTo(away_x, away_y);
   RECT area;
-  screen.Look(again, kWindowColor, &area);
+  screen.Look(again, kWindowColor, &area, &kTopBarPoint);
   const uint32_t paused_look = screen.PixelAt(button_x, button_y);
   screen.Click(button_x, button_y);
   EXPECT_TRUE(test_support::PollUntil([&] {
@@ -200,7 +203,8 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   EXPECT_TRUE(test_support::PollUntil([&] {
     return screen.PixelAt(button_x, button_y) != paused_look;
   })) << "the play button never took its pause look";
-  std::vector<uint32_t> pixels = screen.Look(again, kWindowColor, &area);
+  std::vector<uint32_t> pixels =
+      screen.Look(again, kWindowColor, &area, &kTopBarPoint);
   test_support::KeepScreenshot(area, pixels, "program_session_restored.png");
 
   // The global play/pause key (Ctrl+Alt+P unless set otherwise) reaches

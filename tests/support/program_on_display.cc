@@ -268,13 +268,19 @@ uint32_t ProgramOnDisplay::PixelAt(int x, int y) {
 
 std::vector<uint32_t> ProgramOnDisplay::Look(XWindowId window,
                                              uint32_t color,
-                                             RECT* area) {
+                                             RECT* area,
+                                             const POINT* at) {
   std::vector<uint32_t> pixels;
   PollUntil([&] {
     *area = Place(window);
     pixels = Pixels(*area);
     const int width = area->right - area->left;
-    return !pixels.empty() && pixels[pixels.size() / 2 + width / 2] == color;
+    const int height = area->bottom - area->top;
+    const POINT point = at ? *at : POINT{width / 2, height / 2};
+    if (point.x < 0 || point.x >= width || point.y < 0 || point.y >= height)
+      return false;
+    const size_t index = static_cast<size_t>(point.y) * width + point.x;
+    return index < pixels.size() && pixels[index] == color;
   });
   return pixels;
 }

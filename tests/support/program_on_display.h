@@ -94,8 +94,12 @@ class ProgramOnDisplay {
   std::vector<uint32_t> Pixels(const RECT& area);
   uint32_t PixelAt(int x, int y);
   // The window's pixels as the screen shows them, once they hold |color|
-  // at the window's centre (or kNoHangMs passed); its place in |area|.
-  std::vector<uint32_t> Look(XWindowId window, uint32_t color, RECT* area);
+  // at |at| (window coordinates; null: the window's centre) or kNoHangMs
+  // passed; its place in |area|.
+  std::vector<uint32_t> Look(XWindowId window,
+                             uint32_t color,
+                             RECT* area,
+                             const POINT* at = nullptr);
 
   // A person's hands. Each returns once the display has the event.
   void MoveTo(int x, int y);

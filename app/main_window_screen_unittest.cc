@@ -1,0 +1,245 @@
+// The main window as the desktop and a person see it: the program's icon
+// on the window, and the online library's page inside it: with the
+// services' stand-in up the page shows in the content area (kept as a
+// picture); with the services down or not answering (a listener with no
+// network) the program still ends soon after its window is closed while the
+// page loads.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "service_standin/service_standin.h"
+#include "service_standin/web_pages.h"
+#include "support/poll.h"
+#include "support/program_on_display.h"
+#include "support/screenshot.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using test_support::ProgramOnDisplay;
+using test_support::XWindowId;
+
+// The library page's place in the main window (under the library's bar,
+// right of the navigation).
+const RECT kLibraryPageRect = {220, 104, 999, 608};
+// The page's place before the browser shows in it.
+const uint32_t kEmptyPageColor = 0x1C1F26;
+
+// A loopback port that takes connections into its backlog and never
+// answers: a host the network cannot reach, as the program sees it.
+class SilentListener {
+ public:
+  SilentListener() {
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (socket_ < 0 ||
+        bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(socket_, 64) != 0 ||
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) !=
+            0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() {
+    if (socket_ >= 0)
+      close(socket_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+// |connect_to| with every host sent to loopback port |port| instead.
+std::string AllHostsTo(const std::string& connect_to, int port) {
+  std::string routed;
+  size_t start = 0;
+  while (start < connect_to.size()) {
+    size_t end = connect_to.find(',', start);
+    if (end == std::string::npos)
+      end = connect_to.size();
+    const std::string entry = connect_to.substr(start, end - start);
+    start = end + 1;
+    const size_t target = entry.rfind(':');
+    if (!routed.empty())
+      routed += ",";
+    routed += entry.substr(0, target + 1) + std::to_string(port);
+  }
+  return routed;
+}
+
+// How many colours the page's place shows: one for an empty or blank
+// page.
+size_t ColoursOfPage(ProgramOnDisplay* screen, XWindowId window) {
+  const RECT place = screen->Place(window);
+  const RECT page = {
+      place.left + kLibraryPageRect.left, place.top + kLibraryPageRect.top,
+      place.left + kLibraryPageRect.right, place.top + kLibraryPageRect.bottom};
+  const std::vector<uint32_t> pixels = screen->Pixels(page);
+  return std::set<uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+// The icon the window manager shows for |window| or the first of its
+// ancestors that has one: width, height, then ARGB pixels; empty for none.
+std::vector<unsigned long> NetWmIconOf(Display* display, Window window) {
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  std::vector<unsigned long> values;
+  while (window && values.empty()) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      const unsigned long* longs = reinterpret_cast<unsigned long*>(data);
+      values.assign(longs, longs + count);
+    }
+    if (data)
+      XFree(data);
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int child_count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &child_count))
+      break;
+    if (children)
+      XFree(children);
+    window = parent == root ? 0 : parent;
+  }
+  return values;
+}
+
+TEST(MainWindowScreenTest, TheWindowCarriesTheProgramsIcon) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.Start({});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  std::vector<unsigned long> icon;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    icon = NetWmIconOf(screen.display(), window);
+    return !icon.empty();
+  })) << "no _NET_WM_ICON on the main window";
+  ASSERT_GE(icon.size(), 2u);
+  const unsigned long width = icon[0], height = icon[1];
+  EXPECT_GE(width, 32u);
+  ASSERT_GE(icon.size(), 2 + width * height);
+  // A drawn picture: opaque pixels of more than one colour.
+  std::set<unsigned long> opaque;
+  for (size_t i = 2; i < 2 + width * height; ++i) {
+    if ((icon[i] & 0xFF000000) == 0xFF000000)
+      opaque.insert(icon[i] & 0xFFFFFFFF);
+  }
+  EXPECT_GT(opaque.size(), 1u);
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+}
+
+TEST(LibraryPageScreenTest, TheStandInsPageShowsInTheContentArea) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  service_standin::ServiceStandin standin;
+  ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
+  service_standin::WebPages pages(&standin);
+  service_standin::Song song;
+  song.music_id = 4711;
+  song.name = "示例";
+  song.singer = "Example Singer";
+  standin.AddSong(song);
+  screen.SetEnvironment("QIRVO_CONNECT_TO", standin.ConnectTo());
+
+  screen.Start({});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  // The page's rows, buttons and text: many colours, not one blank area.
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return ColoursOfPage(&screen, window) > 8;
+  })) << "the library page never showed";
+  EXPECT_GT(standin.RequestCount("/recommend.html"), 0u);
+  const RECT place = screen.Place(window);
+  test_support::KeepScreenshot(place, screen.Pixels(place),
+                               "program_library_page.png");
+
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+}
+
+// The window closed once the page is loading from services that refuse or
+// never answer: the program ends within seconds; only the last usage
+// report waits, and no longer than its request's time-outs. (Until the
+// browser shows, the first page's engine load holds the window's thread:
+// a close then waits for it.)
+TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
+  service_standin::ServiceStandin standin;
+  ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
+  const std::string hosts = standin.ConnectTo();
+  standin.Stop();
+  SilentListener silent;
+  ASSERT_NE(0, silent.port());
+  struct Case {
+    const char* name;
+    std::string connect_to;
+  };
+  const Case cases[] = {
+      {"services down", hosts},
+      {"services never answer", AllHostsTo(hosts, silent.port())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramOnDisplay screen;
+    std::string why;
+    if (!screen.StartDisplay(&why))
+      GTEST_SKIP() << why;
+    screen.SetEnvironment("QIRVO_CONNECT_TO", c.connect_to);
+    // The time measured is the program's own: the leak check at exit takes
+    // tens of seconds of its own on a loaded machine (the other program
+    // tests check for leaks).
+    screen.SetEnvironment("ASAN_OPTIONS", "detect_leaks=0:halt_on_error=1");
+    screen.Start({});
+    const XWindowId window = screen.AwaitMainWindow();
+    ASSERT_NE(0u, window);
+    // Once the browser shows in the page's place (its own background
+    // instead of the empty place's colour), the page is loading.
+    const RECT place = screen.Place(window);
+    const int page_x =
+        place.left + (kLibraryPageRect.left + kLibraryPageRect.right) / 2;
+    const int page_y =
+        place.top + (kLibraryPageRect.top + kLibraryPageRect.bottom) / 2;
+    ASSERT_TRUE(test_support::PollUntil([&] {
+      const uint32_t pixel = screen.PixelAt(page_x, page_y);
+      return pixel != kEmptyPageColor && pixel != 0;
+    })) << "the browser never showed";
+    screen.Close(window);
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, screen.AwaitExit());
+    // The last usage report waits at most for its request's time-outs.
+    EXPECT_LT(std::chrono::steady_clock::now() - closed,
+              std::chrono::seconds(20));
+  }
+}
+
+}  // namespace
