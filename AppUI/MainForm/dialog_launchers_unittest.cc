@@ -6,13 +6,18 @@
 
 #include "AppUI/MainForm/dialog_launchers.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AppUI/ContentPanel/download_control_panel.h"
+#include "AppUI/Form/ConfigForm/config_form.h"
+#include "AppUI/Form/desktop_lyric_tool_win.h"
 #include "AppUI/Form/form_test_util.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
 #include "AppUI/MainForm/operation_services.h"
+#include "AppUI/TopPanel/top_panel.h"
 #include "common/system_info.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/upgrade/upgrade_check_request.h"
@@ -20,6 +25,7 @@
 #include "platform/headless.h"
 #include "platform/user.h"
 #include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -148,6 +154,56 @@ TEST_F(DialogLaunchersTest, AnUpgradeAnswerAsksOnlyWhenNewerOrAskedFor) {
       EXPECT_EQ(c.asked, asked_[0].caption);
     }
     EXPECT_EQ(c.opens ? info->fileUrl : L"", opened_);
+  }
+}
+
+// Each way into the settings opens the dialog on its own page (the only
+// page the dialog has made), and a second way in while it is open does
+// nothing.
+TEST_F(DialogLaunchersTest, EachWayIntoTheSettingsOpensItsPage) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    int page;
+  };
+  const Case cases[] = {
+      {"top bar's option", TopPanel::Services::Program().show_config,
+       ConfigForm::kGeneralPage},
+      {"download settings button",
+       DownloadControlPanel::Services::Program().open_settings,
+       ConfigForm::kDownloadPage},
+      {"desktop lyric tool bar's option",
+       DesktopLyricActions::Program(nullptr, nullptr).open_lyric_settings,
+       ConfigForm::kLyricPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.open);
+    std::vector<int> made;
+    int again = -1;
+    stepper_ = std::make_unique<velk_ui::NestedLoopStepper>();
+    stepper_->When(
+        [] {
+          HWND dialog = velk_ui::GetInnermostModalWindow();
+          return dialog && IsWindowVisible(dialog);
+        },
+        [&made, &again] {
+          HWND dialog = velk_ui::GetInnermostModalWindow();
+          auto* form = dynamic_cast<ConfigForm*>(
+              velk_ui::WindowContainer::FromHwnd(dialog));
+          if (form) {
+            for (int page = 0; page < ConfigForm::kPageCount; ++page) {
+              if (form->page(page))
+                made.push_back(page);
+            }
+          }
+          again = ShowConfigForm(ConfigForm::kTimerPage);
+          PostMessageW(dialog, WM_CLOSE, 2, 0);
+        });
+    c.open();
+    EXPECT_EQ(std::vector<int>{c.page}, made);
+    EXPECT_EQ(dialog_launchers::kAlreadyOpen, again);
+    EXPECT_EQ(nullptr, velk_ui::GetInnermostModalWindow());
   }
 }
 
