@@ -1,5 +1,6 @@
 // The main window as the desktop and a person see it: the program's icon
-// on the window, and the online library's page inside it: with the
+// on the window, a second start's installer switches run by the first, and
+// the online library's page inside it: with the
 // services' stand-in up the page shows in the content area (kept as a
 // picture); with the services down or not answering (a listener with no
 // network) the program still ends soon after its window is closed while the
@@ -7,11 +8,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +157,50 @@ TEST(MainWindowScreenTest, TheWindowCarriesTheProgramsIcon) {
       opaque.insert(icon[i] & 0xFFFFFFFF);
   }
   EXPECT_GT(opaque.size(), 1u);
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+}
+
+// The desktop's default applications (mimeapps.list) as the program's
+// settings leave them: the text of its "[Default Applications]" group.
+std::string DefaultApplications() {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  std::ifstream file(std::string(config ? config : "") + "/mimeapps.list");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string all = text.str();
+  const size_t group = all.find("[Default Applications]");
+  if (group == std::string::npos)
+    return std::string();
+  const size_t next = all.find("\n[", group);
+  return all.substr(group, next == std::string::npos ? next : next - group);
+}
+
+// The installer's switches given to a second start reach the running
+// program, which runs them as its own; the second start ends at once.
+TEST(MainWindowScreenTest, ASecondStartHandsItsInstallerSwitchesToTheFirst) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.Start({});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+
+  EXPECT_EQ(0, screen.RunAnother({"--defaultplayer"}));
+  EXPECT_TRUE(test_support::PollUntil([] {
+    return DefaultApplications().find("qirvo") != std::string::npos;
+  })) << "the first instance did not become the default player";
+  // Forwarded without its value: removes the default player there.
+  EXPECT_EQ(0, screen.RunAnother({"--removedefaultplayer"}));
+  EXPECT_TRUE(test_support::PollUntil([] {
+    return DefaultApplications().find("qirvo") == std::string::npos;
+  })) << "the first instance is still the default player";
+  // Pinning has no task bar here: handed over, it changes nothing.
+  EXPECT_EQ(0, screen.RunAnother({"--pintotaskbar"}));
+  EXPECT_EQ(0, screen.RunAnother({"--unpintotaskbar"}));
+  EXPECT_TRUE(screen.running());
+
   screen.Close(window);
   EXPECT_EQ(0, screen.AwaitExit());
 }
