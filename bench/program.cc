@@ -212,7 +212,9 @@ class ProgramBench {
       sink_->WaitQuiet(300, 5000);
   }
 
-  void Measure(const PlayerKind& kind, int runs, double seconds,
+  void Measure(const PlayerKind& kind,
+               int runs,
+               double seconds,
                Figures* figures);
   void MeasureLibrary(const PlayerKind& kind, int songs, Figures* figures);
 
@@ -427,9 +429,7 @@ const Row kRows[] = {
      },
      2, true},
     {"web view idle, apart: CPU", "%",
-     [](const Figures& f) {
-       return f.idle_done ? f.web_idle.cpu_percent : -1;
-     },
+     [](const Figures& f) { return f.idle_done ? f.web_idle.cpu_percent : -1; },
      -1, false},
     {"web view idle, apart: wake-ups", "/s",
      [](const Figures& f) {
@@ -497,10 +497,13 @@ void PrintTable(const std::vector<const PlayerKind*>& kinds,
       printf(" %6.2f", ratio);
     if (row.goal > 0) {
       printf("  < %g %s: %s\n", row.goal, row.unit,
-             ours < 0 ? "not measured" : ours < row.goal ? "met" : "missed");
+             ours < 0          ? "not measured"
+             : ours < row.goal ? "met"
+                               : "missed");
     } else if (row.goal == 0) {
-      printf("  below every peer: %s\n",
-             ratio < 0 ? "not measured" : ratio < 1 ? "met" : "missed");
+      printf("  below every peer: %s\n", ratio < 0   ? "not measured"
+                                         : ratio < 1 ? "met"
+                                                     : "missed");
     } else {
       printf("\n");
     }

@@ -37,8 +37,8 @@ bool NamesMatch(const char* a, const std::string& b) {
 
 bool MakeHome(const std::string& home) {
   bool made = true;
-  for (const char* sub : {"", "/.config", "/.local", "/.local/share",
-                          "/.cache", "/run", "/tmp"}) {
+  for (const char* sub : {"", "/.config", "/.local", "/.local/share", "/.cache",
+                          "/run", "/tmp"}) {
     const std::string folder = home + sub;
     if (mkdir(folder.c_str(), 0700) != 0 && access(folder.c_str(), W_OK) != 0)
       made = false;
@@ -62,13 +62,12 @@ pid_t SpawnProgram(const Launch& launch) {
   setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
   setenv("TMPDIR", (home + "/tmp").c_str(), 1);
   unsetenv("PLATFORM_RUNTIME_DIR");
-  setenv("PLATFORM_SHM_PREFIX", NamedObjectPrefix(bench, getpid()).c_str(),
-         1);
+  setenv("PLATFORM_SHM_PREFIX", NamedObjectPrefix(bench, getpid()).c_str(), 1);
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   for (const auto& variable : launch.environment)
     setenv(variable.first.c_str(), variable.second.c_str(), 1);
-  const int log = open((home + "/output.log").c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int log =
+      open((home + "/output.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(log, 1);
   dup2(log, 2);
   // A player of its own process group, so that nothing it starts is left.
@@ -122,8 +121,7 @@ bool HasViewableWindow(_XDisplay* display,
 }
 
 bool WriteTone(const std::string& path, int seconds) {
-  const uint32_t rate = 44100, frames = rate * seconds,
-                 data_size = frames * 4;
+  const uint32_t rate = 44100, frames = rate * seconds, data_size = frames * 4;
   std::string bytes = "RIFF";
   auto put32 = [&bytes](uint32_t v) {
     for (int i = 0; i < 4; ++i)

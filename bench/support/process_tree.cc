@@ -94,8 +94,8 @@ std::string ThreadName(pid_t pid, pid_t tid) {
 long PssKb(const std::vector<pid_t>& pids) {
   long kb = 0;
   for (pid_t pid : pids) {
-    kb += FieldOf(
-        ReadSmall("/proc/" + std::to_string(pid) + "/smaps_rollup"), "\nPss:");
+    kb += FieldOf(ReadSmall("/proc/" + std::to_string(pid) + "/smaps_rollup"),
+                  "\nPss:");
   }
   return kb;
 }

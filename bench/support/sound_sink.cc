@@ -75,8 +75,9 @@ double MonotonicMs() {
 std::unique_ptr<SoundSink> SoundSink::Start(const std::string& folder,
                                             std::string* why) {
   if (!OnPath("pulseaudio") || !OnPath("parec")) {
-    *why = "no pulseaudio or parec (apt-get install pulseaudio "
-           "pulseaudio-utils)";
+    *why =
+        "no pulseaudio or parec (apt-get install pulseaudio "
+        "pulseaudio-utils)";
     return nullptr;
   }
   std::unique_ptr<SoundSink> sink(new SoundSink);
@@ -142,10 +143,10 @@ bool SoundSink::StartRecorder(std::string* why) {
     return false;
   }
   setenv("PULSE_SERVER", server_.c_str(), 1);
-  recorder_pid_ = SpawnQuiet(
-      {"parec", "-d", "bench.monitor", "--raw", "--format=s16le",
-       "--rate=44100", "--channels=2", "--latency-msec=10"},
-      "/dev/null", pipe_ends[1]);
+  recorder_pid_ =
+      SpawnQuiet({"parec", "-d", "bench.monitor", "--raw", "--format=s16le",
+                  "--rate=44100", "--channels=2", "--latency-msec=10"},
+                 "/dev/null", pipe_ends[1]);
   unsetenv("PULSE_SERVER");
   close(pipe_ends[1]);
   recording_ = pipe_ends[0];
