@@ -112,7 +112,7 @@ BOOL PlatformHeadlessClick(int x, int y, int vk) {
 }
 
 BOOL PlatformHeadlessKey(UINT vk, BOOL down) {
-  return Headless() && platform::user::RouteKey(vk, down != FALSE);
+  return Headless() && platform::user::RouteKey(vk, down != FALSE, true);
 }
 
 BOOL PlatformHeadlessType(LPCWSTR text) {

@@ -31,7 +31,9 @@ bool RouteMouseMove(int x, int y);
 bool RoutePointerLeft(HWND top, int x, int y);
 bool RouteMouseButton(int vk, bool down);
 bool RouteMouseWheel(int delta, bool horizontal);
-bool RouteKey(UINT vk, bool down);
+// |system_hot_keys|: the press comes from the desktop's own keyboard (the
+// headless screen), where registered hot keys are taken first.
+bool RouteKey(UINT vk, bool down, bool system_hot_keys = false);
 // Text an input method committed (or a key the layer's layout does not
 // know typed): WM_CHAR per character to the focus window.
 bool RouteChars(const std::wstring& text);

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/hotkey.h"
 #include "platform/user/window_test_util.h"
 
 namespace platform {
@@ -138,6 +139,51 @@ TEST_F(KeyboardTest, AltMakesSystemKeysAndAltF4Closes) {
   PlatformHeadlessKey(VK_F4, FALSE);
   PlatformHeadlessKey(VK_MENU, FALSE);
   EXPECT_FALSE(GetAsyncKeyState(VK_MENU) & 0x8000);
+}
+
+TEST_F(KeyboardTest, ARegisteredCombinationIsTakenBeforeTheFocusWindow) {
+  HWND owner = windows_.Create("owner", WS_POPUP, 0, {0, 0, 10, 10});
+  ASSERT_TRUE(RegisterHotKey(owner, 7, MOD_CONTROL | MOD_ALT, 'K'));
+  windows_.Watch({WM_KEYDOWN, WM_HOTKEY});
+  struct Case {
+    const char* name;
+    std::vector<UINT> held;
+    // What the focus window and the hot key's owner get.
+    std::vector<UINT> key_downs;
+    int hot_keys;
+  };
+  const Case cases[] = {
+      // The focus window hears the modifiers only.
+      {"the combination", {VK_CONTROL, VK_MENU}, {VK_CONTROL, VK_MENU}, 1},
+      {"fewer modifiers", {VK_CONTROL}, {VK_CONTROL, 'K'}, 0},
+      {"none", {}, {'K'}, 0},
+      {"more modifiers",
+       {VK_CONTROL, VK_MENU, VK_SHIFT},
+       {VK_CONTROL, VK_MENU, VK_SHIFT, 'K'},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows_.Clear();
+    for (UINT vk : c.held)
+      PlatformHeadlessKey(vk, TRUE);
+    PlatformHeadlessKey('K', TRUE);
+    PlatformHeadlessKey('K', FALSE);
+    for (auto vk = c.held.rbegin(); vk != c.held.rend(); ++vk)
+      PlatformHeadlessKey(*vk, FALSE);
+    RecordingWindows::Pump();
+    std::vector<UINT> key_downs;
+    int hot_keys = 0;
+    for (const Recorded& r : windows_.log()) {
+      if (r.message == WM_KEYDOWN && r.window == "a")
+        key_downs.push_back(static_cast<UINT>(r.wparam));
+      if (r.message == WM_HOTKEY && r.window == "owner" && r.wparam == 7)
+        ++hot_keys;
+    }
+    EXPECT_EQ(c.key_downs, key_downs);
+    EXPECT_EQ(c.hot_keys, hot_keys);
+  }
+  EXPECT_TRUE(UnregisterHotKey(owner, 7));
 }
 
 class MouseTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/user/input_routing.h"
 #include "platform/user/window_geometry.h"
@@ -261,6 +262,39 @@ const DeadKey* DeadKeyOf(UINT vk, bool shifted) {
   return nullptr;
 }
 
+// MOD_* of the modifier keys down now; the user lock is held.
+UINT HeldModifiers() {
+  const std::array<BYTE, 256>& keys = AsyncKeys();
+  UINT modifiers = 0;
+  if (Down(keys, VK_MENU))
+    modifiers |= MOD_ALT;
+  if (Down(keys, VK_CONTROL))
+    modifiers |= MOD_CONTROL;
+  if (Down(keys, VK_SHIFT))
+    modifiers |= MOD_SHIFT;
+  if (Down(keys, VK_LWIN) || Down(keys, VK_RWIN))
+    modifiers |= MOD_WIN;
+  return modifiers;
+}
+
+bool IsModifierKey(UINT vk) {
+  switch (vk) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AsyncKeyDown(int vk) {
@@ -297,10 +331,11 @@ void NoteRetrievedInput(const MSG& msg) {
   }
 }
 
-bool RouteKey(UINT vk, bool down) {
+bool RouteKey(UINT vk, bool down, bool system_hot_keys) {
   vk &= 0xFF;
   const KeyInfo* info = FindKey(vk);
   bool was_down, alt, ctrl;
+  UINT modifiers;
   HWND target;
   bool no_focus;
   {
@@ -311,10 +346,16 @@ bool RouteKey(UINT vk, bool down) {
     ApplyKey(AsyncKeys(), vk, down);
     alt = Down(AsyncKeys(), VK_MENU);
     ctrl = Down(AsyncKeys(), VK_CONTROL);
+    modifiers = HeldModifiers();
     InputState& input = Input();
     no_focus = !input.focus;
     target = input.focus ? input.focus : input.active;
   }
+  // Where this layer is the whole desktop, a registered combination is
+  // taken before any window sees the press, as a desktop's grab takes it.
+  if (system_hot_keys && down && !IsModifierKey(vk) &&
+      RouteHotKey(modifiers, Generic(vk)))
+    return true;
   if (!target)
     return true;
   // Alt combinations (and F10, and keys while no window has the focus)

@@ -107,13 +107,15 @@ TEST_F(HotKeyPageTest, ARecordedKeyIsStoredRegisteredAndFires) {
 }
 
 TEST_F(HotKeyPageTest, AKeyHeldElsewhereIsMarkedAndShownAsAConflict) {
-  // Another holder of Ctrl+Alt+K.
-  ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'K'));
   ConfigForm form(ConfigForm::kHotKeyPage, ConfigServices());
   HotKeyConfigPanel* page = Page(&form);
   EXPECT_EQ(2, world_.Run(&form, [&] {
-    Record(page->row(1), {VK_CONTROL, VK_MENU, 'K'}, page->play_caption(),
-           [&] { config_test::Click(form.ok_button()); });
+    Record(page->row(1), {VK_CONTROL, VK_MENU, 'K'}, page->play_caption(), [&] {
+      // Meanwhile another holder took Ctrl+Alt+K (held before, the
+      // press would have been its hot key, never the box's).
+      ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'K'));
+      config_test::Click(form.ok_button());
+    });
   }));
   EXPECT_EQ(L"11611", world_.OnDisk(L"HotKeyPlayPrev"));
   EXPECT_TRUE(UnregisterHotKey(nullptr, 1));
