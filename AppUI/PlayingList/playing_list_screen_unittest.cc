@@ -36,7 +36,7 @@ using test_support::Person;
 // for the pop-up above it.
 const RECT kBarWindow = {0, 560, 1000, 680};
 
-POINT At(velk_ui::Control* control, int x, int y) {
+POINT PlayingListScreenPoint(velk_ui::Control* control, int x, int y) {
   POINT point = {x, y};
   control->ClientToScreen(&point);
   return point;
@@ -169,10 +169,10 @@ TEST_P(PlayingListScreenTest, TheSwitcherOpensItMarkedAndAClickOutsideCloses) {
     ASSERT_TRUE(screen.shown());
     Person person;
     velk_ui::CheckBoxButton* switcher = screen.bar()->playing_list_switch();
-    const POINT on_switcher =
-        At(switcher, switcher->GetWidth() / 2, switcher->GetHeight() / 2);
+    const POINT on_switcher = PlayingListScreenPoint(
+        switcher, switcher->GetWidth() / 2, switcher->GetHeight() / 2);
     // Above the bar in the gallery's empty strip.
-    const POINT outside = At(screen.form(), 200, 8);
+    const POINT outside = PlayingListScreenPoint(screen.form(), 200, 8);
 
     velk_ui::NestedLoopStepper stepper;
     RECT popup_rect = {};
@@ -210,7 +210,8 @@ TEST_P(PlayingListScreenTest, TheSwitcherOpensItMarkedAndAClickOutsideCloses) {
     EXPECT_EQ(velk_ui::CheckBoxButton::kFull, switcher_state);
     EXPECT_EQ(velk_ui::CheckBoxButton::kClear, switcher->check_state());
     // Its bottom-right corner on the bar's top-right corner.
-    const POINT bar_corner = At(screen.bar(), screen.bar()->GetWidth(), 0);
+    const POINT bar_corner =
+        PlayingListScreenPoint(screen.bar(), screen.bar()->GetWidth(), 0);
     EXPECT_EQ(bar_corner.x, popup_rect.right);
     EXPECT_EQ(bar_corner.y, popup_rect.bottom);
     // The current song's row holds the mark.
