@@ -196,6 +196,11 @@ void AboutMeForm::SetNickNameText(const std::wstring& text) {
   button.left = label.right;
   button.right = label.right + width;
   edit_nick_->SetBounds(&button);
+  // An empty name has no width to hover: its button is the only way in.
+  if (text.empty())
+    edit_nick_->SetVisible(true);
+  else
+    HideNickNameButton();
 }
 
 void AboutMeForm::OnMouseEnterNickName(velk_ui::Control* control) {
@@ -215,7 +220,7 @@ void AboutMeForm::OnMouseLeaveNickName(velk_ui::Control* control) {
 }
 
 void AboutMeForm::HideNickNameButton() {
-  if (!hovered_ && edit_nick_->IsVisible())
+  if (!hovered_ && edit_nick_->IsVisible() && !nick_name_->GetText().empty())
     edit_nick_->SetVisible(false);
 }
 
