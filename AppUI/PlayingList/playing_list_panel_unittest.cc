@@ -19,7 +19,7 @@
 
 namespace {
 
-const int kRow = PlayinglistTreeNode::kRowHeight;
+const int kPlayingListPanelRow = PlayinglistTreeNode::kRowHeight;
 
 // Cell controls stand at places of their cells: the number column holds
 // the play button, the duration column add-to, like and menu.
@@ -130,13 +130,13 @@ TEST_F(PlayingListPanelTest, ThePlayingMarkShowsSingerAndDurationOffHover) {
 
   // The hover tools take the playing row's duration place; leaving gives
   // it back. Another row's tools leave the mark alone.
-  Hover(tree(), 100, kRow + kRow / 2);
+  Hover(tree(), 100, kPlayingListPanelRow + kPlayingListPanelRow / 2);
   PlayingListPanelWithSkipSongItem* tools = panel_->skip_tools();
   EXPECT_EQ(Row(1), tools->play_button()->parent());
   EXPECT_EQ(Row(1), tools->GetLikeButton()->parent());
   EXPECT_NE(Row(1), tools->title_label()->parent());
   EXPECT_FALSE(duration->IsVisible());
-  Hover(tree(), 100, kRow / 2);
+  Hover(tree(), 100, kPlayingListPanelRow / 2);
   EXPECT_EQ(Row(0), tools->more_button()->parent());
   EXPECT_TRUE(duration->IsVisible());
   EXPECT_EQ(Row(1), mark->GetPlayingNameLabel()->parent());
@@ -161,14 +161,14 @@ TEST_F(PlayingListPanelTest,
 
 TEST_F(PlayingListPanelTest, DoubleClickPlaysDeleteAndDeleteAllEmptyUnasked) {
   Show();
-  Click(tree(), 100, 2 * kRow + kRow / 2, true);
+  Click(tree(), 100, 2 * kPlayingListPanelRow + kPlayingListPanelRow / 2, true);
   Settle();
   EXPECT_EQ(songs_[2], player_->GetPlayingSong());
   // The list itself is untouched by playing from it.
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(4u, tree()->roots().size());
 
-  Click(tree(), 100, kRow / 2, false);
+  Click(tree(), 100, kPlayingListPanelRow / 2, false);
   Key(VK_DELETE);
   Settle();
   EXPECT_TRUE(Take().empty());  // Nobody was asked.

@@ -13,7 +13,7 @@ namespace {
 typedef std::vector<std::string> Lines;
 
 // Each notice as a line.
-class Recorder : public ListModelObserver {
+class HotKeywordRecorder : public ListModelObserver {
  public:
   void OnModelChanged() override { lines.push_back("changed"); }
   void OnItemsChanged(int first, int count) override {
@@ -62,7 +62,7 @@ class HotKeywordModelTest : public testing::Test {
 
   search_test::SearchWorld world_;
   std::unique_ptr<HotKeywordModel> model_;
-  Recorder recorder_;
+  HotKeywordRecorder recorder_;
 };
 
 TEST_F(HotKeywordModelTest, OnlyTheNewestRequestsAnswerReachesTheRows) {

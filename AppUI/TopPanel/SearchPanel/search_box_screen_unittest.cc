@@ -38,7 +38,7 @@ POINT BoxPointAt(velk_ui::Control* control, int x, int y) {
   return point;
 }
 
-bool Shown(BaseSearchDropBox* box) {
+bool SearchBoxShown(BaseSearchDropBox* box) {
   return box && box->GetHwnd() && IsWindowVisible(box->GetHwnd());
 }
 
@@ -139,7 +139,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     velk_ui::NestedLoopStepper stepper;
     std::string picture;
     RECT box_rect = {};
-    stepper.When([panel] { return Shown(panel->keyword_drop_box()); },
+    stepper.When([panel] { return SearchBoxShown(panel->keyword_drop_box()); },
                  [&] {
                    BaseSearchDropBox* box = panel->keyword_drop_box();
                    box_rect = WindowRect(box);
@@ -157,8 +157,8 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     EXPECT_EQ(3 * 30 + 5, box_rect.bottom - box_rect.top);
     EXPECT_EQ(Words{L"ab two"}, screen.searches());
     EXPECT_EQ(L"ab two", edit->GetText());
-    ASSERT_TRUE(
-        world.PumpUntil([panel] { return !Shown(panel->keyword_drop_box()); }));
+    ASSERT_TRUE(world.PumpUntil(
+        [panel] { return !SearchBoxShown(panel->keyword_drop_box()); }));
 
     // Emptied with the clean button, a click into the box shows the
     // history; the row under the mouse has its delete button.
@@ -171,7 +171,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     ASSERT_TRUE(world.PumpUntil([edit] { return edit->GetText().empty(); }));
     int delete_row = -2;
     stepper.When(
-        [panel] { return Shown(panel->history_drop_box()); },
+        [panel] { return SearchBoxShown(panel->history_drop_box()); },
         [&] {
           auto* box =
               static_cast<HistoryEditDropBox*>(panel->history_drop_box());
