@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppControl/menu/edit_menu_runner_impl.h"
 #include "AppUI/TopPanel/SearchPanel/history_edit_drop_box.h"
 #include "AppUI/TopPanel/SearchPanel/hot_keyword_model.h"
 #include "AppUI/TopPanel/SearchPanel/keyword_search_edit_box.h"
@@ -22,7 +23,8 @@ class SearchPanel::KeyWordEdit : public velk_ui::EditBox {
  public:
   typedef std::function<void(const velk_ui::KeyEvent&)> KeyDownHandler;
 
-  KeyWordEdit() : velk_ui::EditBox(nullptr) {}
+  // A right click offers cut, copy and paste.
+  KeyWordEdit() : velk_ui::EditBox(MakeEditMenuRunner()) {}
 
   bool HandleMessage(UINT message,
                      WPARAM wparam,

@@ -17,6 +17,7 @@
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/edit/edit_box.h"
+#include "ui_framework/widgets/menu/menu_controller.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -268,6 +269,30 @@ TEST_F(SearchPanelTest, TheCleanButtonEmptiesTheBoxAndReturnStillSearches) {
   PlatformHeadlessKey(VK_RETURN, FALSE);
   ASSERT_TRUE(world_.PumpUntil([this] { return !searches_.empty(); }));
   EXPECT_EQ(Words{L""}, searches_);
+}
+
+TEST_F(SearchPanelTest, ARightClickOffersTheEditMenuAtThePointer) {
+  ClickEdit();
+  Type(L"abc");
+  velk_ui::NestedLoopStepper menu_steps;
+  bool shown = false;
+  menu_steps.When(
+      [] {
+        velk_ui::MenuController* menu =
+            velk_ui::MenuController::GetActiveInstance();
+        return menu && menu->showing();
+      },
+      [&] {
+        shown = true;
+        PlatformHeadlessKey(VK_ESCAPE, TRUE);
+        PlatformHeadlessKey(VK_ESCAPE, FALSE);
+      });
+  POINT point = ScreenPoint(panel_->edit(), 20, 16);
+  PlatformHeadlessClick(point.x, point.y, VK_RBUTTON);
+  ASSERT_TRUE(world_.PumpUntil([&] { return menu_steps.done(); }));
+  Run();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(L"abc", panel_->edit()->GetText());
 }
 
 }  // namespace
