@@ -5,10 +5,22 @@
 // texts as labels, shown and painted the same way. Both run on the headless
 // screen with the program's skin. The goal is under 16 ms (one frame).
 //
+// A process's first menu is measured apart, each in a fresh process of its
+// own: "bare", over an owner that has drawn no text (the menu finds and
+// opens the text engine's faces itself), and "session", over an owner that
+// shows a line in the skin's face, as the main window does when a person
+// first clicks (fonts made alike share their faces and glyphs, so the menu
+// finds them ready).
+//
 // Usage: menu_open [rounds]
+//        menu_open --first bare|session   (one first menu; prints its ms)
 
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -127,23 +139,108 @@ double OpenPopup(HWND owner, SIZE size) {
   return elapsed;
 }
 
+// Paints |window| until nothing is left to paint.
+void PaintAll(velk_ui::WindowContainer* window) {
+  MSG msg;
+  for (;;) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&msg);
+    if (!window->paint_pending())
+      break;
+  }
+}
+
+// The owner window at (100, 100), showing one line of text or none.
+void ShowOwner(velk_ui::WindowContainer* owner, bool with_text) {
+  RECT bounds = {100, 100, 900, 700};
+  owner->SetBounds(&bounds);
+  if (with_text) {
+    TextLine* line = new TextLine(L"好音质 Qirvo 00:00 / 03:45");
+    RECT place = {10, 10, 400, 32};
+    line->SetBounds(&place);
+    owner->AddChild(line);
+  }
+  owner->Create(nullptr);
+  owner->ShowWindow(true, false);
+  PaintAll(owner);
+}
+
+// One fresh process's first menu: the milliseconds from the click to its
+// paint, printed alone.
+int RunFirst(bool with_text) {
+  velk_ui::WindowContainer owner;
+  ShowOwner(&owner, with_text);
+  printf("%.3f\n", OpenMenu(&owner));
+  DestroyWindow(owner.GetHwnd());
+  return 0;
+}
+
+// The median of |runs| first menus, each in a new process of this program.
+double MedianFirst(const char* kind, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    int out[2];
+    if (pipe(out) != 0)
+      return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char self[] = "/proc/self/exe";
+    char first[] = "--first";
+    std::string which = kind;
+    char* args[] = {self, first, &which[0], nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, self, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[64] = {};
+    ssize_t got = spawned == 0 ? read(out[0], text, sizeof(text) - 1) : -1;
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0)
+      waitpid(child, &status, 0);
+    if (got > 0)
+      times.push_back(atof(text));
+  }
+  return times.empty() ? -1 : bench::Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? atoi(argv[1]) : 40;
+  const bool first = argc > 2 && strcmp(argv[1], "--first") == 0;
+  const int rounds = !first && argc > 1 ? atoi(argv[1]) : 40;
+  if (!first) {
+    // Fresh processes first, while this one has loaded nothing.
+    const double bare = MedianFirst("bare", 7);
+    const double session = MedianFirst("session", 7);
+    printf(
+        "menu_open first menu of a process over a window without text:"
+        " %.2f ms (median of 7 processes)\n",
+        bare);
+    printf(
+        "menu_open first menu of a session, its window showing text:"
+        " %.2f ms (median of 7 processes, goal < 16)\n",
+        session);
+  }
   base::AtExitManager at_exit;
   MessageLoopForUI loop;
   velk_ui::SkinManager manager;
   velk_ui::SkinManager::SetGlobal(&manager);
   manager.Load(L"" QIRVO_SKIN_PACKAGE);
   manager.ApplyRootAttributes();
+  if (first) {
+    const int code = RunFirst(strcmp(argv[2], "session") == 0);
+    velk_ui::UiShutdown();
+    velk_ui::SkinManager::SetGlobal(nullptr);
+    return code;
+  }
   {
     velk_ui::WindowContainer owner;
-    RECT bounds = {100, 100, 900, 700};
-    owner.SetBounds(&bounds);
-    owner.Create(nullptr);
-    owner.ShowWindow(true, false);
-    const double first = OpenMenu(&owner);
+    ShowOwner(&owner, true);
+    const double first_run = OpenMenu(&owner);
     SIZE size = {160, 6 * 22 + 6};
     std::vector<double> menus;
     std::vector<double> popups;
@@ -154,7 +251,7 @@ int main(int argc, char** argv) {
     }
     const double menu = bench::Median(menus);
     const double popup = bench::Median(popups);
-    printf("menu_open first run %.2f ms\n", first);
+    printf("menu_open first run in this process %.2f ms\n", first_run);
     printf("menu_open click to first paint %.2f ms (median of %d, goal < 16)\n",
            menu, rounds);
     printf("plain pop-up first paint %.2f ms\n", popup);
