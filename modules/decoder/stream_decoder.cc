@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace codec_module {
 
@@ -12,6 +13,20 @@ constexpr int64_t kUnits = 10000000;
 
 int64_t FramesToTime(int64_t frames, int rate) {
   return av_rescale(frames, kUnits, rate);
+}
+
+// Decoders that give nothing for the first packets after a start or a
+// flush and then stamp frames with the releasing packet's time: played
+// from the start the first frame is heard at 0, so after a seek the same
+// frames must be taken as that much earlier, or the audio before the
+// seek point is heard as if after it.
+constexpr AVCodecID kPacketHoldingDecoders[] = {AV_CODEC_ID_WMAV1,
+                                                AV_CODEC_ID_WMAV2};
+
+bool HoldsPackets(AVCodecID id) {
+  return std::find(std::begin(kPacketHoldingDecoders),
+                   std::end(kPacketHoldingDecoders),
+                   id) != std::end(kPacketHoldingDecoders);
 }
 
 }  // namespace
@@ -40,8 +55,8 @@ std::unique_ptr<StreamDecoder> StreamDecoder::Open(
                        ? context->bits_per_raw_sample
                        : SourceBitsPerSample(&codec);
   output.bits = bits > 16 ? 32 : 16;
-  std::unique_ptr<StreamDecoder> stream(
-      new StreamDecoder(std::move(context), output));
+  std::unique_ptr<StreamDecoder> stream(new StreamDecoder(
+      std::move(context), output, HoldsPackets(codec.codec_id)));
   if (!stream->packet_ || !stream->frame_ ||
       av_channel_layout_copy(&stream->output_layout_, &codec.ch_layout) < 0) {
     return nullptr;
@@ -49,11 +64,14 @@ std::unique_ptr<StreamDecoder> StreamDecoder::Open(
   return stream;
 }
 
-StreamDecoder::StreamDecoder(CodecContextPtr context, const PcmFormat& output)
+StreamDecoder::StreamDecoder(CodecContextPtr context,
+                             const PcmFormat& output,
+                             bool holds_packets)
     : context_(std::move(context)),
       output_(output),
       packet_(av_packet_alloc()),
-      frame_(av_frame_alloc()) {}
+      frame_(av_frame_alloc()),
+      holds_packets_(holds_packets) {}
 
 StreamDecoder::~StreamDecoder() {
   av_channel_layout_uninit(&output_layout_);
@@ -83,6 +101,8 @@ void StreamDecoder::Decode(const uint8_t* data,
   }
   if (next_time_ == INT64_MIN)
     next_time_ = start;
+  if (!hold_known_ && first_packet_time_ == INT64_MIN)
+    first_packet_time_ = start;
   int result = avcodec_send_packet(context_.get(), packet_.get());
   if (result == AVERROR(EAGAIN)) {
     // Frames of an earlier packet are still waiting: take them first.
@@ -111,6 +131,9 @@ void StreamDecoder::Flush() {
     swr_init(resampler_.get());
   next_time_ = INT64_MIN;
   refused_ = 0;
+  first_packet_time_ = INT64_MIN;
+  hold_known_ = false;
+  hold_ = 0;
 }
 
 bool StreamDecoder::ReceiveFrames(const Sink& sink) {
@@ -174,6 +197,14 @@ bool StreamDecoder::Deliver(const AVFrame* frame, const Sink& sink) {
   if (frames <= 0)
     return true;
   int64_t start = frame->best_effort_timestamp;
+  if (start != AV_NOPTS_VALUE && holds_packets_) {
+    if (!hold_known_) {
+      hold_known_ = true;
+      if (first_packet_time_ != INT64_MIN && first_packet_time_ < start)
+        hold_ = start - first_packet_time_;
+    }
+    start -= hold_;
+  }
   if (start == AV_NOPTS_VALUE)
     start = next_time_;
   int skip = 0;

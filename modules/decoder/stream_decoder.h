@@ -55,7 +55,9 @@ class StreamDecoder {
   void Flush();
 
  private:
-  StreamDecoder(CodecContextPtr context, const PcmFormat& output);
+  StreamDecoder(CodecContextPtr context,
+                const PcmFormat& output,
+                bool holds_packets);
 
   bool ReceiveFrames(const Sink& sink);
   bool Deliver(const AVFrame* frame, const Sink& sink);
@@ -75,6 +77,14 @@ class StreamDecoder {
   // Where the next frame starts when the decoder gives no time.
   int64_t next_time_ = INT64_MIN;
   int refused_ = 0;
+  // Whether the decoder swallows whole packets after a start or flush and
+  // stamps the first frame it gives with the time of the packet that let
+  // it out: its frames' times are then moved back by that hold.
+  const bool holds_packets_;
+  // The first packet's time since the last flush, until the first frame.
+  int64_t first_packet_time_ = INT64_MIN;
+  bool hold_known_ = false;
+  int64_t hold_ = 0;
 };
 
 }  // namespace codec_module
