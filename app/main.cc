@@ -1,6 +1,7 @@
 // The program's entry: the first instance runs the application; a second
 // one hands its command line to the first and ends.
 
+#include <signal.h>
 #include <string.h>
 
 #include <string>
@@ -33,6 +34,9 @@ std::vector<std::string> JoinOpenValue(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   base::MarkStartStage("main");
+  // A file-size limit reached is a failed write the program reports, like a
+  // full disk, not the end of the program.
+  signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args = JoinOpenValue(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& arg : args)

@@ -8,6 +8,7 @@
 
 #include "base/stringprintf.h"
 #include "common/code_page_util.h"
+#include "common/replace_file.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 
@@ -130,29 +131,6 @@ bool ReadWholeFile(const std::wstring& path,
   }
   CloseHandle(file);
   return ok;
-}
-
-// Writes beside |path| and renames over it, so the old file stays whole
-// until the new one is complete on disk.
-bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
-  std::wstring temp = path + L".tmp";
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
-  bool ok = true;
-  if (!bytes.empty()) {
-    DWORD written = 0;
-    ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
-                   &written, nullptr) &&
-         written == bytes.size();
-  }
-  ok = ok && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return true;
-  DeleteFileW(temp.c_str());
-  return false;
 }
 
 // Splits at LF. |text_mode|: a CR LF pair ends a line like a lone LF, as a

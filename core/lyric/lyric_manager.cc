@@ -5,6 +5,7 @@
 #include "common/code_page_util.h"
 #include "common/file_rw.h"
 #include "common/path_util.h"
+#include "common/replace_file.h"
 #include "core/Config/config_ex.h"
 #include "core/lyric/lyric_parser.h"
 #include "core/lyric/lyric_requests.h"
@@ -324,14 +325,10 @@ std::wstring LyricManager::SaveLyricFile(
   const std::wstring folder = lyric_folder_();
   CreateDirectoryRecursive(folder);
   const std::wstring path = MakeLyricFilePath(folder, response.item);
-  const std::string bytes = qirvo::EncodeUtf16Le(Utf8ToWide(body));
-  {
-    velk::FileRW file(path, false, true);
-    if (!file.IsOpen() || file.Write(bytes.data(), bytes.size()) !=
-                              static_cast<int64_t>(bytes.size())) {
-      return std::wstring();
-    }
-  }
+  // A write cut short (a full disk) keeps the lyric already there whole and
+  // leaves no half file for the next load to read.
+  if (!ReplaceFileContents(path, qirvo::EncodeUtf16Le(Utf8ToWide(body))))
+    return std::wstring();
   SetLyricFile(response.tag, path);
   return path;
 }

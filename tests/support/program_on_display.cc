@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -395,6 +396,10 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
         unsetenv(entry.first.c_str());
       else
         setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    }
+    if (file_size_limit_) {
+      const struct rlimit limit = {file_size_limit_, file_size_limit_};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (quiet_) {
       const int null = open("/dev/null", O_WRONLY);

@@ -50,6 +50,9 @@ class ProgramOnDisplay {
   // Set in the environment of every program started from now on (the
   // stand-in's QIRVO_CONNECT_TO, a fresh HOME).
   void SetEnvironment(const std::string& name, const std::string& value);
+  // Every program started from now on may write files of at most |bytes|
+  // (RLIMIT_FSIZE): a full disk without privileges. 0 lifts the limit.
+  void set_file_size_limit(uint64_t bytes) { file_size_limit_ = bytes; }
   // Started programs print nothing (a benchmark's output stays its own).
   void set_quiet(bool quiet) { quiet_ = quiet; }
   // The program started: `Qirvo` beside the running binary unless set.
@@ -130,6 +133,7 @@ class ProgramOnDisplay {
   std::map<std::string, std::string> environment_;
   std::string program_;
   bool quiet_ = false;
+  uint64_t file_size_limit_ = 0;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
