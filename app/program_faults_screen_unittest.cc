@@ -286,24 +286,31 @@ TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
   int song_count = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    screen.Start({});
-    const XWindowId window = screen.AwaitMainWindow();
-    ASSERT_NE(0u, window);
-    const RECT place = screen.Place(window);
     // The person's next step, and how long after it the power goes.
-    const int action = static_cast<int>(random() % 4);
-    const int delay_ms = static_cast<int>(random() % 1500);
+    const int action = round == 0 ? 0 : static_cast<int>(random() % 4);
+    const int delay_ms = static_cast<int>(random() % 3000);
     const int volume_x = kFaultsVolumeLeft + static_cast<int>(random() % 80);
     std::string song;
     if (action <= 1) {
+      // A file opened from a file manager starts the program with it.
       song = folder + "/song" + std::to_string(song_count++) + ".wav";
       ASSERT_TRUE(test_support::WriteTone(song, 20));
-      // The hand-over of a second start, as a file manager opens a file.
-      ASSERT_EQ(0, screen.RunAnother({"--open", song}));
-    } else if (action == 2) {
-      screen.Click(place.left + kFaultsPlayOrderX, place.top + kFaultsPlayBarY);
+      screen.Start({"--open", song});
     } else {
-      screen.Click(place.left + volume_x, place.top + kFaultsPlayBarY);
+      screen.Start({"--open", folder + "/song0.wav"});
+    }
+    const XWindowId window = screen.AwaitMainWindow();
+    ASSERT_NE(0u, window);
+    if (action <= 1) {
+      // The power goes a random while after the person saw the song.
+      ASSERT_TRUE(FaultsTitleNames(&screen, window,
+                                   "song" + std::to_string(song_count - 1)));
+    } else {
+      // The play bar takes clicks once the song plays.
+      ASSERT_TRUE(FaultsTitleNames(&screen, window, "song0"));
+      const RECT place = screen.Place(window);
+      screen.Click(place.left + (action == 2 ? kFaultsPlayOrderX : volume_x),
+                   place.top + kFaultsPlayBarY);
     }
     usleep(delay_ms * 1000);
     const std::string before = FaultsSettingsText();
@@ -443,7 +450,8 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
       lines += stored[i] == '\n' && stored[i + 1] == 0;
     return lines == 1000000;
   })) << kept
-      << " holds " << lines << " lines";
+      << " holds " << lines << " lines; "
+      << test_support::CommandOutput("find " + folder + " -name '*lrc*'");
   // Then the window answers the person at once: the play button pauses.
   const RECT place = screen.Place(window);
   const int button_x = place.left + kFaultsPlayButtonX;
@@ -458,6 +466,53 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
               std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - clicked)
                   .count()));
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", FaultsDatabaseIntegrity());
+}
+
+// A lyric of a million lines (some 48 MB as the program stores it) arrives
+// while the program may write no file beyond 16 MB, as on a disk that fills:
+// the program goes on, the lyric already kept under that name stays whole,
+// no half file is left, and nothing else is lost.
+TEST(ProgramFaultsScreenTest, ADiskThatFillsWhileALyricIsSavedKeepsTheOldOne) {
+  service_standin::ServiceStandin standin;
+  service_standin::AllServices services(&standin);
+  ASSERT_TRUE(standin.Start());
+  std::string lyric;
+  for (int line = 0; line < 1000000; ++line)
+    lyric += "[00:01.00]一行 line " + std::to_string(line) + "\n";
+  services.media.AddLyric({77, "million", "", false, lyric});
+
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.SetEnvironment("QIRVO_CONNECT_TO", standin.ConnectTo());
+  screen.set_file_size_limit(16 << 20);
+  const std::string folder = getenv("HOME");
+  const std::string lyrics = folder + "/Qirvo/Temp/Lyric";
+  ASSERT_EQ(0, system(("mkdir -p '" + lyrics + "'").c_str()));
+  const std::string old_lyric = std::string(
+      "\xFF\xFE[\0"
+      "0\0",
+      6);
+  ASSERT_TRUE(
+      test_support::WriteFileBytes(lyrics + "/-million-77.lrc", old_lyric));
+  ASSERT_TRUE(test_support::WriteTone(folder + "/million.wav", 60));
+  ASSERT_TRUE(test_support::WriteTone(folder + "/after.wav", 60));
+
+  screen.Start({"--open", folder + "/million.wav"});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  ASSERT_TRUE(standin.WaitForRequests("/down", 1));
+  // The program goes on: the next song a person opens plays.
+  ASSERT_EQ(0, screen.RunAnother({"--open", folder + "/after.wav"}));
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "after"));
+  EXPECT_TRUE(screen.running());
+  EXPECT_EQ(old_lyric,
+            test_support::ReadFileString(lyrics + "/-million-77.lrc"));
+  EXPECT_EQ("", FaultsFindFile(lyrics, ".tmp"));
   screen.Close(window);
   EXPECT_EQ(0, screen.AwaitExit());
   EXPECT_EQ("ok", FaultsDatabaseIntegrity());
