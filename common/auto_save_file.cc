@@ -26,13 +26,13 @@ AutoSaveFile::AutoSaveFile(const std::wstring& path,
                            bool save_immediately,
                            base::TimeDelta save_period)
     : save_immediately_(save_immediately),
+      save_period_(save_period),
       dirty_(false),
       ini_(new CIniFile(path)),
       snapshot_sequence_(0),
       saved_sequence_(0) {
-  if (!save_immediately_) {
-    save_timer_.Start(FROM_HERE, save_period, this, &AutoSaveFile::OnSaveTimer);
-  }
+  if (!save_immediately_)
+    timer_loop_ = base::MessageLoopProxy::CreateForCurrentThread();
 }
 
 AutoSaveFile::~AutoSaveFile() {
@@ -81,13 +81,28 @@ bool AutoSaveFile::WriteString(const std::wstring& section,
                                const std::wstring& value) {
   if (IsValueUnchanged(section, key, value))
     return true;
+  bool arm = false;
   {
     base::AutoLock lock(lock_);
     dirty_ = true;
     ini_->SetValue(section, key, value);
+    arm = !save_immediately_ && !timer_armed_;
+    timer_armed_ = timer_armed_ || arm;
   }
-  if (save_immediately_)
+  if (save_immediately_) {
     SaveIfDirty();
+  } else if (arm && timer_loop_) {
+    if (timer_loop_->BelongsToCurrentThread()) {
+      StartSaveTimer();
+    } else {
+      // The task's reference keeps the file until the timer's thread had it.
+      timer_loop_->PostTask(
+          FROM_HERE, base::Bind([](scoped_refptr<AutoSaveFile> file) {
+            file->StartSaveTimer();
+          },
+                                scoped_refptr<AutoSaveFile>(this)));
+    }
+  }
   return true;
 }
 
@@ -137,8 +152,27 @@ AutoSaveFile::SaveResult AutoSaveFile::SaveSnapshotIfDirty() {
   }
 }
 
+bool AutoSaveFile::IsSaveTimerArmed() {
+  base::AutoLock lock(lock_);
+  return timer_armed_;
+}
+
+void AutoSaveFile::StartSaveTimer() {
+  if (!save_timer_.IsRunning())
+    save_timer_.Start(FROM_HERE, save_period_, this, &AutoSaveFile::OnSaveTimer);
+}
+
 void AutoSaveFile::OnSaveTimer() {
-  bool saved = SaveSnapshotIfDirty() == kSaved;
+  const bool saved = SaveSnapshotIfDirty() == kSaved;
+  // A change since the snapshot, or a failed write, waits for another tick.
+  bool again = false;
+  {
+    base::AutoLock lock(lock_);
+    again = dirty_;
+    timer_armed_ = again;
+  }
+  if (again)
+    StartSaveTimer();
   if (timer_tick_callback_)
     timer_tick_callback_(saved);
 }

@@ -1,8 +1,10 @@
 // An ini file shared between threads and written back on its own: either
-// at once after every change (immediate mode) or by a repeating timer on
-// the constructing thread's message loop, once a second by default, which
-// coalesces any number of changes into one write. Writes happen outside the
-// lock on a snapshot, so writers never wait for the disk.
+// at once after every change (immediate mode) or by a timer on the
+// constructing thread's message loop, one second after the first change by
+// default, which coalesces any number of changes into one write. The timer
+// runs only while changes wait, so an idle program is not woken for it.
+// Writes happen outside the lock on a snapshot, so writers never wait for
+// the disk.
 //
 //   scoped_refptr<AutoSaveFile> file(new AutoSaveFile(path, false));
 //   file->Lock();
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "base/basictypes.h"
+#include "base/message_loop_proxy.h"
 #include "base/ref_counted.h"
 #include "base/synchronization/lock.h"
 #include "base/time.h"
@@ -32,8 +35,9 @@ extern const wchar_t kQirvoConfigSection[];
 class AutoSaveFile : public base::RefCountedThreadSafe<AutoSaveFile> {
  public:
   // The ini over |path|, not loaded. Without |save_immediately| the save
-  // timer runs on the current thread's message loop, which must exist; that
-  // thread must also drop the last reference.
+  // timer runs on the current thread's message loop, which must exist (a
+  // change on another thread starts it there); that thread must also drop
+  // the last reference.
   AutoSaveFile(const std::wstring& path, bool save_immediately);
   // Timer mode with another period (tests).
   AutoSaveFile(const std::wstring& path, base::TimeDelta save_period);
@@ -65,6 +69,9 @@ class AutoSaveFile : public base::RefCountedThreadSafe<AutoSaveFile> {
   // "1" or "0" in the settings section.
   bool WriteBool(const std::wstring& key, bool value);
 
+  // Whether a save is due: changes wait for the timer.
+  bool IsSaveTimerArmed();
+
   // Writes a snapshot when something changed since the last one. When
   // several threads save at once the newest snapshot is the one left on
   // disk; a failed write leaves the file dirty, to be tried again.
@@ -85,12 +92,18 @@ class AutoSaveFile : public base::RefCountedThreadSafe<AutoSaveFile> {
   ~AutoSaveFile();
 
   SaveResult SaveSnapshotIfDirty();
+  // On the timer's thread.
+  void StartSaveTimer();
   void OnSaveTimer();
 
   const bool save_immediately_;
-  // Guards dirty_, ini_ and snapshot_sequence_.
+  const base::TimeDelta save_period_;
+  // Guards dirty_, timer_armed_, ini_ and snapshot_sequence_.
   base::Lock lock_;
   bool dirty_;
+  // A change started the timer (or asked its thread to): later changes
+  // ride on that tick.
+  bool timer_armed_ = false;
   std::unique_ptr<CIniFile> ini_;
   // Snapshots are numbered as they are taken; a save that finds a newer
   // one already written skips its own.
@@ -98,7 +111,8 @@ class AutoSaveFile : public base::RefCountedThreadSafe<AutoSaveFile> {
   // Held around each disk write; taken before |lock_| when both are held.
   base::Lock save_lock_;
   uint64_t saved_sequence_;
-  base::RepeatingTimer<AutoSaveFile> save_timer_;
+  scoped_refptr<base::MessageLoopProxy> timer_loop_;
+  base::OneShotTimer<AutoSaveFile> save_timer_;
   std::function<void(bool)> timer_tick_callback_;
 
   DISALLOW_COPY_AND_ASSIGN(AutoSaveFile);

@@ -151,23 +151,40 @@ TEST_F(AutoSaveFileTest, TimerSavesABurstOnceAfterOneSecond) {
   EXPECT_FALSE(FileExists());
 }
 
-TEST_F(AutoSaveFileTest, QuietTicksWriteNothingAndDestructionSavesPending) {
+// The timer runs only while changes wait: a change made by a tick's
+// callback gets one more tick, then none comes while nothing changes; a
+// change from another thread starts it again on its own thread. Releasing
+// the file saves what is pending.
+TEST_F(AutoSaveFileTest, TheTimerRunsOnlyWhileChangesWait) {
   MessageLoop loop;
   scoped_refptr<AutoSaveFile> file(
       new AutoSaveFile(path_, base::TimeDelta::FromMilliseconds(5)));
+  EXPECT_FALSE(file->IsSaveTimerArmed());
   std::vector<bool> ticks;
   file->SetTimerTickCallbackForTesting([&](bool saved) {
     ticks.push_back(saved);
     if (ticks.size() == 1)
       file->WriteString(L"S", L"k", L"second");
-    if (ticks.size() == 3)
-      MessageLoop::current()->Quit();
   });
   file->WriteString(L"S", L"k", L"first");
+  EXPECT_TRUE(file->IsSaveTimerArmed());
+  // Forty periods: a timer still running would tick again and again.
+  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 200);
+  loop.Run();
+  EXPECT_EQ((std::vector<bool>{true, true}), ticks);
+  EXPECT_FALSE(file->IsSaveTimerArmed());
+  EXPECT_EQ(L"second", OnDisk(L"S", L"k"));
+
+  std::thread other([file] { file->WriteString(L"S", L"k", L"third"); });
+  other.join();
+  file->SetTimerTickCallbackForTesting([&](bool saved) {
+    ticks.push_back(saved);
+    MessageLoop::current()->Quit();
+  });
   loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 10000);
   loop.Run();
-  EXPECT_EQ((std::vector<bool>{true, true, false}), ticks);
-  EXPECT_EQ(L"second", OnDisk(L"S", L"k"));
+  EXPECT_EQ((std::vector<bool>{true, true, true}), ticks);
+  EXPECT_EQ(L"third", OnDisk(L"S", L"k"));
 
   file->WriteString(L"S", L"k", L"last");
   file = nullptr;  // stops the timer, then saves

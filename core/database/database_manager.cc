@@ -115,15 +115,38 @@ void DatabaseManager::AddCommand(const std::wstring& sql) {
     return;
   }
   commands_.push_back(sql);
+  StartCommitTimerIfQueued();
 }
 
-void DatabaseManager::RestartTimer() {
+void DatabaseManager::StartCommitTimerIfQueued() {
   DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
-  DCHECK(IsDatabaseThread());
-  if (commit_timer_.IsRunning())
-    commit_timer_.Stop();
+  // Only an open database commits; Init starts the timer for what waited.
+  if (commit_timer_.IsRunning() || commands_.empty() || !connection_.is_open())
+    return;
   commit_timer_.Start(FROM_HERE, commit_period_, this,
-                      &DatabaseManager::CommitCommands);
+                      &DatabaseManager::OnCommitTimer);
+}
+
+void DatabaseManager::OnCommitTimer() {
+  CommitCommands();
+  // Nothing waits: the thread sleeps until the next statement comes.
+  if (commands_.empty())
+    commit_timer_.Stop();
+}
+
+bool DatabaseManager::IsCommitTimerRunning() {
+  if (IsDatabaseThread())
+    return commit_timer_.IsRunning();
+  auto completion = std::make_shared<QueryCompletion>();
+  thread_proxy_->PostTask(
+      FROM_HERE,
+      base::Bind(
+          [](DatabaseManager* self,
+             const std::shared_ptr<QueryCompletion::Notifier>& notifier) {
+            notifier->Finish(self->commit_timer_.IsRunning());
+          },
+          this, completion->NewNotifier()));
+  return completion->Wait();
 }
 
 void DatabaseManager::CommitCommands() {
@@ -284,7 +307,7 @@ bool DatabaseManager::DoInit(const FilePath& path) {
   open_failed_ = false;
   database_path_ = path;
   database_files::CopyReplacing(path, backup);  // A failed copy is no error.
-  RestartTimer();
+  StartCommitTimerIfQueued();
 
   std::vector<std::weak_ptr<DAOBase>> pending;
   pending.swap(pending_tables_);

@@ -1,8 +1,9 @@
 // Owns the program's only database connection and the thread
 // "DatabaseManagement" on which every statement runs. Writes arrive as SQL
-// texts and wait in a queue that a repeating timer commits in one
-// transaction each period (one second); reads run as posted queries whose
-// row reader the caller supplies, after the queue is committed.
+// texts and wait in a queue that a timer commits in one transaction each
+// period (one second); the timer runs only while texts wait, so an idle
+// program's thread sleeps. Reads run as posted queries whose row reader
+// the caller supplies, after the queue is committed.
 //
 // Opening keeps the data whenever it can: SQLite's journal is left alone
 // (it rolls an interrupted transaction back), a file SQLite cannot open for
@@ -65,7 +66,8 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   ~DatabaseManager() override;
 
   // Opens the database at |path| (with its backup beside it) on the
-  // database thread and waits for it; starts the commit timer. False when
+  // database thread and waits for it; commits what was queued before one
+  // period later. False when
   // the path is empty, a database is already open, or no usable database
   // could be opened.
   bool Init(const std::wstring& path);
@@ -84,8 +86,10 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
 
   // On the database thread.
   void AddCommand(const std::wstring& sql);
-  void RestartTimer();
   void CommitCommands();
+
+  // Whether a commit is due (texts wait); waits for the database thread.
+  bool IsCommitTimerRunning();
 
   // Runs a last commit, stops the thread and closes the connection. Later
   // posts fail. Called by the destructor; harmless twice.
@@ -102,6 +106,9 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
 
  private:
   bool DoInit(const FilePath& path);
+  void StartCommitTimerIfQueued();
+  // The timer's tick: commits, and stops the timer once the queue is empty.
+  void OnCommitTimer();
   OpenResult OpenAndCheck(const FilePath& path);
   OpenResult CheckIntegrity();
   // Restores the backup over |path| and opens it.

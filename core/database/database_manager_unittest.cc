@@ -264,6 +264,28 @@ TEST_F(DatabaseManagerTest, CommitsQueuedWritesEverySecondInOneTransaction) {
   EXPECT_EQ(Ids({1}), QueryIntegers(&manager, kSelectIds));
 }
 
+// An idle program's database thread sleeps: the commit timer runs only
+// from a queued write until the commit that empties the queue; writes
+// queued before the open start it once the database is open.
+TEST_F(DatabaseManagerTest, TheCommitTimerRunsOnlyWhileWritesWait) {
+  DatabaseManager manager(kShortPeriod);
+  CommitRecorder recorder(&manager);
+  auto dao = std::make_shared<DownloadTaskDao>();
+  manager.InitTable(dao);
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
+  EXPECT_FALSE(manager.IsCommitTimerRunning());  // Nothing open to commit to.
+  ASSERT_TRUE(manager.Init(database().value()));
+  ASSERT_TRUE(recorder.WaitForCommit());
+  EXPECT_FALSE(manager.IsCommitTimerRunning());
+
+  ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
+  EXPECT_TRUE(manager.IsCommitTimerRunning());
+  ASSERT_TRUE(recorder.WaitForCommit());
+  EXPECT_FALSE(manager.IsCommitTimerRunning());
+  EXPECT_EQ((std::vector<size_t>{1, 1}), recorder.batches());
+  EXPECT_EQ(Ids({1, 2}), QueryIntegers(&manager, kSelectIds));
+}
+
 TEST_F(DatabaseManagerTest, QueriesSeeQueuedWritesAndReturnRows) {
   DatabaseManager manager(kLongPeriod);
   ASSERT_TRUE(manager.Init(database().value()));

@@ -176,8 +176,14 @@ struct X11WindowBackend::State {
   // A message of an XDND source; false when it is none.
   bool HandleXdnd(const XClientMessageEvent& message);
   // The event thread: reads batches of events and handles each through
-  // the table of event handlers (x11_events.cc).
+  // the table of event handlers (x11_events.cc). It sleeps in poll() until
+  // the server sends something or the wake pipe is written.
   void Run();
+  // Any thread's reply may move our events into Xlib's queue, out of
+  // poll()'s sight: from WatchQueuedEvents on, a request that leaves events
+  // queued wakes the event thread. Unwatch before the pipe closes.
+  void WatchQueuedEvents();
+  void UnwatchQueuedEvents();
   void Handle(const std::vector<XEvent>& events);
   void HandleKey(XKeyEvent* key, bool repeat_follows);
   // The input context of a window, or null.

@@ -4,6 +4,11 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/backend/x11/uri_list.h"
 #include "platform/backend/x11/x11_keymap.h"
@@ -23,6 +28,32 @@ namespace platform {
 namespace backend {
 
 namespace {
+
+thread_local bool t_event_thread = false;
+
+// The wake pipes (write ends) of the event threads a display's queued
+// events wake.
+std::mutex g_watch_mutex;
+std::vector<std::pair<Display*, int>>& Watched() {
+  static auto* watched = new std::vector<std::pair<Display*, int>>;
+  return *watched;
+}
+
+// Xlib's after-request hook, on the thread that made the request. Only
+// that thread can have queued events it read, so its own look at the
+// queue's length is enough.
+int WakeForQueuedEvents(Display* display) {
+  if (t_event_thread || QLength(display) == 0)
+    return 0;
+  std::lock_guard<std::mutex> hold(g_watch_mutex);
+  for (const auto& watched : Watched()) {
+    char byte = 1;
+    if (watched.first == display && write(watched.second, &byte, 1) < 0) {
+      // A full pipe already wakes the thread.
+    }
+  }
+  return 0;
+}
 
 UINT ModifiersOf(unsigned int state) {
   UINT modifiers = 0;
@@ -72,8 +103,35 @@ void RouteButton(int x, int y, unsigned int button, bool down) {
 
 }  // namespace
 
+int SyncDisplay(Display* display, Bool discard) {
+  // Parenthesized: the table's own XSync, not the macro.
+  const int result = (Xlib().XSync)(display, discard);
+  WakeForQueuedEvents(display);
+  return result;
+}
+
+void X11WindowBackend::State::WatchQueuedEvents() {
+  {
+    std::lock_guard<std::mutex> hold(g_watch_mutex);
+    Watched().push_back({display, wake[1]});
+  }
+  XSetAfterFunction(display, WakeForQueuedEvents);
+}
+
+void X11WindowBackend::State::UnwatchQueuedEvents() {
+  std::lock_guard<std::mutex> hold(g_watch_mutex);
+  auto& watched = Watched();
+  for (auto it = watched.begin(); it != watched.end(); ++it) {
+    if (it->second == wake[1]) {
+      watched.erase(it);
+      break;
+    }
+  }
+}
+
 void X11WindowBackend::State::Run() {
   pthread_setname_np(pthread_self(), "x11-events");
+  t_event_thread = true;
   const int fd = ConnectionNumber(display);
   while (!stopping.load()) {
     std::vector<XEvent> batch;
@@ -92,9 +150,10 @@ void X11WindowBackend::State::Run() {
     if (!batch.empty())
       continue;
     // Another thread's request that waited for a reply may have read our
-    // events into Xlib's queue: it wakes us through the pipe.
+    // events into Xlib's queue: it wakes us through the pipe
+    // (WakeForQueuedEvents). Nothing else does: no time-out.
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    if (poll(fds, 2, 500) > 0 && (fds[1].revents & POLLIN)) {
+    if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
       if (read(wake[0], drain, sizeof(drain)) < 0) {
         // Nothing to drain.

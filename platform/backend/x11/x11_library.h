@@ -82,6 +82,7 @@ namespace backend {
   X(XRestackWindows)               \
   X(XSelectInput)                  \
   X(XSendEvent)                    \
+  X(XSetAfterFunction)             \
   X(XSetClassHint)                 \
   X(XSetErrorHandler)              \
   X(XSetICFocus)                   \
@@ -140,6 +141,9 @@ struct X11Library {
 inline const X11Library& Xlib() {
   return *X11Library::Get();
 }
+
+// XSync, then the display's after-request hook as every other request.
+int SyncDisplay(Display* display, Bool discard);
 
 }  // namespace backend
 }  // namespace platform
@@ -232,6 +236,8 @@ inline const X11Library& Xlib() {
   ::platform::backend::Xlib().XRestackWindows(__VA_ARGS__)
 #define XSelectInput(...) ::platform::backend::Xlib().XSelectInput(__VA_ARGS__)
 #define XSendEvent(...) ::platform::backend::Xlib().XSendEvent(__VA_ARGS__)
+#define XSetAfterFunction(...) \
+  ::platform::backend::Xlib().XSetAfterFunction(__VA_ARGS__)
 #define XSetClassHint(...) \
   ::platform::backend::Xlib().XSetClassHint(__VA_ARGS__)
 #define XSetErrorHandler(...) \
@@ -251,7 +257,9 @@ inline const X11Library& Xlib() {
   ::platform::backend::Xlib().XSetWMNormalHints(__VA_ARGS__)
 #define XSetWMProtocols(...) \
   ::platform::backend::Xlib().XSetWMProtocols(__VA_ARGS__)
-#define XSync(...) ::platform::backend::Xlib().XSync(__VA_ARGS__)
+// XSync reads replies (and events) without Xlib's after-request hook: it
+// calls the hook itself (x11_events.cc).
+#define XSync(...) ::platform::backend::SyncDisplay(__VA_ARGS__)
 #define XUngrabKey(...) ::platform::backend::Xlib().XUngrabKey(__VA_ARGS__)
 #define XUnlockDisplay(...) \
   ::platform::backend::Xlib().XUnlockDisplay(__VA_ARGS__)

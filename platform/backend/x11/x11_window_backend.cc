@@ -374,6 +374,7 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
     XCloseDisplay(display);
     return nullptr;
   }
+  s.WatchQueuedEvents();
   State* raw = state.get();
   s.event_thread = std::thread([raw] { raw->Run(); });
   return std::unique_ptr<X11WindowBackend>(
@@ -435,6 +436,7 @@ X11WindowBackend::~X11WindowBackend() {
   XFreeGC(s.display, s.gc);
   XFreeColormap(s.display, s.colormap);
   XCloseDisplay(s.display);
+  s.UnwatchQueuedEvents();
   close(s.wake[0]);
   close(s.wake[1]);
 }

@@ -142,8 +142,11 @@ void WindowContainer::Invalidate(const RECT* rect) {
   if (last_paint_time_ == 0)
     last_paint_time_ = UiTickCount();
   if (IsLayered() && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_)) {
-    if (!paint_pending_ && !IsIconic(hwnd_))
+    if (!paint_pending_ && !IsIconic(hwnd_)) {
       paint_pending_ = PostMessageW(hwnd_, UIM_DEFERREDPAINT, 0, 0) != FALSE;
+      if (paint_pending_)
+        StartWatchdog();
+    }
     return;
   }
   HRGN region = RegionToHrgn(dirty_, 0, 0);

@@ -73,8 +73,6 @@ bool WindowContainer::Create(HWND owner) {
   if (hwnd_)
     return true;
   creation_time_ = UiTickCount();
-  watchdog_ = TimerService::Instance()->SetTimer(
-      this, kWatchdogPeriod, [this](void*) { OnWatchdog(); });
   WNDCLASSW window_class = {};
   window_class.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   window_class.lpszClassName = kClassName;
@@ -170,11 +168,22 @@ void WindowContainer::ShowWindow(bool show, bool no_activate) {
   SyncNativeWindow();
 }
 
+void WindowContainer::StartWatchdog() {
+  if (!watchdog_ && UiTickCount() - creation_time_ <= kWatchdogLifetime) {
+    watchdog_ = TimerService::Instance()->SetTimer(
+        this, kWatchdogPeriod, [this](void*) { OnWatchdog(); });
+  }
+}
+
 void WindowContainer::OnWatchdog() {
   DWORD now = UiTickCount();
-  if (now - creation_time_ > kWatchdogLifetime && watchdog_) {
+  // Past its lifetime, or the paint it watched came: nothing to watch until
+  // the next deferred paint.
+  if ((now - creation_time_ > kWatchdogLifetime || !paint_pending_) &&
+      watchdog_) {
     if (TimerService* service = TimerService::Current())
       service->KillTimer(&watchdog_);
+    return;
   }
   if (IsLayered() && hwnd_ && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_) &&
       paint_pending_ && now - last_paint_time_ > kWatchdogPeriod) {

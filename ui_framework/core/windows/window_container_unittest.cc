@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/modules.h"
 #include "support/temp_folder.h"
+#include "ui_framework/core/animation/timer_service.h"
 #include "ui_framework/core/animation/ui_clock.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
@@ -423,7 +424,9 @@ TEST_F(WindowContainerTest, MaximizingLaysTheTreeOutAgain) {
 }
 
 // The repaint of a layered window whose deferred paint was lost comes from
-// the watchdog, on the layer's driven clock.
+// the watchdog, on the layer's driven clock. The watchdog runs only while a
+// deferred paint is pending: a shown window with nothing to paint has no
+// timer waking the program.
 TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   SetUiTickSourceForTesting(nullptr);
   WindowContainer window;
@@ -431,8 +434,11 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, true);
   PumpContainer();
+  TimerService* timers = TimerService::Instance();
+  EXPECT_EQ(0u, timers->timer_count());
   window.Invalidate(nullptr);
   ASSERT_TRUE(window.paint_pending());
+  EXPECT_EQ(1u, timers->timer_count());
   MSG lost;
   ASSERT_TRUE(PeekMessageW(&lost, window.GetHwnd(), UIM_DEFERREDPAINT,
                            UIM_DEFERREDPAINT, PM_REMOVE));
@@ -442,6 +448,9 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   PumpContainer();  // the watchdog's tick posts the paint again
   PumpContainer();  // and it runs
   EXPECT_FALSE(window.paint_pending());
+  PlatformAdvanceClock(1100);
+  PumpContainer();  // a tick that finds nothing pending ends the watchdog
+  EXPECT_EQ(0u, timers->timer_count());
 }
 
 TEST_F(WindowContainerTest, MouseKeyFlagsFollowTheKeys) {
