@@ -97,10 +97,10 @@ bool AutoSaveFile::WriteString(const std::wstring& section,
     } else {
       // The task's reference keeps the file until the timer's thread had it.
       timer_loop_->PostTask(
-          FROM_HERE, base::Bind([](scoped_refptr<AutoSaveFile> file) {
-            file->StartSaveTimer();
-          },
-                                scoped_refptr<AutoSaveFile>(this)));
+          FROM_HERE,
+          base::Bind(
+              [](scoped_refptr<AutoSaveFile> file) { file->StartSaveTimer(); },
+              scoped_refptr<AutoSaveFile>(this)));
     }
   }
   return true;
@@ -159,7 +159,8 @@ bool AutoSaveFile::IsSaveTimerArmed() {
 
 void AutoSaveFile::StartSaveTimer() {
   if (!save_timer_.IsRunning())
-    save_timer_.Start(FROM_HERE, save_period_, this, &AutoSaveFile::OnSaveTimer);
+    save_timer_.Start(FROM_HERE, save_period_, this,
+                      &AutoSaveFile::OnSaveTimer);
 }
 
 void AutoSaveFile::OnSaveTimer() {

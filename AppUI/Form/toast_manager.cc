@@ -12,10 +12,7 @@
 #include "common/thread_in_self.h"
 #include "ui_framework/core/windows/form.h"
 
-ToastManager::ToastManager() {
-  timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kTickMs), this,
-               &ToastManager::OnTimer);
-}
+ToastManager::ToastManager() = default;
 
 ToastManager::~ToastManager() {
   timer_.Stop();
@@ -57,20 +54,27 @@ void ToastManager::ShowToast(const std::wstring& text, int duration_ms) {
   box_->set_shown_ms(0);
   box_->set_display_ms(duration_ms);
   box_->UpdateLayout();
+  // Its time counts from now, tick by tick, until it is hidden.
+  timer_.Stop();
+  timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(kTickMs), this,
+               &ToastManager::OnTimer);
 }
 
 void ToastManager::OnTimer() {
-  if (!box_)
+  if (!box_) {
+    timer_.Stop();
     return;
+  }
   std::shared_ptr<ToastBox> box = box_;
-  // The count stops once the time is up: the timer runs for as long as the
-  // program does, which would carry it past what an int holds.
   if (box->shown_ms() < box->display_ms()) {
     const int64_t shown = static_cast<int64_t>(box->shown_ms()) + kTickMs;
     box->set_shown_ms(static_cast<int>(std::min<int64_t>(shown, INT_MAX)));
   }
-  if (box->shown_ms() >= box->display_ms())
+  if (box->shown_ms() >= box->display_ms()) {
     box->SetVisible(false);
+    // Nothing to count until the next toast: the program sleeps.
+    timer_.Stop();
+  }
 }
 
 void ToastManager::CloseToast() {

@@ -1,7 +1,8 @@
 // The toasts of the program: at most one short text at a time over the
 // main window, hidden again once its time has passed, counted in the ticks
-// of a free-running one-second timer. Any thread may ask for a toast; the
-// window lives on the UI thread.
+// of a one-second timer that runs from the toast's start until it is
+// hidden. Any thread may ask for a toast; the window lives on the UI
+// thread.
 
 #ifndef APPUI_FORM_TOAST_MANAGER_H_
 #define APPUI_FORM_TOAST_MANAGER_H_
@@ -27,6 +28,8 @@ class ToastManager : public SingletonAdapter<ToastManager> {
   void CloseToast();
   // Null until the first toast shown.
   ToastBox* toast_box() const { return box_.get(); }
+  // Whether a toast's time is being counted.
+  bool ticking() const { return timer_.IsRunning(); }
 
  private:
   friend struct DefaultSingletonTraits<ToastManager>;

@@ -58,8 +58,11 @@ class ToastTest : public testing::Test {
 };
 
 TEST_F(ToastTest, AToastFloatsOverTheMainWindowUntilItsTimeIsUp) {
+  ToastManager* manager = ToastManager::GetInstance();
+  EXPECT_FALSE(manager->ticking());  // No toast, no timer waking the program.
   ToastManager::Toast(L"正在清除缓存...", 1500);
   ASSERT_TRUE(Showing());
+  EXPECT_TRUE(manager->ticking());
   EXPECT_EQ(L"正在清除缓存...", Box()->label()->GetText());
   const RECT rect = BoxRect();
   const int width = rect.right - rect.left;
@@ -78,6 +81,7 @@ TEST_F(ToastTest, AToastFloatsOverTheMainWindowUntilItsTimeIsUp) {
   EXPECT_TRUE(Showing());
   Advance(ToastManager::kTickMs);
   EXPECT_FALSE(Showing());
+  EXPECT_FALSE(manager->ticking());
   // Time passing while hidden brings nothing back.
   for (int tick = 0; tick < 10; ++tick)
     Advance(ToastManager::kTickMs);

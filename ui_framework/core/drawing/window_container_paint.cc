@@ -4,12 +4,14 @@
 #include <cairo.h>
 
 #include "platform/display.h"
+#include "ui_framework/core/animation/timer_service.h"
 #include "ui_framework/core/animation/ui_clock.h"
 #include "ui_framework/core/controls/rect_util.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/dwm_api.h"
+#include "ui_framework/core/windows/paint_watchdog.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 
@@ -144,8 +146,11 @@ void WindowContainer::Invalidate(const RECT* rect) {
   if (IsLayered() && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_)) {
     if (!paint_pending_ && !IsIconic(hwnd_)) {
       paint_pending_ = PostMessageW(hwnd_, UIM_DEFERREDPAINT, 0, 0) != FALSE;
-      if (paint_pending_)
-        StartWatchdog();
+      if (paint_pending_ && !watchdog_ &&
+          UiTickCount() - creation_time_ <= kPaintWatchdogLifetime) {
+        watchdog_ = TimerService::Instance()->SetTimer(
+            this, kPaintWatchdogPeriod, [this](void*) { OnWatchdog(); });
+      }
     }
     return;
   }

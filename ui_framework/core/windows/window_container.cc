@@ -17,6 +17,7 @@
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/modal_loop.h"
+#include "ui_framework/core/windows/paint_watchdog.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_thread.h"
 
@@ -27,9 +28,6 @@ namespace {
 // WM_GETDLGCODE answers: the window takes Tab and every other key itself.
 const LRESULT kWantTab = 0x0002;
 const LRESULT kWantAllKeys = 0x0004;
-
-const DWORD kWatchdogPeriod = 1000;
-const DWORD kWatchdogLifetime = 60000;
 
 }  // namespace
 
@@ -168,25 +166,18 @@ void WindowContainer::ShowWindow(bool show, bool no_activate) {
   SyncNativeWindow();
 }
 
-void WindowContainer::StartWatchdog() {
-  if (!watchdog_ && UiTickCount() - creation_time_ <= kWatchdogLifetime) {
-    watchdog_ = TimerService::Instance()->SetTimer(
-        this, kWatchdogPeriod, [this](void*) { OnWatchdog(); });
-  }
-}
-
 void WindowContainer::OnWatchdog() {
   DWORD now = UiTickCount();
   // Past its lifetime, or the paint it watched came: nothing to watch until
   // the next deferred paint.
-  if ((now - creation_time_ > kWatchdogLifetime || !paint_pending_) &&
+  if ((now - creation_time_ > kPaintWatchdogLifetime || !paint_pending_) &&
       watchdog_) {
     if (TimerService* service = TimerService::Current())
       service->KillTimer(&watchdog_);
     return;
   }
   if (IsLayered() && hwnd_ && IsWindow(hwnd_) && ::IsWindowVisible(hwnd_) &&
-      paint_pending_ && now - last_paint_time_ > kWatchdogPeriod) {
+      paint_pending_ && now - last_paint_time_ > kPaintWatchdogPeriod) {
     paint_pending_ = false;
     if (!IsIconic(hwnd_))
       paint_pending_ = PostMessageW(hwnd_, UIM_DEFERREDPAINT, 0, 0) != FALSE;

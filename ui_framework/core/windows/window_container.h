@@ -269,9 +269,6 @@ class WindowContainer : public Container,
                            LPARAM lparam,
                            LRESULT* result);
   void PaintSteps();
-  // The watchdog re-posts a layered window's deferred paint that got lost;
-  // it runs only while one is pending, in the window's first minute.
-  void StartWatchdog();
   void OnWatchdog();
   void ClearShape();
   void EnsureFloatWindow();

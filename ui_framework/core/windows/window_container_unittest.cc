@@ -429,16 +429,23 @@ TEST_F(WindowContainerTest, MaximizingLaysTheTreeOutAgain) {
 // timer waking the program.
 TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   SetUiTickSourceForTesting(nullptr);
+  // The service goes with its last timer: asked anew each time.
+  auto watchdogs = [] {
+    TimerService* service = TimerService::Current();
+    return service ? service->timer_count() : 0u;
+  };
   WindowContainer window;
   window.SetLayered(true);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, true);
   PumpContainer();
-  TimerService* timers = TimerService::Instance();
-  EXPECT_EQ(0u, timers->timer_count());
+  // Shown and painted: the first tick finds nothing pending and ends it.
+  PlatformAdvanceClock(1100);
+  PumpContainer();
+  EXPECT_EQ(0u, watchdogs());
   window.Invalidate(nullptr);
   ASSERT_TRUE(window.paint_pending());
-  EXPECT_EQ(1u, timers->timer_count());
+  EXPECT_EQ(1u, watchdogs());
   MSG lost;
   ASSERT_TRUE(PeekMessageW(&lost, window.GetHwnd(), UIM_DEFERREDPAINT,
                            UIM_DEFERREDPAINT, PM_REMOVE));
@@ -449,8 +456,8 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   PumpContainer();  // and it runs
   EXPECT_FALSE(window.paint_pending());
   PlatformAdvanceClock(1100);
-  PumpContainer();  // a tick that finds nothing pending ends the watchdog
-  EXPECT_EQ(0u, timers->timer_count());
+  PumpContainer();
+  EXPECT_EQ(0u, watchdogs());
 }
 
 TEST_F(WindowContainerTest, MouseKeyFlagsFollowTheKeys) {
