@@ -31,6 +31,8 @@ namespace {
 
 thread_local bool t_event_thread = false;
 
+const int kQueuedEventsNetMs = 5000;
+
 // The wake pipes (write ends) of the event threads a display's queued
 // events wake.
 std::mutex g_watch_mutex;
@@ -151,9 +153,11 @@ void X11WindowBackend::State::Run() {
       continue;
     // Another thread's request that waited for a reply may have read our
     // events into Xlib's queue: it wakes us through the pipe
-    // (WakeForQueuedEvents). Nothing else does: no time-out.
+    // (WakeForQueuedEvents). The time-out is only a net for a reader that
+    // bypassed Xlib's after-request hook; it is long, so an idle program
+    // is hardly woken.
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+    if (poll(fds, 2, kQueuedEventsNetMs) > 0 && (fds[1].revents & POLLIN)) {
       char drain[64];
       if (read(wake[0], drain, sizeof(drain)) < 0) {
         // Nothing to drain.
