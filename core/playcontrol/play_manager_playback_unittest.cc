@@ -756,15 +756,54 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000);
 }
 
+// The sweep as FLAC, which the codec module splits over the core's reader
+// of the growing cache; its bytes.
+std::string MakeSweepFlacForDryTest(const test_support::TempFolder& folder,
+                                    const std::string& name,
+                                    double seconds,
+                                    int low,
+                                    int high) {
+  const std::string path = folder.Path(name);
+  EXPECT_EQ(0,
+            system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth " +
+                    std::to_string(seconds) + " sine " + std::to_string(low) +
+                    "-" + std::to_string(high) + " vol 0.5")
+                       .c_str()));
+  std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool DecodeFlacForDryTest(const std::string& path, Pcm* pcm) {
+  const std::string wav = path + ".wav";
+  return system(("flac -d -s -f -o '" + wav + "' '" + path + "'").c_str()) ==
+             0 &&
+         ReadWave(wav, pcm);
+}
+
+// A song format and how the test makes and plainly decodes it: MP3 goes
+// through the core's own splitter, FLAC through the codec module's.
+struct DryFormat {
+  const char* name;
+  std::string (*make)(const test_support::TempFolder& folder,
+                      const std::string& name,
+                      double seconds,
+                      int low,
+                      int high);
+  bool (*decode)(const std::string& path, Pcm* pcm);
+};
+
+class PlayManagerDryTest : public testing::TestWithParam<DryFormat> {};
+
 // An online song whose bytes stop coming in the middle pauses until enough
 // has arrived again: the host hears buffering begin, percentages that never
 // go down, then playing, and the capture holds the whole song in order.
-TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
+TEST_P(PlayManagerDryTest, ASongRunningDryPausesToBufferAndGoesOn) {
   test_support::TempFolder folder;
   online_test::OnlineWorld world(folder.path());
-  const std::string bytes = MakeSweepMp3(folder, "c.mp3", 12.0, 300, 1200);
-  world.standin.AddFile("/files/c.mp3", bytes);
-  const long c = world.AddOnlineSong(103, "c.mp3");
+  const std::string file = std::string("c.") + GetParam().name;
+  const std::string bytes = GetParam().make(folder, file, 12.0, 300, 1200);
+  world.standin.AddFile("/files/" + file, bytes);
+  const long c = world.AddOnlineSong(103, file);
   const std::string sc = std::to_string(c);
   world.standin.SetFilePacing(512 * 1024);
   // Six seconds: the start buffer and one more.
@@ -813,12 +852,22 @@ TEST(PlayManagerOnlineTest, ASongRunningDryPausesToBufferAndGoesOn) {
 
   Pcm capture, ref;
   ASSERT_TRUE(ReadWave(capture_path, &capture));
-  ASSERT_TRUE(DecodeMp3(folder.Path("c.mp3"), &ref));
+  ASSERT_TRUE(GetParam().decode(folder.Path(file), &ref));
   const long at = Locate(capture, ref, Frames(kFadeClearMs), 0, Frames(3000));
   ExpectPlainDecodeBesideFades(capture, at, ref, Frames(kFadeClearMs),
                                Frames(11800), director.mid_song_bufferings,
                                kFadeInAfterBufferingMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats,
+    PlayManagerDryTest,
+    testing::Values(DryFormat{"mp3", &MakeSweepMp3, &DecodeMp3},
+                    DryFormat{"flac", &MakeSweepFlacForDryTest,
+                              &DecodeFlacForDryTest}),
+    [](const testing::TestParamInfo<DryFormat>& format) {
+      return std::string(format.param.name);
+    });
 
 // A fetch that stops for good fails the online song instead of leaving it
 // waiting: a server that never answers before the song opens, one that
