@@ -60,6 +60,30 @@ void Container::RemoveChild(Control* child) {
   Invalidate(nullptr);
 }
 
+void Container::DetachChildren(const std::function<bool(Control*)>& which) {
+  DCHECK_ON_UI_THREAD();
+  std::vector<Control*> detached;
+  auto leaving = [&which](Control* child) { return which(child); };
+  for (Control* child : z_order_) {
+    if (leaving(child))
+      detached.push_back(child);
+  }
+  if (detached.empty())
+    return;
+  z_order_.erase(std::remove_if(z_order_.begin(), z_order_.end(), leaving),
+                 z_order_.end());
+  tab_order_.erase(
+      std::remove_if(tab_order_.begin(), tab_order_.end(), leaving),
+      tab_order_.end());
+  WindowContainer* window = GetWindowContainer();
+  for (Control* child : detached) {
+    if (window)
+      window->ReleaseControlRefs(child, false);
+    child->parent_ = nullptr;
+  }
+  Invalidate(nullptr);
+}
+
 void Container::GetChildrenMinSize(int* width, int* height) {
   *width = 0;
   *height = 0;

@@ -6,6 +6,7 @@
 #ifndef UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_
 #define UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_
 
+#include <functional>
 #include <vector>
 
 #include "ui_framework/core/controls/control.h"
@@ -26,6 +27,10 @@ class Container : public Control {
   virtual int AddChild(Control* child);
   // Detaches without deleting.
   virtual void RemoveChild(Control* child);
+  // Detaches every child |which| names, without deleting, in one pass over
+  // the lists (RemoveChild one by one costs a search of the lists each).
+  // RemoveChild overrides are not called.
+  void DetachChildren(const std::function<bool(Control*)>& which);
   // The smallest size that keeps every visible child at its minimum size.
   virtual void GetChildrenMinSize(int* width, int* height);
   // The control under (x, y) of this container's coordinates.

@@ -198,10 +198,15 @@ void ExtTreeView::RemoveAllNodes() {
     return;
   NodeLeave();
   ++update_lock_;
-  // The selection lists go at once: row by row, each removal would search
-  // them.
+  // The rows leave the view's children in one pass and the selection
+  // lists at once: row by row, each removal searched lists as long as the
+  // rows, and a library's list took minutes to empty.
   base_selection_.clear();
   range_selection_.clear();
+  DetachChildren([this](Control* child) {
+    auto* node = dynamic_cast<ExtTreeNode*>(child);
+    return node && node->view_ == this;
+  });
   while (!roots_.empty())
     RemoveNodeAtEx(nullptr, static_cast<int>(roots_.size()) - 1, false, false);
   if (node_removed)

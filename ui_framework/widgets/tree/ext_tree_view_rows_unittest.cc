@@ -156,8 +156,8 @@ TEST(TreeRowMakingTest, ALongListEmptiesAndTheViewKeepsItsOtherChildren) {
   Control other;
   other.set_auto_delete(false);
   view.AddChild(&other);
-  AppendRows(&view, nullptr, 2000);
-  ASSERT_EQ(2001u, view.children().size());
+  AppendRows(&view, nullptr, 20000);
+  ASSERT_EQ(20001u, view.children().size());
   view.SetNodeSelected(nullptr, true);
   view.RemoveAllNodes();
   EXPECT_TRUE(view.roots().empty());
