@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/Form/form_test_util.h"
@@ -151,6 +152,81 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
           test_support::PumpMessagesUntil([&] { return probe.presses > 0; }));
       EXPECT_EQ(0, lyric.hover_state());
       lyric_ptr = nullptr;
+    }
+    qirvo::SetMainMessageLoop(nullptr);
+  });
+}
+
+// Two monitors side by side, the second taller: dragged by its bar, the
+// lyric window stops at the top of both and at the bottom of the taller,
+// its bar on it all the way.
+TEST_P(DesktopLyricOnEachBackend, TheBarDragsItWithinTheMonitorsUnion) {
+  const std::vector<test_support::TestMonitor> monitors = {
+      {{0, 0, 1280, 800}, {0, 0, 1280, 800}},
+      {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
+  test_support::RunOnDisplayBackend(GetParam(), monitors, [] {
+    MessageLoopForUI loop;
+    qirvo::SetMainMessageLoop(&loop);
+    {
+      base::AtExitManager exit_manager;
+      test_support::TempFolder folder;
+      ConfigEx* config = ConfigEx::GetInstance();
+      config->Load(folder.WidePath("qirvo.ini"));
+      form_test::FormWorld world;
+      velk_ui::LyricSources sources;
+      sources.playing_song = [] { return -1L; };
+      DesktopLyricActions actions;
+      actions.show_main_form = [] {};
+      DesktopLyricForm lyric(config, sources, actions);
+      ASSERT_TRUE(lyric.Create(nullptr));
+      lyric.UpdateLayout();
+      const RECT place = WindowRect(lyric.GetHwnd());
+      const int height = place.bottom - place.top;
+      const RECT start = {1400, 500, 1400 + place.right - place.left,
+                          500 + height};
+      lyric.SetBounds(&start);
+      // Moved onto the second monitor, not held on the first.
+      EXPECT_EQ(start.left, WindowRect(lyric.GetHwnd()).left);
+      lyric.ShowWindow(true, true);
+      ASSERT_TRUE(test_support::PumpMessagesUntil(
+          [&] { return IsWindowVisible(lyric.GetHwnd()); }));
+      velk_ui::PumpMessages();
+      POINT words;
+      ASSERT_TRUE(FindWords(&lyric, &words));
+      Person person;
+      person.MoveTo(words.x + 1, words.y);
+      person.MoveTo(words.x, words.y);
+      HWND bar = nullptr;
+      ASSERT_TRUE(test_support::PumpMessagesUntil([&] {
+        bar = lyric.tool_bar()->GetHwnd();
+        return bar && IsWindowVisible(bar);
+      }));
+      // The bar's own surface, left of its first button.
+      const RECT bar_rect = WindowRect(bar);
+      const POINT grab = {bar_rect.left + 3,
+                          (bar_rect.top + bar_rect.bottom) / 2};
+      // Each step of the hand is seen before the next, as a person's.
+      person.MoveTo(grab.x, grab.y);
+      velk_ui::PumpMessages();
+      person.Button(true);
+      velk_ui::PumpMessages();
+      person.MoveTo(grab.x, grab.y - 20);
+      ASSERT_TRUE(test_support::PumpMessagesUntil(
+          [&] { return lyric.tool_bar()->dragging(); }));
+      auto stands_at = [&](int top) {
+        return test_support::PumpMessagesUntil([&] {
+          return WindowRect(lyric.GetHwnd()).top == top &&
+                 WindowRect(bar).top == top + 3;
+        });
+      };
+      person.MoveTo(grab.x, 0);
+      EXPECT_TRUE(stands_at(0))
+          << WindowRect(lyric.GetHwnd()).top << " " << WindowRect(bar).top;
+      person.MoveTo(grab.x, 1023);
+      EXPECT_TRUE(stands_at(1024 - height))
+          << WindowRect(lyric.GetHwnd()).top << " " << WindowRect(bar).top;
+      person.Button(false);
+      velk_ui::PumpMessages();
     }
     qirvo::SetMainMessageLoop(nullptr);
   });

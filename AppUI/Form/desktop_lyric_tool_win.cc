@@ -256,6 +256,24 @@ void DesktopLyricToolWin::SetPlayButtonState(bool playing) {
   play_->set_tooltip(playing ? L"暂停" : L"播放");
 }
 
+POINT DesktopLyricToolWin::CorrectDragPoint(POINT cursor) const {
+  HWND lyric = lyric_window_ ? lyric_window_->GetHwnd() : nullptr;
+  POINT start = {};
+  RECT now = {};
+  if (!lyric || !DockedStart(lyric, &start) || !GetWindowRect(lyric, &now))
+    return cursor;
+  // Read at each move, not kept: monitors come and go while the program
+  // runs.
+  const RECT screen = VirtualScreen();
+  const int height = now.bottom - now.top;
+  const int top = start.y + cursor.y - drag_start().y;
+  if (top < screen.top)
+    cursor.y += screen.top - top;
+  else if (top + height > screen.bottom)
+    cursor.y -= top + height - screen.bottom;
+  return cursor;
+}
+
 bool DesktopLyricToolWin::HandleMessage(UINT message,
                                         WPARAM wparam,
                                         LPARAM lparam,

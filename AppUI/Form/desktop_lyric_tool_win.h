@@ -84,6 +84,10 @@ class DesktopLyricToolWin : public velk_ui::Form, public PlayEventObserver {
   void OnFinished(long song_id) override;
 
  private:
+  // velk_ui::Form: keeps the dragged lyric window inside the union of the
+  // monitors vertically, the bar on it.
+  POINT CorrectDragPoint(POINT cursor) const override;
+
   void OnButtonClicked(velk_ui::Control* sender);
   // The close button's action: hide the lyric window, end its hover.
   void CloseLyricWindow();

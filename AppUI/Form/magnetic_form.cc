@@ -39,12 +39,20 @@ bool MagneticForm::SnapToWorkArea(WINDOWPOS* pos) {
   const int height = GetHeight();
   if (!pos || width == 0 || height == 0 || !GetHwnd())
     return false;
+  // The monitor the window goes to, not the one it leaves: taken from where
+  // it stands now, every move would be held inside that monitor and the
+  // window could never be moved onto another.
+  HMONITOR monitor = nullptr;
+  if (pos->flags & SWP_NOMOVE) {
+    monitor = MonitorFromWindow(GetHwnd(), MONITOR_DEFAULTTONEAREST);
+  } else {
+    const RECT going = {pos->x, pos->y, pos->x + width, pos->y + height};
+    monitor = MonitorFromRect(&going, MONITOR_DEFAULTTONEAREST);
+  }
   MONITORINFO info = {};
   info.cbSize = sizeof(info);
-  if (!GetMonitorInfoW(MonitorFromWindow(GetHwnd(), MONITOR_DEFAULTTONEAREST),
-                       &info)) {
+  if (!GetMonitorInfoW(monitor, &info))
     return false;
-  }
   int x = pos->x;
   int y = pos->y;
   SnapPosition(info.rcWork, width, height, clip_margins(), snap_distance_,

@@ -12,9 +12,8 @@
 
 namespace velk_ui {
 
-namespace {
-
-RECT MonitorsUnion() {
+// static
+RECT Form::VirtualScreen() {
   RECT all = {0, 0, 0, 0};
   EnumDisplayMonitors(
       nullptr, nullptr,
@@ -33,8 +32,6 @@ RECT MonitorsUnion() {
       reinterpret_cast<LPARAM>(&all));
   return all;
 }
-
-}  // namespace
 
 Form::Form() = default;
 
@@ -345,7 +342,22 @@ void Form::RememberDockedPositions() {
   }
 }
 
+POINT Form::CorrectDragPoint(POINT cursor) const {
+  return cursor;
+}
+
+bool Form::DockedStart(HWND hwnd, POINT* top_left) const {
+  for (const Docked& docked : docked_) {
+    if (docked.hwnd == hwnd) {
+      *top_left = POINT{docked.x, docked.y};
+      return true;
+    }
+  }
+  return false;
+}
+
 void Form::MoveDockedWindows(POINT cursor) {
+  cursor = CorrectDragPoint(cursor);
   const int dx = cursor.x - drag_start_.x;
   const int dy = cursor.y - drag_start_.y;
   docked_.erase(std::remove_if(docked_.begin(), docked_.end(),
@@ -381,7 +393,8 @@ bool Form::OnCaptionMouse(WPARAM wparam, LPARAM lparam, LRESULT* result) {
   if (!dragging_) {
     if (!(wparam & MK_LBUTTON) || !pressed())
       return true;
-    if (!DragDetect(hwnd, cursor)) {
+    // Measured from the press: moves that came before this one count.
+    if (!DragDetect(hwnd, drag_start_)) {
       if (!(GetKeyState(VK_LBUTTON) & 0x8000))
         PostMessageW(hwnd, WM_LBUTTONUP, wparam, lparam);
       return true;
@@ -389,7 +402,7 @@ bool Form::OnCaptionMouse(WPARAM wparam, LPARAM lparam, LRESULT* result) {
     dragging_ = true;
     set_no_pre_translate(true);
     SetCapture(hwnd);
-    RECT all = MonitorsUnion();
+    RECT all = VirtualScreen();
     ClipCursor(&all);
     if (IsZoomed(hwnd)) {
       WINDOWPLACEMENT placement = {};

@@ -67,6 +67,18 @@ class Form : public WindowContainer {
   bool dragging() const { return dragging_; }
   uint32_t skin_color() const { return skin_color_; }
 
+  // The union of all monitors' rectangles.
+  static RECT VirtualScreen();
+
+ protected:
+  // The cursor a caption drag follows, given where it is: the windows move
+  // by its distance from the drag's start. As is here.
+  virtual POINT CorrectDragPoint(POINT cursor) const;
+  // The cursor at the drag's start, and where |hwnd| (a docked window,
+  // the form itself included) stood then; false for other windows.
+  POINT drag_start() const { return drag_start_; }
+  bool DockedStart(HWND hwnd, POINT* top_left) const;
+
  private:
   struct Docked {
     HWND hwnd;
