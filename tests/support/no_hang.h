@@ -10,6 +10,12 @@ namespace test_support {
 // each such wait at once, so the bound costs nothing.
 constexpr int kNoHangMs = 60000;
 
+// A whole program under the sanitizers starting to its window or ending
+// (its libraries loaded, the leak check at exit) takes several times longer
+// than a wait inside it: over a minute when the machine runs two suites at
+// once. Still well inside the test's own time-out.
+constexpr int kProgramNoHangMs = 240000;
+
 }  // namespace test_support
 
 #endif  // TESTS_SUPPORT_NO_HANG_H_

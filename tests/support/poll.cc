@@ -8,8 +8,12 @@
 namespace test_support {
 
 bool PollUntil(const std::function<bool()>& done) {
+  return PollUntil(done, kNoHangMs);
+}
+
+bool PollUntil(const std::function<bool()>& done, int bound_ms) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;

@@ -12,6 +12,8 @@ namespace test_support {
 // scheduler state, where a filter's reading stands): anything with an event
 // is waited on through that event.
 bool PollUntil(const std::function<bool()>& done);
+// The same with a bound of its own, for waits longer than kNoHangMs.
+bool PollUntil(const std::function<bool()>& done, int bound_ms);
 
 }  // namespace test_support
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/toolkit_suppressions.h"
 #include "support/xvfb.h"
@@ -155,7 +156,8 @@ int ProgramOnDisplay::RunAnother(const std::vector<std::string>& args) {
   const pid_t pid = Spawn(args, "null");
   int status = 0;
   const bool ended = PollUntil(
-      [pid, &status] { return waitpid(pid, &status, WNOHANG) == pid; });
+      [pid, &status] { return waitpid(pid, &status, WNOHANG) == pid; },
+      kProgramNoHangMs);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -165,7 +167,7 @@ int ProgramOnDisplay::RunAnother(const std::vector<std::string>& args) {
 }
 
 int ProgramOnDisplay::AwaitExit() {
-  PollUntil([this] { return Ended(); });
+  PollUntil([this] { return Ended(); }, kProgramNoHangMs);
   if (!exited_)
     return -1;
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
@@ -183,10 +185,12 @@ bool ProgramOnDisplay::running() {
 
 XWindowId ProgramOnDisplay::AwaitMainWindow() {
   XWindowId window = 0;
-  PollUntil([this, &window] {
-    window = FindWindow("qirvo_wnd_main");
-    return window != 0 || Ended();
-  });
+  PollUntil(
+      [this, &window] {
+        window = FindWindow("qirvo_wnd_main");
+        return window != 0 || Ended();
+      },
+      kProgramNoHangMs);
   return window;
 }
 
