@@ -45,6 +45,7 @@
 #include "support/process_tree.h"
 #include "support/sound_sink.h"
 #include "support/temp_folder.h"
+#include "support/tone_file.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
@@ -140,7 +141,7 @@ class ProgramBench {
       printf("program: no sound server (%s): peers' sound not measured\n",
              no_sink.c_str());
     tone_ = folder_.Path("tone.wav");
-    return bench::WriteTone(tone_, kToneSeconds);
+    return test_support::WriteTone(tone_, kToneSeconds);
   }
   ~ProgramBench() {
     if (display_)
@@ -354,7 +355,7 @@ bool ProgramBench::MakeLibrary(int songs, std::string* folder) {
   }
   const std::string root = folder_.Path("library");
   const std::string song = folder_.Path("song.wav");
-  if (mkdir(root.c_str(), 0700) != 0 || !bench::WriteTone(song, 1))
+  if (mkdir(root.c_str(), 0700) != 0 || !test_support::WriteTone(song, 1))
     return false;
   for (int i = 0; i < songs; ++i) {
     const std::string sub = root + "/" + std::to_string(i / 1000);

@@ -34,6 +34,7 @@
 #include "platform/user.h"
 #include "support/player_launch.h"
 #include "support/temp_folder.h"
+#include "support/tone_file.h"
 #include "support/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
@@ -146,7 +147,7 @@ class Bench {
     }
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     tone_ = folder_.Path("tone.wav");
-    return bench::WriteTone(tone_, 10);
+    return test_support::WriteTone(tone_, 10);
   }
   ~Bench() {
     if (display_)

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <math.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -118,42 +117,6 @@ bool HasViewableWindow(_XDisplay* display,
   if (children)
     XFree(children);
   return found;
-}
-
-bool WriteTone(const std::string& path, int seconds) {
-  const uint32_t rate = 44100, frames = rate * seconds, data_size = frames * 4;
-  std::string bytes = "RIFF";
-  auto put32 = [&bytes](uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      bytes.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto put16 = [&bytes](uint16_t v) {
-    bytes.push_back(static_cast<char>(v));
-    bytes.push_back(static_cast<char>(v >> 8));
-  };
-  put32(36 + data_size);
-  bytes += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(2);
-  put32(rate);
-  put32(rate * 4);
-  put16(4);
-  put16(16);
-  bytes += "data";
-  put32(data_size);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const int16_t sample =
-        static_cast<int16_t>(12000 * sin(2 * M_PI * 440 * i / rate));
-    put16(static_cast<uint16_t>(sample));
-    put16(static_cast<uint16_t>(sample));
-  }
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  const bool written =
-      fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && written;
 }
 
 std::string OwnFolder() {

@@ -39,10 +39,6 @@ bool HasViewableWindow(_XDisplay* display,
                        unsigned long parent,
                        const std::string& name);
 
-// |seconds| of a 440 Hz tone, 16-bit stereo at 44.1 kHz, as a WAV file:
-// every player reads it.
-bool WriteTone(const std::string& path, int seconds);
-
 // The folder of the running program, ending in "/".
 std::string OwnFolder();
 

@@ -26,6 +26,7 @@
 
 #include "platform/types.h"
 #include "support/temp_folder.h"
+#include "support/tone_file.h"
 
 struct _XDisplay;
 
@@ -139,10 +140,6 @@ class ProgramOnDisplay {
   bool exited_ = false;
 };
 
-// |seconds| of a |frequency| Hz tone, 16-bit stereo at 44.1 kHz, as WAVE.
-bool WriteTone(const std::string& path,
-               double seconds = 1,
-               double frequency = 440);
 // Whether a capture file ("wav:PATH" output) holds sound past its header:
 // at least |loud_samples| samples beyond a quiet level in its first MiB.
 bool HeardSound(const std::string& capture, int loud_samples = 1000);

@@ -1,0 +1,18 @@
+// A sine tone written as a WAVE file, for tests and benchmarks that play
+// a file they made.
+
+#ifndef TESTS_SUPPORT_TONE_FILE_H_
+#define TESTS_SUPPORT_TONE_FILE_H_
+
+#include <string>
+
+namespace test_support {
+
+// |seconds| of a |frequency| Hz tone, 16-bit stereo at 44.1 kHz, as WAVE.
+bool WriteTone(const std::string& path,
+               double seconds = 1,
+               double frequency = 440);
+
+}  // namespace test_support
+
+#endif  // TESTS_SUPPORT_TONE_FILE_H_
