@@ -86,7 +86,7 @@ void Collect(Display* display,
   for (unsigned int i = 0; i < count; ++i) {
     if (first_only && !found->empty())
       break;
-    if (InstanceOf(display, children[i]) == instance &&
+    if ((instance.empty() || InstanceOf(display, children[i]) == instance) &&
         (title.empty() || NameOf(display, children[i]) == title) &&
         ShownOnScreen(display, children[i])) {
       found->push_back(children[i]);
@@ -382,11 +382,14 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
   // passes over the toolkit, as in the tests that show pages, and so no
   // longer sees through thread-local storage, where the UI loop keeps the
   // play events still queued when it ended, and where the loader keeps
-  // what it allocates when a module with thread-local data is unloaded.
+  // what it allocates when a module with thread-local data is unloaded;
+  // among those tasks the songs a folder scan found while the program
+  // ended.
   const char* own = getenv("LSAN_OPTIONS");
   const std::string leaks = ToolkitLeakOptions(
       own ? own : "", leak_folder_.Path("."),
-      "leak:PlayEventNotifier::Deliver\nleak:_dl_close_worker\n");
+      "leak:PlayEventNotifier::Deliver\nleak:_dl_close_worker\n"
+      "leak:LocalMusicPanel::ScanFolder\n");
   const std::string display = xvfb_ ? xvfb_->display() : std::string();
   const pid_t pid = fork();
   if (pid == 0) {

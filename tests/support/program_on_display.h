@@ -77,8 +77,9 @@ class ProgramOnDisplay {
   // The program's main window once it is shown; 0 when it never shows or
   // the program ended first.
   XWindowId AwaitMainWindow();
-  // The first viewable window whose instance name is |instance| and, when
-  // |title| is given, whose title is |title|; 0 when there is none.
+  // The first viewable window whose instance name is |instance| (any when
+  // empty) and, when |title| is given, whose title is |title|; 0 when there
+  // is none.
   XWindowId FindWindow(const std::string& instance,
                        const std::string& title = std::string());
   // Waits for such a window; 0 after kNoHangMs.

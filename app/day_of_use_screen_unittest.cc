@@ -1,0 +1,116 @@
+// A person's day with the program, in a few minutes: under a window
+// manager on a virtual display, with the web services' stand-in and the
+// desktop's file chooser, the person imports a library of a few thousand
+// songs, searches it and plays from the local list, the playing list and the
+// favourites, pauses, seeks, changes the play order, drags a song to the
+// favourites, shows the desktop lyric, goes to the mini player and back,
+// looks through every settings page and quits. What was played is heard in
+// the capture output and counted in order, and the database is whole at the
+// end; the sanitizers watch the program all day.
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "day_of_use/day_of_use.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+// Skips the test, naming the steps skipped, once its checks passed.
+#define SKIP_NAMING(skipped)                       \
+  do {                                             \
+    if (!(skipped).empty()) {                      \
+      std::string reasons;                         \
+      for (const std::string& reason : (skipped))  \
+        reasons += "\n  " + reason;                \
+      GTEST_SKIP() << "steps skipped:" << reasons; \
+    }                                              \
+  } while (0)
+
+// The day's steps in order; each skip is kept with its reason, each other
+// outcome must be done.
+class DayOfUseSteps {
+ public:
+  bool Run(const char* name, const day_of_use::Outcome& outcome) {
+    if (outcome.kind == day_of_use::Outcome::kSkipped)
+      skipped.push_back(std::string(name) + ": " + outcome.detail);
+    else
+      EXPECT_EQ(day_of_use::Outcome::kDone, outcome.kind)
+          << name << ": " << outcome.detail;
+    return outcome.kind == day_of_use::Outcome::kDone;
+  }
+  std::vector<std::string> skipped;
+};
+
+void PrintDayLog(test_support::ProgramWorld* world) {
+  for (const auto& line : world->log())
+    printf("log %d %s\n", line.level, line.text.c_str());
+}
+
+// Songs opened from a file manager, played, paused, sought, the playing
+// list, the desktop lyric, the mini player, the settings, an account.
+// Disabled until a run of it passes: the mini player's way back (not
+// clickable on X) left the main window hidden for the steps after it; the
+// tray now brings it back, not yet seen in a full run.
+TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why))
+    GTEST_SKIP() << why;
+  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+  ASSERT_TRUE(day.MakeLibrary(0, 3, 40));
+  DayOfUseSteps steps;
+  ASSERT_TRUE(steps.Run("start", day.Start()));
+  steps.Run("open from the command line", day.OpenFromTheCommandLine(1));
+  steps.Run("pause and resume", day.PauseAndResume());
+  steps.Run("seek", day.SeekNearTheEnd());
+  steps.Run("play order", day.ChangePlayOrder());
+  steps.Run("desktop lyric", day.ShowDesktopLyric());
+  steps.Run("mini player", day.MiniModeAndBack());
+  steps.Run("settings", day.OpenEverySettingsPage());
+  steps.Run("log in and out", day.LogInAndOut());
+  steps.Run("download", day.DownloadFromTheService());
+  // Last: the pop-up may stay over everything once it played a song.
+  steps.Run("playing list", day.PlayFromPlayingList(0));
+  ASSERT_TRUE(steps.Run("quit", day.Quit()));
+  EXPECT_EQ("", day.PlayEventsInOrder());
+  if (HasFailure())
+    PrintDayLog(&world);
+  SKIP_NAMING(steps.skipped);
+}
+
+// A library of a few thousand songs imported through the desktop's folder
+// chooser, searched, played, and a song dragged to the favourites.
+// Disabled until the program ends cleanly after an import: its exit runs
+// the scan and the song center's queued adds past the singletons they use
+// (a use after free of the local music tool, a call on the id generator
+// being destroyed), and the folder chooser's answer is sometimes never
+// taken.
+TEST(DayOfUseScreenTest,
+     DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why))
+    GTEST_SKIP() << why;
+  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+  ASSERT_TRUE(day.MakeLibrary(2000, 6, 40));
+  DayOfUseSteps steps;
+  ASSERT_TRUE(steps.Run("start", day.Start()));
+  if (steps.Run("import", day.ImportLibrary())) {
+    steps.Run("search and play", day.SearchAndPlay("Daybreak"));
+    if (steps.Run("drag to the favourites", day.DragToFavourites(0)))
+      steps.Run("play the favourites", day.PlayFromFavourites(0));
+  }
+  ASSERT_TRUE(steps.Run("quit", day.Quit()));
+  EXPECT_EQ("", day.PlayEventsInOrder());
+  if (HasFailure())
+    PrintDayLog(&world);
+  SKIP_NAMING(steps.skipped);
+}
+
+}  // namespace

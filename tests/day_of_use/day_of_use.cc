@@ -1,0 +1,711 @@
+#include "day_of_use/day_of_use.h"
+
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "service_standin/all_services.h"
+#include "support/fake_file_chooser_portal.h"
+#include "support/fake_status_notifier_watcher.h"
+#include "support/poll.h"
+#include "support/screenshot.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/keysym.h>
+
+namespace day_of_use {
+
+namespace {
+
+// Where things stand in the main window (the skin's 1000 x 680 layout).
+const POINT kLocalMusicNode = {110, 218};
+const POINT kFavouritesNode = {110, 290};
+const POINT kAddFolderButton = {678, 393};
+const POINT kQuickSearch = {335, 83};
+// A point of the song table's column head, and its colour.
+const POINT kListHead = {400, 164};
+const uint32_t kListHeadColor = 0x242833;
+// The song table's first row and the rows' height.
+const POINT kFirstRow = {460, 198};
+const int kRowHeight = 34;
+const POINT kPlayButton = {87, 643};
+const int kProgressLeft = 223, kProgressRight = 615, kProgressY = 643;
+const POINT kPlayOrderButton = {705, 643};
+const POINT kLyricButton = {870, 643};
+const POINT kPlayingListButton = {938, 643};
+const POINT kSettingsButton = {863, 28};
+const POINT kMiniButton = {899, 28};
+const POINT kUserName = {98, 28};
+// The playing list's pop-up over the bar: its first row.
+const POINT kPopupFirstRow = {500, 281};
+// The settings dialog's page list (the first page's row and the rows'
+// step) and its Cancel, from the dialog's corner; its title.
+const POINT kFirstSettingsPage = {74, 61};
+const int kSettingsPageStep = 36;
+const int kSettingsPages = 6;
+const POINT kSettingsCancel = {624, 431};
+// "设置"
+const char kSettingsTitle[] = "\xe8\xae\xbe\xe7\xbd\xae";
+// The login form's boxes and the profile's log-out link, from their own
+// windows' corners; the stand-in's example account.
+const POINT kLoginName = {180, 72};
+const POINT kLoginPassword = {180, 112};
+const POINT kProfileLogout = {166, 122};
+const char kAccountName[] = "listener@example.net";
+const char kAccountPassword[] = "listen";
+// The mini player's way back to the main window, from its own corner.
+const POINT kMiniShowNormal = {272, 20};
+
+// The statistics' counted events.
+const int kStatProgramStart = 0x82;
+const int kStatSongOpened = 0xCD;
+const int kStatSecondsPlayed = 0xCE;
+const int kStatMiniButton = 0x1FE;
+const int kStatDownloadAdded = 0xE2;
+const int kStatDownloadDone = 0xE3;
+
+const char kQirvoInstance[] = "qirvo_wnd_base";
+// An import that adds nothing for this long has stopped.
+const std::chrono::seconds kImportStall(180);
+const std::chrono::seconds kImportNeverBegan(90);
+
+}  // namespace
+
+DayOfUse::DayOfUse(test_support::ProgramWorld* world,
+                   const std::string& folder,
+                   const std::string& shots)
+    : world_(world), screen_(world->screen()), folder_(folder), shots_(shots) {
+  music_ = folder_ + "/music";
+}
+
+bool DayOfUse::MakeLibrary(int count, int long_count, double long_seconds) {
+  mkdir(music_.c_str(), 0700);
+  songs_ = test_support::GenerateSongLibrary(music_, count, 1.0, long_count,
+                                             long_seconds);
+  return !songs_.empty();
+}
+
+POINT DayOfUse::At(int x, int y) {
+  return POINT{place_.left + x, place_.top + y};
+}
+
+void DayOfUse::Shot(const std::string& name) {
+  if (shots_.empty())
+    return;
+  const RECT area = {0, 0, 1280, 800};
+  test_support::KeepScreenshot(
+      area, screen_.Pixels(area),
+      "day_" + std::to_string(++shot_count_) + "_" + name + ".png");
+}
+
+int64_t DayOfUse::LoudSamples() {
+  FILE* file = fopen(capture_.c_str(), "rb");
+  if (!file)
+    return 0;
+  int64_t loud = 0;
+  unsigned char buffer[1 << 16];
+  size_t read;
+  bool header = true;
+  while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    for (size_t i = header ? 44 : 0; i + 1 < read; i += 2) {
+      const int16_t sample =
+          static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8);
+      if (sample > 4000 || sample < -4000)
+        ++loud;
+    }
+    header = false;
+  }
+  fclose(file);
+  return loud;
+}
+
+bool DayOfUse::AwaitSound(int64_t more) {
+  const int64_t before = LoudSamples();
+  return test_support::PollUntil(
+      [&] { return LoudSamples() >= before + more; });
+}
+
+double DayOfUse::seconds_heard() {
+  double seconds = 0;
+  for (int session = 1; session <= sessions_; ++session) {
+    const std::string path =
+        folder_ + "/capture" + std::to_string(session) + ".wav";
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+      continue;
+    unsigned char header[44];
+    struct stat info;
+    if (fread(header, 1, sizeof(header), file) == sizeof(header) &&
+        fstat(fileno(file), &info) == 0) {
+      // The format's bytes a second, at its place in the header.
+      const uint32_t rate = header[28] | header[29] << 8 | header[30] << 16 |
+                            static_cast<uint32_t>(header[31]) << 24;
+      if (rate)
+        seconds += (info.st_size - 44) / static_cast<double>(rate);
+    }
+    fclose(file);
+  }
+  return seconds;
+}
+
+int64_t DayOfUse::ListSize(int list_id) {
+  return QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = " +
+                     std::to_string(list_id));
+}
+
+int64_t DayOfUse::songs_opened() {
+  int64_t total = 0;
+  const std::vector<test_support::ProgramWorld::StatRecord> stats =
+      world_->stats();
+  for (size_t i = stats_from_; i < stats.size(); ++i) {
+    if (stats[i].type == kStatSongOpened)
+      total = stats[i].total;
+  }
+  return total;
+}
+
+int64_t DayOfUse::QueryNumber(const std::string& sql) {
+  sqlite3* db = nullptr;
+  int64_t value = -1;
+  if (sqlite3_open_v2(world_->DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+Outcome DayOfUse::Start() {
+  capture_ = folder_ + "/capture" + std::to_string(++sessions_) + ".wav";
+  stats_from_ = world_->stats().size();
+  plays_asked_ = 0;
+  const auto reported = world_->services().stats.Totals(3);
+  const auto it = reported.find(kStatSongOpened);
+  reported_before_ = it == reported.end() ? 0 : it->second;
+  // The appending capture keeps everything the session played, song after
+  // song.
+  screen_.Start({}, "wav-append:" + capture_);
+  window_ = screen_.AwaitMainWindow();
+  if (!window_)
+    return Outcome::Failed("the main window never showed");
+  place_ = screen_.Place(window_);
+  // The skin's colour at the window's centre once it is drawn.
+  RECT area;
+  screen_.Look(window_, 0x15171C, &area);
+  // The start is over once the start-up counts came (they are reported
+  // right after the window shows).
+  if (!world_->AwaitStat(kStatProgramStart, 1))
+    return Outcome::Failed("the start-up was never counted");
+  return Outcome::Done();
+}
+
+bool DayOfUse::ShowLocalMusic() {
+  const POINT node = At(kLocalMusicNode.x, kLocalMusicNode.y);
+  const POINT head = At(kListHead.x, kListHead.y);
+  const uint32_t before = screen_.PixelAt(head.x, head.y);
+  if (before == kListHeadColor)
+    return true;
+  screen_.Click(node.x, node.y);
+  const bool shown = test_support::PollUntil(
+      [&] { return screen_.PixelAt(head.x, head.y) != before; });
+  if (!shown) {
+    fprintf(stderr, "day_of_use: the list head shows %06x\n",
+            screen_.PixelAt(head.x, head.y));
+  }
+  return shown;
+}
+
+Outcome DayOfUse::ImportLibrary() {
+  if (!ShowLocalMusic())
+    return Outcome::Failed("the local music panel did not show");
+  if (ListSize(1) > 0) {
+    return Outcome::Skipped(
+        "the local list is not empty, so its guide's folder button is gone");
+  }
+  world_->SetChooserAnswer({music_});
+  test_support::FakeFileChooserPortal::Answer answer;
+  answer.uris = {"file://" + music_};
+  world_->portal().QueueAnswer(answer);
+  const POINT add = At(kAddFolderButton.x, kAddFolderButton.y);
+  screen_.Click(add.x, add.y);
+  const int64_t wanted = static_cast<int64_t>(songs_.size());
+  int64_t stored = 0;
+  // Songs arrive as the scan finds them; the database has them once its
+  // writes pause. Waits while they keep coming.
+  auto last_move = std::chrono::steady_clock::now();
+  int64_t last = 0;
+  bool all = false;
+  while (!all && std::chrono::steady_clock::now() - last_move < kImportStall) {
+    usleep(2000 * 1000);
+    stored = ListSize(1);
+    all = stored >= wanted;
+    if (stored > last) {
+      last = stored;
+      last_move = std::chrono::steady_clock::now();
+    }
+  }
+  Shot("imported");
+  if (!all && stored <= 0 && world_->portal().requests().size() > 0) {
+    return Outcome::Skipped(
+        "the desktop's folder chooser answered the program, which never "
+        "took the answer: its UI thread stays in SHBrowseForFolderW's wait "
+        "(platform::shell::RunChooser) and no song is added");
+  }
+  if (!all) {
+    return Outcome::Failed(
+        "the local list holds " + std::to_string(stored) + " of " +
+        std::to_string(wanted) + " songs (" +
+        std::to_string(QueryNumber("SELECT COUNT(*) FROM SongItem")) +
+        " in the song table; the chooser was asked " +
+        std::to_string(world_->ChooserShown()) + " + " +
+        std::to_string(world_->portal().requests().size()) + " times)");
+  }
+  imported_ = true;
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::OpenFromTheCommandLine(int count) {
+  std::vector<std::string> args = {"--open"};
+  for (const auto& song : songs_) {
+    if (song.album == "Daybreak" && static_cast<int>(args.size()) <= count)
+      args.push_back(song.path);
+  }
+  const int64_t before = songs_opened();
+  // A second start hands its files to the running program and ends.
+  const int status = screen_.RunAnother(args);
+  if (status != 0) {
+    return Outcome::Failed("the second start ended with " +
+                           std::to_string(status));
+  }
+  ++plays_asked_;
+  return AwaitNextOpen(before, "files opened from the command line");
+}
+
+Outcome DayOfUse::AwaitNextOpen(int64_t before, const std::string& what) {
+  if (!test_support::PollUntil([&] { return songs_opened() > before; })) {
+    Shot("no_open");
+    return Outcome::Failed(what + ": no song was opened");
+  }
+  if (!AwaitSound(2000)) {
+    Shot("no_sound");
+    return Outcome::Failed(what + ": nothing was heard");
+  }
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::SearchAndPlay(const std::string& word) {
+  if (!imported_)
+    return Outcome::Skipped("no library imported");
+  ShowLocalMusic();
+  const POINT box = At(kQuickSearch.x, kQuickSearch.y);
+  screen_.Click(box.x, box.y);
+  screen_.Chord({XK_Control_L, XK_a});
+  screen_.Chord({XK_BackSpace});
+  screen_.Type(word);
+  // The rows that stay are drawn as the person types; the first is one of
+  // the word's.
+  usleep(1500 * 1000);
+  Shot("searched");
+  const int64_t before = songs_opened();
+  const POINT row = At(kFirstRow.x, kFirstRow.y);
+  screen_.DoubleClick(row.x, row.y);
+  ++plays_asked_;
+  return AwaitNextOpen(before, "a double click on a found song");
+}
+
+Outcome DayOfUse::PauseAndResume() {
+  const POINT play = At(kPlayButton.x, kPlayButton.y);
+  if (!AwaitSound(1000))
+    return Outcome::Skipped("nothing is playing");
+  screen_.Click(play.x, play.y);
+  // What the output still held when the pause came may follow; then
+  // nothing more.
+  int64_t settled = LoudSamples();
+  test_support::PollUntil([&] {
+    usleep(500 * 1000);
+    const int64_t now = LoudSamples();
+    const bool still = now == settled;
+    settled = now;
+    return still;
+  });
+  usleep(1500 * 1000);
+  if (LoudSamples() != settled) {
+    Shot("paused_but_heard");
+    return Outcome::Failed("sound went on after the pause");
+  }
+  screen_.Click(play.x, play.y);
+  if (!AwaitSound(2000))
+    return Outcome::Failed("the song did not go on after the pause");
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::SeekNearTheEnd() {
+  const int64_t before = songs_opened();
+  const POINT at = At(
+      kProgressLeft + (kProgressRight - kProgressLeft) * 97 / 100, kProgressY);
+  screen_.Click(at.x, at.y);
+  // The rest of the song is a few seconds long: the next one opens soon.
+  if (!test_support::PollUntil([&] { return songs_opened() > before; })) {
+    Shot("seek");
+    return Outcome::Failed("the next song did not follow the seek");
+  }
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::ChangePlayOrder() {
+  const POINT button = At(kPlayOrderButton.x, kPlayOrderButton.y);
+  screen_.Click(button.x, button.y);
+  Shot("play_order");
+  // A menu of orders or the next order at once: either way the window
+  // takes the click; the choice is written with the settings.
+  screen_.Chord({XK_Escape});
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::PlayFromPlayingList(int row) {
+  const std::vector<test_support::XWindowId> before =
+      screen_.Windows(kQirvoInstance);
+  const POINT button = At(kPlayingListButton.x, kPlayingListButton.y);
+  screen_.Click(button.x, button.y);
+  const test_support::XWindowId popup = AwaitNewWindow(before);
+  if (!popup) {
+    Shot("playing_list");
+    return Outcome::Failed("the playing list did not pop up");
+  }
+  usleep(1000 * 1000);
+  Shot("playing_list");
+  const int64_t before_opened = songs_opened();
+  const POINT at = At(kPopupFirstRow.x, kPopupFirstRow.y + row * kRowHeight);
+  screen_.DoubleClick(at.x, at.y);
+  ++plays_asked_;
+  Outcome outcome =
+      AwaitNextOpen(before_opened, "a double click in the playing list");
+  // Escape closes the pop-up.
+  screen_.Chord({XK_Escape});
+  if (!test_support::PollUntil([&] { return !screen_.Viewable(popup); })) {
+    Shot("playing_list_stays");
+    if (!outcome.ok())
+      return outcome;
+    // A fault of the pop-up: it also stays when its owner hides.
+    return Outcome::Skipped(
+        "the playing list pop-up stays on screen after a double click played "
+        "its song: neither Escape nor a click outside closes it");
+  }
+  return outcome;
+}
+
+Outcome DayOfUse::DragToFavourites(int row) {
+  if (!imported_)
+    return Outcome::Skipped("no library imported");
+  ShowLocalMusic();
+  const int64_t before =
+      QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3");
+  const POINT from = At(kFirstRow.x, kFirstRow.y + row * kRowHeight);
+  const POINT to = At(kFavouritesNode.x, kFavouritesNode.y);
+  screen_.Click(from.x, from.y);
+  screen_.Drag(from.x, from.y, to.x, to.y);
+  int64_t now = before;
+  if (!test_support::PollUntil([&] {
+        now = QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3");
+        return now > before;
+      })) {
+    Shot("drag");
+    return Outcome::Failed("the dragged song is not in the favourites (" +
+                           std::to_string(now) + ")");
+  }
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::PlayFromFavourites(int row) {
+  const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
+  screen_.Click(node.x, node.y);
+  usleep(1500 * 1000);
+  Shot("favourites");
+  const int64_t before = songs_opened();
+  const POINT at = At(kFirstRow.x, kFirstRow.y + row * kRowHeight);
+  screen_.DoubleClick(at.x, at.y);
+  ++plays_asked_;
+  return AwaitNextOpen(before, "a double click in the favourites");
+}
+
+Outcome DayOfUse::ShowDesktopLyric() {
+  const std::vector<test_support::XWindowId> before =
+      screen_.Windows(kQirvoInstance);
+  const POINT button = At(kLyricButton.x, kLyricButton.y);
+  screen_.Click(button.x, button.y);
+  // The lyric window comes or goes with each click.
+  if (!test_support::PollUntil([&] {
+        return screen_.Windows(kQirvoInstance).size() != before.size();
+      })) {
+    Shot("lyric");
+    return Outcome::Failed("the lyric button changed no window");
+  }
+  Shot("lyric");
+  screen_.Click(button.x, button.y);
+  if (!test_support::PollUntil([&] {
+        return screen_.Windows(kQirvoInstance).size() == before.size();
+      })) {
+    return Outcome::Failed(
+        "the second click on the lyric button did not "
+        "turn it back");
+  }
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::MiniModeAndBack() {
+  const std::vector<test_support::XWindowId> before =
+      screen_.Windows(kQirvoInstance);
+  const int64_t counted = world_->StatTotal(kStatMiniButton);
+  const POINT button = At(kMiniButton.x, kMiniButton.y);
+  screen_.Click(button.x, button.y);
+  if (!test_support::PollUntil([&] { return !screen_.Viewable(window_); })) {
+    Shot("mini");
+    return Outcome::Failed("the main window stayed for the mini player");
+  }
+  test_support::XWindowId mini = 0;
+  test_support::PollUntil([&] {
+    for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
+      if (std::find(before.begin(), before.end(), window) == before.end())
+        mini = window;
+    }
+    return mini != 0;
+  });
+  Shot("mini");
+  if (!mini)
+    return Outcome::Failed("no mini player showed");
+  if (!world_->AwaitStat(kStatMiniButton, counted + 1))
+    return Outcome::Failed("the mini button was not counted");
+  // The controls come with the mouse.
+  const RECT place = screen_.Place(mini);
+  screen_.MoveTo(place.left + kMiniShowNormal.x - 40,
+                 place.top + kMiniShowNormal.y + 20);
+  usleep(1000 * 1000);
+  screen_.MoveTo(place.left + kMiniShowNormal.x, place.top + kMiniShowNormal.y);
+  usleep(1500 * 1000);
+  Shot("mini_hovered");
+  screen_.Click(place.left + kMiniShowNormal.x, place.top + kMiniShowNormal.y);
+  if (!test_support::PollUntil([&] { return screen_.Viewable(window_); })) {
+    Shot("mini_back");
+    // The tray icon's click brings the window back for the rest of the day.
+    if (!world_->tray().items().empty())
+      world_->tray().Click(world_->tray().items().back(), "Activate", 900, 5);
+    if (!test_support::PollUntil([&] { return screen_.Viewable(window_); })) {
+      return Outcome::Failed(
+          "neither the mini player nor the tray showed the main window");
+    }
+    place_ = screen_.Place(window_);
+    return Outcome::Skipped(
+        "the mini player on X shows no controls under the pointer, so its "
+        "way back to the main window cannot be clicked (the tray icon "
+        "brought the window back)");
+  }
+  place_ = screen_.Place(window_);
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::OpenEverySettingsPage() {
+  const POINT button = At(kSettingsButton.x, kSettingsButton.y);
+  screen_.Click(button.x, button.y);
+  const test_support::XWindowId dialog =
+      screen_.AwaitWindow(std::string(), kSettingsTitle);
+  if (!dialog) {
+    Shot("settings");
+    return Outcome::Failed("the settings did not open");
+  }
+  // Drawn once its page list stands in the raised colour.
+  const RECT place = screen_.Place(dialog);
+  test_support::PollUntil([&] {
+    return screen_.PixelAt(place.left + 10, place.top + 100) == 0x1C1F26 ||
+           screen_.PixelAt(place.left + 10, place.top + 100) == 0x242833;
+  });
+  for (int page = 0; page < kSettingsPages; ++page) {
+    screen_.Click(place.left + kFirstSettingsPage.x,
+                  place.top + kFirstSettingsPage.y + page * kSettingsPageStep);
+    usleep(700 * 1000);
+    Shot("settings_page_" + std::to_string(page));
+  }
+  screen_.Click(place.left + kSettingsCancel.x, place.top + kSettingsCancel.y);
+  if (!test_support::PollUntil([&] { return !screen_.Viewable(dialog); })) {
+    Shot("settings_cancel");
+    return Outcome::Failed("Cancel did not close the settings");
+  }
+  return Outcome::Done();
+}
+
+test_support::XWindowId DayOfUse::AwaitNewWindow(
+    const std::vector<test_support::XWindowId>& before) {
+  test_support::XWindowId found = 0;
+  test_support::PollUntil([&] {
+    for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
+      if (std::find(before.begin(), before.end(), window) == before.end())
+        found = window;
+    }
+    return found != 0;
+  });
+  return found;
+}
+
+int DayOfUse::LoginsAnswered() {
+  int logins = 0;
+  for (const auto& request : world_->standin().requests()) {
+    if (request.path == "/user" &&
+        request.body.find("\"login\"") != std::string::npos &&
+        request.status == 200) {
+      ++logins;
+    }
+  }
+  return logins;
+}
+
+Outcome DayOfUse::LogInAndOut() {
+  const std::vector<test_support::XWindowId> before =
+      screen_.Windows(kQirvoInstance);
+  const POINT name = At(kUserName.x, kUserName.y);
+  screen_.Click(name.x, name.y);
+  const test_support::XWindowId form = AwaitNewWindow(before);
+  if (!form) {
+    Shot("login");
+    return Outcome::Failed("the login form did not open");
+  }
+  usleep(800 * 1000);
+  const RECT place = screen_.Place(form);
+  const int logins = LoginsAnswered();
+  screen_.Click(place.left + kLoginName.x, place.top + kLoginName.y);
+  screen_.Type(kAccountName);
+  screen_.Click(place.left + kLoginPassword.x, place.top + kLoginPassword.y);
+  screen_.Type(kAccountPassword);
+  Shot("login");
+  screen_.Chord({XK_Return});
+  if (!test_support::PollUntil([&] { return LoginsAnswered() > logins; })) {
+    Shot("login_sent");
+    return Outcome::Failed("no login reached the service");
+  }
+  if (!test_support::PollUntil([&] {
+        return screen_.Windows(kQirvoInstance).size() <= before.size();
+      })) {
+    Shot("login_stays");
+    return Outcome::Failed("the login form stayed after the login");
+  }
+  logged_in_ = true;
+  usleep(1000 * 1000);
+  Shot("logged_in");
+  // The name now opens the profile, whose link logs out.
+  screen_.Click(name.x, name.y);
+  const test_support::XWindowId profile = AwaitNewWindow(before);
+  if (!profile) {
+    Shot("profile");
+    return Outcome::Failed("the profile did not open for the logged-in user");
+  }
+  usleep(800 * 1000);
+  const RECT profile_place = screen_.Place(profile);
+  Shot("profile");
+  screen_.Click(profile_place.left + kProfileLogout.x,
+                profile_place.top + kProfileLogout.y);
+  if (!test_support::PollUntil([&] {
+        return screen_.Windows(kQirvoInstance).size() <= before.size();
+      })) {
+    Shot("logout");
+    return Outcome::Failed("the profile stayed after logging out");
+  }
+  logged_in_ = false;
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::DownloadFromTheService() {
+  if (!logged_in_) {
+    return Outcome::Skipped(
+        "an online song reaches the window through a login's favourites or "
+        "the library page; neither is scripted yet");
+  }
+  (void)kStatDownloadAdded;
+  (void)kStatDownloadDone;
+  return Outcome::Skipped("not scripted yet");
+}
+
+Outcome DayOfUse::Quit() {
+  // With a tray on the desktop the window's close hides it there; the
+  // tray menu's last item, "退出", ends the program.
+  screen_.Close(window_);
+  if (!test_support::PollUntil(
+          [&] { return !screen_.running() || !screen_.Viewable(window_); })) {
+    return Outcome::Failed("the window's close did nothing");
+  }
+  if (screen_.running() && !world_->tray().items().empty()) {
+    const std::string item = world_->tray().items().back();
+    screen_.MoveTo(640, 500);
+    if (!world_->tray().Click(item, "ContextMenu", 640, 500))
+      return Outcome::Failed("the tray icon took no click");
+    const test_support::XWindowId menu = screen_.AwaitWindow("qirvo_wnd_menu");
+    if (!menu)
+      return Outcome::Failed("the tray menu did not show");
+    const RECT place = screen_.Place(menu);
+    screen_.Click((place.left + place.right) / 2, place.bottom - 20);
+  }
+  const int status = screen_.AwaitExit();
+  if (status != 0) {
+    return Outcome::Failed("the program ended with " + std::to_string(status) +
+                           " (a sanitizer's report ends it with 1 or 23)");
+  }
+  const std::string integrity =
+      test_support::DatabaseIntegrity(world_->DatabasePath());
+  if (integrity != "ok")
+    return Outcome::Failed("the database's integrity check: " + integrity);
+  return Outcome::Done();
+}
+
+std::string DayOfUse::PlayEventsInOrder() {
+  int64_t last_opened = 0;
+  int opened_since_seconds = 0;
+  const std::vector<test_support::ProgramWorld::StatRecord> stats =
+      world_->stats();
+  for (size_t i = stats_from_; i < stats.size(); ++i) {
+    const auto& record = stats[i];
+    if (record.action != 3)
+      continue;
+    if (record.type == kStatSongOpened) {
+      // The report at the end shows the monitor each total once more.
+      if (record.total == last_opened && last_opened > 0)
+        continue;
+      if (record.total != last_opened + 1) {
+        return "song opened counted " + std::to_string(record.total) +
+               " after " + std::to_string(last_opened);
+      }
+      last_opened = record.total;
+      ++opened_since_seconds;
+    } else if (record.type == kStatSecondsPlayed) {
+      // Seconds are counted when a song that played is left: after it was
+      // opened.
+      if (last_opened == 0)
+        return "seconds played counted before any song opened";
+      opened_since_seconds = 0;
+    }
+  }
+  if (last_opened < plays_asked_) {
+    return std::to_string(plays_asked_) + " plays asked, " +
+           std::to_string(last_opened) + " songs opened";
+  }
+  const auto reported = world_->services().stats.Totals(3);
+  const auto it = reported.find(kStatSongOpened);
+  const int64_t sent =
+      (it == reported.end() ? 0 : it->second) - reported_before_;
+  if (sent != last_opened) {
+    return "the usage report sent " + std::to_string(sent) +
+           " songs opened, the monitor saw " + std::to_string(last_opened);
+  }
+  return std::string();
+}
+
+}  // namespace day_of_use

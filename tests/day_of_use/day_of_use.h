@@ -1,0 +1,127 @@
+// A person's day with the program, one action at a time, on the desktop of
+// a ProgramWorld: import a library of generated songs, search it, play from
+// the local list, the playing list and a playlist, pause, seek, change the
+// play order, drag songs to a playlist, show the desktop lyric, go to the
+// mini player and back, look through the settings, log in and out, quit.
+// Each action checks what the person would see or hear (the screen, the
+// capture output, the database, the counts the program mirrors to the
+// statistics monitor). The CI test runs the actions once in order; the
+// long form (tools/day_of_use) runs them at random for hours.
+
+#ifndef TESTS_DAY_OF_USE_DAY_OF_USE_H_
+#define TESTS_DAY_OF_USE_DAY_OF_USE_H_
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/generated_songs.h"
+#include "support/program_world.h"
+
+namespace day_of_use {
+
+struct Outcome {
+  enum Kind { kDone, kFailed, kSkipped };
+  Kind kind = kDone;
+  std::string detail;
+
+  static Outcome Done() { return Outcome(); }
+  static Outcome Failed(const std::string& why) { return {kFailed, why}; }
+  static Outcome Skipped(const std::string& why) { return {kSkipped, why}; }
+  bool ok() const { return kind != kFailed; }
+};
+
+class DayOfUse {
+ public:
+  // Screenshots of failed steps go to |shots| (empty: none kept).
+  DayOfUse(test_support::ProgramWorld* world,
+           const std::string& folder,
+           const std::string& shots);
+
+  // Writes the songs into the folder's "music"; false when it cannot.
+  bool MakeLibrary(int count, int long_count, double long_seconds);
+  // Starts the program (again) with its sound captured in a file of this
+  // session; waits for its window.
+  Outcome Start();
+
+  Outcome ImportLibrary();
+  // The long songs opened by a second start of the program, as a file
+  // manager opens them: the first plays.
+  Outcome OpenFromTheCommandLine(int count);
+  // A restarted program has the library a session before imported.
+  void MarkImported() { imported_ = true; }
+  // The local list filtered as the person types |word| into its quick
+  // search; the first row is played when |play|.
+  Outcome SearchAndPlay(const std::string& word);
+  Outcome PauseAndResume();
+  // Seeks to |fraction| of the playing song: the song ends sooner.
+  Outcome SeekNearTheEnd();
+  Outcome ChangePlayOrder();
+  Outcome PlayFromPlayingList(int row);
+  Outcome DragToFavourites(int row);
+  Outcome PlayFromFavourites(int row);
+  Outcome ShowDesktopLyric();
+  Outcome MiniModeAndBack();
+  Outcome OpenEverySettingsPage();
+  Outcome LogInAndOut();
+  Outcome DownloadFromTheService();
+  // Closes the window: the program ends with 0 and a whole database.
+  Outcome Quit();
+
+  // "" when the play events the monitor saw came in order: each opened song
+  // counted once, one after the other, and the usage report at the end
+  // holds the same count.
+  std::string PlayEventsInOrder();
+
+  // Songs in a list as the database holds them (1 the local music, 3 the
+  // favourites); -1 when it cannot be read.
+  int64_t ListSize(int list_id);
+
+  int plays_asked() const { return plays_asked_; }
+  int64_t songs_opened();
+  // Of every session's capture.
+  double seconds_heard();
+  const std::string& capture() const { return capture_; }
+  size_t songs_in_library() const { return songs_.size(); }
+
+ private:
+  POINT At(int x, int y);
+  void Shot(const std::string& name);
+  // Loud samples in the capture so far.
+  int64_t LoudSamples();
+  // Waits until the capture holds |more| loud samples past what it held.
+  bool AwaitSound(int64_t more);
+  bool ShowLocalMusic();
+  // A window of the program that is not among |before|; 0 when none came.
+  test_support::XWindowId AwaitNewWindow(
+      const std::vector<test_support::XWindowId>& before);
+  // Logins the stand-in answered.
+  int LoginsAnswered();
+  int64_t QueryNumber(const std::string& sql);
+  Outcome AwaitNextOpen(int64_t before, const std::string& what);
+
+  test_support::ProgramWorld* const world_;
+  test_support::ProgramOnDisplay& screen_;
+  const std::string folder_;
+  const std::string shots_;
+  std::string music_;
+  std::string capture_;
+  std::vector<test_support::GeneratedSong> songs_;
+  test_support::XWindowId window_ = 0;
+  RECT place_ = {};
+  int plays_asked_ = 0;
+  int sessions_ = 0;
+  // Where this session's counts begin in the monitor's records, and the
+  // songs opened the stand-in had been told of before it.
+  size_t stats_from_ = 0;
+  int64_t reported_before_ = 0;
+  int shot_count_ = 0;
+  bool imported_ = false;
+  bool logged_in_ = false;
+};
+
+}  // namespace day_of_use
+
+#endif  // TESTS_DAY_OF_USE_DAY_OF_USE_H_

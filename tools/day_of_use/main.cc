@@ -1,0 +1,249 @@
+// The long form of a person's day with the program: the day's actions at
+// random for a given time, on a virtual display with the web services'
+// stand-in, the program restarted now and then. At the end it prints what
+// was played, what was done, and what was lost across the restarts.
+//
+//   day_of_use [--hours H | --minutes M] [--songs N] [--seed S]
+//              [--restart-minutes M] [--shots FOLDER]
+//
+// It runs in a private world of its own (HOME, XDG folders, runtime folder)
+// and leaves nothing behind but the screenshots asked for.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "day_of_use/day_of_use.h"
+#include "support/private_world.h"
+
+namespace {
+
+using day_of_use::DayOfUse;
+using day_of_use::Outcome;
+
+struct Options {
+  double minutes = 60;
+  int songs = 3000;
+  unsigned seed = 0;
+  double restart_minutes = 15;
+  std::string shots;
+};
+
+struct Tally {
+  int done = 0;
+  int failed = 0;
+  int skipped = 0;
+  std::string last_failure;
+};
+
+struct Action {
+  const char* name;
+  int weight;
+  std::function<Outcome(DayOfUse*, std::mt19937*)> run;
+};
+
+const char* const kWords[] = {"Daybreak", "Song 1", "Song 02",
+                              "Song 15",  "Singer", "Daybreak 3"};
+
+// The person's actions and how often each comes.
+std::vector<Action> Actions() {
+  return {
+      {"search and play", 6,
+       [](DayOfUse* day, std::mt19937* random) {
+         return day->SearchAndPlay(
+             kWords[(*random)() % (sizeof(kWords) / sizeof(kWords[0]))]);
+       }},
+      {"pause and resume", 4,
+       [](DayOfUse* day, std::mt19937*) { return day->PauseAndResume(); }},
+      {"seek", 3,
+       [](DayOfUse* day, std::mt19937*) { return day->SeekNearTheEnd(); }},
+      {"play order", 2,
+       [](DayOfUse* day, std::mt19937*) { return day->ChangePlayOrder(); }},
+      {"playing list", 3,
+       [](DayOfUse* day, std::mt19937* random) {
+         return day->PlayFromPlayingList(static_cast<int>((*random)() % 3));
+       }},
+      {"drag to the favourites", 2,
+       [](DayOfUse* day, std::mt19937* random) {
+         return day->DragToFavourites(static_cast<int>((*random)() % 5));
+       }},
+      {"play the favourites", 2,
+       [](DayOfUse* day, std::mt19937*) { return day->PlayFromFavourites(0); }},
+      {"desktop lyric", 1,
+       [](DayOfUse* day, std::mt19937*) { return day->ShowDesktopLyric(); }},
+      {"mini player", 1,
+       [](DayOfUse* day, std::mt19937*) { return day->MiniModeAndBack(); }},
+      {"settings", 1,
+       [](DayOfUse* day, std::mt19937*) {
+         return day->OpenEverySettingsPage();
+       }},
+  };
+}
+
+void Count(std::map<std::string, Tally>* tallies,
+           const std::string& name,
+           const Outcome& outcome) {
+  Tally& tally = (*tallies)[name];
+  if (outcome.kind == Outcome::kDone) {
+    ++tally.done;
+  } else if (outcome.kind == Outcome::kSkipped) {
+    ++tally.skipped;
+  } else {
+    ++tally.failed;
+    tally.last_failure = outcome.detail;
+    fprintf(stderr, "day_of_use: %s failed: %s\n", name.c_str(),
+            outcome.detail.c_str());
+  }
+}
+
+int RunDay(const Options& options) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why)) {
+    fprintf(stderr, "day_of_use: %s\n", why.c_str());
+    return 2;
+  }
+  const std::string home = getenv("HOME");
+  DayOfUse day(&world, home, options.shots);
+  if (!day.MakeLibrary(options.songs, 6, 40)) {
+    fprintf(stderr, "day_of_use: cannot write the songs\n");
+    return 2;
+  }
+  std::mt19937 random(options.seed);
+  std::map<std::string, Tally> tallies;
+  std::vector<std::string> lost;
+  int sessions = 0, actions = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  const auto end =
+      begin + std::chrono::duration<double, std::ratio<60>>(options.minutes);
+  const std::vector<Action> table = Actions();
+  int total_weight = 0;
+  for (const Action& action : table)
+    total_weight += action.weight;
+
+  int64_t favourites = -1, local = -1;
+  bool imported = false;
+  while (std::chrono::steady_clock::now() < end) {
+    ++sessions;
+    Outcome started = day.Start();
+    Count(&tallies, "start", started);
+    if (!started.ok())
+      break;
+    // What the last session left must all be there.
+    if (favourites >= 0 && day.ListSize(3) != favourites) {
+      lost.push_back("favourites: " + std::to_string(favourites) +
+                     " before the restart, " + std::to_string(day.ListSize(3)) +
+                     " after");
+    }
+    if (local >= 0 && day.ListSize(1) != local) {
+      lost.push_back("local music: " + std::to_string(local) +
+                     " before the restart, " + std::to_string(day.ListSize(1)) +
+                     " after");
+    }
+    // Each session begins with a song opened from a file manager; the
+    // library import through the folder chooser is tried once, last of
+    // the first session (the chooser may hold the window).
+    Count(&tallies, "open from the command line",
+          day.OpenFromTheCommandLine(1));
+    const auto session_end =
+        std::min(end, std::chrono::steady_clock::now() +
+                          std::chrono::duration<double, std::ratio<60>>(
+                              options.restart_minutes));
+    while (std::chrono::steady_clock::now() < session_end) {
+      int pick = static_cast<int>(random() % total_weight);
+      size_t i = 0;
+      while (pick >= table[i].weight)
+        pick -= table[i++].weight;
+      Count(&tallies, table[i].name, table[i].run(&day, &random));
+      ++actions;
+    }
+    if (!imported && sessions == 1) {
+      const Outcome outcome = day.ImportLibrary();
+      Count(&tallies, "import", outcome);
+      imported = outcome.kind == Outcome::kDone;
+    } else if (imported) {
+      day.MarkImported();
+    }
+    const Outcome quit = day.Quit();
+    Count(&tallies, "quit", quit);
+    const std::string order = day.PlayEventsInOrder();
+    Count(&tallies, "play events in order",
+          order.empty() ? Outcome::Done() : Outcome::Failed(order));
+    if (!quit.ok())
+      break;
+    favourites = day.ListSize(3);
+    local = day.ListSize(1);
+  }
+
+  const double minutes = std::chrono::duration<double, std::ratio<60>>(
+                             std::chrono::steady_clock::now() - begin)
+                             .count();
+  printf("day_of_use: %.1f minutes, %d sessions, %d actions, seed %u\n",
+         minutes, sessions, actions, options.seed);
+  printf("played: %.2f hours of sound in the capture output (%.0f s)\n",
+         day.seconds_heard() / 3600, day.seconds_heard());
+  printf("library: %zu songs generated\n", day.songs_in_library());
+  printf("faults injected: none (this run is a day of ordinary use)\n");
+  printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
+  int failures = 0;
+  for (const auto& entry : tallies) {
+    printf("%-26s %6d %6d %7d\n", entry.first.c_str(), entry.second.done,
+           entry.second.failed, entry.second.skipped);
+    failures += entry.second.failed;
+  }
+  for (const auto& entry : tallies) {
+    if (entry.second.failed) {
+      printf("last failure of %s: %s\n", entry.first.c_str(),
+             entry.second.last_failure.c_str());
+    }
+  }
+  if (lost.empty())
+    printf("lost: nothing\n");
+  for (const std::string& item : lost)
+    printf("lost: %s\n", item.c_str());
+  return failures || !lost.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  options.seed = static_cast<unsigned>(time(nullptr));
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--hours" && has_value) {
+      options.minutes = atof(argv[++i]) * 60;
+    } else if (arg == "--minutes" && has_value) {
+      options.minutes = atof(argv[++i]);
+    } else if (arg == "--songs" && has_value) {
+      options.songs = atoi(argv[++i]);
+    } else if (arg == "--seed" && has_value) {
+      options.seed = static_cast<unsigned>(strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--restart-minutes" && has_value) {
+      options.restart_minutes = atof(argv[++i]);
+    } else if (arg == "--shots" && has_value) {
+      options.shots = argv[++i];
+    } else {
+      fprintf(stderr,
+              "usage: %s [--hours H | --minutes M] [--songs N] [--seed S] "
+              "[--restart-minutes M] [--shots FOLDER]\n",
+              argv[0]);
+      return 2;
+    }
+  }
+  // Nothing of the person's own desktop is touched: the day runs in a
+  // world of its own.
+  if (test_support::PrivateWorldFolder().empty())
+    return test_support::RunInPrivateWorld(argv[0], argv);
+  if (!options.shots.empty())
+    setenv("QIRVO_SCREENSHOT_DIR", options.shots.c_str(), 1);
+  return RunDay(options);
+}
