@@ -164,9 +164,10 @@ TEST_F(ConfigExTest, LoadReadsAndTheTimerSavesChanges) {
   EXPECT_EQ(L"5|7|1", OnDisk(L"PlayProgress"));
   EXPECT_EQ(-1700000000123LL, config()->GetInt64(kConfigLastStartTime));
 
-  // The same value again is no change and no save.
+  // The same value again is no change: nothing waits to be saved, and
+  // the save timer stays stopped.
   config()->SetInt(kConfigSoundVolume, 80);
-  EXPECT_FALSE(WaitForSaveTick());
+  EXPECT_FALSE(config()->settings_file()->IsSaveTimerArmed());
 }
 
 TEST_F(ConfigExTest, PackedValues) {
