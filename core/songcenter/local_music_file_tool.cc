@@ -106,7 +106,11 @@ LocalMusicFileTool::LocalMusicFileTool(const DriveLayout& layout,
   }
 }
 
-LocalMusicFileTool::~LocalMusicFileTool() {}
+LocalMusicFileTool::~LocalMusicFileTool() {
+  guard_->stopping = true;
+  base::AutoLock hold(guard_->lock);
+  guard_->alive = false;
+}
 
 LocalMusicFileTool::DriveLayout LocalMusicFileTool::SystemDriveLayout() {
   DriveLayout layout;
@@ -145,7 +149,13 @@ bool LocalMusicFileTool::PostToScanThread(
       ThreadPool::GetInstance()->GetMessageLoop(ThreadPool::kScanFileThread);
   if (!loop)
     return false;
-  loop->PostTask(from_here, baseutils::NewFunctionTask(std::move(work)));
+  std::shared_ptr<ScanGuard> guard = guard_;
+  loop->PostTask(from_here,
+                 baseutils::NewFunctionTask([guard, work = std::move(work)] {
+                   base::AutoLock hold(guard->lock);
+                   if (guard->alive)
+                     work();
+                 }));
   return true;
 }
 
@@ -183,7 +193,7 @@ void LocalMusicFileTool::DoScanDirectory(
   notify->OnScanBegin();
   for (std::wstring path = enumerator.Next(); !path.empty();
        path = enumerator.Next()) {
-    if (notify->IsCancelled())
+    if (notify->IsCancelled() || guard_->stopping)
       break;
     if (IsSupportedMusicFile(path.c_str(), false))
       notify->OnFileFound(path);
@@ -225,7 +235,7 @@ void LocalMusicFileTool::DoScanAllDrivers(
     velk::FileEnumerator enumerator(folder, true, parameter);
     for (std::wstring path = enumerator.Next(); !path.empty();
          path = enumerator.Next()) {
-      if (notify->IsCancelled()) {
+      if (notify->IsCancelled() || guard_->stopping) {
         cancelled = true;
         break;
       }
@@ -255,7 +265,7 @@ void LocalMusicFileTool::DoCheckFiles(long list_id,
                                       CheckSongItemCallback* callback) {
   callback->OnCheckBegin();
   for (long song_id : song_ids) {
-    if (callback->IsCancelled())
+    if (callback->IsCancelled() || guard_->stopping)
       break;
     SongItem song;
     bool known = songs()->GetSongItemCopy(song_id, &song);

@@ -15,12 +15,14 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/synchronization/lock.h"
 #include "base/tracked.h"
 #include "common/singleton_adapter.h"
 #include "core/songcenter/file_dialogs.h"
@@ -121,6 +123,16 @@ class LocalMusicFileTool : public SingletonAdapter<LocalMusicFileTool> {
 
   // Upper-case ".EXT" -> smallest size.
   std::map<std::wstring, int64_t> scan_types_;
+  // Shared with the tasks on the file-scan thread, which the tool does not
+  // own and which outlives it at exit: a task run after the tool went does
+  // nothing, and the tool's end waits for a running one, which stops at its
+  // next file.
+  struct ScanGuard {
+    base::Lock lock;
+    bool alive = true;  // Under |lock|.
+    std::atomic<bool> stopping{false};
+  };
+  std::shared_ptr<ScanGuard> guard_ = std::make_shared<ScanGuard>();
   std::vector<std::wstring> skipped_words_;
   DriveLayout layout_;
   SongItemCenter* songs_;

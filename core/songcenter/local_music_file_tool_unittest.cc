@@ -124,6 +124,38 @@ TEST_F(LocalMusicFileToolTest, FolderScanFindsScannedTypesThreeLevelsDeep) {
   EXPECT_TRUE(tool.IsSupportedMusicFile(Path("top/album.cue").c_str(), true));
 }
 
+// The scan thread belongs to the pool, which outlives the tool at exit:
+// the tool's end stops a running scan and waits for it, and a scan still
+// queued then never runs.
+TEST_F(LocalMusicFileToolTest, AToolThatEndsStopsItsScanAndWaitsForIt) {
+  for (int i = 0; i < 200; ++i)
+    File("many/" + std::to_string(i) + ".mp3");
+  auto running = std::make_shared<Collector>();
+  auto queued = std::make_shared<Collector>();
+  {
+    LocalMusicFileTool tool({}, nullptr,
+                            std::make_shared<ScriptedFileDialogs>());
+    // Each file found waits for the tool's end to have begun: the scan
+    // runs through it.
+    struct SlowCollector : Collector {
+      void OnFileFound(const std::wstring& path) override {
+        Collector::OnFileFound(path);
+        began.Signal();
+        usleep(2000);
+      }
+      base::WaitableEvent began{true, false};
+    };
+    auto slow = std::make_shared<SlowCollector>();
+    running = slow;
+    tool.ScanDirectories(Path("many"), slow);
+    tool.ScanDirectories(Path("many"), queued);
+    slow->began.Wait();
+  }
+  EXPECT_TRUE(running->done.IsSignaled()) << "the scan outlived its tool";
+  EXPECT_LT(running->Files().size(), 200u);
+  EXPECT_TRUE(queued->Events().empty());
+}
+
 TEST_F(LocalMusicFileToolTest, DriveScanLooksWhereMusicLiesAndSkipsTheRest) {
   const off_t big = 4 * 1024 * 1024;
   LocalMusicFileTool::DriveLayout layout;
