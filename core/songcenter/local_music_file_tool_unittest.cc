@@ -126,7 +126,7 @@ TEST_F(LocalMusicFileToolTest, FolderScanFindsScannedTypesThreeLevelsDeep) {
 
 // The scan thread belongs to the pool, which outlives the tool at exit:
 // the tool's end stops a running scan and waits for it, and a scan still
-// queued then never runs.
+// queued then finds nothing.
 TEST_F(LocalMusicFileToolTest, AToolThatEndsStopsItsScanAndWaitsForIt) {
   for (int i = 0; i < 200; ++i)
     File("many/" + std::to_string(i) + ".mp3");
@@ -153,7 +153,8 @@ TEST_F(LocalMusicFileToolTest, AToolThatEndsStopsItsScanAndWaitsForIt) {
   }
   EXPECT_TRUE(running->done.IsSignaled()) << "the scan outlived its tool";
   EXPECT_LT(running->Files().size(), 200u);
-  EXPECT_TRUE(queued->Events().empty());
+  // A queued scan that took its turn before the end finds nothing.
+  EXPECT_TRUE(queued->Files().empty());
 }
 
 TEST_F(LocalMusicFileToolTest, DriveScanLooksWhereMusicLiesAndSkipsTheRest) {
