@@ -81,6 +81,11 @@ struct X11WindowBackend::State {
   std::unordered_map<::Window, HWND> by_id;
   std::vector<MonitorDescription> monitors;
   HWND focus_wanted = nullptr;
+  // True on a window's thread while it takes over an activation the server
+  // already made (a focus event): setting the focus again from there would
+  // answer an event that may be stale, and two windows answering each
+  // other's would chase the focus between them forever.
+  static thread_local bool following_server_focus;
   std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
   Cursor cursor = 0;
   std::map<uintptr_t, Cursor> cursors;

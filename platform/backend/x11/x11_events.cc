@@ -389,6 +389,8 @@ bool IgnoredFocusChange(const XFocusChangeEvent& focus) {
 
 }  // namespace
 
+thread_local bool X11WindowBackend::State::following_server_focus = false;
+
 void X11WindowBackend::State::OnFocusIn(const XEvent& event, const XEvent*) {
   if (IgnoredFocusChange(event.xfocus))
     return;
@@ -401,9 +403,12 @@ void X11WindowBackend::State::OnFocusIn(const XEvent& event, const XEvent*) {
   user::QueueInputFor(
       hwnd,
       [hwnd] {
-        if (GetActiveWindow() != hwnd &&
-            !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
-          user::ActivateWindow(hwnd, WA_ACTIVE);
+        if (GetActiveWindow() == hwnd ||
+            (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+          return;
+        following_server_focus = true;
+        user::ActivateWindow(hwnd, WA_ACTIVE);
+        following_server_focus = false;
       },
       QS_POSTMESSAGE);
 }

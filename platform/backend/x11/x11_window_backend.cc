@@ -695,6 +695,8 @@ void X11WindowBackend::WindowActivated(HWND hwnd) {
     if (it == s.windows.end())
       return;
     shown = it->second;
+    if (State::following_server_focus)
+      return;  // The server's focus is where it went.
     if (!shown.mapped) {
       // Focus follows once the window is on the screen.
       s.focus_wanted = hwnd;

@@ -406,6 +406,60 @@ TEST_F(X11BackendTest, ClicksArriveAsMouseMessages) {
   XSync(peer_, False);
 }
 
+// Another client moves the focus twice before the windows' thread looks:
+// the first move's event is stale by the time it is handled. The windows
+// follow the server's focus and never set it back (two windows each taking
+// back a stale focus chased it between them forever).
+TEST_F(X11BackendTest, FocusMovedElsewhereIsFollowedNotTakenBack) {
+  HWND first =
+      windows_->Create("first", WS_POPUP | WS_VISIBLE, 0, {20, 20, 120, 120});
+  HWND second =
+      windows_->Create("second", WS_POPUP | WS_VISIBLE, 0, {200, 20, 300, 120});
+  const ::Window first_id = backend_->XWindowOf(first);
+  const ::Window second_id = backend_->XWindowOf(second);
+  auto server_focus = [this] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus;
+  };
+  // Showing activated each in turn: the last one shown holds the focus.
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([&] { return server_focus() == second_id; }));
+  XSelectInput(peer_, first_id, FocusChangeMask);
+  XSelectInput(peer_, second_id, FocusChangeMask);
+  windows_->Watch({WM_ACTIVATE});
+  XSetInputFocus(peer_, first_id, RevertToParent, CurrentTime);
+  XSetInputFocus(peer_, second_id, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  // Both events handled: the first window had its turn, the second has it.
+  auto activations = [this] {
+    std::string order;
+    for (const user::Recorded& r : windows_->log()) {
+      if (LOWORD(r.wparam) != WA_INACTIVE)
+        order += r.window + " ";
+    }
+    return order;
+  };
+  ASSERT_TRUE(RecordingWindows::PumpUntil([&] {
+    return activations() == "first second ";
+  })) << activations();
+  // Quiet from here on: a chase shows within a few rounds of the pump.
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  RecordingWindows::PumpUntil(
+      [&] { return std::chrono::steady_clock::now() > until; });
+  XSync(peer_, False);
+  int focus_ins = 0;
+  XEvent event;
+  while (XCheckTypedEvent(peer_, FocusIn, &event))
+    ++focus_ins;
+  EXPECT_EQ(2, focus_ins) << "the focus moved back and forth";
+  EXPECT_EQ(second_id, server_focus());
+  EXPECT_EQ(second, GetActiveWindow());
+  EXPECT_EQ("first second ", activations());
+}
+
 TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
   HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
                                {100, 100, 300, 250});
