@@ -67,6 +67,7 @@ PlaylistManager::PlaylistManager(DatabaseManager* database,
     : baseutils::ThreadInSelf("PlaylistManagerThread"),
       database_(database),
       songs_(songs),
+      ids_(IdGenerater::GetInstance()),
       dao_playlist_(std::make_shared<DAOPlaylist>()),
       dao_item_(std::make_shared<DAOPlaylistItem>()),
       dao_fav_item_(std::make_shared<DAOOnlineFavItem>()),
@@ -136,7 +137,7 @@ void PlaylistManager::OnPlaylistRowLoaded(const PlaylistPtr& playlist,
   // A second row cannot share the key; a damaged table is not trusted.
   if (list_index_.count(list_id))
     return;
-  IdGenerater::GetInstance()->UpdatePlaylistId(static_cast<int>(list_id));
+  ids_->UpdatePlaylistId(static_cast<int>(list_id));
   for (const BuiltInList& list : kBuiltInLists) {
     if (list.list_id == list_id && playlist->GetName() != list.name)
       playlist->SetName(list.name);
@@ -575,11 +576,11 @@ long PlaylistManager::CreatePlaylist(const std::wstring& name,
       list_id = ++collected_counter_;
       break;
     default:
-      list_id = IdGenerater::GetInstance()->NewPlaylistId();
+      list_id = ids_->NewPlaylistId();
       break;
   }
   if (list_id < 4)
-    IdGenerater::GetInstance()->UpdatePlaylistId(static_cast<int>(list_id));
+    ids_->UpdatePlaylistId(static_cast<int>(list_id));
   auto playlist = std::make_shared<Playlist>(list_id, name, type, song_list_id);
   AppendPlaylist(playlist);
   if (type != kPlaylistCollected)

@@ -37,6 +37,7 @@ class DAOPlaylist;
 class DAOPlaylistItem;
 class DatabaseManager;
 class NetPlaylist;
+class IdGenerater;
 class NetPlaylistEventHandler;
 class NetPlaylistImpl;
 class SongItemCenter;
@@ -194,6 +195,9 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
 
   DatabaseManager* database_;
   SongItemCenter* songs_;
+  // Taken in the constructor: the id source is made before the manager and
+  // goes after it at exit, while commands still queued on its thread run.
+  IdGenerater* const ids_;
 
   // Written on the manager's thread under |lists_lock_|, which other
   // threads take only to copy the vector.

@@ -117,6 +117,7 @@ SongItemCenter::SongItemCenter()
 SongItemCenter::SongItemCenter(DatabaseManager* database,
                                std::unique_ptr<TagReader> tag_reader)
     : baseutils::ThreadInSelf("SongItemCenter"),
+      ids_(IdGenerater::GetInstance()),
       dao_(std::make_shared<DAOSongItem>()),
       observers_(std::make_shared<ObserverList<SongInfoChangedObserver>>()),
       tag_reader_(std::move(tag_reader)) {
@@ -155,11 +156,10 @@ void SongItemCenter::EnsureLoaded() {
       [&items](const DAOSongItem::ItemList& loaded) { items = loaded; });
   std::vector<long> batch;
   batch.reserve(items.size());
-  IdGenerater* ids = IdGenerater::GetInstance();
   for (const SongItemPtr& item : items) {
     holder_.AddItem(item);
     batch.push_back(item->SongId);
-    ids->UpdateSongId(item->SongId);
+    ids_->UpdateSongId(item->SongId);
   }
   dao_->loaded_event().Signal();
   PostTagBatch(batch);
@@ -292,7 +292,7 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
   long id = -1;
   RunAndWait(FROM_HERE, [&] {
     EnsureLoaded();
-    item->SongId = IdGenerater::GetInstance()->NewSongId();
+    item->SongId = ids_->NewSongId();
     InsertSongItem(item);
     id = item->SongId;
   });
@@ -306,7 +306,7 @@ long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
     for (SongUpdateField field : kFilledFields)
       filler(field, FieldPointer(item.get(), field));
   }
-  item->SongId = IdGenerater::GetInstance()->NewSongId();
+  item->SongId = ids_->NewSongId();
   InsertSongItem(item);
   return item->SongId;
 }

@@ -40,6 +40,7 @@
 class CueSheet;
 class DAOSongItem;
 class DatabaseManager;
+class IdGenerater;
 
 namespace base {
 class Thread;
@@ -180,6 +181,10 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // On the tag thread: reads the batches posted so far, joined.
   void RunPendingTagBatches();
 
+  // Taken in the constructor, so that the process-wide id source is made
+  // before the center and, at exit, goes after it: adds still queued on the
+  // center's thread when the program ends draw their ids from it.
+  IdGenerater* const ids_;
   std::shared_ptr<DAOSongItem> dao_;
   SongItemHolder holder_;
   bool loaded_ = false;

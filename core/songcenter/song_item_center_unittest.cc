@@ -12,6 +12,7 @@
 #include "base/at_exit.h"
 #include "base/message_loop.h"
 #include "base/utf_string_conversions.h"
+#include "common/id_generater.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
 #include "gtest/gtest.h"
@@ -40,6 +41,22 @@ class FakeTagReader : public TagReader {
 
  private:
   std::shared_ptr<Files> files_;
+};
+
+// Draws an id from the process's id source as the center that owns it ends,
+// after the center's thread ran what was queued: the last moment the
+// center's own work can need one.
+class SongCenterLastWorkReader : public FakeTagReader {
+ public:
+  SongCenterLastWorkReader(std::shared_ptr<Files> files,
+                           std::shared_ptr<long> drawn)
+      : FakeTagReader(std::move(files)), drawn_(std::move(drawn)) {}
+  ~SongCenterLastWorkReader() override {
+    *drawn_ = IdGenerater::GetInstance()->NewSongId();
+  }
+
+ private:
+  std::shared_ptr<long> drawn_;
 };
 
 class SongCenterRecorder : public SongInfoChangedObserver {
@@ -338,6 +355,32 @@ TEST_F(SongItemCenterTest, CueSheetsBecomeTracksOfTheirAudioFile) {
                              "TRACK 2 AUDIO\nINDEX 01 01:00:00\n"),
                     false)
                     .size());
+}
+
+// The program's center ends with the at-exit manager, newest first. Adds
+// still queued on its thread then run during its end and draw ids: the id
+// source must outlive it. It went first (made later, by the first add), and
+// a new one, made again by the next draw, began again at 1: the ids of songs
+// already known.
+TEST_F(SongItemCenterTest, WorkLeftAtExitDrawsIdsAboveEveryKnownOne) {
+  Close();
+  DatabaseManager database;
+  ASSERT_TRUE(database.Init(folder_.WidePath("qirvo.db")));
+  auto drawn = std::make_shared<long>(0);
+  {
+    base::AtExitManager exit_manager;
+    auto* center = new SongItemCenter(
+        &database, std::make_unique<SongCenterLastWorkReader>(files_, drawn));
+    base::AtExitManager::RegisterCallback(
+        [](void* made) { delete static_cast<SongItemCenter*>(made); }, center);
+    std::vector<long> one, two;
+    center->AddLocalFile(MakeFile("One.mp3", "x"), &one, true);
+    center->AddLocalFile(MakeFile("Two.mp3", "x"), &two, true);
+    ASSERT_EQ((std::vector<long>{1}), one);
+    ASSERT_EQ((std::vector<long>{2}), two);
+  }
+  database.Shutdown();
+  EXPECT_EQ(3, *drawn);
 }
 
 }  // namespace
