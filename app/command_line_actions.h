@@ -11,6 +11,9 @@ class CommandLineActions {
  public:
   // Adds the file to the song library and plays it.
   virtual void OpenFile(const std::wstring& path) = 0;
+  // Adds the file to the song library and the playing list without playing
+  // it: the files named after the first of an open.
+  virtual void AddFile(const std::wstring& path) = 0;
   virtual void Install() = 0;
   virtual void Uninstall() = 0;
   virtual void SetDefaultPlayer(bool set) = 0;

@@ -9,3 +9,11 @@ CommandLineOpenFileTask::CommandLineOpenFileTask(CommandLineActions* actions,
 void CommandLineOpenFileTask::Run() {
   actions_->OpenFile(path_);
 }
+
+CommandLineAddFileTask::CommandLineAddFileTask(CommandLineActions* actions,
+                                               const std::wstring& path)
+    : actions_(actions), path_(path) {}
+
+void CommandLineAddFileTask::Run() {
+  actions_->AddFile(path_);
+}

@@ -28,4 +28,17 @@ class CommandLineOpenFileTask : public CommandLineDelayTask {
   const std::wstring path_;
 };
 
+// A further file of an open, added after the first without playing.
+class CommandLineAddFileTask : public CommandLineDelayTask {
+ public:
+  CommandLineAddFileTask(CommandLineActions* actions, const std::wstring& path);
+
+  // CommandLineDelayTask:
+  void Run() override;
+
+ private:
+  CommandLineActions* const actions_;
+  const std::wstring path_;
+};
+
 #endif  // APP_COMMAND_LINE_DELAY_TASK_H_

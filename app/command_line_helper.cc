@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/command_line_actions.h"
@@ -54,6 +55,20 @@ std::wstring JoinedCommandLine(const CommandLine& command_line) {
     text += arg;
   }
   return text;
+}
+
+// The files named after the first of an open (`--open a b c`): the process
+// command line's loose values, with an "open" switch only.
+std::vector<std::wstring> FurtherFiles() {
+  const CommandLine* command_line = CommandLine::ForCurrentProcess();
+  std::vector<std::wstring> files;
+  if (!command_line || !command_line->HasSwitch("open"))
+    return files;
+  for (const std::wstring& arg : command_line->GetArgs()) {
+    if (arg != L"--")
+      files.push_back(arg);
+  }
+  return files;
 }
 
 // The process's arguments as the system passed them.
@@ -161,6 +176,15 @@ LRESULT CommnadLineHelper::OnCopyData(const COPYDATASTRUCT* data) {
         QueueOpenFile(path);
       break;
     }
+    case kCommandAddFile: {
+      std::wstring path =
+          DataExchange::DecodeForwardedPath(data->lpData, data->cbData);
+      if (window_shown_)
+        CommandLineAddFileTask(actions_, path).Run();
+      else
+        QueueAddFile(path);
+      break;
+    }
     case kCommandInstall:
     case kCommandUninstall:
     case kCommandDefaultPlayer:
@@ -186,6 +210,11 @@ void CommnadLineHelper::QueueOpenFile(const std::wstring& path) {
       new CommandLineOpenFileTask(actions_, path)));
 }
 
+void CommnadLineHelper::QueueAddFile(const std::wstring& path) {
+  delayed_tasks_.push_back(std::unique_ptr<CommandLineDelayTask>(
+      new CommandLineAddFileTask(actions_, path)));
+}
+
 bool CommnadLineHelper::HandleSwitch(const std::wstring& value, int kind) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!actions_)
@@ -193,6 +222,8 @@ bool CommnadLineHelper::HandleSwitch(const std::wstring& value, int kind) {
   switch (kind) {
     case kCommandOpen:
       QueueOpenFile(value);
+      for (const std::wstring& path : FurtherFiles())
+        QueueAddFile(path);
       return true;
     case kCommandInstall:
       actions_->Install();
@@ -235,7 +266,7 @@ bool CommnadLineHelper::SendToRunningInstance(int kind,
   std::string bytes;
   COPYDATASTRUCT data = {};
   data.dwData = static_cast<ULONG_PTR>(kind);
-  if (kind == kCommandOpen) {
+  if (kind == kCommandOpen || kind == kCommandAddFile) {
     bytes = DataExchange::EncodeForwardedPath(value);
     data.cbData = static_cast<DWORD>(bytes.size());
     data.lpData = bytes.empty() ? nullptr : &bytes[0];
@@ -265,6 +296,8 @@ bool PassCommandLineToRunningInstance() {
     delivered |= helper.SendToRunningInstance(
         CommnadLineHelper::KindOfSwitch(entry.first), entry.second);
   }
+  for (const std::wstring& path : FurtherFiles())
+    delivered |= helper.SendToRunningInstance(kCommandAddFile, path);
   Log(__LINE__, L"命令参数个数：%u", static_cast<unsigned>(switches.size()));
   Log(__LINE__, L"发送窗口激活消息！");
   delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());

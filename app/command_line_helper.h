@@ -8,8 +8,10 @@
 //
 // Kinds: 0 unknown switch, 1 "open", 2 "install", 3 "uninstall",
 // 4 "defaultplayer", 5 "removedefaultplayer", 6 "pintotaskbar",
-// 7 "unpintotaskbar", 16 activation. The listener answers every WM_COPYDATA
-// with 1.
+// 7 "unpintotaskbar", 16 activation, 17 a further file of an open (the
+// loose values of a command line with "open": `--open a b c` plays a and
+// adds b and c after it; sent after the switches, with its path as "open"
+// carries it). The listener answers every WM_COPYDATA with 1.
 //
 // Lives on the main thread.
 
@@ -45,6 +47,7 @@ enum CommandLineKind {
   kCommandPinToTaskbar = 6,
   kCommandUnpinToTaskbar = 7,
   kCommandActivate = 16,
+  kCommandAddFile = 17,
 };
 
 class CommnadLineHelper {
@@ -68,7 +71,8 @@ class CommnadLineHelper {
   bool StartListening();
 
   // Runs one switch of this process. True when the program goes on to show
-  // its window ("open", whose file waits for the window).
+  // its window ("open", whose file waits for the window; the command line's
+  // loose values wait with it, to be added after it).
   bool HandleSwitch(const std::wstring& value, int kind);
 
   // Once the main window is shown: runs the queued tasks in order. Files
@@ -89,6 +93,7 @@ class CommnadLineHelper {
  private:
   LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void QueueOpenFile(const std::wstring& path);
+  void QueueAddFile(const std::wstring& path);
 
   CommandLineActions* const actions_;
   std::unique_ptr<DataExchange::FileMapping> shared_block_;

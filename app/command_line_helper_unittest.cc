@@ -51,6 +51,9 @@ class RecordingActions : public CommandLineActions {
   void OpenFile(const std::wstring& path) override {
     done.push_back(L"open " + path);
   }
+  void AddFile(const std::wstring& path) override {
+    done.push_back(L"add " + path);
+  }
   void Install() override { done.push_back(L"install"); }
   void Uninstall() override { done.push_back(L"uninstall"); }
   void SetDefaultPlayer(bool set) override {
@@ -185,6 +188,7 @@ TEST(CommandLineHelperTest, ReceiverWaitsForTheWindowThenActsAtOnce) {
     const wchar_t* action;  // null: nothing happens
   } cases[] = {
       {kCommandOpen, L"open c.mp3"},
+      {kCommandAddFile, L"add c.mp3"},
       {kCommandInstall, L"install"},
       {kCommandUninstall, L"uninstall"},
       {kCommandDefaultPlayer, L"default"},
@@ -198,7 +202,7 @@ TEST(CommandLineHelperTest, ReceiverWaitsForTheWindowThenActsAtOnce) {
   };
   for (const auto& c : cases) {
     actions.done.clear();
-    std::string bytes = c.kind == kCommandOpen
+    std::string bytes = c.kind == kCommandOpen || c.kind == kCommandAddFile
                             ? DataExchange::EncodeForwardedPath(L"c.mp3")
                             : std::string();
     COPYDATASTRUCT data = {};
@@ -215,6 +219,54 @@ TEST(CommandLineHelperTest, ReceiverWaitsForTheWindowThenActsAtOnce) {
       EXPECT_TRUE(actions.done.empty()) << c.kind;
   }
   EXPECT_EQ(0u, helper.delayed_task_count());
+}
+
+// `--open a b c`: the first file plays, the others are added after it, in
+// this process as in the running instance it is handed to; loose values
+// without an open are no files.
+TEST(CommandLineHelperTest, AnOpenOfSeveralFilesPlaysTheFirstAndAddsTheRest) {
+  {
+    RecordingActions actions;
+    CommandLine::InitFromString(L"qirvo.exe --open=a.mp3 b.mp3 -- \"c d.mp3\"");
+    CommnadLineHelper helper(&actions);
+    EXPECT_TRUE(helper.HandleSwitch(L"a.mp3", kCommandOpen));
+    helper.RunDelayedTasks();
+    EXPECT_EQ((std::vector<std::wstring>{L"open a.mp3", L"add b.mp3",
+                                         L"add c d.mp3"}),
+              actions.done);
+  }
+  {
+    RecordingActions actions;
+    CommandLine::InitFromString(L"qirvo.exe --install b.mp3");
+    CommnadLineHelper helper(&actions);
+    EXPECT_FALSE(helper.HandleSwitch(L"", kCommandInstall));
+    helper.RunDelayedTasks();
+    EXPECT_EQ(std::vector<std::wstring>{L"install"}, actions.done);
+  }
+
+  std::vector<Received> received;
+  g_received = &received;
+  HWND first = test_support::MakeMessageWindow(&RecordingProc);
+  {
+    CommnadLineHelper publisher(nullptr);
+    DataExchange::WriteListenerWindow(
+        publisher.shared_view(),
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
+    CommandLine::InitFromString(L"qirvo.exe --open=a.mp3 b.mp3 \"c d.mp3\"");
+    EXPECT_TRUE(PassCommandLineToRunningInstance());
+  }
+  DestroyWindow(first);
+  g_received = nullptr;
+  std::vector<std::pair<ULONG_PTR, std::string>> sent;
+  for (const Received& one : received)
+    sent.emplace_back(one.kind, one.bytes);
+  EXPECT_EQ(
+      (std::vector<std::pair<ULONG_PTR, std::string>>{
+          {kCommandOpen, DataExchange::EncodeForwardedPath(L"a.mp3")},
+          {kCommandAddFile, DataExchange::EncodeForwardedPath(L"b.mp3")},
+          {kCommandAddFile, DataExchange::EncodeForwardedPath(L"c d.mp3")},
+          {kCommandActivate, ""}}),
+      sent);
 }
 
 TEST(CommandLineHelperTest, OwnSwitchesKeepRunningOnlyForOpen) {

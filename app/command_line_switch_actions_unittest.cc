@@ -52,6 +52,7 @@ class SwitchActions : public CommandLineSwitchActions {
  public:
   using CommandLineSwitchActions::CommandLineSwitchActions;
   void OpenFile(const std::wstring& path) override {}
+  void AddFile(const std::wstring& path) override {}
   void ActivateMainWindow() override {}
 };
 

@@ -32,6 +32,9 @@ class RecordingActions : public CommandLineActions {
   void OpenFile(const std::wstring& path) override {
     lines += "open " + WideToUTF8(path) + "\n";
   }
+  void AddFile(const std::wstring& path) override {
+    lines += "add " + WideToUTF8(path) + "\n";
+  }
   void Install() override { lines += "install\n"; }
   void Uninstall() override { lines += "uninstall\n"; }
   void SetDefaultPlayer(bool set) override {

@@ -57,7 +57,16 @@ void ProgramCommandActions::OpenFile(const std::wstring& path) {
     qirvo::WriteLog(kPos, L"no main window to open %s", path.c_str());
     return;
   }
-  g_mainForm->OpenFile(path);
+  g_mainForm->OpenFile(path, true);
+}
+
+void ProgramCommandActions::AddFile(const std::wstring& path) {
+  static const qirvo::LogPosition kPos = {0, L"CommandLineHelper", 0};
+  if (!g_mainForm) {
+    qirvo::WriteLog(kPos, L"no main window to add %s", path.c_str());
+    return;
+  }
+  g_mainForm->OpenFile(path, false);
 }
 
 void ProgramCommandActions::ActivateMainWindow() {

@@ -40,6 +40,7 @@ class ProgramCommandActions : public CommandLineActions {
   ProgramCommandActions& operator=(const ProgramCommandActions&) = delete;
 
   void OpenFile(const std::wstring& path) override;
+  void AddFile(const std::wstring& path) override;
   void Install() override;
   void Uninstall() override;
   void SetDefaultPlayer(bool set) override;
@@ -56,6 +57,7 @@ class ProgramCommandActions : public CommandLineActions {
    public:
     explicit Switches(UsageStats* stats) : CommandLineSwitchActions(stats) {}
     void OpenFile(const std::wstring&) override {}
+    void AddFile(const std::wstring&) override {}
     void ActivateMainWindow() override {}
   };
 

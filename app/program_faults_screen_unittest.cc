@@ -204,6 +204,48 @@ std::set<std::string> FaultsSongsOfList(int list_id) {
   return names;
 }
 
+// A file manager's open of several files names them all after one --open,
+// at the program's start and to the running program: the first plays, the
+// others join the playing list after it and wait their turn.
+TEST(ProgramFaultsScreenTest, SeveralFilesOpenedAtOnceAreAllAddedAndOnePlays) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  const std::string folder = getenv("HOME");
+  std::vector<std::string> songs;
+  for (const char* name : {"first", "second", "third", "fourth", "fifth"}) {
+    songs.push_back(folder + "/" + name + ".wav");
+    ASSERT_TRUE(test_support::WriteTone(songs.back(), 60));
+  }
+  screen.Start({"--open", songs[0], songs[1], songs[2]});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "first"));
+  std::set<std::string> listed;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    listed = FaultsSongsOfList(0);
+    return listed.size() == 3;
+  })) << listed.size()
+      << " songs on the playing list";
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "first"))
+      << "a later file took the play: " << screen.WindowName(window);
+
+  ASSERT_EQ(0, screen.RunAnother({"--open", songs[3], songs[4]}));
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "fourth"));
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    listed = FaultsSongsOfList(0);
+    return listed.size() == 5;
+  })) << listed.size()
+      << " songs on the playing list";
+  EXPECT_EQ(std::set<std::string>(songs.begin(), songs.end()), listed);
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "fourth"))
+      << screen.WindowName(window);
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", FaultsDatabaseIntegrity());
+}
+
 // The settings file's text (UTF-16LE or the code page's, both ASCII here);
 // "unreadable" when a line is neither a section, a key or empty: a torn
 // write.

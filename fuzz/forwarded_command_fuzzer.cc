@@ -18,6 +18,7 @@ namespace {
 class IgnoringActions : public CommandLineActions {
  public:
   void OpenFile(const std::wstring& path) override { last_path = path; }
+  void AddFile(const std::wstring& path) override { last_path = path; }
   void Install() override {}
   void Uninstall() override {}
   void SetDefaultPlayer(bool set) override {}

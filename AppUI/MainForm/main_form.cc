@@ -301,7 +301,7 @@ void MainForm::SwitchWindowMode(int mode) {
   BringToFront();
 }
 
-void MainForm::OpenFile(const std::wstring& path) {
+void MainForm::OpenFile(const std::wstring& path, bool play) {
   base::MarkStartStageOnce("open_file");
   std::vector<long> ids;
   SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
@@ -312,7 +312,7 @@ void MainForm::OpenFile(const std::wstring& path) {
   source.SourceType = 1;
   PlaylistManager::GetInstance()->AddSong(PlaylistManager::kLocalMusicListId,
                                           ids, source);
-  AddSongsToPlayingList(ids, source, false, true);
+  AddSongsToPlayingList(ids, source, false, play);
 }
 
 bool MainForm::OnHotKey(int index) {

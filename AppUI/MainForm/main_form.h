@@ -63,8 +63,9 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // 0 the normal window (shown), 1 the mini player (the main window hidden).
   void SwitchWindowMode(int mode);
   int window_mode() const { return window_mode_; }
-  // Adds the file to the song library and plays it.
-  void OpenFile(const std::wstring& path);
+  // Adds the file to the song library and the playing list; with |play| it
+  // plays.
+  void OpenFile(const std::wstring& path, bool play);
 
   // Hot key |index| (0 play or pause .. 7 desktop lyric lock).
   bool OnHotKey(int index);
