@@ -131,9 +131,12 @@ TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
   EXPECT_STREQ("CloseBtn", button->element_name());
   EXPECT_EQ(button, list.GetCloseButton());
 
-  list.SetHoverNode(list.roots()[1]);
+  // The same row entered again keeps one button in its cell.
+  for (int i = 0; i < 3; ++i)
+    list.SetHoverNode(list.roots()[1]);
   EXPECT_EQ(list.roots()[1], button->parent());
-  EXPECT_EQ(button.get(), list.roots()[1]->cells(2).back());
+  EXPECT_EQ((std::vector<velk_ui::Control*>{button.get()}),
+            list.roots()[1]->cells(2));
   button->OnClick(1, 1);
   list.SetHoverNode(list.roots()[2]);
   EXPECT_EQ(list.roots()[2], button->parent());

@@ -1,9 +1,9 @@
 """The search box of the top bar and its two drop lists: the pill-shaped
 input with its search and clean buttons, the suggestion list
-"KeywordSearchEditBox" and the history list "HistoryEditDropBox" (its rows'
-delete button), with their class nodes and pictures. "SearchBoxGallery"
-holds the search box alone, for the tests that type into it and the
-pictures they keep."""
+"KeywordSearchEditBox" and the history list "HistoryEditDropBox" (the
+delete button in its rows' last column), with their class nodes and
+pictures. "SearchBoxGallery" holds the search box alone, for the tests
+that type into it and the pictures they keep."""
 
 import palette
 import svg
@@ -21,6 +21,9 @@ GLYPH_SIZE = G["title_glyph"]
 DROP_RADIUS = G["radius_small"]
 DROP_NINE = 2 * DROP_RADIUS + 1
 CLOSE = 10
+# The drop lists' rows and the delete button's column.
+ROW = 30
+CLOSE_COLUMN = 20
 
 STATES = ("normal", "hover", "down", "disabled")
 GLYPH = {"normal": C["text_dim"], "hover": C["text"], "down": C["accent"],
@@ -120,18 +123,29 @@ def search_panel(name, x, y):
                    children=[edit, clean, search])
 
 
-def _drop_box(name, head, tip_list, children=()):
+def _drop_box(name, head, tip_list, row_children=()):
+    """A drop list: its hidden head and its list, whose rows
+    "KeywordSearchListNode" hold |row_children| in their cells."""
+    row = element("TreeNode", "KeywordSearchListNode",
+                  children=list(row_children))
     return element(name, name, children=[
         element("ColumnHead", head),
-        element("TreeView", tip_list),
-    ] + list(children))
+        element("TreeView", tip_list, children=[row]),
+    ])
 
 
+# The delete button, centred in the row's last column (positions inside a
+# cell are from the cell's left and the row's top).
+_CLOSE_LEFT = (CLOSE_COLUMN - CLOSE) // 2
+_CLOSE_TOP = (ROW - CLOSE) // 2
 KEYWORD_BOX = _drop_box("KeywordSearchEditBox", "KeywordSearchTipListHead",
                         "KeywordSearchTipList")
 HISTORY_BOX = _drop_box(
     "HistoryEditDropBox", "HistorySearchTipListHead", "HistorySearchTipList",
-    [element("Button", "CloseBtn", **_button_looks("search_delete_%s.png"))])
+    [element("Button", "CloseBtn",
+             (_CLOSE_LEFT, _CLOSE_TOP, _CLOSE_LEFT + CLOSE,
+              _CLOSE_TOP + CLOSE),
+             **_button_looks("search_delete_%s.png"))])
 
 GALLERY_SIZE = (BOX_WIDTH + 80, 300)
 GALLERY = element("Form", "SearchBoxGallery",

@@ -1,18 +1,112 @@
 #include "AppUI/TopPanel/SearchPanel/base_search_drop_box.h"
 
+#include <math.h>
+
+#include <algorithm>
+
+#include "AppControl/list/modeled_list.h"
 #include "base/message_loop.h"
 #include "ui_framework/core/drawing/canvas.h"
-#include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_node_factory.h"
 
-BaseSearchDropBox::BaseSearchDropBox() = default;
+namespace {
+
+const UINT kDropBoxColumnFormat = DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+const int kDropBoxColumnMinWidth = 10;
+
+RECT DropBoxRowRect(const velk_ui::RectF& rect) {
+  return RECT{static_cast<LONG>(lround(rect.left)),
+              static_cast<LONG>(lround(rect.top)),
+              static_cast<LONG>(lround(rect.right)),
+              static_cast<LONG>(lround(rect.bottom))};
+}
+
+}  // namespace
+
+BaseSearchDropBox::BaseSearchDropBox() {
+  auto factory = std::make_unique<velk_ui::DefaultExtTreeNodeFactory>();
+  auto list = std::make_shared<ModeledList>(factory.get());
+  SetList(MakeColumnHead(nullptr), std::move(factory), std::move(list));
+}
 
 BaseSearchDropBox::~BaseSearchDropBox() {
-  if (attached_model_)
-    attached_model_->RemoveObserver(&rows_observer_);
   if (GetHwnd())
     DestroyWindow(GetHwnd());
+  // The list leaves the model and its rows go before the factory.
+  TakeListOut();
+  list_.reset();
+}
+
+// static
+std::unique_ptr<velk_ui::ColumnHead> BaseSearchDropBox::MakeColumnHead(
+    const char* element_name) {
+  auto head = std::make_unique<velk_ui::ColumnHead>();
+  if (element_name)
+    head->set_element_name(element_name);
+  head->InsertColumn(-1, kIconColumnWidth, L"图标", kDropBoxColumnMinWidth, 0,
+                     kDropBoxColumnFormat);
+  head->InsertColumn(-1, -1, L"关键字", kDropBoxColumnMinWidth, 0,
+                     kDropBoxColumnFormat);
+  return head;
+}
+
+void BaseSearchDropBox::TakeListOut() {
+  if (list_) {
+    list_->SetModel(nullptr);
+    list_->SetChangedHandler(nullptr);
+    RemoveChild(list_.get());
+  }
+  if (head_)
+    RemoveChild(head_.get());
+}
+
+void BaseSearchDropBox::SetList(
+    std::unique_ptr<velk_ui::ColumnHead> head,
+    std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory,
+    std::shared_ptr<ModeledList> list) {
+  TakeListOut();
+  // The old list goes before the factory that made its rows.
+  list_ = std::move(list);
+  factory_ = std::move(factory);
+  head_ = std::move(head);
+  head_->SetVisible(false);
+  head_->set_auto_delete(false);
+  head_->set_position_from_skin(false);
+  list_->set_auto_delete(false);
+  list_->set_position_from_skin(false);
+  list_->SetColumnHead(head_.get());
+  list_->SetDefaultRowHeight(kRowHeight);
+  list_->set_no_focus(true);
+  list_->SetRowPainter([this](velk_ui::ExtTreeView* view,
+                              velk_ui::Canvas* canvas,
+                              velk_ui::ExtTreeNode* node, int row,
+                              const velk_ui::RectF& rect, bool hot) {
+    return PaintRow(view, canvas, node, row, rect, hot);
+  });
+  list_->SetClickHandler([this](velk_ui::ExtTreeView* view, int x, int y) {
+    OnListClick(view, POINT{x, y});
+  });
+  list_->SetChangedHandler([this] { OnListChanged(); });
+  AddChild(list_.get());
+  AddChild(head_.get());
+  LayoutList();
+}
+
+void BaseSearchDropBox::LayoutList() {
+  const int width = std::max(0, GetWidth());
+  const RECT list = {0, 0, width, std::max(0, GetHeight() - kBottomMargin)};
+  list_->SetBounds(&list);
+  const RECT head = {0, 0, width, 0};
+  head_->SetBounds(&head);
+}
+
+void BaseSearchDropBox::OnBoundsChanged(const RECT* old_bounds, bool force) {
+  WindowContainer::OnBoundsChanged(old_bounds, force);
+  LayoutList();
 }
 
 void BaseSearchDropBox::SetDropRect(const RECT& rect) {
@@ -32,7 +126,6 @@ bool BaseSearchDropBox::AcceptsText(const std::wstring& text) {
 }
 
 void BaseSearchDropBox::OnListChanged() {
-  Invalidate(nullptr);
   if (list_changed_handler_)
     list_changed_handler_();
 }
@@ -62,17 +155,6 @@ bool BaseSearchDropBox::HandleMessage(UINT message,
       if (wparam)
         ::SetFocus(reinterpret_cast<HWND>(wparam));
       return true;
-    case WM_MOUSEMOVE:
-      SetHotRow(RowAt(GET_Y_LPARAM(lparam)));
-      break;
-    case WM_MOUSELEAVE:
-      SetHotRow(-1);
-      break;
-    case WM_LBUTTONUP:
-      if (IsOverRowControl(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}))
-        break;
-      OnRowClicked(RowAt(GET_Y_LPARAM(lparam)));
-      return true;
     case WM_KEYDOWN:
       // The search box passes its arrows on; no row highlight follows them.
       if (wparam == VK_DOWN || wparam == VK_UP)
@@ -88,28 +170,28 @@ void BaseSearchDropBox::Paint(velk_ui::Canvas* canvas) {
     const int y = frame->height() / 2;
     canvas->DrawBitmapNine(*frame, RECT{x, y, x + 1, y + 1}, GetLocalRect());
   }
-  const int rows = RowCount();
-  for (int row = 0; row < rows; ++row) {
-    const RECT rect = {0, row * kRowHeight, GetWidth(), (row + 1) * kRowHeight};
-    PaintRow(canvas, row, rect, row == hot_row_);
-  }
 }
 
-void BaseSearchDropBox::PaintRow(velk_ui::Canvas* canvas,
+bool BaseSearchDropBox::PaintRow(velk_ui::ExtTreeView*,
+                                 velk_ui::Canvas* canvas,
+                                 velk_ui::ExtTreeNode* node,
                                  int row,
-                                 const RECT& rect,
+                                 const velk_ui::RectF& rect,
                                  bool hot) {
-  canvas->FillRect(rect, hot ? hot_row_color_ : row_color_);
+  if (!node)
+    return true;
+  const bool lit = hot || node->selected();
+  canvas->FillRect(DropBoxRowRect(rect), lit ? hot_row_color_ : row_color_);
   const std::wstring keyword =
-      attached_model_ ? attached_model_->GetItemText(row, 0) : std::wstring();
+      model_ ? model_->GetItemText(row, 0) : std::wstring();
   if (keyword.empty())
-    return;
-  const velk_ui::RectF text = {
-      static_cast<float>(rect.left + kTextIndent), static_cast<float>(rect.top),
-      static_cast<float>(rect.right), static_cast<float>(rect.bottom)};
+    return true;
+  velk_ui::RectF text = rect;
+  text.left += kTextIndent;
   velk_ui::DrawText(canvas, text, keyword,
                     DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_VCENTER,
-                    hot ? hot_text_color_ : text_color_);
+                    lit ? hot_text_color_ : text_color_);
+  return true;
 }
 
 void BaseSearchDropBox::ApplySkin(bool layout, velk_ui::SkinItem* item) {
@@ -130,21 +212,6 @@ void BaseSearchDropBox::ApplySkin(bool layout, velk_ui::SkinItem* item) {
   }
 }
 
-void BaseSearchDropBox::SetHotRow(int row) {
-  if (row == hot_row_)
-    return;
-  hot_row_ = row;
-  OnHotRowChanged(row);
-  Invalidate(nullptr);
-}
-
-int BaseSearchDropBox::RowAt(int y) const {
-  if (y < 0)
-    return -1;
-  const int row = y / kRowHeight;
-  return row < RowCount() ? row : -1;
-}
-
 void BaseSearchDropBox::OnWindowCreated() {
   WindowContainer::OnWindowCreated();
   SetLayered(true);
@@ -159,7 +226,9 @@ int BaseSearchDropBox::RunPopupLoop(velk_ui::Control* context,
   std::unique_ptr<MessageLoop::ScopedNestableTaskAllower> allow;
   if (loop)
     allow = std::make_unique<MessageLoop::ScopedNestableTaskAllower>(loop);
-  SetHotRow(-1);
+  // No row stays lit from the last time the box was open.
+  list_->OnMouseLeave();
+  list_->DeselectAllExcept(nullptr, true);
   return WindowContainer::RunPopupLoop(context, bounds, raise);
 }
 
@@ -175,14 +244,7 @@ void BaseSearchDropBox::SetModel(std::shared_ptr<ListModel> model) {
 }
 
 void BaseSearchDropBox::AttachModel() {
-  if (attached_model_)
-    attached_model_->RemoveObserver(&rows_observer_);
-  attached_model_ = model_;
-  if (attached_model_)
-    attached_model_->AddObserver(&rows_observer_);
-  SetHotRow(-1);
-  Invalidate(nullptr);
-  OnListChanged();
+  list_->SetModel(model_);
 }
 
 void BaseSearchDropBox::SetClickKeyWordHandler(ClickHandler handler) {
@@ -198,11 +260,19 @@ void BaseSearchDropBox::SetListChangedHandler(ListChangedHandler handler) {
 }
 
 int BaseSearchDropBox::RowCount() const {
-  return attached_model_ ? attached_model_->GetCount() : 0;
+  return static_cast<int>(list_->roots().size());
 }
 
-void BaseSearchDropBox::OnRowClicked(int row) {
-  if (row < 0 || row >= RowCount() || !model_ || !click_handler_)
+int BaseSearchDropBox::hot_row() const {
+  velk_ui::ExtTreeNode* hot = list_->hot_node();
+  return hot ? hot->index() : -1;
+}
+
+void BaseSearchDropBox::OnListClick(velk_ui::ExtTreeView* view, POINT point) {
+  int row = -1;
+  velk_ui::ExtTreeNode* node =
+      view ? view->HitTestRow(point.y, false, nullptr, &row) : nullptr;
+  if (!node || row < 0 || !model_ || !click_handler_)
     return;
   if (GetHwnd())
     PostMessageW(GetHwnd(), UIM_APPDEACTIVATED, 0, 0);

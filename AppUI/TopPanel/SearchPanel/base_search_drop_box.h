@@ -1,6 +1,7 @@
 // The pop-up lists under the search box: a borderless layered window that
-// never takes the activation (the edit keeps the keyboard), showing the
-// rows of the search box's keyword model, and telling its owner which
+// never takes the activation (the edit keeps the keyboard), holding one list
+// of keyword rows that mirrors the search box's keyword model under a
+// hidden column head, painting its rows itself and telling its owner which
 // keyword was clicked. The search box makes each kind through a factory,
 // gives it the shared model, binds the handlers and shows it with the
 // window container's pop-up loop. UI thread only.
@@ -15,7 +16,17 @@
 #include <string>
 
 #include "AppControl/list/list_model.h"
+#include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/windows/window_container.h"
+
+class ModeledList;
+
+namespace velk_ui {
+class ColumnHead;
+class ExtTreeNode;
+class ExtTreeNodeFactory;
+class ExtTreeView;
+}  // namespace velk_ui
 
 // What a chosen keyword asks of the search box.
 enum SearchOption {
@@ -40,6 +51,10 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
   static constexpr uint32_t kTextColor = 0xFF000000;
   static constexpr int kRowHeight = 30;
   static constexpr int kTextIndent = 8;
+  // Below the last row.
+  static constexpr int kBottomMargin = 5;
+  // The icon column at the left of each row.
+  static constexpr int kIconColumnWidth = 20;
   // WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW.
   static constexpr uint32_t kExtendedStyle = 0x08000080;
 
@@ -80,54 +95,52 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
   void SetSelectKeyWordHandler(SelectHandler handler);
   void SetListChangedHandler(ListChangedHandler handler);
 
-  // A row clicked: the pop-up loop ends, the box hides and the owner hears
-  // of the row's keyword. Nothing for a row that is not there.
-  void OnRowClicked(int row);
-  // The row under a point of the box; -1 below the last row.
-  int RowAt(int y) const;
-  // Paints one row: the hot row in the highlight, its keyword indented,
-  // on one line, ended by an ellipsis when too long.
-  void PaintRow(velk_ui::Canvas* canvas, int row, const RECT& rect, bool hot);
+  // The list's click: the row under the point ends the pop-up loop, hides
+  // the box and is reported; nothing below the last row.
+  virtual void OnListClick(velk_ui::ExtTreeView* view, POINT point);
+  // The list's row painter: the hot or selected row in the highlight, its
+  // keyword indented, on one line, ended by an ellipsis when too long.
+  virtual bool PaintRow(velk_ui::ExtTreeView* view,
+                        velk_ui::Canvas* canvas,
+                        velk_ui::ExtTreeNode* node,
+                        int row,
+                        const velk_ui::RectF& rect,
+                        bool hot);
 
   int chosen_row() const { return chosen_row_; }
-  int hot_row() const { return hot_row_; }
   const std::shared_ptr<ListModel>& model() const { return model_; }
-
- protected:
+  ModeledList* list() const { return list_.get(); }
+  velk_ui::ColumnHead* column_head() const { return head_.get(); }
+  // The row the mouse is over; -1 for none.
+  int hot_row() const;
   // The rows the list shows.
   int RowCount() const;
+
+ protected:
+  // The head's columns: the icon column and the keyword column that takes
+  // the width left.
+  static std::unique_ptr<velk_ui::ColumnHead> MakeColumnHead(
+      const char* element_name);
+  // Puts |list| (made with |factory|) under |head| in place of the
+  // current ones and binds it to the box.
+  void SetList(std::unique_ptr<velk_ui::ColumnHead> head,
+               std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory,
+               std::shared_ptr<ModeledList> list);
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
-  void SetHotRow(int row);
-  // The row under the mouse changed (-1: none).
-  virtual void OnHotRowChanged(int row) {}
-  // Whether |point| of the box lies on a control inside a row, which takes
-  // the click instead of the row.
-  virtual bool IsOverRowControl(POINT point) { return false; }
+  void OnBoundsChanged(const RECT* old_bounds, bool force) override;
   void FitHeight(const RECT& rect, int extra, bool without_rows);
 
  private:
-  // Hears the model for the box: what changes the rows tells the box.
-  class RowsObserver : public ListModelObserver {
-   public:
-    explicit RowsObserver(BaseSearchDropBox* box) : box_(box) {}
-    void OnModelChanged() override { box_->OnListChanged(); }
-    void OnItemsChanged(int first, int count) override {}
-    void OnItemsAdded(int first, int count) override { box_->OnListChanged(); }
-    void OnNotify(int value) override {}
-    void OnItemsRemoved(int first, int count) override {
-      box_->OnListChanged();
-    }
-    void OnItemsMoved(int first, int count, int count2) override {}
+  // The list fills the box above its bottom margin; the head, hidden,
+  // spans it so that the columns share its width.
+  void LayoutList();
+  void TakeListOut();
 
-   private:
-    BaseSearchDropBox* const box_;
-  };
-
-  RowsObserver rows_observer_{this};
-  // The model the rows follow (attached), not only stored.
-  std::shared_ptr<ListModel> attached_model_;
+  // Declared before the list, which makes its rows with it.
+  std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory_;
+  std::unique_ptr<velk_ui::ColumnHead> head_;
+  std::shared_ptr<ModeledList> list_;
   int chosen_row_ = -1;
-  int hot_row_ = -1;
   // The row looks; the skin may give its own.
   uint32_t row_color_ = kRowColor;
   uint32_t hot_row_color_ = kHotRowColor;

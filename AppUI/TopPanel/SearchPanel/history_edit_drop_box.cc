@@ -2,21 +2,28 @@
 
 #include <new>
 
+#include "AppControl/list/modeled_list_with_close_button.h"
+#include "AppUI/TopPanel/SearchPanel/keyword_search_list_node_factory.h"
 #include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/tree/ext_tree_node.h"
 
-HistoryEditDropBox::HistoryEditDropBox()
-    : close_button_(new velk_ui::Button()) {
+HistoryEditDropBox::HistoryEditDropBox() {
   set_element_name("HistoryEditDropBox");
-  close_button_->set_element_name("CloseBtn");
-  close_button_->set_no_focus(true);
-  close_button_->SetVisible(false);
-  close_button_->SetClickHandler([this](velk_ui::Control*) {
-    // The row is read before the handler: deleting it moves the button.
-    const int row = close_row_;
-    if (row >= 0)
-      OnDeleteRow(row);
-  });
-  AddChild(close_button_);
+  std::unique_ptr<velk_ui::ColumnHead> head =
+      MakeColumnHead("HistorySearchTipListHead");
+  const int close_column =
+      head->InsertColumn(-1, kCloseColumnWidth, L"关闭", 10, 0,
+                         DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  auto factory = std::make_unique<KeywordSearchListNodeFactory>();
+  auto list = std::make_shared<ModeledListWithCloseButton>(factory.get());
+  list->set_element_name("HistorySearchTipList");
+  list->set_close_column(close_column);
+  list->SetCloseButtonHandler(
+      [this](velk_ui::Control* button, velk_ui::ExtTreeNode* row) {
+        OnCloseButtonClicked(button, row);
+      });
+  SetList(std::move(head), std::move(factory), std::move(list));
 }
 
 HistoryEditDropBox::~HistoryEditDropBox() = default;
@@ -25,14 +32,15 @@ const char* HistoryEditDropBox::GetTypeName() const {
   return "HistoryEditDropBox";
 }
 
+ModeledListWithCloseButton* HistoryEditDropBox::history_list() const {
+  return static_cast<ModeledListWithCloseButton*>(list());
+}
+
 void HistoryEditDropBox::SetDropRect(const RECT& rect) {
   FitHeight(rect, bottom_margin_, true);
 }
 
 void HistoryEditDropBox::OnListChanged() {
-  BaseSearchDropBox::OnListChanged();
-  // The rows moved under the mouse: its next move finds its row anew.
-  SetHotRow(-1);
   SetDropRect(GetBounds());
 }
 
@@ -40,38 +48,20 @@ void HistoryEditDropBox::SetDeleteHandler(DeleteHandler handler) {
   delete_handler_ = std::move(handler);
 }
 
-void HistoryEditDropBox::OnDeleteRow(int row) {
-  if (delete_handler_)
-    delete_handler_(this, row);
+void HistoryEditDropBox::OnCloseButtonClicked(velk_ui::Control* button,
+                                              velk_ui::ExtTreeNode* row) {
+  if (delete_handler_ && button && row)
+    delete_handler_(this, row->index());
 }
 
-void HistoryEditDropBox::OnHotRowChanged(int row) {
-  PlaceCloseButton(row);
+velk_ui::Button* HistoryEditDropBox::close_button() const {
+  return history_list()->GetCloseButton().get();
 }
 
-bool HistoryEditDropBox::IsOverRowControl(POINT point) {
-  if (close_row_ < 0)
-    return false;
-  const RECT bounds = close_button_->GetBounds();
-  return PtInRect(&bounds, point);
-}
-
-void HistoryEditDropBox::PlaceCloseButton(int row) {
-  close_row_ = row;
-  if (row < 0) {
-    close_button_->SetVisible(false);
-    return;
-  }
-  // Centred in the row's last column, at its picture's size.
-  SIZE size = close_button_->GetImageSize();
-  if (size.cx <= 0 || size.cy <= 0)
-    size = SIZE{kCloseButtonSize, kCloseButtonSize};
-  const int cell_left = GetWidth() - kCloseColumnWidth;
-  const int left = cell_left + (kCloseColumnWidth - size.cx) / 2;
-  const int top = row * kRowHeight + (kRowHeight - size.cy) / 2;
-  const RECT bounds = {left, top, left + size.cx, top + size.cy};
-  close_button_->SetBounds(&bounds);
-  close_button_->SetVisible(true);
+int HistoryEditDropBox::close_row() const {
+  velk_ui::Button* button = close_button();
+  auto* row = dynamic_cast<velk_ui::ExtTreeNode*>(button->parent());
+  return row ? row->index() : -1;
 }
 
 BaseSearchDropBox* CreateHistoryEditDropBox() {

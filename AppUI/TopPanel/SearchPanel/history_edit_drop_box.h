@@ -9,9 +9,12 @@
 
 #include "AppUI/TopPanel/SearchPanel/base_search_drop_box.h"
 
+class ModeledListWithCloseButton;
+
 namespace velk_ui {
 class Button;
-}
+class Control;
+}  // namespace velk_ui
 
 class HistoryEditDropBox : public BaseSearchDropBox {
  public:
@@ -19,8 +22,6 @@ class HistoryEditDropBox : public BaseSearchDropBox {
 
   // The delete button's column at the right of each row.
   static constexpr int kCloseColumnWidth = 20;
-  // The button's size when the skin gives it no picture.
-  static constexpr int kCloseButtonSize = 10;
 
   HistoryEditDropBox();
   ~HistoryEditDropBox() override;
@@ -29,30 +30,24 @@ class HistoryEditDropBox : public BaseSearchDropBox {
   const char* GetTypeName() const override;
 
   void SetDropRect(const RECT& rect) override;
-  // Re-fits the height; the owner is not told. The delete button leaves
-  // the rows until the mouse enters one again.
+  // Re-fits the height; the owner is not told.
   void OnListChanged() override;
 
   void SetDeleteHandler(DeleteHandler handler);
   // A row's delete button was clicked.
-  void OnDeleteRow(int row);
+  void OnCloseButtonClicked(velk_ui::Control* button,
+                            velk_ui::ExtTreeNode* row);
 
   int bottom_margin() const { return bottom_margin_; }
-  // Owned by the box; shown only in the row under the mouse.
-  velk_ui::Button* close_button() const { return close_button_; }
-  // The row the delete button stands in; -1 while it is hidden.
-  int close_row() const { return close_row_; }
-
- protected:
-  void OnHotRowChanged(int row) override;
-  bool IsOverRowControl(POINT point) override;
+  // Owned by the list; shown only in the row under the mouse.
+  velk_ui::Button* close_button() const;
+  // The row the delete button stands in; -1 while it is in none.
+  int close_row() const;
 
  private:
-  void PlaceCloseButton(int row);
+  ModeledListWithCloseButton* history_list() const;
 
-  int bottom_margin_ = 5;
-  velk_ui::Button* close_button_;
-  int close_row_ = -1;
+  int bottom_margin_ = kBottomMargin;
   DeleteHandler delete_handler_;
 };
 

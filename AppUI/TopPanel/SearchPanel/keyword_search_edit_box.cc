@@ -2,8 +2,17 @@
 
 #include <new>
 
+#include "AppControl/list/modeled_list.h"
+#include "AppUI/TopPanel/SearchPanel/keyword_search_list_node_factory.h"
+#include "ui_framework/widgets/list/column_head.h"
+
 KeywordSearchEditBox::KeywordSearchEditBox() {
   set_element_name("KeywordSearchEditBox");
+  auto factory = std::make_unique<KeywordSearchListNodeFactory>();
+  auto list = std::make_shared<ModeledList>(factory.get());
+  list->set_element_name("KeywordSearchTipList");
+  SetList(MakeColumnHead("KeywordSearchTipListHead"), std::move(factory),
+          std::move(list));
 }
 
 KeywordSearchEditBox::~KeywordSearchEditBox() = default;

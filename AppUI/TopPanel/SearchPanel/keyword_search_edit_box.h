@@ -10,9 +10,6 @@
 
 class KeywordSearchEditBox : public BaseSearchDropBox {
  public:
-  // Below the last row.
-  static constexpr int kBottomMargin = 5;
-
   KeywordSearchEditBox();
   ~KeywordSearchEditBox() override;
 

@@ -1,8 +1,9 @@
 // The search box of the program's skin under a person's hands, on the
 // headless screen and on a real X display: typed text brings the service
 // stand-in's suggestions under the box after the delay, an empty box shows
-// the history (its row under the mouse with its delete button), and a
-// keyword chosen in either list fills the box and is searched. What the
+// the history (its row under the mouse with its delete button, which takes
+// the entry away), and a keyword chosen in either list fills the box and is
+// searched. What the
 // screen showed is kept as pictures (QIRVO_SCREENSHOT_DIR).
 
 #include <memory>
@@ -170,6 +171,8 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     person.Click(clean_point.x, clean_point.y);
     ASSERT_TRUE(world.PumpUntil([edit] { return edit->GetText().empty(); }));
     int delete_row = -2;
+    RECT close_rect = {};
+    int rows_left = -1;
     stepper.When(
         [panel] { return SearchBoxShown(panel->history_drop_box()); },
         [&] {
@@ -180,18 +183,37 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
           EXPECT_TRUE(
               velk_ui::PumpUntil([box] { return box->close_row() == 0; }));
           delete_row = box->close_row();
+          velk_ui::Button* close = box->close_button();
+          const POINT corner = BoxPointAt(close, 0, 0);
+          close_rect = RECT{corner.x, corner.y, corner.x + close->GetWidth(),
+                            corner.y + close->GetHeight()};
           RECT area;
           std::vector<uint32_t> seen = screen.Look(box, kHotRowColor, &area);
           EXPECT_TRUE(Contains(seen, kHotRowColor));
           picture = test_support::KeepScreenshot(area, seen,
                                                  "search_history" + suffix);
-          person.Click(box_rect.left + 40, box_rect.top + 30 + 15);
+          // The newer entry goes by its delete button; the older one is
+          // chosen.
+          person.Click((close_rect.left + close_rect.right) / 2,
+                       (close_rect.top + close_rect.bottom) / 2);
+          EXPECT_TRUE(
+              velk_ui::PumpUntil([box] { return box->RowCount() == 1; }));
+          rows_left = box->RowCount();
+          person.Click(box_rect.left + 40, box_rect.top + 15);
         });
     person.Click(inside.x, inside.y);
     ASSERT_TRUE(world.PumpUntil([&] { return screen.searches().size() == 2; }));
     EXPECT_EQ(0, delete_row);
     EXPECT_FALSE(picture.empty());
     EXPECT_EQ(2 * 30 + 5, box_rect.bottom - box_rect.top);
+    // The delete button stands centred in the row's last column, 20 px.
+    EXPECT_EQ(10, close_rect.right - close_rect.left);
+    EXPECT_EQ(box_rect.right - 20 + 5, close_rect.left);
+    EXPECT_EQ(box_rect.top + 10, close_rect.top);
+    EXPECT_EQ(1, rows_left);
+    Words kept;
+    EXPECT_TRUE(world.history->GetKeywords(0, &kept));
+    EXPECT_EQ(Words{L"older"}, kept);
     EXPECT_EQ(L"older", screen.searches()[1]);
     EXPECT_EQ(L"older", edit->GetText());
   });

@@ -52,6 +52,7 @@ class SearchPanelTest : public velk_ui::WidgetTest {
         "<Button Name=\"SearchBtn\" Position=\"296,4,320,28\""
         " NormalBack=\"b.png\" HoverBack=\"b.png\" DownBack=\"b.png\""
         " DisabledBack=\"b.png\"/></SearchPanel>";
+    skin.forms = search_test::kDropBoxForms;
     skin.pictures["b.png"] = MakePng(4, 4, 0xFF808080);
     LoadSkin(skin);
     panel_ = new SearchPanel(world_.services());

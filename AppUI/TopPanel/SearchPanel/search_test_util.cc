@@ -14,6 +14,14 @@
 
 namespace search_test {
 
+const char kDropBoxForms[] =
+    "<KeywordSearchEditBox Name=\"KeywordSearchEditBox\"/>"
+    "<HistoryEditDropBox Name=\"HistoryEditDropBox\">"
+    "<TreeView Name=\"HistorySearchTipList\">"
+    "<TreeNode Name=\"KeywordSearchListNode\">"
+    "<Button Name=\"CloseBtn\" Position=\"5,10,15,20\"/>"
+    "</TreeNode></TreeView></HistoryEditDropBox>";
+
 SearchWorld::SearchWorld() {
   qirvo::SetMainMessageLoop(&main_loop_);
   EXPECT_TRUE(standin.Start());

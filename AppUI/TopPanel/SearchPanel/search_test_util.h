@@ -27,6 +27,11 @@ class UserManager;
 
 namespace search_test {
 
+// The drop lists' elements as the program's skin places them, for a test
+// skin's "Forms": the delete button centred in the history rows' last
+// column.
+extern const char kDropBoxForms[];
+
 class SearchWorld {
  public:
   SearchWorld();

@@ -49,7 +49,7 @@ void WidgetTest::LoadSkin(const WidgetSkin& skin) {
       std::to_string(kWindowLeft) + "," + std::to_string(kWindowTop) + "," +
       std::to_string(kWindowLeft + kWindowWidth) + "," +
       std::to_string(kWindowTop + kWindowHeight) + "\">" + skin.elements +
-      "</Test></Forms></SkinRoot>";
+      "</Test>" + skin.forms + "</Forms></SkinRoot>";
   for (const auto& picture : skin.pictures)
     files.files[picture.first] = picture.second;
   const std::string folder = folder_.Path("skin");

@@ -31,6 +31,8 @@ struct WidgetSkin {
   std::string common;
   // Elements inside the window's element "Test".
   std::string elements;
+  // Elements of other windows, beside "Test" in "Forms".
+  std::string forms;
   // Picture files by name.
   std::map<std::string, std::vector<uint8_t>> pictures;
 };
