@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   qirvo::SetMainMessageLoop(&main_loop);
   MakeLibrary(path, songs, &main_loop);
 
-  size_t panel_rows = 0;
+  size_t panel_rows = 0, panel_nodes = 0;
   double panel_first_ms = 0, plain_first_ms = 0;
   double panel_scroll_ms = 0, plain_scroll_ms = 0;
   velk_ui::SkinManager skins;
@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     Paint(&form, &canvas);
     panel_first_ms = Since(start);
     panel_rows = tree->roots().size();
+    panel_nodes = tree->made_root_count();
 
     // The peer: the same songs as plain rows of a bare tree view.
     panel->SetVisible(false);
@@ -266,8 +267,9 @@ int main(int argc, char** argv) {
 
   printf("song_list: local music of %d songs, %dx%d, skin package rows\n",
          songs, kWidth, kHeight);
-  printf("%-44s %9.1f ms (%zu rows)\n", "switch to the panel, first rows shown",
-         panel_first_ms, panel_rows);
+  printf("%-44s %9.1f ms (%zu rows, %zu nodes)\n",
+         "switch to the panel, first rows shown", panel_first_ms, panel_rows,
+         panel_nodes);
   printf("%-44s %9.1f ms\n", "plain tree view, rows built and shown",
          plain_first_ms);
   printf("ratio panel / plain %.2f; goal under 100 ms: %s\n",

@@ -37,9 +37,9 @@ class GeneralListPanelTest : public list_test::SongListTest {
   }
   std::vector<std::string> Titles() {
     std::vector<std::string> titles;
-    for (velk_ui::ExtTreeNode* row : tree()->roots()) {
+    for (int i = 0; i < tree()->GetChildCount(nullptr); ++i) {
       std::string title;
-      for (wchar_t c : row->column_text(1))
+      for (wchar_t c : Row(i)->column_text(1))
         title += static_cast<char>(c);
       titles.push_back(title);
     }

@@ -229,46 +229,51 @@ TEST_F(LocalMusicPanelTest, DeleteAsksAndSendsFilesToTheTrashOnlyWhenAsked) {
   EXPECT_TRUE(FileExists(test_support::Wide(music_.Path("album.flac"))));
 }
 
-// A library's list fills only the rows near the view. What changed out of
-// view (a title, a like) shows when its rows come back; the selection stays
-// over a scroll away and back; a key walk onto a bare row shows it filled
-// in; a search leaving fewer rows than the view holds shows them
-// from the top.
+// A library's list has nodes only for the rows near the view. What changed
+// out of view (a title, a like) shows when its rows come back; the
+// selection stays over a scroll away and back while rows far from the view
+// are let go; a key walk onto a bare row shows it filled in; a search
+// leaving fewer rows than the view holds shows them from the top.
 TEST_F(LocalMusicPanelTest,
        ALongListFillsTheRowsNearTheViewAndShowsLaterChanges) {
   library_.AddToList(kLocalMusicListId, library_.AddSongs(400));
   Show();
   ASSERT_EQ(400u, tree()->roots().size());
-  velk_ui::ExtTreeNode* renamed = tree()->roots()[350];
-  auto* liked = static_cast<PlaylistTreeNode*>(tree()->roots()[351]);
+  ASSERT_TRUE(tree()->roots()[0]);
   EXPECT_TRUE(tree()->roots()[0]->made());
-  EXPECT_FALSE(renamed->made());
-  EXPECT_FALSE(liked->made());
+  EXPECT_EQ(nullptr, tree()->roots()[350]);
+  EXPECT_EQ(nullptr, tree()->roots()[351]);
   const long renamed_id = panel_->current_adapter()->GetItemAt(-1, 350);
   const long liked_id = panel_->current_adapter()->GetItemAt(-1, 351);
   library_.songs()->UpdateSongItemStringValue(renamed_id, kSongFieldTitle,
                                               L"renamed");
   library_.AddToList(PlaylistManager::kFavouritesListId, {liked_id});
   Settle();
-  EXPECT_FALSE(renamed->made());
+  EXPECT_EQ(nullptr, tree()->roots()[350]);
 
   Click(tree(), 200, 2 * kLocalRow + kLocalRow / 2, false);
   ASSERT_TRUE(tree()->roots()[2]->selected());
+  auto* liked =
+      static_cast<PlaylistTreeNode*>(tree()->GetChildNode(nullptr, 351));
+  EXPECT_EQ(liked_id, liked->song_id());
   tree()->EnsureNodeVisible(liked);
   Settle();
+  velk_ui::ExtTreeNode* renamed = tree()->roots()[350];
+  ASSERT_TRUE(renamed);
   EXPECT_TRUE(renamed->made());
   EXPECT_TRUE(liked->made());
   EXPECT_EQ(L"renamed", renamed->column_text(1));
   EXPECT_EQ(velk_ui::CheckBoxButton::kFull, liked->like_check()->check_state());
   tree()->SetScrollOffset(0);
   Settle();
+  EXPECT_EQ(nullptr, tree()->roots()[351]);
   std::vector<velk_ui::ExtTreeNode*> selected;
   tree()->GetSelectedNodes(&selected);
   EXPECT_EQ(std::vector<velk_ui::ExtTreeNode*>{tree()->roots()[2]}, selected);
 
-  // The Down key from the last filled row to the first bare one.
+  // The Down key from the last row with a node to the first bare one.
   size_t bare = 0;
-  while (bare < 400 && tree()->roots()[bare]->made())
+  while (bare < 400 && tree()->roots()[bare])
     ++bare;
   ASSERT_LT(bare, 400u);
   tree()->SetNodeSelected(tree()->roots()[2], false);
@@ -276,6 +281,7 @@ TEST_F(LocalMusicPanelTest,
   Key(VK_DOWN);
   Settle();
   velk_ui::ExtTreeNode* next = tree()->roots()[bare];
+  ASSERT_TRUE(next);
   EXPECT_TRUE(next->selected());
   EXPECT_TRUE(tree()->IsNodeVisible(next));
   EXPECT_TRUE(next->made());

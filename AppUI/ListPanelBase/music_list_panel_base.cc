@@ -100,7 +100,19 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
     known.push_back(song != nullptr);
   });
   tree->BeginUpdate();
-  for (size_t i = 0; i < ids.size() && i < known.size(); ++i) {
+  if (!parent) {
+    // A flat list's rows have no node until the view needs them; the view
+    // keeps each row's song id meanwhile.
+    std::vector<long> keys;
+    keys.reserve(ids.size());
+    for (size_t i = 0; i < ids.size() && i < known.size(); ++i) {
+      if (known[i])
+        keys.push_back(ids[i]);
+    }
+    tree->InsertBareRows(position, keys);
+    made = static_cast<int>(keys.size());
+  }
+  for (size_t i = 0; parent && i < ids.size() && i < known.size(); ++i) {
     if (!known[i])
       continue;
     velk_ui::ExtTreeNode* node = position < 0

@@ -24,7 +24,9 @@ PlaylistTreeNode::PlaylistTreeNode(velk_ui::ExtTreeNode* parent,
                                    int row_height,
                                    int index,
                                    velk_ui::ExtTreeView* view)
-    : velk_ui::ExtTreeNode(parent, row_height, index, view) {}
+    : velk_ui::ExtTreeNode(parent, row_height, index, view) {
+  set_row_key(-1);
+}
 
 PlaylistTreeNode::~PlaylistTreeNode() {
   if (like_check_)

@@ -43,14 +43,13 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
     EnsureMade();
     return like_check_.get();
   }
-  // The song a row of a song list stands for (-1: none), kept so that a
-  // bare row can be made when it is first needed.
-  long song_id() const { return song_id_; }
-  void set_song_id(long song_id) { song_id_ = song_id; }
+  // The song a row of a song list stands for (-1: none): the row's key,
+  // which the view keeps while the row is bare.
+  long song_id() const { return row_key(); }
+  void set_song_id(long song_id) { set_row_key(song_id); }
 
  private:
   std::unique_ptr<velk_ui::CheckBoxButton> like_check_;
-  long song_id_ = -1;
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_

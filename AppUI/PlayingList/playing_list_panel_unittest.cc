@@ -84,8 +84,8 @@ class PlayingListPanelTest : public list_test::SongListTest {
   }
   std::vector<std::wstring> Column(int column) {
     std::vector<std::wstring> texts;
-    for (velk_ui::ExtTreeNode* row : tree()->roots())
-      texts.push_back(row->column_text(column));
+    for (int i = 0; i < tree()->GetChildCount(nullptr); ++i)
+      texts.push_back(Row(i)->column_text(column));
     return texts;
   }
 

@@ -107,6 +107,7 @@ void ExtTreeNode::EnsureMade() const {
   self->MakeContent();
   if (view_)
     view_->MakeRows({self});
+  self->made_children_ = children().size();
 }
 
 const std::wstring& ExtTreeNode::column_text(int column) const {

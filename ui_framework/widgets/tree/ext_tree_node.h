@@ -70,6 +70,14 @@ class ExtTreeNode : public ListItemContainer {
   // Ancestors above the row.
   int Depth() const;
 
+  // The owner's value for the row (a song list's song id), kept by the
+  // view while the row has no node.
+  long row_key() const { return row_key_; }
+  void set_row_key(long key) { row_key_ = key; }
+  // Made by the view for a bare root: released again when far from the
+  // view and held by nothing.
+  bool lazy() const { return lazy_; }
+
   // Makes the row's content if it is still bare.
   void EnsureMade() const;
   bool made() const { return made_; }
@@ -110,6 +118,11 @@ class ExtTreeNode : public ListItemContainer {
   mutable bool made_ = false;
   int row_height_;
   int index_;
+  long row_key_ = 0;
+  bool lazy_ = false;
+  // Children once made: more means an owner put a control in the row
+  // (the playing mark), which keeps the row.
+  size_t made_children_ = 0;
   // The row's place in the view's row index; checked there before use.
   int row_position_ = -1;
   std::vector<std::vector<Control*>> cells_;

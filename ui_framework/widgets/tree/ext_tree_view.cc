@@ -60,8 +60,10 @@ const std::vector<ExtTreeNode*>& ExtTreeView::Siblings(
 
 void ExtTreeView::Renumber(ExtTreeNode* parent, int from) {
   std::vector<ExtTreeNode*>& list = Siblings(parent);
-  for (size_t i = std::max(from, 0); i < list.size(); ++i)
-    list[i]->index_ = static_cast<int>(i);
+  for (size_t i = std::max(from, 0); i < list.size(); ++i) {
+    if (list[i])
+      list[i]->index_ = static_cast<int>(i);
+  }
 }
 
 // Nodes ---------------------------------------------------------------------
@@ -73,6 +75,8 @@ ExtTreeNode* ExtTreeView::AppendNode(ExtTreeNode* parent) {
   if (!node)
     return nullptr;
   list.push_back(node);
+  if (!parent)
+    root_keys_.push_back(0);
   NodeAdded(node);
   return node;
 }
@@ -81,7 +85,7 @@ ExtTreeNode* ExtTreeView::InsertNode(ExtTreeNode* parent, int index) {
   const std::vector<ExtTreeNode*>& list = Siblings(parent);
   if (index < 0 || index >= static_cast<int>(list.size()))
     return AppendNode(parent);
-  return InsertNodeBefore(list[index]);
+  return InsertNodeBefore(list[index] ? list[index] : MakeRoot(index));
 }
 
 ExtTreeNode* ExtTreeView::InsertNodeBefore(ExtTreeNode* before) {
@@ -95,6 +99,8 @@ ExtTreeNode* ExtTreeView::InsertNodeBefore(ExtTreeNode* before) {
     return nullptr;
   std::vector<ExtTreeNode*>& list = Siblings(parent);
   list.insert(list.begin() + index, node);
+  if (!parent)
+    root_keys_.insert(root_keys_.begin() + index, 0);
   Renumber(parent, index);
   NodeAdded(node);
   return node;
@@ -164,8 +170,22 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   std::vector<ExtTreeNode*>& list = Siblings(parent);
   if (index < 0 || index >= static_cast<int>(list.size()))
     return;
-  ++update_lock_;
   ExtTreeNode* node = list[index];
+  if (!node) {
+    // A bare row: nothing to forget or delete.
+    list.erase(list.begin() + index);
+    root_keys_.erase(root_keys_.begin() + index);
+    row_index_.Invalidate();
+    if (renumber)
+      Renumber(parent, index);
+    if (update) {
+      UpdateScrollBar();
+      Repaint();
+      UpdateVisibleRows();
+    }
+    return;
+  }
+  ++update_lock_;
   row_index_.Invalidate();
   RemoveSubtree(node);
   if (node_removed)
@@ -180,8 +200,12 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   auto found = index < static_cast<int>(list.size()) && list[index] == node
                    ? list.begin() + index
                    : std::find(list.begin(), list.end(), node);
-  if (found != list.end())
+  if (found != list.end()) {
+    if (!parent)
+      root_keys_.erase(root_keys_.begin() + (found - list.begin()));
     list.erase(found);
+  }
+  lazy_nodes_.erase(node);
   row_index_.Invalidate();
   EndUpdate();
   if (renumber)
@@ -215,6 +239,8 @@ void ExtTreeView::RemoveAllNodes() {
   last_hit_node_ = band_anchor_ = hover_node_ = nullptr;
   base_selection_.clear();
   range_selection_.clear();
+  root_keys_.clear();
+  lazy_nodes_.clear();
   EndUpdate();
   // Not in the Part's list of steps, but an empty list must not keep an
   // offset or a scroll bar of rows that are gone.
@@ -228,6 +254,8 @@ void ExtTreeView::MoveRootNodes(int index, int count_a, int count_b) {
     return;
   std::rotate(roots_.begin() + index, roots_.begin() + index + count_a,
               roots_.begin() + index + count_a + count_b);
+  std::rotate(root_keys_.begin() + index, root_keys_.begin() + index + count_a,
+              root_keys_.begin() + index + count_a + count_b);
   Renumber(nullptr, index);
   row_index_.Invalidate();
   Repaint();
@@ -237,7 +265,7 @@ ExtTreeNode* ExtTreeView::GetChildNode(ExtTreeNode* parent, int index) const {
   const std::vector<ExtTreeNode*>& list = Siblings(parent);
   if (index < 0 || index >= static_cast<int>(list.size()))
     return nullptr;
-  return list[index];
+  return list[index] ? list[index] : MakeRoot(index);
 }
 
 int ExtTreeView::GetChildCount(ExtTreeNode* parent) const {
@@ -433,9 +461,11 @@ bool ExtTreeView::AutoScroll(int y) {
 }
 
 ExtTreeNode* ExtTreeView::FirstRow() const {
-  for (ExtTreeNode* root : roots_) {
-    if (root->visible_)
-      return root;
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    if (!roots_[i])
+      return MakeRoot(static_cast<int>(i));
+    if (roots_[i]->visible_)
+      return roots_[i];
   }
   return nullptr;
 }
@@ -452,6 +482,8 @@ ExtTreeNode* ExtTreeView::NextVisibleNode(ExtTreeNode* node) const {
   for (ExtTreeNode* at = node; at; at = at->parent_) {
     const std::vector<ExtTreeNode*>& list = Siblings(at->parent_);
     for (size_t i = at->index_ + 1; i < list.size(); ++i) {
+      if (!list[i])
+        return MakeRoot(static_cast<int>(i));
       if (list[i]->visible_)
         return list[i];
     }
@@ -461,9 +493,11 @@ ExtTreeNode* ExtTreeView::NextVisibleNode(ExtTreeNode* node) const {
 
 ExtTreeNode* ExtTreeView::LastRow() const {
   ExtTreeNode* last = nullptr;
-  for (auto it = roots_.rbegin(); it != roots_.rend() && !last; ++it) {
-    if ((*it)->visible_)
-      last = *it;
+  for (int i = static_cast<int>(roots_.size()) - 1; i >= 0 && !last; --i) {
+    if (!roots_[i])
+      last = MakeRoot(i);
+    else if (roots_[i]->visible_)
+      last = roots_[i];
   }
   // Down through expanded last children.
   while (last && last->expanded_) {
@@ -485,7 +519,7 @@ ExtTreeNode* ExtTreeView::PrevVisibleNode(ExtTreeNode* node) const {
     return LastRow();
   const std::vector<ExtTreeNode*>& list = Siblings(node->parent_);
   for (int i = node->index_ - 1; i >= 0; --i) {
-    ExtTreeNode* sibling = list[i];
+    ExtTreeNode* sibling = list[i] ? list[i] : MakeRoot(i);
     if (!sibling->visible_)
       continue;
     while (sibling->expanded_) {
@@ -583,33 +617,8 @@ Control* ExtTreeView::HitTest(int x,
                        include_disabled, skip_all_transparent);
 }
 
-void ExtTreeView::MakeRows(const std::vector<ExtTreeNode*>& nodes) {
-  if (row_maker_ && !nodes.empty())
-    row_maker_(this, nodes);
-}
-
-void ExtTreeView::MakeRowsNearView() {
-  const int height = std::max(GetHeight(), 0);
-  const TreeRowIndex& rows = Rows();
-  int position = rows.PositionAt(std::max(scroll_offset_ - height, 0));
-  if (position < 0)
-    return;
-  const int end = scroll_offset_ + 2 * height;
-  std::vector<ExtTreeNode*> bare;
-  for (; position < rows.size() && rows.top(position) < end; ++position) {
-    ExtTreeNode* node = rows.row(position);
-    if (node->made_)
-      continue;
-    node->made_ = true;
-    bare.push_back(node);
-  }
-  for (ExtTreeNode* node : bare)
-    node->MakeContent();
-  MakeRows(bare);
-}
-
 void ExtTreeView::UpdateVisibleRows() {
-  MakeRowsNearView();
+  MakeRowsNearView(true);
   int y = 0;
   const int first_position = FirstVisiblePosition(&y);
   ExtTreeNode* first =

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ui_framework/core/drawing/text_drawing.h"
@@ -158,6 +159,15 @@ class ExtTreeView : public ListContainer {
   virtual ExtTreeNode* InsertNode(ExtTreeNode* parent, int index);
   // A new sibling in front of |node|.
   virtual ExtTreeNode* InsertNodeBefore(ExtTreeNode* node);
+  // Bare roots of a long flat list at |index| (outside the list: appended),
+  // one per key (read back through the node's row_key()). A bare row has
+  // no node object until it is needed (near the view, read by position or
+  // walked onto); such nodes are released again once far from the view
+  // and held by nothing (selection, hover, focus, an owner's control), so
+  // a list costs its rows in view. roots() holds null for a bare row.
+  void InsertBareRows(int index, const std::vector<long>& keys);
+  // Root nodes alive now.
+  size_t made_root_count() const;
   virtual void RemoveAllNodes();
   virtual void RemoveNodeAt(ExtTreeNode* parent, int index);
   virtual void RemoveNode(ExtTreeNode* node);
@@ -311,6 +321,7 @@ class ExtTreeView : public ListContainer {
 
  private:
   friend class ExtTreeNode;
+  friend class TreeRowIndex;
 
   struct ColumnFormat {
     int text_offset;
@@ -329,10 +340,16 @@ class ExtTreeView : public ListContainer {
   // The node's top in content coordinates; -1 when it is no row.
   int RowTop(ExtTreeNode* node) const;
   ExtTreeNode* LastRow() const;
+  // The node of bare root |index| (the rows keep their shape).
+  ExtTreeNode* MakeRoot(int index) const;
+  bool MayRelease(const ExtTreeNode* node) const;
+  // Releases made bare roots outside rows [first, end) nothing holds.
+  void ReleaseFarRows(int first, int end);
   // Hands rows just flagged as made to the row maker.
   void MakeRows(const std::vector<ExtTreeNode*>& nodes);
-  // Makes the bare rows in view and a page above and below it.
-  void MakeRowsNearView();
+  // Makes the bare rows in view and a page above and below it; with
+  // |release|, lets made bare roots further away go.
+  void MakeRowsNearView(bool release);
   // The position in Rows() of the first row at least partly in view (-1:
   // none) and its top in view coordinates.
   int FirstVisiblePosition(int* top) const;
@@ -364,7 +381,12 @@ class ExtTreeView : public ListContainer {
                          bool* stop);
 
   ExtTreeNodeFactory* factory_;
-  std::vector<ExtTreeNode*> roots_;
+  // Null for a bare root; its node is made on demand, also from const
+  // questions (the rows do not change).
+  mutable std::vector<ExtTreeNode*> roots_;
+  // Each root's key while it is bare.
+  std::vector<long> root_keys_;
+  mutable std::unordered_set<ExtTreeNode*> lazy_nodes_;
   int scroll_offset_ = 0;
   int update_lock_ = 0;
   int default_row_height_ = 18;

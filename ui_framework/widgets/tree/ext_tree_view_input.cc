@@ -58,9 +58,15 @@ void ExtTreeView::SetCurrentNode(ExtTreeNode* node, bool exclusive) {
 void ExtTreeView::SetNodeSelected(ExtTreeNode* node, bool selected) {
   if (!node) {
     ++update_lock_;
-    const std::vector<ExtTreeNode*> roots = roots_;
-    for (ExtTreeNode* root : roots)
-      SetNodeSelected(root, selected);
+    // A bare row is never selected: deselecting passes it over, selecting
+    // makes its node.
+    for (size_t i = 0; i < roots_.size(); ++i) {
+      ExtTreeNode* root = roots_[i];
+      if (!root && selected)
+        root = MakeRoot(static_cast<int>(i));
+      if (root)
+        SetNodeSelected(root, selected);
+    }
     EndUpdate();
     return;
   }
@@ -96,19 +102,21 @@ void ExtTreeView::SelectRange(ExtTreeNode* from, ExtTreeNode* to, bool toggle) {
   }
   if (!from || !to)
     return;
-  ExtTreeNode* end = nullptr;
-  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
-    if (!end) {
-      if (node != from && node != to)
-        continue;
-      end = node == from ? to : from;
-    }
+  const TreeRowIndex& rows = Rows();
+  int first = rows.PositionOf(from), last = rows.PositionOf(to);
+  if (first < 0 || last < 0) {
+    Repaint();
+    return;
+  }
+  if (first > last)
+    std::swap(first, last);
+  // The range's bare rows get nodes to carry their selection.
+  for (int position = first; position <= last; ++position) {
+    ExtTreeNode* node = rows.row(position);
     node->selected_ = toggle ? !node->selected_ : true;
     ApplyCheckSelects(node);
     if (node->selected_)
       range_selection_.push_back(node);
-    if (node == end)
-      break;
   }
   Repaint();
 }
@@ -124,8 +132,10 @@ void ExtTreeView::GetSelectedNodes(std::vector<ExtTreeNode*>* nodes) const {
 
 void ExtTreeView::SaveBaseSelection() {
   base_selection_.clear();
-  for (ExtTreeNode* node = FirstRow(); node; node = NextVisibleNode(node)) {
-    if (node->selected_)
+  const TreeRowIndex& rows = Rows();
+  for (int position = 0; position < rows.size(); ++position) {
+    ExtTreeNode* node = rows.peek(position);
+    if (node && node->selected_)
       base_selection_.push_back(node);
   }
 }
@@ -480,9 +490,8 @@ bool ExtTreeView::OnKeyDown(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
   if (key == VK_DOWN || key == VK_UP) {
     MoveByKey(key);
   } else if (key == 'A' && ctrl) {
-    const std::vector<ExtTreeNode*> roots = roots_;
-    for (ExtTreeNode* root : roots)
-      SetNodeSelected(root, true);
+    for (size_t i = 0; i < roots_.size(); ++i)
+      SetNodeSelected(GetChildNode(nullptr, static_cast<int>(i)), true);
   } else if ((key >= 0x08 && key <= 0x25) || key == 0x27 ||
              (key >= 0x29 && key <= 0x2F)) {
     if (key_down_) {

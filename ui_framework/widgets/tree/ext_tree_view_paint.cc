@@ -36,7 +36,7 @@ const uint32_t kDropLineAlpha = 0x50;
 void ExtTreeView::Paint(Canvas* canvas) {
   // Rows shown by a paint before any layout are made in one batch, not
   // one by one as each reads its texts.
-  MakeRowsNearView();
+  MakeRowsNearView(false);
   PaintBackground(canvas);
   int y = 0;
   const int height = GetHeight();

@@ -1,6 +1,7 @@
 // The tree view's long lists: the index of row tops agrees with a walk of
 // the rows after every kind of change in the tree's shape, rows are made
-// only near the view (and once each, whoever asks first), and a list of a
+// only near the view (and once each, whoever asks first), bare rows have
+// node objects only near the view and whatever holds them, and a list of a
 // library's size empties without searching its children row by row.
 
 #include <algorithm>
@@ -77,6 +78,16 @@ TEST(TreeRowIndexTest, AgreesWithAWalkAfterEachChangeOfShape) {
       {"collapsed", [&] { view.SetNodeExpanded(false, roots[10]); }},
       {"scrolled to the end", [&] { view.SetScrollOffset(1 << 30); }},
       {"a root appended at the end", [&] { view.AppendNode(nullptr); }},
+      {"bare rows appended",
+       [&] {
+         view.InsertBareRows(-1, {1, 2, 3});
+       }},
+      {"bare rows inserted first",
+       [&] {
+         view.InsertBareRows(0, {4, 5});
+       }},
+      {"bare rows among made ones", [&] { view.InsertBareRows(9, {6}); }},
+      {"bare rows moved", [&] { view.MoveRootNodes(0, 1, 2); }},
   };
   for (const Change& change : changes) {
     change.apply();
@@ -166,6 +177,133 @@ TEST(TreeRowMakingTest, ALongListEmptiesAndTheViewKeepsItsOtherChildren) {
   EXPECT_EQ(0, view.GetContentHeight());
   EXPECT_EQ(nullptr, view.FindFirstVisibleNode(nullptr));
   view.RemoveChild(&other);
+}
+
+// The key of root |index|, its node made if it was bare.
+long BareRowKeyAt(ExtTreeView* view, int index) {
+  ExtTreeNode* node = view->GetChildNode(nullptr, index);
+  return node ? node->row_key() : -1;
+}
+
+std::vector<long> BareRowKeys(long from, long count) {
+  std::vector<long> keys;
+  for (long key = from; key < from + count; ++key)
+    keys.push_back(key);
+  return keys;
+}
+
+TEST(TreeBareRowsTest, NodesLiveNearTheViewAndWhereSomethingHoldsThem) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  int batches = 0;
+  view.SetRowMaker(
+      [&batches](ExtTreeView*, const std::vector<ExtTreeNode*>& rows) {
+        ++batches;
+        for (ExtTreeNode* row : rows)
+          row->SetText((L"r" + std::to_wstring(row->index())).c_str());
+      });
+  RECT bounds = {0, 0, 200, 360};
+  view.SetBounds(&bounds);
+  view.InsertBareRows(-1, BareRowKeys(1000, 100000));
+  EXPECT_EQ(100000 * 18, view.GetContentHeight());
+  // The view and a page below it (20 rows each): nothing else has a node.
+  EXPECT_EQ(40u, view.made_root_count());
+  EXPECT_EQ(1, batches);
+  EXPECT_EQ(1000, view.roots()[0]->row_key());
+  EXPECT_EQ(nullptr, view.roots()[40]);
+
+  // A selected row and a row holding an owner's control stay over scrolls
+  // far away and back; the other rows near the view come and go.
+  ExtTreeNode* selected = view.roots()[3];
+  view.SetNodeSelected(selected, true);
+  ExtTreeNode* marked = view.roots()[5];
+  Control mark;
+  mark.set_auto_delete(false);
+  marked->AddChild(&mark);
+  for (int offset : {18 * 50000, 18 * 99000, 18 * 20000}) {
+    view.SetScrollOffset(offset);
+    EXPECT_LE(view.made_root_count(), 2u + 5 * 20 + 2) << offset;
+    EXPECT_EQ(1000 + offset / 18,
+              view.FindFirstVisibleNode(nullptr)->row_key());
+  }
+  EXPECT_EQ(selected, view.roots()[3]);
+  EXPECT_EQ(marked, view.roots()[5]);
+  EXPECT_EQ(std::vector<std::string>{"r3"}, SelectedNames(view));
+  // Let go, they are released at the next scroll; made again, they are
+  // filled again.
+  marked->RemoveChild(&mark);
+  view.SetNodeSelected(selected, false);
+  view.SetScrollOffset(18 * 30000);
+  EXPECT_EQ(nullptr, view.roots()[3]);
+  EXPECT_EQ(nullptr, view.roots()[5]);
+  EXPECT_EQ(1005, BareRowKeyAt(&view, 5));
+  view.roots()[5]->EnsureMade();
+  EXPECT_EQ("r5", Name(view.roots()[5]));
+
+  // A range over bare rows selects every row of it; all rows selected
+  // keep their nodes until deselected.
+  view.SelectRange(view.GetChildNode(nullptr, 30010),
+                   view.GetChildNode(nullptr, 29900), false);
+  std::vector<ExtTreeNode*> range;
+  view.GetSelectedNodes(&range);
+  ASSERT_EQ(111u, range.size());
+  EXPECT_EQ(1000 + 29900, range.front()->row_key());
+  view.SelectRange(nullptr, nullptr, false);
+  view.SetNodeSelected(nullptr, false);
+  view.SetScrollOffset(0);
+  EXPECT_LE(view.made_root_count(), 2u + 5 * 20);
+}
+
+TEST(TreeBareRowsTest, KeysFollowTheirRowsThroughChanges) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  RECT bounds = {0, 0, 200, 90};
+  view.SetBounds(&bounds);
+  view.InsertBareRows(-1, BareRowKeys(0, 100));
+  // Row 50 made and released again, row 99 made and kept.
+  EXPECT_EQ(50, BareRowKeyAt(&view, 50));
+  view.SetScrollOffset(18 * 10);
+  EXPECT_EQ(nullptr, view.roots()[50]);
+  view.SetNodeSelected(view.GetChildNode(nullptr, 99), true);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::pair<int, long>> expected;  // index, key
+  } const cases[] = {
+      {"a bare row removed",
+       [&] { view.RemoveNodeAt(nullptr, 60); },
+       {{59, 59}, {60, 61}, {98, 99}}},
+      {"a made row removed",
+       [&] { view.RemoveNodeAt(nullptr, 0); },
+       {{0, 1}, {49, 50}, {97, 99}}},
+      {"bare rows inserted",
+       [&] {
+         view.InsertBareRows(10, {500, 501});
+       },
+       {{9, 10}, {10, 500}, {11, 501}, {12, 11}, {99, 99}}},
+      {"a node inserted before a bare row",
+       [&] { view.InsertNode(nullptr, 40)->set_row_key(700); },
+       {{39, 38}, {40, 700}, {41, 39}, {100, 99}}},
+      {"roots moved",
+       [&] { view.MoveRootNodes(0, 2, 1); },
+       {{0, 3}, {1, 1}, {2, 2}, {100, 99}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    view.SetScrollOffset(view.scroll_offset() ? 0 : 18 * 30);
+    for (const auto& [index, key] : c.expected)
+      EXPECT_EQ(key, BareRowKeyAt(&view, index)) << index;
+    EXPECT_EQ(view.GetChildCount(nullptr) * 18, view.GetContentHeight());
+    std::vector<ExtTreeNode*> selected;
+    view.GetSelectedNodes(&selected);
+    ASSERT_EQ(1u, selected.size());
+    EXPECT_EQ(99, selected[0]->row_key());
+  }
+  view.RemoveAllNodes();
+  EXPECT_EQ(0u, view.made_root_count());
+  EXPECT_EQ(0, view.GetContentHeight());
 }
 
 }  // namespace
