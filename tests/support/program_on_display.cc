@@ -463,4 +463,38 @@ std::string DatabaseIntegrity(const std::string& path) {
   return result;
 }
 
+bool DatabaseExecute(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool done = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    const std::string whole = "BEGIN;" + sql + ";COMMIT;";
+    done =
+        sqlite3_exec(db, whole.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!done)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return done;
+}
+
+int64_t DatabaseNumber(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  int64_t value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
 }  // namespace test_support

@@ -147,6 +147,12 @@ bool HeardSound(const std::string& capture, int loud_samples = 1000);
 // What PRAGMA integrity_check answers for the database at |path| ("ok"),
 // or "cannot open".
 std::string DatabaseIntegrity(const std::string& path);
+// Runs |sql| (statements separated by ';') on the database at |path|;
+// false with nothing changed when any fails.
+bool DatabaseExecute(const std::string& path, const std::string& sql);
+// The first column of the first row |sql| answers; -1 when it cannot be
+// read.
+int64_t DatabaseNumber(const std::string& path, const std::string& sql);
 
 }  // namespace test_support
 
