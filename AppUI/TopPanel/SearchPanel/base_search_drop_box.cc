@@ -34,6 +34,9 @@ BaseSearchDropBox::BaseSearchDropBox() {
 }
 
 BaseSearchDropBox::~BaseSearchDropBox() {
+  list_changed_handler_ = nullptr;
+  click_handler_ = nullptr;
+  select_handler_ = nullptr;
   if (GetHwnd())
     DestroyWindow(GetHwnd());
   // The list leaves the model and its rows go before the factory.
@@ -56,8 +59,10 @@ std::unique_ptr<velk_ui::ColumnHead> BaseSearchDropBox::MakeColumnHead(
 
 void BaseSearchDropBox::TakeListOut() {
   if (list_) {
-    list_->SetModel(nullptr);
+    // Leaving the model empties the list: nobody is to hear of that (an
+    // owner told while the box goes would act on a box that is gone).
     list_->SetChangedHandler(nullptr);
+    list_->SetModel(nullptr);
     RemoveChild(list_.get());
   }
   if (head_)

@@ -41,6 +41,7 @@ class DropBoxWordModel : public ListModel {
         std::remove(observers_.begin(), observers_.end(), observer),
         observers_.end());
   }
+  size_t observers() const { return observers_.size(); }
   void RemoveAt(int row) {
     words_.erase(words_.begin() + row);
     for (ListModelObserver* observer : observers_)
@@ -219,6 +220,22 @@ TEST_F(SearchDropBoxTest, TheHoveredHistoryRowsDeleteButtonDeletesItsRow) {
   EXPECT_EQ(2 * 30 + 5, box->GetHeight());
   EXPECT_EQ(L"three", box->list()->roots()[1]->text());
   EXPECT_TRUE(IsWindowVisible(box->GetHwnd()));
+}
+
+// The owner hears of rows the model changes while the box lives, never of
+// the list emptied as the box goes: at the program's end that told the
+// search box to open the list again.
+TEST_F(SearchDropBoxTest, ABoxThatGoesTellsItsOwnerNothing) {
+  std::unique_ptr<KeywordSearchEditBox> box =
+      Open<KeywordSearchEditBox>({L"one", L"two"});
+  int changes = 0;
+  box->SetListChangedHandler([&changes] { ++changes; });
+  model_->RemoveAt(0);
+  EXPECT_EQ(1, changes);
+  EXPECT_EQ(1u, model_->observers());
+  box.reset();
+  EXPECT_EQ(1, changes);
+  EXPECT_EQ(0u, model_->observers());
 }
 
 }  // namespace
