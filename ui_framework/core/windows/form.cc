@@ -317,15 +317,23 @@ void Form::Paint(Canvas* canvas) {
   }
 }
 
-bool Form::OnMouseDown(UINT message, WPARAM wparam, LPARAM, LRESULT* result) {
+bool Form::OnMouseDown(UINT message,
+                       WPARAM wparam,
+                       LPARAM lparam,
+                       LRESULT* result) {
   *result = 0;
-  if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON)
-    RememberDragStart();
+  if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON) {
+    // Where the press happened: by the time a busy loop handles it, the
+    // cursor may be well on its way, and the drag would lose that stretch.
+    POINT press = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    ::ClientToScreen(GetHwnd(), &press);
+    RememberDragStart(press);
+  }
   return true;
 }
 
-void Form::RememberDragStart() {
-  GetCursorPos(&drag_start_);
+void Form::RememberDragStart(POINT press) {
+  drag_start_ = press;
   AddDockedWindow(GetHwnd());
   if (HWND float_window = GetFloatWindow())
     AddDockedWindow(float_window);

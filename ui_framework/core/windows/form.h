@@ -44,9 +44,9 @@ class Form : public WindowContainer {
   void DisableMaximize();
   void Maximize();
   void Restore();
-  // The cursor and the docked windows' places at the start of a caption
-  // drag.
-  void RememberDragStart();
+  // The press point (screen) and the docked windows' places at the start
+  // of a caption drag.
+  void RememberDragStart(POINT press);
   // The caption drag on a mouse move (|flags| the MK_ bits, |point| packed
   // client coordinates): after the system's drag detection, moves the
   // window and its docked windows while the left button is held.

@@ -35,9 +35,7 @@ DWORD ScreenPixel(int x, int y) {
 // A person's gesture on another thread while this thread runs its message
 // loop (the form's drag detection waits inside the loop for the mouse), up
 // to the message the person posts when done. The person may wait until the
-// loop has handled a press: the form reads where the cursor is when it
-// handles the press, and a person faster than a busy loop would be
-// elsewhere by then.
+// loop has handled a press.
 void RunGesture(
     const std::function<void(const std::function<void()>& press_handled)>&
         gesture) {
@@ -191,6 +189,26 @@ TEST_F(FormTest, DraggingTheSurfaceMovesTheFormAndItsDockedWindows) {
   GetWindowRect(form.GetFloatWindow(), &float_rect);
   EXPECT_EQ(window.left, float_rect.left);
   EXPECT_EQ(window.top, float_rect.top);
+}
+
+// A person faster than a busy loop: the press, the moves and the release
+// are all queued before the loop handles the press. The drag is measured
+// from where the press happened, not from where the cursor is by then, so
+// the form lands where the person let go of it.
+TEST_F(FormTest, ADragQueuedBeforeThePressIsHandledMovesTheWholeWay) {
+  Form form;
+  Control* button;
+  Open(&form, &button);
+  RunGesture([](const std::function<void()>&) {
+    PlatformHeadlessMouseMove(300, 250);
+    PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+    for (int step = 1; step <= 4; ++step)
+      PlatformHeadlessMouseMove(300 + 10 * step, 250 + 5 * step);
+    PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  });
+  EXPECT_FALSE(form.dragging());
+  EXPECT_EQ(240, form.GetLeft());
+  EXPECT_EQ(170, form.GetTop());
 }
 
 TEST_F(FormTest, DoubleClicksMaximizeAndRestore) {
