@@ -26,4 +26,9 @@ class CommandLineActions {
   virtual ~CommandLineActions() {}
 };
 
+// The switches and their hand-over log as the command-line helper. A second
+// instance installs no log output, so this writes nothing there unless a
+// test installs one.
+void CommandLineLog(int line, const wchar_t* format, ...);
+
 #endif  // APP_COMMAND_LINE_ACTIONS_H_

@@ -37,16 +37,6 @@ const KnownSwitch kKnownSwitches[] = {
 // Polling step while a second instance waits for the first to listen.
 const DWORD kListenerPollMs = 20;
 
-// A second instance installs no log output, so these write nothing there
-// unless a test installs one.
-void Log(int line, const wchar_t* format, ...) {
-  const qirvo::LogPosition position = {0, L"CommandLineHelper", line};
-  va_list ap;
-  va_start(ap, format);
-  qirvo::WriteLogV(position, format, ap);
-  va_end(ap);
-}
-
 std::wstring JoinedCommandLine(const CommandLine& command_line) {
   std::wstring text;
   for (const std::wstring& arg : command_line.argv()) {
@@ -290,7 +280,8 @@ bool PassCommandLineToRunningInstance() {
   }
   bool delivered = false;
   const CommandLine* command_line = CommandLine::ForCurrentProcess();
-  Log(__LINE__, L"命令行 %s", JoinedCommandLine(*command_line).c_str());
+  CommandLineLog(__LINE__, L"命令行 %s",
+                 JoinedCommandLine(*command_line).c_str());
   const CommandLine::SwitchMap switches = command_line->GetSwitches();
   for (const auto& entry : switches) {
     delivered |= helper.SendToRunningInstance(
@@ -298,9 +289,18 @@ bool PassCommandLineToRunningInstance() {
   }
   for (const std::wstring& path : FurtherFiles())
     delivered |= helper.SendToRunningInstance(kCommandAddFile, path);
-  Log(__LINE__, L"命令参数个数：%u", static_cast<unsigned>(switches.size()));
-  Log(__LINE__, L"发送窗口激活消息！");
+  CommandLineLog(__LINE__, L"命令参数个数：%u",
+                 static_cast<unsigned>(switches.size()));
+  CommandLineLog(__LINE__, L"发送窗口激活消息！");
   delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());
-  Log(__LINE__, L"处理完命令行后继续运行？ %s", L"No");
+  CommandLineLog(__LINE__, L"处理完命令行后继续运行？ %s", L"No");
   return delivered;
+}
+
+void CommandLineLog(int line, const wchar_t* format, ...) {
+  const qirvo::LogPosition position = {0, L"CommandLineHelper", line};
+  va_list ap;
+  va_start(ap, format);
+  qirvo::WriteLogV(position, format, ap);
+  va_end(ap);
 }

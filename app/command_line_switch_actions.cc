@@ -21,15 +21,6 @@ const int kStatReinstallAnotherDay = 129;
 const int kStatUninstall = 103;
 const int kStatUninstallAnotherDay = 133;
 
-// The switches log as the command-line helper that runs them.
-void Log(int line, const wchar_t* format, ...) {
-  const qirvo::LogPosition position = {0, L"CommandLineHelper", line};
-  va_list ap;
-  va_start(ap, format);
-  qirvo::WriteLogV(position, format, ap);
-  va_end(ap);
-}
-
 }  // namespace
 
 CommandLineSwitchActions::CommandLineSwitchActions(UsageStats* stats,
@@ -40,7 +31,7 @@ CommandLineSwitchActions::~CommandLineSwitchActions() {}
 
 void CommandLineSwitchActions::Install() {
   RegisterUtil::GetInstance()->RegisterApplication();
-  Log(__LINE__, L"CommnadLineHelper::HandleInstallOption Begin");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleInstallOption Begin");
   AppInfo* info = AppInfo::GetInstance();
   const int64_t now = static_cast<int64_t>(clock_(nullptr));
   if (info->GetString(kAppInfoDeviceGuid).empty()) {
@@ -54,11 +45,11 @@ void CommandLineSwitchActions::Install() {
   info->SetInt(kAppInfoRunCountFromLastInstall, 0);
   stats_->StatCount(kStatInstall, kInstallGroup);
   stats_->SyncReportStatInfo(kInstallGroup);
-  Log(__LINE__, L"CommnadLineHelper::HandleInstallOption End");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleInstallOption End");
 }
 
 void CommandLineSwitchActions::Uninstall() {
-  Log(__LINE__, L"CommnadLineHelper::HandleUninstallOption Begin");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleUninstallOption Begin");
   ConfigEx::GetInstance()->SetBool(kConfigAsDefaultPlayer, false);
   ConfigApply::GetInstance()->ApplyDefaultPlayer(false, false);
   RegisterUtil* register_util = RegisterUtil::GetInstance();
@@ -72,24 +63,24 @@ void CommandLineSwitchActions::Uninstall() {
     stats_->StatCount(kStatUninstallAnotherDay, kInstallGroup);
   info->SetInt64(kAppInfoLastUninstallTime, now);
   stats_->SyncReportStatInfo(kInstallGroup);
-  Log(__LINE__, L"CommnadLineHelper::HandleUninstallOption End");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleUninstallOption End");
 }
 
 void CommandLineSwitchActions::SetDefaultPlayer(bool set) {
-  Log(__LINE__,
-      L"CommnadLineHelper::HandleSetDefaultPlayer Begin "
-      L"是否设置为默认播放器：%s",
-      set ? L"是" : L"否");
+  CommandLineLog(__LINE__,
+                 L"CommnadLineHelper::HandleSetDefaultPlayer Begin "
+                 L"是否设置为默认播放器：%s",
+                 set ? L"是" : L"否");
   ConfigEx::GetInstance()->SetBool(kConfigAsDefaultPlayer, set);
   ConfigApply::GetInstance()->ApplyDefaultPlayer(set, set);
-  Log(__LINE__, L"CommnadLineHelper::HandleSetDefaultPlayer End");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleSetDefaultPlayer End");
 }
 
 void CommandLineSwitchActions::PinToTaskBar(const std::wstring& value,
                                             bool pin) {
-  Log(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar Begin");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar Begin");
   if (!value.empty())
     PinToTaskbar(value, false);
   PinToTaskbar(GetModuleFilePath(), pin);
-  Log(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar End");
+  CommandLineLog(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar End");
 }

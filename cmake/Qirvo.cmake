@@ -44,16 +44,6 @@ function(qirvo_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  # The gtest and gmock headers cost seconds a file: compiled a few files at
-  # a time, a test binary reads them once a batch instead of once a file (a
-  # third of the tests' compile time). The files of a batch share one
-  # translation unit, so two test files of a binary cannot both define a
-  # helper of the same name, even in an unnamed namespace: "redefinition of"
-  # in a Unity/unity_N_cxx.cxx means a helper wants a more specific name.
-  if(QIRVO_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE 8)
-  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest
                         GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE

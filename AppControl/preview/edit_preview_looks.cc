@@ -10,43 +10,43 @@
 
 namespace {
 
-std::wstring Text(velk_ui::SkinAttributeSet* element, const char* name) {
+std::wstring EditText(velk_ui::SkinAttributeSet* element, const char* name) {
   const wchar_t* text = element->GetString(name);
   return text ? text : L"";
 }
 
 bool Flag(velk_ui::SkinAttributeSet* element, const char* name) {
-  return Text(element, name) == L"1";
+  return EditText(element, name) == L"1";
 }
 
 void ApplyEditBox(velk_ui::EditBox* box, velk_ui::SkinAttributeSet* element) {
-  const std::wstring state = Text(element, "State");
+  const std::wstring state = EditText(element, "State");
   box->set_password(Flag(element, "Password"));
   box->set_multi_line(Flag(element, "MultiLine"));
   if (Flag(element, "ReadOnly")) {
     box->set_read_only(true);
     box->set_no_selection(true);
   }
-  const std::wstring max_length = Text(element, "MaxLength");
+  const std::wstring max_length = EditText(element, "MaxLength");
   if (!max_length.empty())
     box->set_max_length(
         static_cast<int>(wcstol(max_length.c_str(), nullptr, 10)));
-  box->set_placeholder(Text(element, "Placeholder"));
+  box->set_placeholder(EditText(element, "Placeholder"));
   box->SetEnabled(state != L"disabled");
   box->ApplyTextProperties();
-  box->SetText(Text(element, "Text").c_str());
+  box->SetText(EditText(element, "Text").c_str());
   if (state == L"hover")
     box->OnMouseEnter(0, 0);
   if (state == L"focused")
     box->SetFocus(true);
-  if (Text(element, "Select") == L"all")
+  if (EditText(element, "Select") == L"all")
     box->SelectAll();
 }
 
 void ApplyCombobox(velk_ui::Combobox* combobox,
                    velk_ui::SkinAttributeSet* element) {
   auto* simple = dynamic_cast<SimpleCombobox*>(combobox);
-  std::wstring items = Text(element, "Items");
+  std::wstring items = EditText(element, "Items");
   while (simple && !items.empty()) {
     const size_t bar = items.find(L'|');
     simple->simple_model()->Append(items.substr(0, bar));
@@ -56,9 +56,9 @@ void ApplyCombobox(velk_ui::Combobox* combobox,
     combobox->SetReadOnly();
   if (Flag(element, "Email"))
     combobox->SetEmailPlaceholder();
-  combobox->SetEnabled(Text(element, "State") != L"disabled");
+  combobox->SetEnabled(EditText(element, "State") != L"disabled");
   combobox->edit()->ApplyTextProperties();
-  const std::wstring selected = Text(element, "Selected");
+  const std::wstring selected = EditText(element, "Selected");
   if (!selected.empty())
     combobox->SetSelectedIndex(
         static_cast<int>(wcstol(selected.c_str(), nullptr, 10)));

@@ -12,28 +12,28 @@
 
 namespace {
 
-std::wstring Text(velk_ui::SkinAttributeSet* element, const char* name) {
+std::wstring PickerText(velk_ui::SkinAttributeSet* element, const char* name) {
   const wchar_t* text = element->GetString(name);
   return text ? text : L"";
 }
 
 void ApplyHotKey(velk_ui::HotKey* box, velk_ui::SkinAttributeSet* element) {
-  box->set_centred(Text(element, "Centred") == L"1");
+  box->set_centred(PickerText(element, "Centred") == L"1");
   // The box's own focus colour is the default text's (black): on this
   // skin's dark input the chord keeps the skin's text colour instead.
   box->set_focus_text_color(box->text_color());
   box->SetHotKey(static_cast<uint16_t>(
-      wcstoul(Text(element, "Value").c_str(), nullptr, 16)));
-  if (Text(element, "State") == L"focused")
+      wcstoul(PickerText(element, "Value").c_str(), nullptr, 16)));
+  if (PickerText(element, "State") == L"focused")
     box->SetFocus(true);
   box->Invalidate(nullptr);
 }
 
 void ApplyPicture(velk_ui::PictureControl* control,
                   velk_ui::SkinAttributeSet* element) {
-  control->set_show_frame(Text(element, "ShowFrame") == L"1");
+  control->set_show_frame(PickerText(element, "ShowFrame") == L"1");
   velk_ui::SkinManager* manager = velk_ui::SkinManager::global();
-  const std::wstring photo = Text(element, "Photo");
+  const std::wstring photo = PickerText(element, "Photo");
   const velk_ui::Bitmap* picture =
       manager && !photo.empty() ? manager->GetPicture(photo.c_str()) : nullptr;
   // The control keeps its own copy: the skin's pictures are the skin's.

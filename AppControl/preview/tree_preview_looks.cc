@@ -35,13 +35,13 @@ const Song kSongs[] = {
     {L"Slow Morning", L"Harbor Lights", L"03:21"},
 };
 
-std::wstring Text(velk_ui::SkinAttributeSet* element, const char* name) {
+std::wstring TreeText(velk_ui::SkinAttributeSet* element, const char* name) {
   const wchar_t* text = element->GetString(name);
   return text ? text : L"";
 }
 
 int Int(velk_ui::SkinAttributeSet* element, const char* name, int fallback) {
-  const std::wstring text = Text(element, name);
+  const std::wstring text = TreeText(element, name);
   return text.empty() ? fallback
                       : static_cast<int>(wcstol(text.c_str(), nullptr, 10));
 }
@@ -122,13 +122,13 @@ bool ApplyTreePreviewLook(velk_ui::Control* control,
     return false;
   auto* view = static_cast<ExtTreeView*>(control);
   view->SetDefaultRowHeight(Int(element, "RowHeight", 34));
-  view->SetColumnHead(
-      dynamic_cast<velk_ui::ColumnHead*>(Sibling(view, Text(element, "Head"))));
+  view->SetColumnHead(dynamic_cast<velk_ui::ColumnHead*>(
+      Sibling(view, TreeText(element, "Head"))));
   view->SetScrollBar(dynamic_cast<velk_ui::ScrollBarControl*>(
-      Sibling(view, Text(element, "Bar"))));
+      Sibling(view, TreeText(element, "Bar"))));
   AddSongs(view, Int(element, "Songs", 0));
-  AddItems(view, Text(element, "Items"));
-  for (const std::wstring& index : Split(Text(element, "Selected"), L','))
+  AddItems(view, TreeText(element, "Items"));
+  for (const std::wstring& index : Split(TreeText(element, "Selected"), L','))
     view->SetNodeSelected(RowAt(view, wcstol(index.c_str(), nullptr, 10)),
                           true);
   const int hot = Int(element, "Hot", -1);

@@ -12,6 +12,7 @@
 #include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
 #include "core/download/download_manager.h"
+#include "core/download/download_task.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/playlist/playlist_observer_wrapper.h"
@@ -25,7 +26,6 @@ namespace {
 
 const int kStatusSpeed = 2;
 const int kStatusDownloading = 3;
-const int kStatusPaused = 5;
 // Songs that finish downloading join local music from the download list.
 const long kLocalMusicList = 1;
 const long kDownloadSourceType = 3;
@@ -68,7 +68,7 @@ DownloadListPanel::Services DownloadListPanel::Services::Program() {
 std::wstring DownloadListPanel::StatusText(int status, bool failed) {
   static const wchar_t* const kTexts[] = {L"等待中...", L"连接中...", nullptr,
                                           nullptr,      L"暂停中...", L"暂停"};
-  if (status < 0 || status > kStatusPaused)
+  if (status < 0 || status > kDownloadPaused)
     return std::wstring();
   std::wstring text = kTexts[status] ? kTexts[status] : SpeedText(0);
   if (failed)
@@ -319,7 +319,7 @@ void DownloadListPanel::AddTaskRow(const DownloadTaskPtr& task) {
     if (player && player->GetPlayingSong() == row->song_id())
       playing_->SetPlayingItem(row->song_id(), player->GetPlayState());
   } else {
-    SetDownloadingRowStatus(kStatusPaused, row->song_id(), false);
+    SetDownloadingRowStatus(kDownloadPaused, row->song_id(), false);
     static_cast<DownloadingListTreeNode*>(row)->SetProgress(
         static_cast<int>(task->Percent()));
     UpdateHint(list, kNoDownloadingText);
@@ -395,7 +395,8 @@ void DownloadListPanel::DownloadEnd(DownloadTaskPtr task,
                                     DownloadResult result) {
   const long song_id = task->SongId;
   if (!task->IsComplete()) {
-    SetDownloadingRowStatus(kStatusPaused, song_id, result == kDownloadFailed);
+    SetDownloadingRowStatus(kDownloadPaused, song_id,
+                            result == kDownloadFailed);
     // The last progress report may be older than the bytes the transfer
     // kept: the row shows where the task stopped.
     if (auto* row = static_cast<DownloadingListTreeNode*>(
@@ -521,7 +522,7 @@ void DownloadListPanel::OnListDoubleClick(velk_ui::ExtTreeView* view,
   DownloadTaskPtr task = downloads->FindDownloadTask(row->song_id());
   if (!task)
     return;
-  if (task->State == kStatusPaused)
+  if (task->State == kDownloadPaused)
     downloads->Start(row->song_id());
   else
     downloads->Stop(row->song_id());

@@ -5,6 +5,7 @@
 #include "AppUI/ListPanelBase/row_cell_controls.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
 #include "core/download/download_manager.h"
+#include "core/download/download_task.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -21,7 +22,6 @@ namespace {
 const int kTitleColumn = 1;
 const int kDeleteKey = 0x2E;
 const int kCancelled = 2;
-const int kStatusPaused = 5;
 const int kMenuBits[] = {GeneralPlaylistMenu::kStartBit,
                          GeneralPlaylistMenu::kPauseBit,
                          GeneralPlaylistMenu::kRemoveFromListBit};
@@ -42,7 +42,7 @@ int Ask(DownloadListPanel* panel, const wchar_t* question) {
 }
 
 template <typename T>
-std::shared_ptr<T> MakeTool(const char* name) {
+std::shared_ptr<T> MakeRowTool(const char* name) {
   auto control = std::make_shared<T>();
   control->set_element_name(name);
   control->set_auto_delete(false);
@@ -65,11 +65,11 @@ DownloadListPanelWithSkipDownloadingItem::
 void DownloadListPanelWithSkipDownloadingItem::MakeControls() {
   if (name_)
     return;
-  toggle_ = MakeTool<velk_ui::CheckBoxButton>("SkipButton_Download");
+  toggle_ = MakeRowTool<velk_ui::CheckBoxButton>("SkipButton_Download");
   toggle_->set_toggle_on_click(false);
   toggle_->SetClickHandler(
       [this](velk_ui::Control* control) { OnToggleClicked(control); });
-  delete_ = MakeTool<velk_ui::Button>("SkipButton_Delete");
+  delete_ = MakeRowTool<velk_ui::Button>("SkipButton_Delete");
   delete_->SetClickHandler(
       [this](velk_ui::Control* control) { OnDeleteClicked(control); });
   name_ = std::make_shared<velk_ui::Label>(nullptr);

@@ -2,6 +2,7 @@
 
 #include "AppUI/ContentPanel/go_back_helper.h"
 #include "AppUI/ContentPanel/music_library_panel.h"
+#include "core/statistics/stat_manager.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ const struct {
 
 // A section tab chosen in the library.
 const int32_t kStatLibraryTab = 509;
-const int32_t kStatActionClick = 3;
 
 int TabOf(MusicLibraryNavigation index) {
   return index >= 0 && index < kPageCount ? kPages[index].tab : -1;
@@ -124,7 +124,7 @@ void MusicLibNavControlPanel::OnTabChanged(velk_ui::Control* control) {
     if (control == tabs_[i].get()) {
       NavigateTo(i);
       if (panel_->services().stat_count)
-        panel_->services().stat_count(kStatLibraryTab, kStatActionClick);
+        panel_->services().stat_count(kStatLibraryTab, kStatActionUsage);
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "AppUI/ContentPanel/go_back_helper.h"
 #include "AppUI/ContentPanel/music_library_panel.h"
+#include "core/statistics/stat_manager.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ const struct {
     {"SongListRadioBox", L"歌单", L"search_playlist.html?q=", L"的歌单", 519},
 };
 const int kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
-const int32_t kStatActionClick = 3;
 const int kAlignLeft = 0;
 const int kAlignRight = 2;
 
@@ -104,7 +104,7 @@ void MusicLibSearchControlPanel::Search(const std::wstring& keyword) {
     address = base_ + kTypes[type].page + keyword;
     tip_label_.SetText(kTypes[type].tip);
     if (panel_->services().stat_count)
-      panel_->services().stat_count(kTypes[type].stat, kStatActionClick);
+      panel_->services().stat_count(kTypes[type].stat, kStatActionUsage);
   } else {
     // Selecting a kind searches again, with it.
     single_box_.SetSelected(true, true);

@@ -21,7 +21,6 @@ namespace {
 
 // A song action taken from a search result page, once per search.
 const int32_t kStatSearchResultUsed = 516;
-const int32_t kStatActionClick = 3;
 // Payload sources and the song sources they give.
 const int kSourceSearchPage = 2;
 const long kSongSourceSearchPage = 6;
@@ -87,7 +86,7 @@ void ProgramWebPageActions::CountSearch(int source) {
     return;
   search_counted_ = true;
   if (dialogs_.stat_count)
-    dialogs_.stat_count(kStatSearchResultUsed, kStatActionClick);
+    dialogs_.stat_count(kStatSearchResultUsed, kStatActionUsage);
 }
 
 void ProgramWebPageActions::SearchStarted() {

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kArrowCursor = 32512;    // IDC_ARROW
-constexpr int kSizeAllCursor = 32646;  // IDC_SIZEALL
+constexpr int kLyricArrowCursor = 32512;    // IDC_ARROW
+constexpr int kLyricSizeAllCursor = 32646;  // IDC_SIZEALL
 constexpr UINT kDwmRefresh = 0x1418;
 // Font sizes a resize may choose.
 constexpr int kResizeMinFont = 20;
@@ -39,7 +39,7 @@ DesktopLyricForm::DesktopLyricForm(ConfigEx* config,
   set_element_name("DesktopLyricForm");
   painter_->set_element_name("DesktopLyricFormLyricRender");
   AddChild(painter_);
-  set_cursor_id(kSizeAllCursor);
+  set_cursor_id(kLyricSizeAllCursor);
   SetLayered(true);
   SetMouseEnterHandler([this](velk_ui::Control*) {
     if (hover_state_ != 1)
@@ -189,11 +189,11 @@ void DesktopLyricForm::SetHoverState(int state) {
   if (state == 1) {
     SetMouseThrough(false);
     hover_mark_ = kHoverMark;
-    painter_->set_cursor_id(kSizeAllCursor);
+    painter_->set_cursor_id(kLyricSizeAllCursor);
     UpdateHeightLimits();
   } else {
     SetMouseThrough(locked_);
-    painter_->set_cursor_id(kArrowCursor);
+    painter_->set_cursor_id(kLyricArrowCursor);
     hover_mark_ = 0;
   }
   if (hover_mark_ != old_mark)

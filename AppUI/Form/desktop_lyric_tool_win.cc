@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kSizeAllCursor = 32646;  // IDC_SIZEALL
+constexpr int kToolSizeAllCursor = 32646;  // IDC_SIZEALL
 constexpr int kRadioQueue = 1;
 // The lyric window is at least this much wider than the bar.
 constexpr int kWindowWiderThanBar = 50;
@@ -140,7 +140,7 @@ DesktopLyricToolWin::DesktopLyricToolWin(ConfigEx* config,
     AddChild(button);
     buttons_.push_back(button);
   }
-  set_cursor_id(kSizeAllCursor);
+  set_cursor_id(kToolSizeAllCursor);
   SetLayered(true);
   DisableMaximize();
   set_no_focus(true);

@@ -21,7 +21,7 @@ namespace velk_ui {
 
 namespace {
 
-constexpr int kArrowCursor = 32512;  // IDC_ARROW
+constexpr int kPainterArrowCursor = 32512;  // IDC_ARROW
 // The vertical view's glow is fainter than the karaoke one.
 constexpr float kVerticalGlowGain = 0.15f;
 
@@ -199,7 +199,7 @@ int LyricPainter::GetFontHeight(int pixel_size) const {
 
 void LyricPainter::RestoreArrowCursor() {
   if (mode_ == kVertical)
-    set_cursor_id(kArrowCursor);
+    set_cursor_id(kPainterArrowCursor);
 }
 
 void LyricPainter::InvalidateUnlessLocked() {

@@ -67,7 +67,7 @@ std::wstring MinutesAndSeconds(int32_t milliseconds) {
   return text;
 }
 
-bool FileExists(const std::wstring& path) {
+bool IsSongFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -127,7 +127,7 @@ SongInfoForm::SongInfoForm(long song_id, long list_id, Services services)
     if (element)
       AddLabel(entry.index, element);
   }
-  if (full_ && !FileExists(song.FileName)) {
+  if (full_ && !IsSongFile(song.FileName)) {
     labels_[kPath]->set_text_color(kMissingColor);
     labels_[kMissing]->set_text_color(kMissingColor);
     labels_[kMissing]->SetText(kMissingNote);
@@ -223,7 +223,7 @@ void SongInfoForm::LoadSongInfo(std::shared_ptr<Link> link,
     texts[kFormat] = song.FileFormat;
     texts[kBitrate] = std::to_wstring(song.Bitrate) + L" kbps";
     FileTags tags;
-    if (FileExists(song.FileName) &&
+    if (IsSongFile(song.FileName) &&
         services.songs->ReadTagsOfFile(song.FileName, &tags) ==
             TagReader::kRead) {
       texts[kChannels] = tags.channels;

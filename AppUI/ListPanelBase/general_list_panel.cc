@@ -14,14 +14,6 @@ namespace {
 
 const int kLabelBottom = 2;
 
-template <typename T, typename... Args>
-std::shared_ptr<T> Held(const char* name, Args... args) {
-  auto control = std::make_shared<T>(args...);
-  control->set_element_name(name);
-  control->set_auto_delete(false);
-  return control;
-}
-
 std::wstring CountText(size_t count) {
   return std::to_wstring(count) + L" 首";
 }
@@ -59,7 +51,7 @@ IdToNodeConverter FlatIdToNodeConverter(
 
 GeneralListPanel::GeneralListPanel(SongListServices services)
     : PlayListPanelBase(std::move(services)),
-      name_(Held<velk_ui::Label>("ListName", nullptr)),
+      name_(velk_ui::MakeHeldControl<velk_ui::Label>("ListName", nullptr)),
       list_(std::make_shared<GeneralMusicListPanel>(
           this->services().adapters.songs)),
       adapter_(std::make_shared<GeneralPlaylistDataAdapter>(
@@ -96,15 +88,16 @@ void GeneralListPanel::CreateHeaderControls() {
   name_->SetText(L"<列表名字>");
   name_->set_vertical_alignment(kLabelBottom);
   name_->set_text_only_hit_area(true);
-  count_ = Held<velk_ui::Label>("MusicNumber", nullptr);
+  count_ = velk_ui::MakeHeldControl<velk_ui::Label>("MusicNumber", nullptr);
   count_->set_text_color(kSongListDimColor);
   count_->SetText(L"0 首");
   count_->set_vertical_alignment(kLabelBottom);
-  play_all_ = Held<velk_ui::IconButton>("MusicPlayAll");
+  play_all_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicPlayAll");
   play_all_->SetText(L"全部播放");
   play_all_->set_no_focus(true);
   play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
-  download_all_ = Held<velk_ui::IconButton>("MusicDownloadAll");
+  download_all_ =
+      velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicDownloadAll");
   download_all_->SetText(L"全部下载");
   download_all_->set_no_focus(true);
   download_all_->SetClickHandler([this](velk_ui::Control*) { DownloadAll(); });

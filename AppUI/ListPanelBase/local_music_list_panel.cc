@@ -7,12 +7,12 @@
 #include "AppUI/ListPanelBase/ListAdapter/local_classifylist_data_adapter.h"
 #include "AppUI/ListPanelBase/general_music_list_panel.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "ui_framework/core/drawing/canvas.h"
 
 namespace {
 
 const UINT kSizeColumnFormat = DT_VCENTER;
-const int kTitleColumn = 1;
 
 LocallistTreeNode* AsLocalRow(velk_ui::ExtTreeNode* node) {
   return dynamic_cast<LocallistTreeNode*>(node);

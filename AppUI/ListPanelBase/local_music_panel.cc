@@ -24,15 +24,7 @@ enum RadioIndex { kBySongName = 0, kBySinger = 1, kByAlbum = 2, kByFolder = 3 };
 // New files go to the top of the plain list.
 const int kNewFilesPosition = 0;
 
-template <typename T, typename... Args>
-std::shared_ptr<T> Held(const char* name, Args... args) {
-  auto control = std::make_shared<T>(args...);
-  control->set_element_name(name);
-  control->set_auto_delete(false);
-  return control;
-}
-
-bool IsGroupRow(velk_ui::ExtTreeNode* node) {
+bool IsLocalGroupRow(velk_ui::ExtTreeNode* node) {
   auto* row = dynamic_cast<LocallistTreeNode*>(node);
   return row && row->is_group();
 }
@@ -45,7 +37,7 @@ LocalPlayListPanelWithItemClick::LocalPlayListPanelWithItemClick(
 
 bool LocalPlayListPanelWithItemClick::OnBeforeItemContextMenu(
     velk_ui::ExtTreeNode* node) {
-  if (!IsGroupRow(node))
+  if (!IsLocalGroupRow(node))
     return false;
   std::shared_ptr<velk_ui::ExtTreeView> tree = panel()->GetTreeView();
   NodeVector selected;
@@ -59,15 +51,15 @@ bool LocalPlayListPanelWithItemClick::OnBeforeItemContextMenu(
 
 bool LocalPlayListPanelWithItemClick::OnBeforeItemDoubleClick(
     velk_ui::ExtTreeNode* node) {
-  return IsGroupRow(node);
+  return IsLocalGroupRow(node);
 }
 
 const wchar_t LocalMusicGuidPanel::kText[] = L"看起来您还没有添加任何音乐文件";
 
 LocalMusicGuidPanel::LocalMusicGuidPanel()
-    : image_(Held<velk_ui::DefaultImage>("Image")),
-      scan_(Held<velk_ui::Button>("SearchBtn")),
-      add_folder_(Held<velk_ui::Button>("AddFolderBtn")) {
+    : image_(velk_ui::MakeHeldControl<velk_ui::DefaultImage>("Image")),
+      scan_(velk_ui::MakeHeldControl<velk_ui::Button>("SearchBtn")),
+      add_folder_(velk_ui::MakeHeldControl<velk_ui::Button>("AddFolderBtn")) {
   set_element_name("LocalMusicGuidPanel");
   SetText(kText);
   scan_->SetText(L"自动扫描");
@@ -133,10 +125,11 @@ LocalMusicPanel::~LocalMusicPanel() {
 }
 
 void LocalMusicPanel::CreateHeaderControls() {
-  search_ = Held<velk_ui::EditBox>("MusicQuickSearch", nullptr);
+  search_ =
+      velk_ui::MakeHeldControl<velk_ui::EditBox>("MusicQuickSearch", nullptr);
   search_->set_placeholder(L"快速查找");
   search_->set_notify_handler(this);
-  add_ = Held<velk_ui::IconButton>("MusicAdd");
+  add_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicAdd");
   add_->SetText(L"添加歌曲");
   add_->set_no_focus(true);
   add_->SetClickHandler([this](velk_ui::Control*) {
@@ -145,10 +138,10 @@ void LocalMusicPanel::CreateHeaderControls() {
     if (services().show_menu_below)
       services().show_menu_below(&menu, add_.get(), GetWindowContainer());
   });
-  count_ = Held<velk_ui::Label>("MusicNumber", nullptr);
+  count_ = velk_ui::MakeHeldControl<velk_ui::Label>("MusicNumber", nullptr);
   count_->set_text_color(kSongListDimColor);
   count_->SetText(L"0首");
-  play_all_ = Held<velk_ui::IconButton>("MusicPlayAll");
+  play_all_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicPlayAll");
   play_all_->SetText(L"全部播放");
   play_all_->set_no_focus(true);
   play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
@@ -159,13 +152,14 @@ void LocalMusicPanel::CreateHeaderControls() {
 }
 
 void LocalMusicPanel::CreateClassifyControls() {
-  classify_ = Held<velk_ui::RadioGroup>("ClassifyRadioGroup");
+  classify_ =
+      velk_ui::MakeHeldControl<velk_ui::RadioGroup>("ClassifyRadioGroup");
   classify_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* button) { OnClassifyChanged(button); });
   AddChild(classify_.get());
   for (int i = 0; i < 4; ++i) {
-    radios_[i] =
-        Held<velk_ui::RadioBoxButton>(kRadioElements[i], classify_.get());
+    radios_[i] = velk_ui::MakeHeldControl<velk_ui::RadioBoxButton>(
+        kRadioElements[i], classify_.get());
     radios_[i]->SetText(kRadioTexts[i]);
     radios_[i]->set_no_focus(true);  // The group made it its child.
   }
@@ -213,12 +207,12 @@ IdToNodeConverter LocalMusicPanel::GetIdToNodeConverter() {
 }
 
 void LocalMusicPanel::OnNodeHover(velk_ui::ExtTreeNode* node) {
-  if (!IsGroupRow(node))
+  if (!IsLocalGroupRow(node))
     hover_->ShowSkipControls(node);
 }
 
 void LocalMusicPanel::OnNodeLeave(velk_ui::ExtTreeNode* node) {
-  if (!IsGroupRow(node))
+  if (!IsLocalGroupRow(node))
     hover_->RemoveSkipControls(node);
 }
 
@@ -348,7 +342,7 @@ void LocalMusicPanel::OnTreeNodeCreated(velk_ui::ExtTreeView*,
                                         velk_ui::ExtTreeNode* node,
                                         long song_id) {
   auto* row = dynamic_cast<PlaylistTreeNode*>(node);
-  if (!row || IsGroupRow(node))
+  if (!row || IsLocalGroupRow(node))
     return;
   ConnectLikeBox(row, song_id);
 }

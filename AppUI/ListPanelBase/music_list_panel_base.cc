@@ -4,16 +4,12 @@
 #include <utility>
 
 #include "AppUI/ListPanelBase/playlist_tree_node.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "common/format_util.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 
 namespace {
-
-const int kTitleColumn = 1;
-const int kSingerColumn = 2;
-const int kDurationColumn = 3;
-const int kSizeColumn = 4;
 
 std::wstring DurationText(const SongItem& song) {
   return MillisecondsToTimeText(song.EndTime - song.StartTime);

@@ -18,7 +18,7 @@ namespace {
 const unsigned kKeyReturn = 0x0D;
 const unsigned kKeyDelete = 0x2E;
 
-bool IsOpeningOrPlaying(int state) {
+bool IsSongOpeningOrPlaying(int state) {
   return state == kPlayStateOpening || state == kPlayStatePlaying;
 }
 
@@ -134,7 +134,7 @@ void PlayListPanelWithItemClick::OnItemKeyDown(velk_ui::ExtTreeView* view,
   if (key == kKeyReturn) {
     int state = -1;
     if (IsPlayingSongNode(services, selected.front(), &state, converter) &&
-        IsOpeningOrPlaying(state)) {
+        IsSongOpeningOrPlaying(state)) {
       services.adapters.player->Pause();
     } else {
       PlaySelected(services, view, converter);

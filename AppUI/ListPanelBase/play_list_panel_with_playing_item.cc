@@ -4,6 +4,7 @@
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
 #include "AppUI/ListPanelBase/row_cell_controls.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/list/column_head.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const int kTitleColumn = 1;
 const int kNameMargin = 40;
 const int kGeneralNameMargin = 180;
 

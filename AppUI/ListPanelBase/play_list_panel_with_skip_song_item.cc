@@ -8,6 +8,7 @@
 #include "AppUI/ListPanelBase/playlist_tree_node.h"
 #include "AppUI/ListPanelBase/row_cell_controls.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "AppUI/ListPanelBase/song_menu_masks.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist.h"
@@ -18,14 +19,12 @@
 
 namespace {
 
-const int kTitleColumn = 1;
-
-bool IsOpeningOrPlaying(int state) {
+bool IsRowOpeningOrPlaying(int state) {
   return state == kPlayStateOpening || state == kPlayStatePlaying;
 }
 
 template <typename T>
-std::shared_ptr<T> MakeTool(const char* name) {
+std::shared_ptr<T> MakeSkipTool(const char* name) {
   auto control = std::make_shared<T>();
   control->set_element_name(name);
   control->set_auto_delete(false);
@@ -54,13 +53,13 @@ void PlayListPanelWithSkipSongItem::MakeControls() {
   title_->SetMouseTransparent(true);
   title_->set_horizontal_alignment(0);
   title_->set_text_color(kSongListDimColor);
-  play_ = MakeTool<velk_ui::CheckBoxButton>("SkipButton_Play");
+  play_ = MakeSkipTool<velk_ui::CheckBoxButton>("SkipButton_Play");
   play_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSkipPlayClicked(control); });
-  add_to_ = MakeTool<velk_ui::Button>("SkipButton_AddTo");
+  add_to_ = MakeSkipTool<velk_ui::Button>("SkipButton_AddTo");
   add_to_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSkipAddToClicked(control); });
-  more_ = MakeTool<velk_ui::Button>("SkipButton_More");
+  more_ = MakeSkipTool<velk_ui::Button>("SkipButton_More");
   more_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSkipMoreClicked(control); });
 }
@@ -83,7 +82,7 @@ void PlayListPanelWithSkipSongItem::ShowSkipControls(
   int state = -1;
   const bool current = IsPlayingSongNode(panel_->services(), row, &state,
                                          panel_->GetNodeToIdConverter());
-  const int look = current && IsOpeningOrPlaying(state)
+  const int look = current && IsRowOpeningOrPlaying(state)
                        ? velk_ui::CheckBoxButton::kFull
                        : velk_ui::CheckBoxButton::kClear;
   if (play_->check_state() != look) {
@@ -191,8 +190,9 @@ void PlayListPanelWithSkipSongItem::RefreshSkipPlayButton() {
                          panel_->GetNodeToIdConverter())) {
     return;
   }
-  const int look = IsOpeningOrPlaying(state) ? velk_ui::CheckBoxButton::kFull
-                                             : velk_ui::CheckBoxButton::kClear;
+  const int look = IsRowOpeningOrPlaying(state)
+                       ? velk_ui::CheckBoxButton::kFull
+                       : velk_ui::CheckBoxButton::kClear;
   if (play_->check_state() != look) {
     play_->SetCheckState(look);
     play_->Invalidate(nullptr);

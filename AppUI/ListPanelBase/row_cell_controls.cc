@@ -2,13 +2,8 @@
 
 #include <strings.h>
 
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
-
-namespace {
-
-const int kTitleColumn = 1;
-
-}  // namespace
 
 void PlaceInTitleCell(velk_ui::ExtTreeNode* row,
                       velk_ui::Control* control,

@@ -32,7 +32,7 @@ constexpr long kSourceRadio = 4;
 constexpr long kSourceList = 2;
 
 template <typename T, typename... Args>
-std::shared_ptr<T> MakeChild(const char* element_name, Args... args) {
+std::shared_ptr<T> MakeStripChild(const char* element_name, Args... args) {
   auto child = std::make_shared<T>(args...);
   child->set_element_name(element_name);
   child->set_auto_delete(false);  // Held by the strip, not a child list.
@@ -70,17 +70,19 @@ CurrentSongPanel::Services CurrentSongPanel::Services::Program() {
 CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
                                    Services services)
     : services_(std::move(services)),
-      photo_(MakeChild<velk_ui::DefaultImage>("CurrentSong_Photo")),
+      photo_(MakeStripChild<velk_ui::DefaultImage>("CurrentSong_Photo")),
       default_photo_(
-          MakeChild<velk_ui::DefaultImage>("CurrentSong_DefaultPhoto")),
-      channel_tag_(MakeChild<velk_ui::DefaultImage>("CurrentSong_ChannelTag")),
-      song_name_(MakeChild<velk_ui::Label>("CurrentSong_SongName", nullptr)),
+          MakeStripChild<velk_ui::DefaultImage>("CurrentSong_DefaultPhoto")),
+      channel_tag_(
+          MakeStripChild<velk_ui::DefaultImage>("CurrentSong_ChannelTag")),
+      song_name_(
+          MakeStripChild<velk_ui::Label>("CurrentSong_SongName", nullptr)),
       singer_name_(
-          MakeChild<velk_ui::Label>("CurrentSong_SingerName", nullptr)),
+          MakeStripChild<velk_ui::Label>("CurrentSong_SingerName", nullptr)),
       buttons_(new velk_ui::Container),
-      like_(MakeChild<velk_ui::CheckBoxButton>("CurrentSong_LikeIt")),
-      share_(MakeChild<velk_ui::Button>("CurrentSong_Share")),
-      download_(MakeChild<velk_ui::Button>("CurrentSong_Download")),
+      like_(MakeStripChild<velk_ui::CheckBoxButton>("CurrentSong_LikeIt")),
+      share_(MakeStripChild<velk_ui::Button>("CurrentSong_Share")),
+      download_(MakeStripChild<velk_ui::Button>("CurrentSong_Download")),
       action_(action) {
   set_element_name("CurrentSongPanel");
   set_no_focus(true);

@@ -14,7 +14,7 @@ constexpr long kRadioSection = 1;
 constexpr long kPlaylistSection = 2;
 
 template <typename T, typename... Args>
-std::shared_ptr<T> MakeChild(const char* element_name, Args... args) {
+std::shared_ptr<T> MakeRowChild(const char* element_name, Args... args) {
   auto child = std::make_shared<T>(args...);
   child->set_element_name(element_name);
   child->set_auto_delete(false);  // Held by the row, not its child list.
@@ -41,8 +41,8 @@ MainNavigationIconTreeNode::MainNavigationIconTreeNode(
     const char* element_name)
     : MainNavigationDefaultTreeNode(parent, index, view) {
   set_element_name(element_name);
-  icon_ = MakeChild<velk_ui::Image>("MainNavigationTreeNodeIcon");
-  label_ = MakeChild<velk_ui::Label>("MainNavigationTreeNodeLabel", nullptr);
+  icon_ = MakeRowChild<velk_ui::Image>("MainNavigationTreeNodeIcon");
+  label_ = MakeRowChild<velk_ui::Label>("MainNavigationTreeNodeLabel", nullptr);
   AddChild(icon_.get());
   AddChild(label_.get());
 }
@@ -70,8 +70,8 @@ void MainNavigationIconTreeNode::SetIcon(const velk_ui::Bitmap* bitmap) {
 void MainNavigationIconTreeNode::ShowAnimatedIcon(
     const velk_ui::Bitmap* bitmap) {
   if (!animated_) {
-    animated_ =
-        MakeChild<velk_ui::AnimateImage>("MainNavigationTreeNodeAnimateIcon");
+    animated_ = MakeRowChild<velk_ui::AnimateImage>(
+        "MainNavigationTreeNodeAnimateIcon");
     AddChild(animated_.get());
   }
   icon_->SetVisible(false);
@@ -166,8 +166,8 @@ MainNavigationDownloadTreeNode::MainNavigationDownloadTreeNode(
                                        index,
                                        view,
                                        "MainNavigationDownloadTreeNode"),
-      count_(MakeChild<velk_ui::Label>("MainNavigationDownloadNumLabel",
-                                       nullptr)) {
+      count_(MakeRowChild<velk_ui::Label>("MainNavigationDownloadNumLabel",
+                                          nullptr)) {
   count_->set_horizontal_alignment(1);
   count_->SetVisible(false);
   AddChild(count_.get());

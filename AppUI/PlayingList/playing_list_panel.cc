@@ -7,6 +7,7 @@
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/ListPanelBase/row_cell_controls.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-const int kNumberColumn = 0;
-const int kSingerColumn = 2;
-const int kDurationColumn = 3;
 // The playing row is scrolled into view with this many rows around it.
 const int kVisibleMargin = 5;
 // Menu commands of the add-all menu.

@@ -4,15 +4,13 @@
 #include <utility>
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "common/format_util.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 
 namespace {
 
-const int kNumberColumn = 0;
-const int kSingerColumn = 2;
-const int kDurationColumn = 3;
 const UINT kNumberFormat = DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;
 
 }  // namespace

@@ -15,14 +15,14 @@
 
 namespace {
 
-const wchar_t kLogFile[] = L"core\\download\\CacheHandler";
+const wchar_t kCacheLogFile[] = L"core\\download\\CacheHandler";
 // A seek this far beyond the fetch point waits for the fetch to get there.
 const uint32_t kSeekSlack = 5120;
 const wchar_t kCacheSuffix[] = L".qirvo";
 
 template <typename... Args>
-void Log(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kLogFile, line};
+void CacheLog(int level, int line, const wchar_t* format, Args... args) {
+  const qirvo::LogPosition position = {level, kCacheLogFile, line};
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -137,11 +137,11 @@ void CacheHandler::DownloadForPlayOnline(long song_id, int32_t request) {
   }
   task->PlayRequest = request;
   StartCacheTask(task, stream, 0);
-  Log(0, __LINE__,
-      L"正在缓存队列任务数：%u，已完整缓存队列任务数：%u，下载流：%u",
-      static_cast<unsigned>(caching_.size()),
-      static_cast<unsigned>(cached_.size()),
-      static_cast<unsigned>(streams_.size()));
+  CacheLog(0, __LINE__,
+           L"正在缓存队列任务数：%u，已完整缓存队列任务数：%u，下载流：%u",
+           static_cast<unsigned>(caching_.size()),
+           static_cast<unsigned>(cached_.size()),
+           static_cast<unsigned>(streams_.size()));
 }
 
 void CacheHandler::StopFront() {
@@ -172,14 +172,15 @@ void CacheHandler::StartCacheTask(const DownloadTaskPtr& task,
 }
 
 void CacheHandler::SetCachePosition(long song_id, uint32_t position) {
-  Log(0, __LINE__, L"SongId[%ld] will seek position: %u", song_id, position);
+  CacheLog(0, __LINE__, L"SongId[%ld] will seek position: %u", song_id,
+           position);
   DownloadStreamPtr stream = FindDownloadStream(song_id);
   if (!stream)
     return;
   DownloadTaskPtr task = FindCacheTask(song_id);
   if (!task) {
-    Log(3, __LINE__, L"--- Not Found SongId[%lld]old task",
-        static_cast<long long>(song_id));
+    CacheLog(3, __LINE__, L"--- Not Found SongId[%lld]old task",
+             static_cast<long long>(song_id));
     return;
   }
   const uint32_t end = task->StartOffset + task->Size;
@@ -197,8 +198,8 @@ void CacheHandler::SetCachePosition(long song_id, uint32_t position) {
   if (CachingTask(song_id) == task)
     StopFront();
   RemoveCacheTask(song_id);
-  Log(0, __LINE__, L"歌曲[%ld]从新位置[%u]开始缓存下载..", song_id,
-      new_position);
+  CacheLog(0, __LINE__, L"歌曲[%ld]从新位置[%u]开始缓存下载..", song_id,
+           new_position);
   DownloadTaskPtr fresh =
       manager_->CreateTask(kDownloadTaskOnlineListen, song_id, table_.get());
   fresh->PlayRequest = task->PlayRequest.load();
@@ -243,16 +244,17 @@ void CacheHandler::CleanCache(int64_t limit) {
                     info.size);
     });
   }
-  Log(0, __LINE__, L"缓存目录大小要求最大为 %ls，当前缓存目录大小为 %ls",
-      FormatFileSize(limit).c_str(), FormatFileSize(folder_size).c_str());
+  CacheLog(0, __LINE__, L"缓存目录大小要求最大为 %ls，当前缓存目录大小为 %ls",
+           FormatFileSize(limit).c_str(), FormatFileSize(folder_size).c_str());
   while (folder_size > limit && !files.empty()) {
     auto first = files.begin();
     const std::wstring path = first->first.second;
     const int64_t size = first->second;
     if (DeleteFileSilent(path)) {
       folder_size -= size;
-      Log(0, __LINE__, L"删除缓存文件 %ls(%ls), 当前大小 %ls", path.c_str(),
-          FormatFileSize(size).c_str(), FormatFileSize(folder_size).c_str());
+      CacheLog(0, __LINE__, L"删除缓存文件 %ls(%ls), 当前大小 %ls",
+               path.c_str(), FormatFileSize(size).c_str(),
+               FormatFileSize(folder_size).c_str());
       if (limit == 0)
         NotifyCacheCleaning(path);
       for (auto it = cached_.begin(); it != cached_.end(); ++it) {
@@ -355,3 +357,7 @@ void CacheHandler::NotifyCacheCleanEnd() {
   FOR_EACH_OBSERVER(CacheCleanEventObserver, clean_observers_,
                     OnCacheCleanEnd());
 }
+
+// Defined for this file alone: the build may compile it with others.
+#undef RUN_ON_MAIN_LOOP
+#undef RUN_ON_MANAGER_THREAD

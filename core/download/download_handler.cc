@@ -13,14 +13,14 @@
 
 namespace {
 
-const wchar_t kLogFile[] = L"core\\download\\DownloadHandler";
+const wchar_t kHandlerLogFile[] = L"core\\download\\DownloadHandler";
 const int kRunningLimits[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 // The end code of a start whose file could not be opened.
 const int kFileOpenFailed = 23;
 
 template <typename... Args>
-void Log(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kLogFile, line};
+void HandlerLog(int level, int line, const wchar_t* format, Args... args) {
+  const qirvo::LogPosition position = {level, kHandlerLogFile, line};
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -287,8 +287,8 @@ void DownloadHandler::TryStart(const DownloadTaskPtr& task) {
     // slot for ever.
     OnDownloadEnd(song_id, kFileOpenFailed);
   }
-  Log(0, __LINE__, L"启动歌曲[%ld]下载任务，当前正在下载任务数：%d", song_id,
-      running_count());
+  HandlerLog(0, __LINE__, L"启动歌曲[%ld]下载任务，当前正在下载任务数：%d",
+             song_id, running_count());
 }
 
 void DownloadHandler::FillSlots() {
@@ -348,8 +348,8 @@ void DownloadHandler::OnDownloadEnd(long songId, int endCode) {
     FillSlots();
   else
     --stop_all_count_;
-  Log(0, __LINE__, L"歌曲[%ld]下载结束[状态:%d]，当前任务数：%d", songId,
-      endCode, running_count());
+  HandlerLog(0, __LINE__, L"歌曲[%ld]下载结束[状态:%d]，当前任务数：%d", songId,
+             endCode, running_count());
 }
 
 bool DownloadHandler::IsDownloadContinue(long songId) {
@@ -411,3 +411,7 @@ void DownloadHandler::NotifyDownloadEnd(DownloadTaskPtr task,
   FOR_EACH_OBSERVER(DownloadProgressObserver, progress_observers_,
                     DownloadEnd(task, result));
 }
+
+// Defined for this file alone: the build may compile it with others.
+#undef RUN_ON_MAIN_LOOP
+#undef RUN_ON_MANAGER_THREAD

@@ -21,7 +21,7 @@
 
 namespace {
 
-const wchar_t kLogFile[] = L"core\\download\\DownloadTask";
+const wchar_t kTaskLogFile[] = L"core\\download\\DownloadTask";
 // The library's codes the transfer tells apart.
 const int kWriteError = 23;
 const int kTimedOut = 28;
@@ -42,8 +42,8 @@ const wchar_t* const kColumns[][2] = {
 };
 
 template <typename... Args>
-void Log(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kLogFile, line};
+void TaskLog(int level, int line, const wchar_t* format, Args... args) {
+  const qirvo::LogPosition position = {level, kTaskLogFile, line};
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -272,16 +272,16 @@ bool DownloadTask::CacheStart() {
   std::shared_ptr<SongUrlItem> item =
       manager_->song_url_center()->FindPlayOnlineUrl(SongId, true);
   if (!item) {
-    Log(2, __LINE__,
-        L"[DownloadTask]启动在线播放任务失败[%ld]！没有SongUrlItem内容",
-        static_cast<long>(SongId));
+    TaskLog(2, __LINE__,
+            L"[DownloadTask]启动在线播放任务失败[%ld]！没有SongUrlItem内容",
+            static_cast<long>(SongId));
     if (Observer)
       Observer->OnDownloadEnd(SongId, 1);
     return false;
   }
   Url = WideToAnsi(item->Url);
-  Log(0, __LINE__, L"[DownloadTask]启动在线播放任务:%ld|%d|%s",
-      static_cast<long>(SongId), item->Quality, Url.c_str());
+  TaskLog(0, __LINE__, L"[DownloadTask]启动在线播放任务:%ld|%d|%s",
+          static_cast<long>(SongId), item->Quality, Url.c_str());
   SendRequest();
   return true;
 }
@@ -297,8 +297,8 @@ bool DownloadTask::LoadCacheFile(const DownloadStreamPtr& stream) {
   // An empty file, or one that no longer has the length the finished fetch
   // wrote, is broken: fetch the song again instead of playing a part.
   if (size == 0 || (IsComplete() && size != FileSize)) {
-    Log(2, __LINE__, L"歌曲[%ld]缓存文件损坏[%ls:%u]",
-        static_cast<long>(SongId), FilePath.c_str(), size);
+    TaskLog(2, __LINE__, L"歌曲[%ld]缓存文件损坏[%ls:%u]",
+            static_cast<long>(SongId), FilePath.c_str(), size);
     remove(path.c_str());
     return false;
   }
@@ -337,9 +337,9 @@ bool DownloadTask::DownloadStart() {
       Quality == 0 ? urls->FindDownloadUrl(SongId)
                    : urls->FindCloserQuality(SongId, Quality, true);
   if (!item) {
-    Log(2, __LINE__,
-        L"[DownloadTask]启动在下载任务失败[%ld]！没有SongUrlItem内容",
-        static_cast<long>(SongId));
+    TaskLog(2, __LINE__,
+            L"[DownloadTask]启动在下载任务失败[%ld]！没有SongUrlItem内容",
+            static_cast<long>(SongId));
     if (Observer)
       Observer->OnDownloadEnd(SongId, 1);
     return false;
@@ -359,8 +359,8 @@ bool DownloadTask::DownloadStart() {
   if (!OpenFileLocked(!same_quality))
     return false;
   Url = WideToAnsi(item->Url);
-  Log(0, __LINE__, L"[DownloadTask]启动下载任务:%ld|%d|%s",
-      static_cast<long>(SongId), item->Quality, Url.c_str());
+  TaskLog(0, __LINE__, L"[DownloadTask]启动下载任务:%ld|%d|%s",
+          static_cast<long>(SongId), item->Quality, Url.c_str());
   SendRequestLocked();
   return true;
 }
@@ -553,10 +553,11 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
         if (StartOffset == 0)
           WriteCacheFile(stream_);
         else
-          Log(0, __LINE__, L"歌曲[%ld]未完整缓存", static_cast<long>(SongId));
+          TaskLog(0, __LINE__, L"歌曲[%ld]未完整缓存",
+                  static_cast<long>(SongId));
       } else if (!FileIsWhole()) {
         // Counted bytes the file does not hold: never finish a part.
-        Log(2, __LINE__, L"下载文件不完整[%ld]", static_cast<long>(SongId));
+        TaskLog(2, __LINE__, L"下载文件不完整[%ld]", static_cast<long>(SongId));
         struct stat info;
         Size = stat(WideToUtf8(FilePath).c_str(), &info) == 0
                    ? static_cast<uint32_t>(info.st_size)
@@ -579,7 +580,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
     return;
   }
   if (result != kTimedOut) {
-    Log(0, __LINE__, L"下载任务出错：%d, %d", result, status);
+    TaskLog(0, __LINE__, L"下载任务出错：%d, %d", result, status);
     FinishLocked();
     if (stream_)
       stream_->SetFetchFailed(true);
@@ -592,7 +593,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
   if (uint64_t{received_since_send_} * 1000 <
       kSlowestBytesPerSecond * limit_ms) {
     // A server that has stopped sending would be asked again for ever.
-    Log(0, __LINE__, L"下载任务超时，重启？ %ls", L"否");
+    TaskLog(0, __LINE__, L"下载任务超时，重启？ %ls", L"否");
     FinishLocked();
     if (stream_)
       stream_->SetFetchFailed(true);
@@ -600,7 +601,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
       Observer->OnDownloadEnd(SongId, kTimedOut);
     return;
   }
-  Log(0, __LINE__, L"下载任务超时，重启？ %ls", L"是");
+  TaskLog(0, __LINE__, L"下载任务超时，重启？ %ls", L"是");
   SendRequestLocked();
 }
 
@@ -624,6 +625,6 @@ void DownloadTask::WriteCacheFile(const DownloadStreamPtr& stream) {
     remove(partial.c_str());
     return;
   }
-  Log(0, __LINE__, L"歌曲[%ld]完整缓存[%ls:%u]", static_cast<long>(SongId),
-      FilePath.c_str(), total);
+  TaskLog(0, __LINE__, L"歌曲[%ld]完整缓存[%ls:%u]", static_cast<long>(SongId),
+          FilePath.c_str(), total);
 }

@@ -8,16 +8,12 @@
 #include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/global_player_config.h"
 
-namespace {
-
-std::string NarrowName(LPCWSTR name) {
+std::string SplitterThreadName(LPCWSTR name) {
   std::string narrow;
   for (const wchar_t* c = name; c && *c; ++c)
     narrow += (*c > 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
   return narrow;
 }
-
-}  // namespace
 
 class BaseSplitter::DemuxTask : public RecycledTask {
  public:
@@ -68,8 +64,8 @@ BaseSplitter::BaseSplitter(LPCWSTR filter_name,
       token_(std::make_shared<DemuxToken>()) {
   // Named after the class's name: the filter's own name only comes when it
   // joins a graph.
-  demux_thread_ =
-      std::make_unique<SETranslatedThread>(NarrowName(filter_name).c_str());
+  demux_thread_ = std::make_unique<SETranslatedThread>(
+      SplitterThreadName(filter_name).c_str());
 }
 
 BaseSplitter::~BaseSplitter() {

@@ -36,6 +36,9 @@
 #include "kestrel/media/task_recycler.h"
 #include "kestrel/splitter_interfaces.h"
 
+// A thread name from a filter's or a pin's name: ASCII kept, the rest '?'.
+std::string SplitterThreadName(LPCWSTR name);
+
 class BaseSplitter : public LockHolder,
                      public base_classes_port::BaseFilter,
                      public MediaSeeking,

@@ -8,17 +8,6 @@
 #include "kestrel/media/base_splitter.h"
 #include "kestrel/media/closure_task.h"
 
-namespace {
-
-std::string NarrowName(LPCWSTR name) {
-  std::string narrow;
-  for (const wchar_t* c = name; c && *c; ++c)
-    narrow += (*c > 0 && *c < 0x80) ? static_cast<char>(*c) : '?';
-  return narrow;
-}
-
-}  // namespace
-
 class BaseSplitterOutputPin::DeliveryTask : public RecycledTask {
  public:
   DeliveryTask(BaseSplitterOutputPin* pin,
@@ -47,7 +36,7 @@ BaseSplitterOutputPin::BaseSplitterOutputPin(BaseSplitter* splitter,
       media_types_(media_types),
       track_number_(track_number),
       flush_event_(std::make_shared<base::WaitableEvent>(true, true)),
-      thread_name_(NarrowName(pin_name)) {
+      thread_name_(SplitterThreadName(pin_name)) {
   SetTarget(static_cast<MediaSeeking*>(splitter));
   thread_ = std::make_unique<SETranslatedThread>(thread_name_.c_str());
 }

@@ -1,4 +1,5 @@
 #include "kestrel/media/wave_container.h"
+#include "base/little_endian.h"
 
 #include <string.h>
 
@@ -32,15 +33,6 @@ const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                                    0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
                                    0x00, 0x38, 0x9B, 0x71};
 
-uint32_t Le16(const uint8_t* p) {
-  return p[0] | (p[1] << 8);
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 WaveContainer::WaveContainer(StartBufferTimeProvider* provider,
@@ -65,7 +57,7 @@ bool WaveContainer::FindChunk(const char id[4], uint32_t* size) {
         source()->Read(header, 8, &got) != S_OK || got != 8) {
       return false;
     }
-    const uint32_t chunk_size = Le32(header + 4);
+    const uint32_t chunk_size = base::ReadLe32(header + 4);
     if (memcmp(header, id, 4) == 0) {
       *size = chunk_size;
       return true;
@@ -87,7 +79,7 @@ bool WaveContainer::FindChunk(const char id[4], uint32_t* size) {
 
 bool WaveContainer::SetBlockGeometry(const uint8_t* format,
                                      uint32_t format_size) {
-  const uint32_t tag = Le16(format);
+  const uint32_t tag = base::ReadLe16(format);
   const int64_t channels = track_->channels;
   const int64_t align = track_->block_align;
   const int64_t bits = track_->bits_per_sample;
@@ -115,7 +107,7 @@ bool WaveContainer::SetBlockGeometry(const uint8_t* format,
       if (format_size < 20 || align == 0)
         return false;
       block = align;
-      samples = Le16(format + 18);
+      samples = base::ReadLe16(format + 18);
       frame = 1;
       break;
     case kFormatPcm:
@@ -126,7 +118,7 @@ bool WaveContainer::SetBlockGeometry(const uint8_t* format,
       break;
     case kFormatExtensible:
       // WAVEFORMATEXTENSIBLE: valid bits, channel mask, then the sub-format.
-      if (format_size >= 40 && Le16(format + 16) >= 22 &&
+      if (format_size >= 40 && base::ReadLe16(format + 16) >= 22 &&
           memcmp(format + 24, kPcmSubFormat, 16) == 0) {
         fifty_ms = true;
       }
@@ -179,13 +171,13 @@ bool WaveContainer::Open() {
   if (source()->SetPosition(after_format) != S_OK)
     return false;
 
-  const uint32_t tag = Le16(format.data());
+  const uint32_t tag = base::ReadLe16(format.data());
   track_ = std::make_shared<AudioTrack>(1);
-  track_->channels = Le16(&format[2]);
-  track_->sample_rate = Le32(&format[4]);
-  track_->avg_bytes_per_sec = Le32(&format[8]);
-  track_->block_align = Le16(&format[12]);
-  track_->bits_per_sample = Le16(&format[14]);
+  track_->channels = base::ReadLe16(&format[2]);
+  track_->sample_rate = base::ReadLe32(&format[4]);
+  track_->avg_bytes_per_sec = base::ReadLe32(&format[8]);
+  track_->block_align = base::ReadLe16(&format[12]);
+  track_->bits_per_sample = base::ReadLe16(&format[14]);
   bitrate_ = static_cast<int32_t>(
       std::min<int64_t>(int64_t{track_->avg_bytes_per_sec} * 8, INT32_MAX));
   // A rate of 0 or more than 31 bits cannot stamp times; no channels, no
@@ -196,7 +188,7 @@ bool WaveContainer::Open() {
   }
   sample_rate_ = static_cast<int32_t>(track_->sample_rate);
 
-  const uint32_t extra = tag == kFormatPcm ? 0 : Le16(&format[16]);
+  const uint32_t extra = tag == kFormatPcm ? 0 : base::ReadLe16(&format[16]);
   if (extra) {
     if (to_read < 18 + extra)
       return false;

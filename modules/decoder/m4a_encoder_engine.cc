@@ -10,8 +10,8 @@ namespace codec_module {
 
 namespace {
 
-constexpr int kMinKbps = 16;
-constexpr int kMaxKbps = 512;
+constexpr int kM4aMinKbps = 16;
+constexpr int kM4aMaxKbps = 512;
 
 // Wide text (UTF-32 here) as the UTF-8 the file system takes.
 std::string Utf8(const wchar_t* text) {
@@ -65,7 +65,7 @@ STDMETHODIMP M4aEncoderEngine::QueryInterface(REFIID iid, void** out) {
 }
 
 STDMETHODIMP M4aEncoderEngine::SetBitrate(int kbps) {
-  if (kbps < kMinKbps || kbps > kMaxKbps || started_)
+  if (kbps < kM4aMinKbps || kbps > kM4aMaxKbps || started_)
     return E_INVALIDARG;
   kbps_ = kbps;
   return S_OK;

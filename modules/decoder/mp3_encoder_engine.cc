@@ -5,8 +5,8 @@ namespace codec_module {
 namespace {
 
 // The bit rates of MPEG-1 and MPEG-2 layer III LAME makes.
-constexpr int kMinKbps = 8;
-constexpr int kMaxKbps = 320;
+constexpr int kMp3MinKbps = 8;
+constexpr int kMp3MaxKbps = 320;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ STDMETHODIMP Mp3EncoderEngine::QueryInterface(REFIID iid, void** out) {
 }
 
 STDMETHODIMP Mp3EncoderEngine::SetBitrate(int kbps) {
-  if (kbps < kMinKbps || kbps > kMaxKbps || lame_)
+  if (kbps < kMp3MinKbps || kbps > kMp3MaxKbps || lame_)
     return E_INVALIDARG;
   kbps_ = kbps;
   return S_OK;

@@ -6,7 +6,12 @@
 #ifndef PLATFORM_DBUS_SD_BUS_LIBRARY_H_
 #define PLATFORM_DBUS_SD_BUS_LIBRARY_H_
 
+// The layer's COM header makes `interface` a keyword; sd-bus names
+// parameters so, and a source may include both.
+#pragma push_macro("interface")
+#undef interface
 #include <systemd/sd-bus.h>
+#pragma pop_macro("interface")
 
 #include "platform/kernel/library_binder.h"
 

@@ -1,6 +1,5 @@
 #include "platform/gdi/image_decoder.h"
 
-#include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -50,17 +49,6 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* image) {
   image->pixels = std::move(pixels);
   return true;
 }
-
-struct JpegError {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) {
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void JpegQuiet(j_common_ptr, int) {}
 
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* image) {
   jpeg_decompress_struct info;

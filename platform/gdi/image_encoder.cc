@@ -1,6 +1,5 @@
 #include "platform/gdi/image_encoder.h"
 
-#include <setjmp.h>
 #include <stdlib.h>
 
 #include <vector>
@@ -11,17 +10,6 @@ namespace platform {
 namespace gdi {
 
 namespace {
-
-struct JpegError {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) {
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void JpegQuiet(j_common_ptr, int) {}
 
 // Premultiplied over white: c + (255 - a) per channel.
 void RowToRgb(const uint32_t* pixels, int width, uint8_t* out) {

@@ -5,13 +5,19 @@
 #ifndef PLATFORM_GDI_IMAGE_LIBRARIES_H_
 #define PLATFORM_GDI_IMAGE_LIBRARIES_H_
 
+#include <setjmp.h>
 #include <stdio.h>
 
-// After stdio.h, which it needs for FILE.
-#include <jpeglib.h>
-#include <png.h>
-
 #include "platform/kernel/library_binder.h"
+#include "platform/types.h"
+
+// After stdio.h, which it needs for FILE. libjpeg defines INT32 as long
+// unless a platform header has defined it; the layer's types did (as int),
+// and the library itself no longer uses it.
+#define _BASETSD_H_
+#include <jpeglib.h>
+#undef _BASETSD_H_
+#include <png.h>
 
 namespace platform {
 namespace gdi {
@@ -50,6 +56,20 @@ struct ImageLibraries {
 // Loaded on the first call and kept; a process without them ends saying
 // so.
 const ImageLibraries& Images();
+
+// A JPEG session's error handler: libjpeg cannot return a failure, so its
+// error exit jumps back to |jump| (set by the caller before the session
+// starts); its warnings are dropped.
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+inline void JpegFail(j_common_ptr info) {
+  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+inline void JpegQuiet(j_common_ptr, int) {}
 
 }  // namespace gdi
 }  // namespace platform

@@ -32,12 +32,12 @@ constexpr uint32_t kFutexWaiters = 0x80000000u;
 constexpr uint32_t kFutexOwnerDied = 0x40000000u;
 constexpr uint32_t kFutexTidMask = 0x3fffffffu;
 
-struct Opener {
+}  // namespace
+
+struct SegmentOpener {
   int32_t pid;
   uint32_t count;  // mappings of the segment in that process
 };
-
-}  // namespace
 
 struct SharedSegment {
   uint32_t magic;
@@ -47,7 +47,7 @@ struct SharedSegment {
   pthread_mutex_t lock;   // robust, process-shared: guards everything below
   pthread_mutex_t token;  // robust, process-shared: held by a mutex's owner
   uint32_t opener_count;
-  Opener openers[kMaxOpeners];
+  SegmentOpener openers[kMaxOpeners];
   SyncState state;
 };
 

@@ -50,7 +50,7 @@ class DragImageHelper final : public IDropTargetHelper {
   std::atomic<ULONG> references_{1};
 };
 
-PlatformClassRegistrar registrar(CLSID_DragDropHelper,
-                                 &DragImageHelper::Create);
+PlatformClassRegistrar drag_image_registrar(CLSID_DragDropHelper,
+                                            &DragImageHelper::Create);
 
 }  // namespace

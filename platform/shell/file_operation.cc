@@ -14,6 +14,7 @@
 
 #include "platform/kernel/text.h"
 #include "platform/shell.h"
+#include "platform/shell/make_folders.h"
 #include "platform/shell/trash.h"
 
 namespace {
@@ -187,14 +188,10 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return ErrnoToError(errno);
-    if (slash == std::string::npos)
-      return 0;
-  }
+// 0 or the platform error of the first folder that could not be made.
+int MakeFoldersFor(const std::string& path) {
+  int error = platform::shell::MakeFolders(path, 0755);
+  return error == 0 ? 0 : ErrnoToError(error);
 }
 
 int Delete(const std::vector<std::string>& sources, FILEOP_FLAGS flags) {
@@ -231,7 +228,7 @@ int Copy(const std::vector<std::string>& sources, const std::string& to) {
   if (!into_folder) {
     size_t slash = to.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-      int error = MakeFolders(to.substr(0, slash));
+      int error = MakeFoldersFor(to.substr(0, slash));
       if (error)
         return error;
     }
@@ -239,12 +236,12 @@ int Copy(const std::vector<std::string>& sources, const std::string& to) {
   }
   if (IsFolder(expanded.empty() ? std::string() : expanded[0]) &&
       expanded.size() == 1 && !IsFolder(to)) {
-    int error = MakeFolders(to);  // a folder copied to a new name
+    int error = MakeFoldersFor(to);  // a folder copied to a new name
     if (error)
       return error;
     return CopyTree(expanded[0], to);
   }
-  int error = MakeFolders(to);
+  int error = MakeFoldersFor(to);
   if (error)
     return error;
   int result = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/registry/hive_file.h"
+#include "platform/shell/make_folders.h"
 
 namespace platform {
 namespace shell {
@@ -19,17 +20,6 @@ std::string Trim(const std::string& text) {
     return std::string();
   size_t end = text.find_last_not_of(" \t");
   return text.substr(begin, end - begin + 1);
-}
-
-bool MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);;
-       slash = folder.find('/', slash + 1)) {
-    std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      return true;
-  }
 }
 
 }  // namespace
@@ -53,7 +43,7 @@ bool KeyFile::Load(const std::string& path) {
 bool KeyFile::Save(const std::string& path) const {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0 &&
-      !MakeFolders(path.substr(0, slash))) {
+      MakeFolders(path.substr(0, slash), 0700) != 0) {
     return false;
   }
   return platform::registry::WriteFileAtomically(path, Text());

@@ -14,6 +14,7 @@
 #include "platform/kernel/text.h"
 #include "platform/modules.h"
 #include "platform/shell.h"
+#include "platform/shell/make_folders.h"
 #include "platform/shell/xdg_folders.h"
 
 namespace {
@@ -48,8 +49,6 @@ std::string ProgramFolder() {
                                                  : wide.substr(0, slash));
 }
 
-bool MakeFolders(const std::string& path);
-
 // The Windows folder's fonts/ holds the platform's font file names, linked
 // to installed fonts that stand in for them; made whenever the Windows or
 // fonts folder is looked up (a test's private world starts without it).
@@ -57,7 +56,7 @@ bool MakeFolders(const std::string& path);
 // GetWindowsDirectory, whose folder always exists on the platform).
 void PrepareFontsFolder(const std::string& windows) {
   std::string fonts = windows + "/fonts";
-  if (MakeFolders(fonts))
+  if (platform::shell::MakeFolders(fonts, 0755) == 0)
     platform::gdi::LinkPlatformFontFiles(fonts);
 }
 
@@ -96,16 +95,6 @@ bool FolderFor(int csidl, std::string* path) {
   return false;
 }
 
-bool MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      return true;
-  }
-}
-
 bool IsFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -130,7 +119,7 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd,
   std::string folder;
   if (!path || !FolderFor(csidl & ~CSIDL_FLAG_CREATE, &folder))
     return FALSE;
-  if (create && !MakeFolders(folder))
+  if (create && platform::shell::MakeFolders(folder, 0755) != 0)
     return FALSE;
   if (create && (csidl & ~CSIDL_FLAG_CREATE) == CSIDL_WINDOWS)
     PrepareFontsFolder(folder);
@@ -142,7 +131,8 @@ SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
   std::string folder;
   if (!path || !FolderFor(csidl & ~CSIDL_FLAG_CREATE, &folder))
     return E_INVALIDARG;
-  if ((csidl & CSIDL_FLAG_CREATE) && !MakeFolders(folder))
+  if ((csidl & CSIDL_FLAG_CREATE) &&
+      platform::shell::MakeFolders(folder, 0755) != 0)
     return E_FAIL;
   if ((csidl & ~CSIDL_FLAG_CREATE) == CSIDL_WINDOWS &&
       (csidl & CSIDL_FLAG_CREATE))

@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/kernel/files_internal.h"
+#include "platform/shell/make_folders.h"
 #include "platform/shell/xdg_folders.h"
 
 namespace platform {
@@ -45,16 +46,6 @@ bool OwnFolder(const std::string& path) {
   return true;
 }
 
-bool MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      return true;
-  }
-}
-
 bool UsableTrash(const std::string& trash) {
   return OwnFolder(trash) && OwnFolder(trash + "/files") &&
          OwnFolder(trash + "/info");
@@ -82,7 +73,7 @@ std::string TopFolder(const std::string& folder, dev_t device) {
 // 0 with |trash| set, or the error that keeps the file out of any trash.
 int FindTrash(const std::string& folder, dev_t device, TrashFolder* trash) {
   std::string data_home = XdgDataHome();
-  if (!MakeFolders(data_home))
+  if (MakeFolders(data_home, 0700) != 0)
     return Error(errno);
   struct stat home_info;
   if (stat(data_home.c_str(), &home_info) != 0)

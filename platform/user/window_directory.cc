@@ -29,7 +29,10 @@ constexpr uintptr_t kDesktopValue = 0x10010;
 
 enum EntryState : uint32_t { kFree = 0, kLive = 1 };
 
-struct Entry {
+}  // namespace
+
+// One window's slot in the directory.
+struct DirectoryEntry {
   uint32_t state;
   uint32_t generation;
   int32_t pid;
@@ -42,8 +45,6 @@ struct Entry {
   char title[kTitleBytes];
 };
 
-}  // namespace
-
 // Shared only between processes of this build of one user on this machine
 // (never written to disk), checked by the magic number and a layout word.
 struct DirectorySegment {
@@ -51,7 +52,7 @@ struct DirectorySegment {
   uint32_t layout;
   pthread_mutex_t lock;  // robust: a process may die holding it
   uint32_t next_slot;
-  Entry entries[WindowDirectory::kSlots];
+  DirectoryEntry entries[WindowDirectory::kSlots];
 };
 
 namespace {
@@ -211,7 +212,7 @@ void WindowDirectory::Unlock() {
 }
 
 void WindowDirectory::FreeLocked(uint32_t slot) {
-  Entry& e = segment_->entries[slot];
+  DirectoryEntry& e = segment_->entries[slot];
   e.state = kFree;
   e.generation = NextGeneration(slot, e.generation);
   e.pid = 0;
@@ -220,7 +221,7 @@ void WindowDirectory::FreeLocked(uint32_t slot) {
 }
 
 bool WindowDirectory::LiveLocked(uint32_t slot) {
-  Entry& e = segment_->entries[slot];
+  DirectoryEntry& e = segment_->entries[slot];
   if (e.state != kLive)
     return false;
   if (e.pid == getpid() && e.start_time == OwnStartTime())
@@ -244,7 +245,7 @@ HWND WindowDirectory::Publish(uint32_t tid,
     uint32_t slot = (segment_->next_slot + i) % kSlots;
     if (LiveLocked(slot))
       continue;
-    Entry& e = segment_->entries[slot];
+    DirectoryEntry& e = segment_->entries[slot];
     if (e.generation == 0)
       e.generation = NextGeneration(slot, 0);
     e.pid = getpid();
@@ -266,7 +267,7 @@ void WindowDirectory::Unpublish(HWND hwnd) {
   if (!Decode(hwnd, &slot, &generation))
     return;
   Lock();
-  Entry& e = segment_->entries[slot];
+  DirectoryEntry& e = segment_->entries[slot];
   if (e.state == kLive && e.generation == generation && e.pid == getpid())
     FreeLocked(slot);
   Unlock();
@@ -277,7 +278,7 @@ void WindowDirectory::SetTitle(HWND hwnd, const std::wstring& title) {
   if (!Decode(hwnd, &slot, &generation))
     return;
   Lock();
-  Entry& e = segment_->entries[slot];
+  DirectoryEntry& e = segment_->entries[slot];
   if (e.state == kLive && e.generation == generation && e.pid == getpid())
     StoreText(title, e.title, kTitleBytes, &e.title_length);
   Unlock();
@@ -286,7 +287,7 @@ void WindowDirectory::SetTitle(HWND hwnd, const std::wstring& title) {
 void WindowDirectory::UnpublishAll() {
   Lock();
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
-    Entry& e = segment_->entries[slot];
+    DirectoryEntry& e = segment_->entries[slot];
     if (e.state == kLive && e.pid == getpid() && e.start_time == OwnStartTime())
       FreeLocked(slot);
   }
@@ -299,7 +300,7 @@ bool WindowDirectory::Lookup(HWND hwnd, RemoteWindow* out) {
     return false;
   bool found = false;
   Lock();
-  Entry& e = segment_->entries[slot];
+  DirectoryEntry& e = segment_->entries[slot];
   if (e.generation == generation && LiveLocked(slot) && e.pid != getpid()) {
     out->pid = e.pid;
     out->start_time = e.start_time;
@@ -321,7 +322,7 @@ HWND WindowDirectory::Find(const std::wstring* folded_class,
   Lock();
   for (uint32_t i = 1; i <= kSlots && !found; ++i) {
     uint32_t slot = (segment_->next_slot + kSlots - i) % kSlots;
-    Entry& e = segment_->entries[slot];
+    DirectoryEntry& e = segment_->entries[slot];
     if (e.state != kLive || e.pid == getpid() ||
         (e.message_only != 0) != message_only)
       continue;

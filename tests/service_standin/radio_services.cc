@@ -21,7 +21,7 @@ const char kSetPause[] = "/v2/SetPause/put.json";
 const char kCollectedList[] = "/ccollect/list/get.do";
 const char kCollect[] = "/ccollect/post.do";
 const char kUncollect[] = "/ccollect/delete.do";
-const int kRadioFamily = 2;
+const int kRadioServiceFamily = 2;
 const int kCollectionFamily = 3;
 
 int64_t Number(const QueryParams& params, const std::string& name) {
@@ -133,8 +133,8 @@ RadioServices::RadioServices(ServiceStandin* standin)
   std::shared_ptr<State> state = state_;
   PathHandler play = [state](RecordedRequest* record, int* status,
                              std::string* body, std::string* content_type) {
-    record->signing_family = kRadioFamily;
-    record->signature_ok = VerifySignature(record->params, kRadioFamily);
+    record->signing_family = kRadioServiceFamily;
+    record->signature_ok = VerifySignature(record->params, kRadioServiceFamily);
     *content_type = "application/json; charset=gbk";
     if (!record->signature_ok) {
       *status = 403;

@@ -23,7 +23,7 @@ std::string SinaError(int code, const std::string& error) {
   return WriteJson(root);
 }
 
-int HexValue(char c) {
+int SnsHexValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'A' && c <= 'F')
@@ -41,12 +41,12 @@ bool Unescape(const std::string& text, std::string* out) {
       *out += c;
       continue;
     }
-    if (c != '%' || i + 2 >= text.size() || HexValue(text[i + 1]) < 0 ||
-        HexValue(text[i + 2]) < 0) {
+    if (c != '%' || i + 2 >= text.size() || SnsHexValue(text[i + 1]) < 0 ||
+        SnsHexValue(text[i + 2]) < 0) {
       return false;
     }
-    *out +=
-        static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    *out += static_cast<char>(SnsHexValue(text[i + 1]) * 16 +
+                              SnsHexValue(text[i + 2]));
     i += 2;
   }
   return true;

@@ -71,7 +71,7 @@ std::string EscapeForSigning(const std::string& text) {
   return out;
 }
 
-int HexValue(char c) {
+int SigningHexValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -87,9 +87,10 @@ std::string DecodeComponent(const std::string& text) {
     if (text[i] == '+') {
       out.push_back(' ');
     } else if (text[i] == '%' && i + 2 < text.size() &&
-               HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 +
-                                      HexValue(text[i + 2])));
+               SigningHexValue(text[i + 1]) >= 0 &&
+               SigningHexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(SigningHexValue(text[i + 1]) * 16 +
+                                      SigningHexValue(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);

@@ -10,7 +10,7 @@ namespace {
 
 const int kStatFamily = 6;
 
-int HexValue(char c) {
+int StatHexValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'A' && c <= 'F')
@@ -74,8 +74,8 @@ void StatServices::Answer(RecordedRequest* record,
   for (size_t at = 0; at < data.size(); at += 12) {
     uint8_t bytes[6];
     for (int i = 0; i < 6; ++i) {
-      const int high = HexValue(data[at + 2 * i]);
-      const int low = HexValue(data[at + 2 * i + 1]);
+      const int high = StatHexValue(data[at + 2 * i]);
+      const int low = StatHexValue(data[at + 2 * i + 1]);
       if (high < 0 || low < 0) {
         *status = 400;
         *body = "{\"code\":400}";

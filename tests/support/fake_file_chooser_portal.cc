@@ -8,7 +8,7 @@ namespace test_support {
 
 namespace {
 
-const char kService[] = "org.freedesktop.portal.Desktop";
+const char kPortalService[] = "org.freedesktop.portal.Desktop";
 const char kPath[] = "/org/freedesktop/portal/desktop";
 const char kRequestPrefix[] = "/org/freedesktop/portal/desktop/request";
 
@@ -119,7 +119,7 @@ bool FakeFileChooserPortal::Setup(sd_bus* bus) {
          sd_bus_add_fallback_vtable(bus, &request_slot_, kRequestPrefix,
                                     "org.freedesktop.portal.Request", kRequest,
                                     nullptr, this) >= 0 &&
-         sd_bus_request_name(bus, kService, 0) >= 0;
+         sd_bus_request_name(bus, kPortalService, 0) >= 0;
 }
 
 void FakeFileChooserPortal::OnOpenFile(sd_bus_message* m) {

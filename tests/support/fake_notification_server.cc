@@ -8,7 +8,7 @@ namespace test_support {
 
 namespace {
 
-const char kService[] = "org.freedesktop.Notifications";
+const char kNotificationService[] = "org.freedesktop.Notifications";
 
 }  // namespace
 
@@ -52,9 +52,9 @@ bool FakeNotificationServer::Setup(sd_bus* bus) {
                     SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END};
   return sd_bus_add_object_vtable(bus, &object_slot_,
-                                  "/org/freedesktop/Notifications", kService,
-                                  kVtable, this) >= 0 &&
-         sd_bus_request_name(bus, kService, 0) >= 0;
+                                  "/org/freedesktop/Notifications",
+                                  kNotificationService, kVtable, this) >= 0 &&
+         sd_bus_request_name(bus, kNotificationService, 0) >= 0;
 }
 
 void FakeNotificationServer::OnNotify(sd_bus_message* m) {

@@ -7,6 +7,8 @@
 #define APPUI_FORM_CONFIGFORM_CONFIG_PANEL_H_
 
 #include "ui_framework/core/controls/container.h"
+#include "ui_framework/widgets/buttons/button.h"
+#include "ui_framework/widgets/label/label.h"
 
 class ConfigPanel : public velk_ui::Container {
  public:
@@ -20,6 +22,15 @@ class ConfigPanel : public velk_ui::Container {
 
   bool modified() const { return modified_; }
   void set_modified(bool modified) { modified_ = modified; }
+
+ protected:
+  // A page's caption and its plain button, named after their skin elements;
+  // the page's child list owns them.
+  static velk_ui::Label* MakeLabel(
+      const char* name,
+      const wchar_t* text,
+      velk_ui::Label::EventListener* listener = nullptr);
+  static velk_ui::Button* MakeButton(const char* name, const wchar_t* text);
 
  private:
   bool modified_ = false;

@@ -15,13 +15,6 @@ namespace {
 
 const int64_t kMegabyte = 1048576;
 
-velk_ui::Label* MakeLabel(const char* name, const wchar_t* text) {
-  auto* label = new velk_ui::Label(nullptr);
-  label->set_element_name(name);
-  label->SetText(text);
-  return label;
-}
-
 SimpleCombobox* MakeReadOnlyBox(const char* name) {
   auto* box = new SimpleCombobox();
   box->set_element_name(name);

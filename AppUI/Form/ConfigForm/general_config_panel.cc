@@ -25,13 +25,6 @@ velk_ui::CheckBoxButton* MakeCheckBox(const char* name, const wchar_t* text) {
   return box;
 }
 
-velk_ui::Label* MakeLabel(const char* name, const wchar_t* text) {
-  auto* label = new velk_ui::Label(nullptr);
-  label->set_element_name(name);
-  label->SetText(text);
-  return label;
-}
-
 void Check(velk_ui::CheckBoxButton* box, bool on) {
   box->SetCheckState(on ? velk_ui::CheckBoxButton::kFull
                         : velk_ui::CheckBoxButton::kClear);

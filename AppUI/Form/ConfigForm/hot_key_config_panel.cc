@@ -30,13 +30,6 @@ const HotKeyRow kRows[HotKeyConfigPanel::kRowCount] = {
     {L"锁定/解锁桌面歌词:", "HotKeyDesktopLyricLockPanel"},
 };
 
-velk_ui::Label* MakeLabel(const char* name, const wchar_t* text) {
-  auto* label = new velk_ui::Label(nullptr);
-  label->set_element_name(name);
-  label->SetText(text);
-  return label;
-}
-
 }  // namespace
 
 HotKeyConfigPanel::HotKeyConfigPanel(const ConfigServices&)

@@ -23,13 +23,6 @@
 
 namespace {
 
-velk_ui::Label* MakeLabel(const char* name, const wchar_t* text) {
-  auto* label = new velk_ui::Label(nullptr);
-  label->set_element_name(name);
-  label->SetText(text);
-  return label;
-}
-
 int CALLBACK CollectFont(const LOGFONTW* font,
                          const TEXTMETRICW*,
                          DWORD,

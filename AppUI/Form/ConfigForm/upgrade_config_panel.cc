@@ -31,22 +31,6 @@ const MobileEdition kEditions[] = {
     {"iPadVersionDownloadButton", "iPadLogo", L"  iPad下载"},
 };
 
-velk_ui::Label* MakeLabel(const char* name,
-                          const wchar_t* text,
-                          velk_ui::Label::EventListener* listener = nullptr) {
-  auto* label = new velk_ui::Label(listener);
-  label->set_element_name(name);
-  label->SetText(text);
-  return label;
-}
-
-velk_ui::Button* MakeButton(const char* name, const wchar_t* text) {
-  auto* button = new velk_ui::Button();
-  button->set_element_name(name);
-  button->SetText(text);
-  return button;
-}
-
 velk_ui::Image* MakeImage(const char* name) {
   auto* image = new velk_ui::Image();
   image->set_element_name(name);

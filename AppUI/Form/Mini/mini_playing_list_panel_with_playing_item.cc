@@ -3,13 +3,13 @@
 #include "AppUI/Form/Mini/mini_playing_music_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
 #include "AppUI/ListPanelBase/row_cell_controls.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 
 namespace {
 
-const int kDurationColumn = 2;
 // The playing row is scrolled into view with this many rows after it.
 const int kVisibleMargin = 5;
 
@@ -61,10 +61,10 @@ velk_ui::ExtTreeNode* MiniPlayingListPanelWithPlayingItem::SetPlayingItem(
   if (!row)
     return nullptr;
   velk_ui::Label* duration = GetDurationLabel();
-  const std::wstring& text = row->column_text(kDurationColumn);
+  const std::wstring& text = row->column_text(kMiniDurationColumn);
   if (duration->GetText() != text)
     duration->SetText(text);
-  PlaceInCell(row, duration, kDurationColumn);
+  PlaceInCell(row, duration, kMiniDurationColumn);
   ScrollIntoView(row, kVisibleMargin);
   return row;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
+#include "AppUI/ListPanelBase/song_list_columns.h"
 #include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
 #include "common/format_util.h"
 #include "core/songcenter/song_item_center.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-const int kTextColumn = 1;
-const int kDurationColumn = 2;
 // The title column's text starts this far in, under its head's title.
 const int kTextOffset = 5;
 const UINT kSongTextFormat =
@@ -48,14 +47,14 @@ bool MiniPlayinglistTreeNode::PaintCell(velk_ui::Canvas* canvas,
                                         const RECT& cell) {
   if (!cells(column).empty())
     return true;  // The playing mark or the play box stands there.
-  if (column == kTextColumn) {
+  if (column == kMiniTextColumn) {
     RECT text = cell;
     text.left = std::min<LONG>(cell.left + kTextOffset, cell.right);
     PaintSongText(canvas, text);
     return true;
   }
-  if (column == kDurationColumn) {
-    velk_ui::DrawTextEx(cell, column_text(kDurationColumn), std::wstring(),
+  if (column == kMiniDurationColumn) {
+    velk_ui::DrawTextEx(cell, column_text(kMiniDurationColumn), std::wstring(),
                         canvas, kDurationFormat, kDurationColor, nullptr,
                         TextSize(), 0);
     return true;
@@ -65,7 +64,7 @@ bool MiniPlayinglistTreeNode::PaintCell(velk_ui::Canvas* canvas,
 
 void MiniPlayinglistTreeNode::PaintSongText(velk_ui::Canvas* canvas,
                                             const RECT& cell) {
-  const std::wstring& text = column_text(kTextColumn);
+  const std::wstring& text = column_text(kMiniTextColumn);
   const size_t split = MiniSingerSplit(text);
   if (split == std::wstring::npos) {
     velk_ui::DrawTextEx(cell, text, std::wstring(), canvas, kSongTextFormat,
@@ -144,8 +143,8 @@ std::shared_ptr<CustomMusicTreeList> MiniPlayingMusicListPanel::GetTreeView()
 
 void MiniPlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
                                             const SongItem& song) {
-  node->set_column_text(kTextColumn, MiniSongText(song));
-  node->set_column_text(kDurationColumn, DurationText(song));
+  node->set_column_text(kMiniTextColumn, MiniSongText(song));
+  node->set_column_text(kMiniDurationColumn, DurationText(song));
 }
 
 void MiniPlayingMusicListPanel::OnSongItemLoaded(
@@ -177,9 +176,9 @@ void MiniPlayingMusicListPanel::OnSongItemUpdate(long song_id,
   // A title or singer change rebuilds the combined text the row was made
   // with, not the bare title.
   if (field & (kSongFieldTitle | kSongFieldSinger))
-    node->set_column_text(kTextColumn, MiniSongText(song));
+    node->set_column_text(kMiniTextColumn, MiniSongText(song));
   if (field & kSongFieldEndTime)
-    node->set_column_text(kDurationColumn, DurationText(song));
+    node->set_column_text(kMiniDurationColumn, DurationText(song));
   // The panel stops the playing mark's animation of a song that can no
   // longer play.
   if (tree_observer())

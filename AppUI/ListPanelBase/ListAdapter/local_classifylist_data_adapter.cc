@@ -7,16 +7,11 @@
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 
-namespace {
-
-constexpr long kLocalMusicListId = PlaylistManager::kLocalMusicListId;
-
-}  // namespace
-
 LocalClassifylistDataAdapter::LocalClassifylistDataAdapter(
     ClassifyKind kind,
     const ListAdapterServices& services)
-    : PlaylistDataAdapter(kLocalMusicListId, services), kind_(kind) {}
+    : PlaylistDataAdapter(PlaylistManager::kLocalMusicListId, services),
+      kind_(kind) {}
 
 LocalClassifylistDataAdapter::~LocalClassifylistDataAdapter() {
   StopWorker();
@@ -40,13 +35,13 @@ void LocalClassifylistDataAdapter::AddSongFiles(
     const std::vector<std::wstring>& paths,
     int position) {
   if (!paths.empty())
-    services().lists->AddSong(kLocalMusicListId, paths, false);
+    services().lists->AddSong(PlaylistManager::kLocalMusicListId, paths, false);
 }
 
 void LocalClassifylistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
   if (view == this->view())
     return;
-  NotifySongItemClear(kLocalMusicListId);
+  NotifySongItemClear(PlaylistManager::kLocalMusicListId);
   PlaylistDataAdapter::SetActive(view);
   if (view) {
     PostToWorker(FROM_HERE,
@@ -141,7 +136,8 @@ void LocalClassifylistDataAdapter::ClearLocked() {
 
 void LocalClassifylistDataAdapter::LoadAllOnThread() {
   if (!loaded_) {
-    PlaylistPtr playlist = services().lists->GetPlaylist(kLocalMusicListId);
+    PlaylistPtr playlist =
+        services().lists->GetPlaylist(PlaylistManager::kLocalMusicListId);
     if (!playlist)
       return;
     const std::vector<PlaylistItem> items = playlist->CopyItems();
@@ -184,7 +180,7 @@ void LocalClassifylistDataAdapter::LoadAllOnThread() {
     for (const auto& group : groups_)
       all.emplace_back(group.second.index, group.second.song_ids);
   }
-  NotifySongItemLoaded(kLocalMusicListId, std::move(all));
+  NotifySongItemLoaded(PlaylistManager::kLocalMusicListId, std::move(all));
 }
 
 void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
@@ -195,7 +191,7 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
       MarkFavourite(song_id, true);
     return;
   }
-  if (list_id != kLocalMusicListId)
+  if (list_id != PlaylistManager::kLocalMusicListId)
     return;
   if (step == kOperationItem) {
     SongItem song;
@@ -221,7 +217,7 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
     }
     // The group's row goes to its sorted place.
     if (new_group != -1)
-      NotifyGroupAdd(kLocalMusicListId, new_group, new_group);
+      NotifyGroupAdd(PlaylistManager::kLocalMusicListId, new_group, new_group);
     return;
   }
   if (step != kOperationEnd)
@@ -238,8 +234,8 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
   }
   pending_adds_.clear();
   for (auto& group : added)
-    NotifySongItemAdd(kLocalMusicListId, std::move(group.second), -1,
-                      group.first);
+    NotifySongItemAdd(PlaylistManager::kLocalMusicListId,
+                      std::move(group.second), -1, group.first);
 }
 
 void LocalClassifylistDataAdapter::DoItemsDeleted(long list_id,
@@ -250,7 +246,7 @@ void LocalClassifylistDataAdapter::DoItemsDeleted(long list_id,
       MarkFavourite(song_id, false);
     return;
   }
-  if (list_id != kLocalMusicListId)
+  if (list_id != PlaylistManager::kLocalMusicListId)
     return;
   switch (step) {
     case kOperationBegin:
@@ -275,10 +271,10 @@ void LocalClassifylistDataAdapter::DoItemsDeleted(long list_id,
       }
       for (Removal& removal : removals) {
         if (removal.whole_group) {
-          NotifyGroupDelete(kLocalMusicListId, removal.group);
+          NotifyGroupDelete(PlaylistManager::kLocalMusicListId, removal.group);
         } else {
-          NotifySongItemDelete(kLocalMusicListId, std::move(removal.indexes),
-                               removal.group);
+          NotifySongItemDelete(PlaylistManager::kLocalMusicListId,
+                               std::move(removal.indexes), removal.group);
         }
       }
       return;
@@ -289,7 +285,7 @@ void LocalClassifylistDataAdapter::DoItemsDeleted(long list_id,
     }
       removed_by_group_.clear();
       pending_adds_.clear();
-      NotifySongItemClear(kLocalMusicListId);
+      NotifySongItemClear(PlaylistManager::kLocalMusicListId);
       return;
   }
 }
@@ -329,5 +325,6 @@ void LocalClassifylistDataAdapter::MarkFavourite(long song_id, bool favourite) {
   SongItemUpdateEx update;
   update.kind = PlaylistDataObserver::kFavouriteChanged;
   update.value = favourite;
-  NotifySongItemUpdateEx(kLocalMusicListId, song_id, index, group, update);
+  NotifySongItemUpdateEx(PlaylistManager::kLocalMusicListId, song_id, index,
+                         group, update);
 }

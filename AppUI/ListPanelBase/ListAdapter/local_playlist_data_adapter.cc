@@ -2,15 +2,11 @@
 
 #include "core/playlist/playlist_manager.h"
 
-namespace {
-
-constexpr long kLocalMusicListId = PlaylistManager::kLocalMusicListId;
-
-}  // namespace
-
 LocalPlaylistDataAdapter::LocalPlaylistDataAdapter(
     const ListAdapterServices& services)
-    : FlatListDataAdapter(kLocalMusicListId, services, Options()) {}
+    : FlatListDataAdapter(PlaylistManager::kLocalMusicListId,
+                          services,
+                          Options()) {}
 
 LocalPlaylistDataAdapter::~LocalPlaylistDataAdapter() {
   StopWorker();
@@ -25,13 +21,13 @@ void LocalPlaylistDataAdapter::AddSongFiles(
   // waited for under the lock.
   base::AutoLock hold(add_files_lock_);
   rows().QueueRequest(position);
-  services().lists->AddSong(kLocalMusicListId, paths, false);
+  services().lists->AddSong(PlaylistManager::kLocalMusicListId, paths, false);
 }
 
 void LocalPlaylistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
   if (view == this->view())
     return;
-  NotifySongItemClear(kLocalMusicListId);
+  NotifySongItemClear(PlaylistManager::kLocalMusicListId);
   PlaylistDataAdapter::SetActive(view);
   if (view) {
     PostToWorker(
@@ -43,7 +39,7 @@ void LocalPlaylistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
 void LocalPlaylistDataAdapter::DoLoad(long list_id,
                                       long song_id,
                                       OperationStep step) {
-  if (list_id != kLocalMusicListId)
+  if (list_id != PlaylistManager::kLocalMusicListId)
     return;
   // The manager's report is the list: it is not read again.
   loaded_ = true;
@@ -52,9 +48,9 @@ void LocalPlaylistDataAdapter::DoLoad(long list_id,
 
 void LocalPlaylistDataAdapter::LoadAllOnThread() {
   if (!loaded_) {
-    if (!ReadPlaylist(kLocalMusicListId))
+    if (!ReadPlaylist(PlaylistManager::kLocalMusicListId))
       return;
     loaded_ = true;
   }
-  NotifySongItemAdd(kLocalMusicListId, rows().Copy(), -1, -1);
+  NotifySongItemAdd(PlaylistManager::kLocalMusicListId, rows().Copy(), -1, -1);
 }

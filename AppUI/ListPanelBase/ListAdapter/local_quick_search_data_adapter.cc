@@ -4,15 +4,9 @@
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 
-namespace {
-
-constexpr long kLocalMusicListId = PlaylistManager::kLocalMusicListId;
-
-}  // namespace
-
 LocalQuickSearchDataAdapter::LocalQuickSearchDataAdapter(
     const ListAdapterServices& services)
-    : PlaylistDataAdapter(kLocalMusicListId, services) {}
+    : PlaylistDataAdapter(PlaylistManager::kLocalMusicListId, services) {}
 
 LocalQuickSearchDataAdapter::~LocalQuickSearchDataAdapter() {
   StopWorker();
@@ -29,7 +23,7 @@ void LocalQuickSearchDataAdapter::Search(const std::wstring& text) {
 void LocalQuickSearchDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
   if (view == this->view())
     return;
-  NotifySongItemClear(kLocalMusicListId);
+  NotifySongItemClear(PlaylistManager::kLocalMusicListId);
   PlaylistDataAdapter::SetActive(view);
 }
 
@@ -52,9 +46,10 @@ void LocalQuickSearchDataAdapter::GetAllItemIds(std::vector<long>* song_ids) {
 
 void LocalQuickSearchDataAdapter::SearchOnThread(std::wstring text) {
   matches_.Clear();
-  NotifySongItemClear(kLocalMusicListId);
+  NotifySongItemClear(PlaylistManager::kLocalMusicListId);
   const std::wstring wanted = StringToLowerASCII(text);
-  PlaylistPtr playlist = services().lists->GetPlaylist(kLocalMusicListId);
+  PlaylistPtr playlist =
+      services().lists->GetPlaylist(PlaylistManager::kLocalMusicListId);
   if (!playlist)
     return;
   const std::vector<long> song_ids = SongIdsInSortOrder(playlist->CopyItems());
@@ -68,7 +63,8 @@ void LocalQuickSearchDataAdapter::SearchOnThread(std::wstring text) {
         StringToLowerASCII(song.Singer).find(wanted) != std::wstring::npos)
       matches_.PushBack(song.SongId);
   }
-  NotifySongItemAdd(kLocalMusicListId, matches_.Copy(), -1, -1);
+  NotifySongItemAdd(PlaylistManager::kLocalMusicListId, matches_.Copy(), -1,
+                    -1);
 }
 
 void LocalQuickSearchDataAdapter::DoItemsDeleted(long list_id,
@@ -80,11 +76,12 @@ void LocalQuickSearchDataAdapter::DoItemsDeleted(long list_id,
       SongItemUpdateEx update;
       update.kind = PlaylistDataObserver::kFavouriteChanged;
       update.value = false;
-      NotifySongItemUpdateEx(kLocalMusicListId, song_id, row, -1, update);
+      NotifySongItemUpdateEx(PlaylistManager::kLocalMusicListId, song_id, row,
+                             -1, update);
     }
     return;
   }
-  if (list_id != kLocalMusicListId)
+  if (list_id != PlaylistManager::kLocalMusicListId)
     return;
   switch (step) {
     case kOperationBegin:
@@ -95,12 +92,13 @@ void LocalQuickSearchDataAdapter::DoItemsDeleted(long list_id,
     case kOperationEnd: {
       OrderedIdList::Removed removed;
       if (matches_.EndDelete(&removed))
-        NotifySongItemDelete(kLocalMusicListId, removed.rows, -1);
+        NotifySongItemDelete(PlaylistManager::kLocalMusicListId, removed.rows,
+                             -1);
       return;
     }
     case kOperationCleared:
       matches_.Clear();
-      NotifySongItemClear(kLocalMusicListId);
+      NotifySongItemClear(PlaylistManager::kLocalMusicListId);
       return;
   }
 }

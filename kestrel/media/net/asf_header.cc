@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 
@@ -20,21 +21,6 @@ constexpr uint32_t kAudioType = 0xF8699E40;
 constexpr uint32_t kVideoType = 0xBC19EFC0;
 constexpr int kResumeReadSize = 10000;
 constexpr int kDataObjectHeaderSize = 50;
-
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t Le64(const unsigned char* p) {
-  return static_cast<uint64_t>(Le32(p)) |
-         (static_cast<uint64_t>(Le32(p + 4)) << 32);
-}
 
 // The index of the stream with the highest rate not above |limit| (the
 // first on equal rates), or -1.
@@ -120,15 +106,15 @@ int asf_get_file_property(const unsigned char* header,
 }
 
 int64_t asf_file_size(const unsigned char* properties) {
-  return static_cast<int64_t>(Le64(properties + 16));
+  return static_cast<int64_t>(base::ReadLe64(properties + 16));
 }
 
 uint32_t asf_packet_count(const unsigned char* properties) {
-  return Le32(properties + 32);
+  return base::ReadLe32(properties + 32);
 }
 
 uint32_t asf_packet_size(const unsigned char* properties) {
-  return Le32(properties + 72);
+  return base::ReadLe32(properties + 72);
 }
 
 int asf_choose_streams(asf_stream_choice* choice,
@@ -146,8 +132,9 @@ int asf_choose_streams(asf_stream_choice* choice,
     // The stream's type and flags lie within what the next search skips.
     if (search > length)
       return -1;
-    const uint32_t type = Le32(header + content);
-    const int32_t number = Le16(header + content + kStreamFlagsOffset);
+    const uint32_t type = base::ReadLe32(header + content);
+    const int32_t number =
+        base::ReadLe16(header + content + kStreamFlagsOffset);
     if (type == kAudioType && choice->audio_count < kMaxAsfStreams)
       choice->audio_streams[choice->audio_count++] = number;
     else if (type == kVideoType && choice->video_count < kMaxAsfStreams)
@@ -158,13 +145,14 @@ int asf_choose_streams(asf_stream_choice* choice,
   if (rates >= 0) {
     if (rates + 2 > length)
       return -1;
-    const int count = Le16(header + rates);
+    const int count = base::ReadLe16(header + rates);
     for (int i = 0; i < count; ++i) {
       const int record = rates + 2 + i * 6;
       if (record + 6 > length)
         return -1;
-      const int32_t flags = Le16(header + record);
-      const int32_t rate = static_cast<int32_t>(Le32(header + record + 2));
+      const int32_t flags = base::ReadLe16(header + record);
+      const int32_t rate =
+          static_cast<int32_t>(base::ReadLe32(header + record + 2));
       for (int a = 0; a < choice->audio_count; ++a) {
         if (choice->audio_streams[a] == flags)
           choice->audio_bitrates[a] = rate;
@@ -252,7 +240,7 @@ bool asf_packet_send_time(const unsigned char* packet,
         FieldSize(length_type >> 3);
   if (at + 6 > length)
     return false;
-  *send_time = Le32(packet + at);
+  *send_time = base::ReadLe32(packet + at);
   return true;
 }
 
@@ -284,7 +272,7 @@ void asf_resume_info(const char* path, uint32_t* send_time, int64_t* offset) {
     fail("resume \"%s\": not an asf file\n");
     return;
   }
-  const uint64_t header_size = Le64(head.data() + 16);
+  const uint64_t header_size = base::ReadLe64(head.data() + 16);
   // A header larger than any real one is no header.
   if (header_size > (64u << 20)) {
     fail("resume \"%s\": asf file header error\n");

@@ -22,7 +22,7 @@ constexpr int kActivePortFirst = 49152;
 constexpr int kActivePortLast = 65534;
 constexpr int kListenAttempts = 8;
 
-ftp_record* Record(net_stream* stream) {
+ftp_record* FtpRecord(net_stream* stream) {
   return static_cast<ftp_record*>(stream->control->protocol_record);
 }
 
@@ -44,7 +44,7 @@ int SendCommand(int socket, const std::string& command) {
 // 0 when either fails.
 int Command(net_stream* stream, const std::string& command, ftp_reply* reply) {
   reply->lines.clear();
-  if (SendCommand(Record(stream)->control_socket, command) <= 0)
+  if (SendCommand(FtpRecord(stream)->control_socket, command) <= 0)
     return 0;
   return ftp_read_reply(stream, reply);
 }
@@ -91,7 +91,7 @@ int LocalFamily(int socket, sockaddr_storage* address) {
 }
 
 int OpenPassive(net_stream* stream, ftp_reply* reply) {
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   sockaddr_storage local;
   const int family = LocalFamily(record->control_socket, &local);
   if (family == AF_INET) {
@@ -121,7 +121,7 @@ int OpenPassive(net_stream* stream, ftp_reply* reply) {
 }
 
 bool OpenActive(net_stream* stream, ftp_reply* reply) {
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   sockaddr_storage local;
   const int family = LocalFamily(record->control_socket, &local);
   // The time alone would give streams started in the same second the same
@@ -165,7 +165,7 @@ bool OpenActive(net_stream* stream, ftp_reply* reply) {
 // The REST step for a resume or a byte range; never fails the start.
 void Seek(net_stream* stream, ftp_reply* reply) {
   stream_options* options = stream->options;
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   std::string range;
   const bool resuming = options->resume && stream->local_file;
   if (resuming) {
@@ -228,7 +228,7 @@ int32_t ftp_start(net_stream* stream) {
   stream_ctrl* control = stream->control;
   parsed_url* url = stream->url;
   stream_options* options = stream->options;
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   control->status = STREAM_STATUS_START;
   if (options->active_ftp)
     record->passive = 0;
@@ -312,7 +312,7 @@ int32_t ftp_start(net_stream* stream) {
 }
 
 int32_t ftp_read(net_stream* stream, char* buffer, int32_t length) {
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   if (record->end_position > 0) {
     const int64_t left = record->end_position - record->bytes_received;
     if (left <= 0) {
@@ -333,7 +333,7 @@ int32_t ftp_read(net_stream* stream, char* buffer, int32_t length) {
 void ftp_close(net_stream* stream) {
   if (!stream)
     return;
-  ftp_record* record = Record(stream);
+  ftp_record* record = FtpRecord(stream);
   if (record->control_socket > 0) {
     SendCommand(record->control_socket, "QUIT\n");
     closesocket(record->control_socket);

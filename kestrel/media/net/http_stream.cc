@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kHeaderReadStep = 1024;
 
-http_record* Record(net_stream* stream) {
+http_record* HttpRecord(net_stream* stream) {
   return static_cast<http_record*>(stream->control->protocol_record);
 }
 
@@ -104,7 +104,7 @@ int32_t http_start(net_stream* stream) {
     free_http_header(response);
     return 0;
   }
-  http_record* record = Record(stream);
+  http_record* record = HttpRecord(stream);
   record->content_length = http_content_length(response);
   record->bytes_received = 0;
   free_http_header(response);
@@ -115,7 +115,7 @@ int32_t http_start(net_stream* stream) {
 }
 
 int32_t http_read(net_stream* stream, char* buffer, int32_t length) {
-  http_record* record = Record(stream);
+  http_record* record = HttpRecord(stream);
   int n = 0;
   if (record->content_length > 0) {
     const int64_t left = record->content_length - record->bytes_received;
@@ -139,7 +139,7 @@ void http_close(net_stream* stream) {
   if (!stream)
     return;
   net_close_socket(stream);
-  delete Record(stream);
+  delete HttpRecord(stream);
   free_net_stream_base(stream);
 }
 

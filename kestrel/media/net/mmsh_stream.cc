@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "kestrel/media/net/http_stream.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_option_text.h"
@@ -24,7 +25,7 @@ constexpr int kChunkHeaderSize = 8;
 constexpr int kFurtherHeaderSize = 4;
 constexpr int kAsfHeaderObjectSize = 30;
 constexpr int kMaxFeaturesLength = 127;
-constexpr int32_t kUnlimitedBandwidth = 0x7FFFFFFF;
+constexpr int32_t kMmshUnlimitedBandwidth = 0x7FFFFFFF;
 constexpr int kSkipStep = 4096;
 // A local file holding no more than this is fetched again from its start.
 constexpr char kPlaylistGenId[] = "playlist-gen-id=";
@@ -32,19 +33,8 @@ const char* const kAsfContentTypes[] = {
     "application/octet-stream", "application/vnd.ms.wms-hdr.asfv1",
     "application/x-mms-framed", "video/x-ms-asf"};
 
-mmsh_record* Record(net_stream* stream) {
+mmsh_record* MmshRecord(net_stream* stream) {
   return static_cast<mmsh_record*>(stream->control->protocol_record);
-}
-
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint64_t Le64(const unsigned char* p) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i)
-    value = (value << 8) | p[i];
-  return value;
 }
 
 bool ReadExactly(net_stream* stream, int length, void* buffer) {
@@ -117,7 +107,7 @@ bool Exchange(net_stream* stream, http_header* request, http_header* response) {
 
 // The rest of a metadata chunk: its playlist generation id is kept.
 bool ReadMetadata(net_stream* stream, const unsigned char* chunk) {
-  const int length = Le16(chunk + 2) - kFurtherHeaderSize;
+  const int length = base::ReadLe16(chunk + 2) - kFurtherHeaderSize;
   if (length < 0) {
     print_message(MSGL_ERROR, "invalid chunk length %d\n", length);
     return false;
@@ -127,7 +117,7 @@ bool ReadMetadata(net_stream* stream, const unsigned char* chunk) {
     return false;
   const size_t at = text.find(kPlaylistGenId, kFurtherHeaderSize);
   if (length > kFurtherHeaderSize && at != std::string::npos) {
-    Record(stream)->playlist_gen_id =
+    MmshRecord(stream)->playlist_gen_id =
         atoi(text.c_str() + at + sizeof(kPlaylistGenId) - 1);
   }
   return true;
@@ -164,7 +154,7 @@ int PacketLengthOf(net_stream* stream, const unsigned char* properties) {
 // Collects the ASF header from $H chunks, the first chunk's 8 header bytes
 // given: 1, or -1.
 int ReadHeaderChunks(net_stream* stream, const unsigned char* first) {
-  asf_info* asf = Record(stream)->asf;
+  asf_info* asf = MmshRecord(stream)->asf;
   unsigned char chunk[kChunkHeaderSize];
   memcpy(chunk, first, sizeof(chunk));
   uint64_t header_size = 0;
@@ -173,7 +163,7 @@ int ReadHeaderChunks(net_stream* stream, const unsigned char* first) {
     unsigned char further[kFurtherHeaderSize];
     if (!ReadExactly(stream, kFurtherHeaderSize, further))
       return -1;
-    const int length = Le16(chunk + 2) - kChunkHeaderSize;
+    const int length = base::ReadLe16(chunk + 2) - kChunkHeaderSize;
     if (length < 0) {
       print_message(MSGL_ERROR, "invalid chunk length %d\n", length);
       return -1;
@@ -190,7 +180,7 @@ int ReadHeaderChunks(net_stream* stream, const unsigned char* first) {
                       asf->header_length);
         return -1;
       }
-      header_size = Le64(asf->header + 16);
+      header_size = base::ReadLe64(asf->header + 16);
       if (header_size == 0) {
         print_message(MSGL_ERROR, "asf_header_len is zero\n");
         return -1;
@@ -205,7 +195,7 @@ int ReadHeaderChunks(net_stream* stream, const unsigned char* first) {
       return 1;
     if (!ReadExactly(stream, kChunkHeaderSize, chunk))
       return -1;
-    if (Le16(chunk) != MMSH_HEADER) {
+    if (base::ReadLe16(chunk) != MMSH_HEADER) {
       print_message(MSGL_ERROR,
                     "non-header paceket when header packet expected\n");
       return -1;
@@ -217,7 +207,7 @@ int ReadHeaderChunks(net_stream* stream, const unsigned char* first) {
 // media.
 int32_t FallBackToHttp(net_stream* stream, int64_t content_length) {
   print_message(MSGL_VERBOSE, "probably not mmsh. fallback to http.\n");
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   free_asf_info(record->asf);
   delete record;
   stream->control->protocol_record = nullptr;
@@ -242,7 +232,7 @@ uint32_t ResumeTime(net_stream* stream) {
 }
 
 std::vector<std::string> PlayFields(net_stream* stream) {
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   const asf_stream_choice& choice = *record->asf->choice;
   std::vector<std::string> fields = {
       StreamPragma(static_cast<uint32_t>(record->resume_time_ms)),
@@ -284,12 +274,12 @@ std::vector<std::string> PlayFields(net_stream* stream) {
 
 int32_t mmsh_start(net_stream* stream) {
   stream_ctrl* control = stream->control;
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   parsed_url* url = stream->url;
   control->status = STREAM_STATUS_START;
   record->stream_kind = MMSH_NOT_ASF;
   control->bandwidth = stream->options->bandwidth ? stream->options->bandwidth
-                                                  : kUnlimitedBandwidth;
+                                                  : kMmshUnlimitedBandwidth;
   set_http_proxy_serverinfo(stream->server, url->host, url->port,
                             stream->options->http_proxy);
   const int first = net_connect_socks_or_direct(stream);
@@ -358,7 +348,7 @@ int32_t mmsh_start(net_stream* stream) {
 }
 
 void SendKeepAlive(net_stream* stream) {
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   if (record->keepalive_socket <= 0) {
     const int s =
         connect_tcp(stream->server->connect_host, stream->server->connect_port,
@@ -430,7 +420,7 @@ int Deliver(net_stream* stream,
 // (0): -1 on any failure.
 int ReadChunk(net_stream* stream, char* buffer, int length) {
   stream_ctrl* control = stream->control;
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   while (true) {
     unsigned char chunk[kChunkHeaderSize];
     if (!ReadExactly(stream, kChunkHeaderSize, chunk))
@@ -441,7 +431,7 @@ int ReadChunk(net_stream* stream, char* buffer, int length) {
         return -1;
       continue;
     }
-    const int type = Le16(chunk);
+    const int type = base::ReadLe16(chunk);
     switch (type) {
       case MMSH_CLEAR: {
         control->status = STREAM_STATUS_HEADER_CHANGED;
@@ -473,7 +463,7 @@ int ReadChunk(net_stream* stream, char* buffer, int length) {
         print_message(MSGL_ERROR, "unknown packet type!!\n");
         break;
     }
-    const int payload = Le16(chunk + 2) - kChunkHeaderSize;
+    const int payload = base::ReadLe16(chunk + 2) - kChunkHeaderSize;
     if (payload < 0) {
       print_message(MSGL_ERROR, "invalid chunk length %d\n", payload);
       return -1;
@@ -489,7 +479,8 @@ int ReadChunk(net_stream* stream, char* buffer, int length) {
       if (n < 0 || !AppendHeader(asf, bytes.data(), payload))
         return -1;
       if (asf->header_length >= kAsfHeaderObjectSize &&
-          static_cast<uint64_t>(asf->header_length) >= Le64(asf->header + 16)) {
+          static_cast<uint64_t>(asf->header_length) >=
+              base::ReadLe64(asf->header + 16)) {
         if (asf_get_file_property(asf->header, asf->file_properties,
                                   asf->header_length) < 0) {
           print_message(MSGL_ERROR, "asf_get_file_property error\n");
@@ -524,15 +515,15 @@ int32_t mmsh_read(net_stream* stream, char* buffer, int32_t length) {
     print_message(MSGL_ERROR, "buffer_size must be bigger than 0\n");
     return -1;
   }
-  return net_read_pending_first(stream, buffer, length, &Record(stream)->failed,
-                                ReadChunk);
+  return net_read_pending_first(stream, buffer, length,
+                                &MmshRecord(stream)->failed, ReadChunk);
 }
 
 void mmsh_close(net_stream* stream) {
   if (!stream)
     return;
   net_close_socket(stream);
-  if (mmsh_record* record = Record(stream)) {
+  if (mmsh_record* record = MmshRecord(stream)) {
     if (record->keepalive_socket > 0)
       closesocket(record->keepalive_socket);
     free_asf_info(record->asf);
@@ -584,12 +575,12 @@ int mmsh_parse_response(http_header* response, mmsh_record* record) {
 
 int mmsh_read_describe_chunks(net_stream* stream) {
   stream_ctrl* control = stream->control;
-  mmsh_record* record = Record(stream);
+  mmsh_record* record = MmshRecord(stream);
   while (true) {
     unsigned char chunk[kChunkHeaderSize];
     if (!ReadExactly(stream, kChunkHeaderSize, chunk))
       return -1;
-    switch (Le16(chunk)) {
+    switch (base::ReadLe16(chunk)) {
       case MMSH_CLEAR:
       case MMSH_DATA:
       case MMSH_DATA_CHANGED:

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "kestrel/media/net/net_log.h"
 #include "kestrel/media/net/net_text.h"
 #include "platform/winsock.h"
@@ -17,7 +18,7 @@ constexpr int kMaxWideUnits = 499;
 // A message must reach its command number (offset 36, 16 bits); the length
 // field counts from offset 16.
 constexpr int32_t kMinMessageLength = 24;
-constexpr int32_t kUnlimitedBandwidth = 0x7FFFFFFF;
+constexpr int32_t kMmstUnlimitedBandwidth = 0x7FFFFFFF;
 constexpr uint32_t kConnectPrefix2 = 0x0004000B;
 constexpr char kConnectText[] =
     "\x1c\x03NSPlayer/7.0.0.1956; {33715801-BAB3-9D85-24E9-03B90328270A}; "
@@ -32,18 +33,8 @@ const unsigned char kSignature[4] = {0xCE, 0xFA, 0x0B, 0xB0};
 // Where a server message is read, for its messages.
 enum class Phase { kConnecting, kHeader, kStreaming };
 
-mmst_record* Record(net_stream* stream) {
+mmst_record* MmstRecord(net_stream* stream) {
   return static_cast<mmst_record*>(stream->control->protocol_record);
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 void PutLe32(std::string* out, uint32_t value) {
@@ -65,7 +56,7 @@ bool SendCommand(net_stream* stream,
                  uint32_t prefix1,
                  uint32_t prefix2,
                  const std::string& payload) {
-  mmst_record* record = Record(stream);
+  mmst_record* record = MmstRecord(stream);
   const std::string message = mmst_command_message(record->sequence++, command,
                                                    prefix1, prefix2, payload);
   const int size = static_cast<int>(message.size());
@@ -96,7 +87,7 @@ int ReadServerMessage(net_stream* stream,
                                   : "command packet length read failed\n");
     return -1;
   }
-  const int32_t length = static_cast<int32_t>(Le32(length_bytes));
+  const int32_t length = static_cast<int32_t>(base::ReadLe32(length_bytes));
   if (length < kMinMessageLength || length > kMmstMaxMessageSize) {
     if (phase == Phase::kStreaming)
       print_message(MSGL_ERROR, "%d: invalid packet size\n", length);
@@ -110,7 +101,7 @@ int ReadServerMessage(net_stream* stream,
     print_message(MSGL_ERROR, "command data read failed\n");
     return -1;
   }
-  return Le16(rest.data() + 36 - 12);
+  return base::ReadLe16(rest.data() + 36 - 12);
 }
 
 // Reads one server message from the connection: its command number, or -1.
@@ -147,7 +138,7 @@ int ReadHeader(net_stream* stream) {
     if (!ReadExactly(stream, kPreHeaderSize, pre))
       return -1;
     if (pre[4] == MMST_HEADER_PACKET) {
-      const int payload = Le16(pre + 6) - kPreHeaderSize;
+      const int payload = base::ReadLe16(pre + 6) - kPreHeaderSize;
       if (payload < 0 || length + payload > kMmstMaxHeaderSize) {
         print_message(MSGL_ERROR, "invalid header size\n");
         return -1;
@@ -198,7 +189,7 @@ int32_t mmst_start(net_stream* stream) {
   parsed_url* url = stream->url;
   control->status = STREAM_STATUS_START;
   control->bandwidth = stream->options->bandwidth ? stream->options->bandwidth
-                                                  : kUnlimitedBandwidth;
+                                                  : kMmstUnlimitedBandwidth;
   set_serverinfo(stream->server, 0, url->host, url->port, nullptr,
                  kMmstDefaultPort);
   const int s = net_connect_tunnel_or_direct(stream);
@@ -221,7 +212,7 @@ int ReadPacket(net_stream* stream, char* buffer, int length) {
       return -1;
     }
     if (pre[4] == MMST_DATA_PACKET) {
-      const int payload = Le16(pre + 6) - kPreHeaderSize;
+      const int payload = base::ReadLe16(pre + 6) - kPreHeaderSize;
       const int packet_length = control->packet_length;
       if (payload < 0 || payload > packet_length) {
         print_message(MSGL_ERROR, "invalid data packet size %d\n", payload);
@@ -265,15 +256,15 @@ int ReadPacket(net_stream* stream, char* buffer, int length) {
 }
 
 int32_t mmst_read(net_stream* stream, char* buffer, int32_t length) {
-  return net_read_pending_first(stream, buffer, length, &Record(stream)->failed,
-                                ReadPacket);
+  return net_read_pending_first(stream, buffer, length,
+                                &MmstRecord(stream)->failed, ReadPacket);
 }
 
 void mmst_close(net_stream* stream) {
   if (!stream)
     return;
   net_close_socket(stream);
-  mmst_record* record = Record(stream);
+  mmst_record* record = MmstRecord(stream);
   if (record) {
     free_asf_info(record->asf);
     delete record;
@@ -326,11 +317,11 @@ std::string mmst_wide_text(const std::string& text) {
 
 int32_t mmst_negotiate(net_stream* stream) {
   stream_ctrl* control = stream->control;
-  mmst_record* record = Record(stream);
+  mmst_record* record = MmstRecord(stream);
   record->sequence = 0;
   record->failed = 0;
   if (control->bandwidth == 0)
-    control->bandwidth = kUnlimitedBandwidth;
+    control->bandwidth = kMmstUnlimitedBandwidth;
   const char* host = stream->url && stream->url->host ? stream->url->host : "";
   SendCommand(stream, MMST_CONNECT, 0, kConnectPrefix2,
               mmst_wide_text(std::string(kConnectText) + host));
@@ -389,9 +380,10 @@ int32_t mmst_negotiate(net_stream* stream) {
   record->stream_count = choice.audio_count + choice.video_count;
   int count = 0;
   const std::string entries = StreamSwitchEntries(choice, &count);
-  SendCommand(stream, MMST_STREAM_SWITCH, static_cast<uint32_t>(count),
-              Le32(reinterpret_cast<const unsigned char*>(entries.data())),
-              entries.substr(4));
+  SendCommand(
+      stream, MMST_STREAM_SWITCH, static_cast<uint32_t>(count),
+      base::ReadLe32(reinterpret_cast<const unsigned char*>(entries.data())),
+      entries.substr(4));
   if (WaitReply(stream) < 0) {
     control->pending_count = 0;
     print_message(MSGL_ERROR, "mmst message could not received\n");

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kUserAgent[] =
+constexpr char kWmsUserAgent[] =
     "User-Agent: WMPlayer/11.0.5721.5145 "
     "guid/3300AD50-2C39-46C0-AE0A-E1D79F0FD2D8";
 constexpr char kSupported[] =
@@ -29,7 +29,7 @@ constexpr int kKeepAliveEvery = 200;
 constexpr double kAnnounceWaitSeconds = 2.0;
 constexpr int kAsfHeaderMinimum = 30;
 
-int32_t Bandwidth(net_stream* stream) {
+int32_t WmsBandwidth(net_stream* stream) {
   return stream->options->bandwidth ? stream->options->bandwidth : 0x7FFFFFFF;
 }
 
@@ -119,7 +119,7 @@ int SetUpAndPlay(net_stream* stream, const wms_sdp& sdp) {
       rtsp_new_request(stream, "SET_PARAMETER", record->base_url);
   if (!parameter)
     return -1;
-  rtsp_add_field(parameter, kUserAgent);
+  rtsp_add_field(parameter, kWmsUserAgent);
   rtsp_send_request(stream, parameter);
   free_rtsp_header(parameter);
   if (rtsp_read_response(stream) < 0)
@@ -129,7 +129,7 @@ int SetUpAndPlay(net_stream* stream, const wms_sdp& sdp) {
   rtsp_header* play = rtsp_new_request(stream, "PLAY", record->base_url);
   if (!play)
     return -1;
-  rtsp_add_field(play, kUserAgent);
+  rtsp_add_field(play, kWmsUserAgent);
   if (options->resume && stream->local_file) {
     uint32_t send_time = 0;
     int64_t offset = 0;
@@ -262,14 +262,14 @@ bool wms_parse_sdp(const std::string& text, wms_sdp* sdp) {
 int wms_session(net_stream* stream) {
   stream_ctrl* control = stream->control;
   rtsp_record* record = rtsp_get_record(stream);
-  control->bandwidth = Bandwidth(stream);
+  control->bandwidth = WmsBandwidth(stream);
   record->cseq = 1;
 
   rtsp_header* describe =
       rtsp_new_request(stream, "DESCRIBE", record->base_url);
   if (!describe)
     return -1;
-  rtsp_add_field(describe, kUserAgent);
+  rtsp_add_field(describe, kWmsUserAgent);
   rtsp_add_field(describe, kSupported);
   rtsp_send_request(stream, describe);
   free_rtsp_header(describe);

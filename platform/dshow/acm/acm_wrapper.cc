@@ -12,7 +12,8 @@ namespace dshow {
 
 namespace {
 
-PlatformClassRegistrar registrar(CLSID_ACMWrapper, &AcmWrapper::Create);
+PlatformClassRegistrar acm_wrapper_registrar(CLSID_ACMWrapper,
+                                             &AcmWrapper::Create);
 
 constexpr int kPiecesPerSecond = 20;
 constexpr LONG kBuffers = 4;

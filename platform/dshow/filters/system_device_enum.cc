@@ -9,8 +9,8 @@ namespace platform {
 namespace dshow {
 
 namespace {
-PlatformClassRegistrar registrar(CLSID_SystemDeviceEnum,
-                                 &SystemDeviceEnum::Create);
+PlatformClassRegistrar device_enum_registrar(CLSID_SystemDeviceEnum,
+                                             &SystemDeviceEnum::Create);
 }  // namespace
 
 HRESULT SystemDeviceEnum::Create(IUnknown* outer, REFIID iid, void** object) {

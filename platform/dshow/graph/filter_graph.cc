@@ -15,7 +15,8 @@ namespace dshow {
 
 namespace {
 
-PlatformClassRegistrar registrar(CLSID_FilterGraph, &FilterGraph::Create);
+PlatformClassRegistrar filter_graph_registrar(CLSID_FilterGraph,
+                                              &FilterGraph::Create);
 
 // How long StopWhenReady lets the filters cue.
 constexpr DWORD kCueTimeoutMs = 10000;

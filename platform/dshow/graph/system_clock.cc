@@ -8,7 +8,8 @@ namespace platform {
 namespace dshow {
 
 namespace {
-PlatformClassRegistrar registrar(CLSID_SystemClock, &SystemClock::Create);
+PlatformClassRegistrar system_clock_registrar(CLSID_SystemClock,
+                                              &SystemClock::Create);
 }  // namespace
 
 HRESULT SystemClock::Create(IUnknown* outer, REFIID iid, void** object) {

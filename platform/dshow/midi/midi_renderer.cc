@@ -359,7 +359,7 @@ int64_t MidiRenderer::PlayedTime() {
 
 namespace {
 
-constexpr DWORD kCapabilities =
+constexpr DWORD kRendererCapabilities =
     AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
     AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
     AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
@@ -369,7 +369,7 @@ constexpr DWORD kCapabilities =
 STDMETHODIMP MidiRenderer::GetCapabilities(DWORD* pCapabilities) {
   if (!pCapabilities)
     return E_POINTER;
-  *pCapabilities = kCapabilities;
+  *pCapabilities = kRendererCapabilities;
   return S_OK;
 }
 

@@ -15,7 +15,8 @@ namespace dshow {
 
 namespace {
 
-PlatformClassRegistrar registrar(CLSID_WAVEParser, &WaveParser::Create);
+PlatformClassRegistrar wave_parser_registrar(CLSID_WAVEParser,
+                                             &WaveParser::Create);
 
 // The media type of the data: the format tag's subtype (the sub-format of
 // an extensible block) and the file's format block, grown to a full

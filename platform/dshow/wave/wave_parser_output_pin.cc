@@ -7,7 +7,7 @@ namespace dshow {
 
 namespace {
 
-constexpr DWORD kCapabilities =
+constexpr DWORD kPinCapabilities =
     AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
     AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
     AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
@@ -145,7 +145,7 @@ HRESULT WaveParserOutputPin::FillBuffer(IMediaSample* pSample) {
 STDMETHODIMP WaveParserOutputPin::GetCapabilities(DWORD* pCapabilities) {
   if (!pCapabilities)
     return E_POINTER;
-  *pCapabilities = kCapabilities;
+  *pCapabilities = kPinCapabilities;
   return S_OK;
 }
 

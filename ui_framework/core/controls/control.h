@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,16 @@ class Control : public IDropTarget, public IDropSource {
   bool capture_on_press_ = true;
   bool record_events_ = true;
 };
+
+// A control its owner holds by a shared pointer rather than through a child
+// list (which would delete it), named after its skin element.
+template <typename T, typename... Args>
+std::shared_ptr<T> MakeHeldControl(const char* element_name, Args... args) {
+  auto control = std::make_shared<T>(args...);
+  control->set_element_name(element_name);
+  control->set_auto_delete(false);
+  return control;
+}
 
 }  // namespace velk_ui
 

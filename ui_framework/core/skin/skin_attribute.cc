@@ -27,7 +27,7 @@ std::vector<std::wstring> SplitFields(const std::wstring& text) {
   return fields;
 }
 
-bool EqualsAsciiNoCase(const std::wstring& text, const wchar_t* word) {
+bool IsWordNoCase(const std::wstring& text, const wchar_t* word) {
   size_t i = 0;
   for (; word[i]; ++i) {
     if (i >= text.size())
@@ -114,13 +114,13 @@ void SkinAttribute::Parse(Kind kind) {
     }
     case kAnchors:
       for (const std::wstring& field : SplitFields(text_)) {
-        if (EqualsAsciiNoCase(field, L"left"))
+        if (IsWordNoCase(field, L"left"))
           value[0] |= kAnchorLeft;
-        else if (EqualsAsciiNoCase(field, L"top"))
+        else if (IsWordNoCase(field, L"top"))
           value[0] |= kAnchorTop;
-        else if (EqualsAsciiNoCase(field, L"right"))
+        else if (IsWordNoCase(field, L"right"))
           value[0] |= kAnchorRight;
-        else if (EqualsAsciiNoCase(field, L"bottom"))
+        else if (IsWordNoCase(field, L"bottom"))
           value[0] |= kAnchorBottom;
         else
           throw SkinAttributeError();

@@ -12,8 +12,8 @@ namespace {
 
 const int kHandCursor = 0x7F89;  // IDC_HAND
 
-const char* const kPictureNames[] = {"NormalBack", "HoverBack", "DownBack",
-                                     "DisabledBack"};
+const char* const kButtonPictureNames[] = {"NormalBack", "HoverBack",
+                                           "DownBack", "DisabledBack"};
 const char* const kColorNames[] = {"NormalTextColor", "HoverTextColor",
                                    "DownTextColor", "DisabledTextColor"};
 
@@ -155,7 +155,7 @@ void Button::OnMouseLeave() {
 void Button::ApplySkin(bool layout, SkinItem* item) {
   if (layout && item) {
     for (int look = 0; look < 4; ++look) {
-      pictures_[look] = item->GetPicture(kPictureNames[look]);
+      pictures_[look] = item->GetPicture(kButtonPictureNames[look]);
       if (const uint32_t* color = item->GetColor(kColorNames[look]))
         colors_[look] = *color;
     }

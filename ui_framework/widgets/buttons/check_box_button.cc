@@ -17,7 +17,7 @@ const char* const kHalfNames[] = {"HalfSelectedNormal", "HalfSelectedHover",
 const char* const kFullNames[] = {"FullSelectedNormal", "FullSelectedHover",
                                   "FullSelectedDown", "FullSelectedDisabled"};
 // The gap between the box and its text.
-const int kTextGap = 2;
+const int kCheckTextGap = 2;
 
 }  // namespace
 
@@ -109,7 +109,7 @@ void CheckBoxButton::Paint(Canvas* canvas) {
     return;
   }
   RECT rect = local;
-  rect.left = box->width() + kTextGap;
+  rect.left = box->width() + kCheckTextGap;
   DrawTextEx(rect, text(), std::wstring(), canvas, DT_VCENTER | DT_NOPREFIX,
              color, nullptr, 12, 0);
   if (HasFocus()) {

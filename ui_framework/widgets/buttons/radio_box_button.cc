@@ -17,7 +17,7 @@ const char* const kSelectedNames[] = {"SelectNormal", "SelectHover",
 const char* const kSelectedColorNames[] = {
     "SelectedNormalTextColor", "SelectedHoverTextColor",
     "SelectedDownTextColor", "SelectedDisabledTextColor"};
-const int kTextGap = 2;
+const int kRadioTextGap = 2;
 
 }  // namespace
 
@@ -101,7 +101,7 @@ void RadioBoxButton::PaintText(Canvas* canvas) {
     return;
   }
   RECT rect = GetLocalRect();
-  rect.left = box->width() + kTextGap;
+  rect.left = box->width() + kRadioTextGap;
   DrawTextEx(rect, text(), std::wstring(), canvas, DT_VCENTER | DT_NOPREFIX,
              color, nullptr, 12, 0);
 }

@@ -18,8 +18,8 @@ namespace velk_ui {
 
 namespace {
 
-const int kArrowCursor = 0x7F00;  // IDC_ARROW
-const int kHandCursor = 0x7F89;   // IDC_HAND
+const int kLabelArrowCursor = 0x7F00;  // IDC_ARROW
+const int kHandCursor = 0x7F89;        // IDC_HAND
 const UINT kTickMessage = WM_USER + 1;
 // A bounce sweep rests at its end until this long after it began.
 const int kSweepRest = 2000;
@@ -474,7 +474,7 @@ void Label::OnMouseLeave() {
   if (hovered_) {
     hovered_ = false;
     if (clickable())
-      set_cursor_id(kArrowCursor);
+      set_cursor_id(kLabelArrowCursor);
     Invalidate(nullptr);
     if (pending_scroll_) {
       std::unique_ptr<PendingScroll> pending = std::move(pending_scroll_);

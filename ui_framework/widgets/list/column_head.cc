@@ -14,11 +14,11 @@ namespace velk_ui {
 
 namespace {
 
-const char* const kPictureNames[] = {"HeadNormal",  "HeadHover", "HeadSelected",
-                                     "HeadDown",    "HeadAsc",   "HeadDesc",
-                                     "HeadSplitBar"};
-const int kArrowCursor = 0x7F00;   // IDC_ARROW
-const int kSizeWECursor = 0x7F84;  // IDC_SIZEWE
+const char* const kHeadPictureNames[] = {
+    "HeadNormal", "HeadHover", "HeadSelected", "HeadDown",
+    "HeadAsc",    "HeadDesc",  "HeadSplitBar"};
+const int kHeadArrowCursor = 0x7F00;  // IDC_ARROW
+const int kSizeWECursor = 0x7F84;     // IDC_SIZEWE
 // Half the width of the zone around a column's right edge that resizes it.
 const int kSplitZone = 2;
 
@@ -234,8 +234,9 @@ bool ColumnHead::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
   const int column = ColumnAtPoint(x, y);
   if (column < 0)
     return true;
-  const int cursor =
-      allow_resize_ && SplitAtPoint(x, y) >= 0 ? kSizeWECursor : kArrowCursor;
+  const int cursor = allow_resize_ && SplitAtPoint(x, y) >= 0
+                         ? kSizeWECursor
+                         : kHeadArrowCursor;
   if (cursor != cursor_id()) {
     set_cursor_id(cursor);
     ::SetCursor(CursorFor(cursor));
@@ -290,7 +291,7 @@ void ColumnHead::OnMouseLeave() {
 void ColumnHead::ApplySkin(bool layout, SkinItem* item) {
   if (layout && item) {
     for (int i = 0; i < 7; ++i)
-      pictures_[i] = item->GetPicture(kPictureNames[i]);
+      pictures_[i] = item->GetPicture(kHeadPictureNames[i]);
     if (const uint32_t* color = item->GetColor("HeadSplitBarColor"))
       split_bar_color_ = *color;
   }

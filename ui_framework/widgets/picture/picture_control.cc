@@ -21,7 +21,7 @@ const int kFrameWidth = 3;
 const int kHandleSize = 7;
 // A picture moved out of the viewport keeps this much of itself inside.
 const int kKeptInside = 7;
-const int kSizeAllCursor = 32646;  // IDC_SIZEALL
+const int kPictureSizeAllCursor = 32646;  // IDC_SIZEALL
 
 int Round(float value) {
   return static_cast<int>(floorf(value + 0.5f));
@@ -163,7 +163,7 @@ bool PictureControl::HandleMessage(UINT message,
     POINT cursor;
     if (GetCursorPos(&cursor) && ScreenToClient(&cursor) &&
         HitTestFrame(cursor.x, cursor.y) == kInside) {
-      ::SetCursor(CursorFor(kSizeAllCursor));
+      ::SetCursor(CursorFor(kPictureSizeAllCursor));
       return true;
     }
   }

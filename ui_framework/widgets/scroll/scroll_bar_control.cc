@@ -16,7 +16,7 @@ namespace {
 
 // In the order of the picture table: up, down and slider looks, then the
 // background.
-const char* const kPictureNames[] = {
+const char* const kScrollPictureNames[] = {
     "UpNormal",   "UpHover",       "UpDown",       "UpDisable",   "DownNomal",
     "DownHover",  "DownDown",      "DownDisable",  "SliderNomal", "SliderHover",
     "SliderDown", "SliderDisable", "ScrollBarBack"};
@@ -399,7 +399,7 @@ void ScrollBarControl::OnMouseLeave() {
 void ScrollBarControl::ApplySkin(bool layout, SkinItem* item) {
   if (layout && item) {
     for (int i = 0; i < 13; ++i)
-      pictures_[i] = item->GetPicture(kPictureNames[i]);
+      pictures_[i] = item->GetPicture(kScrollPictureNames[i]);
   }
   Control::ApplySkin(layout, item);
   Layout();

@@ -14,13 +14,13 @@ namespace velk_ui {
 
 namespace {
 
-const char* const kPictureNames[] = {
+const char* const kTrackPictureNames[] = {
     "TrackBarThumbNormal", "TrackBarThumbHover",
     "TrackBarThumbDown",   "TrackBarThumbDisable",
     "TrackBarFront",       "TrackBarCache",
     "Background"};
-const int kArrowCursor = 0x7F00;  // IDC_ARROW
-const int kHandCursor = 0x7F89;   // IDC_HAND
+const int kTrackArrowCursor = 0x7F00;  // IDC_ARROW
+const int kHandCursor = 0x7F89;        // IDC_HAND
 
 // a * b / c with the product in 64 bits: a bar of a long song in
 // milliseconds overflows 32 bits long before the quotient does.
@@ -231,7 +231,7 @@ bool TrackBarControl::HandleMessage(UINT message,
                                     LPARAM lparam,
                                     LRESULT* result) {
   if (message == WM_SETCURSOR) {
-    ::SetCursor(CursorFor(interactive_ ? kHandCursor : kArrowCursor));
+    ::SetCursor(CursorFor(interactive_ ? kHandCursor : kTrackArrowCursor));
     return true;
   }
   return Control::HandleMessage(message, wparam, lparam, result);
@@ -319,7 +319,7 @@ void TrackBarControl::OnMouseLeave() {
 void TrackBarControl::ApplySkin(bool layout, SkinItem* item) {
   if (layout && item) {
     for (int i = 0; i < kPictureCount; ++i)
-      pictures_[i] = item->GetPicture(kPictureNames[i]);
+      pictures_[i] = item->GetPicture(kTrackPictureNames[i]);
     if (const int32_t* size = item->GetSize("TrackBarThumbSize")) {
       thumb_width_ = size[0];
       thumb_height_ = size[1];
