@@ -1,6 +1,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/pixman_library.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 namespace platform {
@@ -22,6 +23,10 @@ Bitmap::Bitmap(int width,
       bits_per_pixel_(bits_per_pixel),
       dib_(dib),
       bottom_up_(bottom_up) {}
+
+void Bitmap::FreeBits::operator()(uint8_t* bits) const {
+  free(bits);
+}
 
 Bitmap::~Bitmap() {
   if (image_)
@@ -46,7 +51,11 @@ std::shared_ptr<Bitmap> Bitmap::Create(int width,
   std::shared_ptr<Bitmap> bitmap(
       new Bitmap(width, height, bits_per_pixel, dib, bottom_up));
   bitmap->stride_ = static_cast<int>(stride);
-  bitmap->bits_.reset(new (std::nothrow) uint8_t[stride * height]());
+  // calloc, not a value-initialised array: large blocks come zeroed from
+  // the system and their pages are only touched where something draws (a
+  // window's surface, the desktop's, are mostly never drawn whole).
+  bitmap->bits_.reset(
+      static_cast<uint8_t*>(calloc(static_cast<size_t>(stride * height), 1)));
   if (!bitmap->bits_)
     return nullptr;
   if (bits_per_pixel != 1) {

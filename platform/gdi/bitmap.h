@@ -63,7 +63,10 @@ class Bitmap : public GdiObject {
   const bool dib_;
   const bool bottom_up_;
   int stride_ = 0;
-  std::unique_ptr<uint8_t[]> bits_;
+  struct FreeBits {
+    void operator()(uint8_t* bits) const;
+  };
+  std::unique_ptr<uint8_t, FreeBits> bits_;
   pixman_image_t* image_ = nullptr;
 };
 
