@@ -86,15 +86,25 @@ bool CopyIconPixels(HICON icon,
 }  // namespace platform
 
 HBITMAP WINAPI DecodeImageToDIBSection(const void* bytes, SIZE_T length) {
-  platform::gdi::DecodedImage image;
-  if (!Decode(bytes, length, &image))
-    return nullptr;
-  Hold hold(GdiLock());
-  auto bitmap = BitmapOfImage(image);
-  if (!bitmap) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  // Decoded straight into the section's memory: a large picture (a window's
+  // background) is not held twice, nor copied.
+  std::shared_ptr<Bitmap> bitmap;
+  bool no_memory = false;
+  const bool decoded =
+      bytes && length != 0 &&
+      platform::gdi::DecodeImageInto(
+          static_cast<const uint8_t*>(bytes), length,
+          [&bitmap, &no_memory](int width, int height) -> uint32_t* {
+            bitmap = Bitmap::Create(width, height, 32, true, false);
+            no_memory = !bitmap;
+            return bitmap ? reinterpret_cast<uint32_t*>(bitmap->Row(0))
+                          : nullptr;
+          });
+  if (!decoded) {
+    SetLastError(no_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
     return nullptr;
   }
+  Hold hold(GdiLock());
   return static_cast<HBITMAP>(InsertObject(bitmap));
 }
 

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,14 @@ struct DecodedImage {
 constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* image);
+
+// Where DecodeImageInto puts the pixels: asked once, with the picture's
+// size, for width * height words (top row first), or null to give up. Lets
+// a caller decode straight into the bitmap it keeps, without a copy.
+using PixelTarget = std::function<uint32_t*(int width, int height)>;
+bool DecodeImageInto(const uint8_t* data,
+                     size_t size,
+                     const PixelTarget& target);
 
 }  // namespace gdi
 }  // namespace platform
