@@ -173,6 +173,56 @@ TEST(HeadlessScreenTest, ShapesStackingAndHiding) {
   EXPECT_EQ(0xFF0000u, ScreenPixel(7, 7));
 }
 
+// A shape of several bands, two rectangles in one of them and a notch, on a
+// window away from the screen's corner, shows exactly its own pixels: a
+// normal window its drawing, a layered one its drawing at its alpha.
+TEST(HeadlessScreenTest, AShapeOfSeveralBandsShowsExactlyItsPixels) {
+  RecordingWindows windows;
+  const RECT place = {13, 7, 33, 23};
+  HWND back = windows.Create("back", WS_POPUP, 0, {0, 0, 60, 40});
+  HWND front = windows.Create("front", WS_POPUP, 0, place);
+  ShowWindow(back, SW_SHOWNOACTIVATE);
+  ShowWindow(front, SW_SHOWNOACTIVATE);
+  Paint(back, RGB(0, 255, 0));
+  Paint(front, RGB(255, 0, 0));
+  // Rounded-off corners and a hole in the middle band.
+  HRGN shape = CreateRectRgn(2, 0, 18, 2);
+  HRGN middle_left = CreateRectRgn(0, 2, 8, 14);
+  HRGN middle_right = CreateRectRgn(11, 2, 20, 14);
+  HRGN bottom = CreateRectRgn(3, 14, 17, 16);
+  CombineRgn(shape, shape, middle_left, RGN_OR);
+  CombineRgn(shape, shape, middle_right, RGN_OR);
+  CombineRgn(shape, shape, bottom, RGN_OR);
+  HRGN expected = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(expected, shape, nullptr, RGN_COPY);
+  ASSERT_TRUE(SetWindowRgn(front, shape, TRUE));
+  const struct {
+    const char* name;
+    BYTE alpha;
+    DWORD inside;
+  } kCases[] = {{"normal", 255, 0xFF0000u}, {"layered", 0x80, 0x807F00u}};
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.name);
+    if (test.alpha != 255) {
+      SetWindowLongPtrW(front, GWL_EXSTYLE, WS_EX_LAYERED);
+      ASSERT_TRUE(SetLayeredWindowAttributes(front, 0, test.alpha, LWA_ALPHA));
+    }
+    for (int y = place.top - 1; y <= place.bottom; ++y) {
+      for (int x = place.left - 1; x <= place.right; ++x) {
+        const bool shown = x >= place.left && x < place.right &&
+                           y >= place.top && y < place.bottom &&
+                           PtInRegion(expected, x - place.left, y - place.top);
+        ASSERT_EQ(shown ? test.inside : 0x00FF00u, ScreenPixel(x, y))
+            << x << ", " << y;
+      }
+    }
+  }
+  DeleteObject(expected);
+  DeleteObject(middle_left);
+  DeleteObject(middle_right);
+  DeleteObject(bottom);
+}
+
 TEST(HeadlessScreenTest, PaintingWaitsForAnEmptyQueueAndValidates) {
   RecordingWindows windows;
   HWND hwnd = windows.Create("a", WS_POPUP, 0, {0, 0, 100, 100});

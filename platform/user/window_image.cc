@@ -95,6 +95,77 @@ bool CopiedWhole(const Layer& layer) {
   return layer.layered && layer.alpha == 255 && !layer.shape;
 }
 
+// The pixels of |layer| in [from, to) of screen row |y|, over |row| (the
+// area's row, starting at screen column |left|).
+void PaintImageSpan(const Layer& layer,
+                    LONG y,
+                    LONG from,
+                    LONG to,
+                    LONG left,
+                    uint32_t* row) {
+  const int wy = y - layer.rect.top;
+  const LONG origin = layer.rect.left;
+  if (layer.layered) {
+    if (wy >= layer.layered_height)
+      return;
+    to = std::min<LONG>(to, origin + layer.layered_width);
+    const uint32_t* src =
+        layer.layered->data() + static_cast<size_t>(wy) * layer.layered_width;
+    for (LONG x = from; x < to; ++x)
+      row[x - left] = Over(row[x - left], src[x - origin], layer.alpha);
+    return;
+  }
+  if (!layer.surface || wy >= layer.surface->height())
+    return;
+  to = std::min<LONG>(to, origin + layer.surface->width());
+  const uint32_t* src =
+      reinterpret_cast<const uint32_t*>(layer.surface->Row(wy));
+  // What GDI drew is opaque on the screen (GDI leaves alpha 0).
+  if (layer.layered_window) {
+    for (LONG x = from; x < to; ++x)
+      row[x - left] =
+          Over(row[x - left], src[x - origin] | 0xFF000000u, layer.alpha);
+    return;
+  }
+  for (LONG x = from; x < to; ++x)
+    row[x - left] = src[x - origin] | 0xFF000000u;
+}
+
+// |layer| over the screen rectangle |area| of |pixels|. A shaped window is
+// painted span by span along its shape's rectangles, which come sorted in
+// bands from the top: asking the shape about every pixel cost more than
+// painting it.
+void PaintImageLayer(const Layer& layer,
+                     const RECT& area,
+                     uint32_t* pixels,
+                     size_t stride) {
+  RECT part;
+  if (!IntersectRect(&part, &layer.clip, &area))
+    return;
+  std::vector<RECT> spans;
+  if (layer.shape) {
+    spans = layer.shape->Rects();
+    for (RECT& span : spans)
+      OffsetRect(&span, layer.rect.left, layer.rect.top);
+  } else {
+    spans.push_back(part);
+  }
+  size_t band = 0;
+  for (LONG y = part.top; y < part.bottom; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y - area.top) * stride;
+    while (band < spans.size() && spans[band].bottom <= y)
+      ++band;
+    for (size_t i = band; i < spans.size() && spans[i].top <= y; ++i) {
+      if (spans[i].bottom <= y)
+        continue;
+      const LONG from = std::max(part.left, spans[i].left);
+      const LONG to = std::min(part.right, spans[i].right);
+      if (from < to)
+        PaintImageSpan(layer, y, from, to, area.left, row);
+    }
+  }
+}
+
 // Paints |layers| over the screen rectangle |area| of |pixels| (the area's
 // top-left word first, |stride| words a row). |fresh|: nothing lies under
 // the first layer, whatever |pixels| hold, so every pixel of the area is
@@ -140,38 +211,8 @@ void PaintLayers(const std::vector<Layer>& layers,
     }
     first = copied ? 1 : 0;
   }
-  for (size_t i = first; i < layers.size(); ++i) {
-    const Layer& layer = layers[i];
-    RECT part;
-    if (!IntersectRect(&part, &layer.clip, &area))
-      continue;
-    for (LONG y = part.top; y < part.bottom; ++y) {
-      uint32_t* row = pixels + static_cast<size_t>(y - area.top) * stride;
-      for (LONG x = part.left; x < part.right; ++x) {
-        int wx = x - layer.rect.left, wy = y - layer.rect.top;
-        if (layer.shape && !layer.shape->Contains(wx, wy))
-          continue;
-        uint32_t& dst = row[x - area.left];
-        if (layer.layered) {
-          if (wx >= layer.layered_width || wy >= layer.layered_height)
-            continue;
-          uint32_t src =
-              (*layer.layered)[static_cast<size_t>(wy) * layer.layered_width +
-                               wx];
-          dst = Over(dst, src, layer.alpha);
-          continue;
-        }
-        if (!layer.surface || wx >= layer.surface->width() ||
-            wy >= layer.surface->height())
-          continue;
-        // What GDI drew is opaque on the screen (GDI leaves alpha 0).
-        uint32_t src =
-            reinterpret_cast<const uint32_t*>(layer.surface->Row(wy))[wx] |
-            0xFF000000u;
-        dst = layer.layered_window ? Over(dst, src, layer.alpha) : src;
-      }
-    }
-  }
+  for (size_t i = first; i < layers.size(); ++i)
+    PaintImageLayer(layers[i], area, pixels, stride);
 }
 
 }  // namespace
