@@ -129,6 +129,28 @@ Bitmap Bitmap::FromHBitmap(HBITMAP bitmap) {
   return result;
 }
 
+// static
+Bitmap Bitmap::AdoptHBitmap(HBITMAP bitmap) {
+  DIBSECTION section = {};
+  const int got = GetObjectW(bitmap, sizeof(section), &section);
+  if (got == static_cast<int>(sizeof(section)) &&
+      section.dsBm.bmBitsPixel == 32 && section.dsBm.bmBits &&
+      section.dsBmih.biHeight < 0 && section.dsBm.bmWidth > 0) {
+    Bitmap result;
+    uint8_t* bits = static_cast<uint8_t*>(section.dsBm.bmBits);
+    result.storage_.reset(bits, [bitmap](uint8_t*) { DeleteObject(bitmap); });
+    result.pixels_ = bits;
+    result.width_ = section.dsBm.bmWidth;
+    result.height_ = -section.dsBmih.biHeight;
+    result.row_bytes_ = section.dsBm.bmWidthBytes;
+    return result;
+  }
+  Bitmap result = FromHBitmap(bitmap);
+  if (got > 0)
+    DeleteObject(bitmap);
+  return result;
+}
+
 void Bitmap::Erase(uint32_t color) {
   for (int y = 0; y < height_; ++y) {
     uint32_t* row = Row(y);

@@ -39,6 +39,10 @@ class Bitmap {
   // A copy of a 32-bit DIB section's pixels (or of any GDI bitmap, drawn
   // opaque); empty when |bitmap| is not a bitmap.
   static Bitmap FromHBitmap(HBITMAP bitmap);
+  // Takes |bitmap| over: a top-down 32-bit DIB section's pixels are used
+  // where they are, and the section is deleted with the last bitmap that
+  // shares them; any other bitmap is copied (FromHBitmap) and deleted.
+  static Bitmap AdoptHBitmap(HBITMAP bitmap);
 
   bool empty() const { return !pixels_ || width_ <= 0 || height_ <= 0; }
   int width() const { return width_; }

@@ -236,5 +236,44 @@ TEST(BitmapUtilTest, DibsFromBitmaps) {
   DeleteObject(small);
 }
 
+// A top-down section taken over is used where it lies and lives as long as
+// a bitmap shares it; any other bitmap is copied and let go at once.
+TEST(BitmapUtilTest, AnAdoptedSectionLivesAsLongAsItsPixelsAreShared) {
+  void* pixels = nullptr;
+  HBITMAP dib = CreateDib32(3, 2, &pixels);
+  static_cast<uint32_t*>(pixels)[4] = 0x80402010;  // (1, 1)
+  DIBSECTION section = {};
+  Bitmap part;
+  {
+    Bitmap adopted = Bitmap::AdoptHBitmap(dib);
+    ASSERT_EQ(3, adopted.width());
+    ASSERT_EQ(2, adopted.height());
+    EXPECT_EQ(pixels, static_cast<void*>(adopted.Row(0)));
+    EXPECT_EQ(0x80402010u, adopted.At(1, 1));
+    ASSERT_TRUE(adopted.ExtractSubset(&part, RECT{1, 1, 3, 2}));
+  }
+  EXPECT_EQ(static_cast<int>(sizeof(section)),
+            GetObjectW(dib, sizeof(section), &section));
+  EXPECT_EQ(0x80402010u, part.At(0, 0));
+  part = Bitmap();
+  EXPECT_EQ(0, GetObjectW(dib, sizeof(section), &section));
+
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;  // bottom-up
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HBITMAP bottom_up =
+      CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  ASSERT_NE(nullptr, bottom_up);
+  static_cast<uint32_t*>(pixels)[0] = 0xFF112233;  // the bottom row's first
+  Bitmap copied = Bitmap::AdoptHBitmap(bottom_up);
+  EXPECT_EQ(0, GetObjectW(bottom_up, sizeof(section), &section));
+  ASSERT_EQ(2, copied.height());
+  EXPECT_EQ(0xFF112233u, copied.At(0, 1));
+}
+
 }  // namespace
 }  // namespace velk_ui

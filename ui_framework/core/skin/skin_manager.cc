@@ -215,8 +215,8 @@ bool SkinManager::DecodePicture(const std::wstring& name, Bitmap* bitmap) {
   HBITMAP decoded = nullptr;
   if (!DecodeImageFromMemory(bytes.data(), bytes.size(), &decoded))
     return false;
-  *bitmap = Bitmap::FromHBitmap(decoded);
-  DeleteObject(decoded);
+  // The decoded section's pixels are kept where they are.
+  *bitmap = Bitmap::AdoptHBitmap(decoded);
   return !bitmap->empty();
 }
 
@@ -293,14 +293,21 @@ uint32_t SkinManager::GetTextColor() {
 
 void SkinManager::DrawBackground(uint8_t alpha, Canvas* canvas) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  // At full opacity the copy would be the picture itself: the picture is
+  // drawn as it is, and no second picture of its size is made.
+  if (background_ && alpha == 255) {
+    background_copy_.reset();
+    canvas->Save();
+    canvas->DrawBitmap(*background_, 0, 0);
+    canvas->Restore();
+    return;
+  }
   if (background_ && (!background_copy_ || background_copy_alpha_ != alpha)) {
     background_copy_ = std::make_unique<Bitmap>();
     if (background_copy_->Allocate(background_->width(),
                                    background_->height())) {
       Canvas copy(*background_copy_);
-      if (alpha == 255) {
-        copy.DrawBitmap(*background_, 0, 0);
-      } else if (alpha > 0) {
+      if (alpha > 0) {
         copy.DrawBitmap(*background_, 0, 0,
                         SimpleAlphaMaskFilter(alpha).Coverage());
       }
