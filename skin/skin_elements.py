@@ -27,8 +27,10 @@ def _looks(names, pictures):
     return dict(zip(names, pictures))
 
 
+# The windows' background is the main colour alone: a background picture
+# of one flat colour painted the same and cost a start the decoding of a
+# screen-sized picture and its memory.
 ROOT = {
-    "MainBack": "main_back.png",
     "MainColor": argb("window"),
     "TipsBack": "tips_back.png",
     "DefaultFace": palette.TYPE["face"],

@@ -173,9 +173,6 @@ def _frames_and_tips():
          svg.rect(0, 0, NINE, NINE, RADIUS, C["raised"], C["line"]))
     _add("label_tag.png", NINE, NINE,
          svg.rect(0, 0, NINE, NINE, RADIUS, C["row_selected"]))
-    width, height = 1920, 1080
-    _add("main_back.png", width, height,
-         svg.rect(0, 0, width, height, 0, C["window"]))
 
 
 def _note(scale, color):
