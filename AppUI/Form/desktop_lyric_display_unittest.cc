@@ -164,10 +164,6 @@ TEST_P(DesktopLyricOnEachBackend, TheBarDragsItWithinTheMonitorsUnion) {
   const std::vector<test_support::TestMonitor> monitors = {
       {{0, 0, 1280, 800}, {0, 0, 1280, 800}},
       {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
-  // Passed on the virtual display before main's latest changes, then waited
-  // past the test's time after them: to be found before it runs there.
-  if (GetParam() == DisplayBackend::kX11)
-    GTEST_SKIP() << "the drag over two X monitors waits: not yet understood";
   test_support::RunOnDisplayBackend(GetParam(), monitors, [] {
     MessageLoopForUI loop;
     qirvo::SetMainMessageLoop(&loop);
