@@ -472,8 +472,10 @@ bool DatabaseExecute(const std::string& path, const std::string& sql) {
     const std::string whole = "BEGIN;" + sql + ";COMMIT;";
     done =
         sqlite3_exec(db, whole.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!done)
+    if (!done) {
+      fprintf(stderr, "DatabaseExecute: %s\n", sqlite3_errmsg(db));
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
   }
   sqlite3_close(db);
   return done;
