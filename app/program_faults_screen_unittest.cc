@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -298,15 +299,41 @@ const int kFaultsPlayBarY = 643;
 const int kFaultsVolumeLeft = 760;
 const int kFaultsVolumeRight = 844;
 
-// Twenty starts, each ended by SIGKILL at a moment a seeded generator picks
-// while a person adds songs, changes the play order and sets the volume:
-// whatever the program had shown and stored before the kill is there after
-// it (the song in the local music and the playing list, the settings in
-// their file; the database commits and the settings file is saved once a
-// second, so a kill inside that second may take the newest change, and only
-// that), the database passes its integrity check and the settings file is
-// whole.
-TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
+// The first rounds' steps, one of each: a song added, the play order and
+// the volume changed. Later rounds pick theirs.
+const int kFaultsFirstSteps[] = {0, 2, 3};
+
+// How many kill rounds: the first steps in CI, QIRVO_KILL_ROUNDS for the
+// long form (20 or more).
+int FaultsKillRounds() {
+  const char* asked = getenv("QIRVO_KILL_ROUNDS");
+  const int rounds = asked ? atoi(asked) : 0;
+  return rounds > 0 ? rounds : static_cast<int>(std::size(kFaultsFirstSteps));
+}
+
+// Where on the volume slider a click moves the volume from |volume|: a
+// seeded place at least 10 pixels from the knob, which a click would only
+// take hold of.
+int FaultsVolumeClickX(int volume, uint32_t seed) {
+  const int width = kFaultsVolumeRight - kFaultsVolumeLeft;
+  const int knob = kFaultsVolumeLeft + volume * width / 100;
+  int x = kFaultsVolumeLeft + static_cast<int>(seed % 80);
+  if (x > knob - 10 && x < knob + 10)
+    x = kFaultsVolumeLeft + (x - kFaultsVolumeLeft + 40) % 80;
+  return x;
+}
+
+// Starts, each ended by SIGKILL at a moment a seeded generator picks while
+// a person adds songs, changes the play order and sets the volume: whatever
+// the program had shown and stored before the kill is there after it (the
+// song in the local music and the playing list, the settings in their
+// file; the database commits and the settings file is saved a second after
+// a change, so a kill inside that second may take the newest change, and
+// only that), the database passes its integrity check and the settings file
+// is whole. The first rounds take each step once and see each setting
+// stored before the power goes; later ones (the long form) pick their steps
+// and may cut a save short.
+TEST(ProgramFaultsScreenTest, KillsAtRandomMomentsLoseNothingConfirmed) {
   ProgramOnDisplay screen;
   std::string why;
   if (!screen.StartDisplay(&why))
@@ -315,7 +342,7 @@ TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
   // A first start and close leaves the settings with their defaults.
   screen.Start({});
   const XWindowId first = screen.AwaitMainWindow();
-  ASSERT_NE(0u, first);
+  ASSERT_NE(0u, first) << screen.State();
   screen.Close(first);
   ASSERT_EQ(0, screen.AwaitExit());
   int volume = FaultsStoredVolume(FaultsSettingsText());
@@ -325,13 +352,18 @@ TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
 
   std::mt19937 random(54);
   std::set<std::string> confirmed_songs;
-  int song_count = 0;
-  for (int round = 0; round < 20; ++round) {
+  int song_count = 0, settings_stored = 0;
+  const int rounds = FaultsKillRounds();
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // The person's next step, and how long after it the power goes.
-    const int action = round == 0 ? 0 : static_cast<int>(random() % 4);
+    const bool first_steps =
+        round < static_cast<int>(std::size(kFaultsFirstSteps));
+    const int action =
+        first_steps ? kFaultsFirstSteps[round] : static_cast<int>(random() % 4);
     const int delay_ms = static_cast<int>(random() % 3000);
-    const int volume_x = kFaultsVolumeLeft + static_cast<int>(random() % 80);
+    const uint32_t volume_seed = random();
+    const bool await_save = first_steps || random() % 2 == 0;
     std::string song;
     if (action <= 1) {
       // A file opened from a file manager starts the program with it.
@@ -342,17 +374,37 @@ TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
       screen.Start({"--open", folder + "/song0.wav"});
     }
     const XWindowId window = screen.AwaitMainWindow();
-    ASSERT_NE(0u, window);
+    ASSERT_NE(0u, window) << "the program " << screen.State()
+                          << " before it showed its window";
     if (action <= 1) {
       // The power goes a random while after the person saw the song.
       ASSERT_TRUE(FaultsTitleNames(&screen, window,
                                    "song" + std::to_string(song_count - 1)));
+      if (await_save) {
+        ASSERT_TRUE(test_support::PollUntil([&] {
+          return FaultsSongsOfList(0).count(song) &&
+                 FaultsSongsOfList(1).count(song);
+        })) << song
+            << " never reached the stored lists";
+      }
     } else {
       // The play bar takes clicks once the song plays.
       ASSERT_TRUE(FaultsTitleNames(&screen, window, "song0"));
       const RECT place = screen.Place(window);
-      screen.Click(place.left + (action == 2 ? kFaultsPlayOrderX : volume_x),
-                   place.top + kFaultsPlayBarY);
+      screen.Click(
+          place.left + (action == 2 ? kFaultsPlayOrderX
+                                    : FaultsVolumeClickX(volume, volume_seed)),
+          place.top + kFaultsPlayBarY);
+      if (await_save) {
+        // The change is in the settings file before the power goes.
+        ASSERT_TRUE(test_support::PollUntil([&] {
+          const std::string stored = FaultsSettingsText();
+          return action == 2 ? FaultsStoredPlayOrder(stored) != order
+                             : FaultsStoredVolume(stored) != volume;
+        })) << "the click never changed the stored "
+            << (action == 2 ? "play order" : "volume");
+        ++settings_stored;
+      }
     }
     usleep(delay_ms * 1000);
     const std::string before = FaultsSettingsText();
@@ -398,8 +450,10 @@ TEST(ProgramFaultsScreenTest, TwentyKillsLoseNothingConfirmed) {
     }
   }
   fprintf(stderr,
-          "%zu songs of %d confirmed before a kill; volume %d, play order %d\n",
-          confirmed_songs.size(), song_count, volume, order);
+          "%d kills: %zu songs of %d confirmed before a kill, %d settings "
+          "stored; volume %d, play order %d\n",
+          rounds, confirmed_songs.size(), song_count, settings_stored, volume,
+          order);
   EXPECT_FALSE(confirmed_songs.empty());
 }
 

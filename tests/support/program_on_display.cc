@@ -182,6 +182,16 @@ bool ProgramOnDisplay::running() {
   return pid_ > 0 && !Ended();
 }
 
+std::string ProgramOnDisplay::State() {
+  if (pid_ <= 0)
+    return "not started";
+  if (!Ended())
+    return "running";
+  if (WIFSIGNALED(status_))
+    return "ended by signal " + std::to_string(WTERMSIG(status_));
+  return "ended with " + std::to_string(WEXITSTATUS(status_));
+}
+
 XWindowId ProgramOnDisplay::AwaitMainWindow() {
   XWindowId window = 0;
   PollUntil(

@@ -73,6 +73,9 @@ class ProgramOnDisplay {
   // Ends the program as a crash or a power cut would.
   void Kill();
   bool running();
+  // How the program last started stands, for a failure's message: "running",
+  // "ended with N" or "ended by signal S".
+  std::string State();
 
   // The program's main window once it is shown; 0 when it never shows or
   // the program ended first.
