@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AppUI/Form/common_form_panel_base.h"
 #include "AppUI/Form/form_test_util.h"
 #include "AppUI/Form/new_list_form.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
@@ -33,6 +35,14 @@ void Press(UINT vk) {
 
 void Type(const wchar_t* text) {
   EXPECT_TRUE(PlatformHeadlessType(text));
+  velk_ui::PumpMessages();
+}
+
+// Text no keyboard layout has keys for, as an input method hands it to the
+// window with the keyboard: one character message each.
+void TypeThroughAnInputMethod(const wchar_t* text) {
+  for (const wchar_t* at = text; *at; ++at)
+    SendMessageW(GetFocus(), WM_CHAR, static_cast<WPARAM>(*at), 1);
   velk_ui::PumpMessages();
 }
 
@@ -160,6 +170,53 @@ TEST_F(NewListFormTest, ASuggestedNameIsShownInsteadOfThePlaceholder) {
   EXPECT_EQ(2, code);
   EXPECT_EQ(L"新建歌单1", text);
   EXPECT_EQ(NewListForm::kCreateTitle, title);
+}
+
+// Names in any script, typed as a person types them: right-to-left text,
+// combining marks, emoji and a name at the length limit are taken whole,
+// kept by the list after a restart and found again as taken.
+TEST_F(NewListFormTest, NamesOfAnyScriptAreTakenWholeAndKeptOverARestart) {
+  const wchar_t* const names[] = {
+      L"قائمة الليل",
+      L"שירים ו-songs",
+      L"Cafe\u0301 noir \u0915\u094d\u0937",
+      L"Road \U0001F697 trip \U0001F468\u200D\U0001F469\u200D\U0001F467",
+      L"abcdefghijklmnopqr\U0001F3B5\U0001F3B6",
+  };
+  std::vector<long> ids;
+  for (const wchar_t* name : names) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    NewListForm form(L"", true, library_.lists());
+    std::wstring typed;
+    const int code = Run(&form, [&] {
+      TypeThroughAnInputMethod(name);
+      typed = form.name_box()->GetText();
+      if (ids.empty())
+        world_.Keep(form.GetHwnd(), "new_list_form_script.png");
+      Press(VK_RETURN);
+    });
+    EXPECT_EQ(1, code);
+    EXPECT_EQ(name, typed);
+    EXPECT_EQ(name, form.GetListName());
+    ids.push_back(library_.lists()->AddPlaylist(form.GetListName()));
+  }
+  library_.Reopen(true);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    PlaylistPtr list = library_.lists()->GetPlaylist(ids[i]);
+    ASSERT_TRUE(list) << i;
+    EXPECT_EQ(names[i], list->GetName());
+  }
+  // Taken now: the same name, typed again, is refused.
+  NewListForm again(L"", true, library_.lists());
+  std::wstring message;
+  const int code = Run(&again, [&] {
+    TypeThroughAnInputMethod(names[3]);
+    ClickOn(again.panel()->ok_button());
+    message = Message(&again);
+    ClickOn(again.panel()->cancel_button());
+  });
+  EXPECT_EQ(2, code);
+  EXPECT_EQ(NewListForm::kExistsMessage, message);
 }
 
 }  // namespace
