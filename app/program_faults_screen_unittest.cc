@@ -21,6 +21,7 @@
 #include "gtest/gtest.h"
 #include "service_standin/all_services.h"
 #include "service_standin/service_standin.h"
+#include "service_standin/standin_json.h"
 #include "support/file_bytes.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
@@ -564,6 +565,71 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
                   .count()));
   screen.Close(window);
   EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", FaultsDatabaseIntegrity());
+}
+
+// The search box's edit in the main window: in the top bar's middle.
+const int kFaultsSearchEditX = 380;
+const int kFaultsSearchEditY = 28;
+
+// The stand-in's suggestion service answers garbage, 500, never and slowly
+// while a person types, and the search page itself never comes: the box
+// takes every key, Return searches the whole text, and the window closed
+// then ends the program at once, its database whole.
+TEST(ProgramFaultsScreenTest, AServiceFailingDuringASearchLeavesTheBoxWorking) {
+  service_standin::ServiceStandin standin;
+  service_standin::AllServices services(&standin);
+  ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
+  const service_standin::FaultKind kinds[] = {
+      service_standin::FaultKind::kGarbage,
+      service_standin::FaultKind::kStatus500,
+      service_standin::FaultKind::kNeverAnswer,
+      service_standin::FaultKind::kDelay};
+  for (service_standin::FaultKind kind : kinds) {
+    service_standin::Fault fault;
+    fault.kind = kind;
+    fault.delay_ms = 5000;
+    standin.AddFault("/search/associate", fault);
+  }
+  service_standin::Fault never;
+  never.kind = service_standin::FaultKind::kNeverAnswer;
+  standin.AddFault("/search_single.html", never);
+
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  screen.SetEnvironment("QIRVO_CONNECT_TO", standin.ConnectTo());
+  screen.Start({});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window) << screen.State();
+  const RECT place = screen.Place(window);
+  screen.Click(place.left + kFaultsSearchEditX, place.top + kFaultsSearchEditY);
+  // A key at a time, each after the suggestions asked for the text so far
+  // met their fault.
+  const std::string typed = "abcd";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    screen.Type(typed.substr(i, 1));
+    ASSERT_TRUE(standin.WaitForRequests("/search/associate", i + 1))
+        << "no suggestions asked for after key " << i;
+  }
+  screen.Chord({XK_Return});
+  ASSERT_TRUE(standin.WaitForRequests("/search_single.html", 1));
+  std::string asked;
+  for (const service_standin::RecordedRequest& request : standin.requests()) {
+    if (request.path == "/search_single.html")
+      asked = service_standin::Param(request.params, "q");
+  }
+  EXPECT_EQ(typed, asked);
+  const auto closed = std::chrono::steady_clock::now();
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  fprintf(stderr,
+          "closed during a search that never answers: ended in %lld ms\n",
+          static_cast<long long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - closed)
+                  .count()));
   EXPECT_EQ("ok", FaultsDatabaseIntegrity());
 }
 
