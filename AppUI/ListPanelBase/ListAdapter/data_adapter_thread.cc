@@ -3,15 +3,6 @@
 #include <utility>
 
 #include "base/logging.h"
-#include "base/time.h"
-
-namespace {
-
-// How long the worker sleeps without a signal before it looks at its flags
-// and its queue again.
-constexpr int64_t kIdleWaitMs = 100;
-
-}  // namespace
 
 DataAdapterThread::DataAdapterThread()
     : new_task_(false, false), cancel_done_(false, false) {}
@@ -63,12 +54,13 @@ void DataAdapterThread::AcknowledgeCancel() {
 
 void DataAdapterThread::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
-    const bool signalled =
-        new_task_.TimedWait(base::TimeDelta::FromMilliseconds(kIdleWaitMs));
+    // Every post, cancel and stop signals: an idle worker sleeps until one
+    // comes instead of waking to look at its flags.
+    new_task_.Wait();
     if (stop_.load(std::memory_order_acquire))
       return;
     TaskList batch;
-    if (signalled && cancel_.load(std::memory_order_acquire)) {
+    if (cancel_.load(std::memory_order_acquire)) {
       {
         base::AutoLock hold(queue_lock_);
         batch.swap(pending_);

@@ -1,0 +1,35 @@
+#include "support/thread_wakeups.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace test_support {
+
+pid_t KernelThreadId() {
+  return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+long ThreadWakeups(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+  FILE* file = fopen(path.c_str(), "r");
+  if (!file)
+    return -1;
+  long switches = -1;
+  char line[256];
+  const char kField[] = "voluntary_ctxt_switches:";
+  while (fgets(line, sizeof(line), file)) {
+    if (strncmp(line, kField, sizeof(kField) - 1) == 0) {
+      switches = strtol(line + sizeof(kField) - 1, nullptr, 10);
+      break;
+    }
+  }
+  fclose(file);
+  return switches;
+}
+
+}  // namespace test_support
