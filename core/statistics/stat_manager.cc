@@ -216,8 +216,15 @@ void StatManager::OnRegisterResult(int32_t user_id,
 }
 
 void StatManager::OnWillPlaySongChanged(long new_song_id, long old_song_id) {
-  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
-                            [this, new_song_id] { SongChanged(new_song_id); }));
+  // Where the song that ends got to goes along with the change: progress is
+  // kept here, not posted to the manager's thread many times a second.
+  const long heard_song = heard_song_;
+  const int64_t heard_position = heard_position_;
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
+               if (heard_song == current_.song_id)
+                 current_.position = heard_position;
+               SongChanged(new_song_id);
+             }));
 }
 
 void StatManager::OnOpened(long song_id) {
@@ -226,10 +233,8 @@ void StatManager::OnOpened(long song_id) {
 }
 
 void StatManager::OnProgressUpdate(long song_id, int64_t position) {
-  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, song_id, position] {
-               if (song_id == current_.song_id)
-                 current_.position = position;
-             }));
+  heard_song_ = song_id;
+  heard_position_ = position;
 }
 
 void StatManager::OnDownloadTaskAdded(OperationStep step, long song_id) {

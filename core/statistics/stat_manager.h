@@ -181,6 +181,10 @@ class StatManager : public SingletonAdapter<StatManager>,
   int32_t user_id_ = 0;
   StatMonitor monitor_;
   CurrentSong current_;
+  // The last progress heard, on the thread the play events come on (the
+  // main loop); handed to the manager's thread with the next song change.
+  long heard_song_ = -1;
+  int64_t heard_position_ = 0;
   DownloadSegments segments_;
   std::map<int32_t, StatCounts> counts_;
   // Counts of failed reports not yet delivered, by batch; with the carried
