@@ -1,5 +1,6 @@
 #include "kestrel/media/base_splitter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -400,6 +401,16 @@ int64_t BaseSplitter::Budget() {
   if (m_State == State_Paused)
     budget *= 2;
   return budget;
+}
+
+void BaseSplitter::OnDelivered() {
+  if (!resting_.load())
+    return;
+  // Not the paused budget: a paused filter delivers nothing.
+  const int64_t refill_mark =
+      std::max(kMinimumLead, GetReadAheadTime() + 1 - kRefillSpan);
+  if (buffered_end() - delivered_time() < refill_mark)
+    wake_.Signal();
 }
 
 bool BaseSplitter::MayRest(int64_t lead) {

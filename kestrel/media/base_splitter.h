@@ -50,6 +50,8 @@ class BaseSplitter : public LockHolder,
   // Demuxing reads without pause while less than this lies ahead of the
   // furthest delivered sample.
   static constexpr int64_t kMinimumLead = 20000000;  // 2 s.
+  // How far a resting demux thread's lead falls before deliveries wake it.
+  static constexpr int64_t kRefillSpan = 10000000;  // 1 s.
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
@@ -106,11 +108,9 @@ class BaseSplitter : public LockHolder,
   // The latest sample time any output pin delivered.
   int64_t delivered_time() const { return max_time; }
   // From an output pin after each delivery: wakes a resting demux thread
-  // (its lead may have dropped below the budget).
-  void OnDelivered() {
-    if (resting_.load())
-      wake_.Signal();
-  }
+  // once its lead dropped a refill span below the budget, so that it reads
+  // a second of packets at a time instead of one packet per delivery.
+  void OnDelivered();
   DemuxTokenRef current_token() const;
 
  protected:

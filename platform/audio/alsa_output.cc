@@ -48,6 +48,15 @@ snd_pcm_format_t AlsaFormat(SampleType type) {
 
 constexpr unsigned kBufferUs = 200000;
 constexpr unsigned kPeriodUs = 50000;
+// How long a blocked write sleeps while paused; Resume wakes it sooner.
+constexpr int64_t kPausedWaitUs = 500000;
+
+// The time |frames| take to play, a little more so that they have once the
+// write looks again, within bounds that neither spin nor oversleep.
+int64_t RoomWaitUs(int64_t frames, int rate) {
+  const int64_t us = frames * 1000000 / std::max(1, rate) + 1000;
+  return std::clamp<int64_t>(us, 2000, kPeriodUs);
+}
 
 }  // namespace
 
@@ -257,7 +266,12 @@ size_t AlsaOutput::Write(const void* data, size_t frames) {
       RecoverLocked(static_cast<int>(avail));
       continue;
     }
-    if (avail > 0) {
+    // One write per piece: a piece waits until it fits whole (up to half
+    // the buffer), rather than going out in slivers as room appears.
+    const snd_pcm_sframes_t want =
+        static_cast<snd_pcm_sframes_t>(std::min<int64_t>(
+            frames - done, std::max<int64_t>(1, buffer_frames_ / 2)));
+    if (avail >= want) {
       snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(frames - done, avail);
       snd_pcm_sframes_t w = alsa_->snd_pcm_writei(
           pcm_, bytes + done * format_.BytesPerFrame(), n);
@@ -273,8 +287,12 @@ size_t AlsaOutput::Write(const void* data, size_t frames) {
     }
     if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
       alsa_->snd_pcm_start(pcm_);
-    // Woken early by Pause/Resume/Flush/Close; otherwise a period plays.
-    changed_.wait_for(lock, std::chrono::microseconds(kPeriodUs / 2));
+    // Woken early by Pause/Resume/Flush/Close; otherwise when the room
+    // missing has played (a paused device plays nothing: a long wait).
+    changed_.wait_for(
+        lock,
+        std::chrono::microseconds(
+            paused_ ? kPausedWaitUs : RoomWaitUs(want - avail, format_.rate)));
   }
   return done;
 }

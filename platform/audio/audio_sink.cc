@@ -10,7 +10,9 @@ namespace platform {
 namespace audio {
 
 namespace {
-constexpr int kPieceMs = 20;
+// Volume, balance and conversion work through pieces of this length; each
+// is one write to the device (a 50 ms block of most splitters is one).
+constexpr int kPieceMs = 100;
 constexpr int64_t kUnitsPerSecond = 10000000;
 }  // namespace
 
