@@ -62,10 +62,20 @@ bool MagneticForm::SnapToWorkArea(WINDOWPOS* pos) {
   return false;
 }
 
+void MagneticForm::WatchProgress(ProgressPace* pace, int interval_ms) {
+  progress_watch_.reset();
+  if (pace) {
+    progress_watch_ =
+        std::make_unique<WindowProgressWatch>(pace, interval_ms, GetHwnd());
+  }
+}
+
 bool MagneticForm::HandleMessage(UINT message,
                                  WPARAM wparam,
                                  LPARAM lparam,
                                  LRESULT* result) {
+  if (progress_watch_)
+    progress_watch_->OnMessage(message, wparam);
   if (message == WM_WINDOWPOSCHANGING)
     SnapToWorkArea(reinterpret_cast<WINDOWPOS*>(lparam));
   return velk_ui::Form::HandleMessage(message, wparam, lparam, result);

@@ -6,6 +6,9 @@
 #ifndef APPUI_FORM_MAGNETIC_FORM_H_
 #define APPUI_FORM_MAGNETIC_FORM_H_
 
+#include <memory>
+
+#include "AppUI/Form/window_progress_watch.h"
 #include "ui_framework/core/windows/form.h"
 
 class MagneticForm : public velk_ui::Form {
@@ -33,6 +36,10 @@ class MagneticForm : public velk_ui::Form {
   int clamp_edges() const { return clamp_edges_; }
   void set_clamp_edges(int edges) { clamp_edges_ = edges; }
 
+  // While |pace| is set, the window asks it for progress every
+  // |interval_ms| whenever it is seen; null stops (before |pace| goes).
+  void WatchProgress(ProgressPace* pace, int interval_ms);
+
   // velk_ui::Form:
   bool HandleMessage(UINT message,
                      WPARAM wparam,
@@ -42,6 +49,7 @@ class MagneticForm : public velk_ui::Form {
  private:
   int snap_distance_ = 0;
   int clamp_edges_ = kAllEdges;
+  std::unique_ptr<WindowProgressWatch> progress_watch_;
 };
 
 #endif  // APPUI_FORM_MAGNETIC_FORM_H_

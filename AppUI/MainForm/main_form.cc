@@ -16,6 +16,7 @@
 #include "AppUI/Form/toast_box.h"
 #include "AppUI/Form/toast_manager.h"
 #include "AppUI/Form/ui_toast_center.h"
+#include "AppUI/Form/window_progress_watch.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form_observers.h"
@@ -192,6 +193,10 @@ MainForm::MainForm()
   parts.library_observer = this;
   observers_.reset(new MainFormObservers(parts));
   observers_->AddAll();
+  // The play bar's time moves by seconds.
+  progress_watch_ = std::make_unique<WindowProgressWatch>(
+      &PlayManager::GetInstance()->progress_pace, ProgressPace::kBarMs,
+      GetHwnd());
 }
 
 MainForm::~MainForm() {
@@ -205,6 +210,7 @@ MainForm::~MainForm() {
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
   observers_->RemoveAll();
+  progress_watch_.reset();
   tray_icon_.reset();
   toasts_.reset();
   velk_ui::Container* panels[] = {content_panel_.get(), navigation_panel_.get(),
@@ -514,6 +520,8 @@ bool MainForm::HandleMessage(UINT message,
                              WPARAM wparam,
                              LPARAM lparam,
                              LRESULT* result) {
+  if (progress_watch_)
+    progress_watch_->OnMessage(message, wparam);
   if (message != 0 && message == TrayIcon::tray_message() &&
       OnTrayIconMessage(static_cast<UINT>(lparam))) {
     return true;

@@ -24,6 +24,7 @@ class SecondaryFormHolder;
 class TrayIcon;
 class UIToastCenter;
 class WebBridgeWiring;
+class WindowProgressWatch;
 struct LastestVersionInfo;
 
 namespace velk_ui {
@@ -142,6 +143,7 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   std::unique_ptr<UIToastCenter> toasts_;
   std::unique_ptr<TrayIcon> tray_icon_;
   std::unique_ptr<MainFormObservers> observers_;
+  std::unique_ptr<WindowProgressWatch> progress_watch_;
   Session session_;
   int window_mode_ = 0;
 };

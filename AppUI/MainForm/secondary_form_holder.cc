@@ -36,6 +36,9 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   lyric.wire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
     PlayManager::GetInstance()->observers.AddObserver(window);
+    // The lyric is sung word by word.
+    window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
+                          ProgressPace::kLyricMs);
     LyricManager::GetInstance()->AddObserver(window);
     ConfigApply::GetInstance()->lyric_observers().AddObserver(window);
     window->UpdateLayout();
@@ -43,6 +46,7 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   lyric.unwire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
     PlayManager::GetInstance()->observers.RemoveObserver(window);
+    window->WatchProgress(nullptr, 0);
     LyricManager::GetInstance()->RemoveObserver(window);
     ConfigApply::GetInstance()->lyric_observers().RemoveObserver(window);
   };
@@ -59,10 +63,14 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   mini.wire = [](velk_ui::Form* form) {
     auto* window = static_cast<MiniForm*>(form);
     window->ApplyLyricStyle();
+    window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
+                          ProgressPace::kLyricMs);
     LyricManager::GetInstance()->AddObserver(window);
   };
   mini.unwire = [](velk_ui::Form* form) {
-    LyricManager::GetInstance()->RemoveObserver(static_cast<MiniForm*>(form));
+    auto* window = static_cast<MiniForm*>(form);
+    window->WatchProgress(nullptr, 0);
+    LyricManager::GetInstance()->RemoveObserver(window);
   };
   return kinds;
 }

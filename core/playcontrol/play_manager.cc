@@ -73,6 +73,8 @@ PlayManager::Setup PlayManager::ProgramSetup() {
 
 PlayManager::PlayManager(const Setup& setup)
     : baseutils::ThreadInSelf("PlayManager"),
+      progress_pace(
+          [this](int interval_ms) { SetProgressInterval(interval_ms); }),
       songs_(setup.songs),
       online_cache_(setup.online_cache),
       player_(NullCorePlayer::Get()),
@@ -80,6 +82,7 @@ PlayManager::PlayManager(const Setup& setup)
       notifier_(std::make_shared<PlayEventNotifier>(&observers)),
       play_order_(std::make_shared<PlayOrder>()) {
   LoadCorePlayer(setup);
+  ApplyProgressInterval();
   cache_observer_ = std::make_shared<OnlineListenCacheObserver>(this);
   SetVolume(setup.volume);
   SetMute(setup.mute);
@@ -265,6 +268,23 @@ void PlayManager::SetVolume(int volume) {
   player_->SetVolume(volume);
   if (volume > 0 && player_->IsMuted())
     SetMute(false);
+}
+
+void PlayManager::SetProgressInterval(int interval_ms) {
+  RUN_ON_PLAY_MANAGER_THREAD(SetProgressInterval, interval_ms);
+  progress_interval_ms_ = interval_ms;
+  ApplyProgressInterval();
+}
+
+void PlayManager::ApplyProgressInterval() {
+  ICoreProgressPace* pace = nullptr;
+  if (FAILED(player_->QueryInterface(IID_ICoreProgressPace,
+                                     reinterpret_cast<void**>(&pace))) ||
+      !pace) {
+    return;
+  }
+  pace->SetProgressInterval(progress_interval_ms_);
+  pace->Release();
 }
 
 void PlayManager::SetMute(bool mute) {

@@ -25,6 +25,7 @@
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/play_order.h"
 #include "core/playcontrol/play_queue.h"
+#include "core/playcontrol/progress_pace.h"
 #include "core/songcenter/song_item.h"
 #include "kestrel/core_player_interfaces.h"
 
@@ -149,6 +150,8 @@ class PlayManager : public SingletonAdapter<PlayManager>,
 
   // Observers add and remove themselves here, on the main thread.
   ObserverList<PlayEventObserver> observers;
+  // Places that show progress say here when they are seen; main thread.
+  ProgressPace progress_pace;
 
   // The process-wide cookie counter, so tests reach its wrap.
   static void SetCookieCounterForTesting(int32_t value);
@@ -168,6 +171,9 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   void PlayOnline(const SongItem& song);
   void SkipFailedSong();
   void StoreDuration(int64_t duration);
+  // Tells the core (when it takes it) how often to report progress.
+  void SetProgressInterval(int interval_ms);
+  void ApplyProgressInterval();
 
   SongLookup* const songs_;
   OnlineCache* const online_cache_;
@@ -182,6 +188,7 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   std::shared_ptr<PlayOrder> play_order_;
   PlayState play_state_ = kPlayStateStopped;
   int failure_count_ = 0;
+  int progress_interval_ms_ = ProgressPace::kUnseenMs;
   // The song whose cached stream went to the core last; -1 while an online
   // start waits for its cache.
   long cache_opened_song_ = -1;

@@ -1,6 +1,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/data_adapter_thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/platform_thread.h"
 #include "gtest/gtest.h"
+#include "support/thread_wakeups.h"
 
 namespace {
 
@@ -162,6 +164,32 @@ TEST(DataAdapterThreadTest, StopAndCancelOfWorkersThatNeverRanATask) {
   EXPECT_EQ(
       std::vector<std::string>({"dropped never started", "dropped after stop"}),
       journal.lines());
+}
+
+TEST(DataAdapterThreadTest, AnIdleWorkerSleepsUntilWorkComes) {
+  DataAdapterThread worker;
+  worker.Start();
+  std::atomic<pid_t> tid{0};
+  class Whoami : public Task {
+   public:
+    explicit Whoami(std::atomic<pid_t>* tid) : tid_(tid) {}
+    void Run() override { *tid_ = test_support::KernelThreadId(); }
+
+   private:
+    std::atomic<pid_t>* tid_;
+  };
+  worker.PostTask(FROM_HERE, new Whoami(&tid));
+  Drain(&worker);
+  const long before = test_support::ThreadWakeups(tid);
+  ASSERT_GE(before, 0);
+  // A worker that looked at its flags on a timer woke a few times here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(before, test_support::ThreadWakeups(tid));
+  // Still answers at once.
+  Journal journal;
+  worker.PostTask(FROM_HERE, new Probe(&journal, "late"));
+  Drain(&worker);
+  EXPECT_EQ(std::vector<std::string>({"ran late"}), journal.lines());
 }
 
 }  // namespace

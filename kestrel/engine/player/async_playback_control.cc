@@ -344,7 +344,7 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
       end_time_ = end;
     }
     // Each medium gets its first duration check on its first tick.
-    duration_ticks_ = kDurationCheckTicks - 1;
+    duration_elapsed_ms_ = kDurationCheckMs;
     last_duration_ = 0;
     abort_recoveries_ = 0;
     base::MarkStartStageOnce("core_graph_building");
@@ -493,8 +493,33 @@ void AsyncPlaybackControl::ResetPlaybackState() {
 void AsyncPlaybackControl::StartProgressTimer() {
   DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   progress_timer_.Stop();
+  progress_period_ms_ = kProgressIntervalMs;
   progress_timer_.Start(FROM_HERE,
                         base::TimeDelta::FromMilliseconds(kProgressIntervalMs),
+                        this, &AsyncPlaybackControl::UpdateProgress);
+}
+
+void AsyncPlaybackControl::SetProgressInterval(int milliseconds) {
+  const int interval =
+      std::clamp(milliseconds, ICoreProgressPace::kMinProgressIntervalMs,
+                 ICoreProgressPace::kMaxProgressIntervalMs);
+  PostFunction([this, interval] {
+    progress_interval_ms_ = interval;
+    PaceProgressTimer();
+  });
+}
+
+void AsyncPlaybackControl::PaceProgressTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
+  // Until the position first moves, ticks stay short: they detect playing.
+  const bool awaiting_playing = capture_first_position_ || first_position_ >= 0;
+  const int period =
+      awaiting_playing ? kProgressIntervalMs : progress_interval_ms_;
+  if (!progress_timer_.IsRunning() || period == progress_period_ms_)
+    return;
+  progress_timer_.Stop();
+  progress_period_ms_ = period;
+  progress_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(period),
                         this, &AsyncPlaybackControl::UpdateProgress);
 }
 
@@ -521,8 +546,9 @@ void AsyncPlaybackControl::UpdateProgress() {
   notification_signal_(current_cookie_, kCorePlayNotificationProgress,
                        current - start_time_);
   OutputDebugStringA("void AsyncPlaybackControl::UpdateProgress() 2 \n");
-  if (++duration_ticks_ >= kDurationCheckTicks) {
-    duration_ticks_ = 0;
+  duration_elapsed_ms_ += progress_period_ms_;
+  if (duration_elapsed_ms_ >= kDurationCheckMs) {
+    duration_elapsed_ms_ = 0;
     int64_t duration = 0;
     if (SUCCEEDED(graph_control_->GetDuration(&duration))) {
       if (duration != last_duration_) {
@@ -532,6 +558,7 @@ void AsyncPlaybackControl::UpdateProgress() {
       last_duration_ = duration;
     }
   }
+  PaceProgressTimer();
 }
 
 void AsyncPlaybackControl::BufferingBeginTask() {

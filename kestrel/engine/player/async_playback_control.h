@@ -41,6 +41,9 @@ class AsyncPlaybackControl : public velk::Unknown,
   static constexpr int kProgressIntervalMs = 50;
   static constexpr int kBufferingIntervalMs = 100;
   static constexpr int kDurationCheckTicks = 41;
+  // The duration is looked at this often whatever the progress interval.
+  static constexpr int kDurationCheckMs =
+      kDurationCheckTicks * kProgressIntervalMs;
   // A graph that aborts again after this many recoveries for one open is
   // given up: its decoder or splitter fails on the data, not the device.
   static constexpr int kMaxAbortRecoveries = 3;
@@ -74,6 +77,9 @@ class AsyncPlaybackControl : public velk::Unknown,
   void SetChannelHint(int hint);
   void SetFadeTimes(int fade_in, int fade_out);
   void SetFadeEnabled(bool on);
+  // Milliseconds between progress ticks once the playing state went out;
+  // clamped as ICoreProgressPace says.
+  void SetProgressInterval(int milliseconds);
   void SetErrorListener(IUnknown* listener);
   int64_t GetBufferedTime();
   // Any thread: the current medium's format and duration.
@@ -117,6 +123,8 @@ class AsyncPlaybackControl : public velk::Unknown,
   void SeekTask(int64_t relative_position);
   void ResetPlaybackState();
   void StartProgressTimer();
+  // Restarts the progress timer when the period it should run at changed.
+  void PaceProgressTimer();
   void UpdateProgress();
   void BufferingBeginTask();
   void UpdateBuffering();
@@ -177,7 +185,10 @@ class AsyncPlaybackControl : public velk::Unknown,
   bool capture_first_position_ = true;
   int last_buffering_percentage_ = 0;
   int64_t first_position_ = -1;
-  int duration_ticks_ = 0;
+  // Milliseconds of progress ticks since the last duration check.
+  int duration_elapsed_ms_ = 0;
+  int progress_interval_ms_ = kProgressIntervalMs;
+  int progress_period_ms_ = kProgressIntervalMs;
   int64_t last_duration_ = 0;
   int abort_recoveries_ = 0;
   int device_notice_cookie_ = 0;

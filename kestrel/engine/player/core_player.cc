@@ -64,7 +64,13 @@ HRESULT CorePlayer::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return GetInterface(static_cast<IPlayerConfig*>(this), out);
   if (iid == IID_IMediaErrorEvent)
     return GetInterface(static_cast<IMediaErrorEvent*>(this), out);
+  if (iid == IID_ICoreProgressPace)
+    return GetInterface(static_cast<ICoreProgressPace*>(this), out);
   return DllRootObj::NonDelegatingQueryInterface(iid, out);
+}
+
+void CorePlayer::SetProgressInterval(int milliseconds) {
+  playback_control_->SetProgressInterval(milliseconds);
 }
 
 void CorePlayer::OpenRequestWith(OpenRequest* request, IExtraMediaInfo* info) {

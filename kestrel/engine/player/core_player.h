@@ -22,7 +22,8 @@ class CorePlayer : public DllRootObj,
                    public ICorePlayer,
                    public IDSPConfig,
                    public IPlayerConfig,
-                   public IMediaErrorEvent {
+                   public IMediaErrorEvent,
+                   public ICoreProgressPace {
  public:
   // |sink| is not referenced; the host keeps it alive for the player's life.
   explicit CorePlayer(ICorePlayEventSink* sink);
@@ -88,6 +89,9 @@ class CorePlayer : public DllRootObj,
 
   // IMediaErrorEvent:
   bool STDMETHODCALLTYPE SetErrorListener(IUnknown* listener) override;
+
+  // ICoreProgressPace:
+  void STDMETHODCALLTYPE SetProgressInterval(int milliseconds) override;
 
  private:
   ~CorePlayer() override;

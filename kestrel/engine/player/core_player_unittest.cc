@@ -149,6 +149,27 @@ TEST_F(CorePlayerTest, FilePlaysToTheEnd) {
   EXPECT_NEAR(7000000, durations[0].value, 600000);
 }
 
+TEST_F(CorePlayerTest, AHostThatShowsProgressSeldomIsToldSeldom) {
+  ICoreProgressPace* pace = nullptr;
+  ASSERT_EQ(S_OK, player_->QueryInterface(IID_ICoreProgressPace,
+                                          reinterpret_cast<void**>(&pace)));
+  pace->SetProgressInterval(400);
+  OpenFile(Mp3("paced.mp3", 2000), 3);
+  ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
+  const StateNameList states = sink_.StateNames();
+  ASSERT_GE(states.size(), 4u);
+  EXPECT_EQ("playing", states[3]);
+  // Short ticks until the position moved, then about five a second instead
+  // of twenty; the duration still comes on the first tick.
+  const std::vector<Event> progress = sink_.Named("progress");
+  EXPECT_GE(progress.size(), 3u) << Dump();
+  EXPECT_LE(progress.size(), 14u) << Dump();
+  const std::vector<Event> durations = sink_.Named("duration");
+  ASSERT_EQ(1u, durations.size());
+  EXPECT_NEAR(20000000, durations[0].value, 600000);
+  pace->Release();
+}
+
 TEST_F(CorePlayerTest, CdTrackPlaysAndAPathOffADriveOpensNothing) {
   test_support::TempFolder folder;
   // Half a second: 38 sectors, of which the track plays 37.

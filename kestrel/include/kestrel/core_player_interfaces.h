@@ -19,6 +19,7 @@ DEFINE_GUID(IID_ICorePlayer, 0x31F638C5, 0xE958, 0x42DF, 0x9C, 0x84, 0x92, 0xD5,
 DEFINE_GUID(IID_IDSPConfig, 0x6C8D41FD, 0x7FE7, 0x4C52, 0xB6, 0x8E, 0xCC, 0x76, 0x83, 0x21, 0xF6, 0xF3);
 DEFINE_GUID(IID_IPlayerConfig, 0x203C3DAB, 0x212B, 0x42D4, 0x8D, 0xE5, 0x23, 0xEC, 0x20, 0x4C, 0x12, 0x51);
 DEFINE_GUID(IID_IMediaErrorEvent, 0xF10AF13F, 0x46DC, 0x4DD1, 0xA4, 0x07, 0xBD, 0x7B, 0x68, 0x9A, 0x89, 0xDF);
+DEFINE_GUID(IID_ICoreProgressPace, 0x8E2B5C71, 0x3F0A, 0x4D9E, 0xA1, 0x6C, 0x52, 0x07, 0xD4, 0xB8, 0x1E, 0x93);
 // clang-format on
 
 enum CorePlayState {
@@ -205,5 +206,19 @@ struct IMediaErrorEvent : public IUnknown {
 // The export "CreatePlayer".
 typedef HRESULT(STDAPICALLTYPE* CreatePlayerFunction)(ICorePlayer** out,
                                                       ICorePlayEventSink* sink);
+
+// A face of the player beside ICorePlayer: how often progress goes out
+// while playing, so that a host that shows it seldom, or not at all, is not
+// woken for every tick. Until set, every 50 ms.
+struct ICoreProgressPace : public IUnknown {
+  // Milliseconds between progress notifications while playing, from the
+  // first position change after a play on (until then the ticks stay 50 ms
+  // apart, so that the playing state comes as soon). Clamped to
+  // [kMinProgressIntervalMs, kMaxProgressIntervalMs].
+  virtual void STDMETHODCALLTYPE SetProgressInterval(int milliseconds) = 0;
+
+  static constexpr int kMinProgressIntervalMs = 50;
+  static constexpr int kMaxProgressIntervalMs = 10000;
+};
 
 #endif  // KESTREL_CORE_PLAYER_INTERFACES_H_
