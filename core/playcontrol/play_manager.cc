@@ -82,7 +82,6 @@ PlayManager::PlayManager(const Setup& setup)
       notifier_(std::make_shared<PlayEventNotifier>(&observers)),
       play_order_(std::make_shared<PlayOrder>()) {
   LoadCorePlayer(setup);
-  ApplyProgressInterval();
   cache_observer_ = std::make_shared<OnlineListenCacheObserver>(this);
   SetVolume(setup.volume);
   SetMute(setup.mute);
@@ -278,7 +277,8 @@ void PlayManager::SetProgressInterval(int interval_ms) {
 
 void PlayManager::ApplyProgressInterval() {
   ICoreProgressPace* pace = nullptr;
-  if (FAILED(player_->QueryInterface(IID_ICoreProgressPace,
+  if (progress_interval_ms_ <= 0 ||
+      FAILED(player_->QueryInterface(IID_ICoreProgressPace,
                                      reinterpret_cast<void**>(&pace))) ||
       !pace) {
     return;

@@ -188,7 +188,8 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   std::shared_ptr<PlayOrder> play_order_;
   PlayState play_state_ = kPlayStateStopped;
   int failure_count_ = 0;
-  int progress_interval_ms_ = ProgressPace::kUnseenMs;
+  // 0: the core's own pace.
+  int progress_interval_ms_ = 0;
   // The song whose cached stream went to the core last; -1 while an online
   // start waits for its cache.
   long cache_opened_song_ = -1;

@@ -46,7 +46,8 @@ class ProgressPace {
     int interval_ms_ = 0;
   };
 
-  // What the core was last told (kUnseenMs before any watch was seen).
+  // What the core was last told; 0 before any place said whether it is
+  // seen (the core keeps its own pace until then).
   int interval_ms() const { return applied_ms_; }
 
  private:
@@ -54,7 +55,7 @@ class ProgressPace {
 
   std::function<void(int)> apply_;
   std::vector<Watch*> watches_;
-  int applied_ms_ = kUnseenMs;
+  int applied_ms_ = 0;
 };
 
 #endif  // CORE_PLAYCONTROL_PROGRESS_PACE_H_

@@ -10,9 +10,11 @@ namespace {
 TEST(ProgressPaceTest, TheMostEagerPlaceSeenSetsThePace) {
   std::vector<int> told;
   ProgressPace pace([&](int interval_ms) { told.push_back(interval_ms); });
-  EXPECT_EQ(ProgressPace::kUnseenMs, pace.interval_ms());
+  // Until a place says whether it is seen, the core keeps its own pace.
+  EXPECT_EQ(0, pace.interval_ms());
   ProgressPace::Watch bar(&pace);
   auto lyric = std::make_unique<ProgressPace::Watch>(&pace);
+  EXPECT_TRUE(told.empty());
   // A step, the interval the core is told after it (0: nothing new).
   struct Step {
     const char* what;
@@ -20,6 +22,7 @@ TEST(ProgressPaceTest, TheMostEagerPlaceSeenSetsThePace) {
     int shows;
     int told;
   } steps[] = {
+      {"bar not shown yet", &bar, 0, ProgressPace::kUnseenMs},
       {"bar shown", &bar, ProgressPace::kBarMs, ProgressPace::kBarMs},
       {"lyric shown", lyric.get(), ProgressPace::kLyricMs,
        ProgressPace::kLyricMs},

@@ -51,7 +51,7 @@ class BaseSplitter : public LockHolder,
   // furthest delivered sample.
   static constexpr int64_t kMinimumLead = 20000000;  // 2 s.
   // How far a resting demux thread's lead falls before deliveries wake it.
-  static constexpr int64_t kRefillSpan = 10000000;  // 1 s.
+  static constexpr int64_t kRefillSpan = 2500000;  // 0.25 s.
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
@@ -109,7 +109,7 @@ class BaseSplitter : public LockHolder,
   int64_t delivered_time() const { return max_time; }
   // From an output pin after each delivery: wakes a resting demux thread
   // once its lead dropped a refill span below the budget, so that it reads
-  // a second of packets at a time instead of one packet per delivery.
+  // a few packets at a time instead of one packet per delivery.
   void OnDelivered();
   DemuxTokenRef current_token() const;
 
