@@ -32,4 +32,17 @@ long ThreadWakeups(pid_t tid) {
   return switches;
 }
 
+bool ThreadSleeps(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  FILE* file = fopen(path.c_str(), "r");
+  if (!file)
+    return false;
+  char line[512];
+  const bool read = fgets(line, sizeof(line), file) != nullptr;
+  fclose(file);
+  // "tid (name) S ...": the name may hold spaces and parentheses.
+  const char* end_of_name = read ? strrchr(line, ')') : nullptr;
+  return end_of_name && end_of_name[1] == ' ' && end_of_name[2] == 'S';
+}
+
 }  // namespace test_support

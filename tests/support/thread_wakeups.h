@@ -15,6 +15,9 @@ pid_t KernelThreadId();
 // Voluntary context switches of thread |tid| of this process so far; -1
 // when it is gone.
 long ThreadWakeups(pid_t tid);
+// Whether thread |tid| of this process is asleep (state S): read the
+// wake-ups only then, or the count still moves as it goes to sleep.
+bool ThreadSleeps(pid_t tid);
 
 }  // namespace test_support
 

@@ -10,6 +10,7 @@
 #include "base/synchronization/waitable_event.h"
 #include "base/threading/platform_thread.h"
 #include "gtest/gtest.h"
+#include "support/poll.h"
 #include "support/thread_wakeups.h"
 
 namespace {
@@ -180,6 +181,8 @@ TEST(DataAdapterThreadTest, AnIdleWorkerSleepsUntilWorkComes) {
   };
   worker.PostTask(FROM_HERE, new Whoami(&tid));
   Drain(&worker);
+  ASSERT_TRUE(
+      test_support::PollUntil([&] { return test_support::ThreadSleeps(tid); }));
   const long before = test_support::ThreadWakeups(tid);
   ASSERT_GE(before, 0);
   // A worker that looked at its flags on a timer woke a few times here.
