@@ -69,6 +69,8 @@ const int kVolumeStep = 5;
 const WORD kProgramIcon = 107;
 // The default preview picture of the application bitmap list.
 const int kDefaultPreviewBitmap = 16;
+// The longest the close waits for the last usage report.
+const int kCloseReportWaitSeconds = 2;
 
 PlayControlPanel::Services PlayBarServices(MainForm* form) {
   PlayControlPanel::Services services = PlayControlPanel::Services::Program();
@@ -276,7 +278,10 @@ void MainForm::Close(bool force) {
     if (std::shared_ptr<velk_ui::Form> form = holder_->Held(which))
       form->SetVisible(false);
   }
-  StatManager::GetInstance()->SyncReportStatInfo(3);
+  // The window is gone for the listener; a service that does not answer
+  // holds its end no longer than this (the counts wait for the next run).
+  StatManager::GetInstance()->SyncReportStatInfo(
+      3, base::TimeDelta::FromSeconds(kCloseReportWaitSeconds));
   if (session_.save_play_state)
     session_.save_play_state();
   holder_->CloseForms();

@@ -110,13 +110,25 @@ void StatManager::ReportStatInfo(int32_t action) {
 }
 
 void StatManager::SyncReportStatInfo(int32_t action) {
-  baseutils::WaitEvent done;
-  if (!PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, action, &done] {
-                    DoReport(action, &done);
+  if (std::shared_ptr<baseutils::WaitEvent> done = PostWaitedReport(action))
+    done->event.Wait();
+}
+
+bool StatManager::SyncReportStatInfo(int32_t action, base::TimeDelta max_wait) {
+  std::shared_ptr<baseutils::WaitEvent> done = PostWaitedReport(action);
+  return done && done->event.TimedWait(max_wait);
+}
+
+std::shared_ptr<baseutils::WaitEvent> StatManager::PostWaitedReport(
+    int32_t action) {
+  // Shared: the answer may come after the caller stopped waiting.
+  auto done = std::make_shared<baseutils::WaitEvent>();
+  if (!PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this, action, done] {
+                    DoReport(action, done);
                   }))) {
-    return;
+    return nullptr;
   }
-  done.event.Wait();
+  return done;
 }
 
 StatCounts StatManager::GetCounts(int32_t action) {
@@ -125,7 +137,8 @@ StatCounts StatManager::GetCounts(int32_t action) {
   return counts;
 }
 
-void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
+void StatManager::DoReport(int32_t action,
+                           std::shared_ptr<baseutils::WaitEvent> done) {
   if (action == kStatActionUsage)
     CountDownloadSpeed();
   auto request = std::make_shared<StatInfoRequest>();
@@ -167,7 +180,12 @@ void StatManager::DoReport(int32_t action, baseutils::WaitEvent* done) {
         }
       });
   *holder = callback;
-  pending_[callback] = Pending{action, std::move(carried)};
+  // A report someone waits for may be given up on before its answer (the
+  // program ending): its counts are in the backlog file until then.
+  const bool waited_for = done != nullptr;
+  pending_[callback] = Pending{action, waited_for ? sent : std::move(carried)};
+  if (waited_for)
+    SaveBacklog();
   if (!NetworkClient::GetInstance()->CommunicateHttpServer(request, nullptr,
                                                            callback)) {
     Reported(callback, action, sent, false, done);
@@ -178,7 +196,7 @@ void StatManager::Reported(std::shared_ptr<StatReportCallback> callback,
                            int32_t action,
                            StatCounts counts,
                            bool delivered,
-                           baseutils::WaitEvent* done) {
+                           std::shared_ptr<baseutils::WaitEvent> done) {
   bool backlog_changed = !delivered;
   auto found = pending_.find(callback);
   if (found != pending_.end()) {

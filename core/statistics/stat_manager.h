@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "base/synchronization/lock.h"
+#include "base/time.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
 #include "core/download/download_observers.h"
@@ -93,8 +94,15 @@ class StatManager : public SingletonAdapter<StatManager>,
   void StatCount(int32_t type, int32_t action);
   void AddStatCount(int32_t type, uint32_t count, int32_t action);
   void ReportStatInfo(int32_t action);
-  // Returns once the report's exchange ended. Not on the manager's thread.
+  // Returns once the report's exchange ended (its request's time-outs
+  // bound the wait). Not on the manager's thread.
   void SyncReportStatInfo(int32_t action);
+  // The same, waiting at most |max_wait|: true when the exchange ended in
+  // time. The window's close waits here, and a service that never answers
+  // must not hold it for all of the request's time-outs. A report given up
+  // on keeps its counts in the backlog file until its answer says they
+  // arrived, so a run that ends first sends them again next time.
+  bool SyncReportStatInfo(int32_t action, base::TimeDelta max_wait);
   // The counts waiting in a batch.
   StatCounts GetCounts(int32_t action);
 
@@ -166,13 +174,18 @@ class StatManager : public SingletonAdapter<StatManager>,
   // Writes what failed reports left, also the part that is being tried again.
   void SaveBacklog();
 
-  void DoReport(int32_t action, baseutils::WaitEvent* done);
+  // A report whose end the returned event tells; null when the manager's
+  // thread is gone.
+  std::shared_ptr<baseutils::WaitEvent> PostWaitedReport(int32_t action);
+  // |done| is set when the exchange ended; null for a report nobody waits
+  // for.
+  void DoReport(int32_t action, std::shared_ptr<baseutils::WaitEvent> done);
   // On the manager's thread.
   void Reported(std::shared_ptr<StatReportCallback> callback,
                 int32_t action,
                 StatCounts counts,
                 bool delivered,
-                baseutils::WaitEvent* done);
+                std::shared_ptr<baseutils::WaitEvent> done);
 
   FactsSource facts_;
   Clock clock_;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
 #include "service_standin/stat_services.h"
+#include "support/poll.h"
 #include "support/reporting_child.h"
 #include "support/temp_folder.h"
 
@@ -181,6 +183,64 @@ TEST_F(StatManagerTest, UndeliveredCountsOutliveARestart) {
       backlog);
   EXPECT_TRUE(fourth.GetCounts(kStatActionStartup).empty());
   EXPECT_TRUE(fourth.GetCounts(kStatActionUsage).empty());
+}
+
+// A service that holds the report holds its waiter no longer than asked;
+// the counts of the report given up on wait in the backlog for the next run
+// unless a late answer says they arrived.
+TEST_F(StatManagerTest, AWaitedReportIsGivenUpOnInTimeAndKeptUntilAnswered) {
+  struct Case {
+    const char* name;
+    service_standin::Fault fault;
+    // What a run after this one finds to send.
+    int64_t left_for_next_run;
+  };
+  service_standin::Fault never;
+  never.kind = service_standin::FaultKind::kNeverAnswer;
+  service_standin::Fault late;
+  late.kind = service_standin::FaultKind::kDelay;
+  late.delay_ms = 1500;
+  const Case cases[] = {
+      {"never answered", never, 2},
+      {"answered late", late, 0},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_.standin.AddFault("/v1/kvstatistics/post.json", c.fault);
+    const int accepted = stats_.Accepted();
+    const size_t asked_before =
+        world_.standin.RequestCount("/v1/kvstatistics/post.json");
+    const std::wstring backlog =
+        world_.folder.WidePath("given-up-" + std::to_string(run++));
+    {
+      StatManager first(
+          &Facts, [] { return int64_t{1800000000123}; },
+          StatManager::PlaySources(), backlog);
+      first.AddStatCount(kStatSongOpened, 2, kStatActionUsage);
+      const auto asked = std::chrono::steady_clock::now();
+      EXPECT_FALSE(first.SyncReportStatInfo(
+          kStatActionUsage, base::TimeDelta::FromMilliseconds(200)));
+      EXPECT_LT(std::chrono::steady_clock::now() - asked,
+                std::chrono::seconds(1));
+      // Once sent, the report's counts are in the backlog.
+      ASSERT_TRUE(world_.standin.WaitForRequests("/v1/kvstatistics/post.json",
+                                                 asked_before + 1));
+      if (c.left_for_next_run == 0) {
+        // The late answer arrives while the manager lives and takes the
+        // counts out of the backlog.
+        ASSERT_TRUE(test_support::PollUntil([&] {
+          return StatBacklog(backlog).Load()[kStatActionUsage].empty();
+        }));
+        EXPECT_EQ(accepted + 1, stats_.Accepted());
+      }
+    }
+    StatManager next(
+        &Facts, [] { return int64_t{1800000000123}; },
+        StatManager::PlaySources(), backlog);
+    EXPECT_EQ(c.left_for_next_run,
+              next.GetCounts(kStatActionUsage)[kStatSongOpened]);
+  }
 }
 
 TEST(StatBacklogTest, SkipsLinesThatDoNotRead) {
