@@ -7,7 +7,9 @@
 // page loads.
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -236,11 +238,41 @@ TEST(LibraryPageScreenTest, TheStandInsPageShowsInTheContentArea) {
   EXPECT_EQ(0, screen.AwaitExit());
 }
 
-// The window closed once the page is loading from services that refuse or
-// never answer: the program ends within seconds; only the last usage
-// report waits, and no longer than its request's time-outs. (Until the
-// browser shows, the first page's engine load holds the window's thread:
-// a close then waits for it.)
+// True when process |pid| has |library| mapped.
+bool Maps(pid_t pid, const std::string& library) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(library) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// True while a thread of process |pid| is named |name|.
+bool HasThreadNamed(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (!folder)
+    return false;
+  bool found = false;
+  while (dirent* entry = readdir(folder)) {
+    std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+    std::string thread;
+    if (std::getline(comm, thread) && thread == name) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
+// The window closed while the page's engine loads (its module and toolkit
+// start on a thread of their own) or once the page loads from services that
+// refuse or never answer: the window goes at once, and the program ends
+// within seconds; the last usage report waits for a silent service no
+// longer than the close allows it.
 TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
   service_standin::ServiceStandin standin;
   ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
@@ -251,10 +283,13 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
   struct Case {
     const char* name;
     std::string connect_to;
+    // Closed while the engine loads, else once the browser shows.
+    bool while_engine_loads;
   };
   const Case cases[] = {
-      {"services down", hosts},
-      {"services never answer", AllHostsTo(hosts, silent.port())},
+      {"services down, closed as the page loads", hosts, false},
+      {"services never answer, closed as the engine loads",
+       AllHostsTo(hosts, silent.port()), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,23 +305,43 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
     screen.Start({});
     const XWindowId window = screen.AwaitMainWindow();
     ASSERT_NE(0u, window);
-    // Once the browser shows in the page's place (its own background
-    // instead of the empty place's colour), the page is loading.
-    const RECT place = screen.Place(window);
-    const int page_x =
-        place.left + (kLibraryPageRect.left + kLibraryPageRect.right) / 2;
-    const int page_y =
-        place.top + (kLibraryPageRect.top + kLibraryPageRect.bottom) / 2;
-    ASSERT_TRUE(test_support::PollUntil([&] {
-      const uint32_t pixel = screen.PixelAt(page_x, page_y);
-      return pixel != kEmptyPageColor && pixel != 0;
-    })) << "the browser never showed";
+    if (c.while_engine_loads) {
+      // The engine's thread, or the engine mapped once it is gone.
+      ASSERT_TRUE(test_support::PollUntil([&] {
+        return HasThreadNamed(screen.pid(), "ModulePrepare") ||
+               Maps(screen.pid(), "libwebkit2gtk");
+      }));
+      if (!HasThreadNamed(screen.pid(), "ModulePrepare"))
+        GTEST_SKIP() << "the engine was ready before the close";
+    }
+    if (!c.while_engine_loads) {
+      // Once the browser shows in the page's place (its own background
+      // instead of the empty place's colour), the page is loading.
+      const RECT place = screen.Place(window);
+      const int page_x =
+          place.left + (kLibraryPageRect.left + kLibraryPageRect.right) / 2;
+      const int page_y =
+          place.top + (kLibraryPageRect.top + kLibraryPageRect.bottom) / 2;
+      ASSERT_TRUE(test_support::PollUntil([&] {
+        const uint32_t pixel = screen.PixelAt(page_x, page_y);
+        return pixel != kEmptyPageColor && pixel != 0;
+      })) << "the browser never showed";
+    }
     screen.Close(window);
     const auto closed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        test_support::PollUntil([&] { return !screen.Viewable(window); }, 5000))
+        << "the window did not go at once";
+    fprintf(
+        stderr, "window gone %.1f s after the close\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed)
+            .count());
     EXPECT_EQ(0, screen.AwaitExit());
-    // The last usage report waits at most for its request's time-outs.
-    EXPECT_LT(std::chrono::steady_clock::now() - closed,
-              std::chrono::seconds(20));
+    const double ended =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed)
+            .count();
+    fprintf(stderr, "program ended %.1f s after the close\n", ended);
+    EXPECT_LT(ended, 20.0);
   }
 }
 

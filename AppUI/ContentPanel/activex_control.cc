@@ -1,5 +1,6 @@
 #include "AppUI/ContentPanel/activex_control.h"
 
+#include "platform/class_prepare.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
 #include "platform/window_manager.h"
@@ -55,11 +56,21 @@ STDMETHODIMP ActiveXControl::QueryInterface(REFIID riid, void** object) {
 bool ActiveXControl::Create(HWND parent) {
   if (!ActivexWindow::Create(parent))
     return false;
+  // A class whose module is large (a web engine and its toolkit) loads on a
+  // thread of the layer's: the window's thread goes on answering, and the
+  // control is made when the module is ready.
+  if (PlatformPrepareClass(clsid_, hwnd_, kClassReadyMessage) == S_OK)
+    return true;
+  MakeControl();
+  return true;
+}
+
+void ActiveXControl::MakeControl() {
   if (!CreateControl())
-    return true;  // A window without a control.
+    return;  // A window without a control.
   created_ = true;
   InPlaceActivate();
-  return true;
+  OnControlReady();
 }
 
 bool ActiveXControl::CreateControl() {
@@ -169,6 +180,11 @@ bool ActiveXControl::HandleMessage(UINT message,
     case WM_WINDOWPOSCHANGED:
       SetObjectRects(ClientRect());
       return false;
+    case kClassReadyMessage:
+      if (!control_)
+        MakeControl();
+      *result = 0;
+      return true;
     default:
       return false;
   }

@@ -25,7 +25,8 @@ class ActiveXControl : public ActivexWindow,
   ActiveXControl(const CLSID& clsid, const IID& event_iid);
   ~ActiveXControl() override;
 
-  // Creates the window, then the control, and activates it in place.
+  // Creates the window, then the control, and activates it in place; the
+  // control comes later (OnControlReady) when its module loads meanwhile.
   bool Create(HWND parent) override;
   bool HandleMessage(UINT message,
                      WPARAM wparam,
@@ -34,6 +35,8 @@ class ActiveXControl : public ActivexWindow,
   virtual void OnCreate() {}
   virtual void OnDestroy() {}
   virtual void OnControlCreated() {}
+  // The control made and activated in place.
+  virtual void OnControlReady() {}
   virtual void OnControlReleasing() {}
 
   bool created() const { return created_; }
@@ -113,6 +116,11 @@ class ActiveXControl : public ActivexWindow,
   void ReleaseControl();
 
  private:
+  // Posted by the layer when the control's module is ready.
+  static const UINT kClassReadyMessage = WM_APP + 0x41;
+
+  // Creates the control and activates it in place.
+  void MakeControl();
   RECT ClientRect() const;
 
   CLSID clsid_;

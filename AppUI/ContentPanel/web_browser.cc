@@ -144,6 +144,11 @@ void WebBrowser::OnControlCreated() {
   }
 }
 
+void WebBrowser::OnControlReady() {
+  if (browser_ && !url_.empty())
+    Navigate(url_);
+}
+
 void WebBrowser::OnControlReleasing() {
   if (browser_)
     browser_->Release();

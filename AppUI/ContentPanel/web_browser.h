@@ -37,6 +37,8 @@ class WebBrowser : public ActiveXControl, public IDocHostUIHandler {
   void OnCreate() override;
   void OnDestroy() override;
   void OnControlCreated() override;
+  // Shows the page asked for while the control was not there yet.
+  void OnControlReady() override;
   void OnControlReleasing() override;
 
   // IUnknown, for every face.

@@ -1,14 +1,21 @@
 // The in-process class table behind CoCreateInstance and CoGetClassObject.
 
+#include <pthread.h>
+
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/backend/window_backend.h"
+#include "platform/class_prepare.h"
 #include "platform/com.h"
 #include "platform/com/apartment.h"
 #include "platform/modules.h"
+#include "platform/user.h"
 #include "platform/web_browser.h"
 
 namespace {
@@ -101,46 +108,144 @@ struct ModuleClass {
 const ModuleClass kModuleClasses[] = {
     {&CLSID_WebBrowser, L"webbrowser.dll", true},
 };
+const size_t kModuleClassCount =
+    sizeof(kModuleClasses) / sizeof(kModuleClasses[0]);
 
-// The class object of a module-served class; null when there is none. The
-// module stays loaded: toolkits it brings cannot be unloaded.
-IClassFactory* ModuleClassObject(REFCLSID clsid) {
-  static std::mutex mutex;
-  static LPFNGETCLASSOBJECT
-      loaded[sizeof(kModuleClasses) / sizeof(kModuleClasses[0])] = {};
-  for (size_t i = 0; i < sizeof(kModuleClasses) / sizeof(kModuleClasses[0]);
-       ++i) {
-    const ModuleClass& entry = kModuleClasses[i];
-    if (*entry.clsid != clsid)
-      continue;
-    if (entry.needs_display &&
-        std::string(platform::backend::CurrentWindowBackend().name()) !=
-            "x11") {
+// The export a module may have to prepare itself away from the thread that
+// will create its objects.
+typedef HRESULT (*PrepareFunction)();
+
+// One module-served class's load: done at once on the creating thread, or
+// beforehand on a thread of its own (PlatformPrepareClass). The module
+// stays loaded: toolkits it brings cannot be unloaded.
+class ModuleLoad {
+ public:
+  explicit ModuleLoad(const ModuleClass& entry) : entry_(entry) {}
+  // The process's end waits for a preparation under way: it runs code of
+  // libraries the end is taking apart.
+  ~ModuleLoad() { JoinPreparation(); }
+
+  bool Usable() const {
+    return !entry_.needs_display ||
+           std::string(platform::backend::CurrentWindowBackend().name()) ==
+               "x11";
+  }
+
+  // True when the preparation started (or is under way): |message| goes
+  // to |hwnd| when it ends.
+  bool Prepare(HWND hwnd, UINT message) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (loaded_)
+      return false;
+    waiters_.push_back({hwnd, message});
+    if (!preparing_) {
+      preparing_ = true;
+      preparation_ = std::thread([this] { RunPreparation(); });
+    }
+    return true;
+  }
+
+  // Loads the module on this thread unless done or under way (then waits).
+  LPFNGETCLASSOBJECT ClassObjectFunction() {
+    JoinPreparation();
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!loaded_) {
+      get_class_object_ = Load(nullptr);
+      loaded_ = true;
+    }
+    return get_class_object_;
+  }
+
+ private:
+  struct Waiter {
+    HWND hwnd;
+    UINT message;
+  };
+
+  LPFNGETCLASSOBJECT Load(PrepareFunction* prepare) {
+    HMODULE module = LoadLibraryW(entry_.module);
+    if (!module)
+      return nullptr;
+    auto get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (!get_class_object) {
+      FreeLibrary(module);
       return nullptr;
     }
-    LPFNGETCLASSOBJECT get_class_object = nullptr;
+    if (prepare) {
+      *prepare = reinterpret_cast<PrepareFunction>(
+          reinterpret_cast<void*>(GetProcAddress(module, "DllPrepare")));
+    }
+    return get_class_object;
+  }
+
+  void RunPreparation() {
+    pthread_setname_np(pthread_self(), "ModulePrepare");
+    PrepareFunction prepare = nullptr;
+    LPFNGETCLASSOBJECT get_class_object = Load(&prepare);
+    if (get_class_object && prepare)
+      prepare();
+    std::vector<Waiter> waiters;
     {
-      std::lock_guard<std::mutex> hold(mutex);
-      if (!loaded[i]) {
-        if (HMODULE module = LoadLibraryW(entry.module)) {
-          loaded[i] =
-              reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(
-                  GetProcAddress(module, "DllGetClassObject")));
-          if (!loaded[i])
-            FreeLibrary(module);
-        }
-      }
-      get_class_object = loaded[i];
+      std::lock_guard<std::mutex> hold(mutex_);
+      get_class_object_ = get_class_object;
+      loaded_ = true;
+      waiters.swap(waiters_);
     }
-    IClassFactory* factory = nullptr;
-    if (!get_class_object ||
-        FAILED(get_class_object(clsid, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory)))) {
-      return nullptr;
+    for (const Waiter& waiter : waiters)
+      PostMessageW(waiter.hwnd, waiter.message, 0, 0);
+  }
+
+  void JoinPreparation() {
+    std::thread preparation;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      preparation.swap(preparation_);
     }
-    return factory;
+    if (preparation.joinable())
+      preparation.join();
+  }
+
+  const ModuleClass& entry_;
+  std::mutex mutex_;
+  bool loaded_ = false;
+  bool preparing_ = false;
+  LPFNGETCLASSOBJECT get_class_object_ = nullptr;
+  std::vector<Waiter> waiters_;
+  std::thread preparation_;
+};
+
+// The load of |clsid|'s module; null when no module serves it.
+ModuleLoad* ModuleLoadOf(REFCLSID clsid) {
+  // Destroyed at the process's end, after waiting for their preparations.
+  struct ModuleLoads {
+    ModuleLoads() {
+      for (const ModuleClass& entry : kModuleClasses)
+        loads.push_back(std::make_unique<ModuleLoad>(entry));
+    }
+    std::vector<std::unique_ptr<ModuleLoad>> loads;
+  };
+  static ModuleLoads all;
+  for (size_t i = 0; i < kModuleClassCount; ++i) {
+    if (*kModuleClasses[i].clsid == clsid)
+      return all.loads[i].get();
   }
   return nullptr;
+}
+
+// The class object of a module-served class; null when there is none.
+IClassFactory* ModuleClassObject(REFCLSID clsid) {
+  ModuleLoad* load = ModuleLoadOf(clsid);
+  if (!load || !load->Usable())
+    return nullptr;
+  LPFNGETCLASSOBJECT get_class_object = load->ClassObjectFunction();
+  IClassFactory* factory = nullptr;
+  if (!get_class_object ||
+      FAILED(get_class_object(clsid, IID_IClassFactory,
+                              reinterpret_cast<void**>(&factory)))) {
+    return nullptr;
+  }
+  return factory;
 }
 
 }  // namespace
@@ -157,6 +262,15 @@ HRESULT PlatformRegisterClass(REFCLSID clsid,
 
 HRESULT PlatformUnregisterClass(REFCLSID clsid) {
   return ClassTable::Get().Unregister(clsid) ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT PlatformPrepareClass(REFCLSID clsid, HWND hwnd, UINT message) {
+  if (ClassTable::Get().Find(clsid))
+    return S_FALSE;
+  ModuleLoad* load = ModuleLoadOf(clsid);
+  if (!load || !load->Usable())
+    return S_FALSE;
+  return load->Prepare(hwnd, message) ? S_OK : S_FALSE;
 }
 
 HRESULT WINAPI CoGetClassObject(REFCLSID rclsid,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/class_prepare.h"
 #include "platform/com.h"
 
 namespace {
@@ -337,6 +338,9 @@ TEST(WebBrowserClass, HeadlessIsNotServedAndNeverMapsTheToolkit) {
       CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject,
                        reinterpret_cast<void**>(&object)));
   EXPECT_EQ(nullptr, object);
+  // Nothing to get ready either: a host makes it now, and fails.
+  EXPECT_EQ(S_FALSE,
+            PlatformPrepareClass(CLSID_WebBrowser, nullptr, WM_APP + 1));
   EXPECT_FALSE(Mapped("webbrowser.so"));
   EXPECT_FALSE(Mapped("libwebkit2gtk"));
   EXPECT_FALSE(Mapped("libgtk-3"));

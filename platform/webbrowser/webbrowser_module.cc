@@ -1,10 +1,13 @@
 // webbrowser.so: serves CLSID_WebBrowser. The layer loads it when the first
-// browser is created on a display; GTK starts then, on the thread creating
-// it (the UI thread), and GLib runs from that thread's message loop.
+// browser is prepared or created on a display; GTK is initialised then (on
+// the layer's preparing thread, or on the creating thread) and used from
+// the first creating thread (the UI thread) only, whose message loop runs
+// GLib.
 
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/com.h"
 #include "platform/web_browser.h"
@@ -18,18 +21,36 @@
 namespace webbrowser {
 namespace {
 
-// Starts GTK once on this thread; false without a display it can open.
+// Opens the toolkit's display connection, reads its settings and reaches
+// the accessibility bus once, on whichever thread comes first: the layer
+// does it on a thread of its own while the window's thread goes on (the
+// toolkit is not used there before this ends, and only the window's
+// thread uses it after). False without a display it can open.
+bool PrepareToolkit() {
+  static std::once_flag once;
+  static bool prepared = false;
+  std::call_once(once, [] {
+    // The view lives in an X window of ours.
+    gdk_set_allowed_backends("x11");
+    // The program's locale is its own: the toolkit would set the
+    // environment's for every thread (a decimal comma in numbers written).
+    gtk_disable_setlocale();
+    prepared = gtk_init_check(nullptr, nullptr);
+  });
+  return prepared;
+}
+
+// Makes this thread the toolkit's (the first creating thread; a browser
+// asked for on another fails) and runs GLib from its message loop.
 bool StartToolkit() {
   static DWORD started_on = 0;
   static bool started = false;
   if (started_on)
     return started && started_on == GetCurrentThreadId();
   started_on = GetCurrentThreadId();
-  // The view lives in an X window of ours, and a virtual display has no
-  // GPU to share buffers with.
-  gdk_set_allowed_backends("x11");
+  // A virtual display has no GPU to share buffers with.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  started = gtk_init_check(nullptr, nullptr);
+  started = PrepareToolkit();
   if (started)
     GlibPump::Start();
   return started;
@@ -92,6 +113,12 @@ PLATFORM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid,
   HRESULT hr = factory->QueryInterface(riid, object);
   factory->Release();
   return hr;
+}
+
+// Called by the layer on a thread of its own before the first browser is
+// made (PlatformPrepareClass).
+PLATFORM_EXPORT HRESULT DllPrepare() {
+  return webbrowser::PrepareToolkit() ? S_OK : E_FAIL;
 }
 
 // GTK cannot be unloaded once started.

@@ -4,11 +4,15 @@
 // and the host reaches the page's script, right clicks and focus are
 // handed to the host.
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <fstream>
 #include <string>
 
 #include "browser_host_test_util.h"
 #include "gtest/gtest.h"
+#include "platform/class_prepare.h"
 #include "platform/com.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
@@ -267,6 +271,44 @@ TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
       return typed == L"abc";
     }));
     EXPECT_EQ(L"abc", typed);
+  });
+}
+
+// The module loads and the toolkit starts on the layer's thread while the
+// window's thread goes on; that thread then makes browsers that show pages.
+// The program's locale stays its own.
+TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string locale = setlocale(LC_ALL, nullptr);
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    HWND top = MakeTopWindow();
+    const UINT kReady = WM_APP + 7;
+    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top, kReady));
+    // A second asker is told as well.
+    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top, kReady + 1));
+    int ready = 0;
+    MSG msg;
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      while (PeekMessageW(&msg, top, kReady, kReady + 1, PM_REMOVE))
+        ++ready;
+      return ready == 2;
+    }));
+    EXPECT_TRUE(Mapped("libwebkit2gtk"));
+    EXPECT_EQ(S_FALSE, PlatformPrepareClass(CLSID_WebBrowser, top, kReady));
+    EXPECT_EQ(locale, setlocale(LC_ALL, nullptr));
+    {
+      TestHost host(top);
+      RECT place = {20, 20, 380, 280};
+      ASSERT_TRUE(host.Create(place));
+      Site site;
+      ASSERT_TRUE(host.Load(site.Url("first.html")));
+      EXPECT_EQ(kPageColour,
+                test_support::AwaitScreenPixel(60, 60, kPageColour));
+      host.Destroy();
+    }
+    DestroyWindow(top);
+    OleUninitialize();
   });
 }
 
