@@ -2,7 +2,8 @@
 tree of the library, the radio channels and the playlists, with its scroll
 bar; rows 36 px, first-level rows in text dim, second-level rows in text
 with 16 px icons. A chosen list is marked by an accent bar at its left
-edge. The current-song strip sits at the bottom. "NavigationGallery" holds
+edge; a selected first-level row (the library, or the section of the
+chosen list) is lit without the bar. The current-song strip sits at the bottom. "NavigationGallery" holds
 the column with room beside it, for its preview (the preview fills the tree
 from Items and Selected) and for the tests that drag songs onto it."""
 
@@ -33,7 +34,7 @@ def _add(name, width, height, body):
 def _draw():
     for name, fill, bar in (("normal", C["surface"], False),
                             ("hot", C["row_hover"], False),
-                            ("root_selected", C["surface"], False),
+                            ("root_selected", C["row_selected"], False),
                             ("selected", C["row_selected"], True)):
         body = svg.rect(0, 0, NINE, ROW, 0, fill)
         if bar:
