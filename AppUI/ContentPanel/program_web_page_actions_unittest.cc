@@ -20,6 +20,10 @@
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
 #include "AppUI/ListPanelBase/ListAdapter/playing_library_test_util.h"
 #include "AppUI/MainForm/operation_services.h"
+#include "core/Radio/radio_channel.h"
+#include "core/Radio/radio_environment.h"
+#include "core/Radio/radio_manager.h"
+#include "core/Radio/radio_song_model.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
@@ -276,6 +280,62 @@ TEST_F(ProgramWebPageActionsTest, CollectingAListNeedsALogin) {
   EXPECT_EQ(0, answer.lVal);
   EXPECT_EQ(0, Call(L"CancelCollected", {Number(1), Number(12345)}, &answer));
   EXPECT_EQ(0, answer.lVal);
+}
+
+// Through the real radio manager: its event reaches the open page while the
+// notifier lives; an event raised after it went, or raised before and still
+// on its way to the main loop then, reaches nobody.
+TEST_F(ProgramWebPageActionsTest,
+       AManagersEventReachesThePageWhileItsNotifierLives) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    test_support::FakeWebBrowserClass browsers;
+    WebBrowserControl control;
+    bridge_.RegisterMethods(&control);
+    control.EnsureBrowserWindow();
+    control.browser()->Navigate(L"http://mini.test/radio.html");
+    test_support::FakeWebBrowser* page = browsers.last();
+    ASSERT_NE(nullptr, page);
+    page->SetPageFunctions({L"ClientNotifyWeb"});
+    auto env = std::make_shared<RadioEnvironment>();
+    env->songs =
+        std::make_shared<SongCenterRadioModel>(library_.songs(), urls_.get());
+    env->user_id = [] { return 0u; };
+    env->quality_level = [] { return 4; };
+    RadioManager radio(library_.database(), env);
+    // The manager has the channel collected; its event waits on the main
+    // loop.
+    auto collected = [&](long id) {
+      radio.OnRadioChannelLoaded(kRadioChannelCollected,
+                                 {std::make_shared<RadioChannel>(id, env)});
+      radio.WaitForIdle();
+    };
+    auto notes = [&] {
+      std::vector<std::wstring> lines;
+      for (const test_support::ScriptCall& call : page->script_calls()) {
+        std::wstring line = call.function;
+        for (const std::wstring& argument : call.arguments)
+          line += L" " + argument;
+        lines.push_back(line);
+      }
+      return lines;
+    };
+    {
+      WebPageNotifier notifier(&bridge_, &radio, library_.lists(), nullptr);
+      collected(21);
+      Settle();
+      EXPECT_EQ((std::vector<std::wstring>{
+                    L"ClientNotifyWeb 0 {\"code\":1,\"id\":21}\n"}),
+                notes());
+      collected(22);
+    }
+    Settle();
+    collected(23);
+    Settle();
+    EXPECT_EQ(1u, notes().size());
+    bridge_.UnregisterPage(&control);
+  }
+  OleUninitialize();
 }
 
 TEST(WebPageNotifierTest, PagesHearOfCollectedChannelsListsAndLogins) {
