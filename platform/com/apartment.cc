@@ -67,8 +67,11 @@ void WINAPI CoUninitialize(void) {
   ThreadState& state = g_thread;
   if (state.com_count == 0)
     return;  // Unbalanced: ignored, as on the platform.
-  if (--state.com_count == 0 && state.model == COINIT_MULTITHREADED)
+  if (--state.com_count != 0)
+    return;
+  if (state.model == COINIT_MULTITHREADED)
     --g_multithreaded_threads;
+  platform::com::WaitForClassPreparations();
 }
 
 HRESULT WINAPI OleInitialize(LPVOID reserved) {

@@ -9,6 +9,11 @@ namespace com {
 bool IsComUsableOnThisThread();
 // Whether OleInitialize is in force on the calling thread.
 bool IsOleInitializedOnThisThread();
+// Waits for the class modules the calling thread has being prepared on
+// threads of their own (PlatformPrepareClass): the apartment that asked
+// ends, and the process soon after it, which must not take apart libraries
+// a preparation still runs in.
+void WaitForClassPreparations();
 
 }  // namespace com
 }  // namespace platform

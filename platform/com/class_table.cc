@@ -140,6 +140,7 @@ class ModuleLoad {
     waiters_.push_back({hwnd, message});
     if (!preparing_) {
       preparing_ = true;
+      requester_ = GetCurrentThreadId();
       preparation_ = std::thread([this] { RunPreparation(); });
     }
     return true;
@@ -196,6 +197,14 @@ class ModuleLoad {
       PostMessageW(waiter.hwnd, waiter.message, 0, 0);
   }
 
+ public:
+  // The thread that started the preparation; 0 before.
+  DWORD requester() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return requester_;
+  }
+
+  // Waits for a preparation under way.
   void JoinPreparation() {
     std::thread preparation;
     {
@@ -206,29 +215,36 @@ class ModuleLoad {
       preparation.join();
   }
 
+ private:
   const ModuleClass& entry_;
   std::mutex mutex_;
   bool loaded_ = false;
   bool preparing_ = false;
+  DWORD requester_ = 0;
   LPFNGETCLASSOBJECT get_class_object_ = nullptr;
   std::vector<Waiter> waiters_;
   std::thread preparation_;
 };
 
-// The load of |clsid|'s module; null when no module serves it.
-ModuleLoad* ModuleLoadOf(REFCLSID clsid) {
-  // Destroyed at the process's end, after waiting for their preparations.
-  struct ModuleLoads {
-    ModuleLoads() {
+// Every module-served class's load, destroyed at the process's end after
+// waiting for their preparations.
+std::vector<std::unique_ptr<ModuleLoad>>& ModuleLoads() {
+  struct All {
+    All() {
       for (const ModuleClass& entry : kModuleClasses)
         loads.push_back(std::make_unique<ModuleLoad>(entry));
     }
     std::vector<std::unique_ptr<ModuleLoad>> loads;
   };
-  static ModuleLoads all;
+  static All all;
+  return all.loads;
+}
+
+// The load of |clsid|'s module; null when no module serves it.
+ModuleLoad* ModuleLoadOf(REFCLSID clsid) {
   for (size_t i = 0; i < kModuleClassCount; ++i) {
     if (*kModuleClasses[i].clsid == clsid)
-      return all.loads[i].get();
+      return ModuleLoads()[i].get();
   }
   return nullptr;
 }
@@ -249,6 +265,19 @@ IClassFactory* ModuleClassObject(REFCLSID clsid) {
 }
 
 }  // namespace
+
+namespace platform {
+namespace com {
+
+void WaitForClassPreparations() {
+  for (const std::unique_ptr<ModuleLoad>& load : ModuleLoads()) {
+    if (load->requester() == GetCurrentThreadId())
+      load->JoinPreparation();
+  }
+}
+
+}  // namespace com
+}  // namespace platform
 
 extern "C" {
 

@@ -33,11 +33,17 @@ const uint32_t kPageColour = 0xE03020;
 // The top-level window a test's browser lives in: it records the keys it
 // gets.
 std::vector<WPARAM>* g_top_keys = nullptr;
+// The layer's notices that the browser's class is ready, as the top-level
+// window got them.
+const UINT kBrowserReadyMessage = WM_APP + 7;
+int g_top_ready_notices = 0;
 
 LRESULT CALLBACK TopProc(HWND hwnd,
                          UINT message,
                          WPARAM wparam,
                          LPARAM lparam) {
+  if (message == kBrowserReadyMessage)
+    ++g_top_ready_notices;
   if (message == WM_KEYDOWN && g_top_keys)
     g_top_keys->push_back(wparam);
   if (message == WM_LBUTTONDOWN)
@@ -283,19 +289,15 @@ TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
     const std::string locale = setlocale(LC_ALL, nullptr);
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     HWND top = MakeTopWindow();
-    const UINT kReady = WM_APP + 7;
-    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top, kReady));
+    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top,
+                                         kBrowserReadyMessage));
     // A second asker is told as well.
-    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top, kReady + 1));
-    int ready = 0;
-    MSG msg;
-    ASSERT_TRUE(PumpMessagesUntil([&] {
-      while (PeekMessageW(&msg, top, kReady, kReady + 1, PM_REMOVE))
-        ++ready;
-      return ready == 2;
-    }));
+    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top,
+                                         kBrowserReadyMessage));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return g_top_ready_notices == 2; }));
     EXPECT_TRUE(Mapped("libwebkit2gtk"));
-    EXPECT_EQ(S_FALSE, PlatformPrepareClass(CLSID_WebBrowser, top, kReady));
+    EXPECT_EQ(S_FALSE, PlatformPrepareClass(CLSID_WebBrowser, top,
+                                            kBrowserReadyMessage));
     EXPECT_EQ(locale, setlocale(LC_ALL, nullptr));
     {
       TestHost host(top);
