@@ -259,14 +259,9 @@ void UserLoginForm::OnReturnKey(velk_ui::EditBox* box) {
 }
 
 void UserLoginForm::DoLogin() {
-  panel_->SetMessage(std::wstring());
   const std::wstring name = user_box_->GetText();
-  if (name.empty())
+  if (!CheckAccountName(name))
     return;
-  if (!IsValidAccountName(name)) {
-    panel_->SetMessage(kBadNameMessage);
-    return;
-  }
   if (users_) {
     users_->Login(name, password_->GetText(), IsOn(save_password_),
                   IsOn(auto_login_));
@@ -275,14 +270,9 @@ void UserLoginForm::DoLogin() {
 }
 
 void UserLoginForm::DoRegister() {
-  panel_->SetMessage(std::wstring());
   const std::wstring name = register_name_->GetText();
-  if (name.empty())
+  if (!CheckAccountName(name))
     return;
-  if (!IsValidAccountName(name)) {
-    panel_->SetMessage(kBadNameMessage);
-    return;
-  }
   if (confirm_->GetText() != password_->GetText()) {
     panel_->SetMessage(kPasswordsDifferMessage);
     return;
@@ -290,6 +280,17 @@ void UserLoginForm::DoRegister() {
   if (users_)
     users_->Register(name, password_->GetText(), std::wstring());
   panel_->SetMessage(kRegisteringMessage);
+}
+
+bool UserLoginForm::CheckAccountName(const std::wstring& name) {
+  panel_->SetMessage(std::wstring());
+  if (name.empty())
+    return false;
+  if (!IsValidAccountName(name)) {
+    panel_->SetMessage(kBadNameMessage);
+    return false;
+  }
+  return true;
 }
 
 void UserLoginForm::OnLabelClicked(velk_ui::Label* label, int part) {

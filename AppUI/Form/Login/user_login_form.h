@@ -126,6 +126,9 @@ class UserLoginForm : public velk_ui::Form,
  private:
   void DoLogin();
   void DoRegister();
+  // Clears the last message; false for an empty name (nothing said) and for
+  // a name the service would refuse (said on the panel).
+  bool CheckAccountName(const std::wstring& name);
   // Lays the form out for |mode_|.
   void ApplyMode();
   void RunWebLogin(int third_user_type);

@@ -147,6 +147,7 @@ TEST_F(UserLoginFormTest, RegisterModeChecksThePasswordsAndRegisters) {
   UserLoginForm form(UserLoginForm::kRegister, world_.users.get());
   std::vector<std::wstring> texts;
   std::wstring differ;
+  std::wstring bad_name;
   bool sent_while_differing = true;
   const int code = world_.RunModal(&form, [&] {
     texts = {form.panel()->title()->GetText(),
@@ -166,6 +167,12 @@ TEST_F(UserLoginFormTest, RegisterModeChecksThePasswordsAndRegisters) {
     service_standin::UserServices::Account account;
     sent_while_differing =
         world_.accounts->FindAccount("new@mail.test", &account);
+    // A name against the rule is refused as at the login, before the
+    // passwords are compared.
+    form.register_name_box()->SetText(L"new@mailtest");
+    account_test::Click(form.panel()->ok_button());
+    bad_name = LoginMessage(&form);
+    form.register_name_box()->SetText(L"new@mail.test");
 
     // To the login layout and back: both password boxes emptied.
     account_test::Click(form.mode_link());
@@ -191,6 +198,7 @@ TEST_F(UserLoginFormTest, RegisterModeChecksThePasswordsAndRegisters) {
             texts);
   EXPECT_EQ(UserLoginForm::kPasswordsDifferMessage, differ);
   EXPECT_FALSE(sent_while_differing);
+  EXPECT_EQ(UserLoginForm::kBadNameMessage, bad_name);
   service_standin::UserServices::Account account;
   ASSERT_TRUE(world_.accounts->FindAccount("new@mail.test", &account));
   EXPECT_EQ("pw", account.password);
