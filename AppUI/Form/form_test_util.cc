@@ -6,8 +6,10 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "support/display_backend.h"
+#include "support/no_hang.h"
 #include "support/screenshot.h"
 #include "ui_framework/core/windows/form.h"
+#include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -49,6 +51,15 @@ FormWorld::~FormWorld() {
   velk_ui::UiShutdown();
 }
 
+int FormWorld::RunModal(velk_ui::WindowContainer* form,
+                        std::function<void()> steps) {
+  EXPECT_TRUE(form->Create(main_->GetHwnd()));
+  velk_ui::NestedLoopStepper stepper;
+  stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
+               std::move(steps));
+  return velk_ui::RunModal(form);
+}
+
 // static
 std::string FormWorld::Keep(HWND window, const std::string& name) {
   RECT area = {};
@@ -64,6 +75,22 @@ std::string FormWorld::Keep(HWND window, const std::string& name) {
                seen[middle] != PLATFORM_HEADLESS_DESKTOP_COLOR;
       });
   return test_support::KeepScreenshot(area, pixels, name);
+}
+
+SongLibraryFormTest::SongLibraryFormTest(
+    list_test::SongLibrary::ReaderFactory reader)
+    : library_(std::move(reader)) {}
+
+bool SongLibraryFormTest::Pump(const std::function<bool()>& done) {
+  const ULONGLONG give_up = GetTickCount64() + test_support::kNoHangMs;
+  while (!done()) {
+    library_.main_loop().RunAllPending();
+    velk_ui::PumpMessages();
+    if (GetTickCount64() >= give_up)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
 }
 
 }  // namespace form_test

@@ -20,8 +20,6 @@
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
-#include "support/no_hang.h"
-#include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -36,7 +34,7 @@ void MakeScanSong(const std::string& path, off_t size) {
   close(fd);
 }
 
-class ScanDriverFormTest : public testing::Test {
+class ScanDriverFormTest : public form_test::SongLibraryFormTest {
  protected:
   ScanDriverFormTest()
       : root_(library_.folder().Path("disk")),
@@ -54,24 +52,6 @@ class ScanDriverFormTest : public testing::Test {
     services.songs = library_.songs();
     return services;
   }
-  bool Pump(const std::function<bool()>& done) {
-    const ULONGLONG give_up = GetTickCount64() + test_support::kNoHangMs;
-    while (!done()) {
-      library_.main_loop().RunAllPending();
-      velk_ui::PumpMessages();
-      if (GetTickCount64() >= give_up)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-  }
-  int Run(ScanDriverForm* form, std::function<void()> steps) {
-    EXPECT_TRUE(form->Create(forms_.main_form()->GetHwnd()));
-    velk_ui::NestedLoopStepper stepper;
-    stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
-                 steps);
-    return velk_ui::RunModal(form);
-  }
   std::vector<std::wstring> LocalFiles() {
     std::vector<long> ids;
     for (const PlaylistItem& item :
@@ -87,10 +67,8 @@ class ScanDriverFormTest : public testing::Test {
     return files;
   }
 
-  list_test::SongLibrary library_;
   const std::string root_;
   LocalMusicFileTool tool_;
-  form_test::FormWorld forms_;
 };
 
 TEST_F(ScanDriverFormTest, ALoopingTreeIsScannedOnceAndItsSongsAdded) {

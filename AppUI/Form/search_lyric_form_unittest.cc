@@ -19,7 +19,6 @@
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
-#include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -49,11 +48,7 @@ class SearchLyricFormTest : public testing::Test {
     return true;
   }
   int Run(SearchLyricForm* form, std::function<void()> steps) {
-    EXPECT_TRUE(form->Create(forms_.main_form()->GetHwnd()));
-    velk_ui::NestedLoopStepper stepper;
-    stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
-                 steps);
-    return velk_ui::RunModal(form);
+    return forms_.RunModal(form, std::move(steps));
   }
   void SelectRow(SearchLyricForm* form, int row) {
     velk_ui::ExtTreeNode* node = form->view()->GetChildNode(nullptr, row);

@@ -23,7 +23,6 @@
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
-#include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/combobox/combobox.h"
 #include "ui_framework/widgets/edit/edit_box.h"
@@ -44,9 +43,10 @@ std::unique_ptr<TagReader> TagHelperReader() {
   return reader;
 }
 
-class SongInfoFormTest : public testing::Test {
+class SongInfoFormTest : public form_test::SongLibraryFormTest {
  protected:
-  SongInfoFormTest() : library_(&TagHelperReader), worker_("SongInfoWorker") {
+  SongInfoFormTest()
+      : SongLibraryFormTest(&TagHelperReader), worker_("SongInfoWorker") {
     worker_.Start();
   }
   ~SongInfoFormTest() override { worker_.Stop(); }
@@ -71,28 +71,8 @@ class SongInfoFormTest : public testing::Test {
     services.worker = worker_.message_loop();
     return services;
   }
-  bool Pump(const std::function<bool()>& done) {
-    const ULONGLONG give_up = GetTickCount64() + test_support::kNoHangMs;
-    while (!done()) {
-      library_.main_loop().RunAllPending();
-      velk_ui::PumpMessages();
-      if (GetTickCount64() >= give_up)
-        return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-  }
-  int Run(SongInfoForm* form, std::function<void()> steps) {
-    EXPECT_TRUE(form->Create(forms_.main_form()->GetHwnd()));
-    velk_ui::NestedLoopStepper stepper;
-    stepper.When([form] { return IsWindowVisible(form->GetHwnd()) != 0; },
-                 steps);
-    return velk_ui::RunModal(form);
-  }
 
-  list_test::SongLibrary library_;
   base::Thread worker_;
-  form_test::FormWorld forms_;
 };
 
 TEST_F(SongInfoFormTest, ALocalFileShowsItsTagsAndAnEditedTitleIsStored) {
