@@ -120,38 +120,18 @@ void PlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
 }
 
 void PlayingMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
-  int position = 0;
-  for (const Group& group : groups) {
-    if (group.first == -1)
-      InsertSongRows(nullptr, group.second, position);
-    position += static_cast<int>(group.second.size());
-  }
-  Refresh();
+  LoadFlatRows(groups);
 }
 
 void PlayingMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
                                           int position,
                                           int group) {
-  if (group != -1)
-    return;
-  InsertSongRows(nullptr, song_ids, position);
-  Refresh();
+  AddFlatRows(song_ids, position, group);
 }
 
 void PlayingMusicListPanel::OnSongItemDelete(std::vector<int> positions,
                                              int group) {
-  if (group != -1)
-    return;
-  tree_->BeginUpdate();
-  for (int index : positions) {
-    // The adapter's rows may run ahead of the view's: a stale position is
-    // skipped rather than read past the rows.
-    if (index < 0 || index >= tree_->GetChildCount(nullptr))
-      continue;
-    tree_->RemoveNodeAt(nullptr, index);
-  }
-  tree_->EndUpdate();
-  Refresh();
+  RemoveFlatRows(positions, group);
 }
 
 void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
