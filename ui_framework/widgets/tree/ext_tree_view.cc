@@ -117,6 +117,10 @@ void ExtTreeView::NodeAdded(ExtTreeNode* node) {
     row_index_.Invalidate();
   if (node_added)
     node_added(this, node, node->index_);
+  RowsAdded();
+}
+
+void ExtTreeView::RowsAdded() {
   if (auto_update_) {
     UpdateScrollBar();
     Repaint();
@@ -171,20 +175,27 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   if (index < 0 || index >= static_cast<int>(list.size()))
     return;
   ExtTreeNode* node = list[index];
-  if (!node) {
+  if (node) {
+    RemoveMadeNode(parent, index, node);
+  } else {
     // A bare row: nothing to forget or delete.
     list.erase(list.begin() + index);
     root_keys_.erase(root_keys_.begin() + index);
     row_index_.Invalidate();
-    if (renumber)
-      Renumber(parent, index);
-    if (update) {
-      UpdateScrollBar();
-      Repaint();
-      UpdateVisibleRows();
-    }
-    return;
   }
+  if (renumber)
+    Renumber(parent, index);
+  if (update) {
+    UpdateScrollBar();
+    Repaint();
+    UpdateVisibleRows();
+  }
+}
+
+void ExtTreeView::RemoveMadeNode(ExtTreeNode* parent,
+                                 int index,
+                                 ExtTreeNode* node) {
+  std::vector<ExtTreeNode*>& list = Siblings(parent);
   ++update_lock_;
   row_index_.Invalidate();
   RemoveSubtree(node);
@@ -208,13 +219,6 @@ void ExtTreeView::RemoveNodeAtEx(ExtTreeNode* parent,
   lazy_nodes_.erase(node);
   row_index_.Invalidate();
   EndUpdate();
-  if (renumber)
-    Renumber(parent, index);
-  if (update) {
-    UpdateScrollBar();
-    Repaint();
-    UpdateVisibleRows();
-  }
 }
 
 void ExtTreeView::RemoveAllNodes() {

@@ -333,9 +333,15 @@ class ExtTreeView : public ListContainer {
   void Renumber(ExtTreeNode* parent, int from);
   // After a node joined: the handler, the scroll bar, the rows.
   void NodeAdded(ExtTreeNode* node);
+  // After rows joined: the scroll bar and the rows near the view (once, at
+  // the end of a batch under the update lock).
+  void RowsAdded();
   // Clears every reference the view holds to |node|.
   void ForgetNode(ExtTreeNode* node);
   void RemoveSubtree(ExtTreeNode* node);
+  // Takes out |node|, a made node at |index| of |parent|'s children, with
+  // its subtree; leaves renumbering and the view to the caller.
+  void RemoveMadeNode(ExtTreeNode* parent, int index, ExtTreeNode* node);
   int ClampOffset(int offset) const;
   // The node's top in content coordinates; -1 when it is no row.
   int RowTop(ExtTreeNode* node) const;

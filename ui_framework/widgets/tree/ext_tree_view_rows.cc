@@ -27,14 +27,7 @@ void ExtTreeView::InsertBareRows(int index, const std::vector<long>& keys) {
     Renumber(nullptr, index);
     row_index_.Invalidate();
   }
-  if (auto_update_) {
-    UpdateScrollBar();
-    Repaint();
-  }
-  if (update_lock_ > 0)
-    layout_pending_ = true;
-  else
-    UpdateVisibleRows();
+  RowsAdded();
 }
 
 size_t ExtTreeView::made_root_count() const {
