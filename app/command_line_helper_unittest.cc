@@ -88,6 +88,27 @@ LRESULT Deliver(CommnadLineHelper* helper,
   return helper->OnCopyData(&data);
 }
 
+// Runs |command_line| as a second instance whose first instance is a
+// window that records what it is sent.
+std::vector<Received> HandToRecordingFirstInstance(
+    const wchar_t* command_line) {
+  std::vector<Received> received;
+  g_received = &received;
+  HWND first = test_support::MakeMessageWindow(&RecordingProc);
+  EXPECT_NE(nullptr, first);
+  {
+    CommnadLineHelper publisher(nullptr);
+    DataExchange::WriteListenerWindow(
+        publisher.shared_view(),
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
+    CommandLine::InitFromString(command_line);
+    EXPECT_TRUE(PassCommandLineToRunningInstance());
+  }
+  DestroyWindow(first);
+  g_received = nullptr;
+  return received;
+}
+
 TEST(CommandLineHelperTest, SecondInstanceSendsSwitchesByNameThenActivation) {
   std::vector<Received> received;
   g_received = &received;
@@ -142,19 +163,8 @@ TEST(CommandLineHelperTest, SecondInstanceSendsSwitchesByNameThenActivation) {
 }
 
 TEST(CommandLineHelperTest, SecondInstanceWithoutSwitchesOnlyActivates) {
-  std::vector<Received> received;
-  g_received = &received;
-  HWND first = test_support::MakeMessageWindow(&RecordingProc);
-  {
-    CommnadLineHelper publisher(nullptr);
-    DataExchange::WriteListenerWindow(
-        publisher.shared_view(),
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
-    CommandLine::InitFromString(L"qirvo.exe");
-    EXPECT_TRUE(PassCommandLineToRunningInstance());
-  }
-  DestroyWindow(first);
-  g_received = nullptr;
+  const std::vector<Received> received =
+      HandToRecordingFirstInstance(L"qirvo.exe");
   ASSERT_EQ(1u, received.size());
   EXPECT_EQ(16u, received[0].kind);
 }
@@ -244,19 +254,8 @@ TEST(CommandLineHelperTest, AnOpenOfSeveralFilesPlaysTheFirstAndAddsTheRest) {
     EXPECT_EQ(std::vector<std::wstring>{L"install"}, actions.done);
   }
 
-  std::vector<Received> received;
-  g_received = &received;
-  HWND first = test_support::MakeMessageWindow(&RecordingProc);
-  {
-    CommnadLineHelper publisher(nullptr);
-    DataExchange::WriteListenerWindow(
-        publisher.shared_view(),
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)));
-    CommandLine::InitFromString(L"qirvo.exe --open=a.mp3 b.mp3 \"c d.mp3\"");
-    EXPECT_TRUE(PassCommandLineToRunningInstance());
-  }
-  DestroyWindow(first);
-  g_received = nullptr;
+  const std::vector<Received> received =
+      HandToRecordingFirstInstance(L"qirvo.exe --open=a.mp3 b.mp3 \"c d.mp3\"");
   std::vector<std::pair<ULONG_PTR, std::string>> sent;
   for (const Received& one : received)
     sent.emplace_back(one.kind, one.bytes);
