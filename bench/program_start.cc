@@ -71,20 +71,26 @@ int RunPeerWindow() {
   return 0;
 }
 
-// Whether the capture holds a loud sample past its header.
+// Whether the capture holds a loud sample past its header. The whole file is
+// read: a player's fade-in can keep the first few hundred milliseconds
+// quiet.
 bool HeardSound(const std::string& capture) {
   FILE* file = fopen(capture.c_str(), "rb");
   if (!file)
     return false;
   std::vector<unsigned char> bytes(1 << 16);
-  const size_t read = fread(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-  for (size_t i = 44; i + 1 < read; i += 2) {
-    const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
-    if (sample > 4000 || sample < -4000)
-      return true;
+  bool heard = false;
+  size_t skip = 44;
+  size_t read;
+  while (!heard && (read = fread(bytes.data(), 1, bytes.size(), file)) > 1) {
+    for (size_t i = skip; i + 1 < read && !heard; i += 2) {
+      const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+      heard = sample > 4000 || sample < -4000;
+    }
+    skip = 0;
   }
-  return false;
+  fclose(file);
+  return heard;
 }
 
 double Median(std::vector<double> values) {
