@@ -1,0 +1,150 @@
+// The playing list's pop-up as a person uses it in the whole program, on a
+// virtual X display with a window manager: the play bar's list button opens
+// it over the bar; a double click on a row plays that song, and the pop-up
+// then goes as a pop-up does: with Escape, with a click outside it, and
+// with the main window when the mini player takes its place. What the
+// screen showed is kept as pictures (QIRVO_SCREENSHOT_DIR).
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/poll.h"
+#include "support/program_on_display.h"
+#include "support/program_world.h"
+#include "support/screenshot.h"
+
+// Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/keysym.h>
+
+namespace {
+
+using test_support::ProgramOnDisplay;
+using test_support::XWindowId;
+
+// Where things stand in the main window (the skin's 1000 x 680 layout).
+const POINT kPlayingListButton = {938, 643};
+const POINT kPlayingListMiniButton = {899, 28};
+// The pop-up's first row and the rows' height, in the main window.
+const POINT kPlayingListFirstRow = {500, 281};
+const int kPlayingListRowHeight = 34;
+// A point of the main window outside the pop-up: the navigation.
+const POINT kPlayingListOutside = {110, 400};
+const char kPlayingListInstance[] = "qirvo_wnd_base";
+
+// The statistics' count of songs opened.
+const int kPlayingListSongOpened = 0xCD;
+
+class PlayingListProgram {
+ public:
+  // The program started with three songs, the first playing.
+  bool Start(std::string* why) {
+    if (!world_.Start("", why))
+      return false;
+    const std::string folder = getenv("HOME");
+    std::vector<std::string> args = {"--open"};
+    for (const char* name : {"first", "second", "third"}) {
+      const std::string path = folder + "/" + name + ".wav";
+      if (!test_support::WriteTone(path, 600))
+        return false;
+      args.push_back(path);
+    }
+    screen().Start(args, "wav:" + folder + "/capture.wav");
+    main_ = screen().AwaitMainWindow();
+    place_ = screen().Place(main_);
+    return main_ != 0 && world_.AwaitStat(kPlayingListSongOpened, 1);
+  }
+
+  ProgramOnDisplay& screen() { return world_.screen(); }
+  XWindowId main() const { return main_; }
+  POINT At(POINT in_main) const {
+    return POINT{place_.left + in_main.x, place_.top + in_main.y};
+  }
+  void Click(POINT in_main) {
+    const POINT at = At(in_main);
+    screen().Click(at.x, at.y);
+  }
+  // The list button's pop-up: a window of the program that was not there
+  // before the click; 0 when none came.
+  XWindowId Open() {
+    const std::vector<XWindowId> before =
+        screen().Windows(kPlayingListInstance);
+    Click(kPlayingListButton);
+    XWindowId popup = 0;
+    test_support::PollUntil([&] {
+      for (XWindowId window : screen().Windows(kPlayingListInstance)) {
+        if (std::find(before.begin(), before.end(), window) == before.end())
+          popup = window;
+      }
+      return popup != 0;
+    });
+    return popup;
+  }
+  // A double click on the pop-up's row; true once another song opened.
+  bool PlayRow(int row) {
+    const int64_t opened = world_.StatTotal(kPlayingListSongOpened);
+    const POINT at =
+        At(POINT{kPlayingListFirstRow.x,
+                 kPlayingListFirstRow.y + row * kPlayingListRowHeight});
+    screen().DoubleClick(at.x, at.y);
+    return world_.AwaitStat(kPlayingListSongOpened, opened + 1);
+  }
+  bool Gone(XWindowId popup) {
+    return test_support::PollUntil([&] { return !screen().Viewable(popup); });
+  }
+
+ private:
+  test_support::ProgramWorld world_;
+  XWindowId main_ = 0;
+  RECT place_ = {};
+};
+
+// Disabled until the pop-up's loop sees every message: the UI pump's
+// have-work message, dispatched by that loop, takes the next message out of
+// the queue and dispatches it itself (the replacement message), so clicks
+// and keys reach their windows without the loop's look. Here the double
+// click played its row, and Escape and the click outside never ended the
+// pop-up; a WM_CLOSE taken that way hides it with the loop still running,
+// and the list button then opens nothing.
+TEST(ProgramPlayingListScreenTest,
+     DISABLED_APlayedRowLeavesThePopupToGoAsAPopupGoes) {
+  PlayingListProgram program;
+  std::string why;
+  if (!program.Start(&why)) {
+    ASSERT_FALSE(why.empty()) << "the program did not start and play";
+    GTEST_SKIP() << why;
+  }
+  ProgramOnDisplay& screen = program.screen();
+
+  // A double click on the second row plays it; Escape then ends the pop-up.
+  XWindowId popup = program.Open();
+  ASSERT_NE(0u, popup) << "the list button opened nothing";
+  RECT area;
+  const std::vector<uint32_t> pixels = screen.Look(popup, 0, &area);
+  test_support::KeepScreenshot(area, pixels, "program_playing_list.png");
+  EXPECT_TRUE(program.PlayRow(1)) << "the double click played nothing";
+  screen.Chord({XK_Escape});
+  EXPECT_TRUE(program.Gone(popup)) << "Escape left the pop-up after a play";
+
+  // Again, and a click on the main window outside it ends it.
+  popup = program.Open();
+  ASSERT_NE(0u, popup);
+  EXPECT_TRUE(program.PlayRow(2)) << "the double click played nothing";
+  program.Click(kPlayingListOutside);
+  EXPECT_TRUE(program.Gone(popup)) << "a click outside left the pop-up";
+
+  // Open while the mini player takes the main window's place: it goes with
+  // the main window and never stands over the mini player.
+  popup = program.Open();
+  ASSERT_NE(0u, popup);
+  program.Click(kPlayingListMiniButton);
+  EXPECT_TRUE(program.Gone(popup)) << "the pop-up stayed for the mini player";
+  EXPECT_TRUE(test_support::PollUntil(
+      [&] { return !screen.Viewable(program.main()); }));
+}
+
+}  // namespace
