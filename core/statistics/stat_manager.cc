@@ -238,6 +238,9 @@ void StatManager::OnWillPlaySongChanged(long new_song_id, long old_song_id) {
   // kept here, not posted to the manager's thread many times a second.
   const long heard_song = heard_song_;
   const int64_t heard_position = heard_position_;
+  will_play_song_ = new_song_id;
+  heard_song_ = -1;
+  heard_position_ = 0;
   PostToSelf(FROM_HERE, baseutils::NewFunctionTask([=] {
                if (heard_song == current_.song_id)
                  current_.position = heard_position;
@@ -251,6 +254,8 @@ void StatManager::OnOpened(long song_id) {
 }
 
 void StatManager::OnProgressUpdate(long song_id, int64_t position) {
+  if (song_id != will_play_song_)
+    return;
   heard_song_ = song_id;
   heard_position_ = position;
 }

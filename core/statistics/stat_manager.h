@@ -194,8 +194,10 @@ class StatManager : public SingletonAdapter<StatManager>,
   int32_t user_id_ = 0;
   StatMonitor monitor_;
   CurrentSong current_;
-  // The last progress heard, on the thread the play events come on (the
-  // main loop); handed to the manager's thread with the next song change.
+  // The last progress heard of the song about to play, on the thread the
+  // play events come on (the main loop); handed to the manager's thread with
+  // the next song change. A late event of another song changes nothing.
+  long will_play_song_ = -1;
   long heard_song_ = -1;
   int64_t heard_position_ = 0;
   DownloadSegments segments_;
