@@ -172,10 +172,12 @@ class ProgramFocusScreenTest : public ::testing::Test {
 
 // Goals for a program nobody touches (sanitizers on, the web engine's pump
 // served by the UI thread): the focus still, the window threads' CPU far
-// below the most of a core the chase cost.
+// below the most of a core the chase cost. The lyric's own sanitized
+// painting took 26 % of a core with two suites at once, so the bound sits
+// between that and the chase's 72 to 94 %.
 const int kFocusSeconds = 5;
 const int kMostActiveChanges = 1;
-const double kMostCpuPercent = 20;
+const double kMostCpuPercent = 50;
 
 TEST_F(ProgramFocusScreenTest, TheDesktopLyricLeavesTheFocusAndTheCpuAlone) {
   WriteSettingsWithTheLyricShown();
