@@ -1,4 +1,5 @@
-// Special folders mapped to the user's XDG folders, and the path text call.
+// The shell's folder paths mapped to the user's XDG folders, and the path text
+// call.
 
 #include <errno.h>
 #include <stdlib.h>
