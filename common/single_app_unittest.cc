@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,9 +210,24 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
   Child starter(helper_, Args({"probe", log, "200", std::to_string(hung.pid()),
                                std::to_string(same_name.pid()),
                                std::to_string(other_name.pid())}));
-  EXPECT_EQ("terminate " + std::to_string(hung.pid()) + " 57005",
-            starter.ReadLine());
-  EXPECT_EQ("first", starter.ReadLine());
+  // A suite run beside this one has helpers of this same executable: the
+  // guard asks to end those too (the helper ends only the pids it was given),
+  // so asks for pids that are not this test's are passed over.
+  const std::set<std::string> ours = {std::to_string(hung.pid()),
+                                      std::to_string(same_name.pid()),
+                                      std::to_string(other_name.pid())};
+  std::vector<std::string> asked;
+  std::string line = starter.ReadLine();
+  for (; line.compare(0, 10, "terminate ") == 0; line = starter.ReadLine()) {
+    std::istringstream fields(line.substr(10));
+    std::string pid, code;
+    fields >> pid >> code;
+    if (ours.count(pid))
+      asked.push_back(pid + " " + code);
+  }
+  EXPECT_EQ(std::vector<std::string>{std::to_string(hung.pid()) + " 57005"},
+            asked);
+  EXPECT_EQ("first", line);
   EXPECT_EQ(0, starter.Wait());
   int status = hung.Wait();
   EXPECT_TRUE(WIFSIGNALED(status));
