@@ -144,6 +144,9 @@ ListAdapterServices SongLibrary::services() {
 
 void SongLibrary::Settle(const std::vector<PlaylistDataAdapter*>& adapters) {
   for (int pass = 0; pass < 3; ++pass) {
+    // The center reports a new song's fields from its own threads after
+    // the add (a scan's file sizes and tags).
+    songs_->WaitForIdle();
     lists_->WaitForIdle();
     main_loop_.RunAllPending();
     for (PlaylistDataAdapter* adapter : adapters)

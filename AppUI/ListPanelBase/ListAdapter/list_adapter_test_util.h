@@ -74,10 +74,10 @@ class SongLibrary {
   void set_player(PlayManager* player) { player_ = player; }
   ListAdapterServices services();
 
-  // Runs what the managers, the adapters' workers, the play manager and
-  // the main loop have to do, until a change made on the main loop has
-  // travelled every way it can (manager, main loop, worker, main loop, play
-  // manager, main loop) three times over.
+  // Runs what the song center, the managers, the adapters' workers, the
+  // play manager and the main loop have to do, until a change made on the
+  // main loop has travelled every way it can (center, manager, main loop,
+  // worker, main loop, play manager, main loop) three times over.
   void Settle(const std::vector<PlaylistDataAdapter*>& adapters);
 
   MessageLoop& main_loop() { return main_loop_; }

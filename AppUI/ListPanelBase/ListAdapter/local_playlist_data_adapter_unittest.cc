@@ -79,7 +79,8 @@ TEST_F(LocalAdaptersTest, ScannedFilesBecomeRowsAtTheTop) {
   adapter.AddObserver(&panel_);
   adapter.SetActive(FakeView(1));
   Settle(&adapter);
-  EXPECT_EQ(2u, panel_.Take().size());
+  const Lines notices = panel_.Take();
+  EXPECT_EQ(2u, notices.size()) << testing::PrintToString(notices);
   EXPECT_EQ(all, panel_.rows);
 }
 
