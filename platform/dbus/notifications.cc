@@ -47,21 +47,87 @@ int AppendImageHint(sd_bus_message* m, const backend::IconPicture& image) {
 
 }  // namespace
 
-// Bus thread: the server's id of the last notification shown.
+// Bus thread: the server's id of the last notification shown. A Notify is
+// answered with the id later balloons replace and a close takes down, so
+// while one is unanswered the next request waits for its answer (the latest
+// only: each balloon replaces the one before anyway).
 struct NotificationSlot::State {
+  enum class Next { kNothing, kShow, kClose };
+
   uint32_t id = 0;
   uint64_t generation = 0;
   sd_bus_slot* call = nullptr;
+  Next next = Next::kNothing;
+  Notification queued;
 
   ~State() { sd_bus_slot_unref(call); }
+
+  // Forgets ids and a call of a connection that has been replaced.
+  void FollowConnection() {
+    if (generation == SessionBus::Get().generation())
+      return;
+    generation = SessionBus::Get().generation();
+    id = 0;
+    call = sd_bus_slot_unref(call);
+    next = Next::kNothing;
+  }
+
+  void Show(sd_bus* bus, const Notification& notification) {
+    if (call) {
+      next = Next::kShow;
+      queued = notification;
+      return;
+    }
+    std::string summary = kernel::WideToUtf8(notification.summary);
+    std::string body = kernel::WideToUtf8(notification.body);
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus, &m, kService, kPath, kService,
+                                           "Notify");
+    if (r >= 0)
+      r = sd_bus_message_append(m, "susssas", notification.app_name.c_str(), id,
+                                notification.app_icon.c_str(), summary.c_str(),
+                                body.c_str(), 0);
+    if (r >= 0)
+      r = sd_bus_message_open_container(m, 'a', "{sv}");
+    if (r >= 0 && notification.image.width > 0)
+      r = AppendImageHint(m, notification.image);
+    if (r >= 0)
+      r = sd_bus_message_close_container(m);
+    if (r >= 0)
+      r = sd_bus_message_append(m, "i", notification.timeout);
+    if (r >= 0 && sd_bus_call_async(bus, &call, m, &State::OnShown, this,
+                                    kServiceAnswerMicroseconds) < 0)
+      call = nullptr;
+    sd_bus_message_unref(m);
+  }
+
+  void Close(sd_bus* bus) {
+    if (call) {
+      next = Next::kClose;
+      return;
+    }
+    if (!id)
+      return;
+    CallMethodAsync(bus, nullptr, kService, kPath, kService,
+                    "CloseNotification", nullptr, nullptr, "u", id);
+    id = 0;
+  }
 
   static int OnShown(sd_bus_message* reply, void* data, sd_bus_error*) {
     auto* state = static_cast<State*>(data);
     state->call = sd_bus_slot_unref(state->call);
     uint32_t id = 0;
+    // A failed call replaced nothing: the last id still stands.
     if (!sd_bus_message_is_method_error(reply, nullptr) &&
         sd_bus_message_read(reply, "u", &id) >= 0)
       state->id = id;
+    const Next next = state->next;
+    state->next = Next::kNothing;
+    sd_bus* bus = sd_bus_message_get_bus(reply);
+    if (next == Next::kShow)
+      state->Show(bus, state->queued);
+    else if (next == Next::kClose)
+      state->Close(bus);
     return 0;
   }
 };
@@ -81,45 +147,18 @@ void NotificationSlot::Show(const Notification& notification) {
     if (!bus)
       return;
     // Ids of another connection's server mean nothing to this one's.
-    if (state->generation != SessionBus::Get().generation()) {
-      state->generation = SessionBus::Get().generation();
-      state->id = 0;
-    }
-    std::string summary = kernel::WideToUtf8(notification.summary);
-    std::string body = kernel::WideToUtf8(notification.body);
-    sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus, &m, kService, kPath, kService,
-                                           "Notify");
-    if (r >= 0)
-      r = sd_bus_message_append(m, "susssas", notification.app_name.c_str(),
-                                state->id, notification.app_icon.c_str(),
-                                summary.c_str(), body.c_str(), 0);
-    if (r >= 0)
-      r = sd_bus_message_open_container(m, 'a', "{sv}");
-    if (r >= 0 && notification.image.width > 0)
-      r = AppendImageHint(m, notification.image);
-    if (r >= 0)
-      r = sd_bus_message_close_container(m);
-    if (r >= 0)
-      r = sd_bus_message_append(m, "i", notification.timeout);
-    if (r >= 0) {
-      state->call = sd_bus_slot_unref(state->call);
-      sd_bus_call_async(bus, &state->call, m, &State::OnShown, state.get(),
-                        kServiceAnswerMicroseconds);
-    }
-    sd_bus_message_unref(m);
+    state->FollowConnection();
+    state->Show(bus, notification);
   });
 }
 
 void NotificationSlot::Close() {
   std::shared_ptr<State> state = state_;
   SessionBus::Get().Post([state](sd_bus* bus) {
-    if (!bus || !state->id ||
-        state->generation != SessionBus::Get().generation())
+    if (!bus)
       return;
-    CallMethodAsync(bus, nullptr, kService, kPath, kService,
-                    "CloseNotification", nullptr, nullptr, "u", state->id);
-    state->id = 0;
+    state->FollowConnection();
+    state->Close(bus);
   });
 }
 

@@ -37,6 +37,7 @@ namespace dbus {
   X(sd_bus_message_close_container)    \
   X(sd_bus_message_enter_container)    \
   X(sd_bus_message_exit_container)     \
+  X(sd_bus_message_get_bus)            \
   X(sd_bus_message_get_member)         \
   X(sd_bus_message_is_method_error)    \
   X(sd_bus_message_new_method_call)    \
@@ -113,6 +114,8 @@ inline const SdBusLibrary& SdBus() {
   ::platform::dbus::SdBus().sd_bus_message_enter_container(__VA_ARGS__)
 #define sd_bus_message_exit_container(...) \
   ::platform::dbus::SdBus().sd_bus_message_exit_container(__VA_ARGS__)
+#define sd_bus_message_get_bus(...) \
+  ::platform::dbus::SdBus().sd_bus_message_get_bus(__VA_ARGS__)
 #define sd_bus_message_get_member(...) \
   ::platform::dbus::SdBus().sd_bus_message_get_member(__VA_ARGS__)
 #define sd_bus_message_is_method_error(...) \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
@@ -181,6 +182,50 @@ TEST_F(NotifyIconTest, BalloonsReachTheNotificationServer) {
       [&] { return !notifications_->closed().empty(); }));
   EXPECT_EQ(shown[0].id, notifications_->closed()[0]);
   EXPECT_EQ(2u, notifications_->shown().size());
+  Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+// A server slow to answer: a balloon sent before the last one's id came back
+// still takes its place, and a take-down still finds it.
+TEST_F(NotifyIconTest, BalloonsBeforeTheServerAnswersReplaceTheLastOne) {
+  if (!StartBus(true))
+    GTEST_SKIP() << why_;
+  NOTIFYICONDATAW data = Record();
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  data.uFlags = NIF_INFO;
+  auto balloon = [&](const wchar_t* text) {
+    wcscpy(data.szInfo, text);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    // Whatever the icon asks of the bus has been asked once this returns.
+    platform::dbus::SessionBus::Get().RunAndWait([](sd_bus*) {});
+  };
+
+  notifications_->HoldAnswers();
+  balloon(L"one");
+  ASSERT_TRUE(notifications_->WaitUntil(
+      [&] { return notifications_->shown().size() == 1; }));
+  balloon(L"two");
+  balloon(L"three");
+  EXPECT_EQ(1u, notifications_->shown().size());
+  notifications_->LetAnswersGo();
+  ASSERT_TRUE(notifications_->WaitUntil(
+      [&] { return notifications_->shown().size() == 2; }));
+
+  notifications_->HoldAnswers();
+  balloon(L"four");
+  ASSERT_TRUE(notifications_->WaitUntil(
+      [&] { return notifications_->shown().size() == 3; }));
+  balloon(L"");
+  notifications_->LetAnswersGo();
+  ASSERT_TRUE(notifications_->WaitUntil(
+      [&] { return !notifications_->closed().empty(); }));
+
+  std::vector<FakeNotificationServer::Shown> shown = notifications_->shown();
+  ASSERT_EQ(3u, shown.size());
+  EXPECT_EQ("three", shown[1].body);  // "two" was replaced while it waited
+  EXPECT_EQ(shown[0].id, shown[1].replaces_id);
+  EXPECT_EQ(shown[0].id, shown[2].replaces_id);
+  EXPECT_EQ(std::vector<uint32_t>{shown[0].id}, notifications_->closed());
   Shell_NotifyIconW(NIM_DELETE, &data);
 }
 

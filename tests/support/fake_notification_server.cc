@@ -34,7 +34,24 @@ FakeNotificationServer::FakeNotificationServer() = default;
 
 FakeNotificationServer::~FakeNotificationServer() {
   Stop();
+  for (auto& call : held_)
+    sd_bus_message_unref(call.first);
   sd_bus_slot_unref(object_slot_);
+}
+
+void FakeNotificationServer::HoldAnswers() {
+  RunOnBus([this](sd_bus*) { holding_ = true; });
+}
+
+void FakeNotificationServer::LetAnswersGo() {
+  RunOnBus([this](sd_bus*) {
+    holding_ = false;
+    for (auto& call : held_) {
+      sd_bus_reply_method_return(call.first, "u", call.second);
+      sd_bus_message_unref(call.first);
+    }
+    held_.clear();
+  });
 }
 
 bool FakeNotificationServer::Setup(sd_bus* bus) {
@@ -85,7 +102,10 @@ void FakeNotificationServer::OnNotify(sd_bus_message* m) {
     shown.id = shown.replaces_id ? shown.replaces_id : next_id_++;
     shown_.push_back(shown);
   }
-  sd_bus_reply_method_return(m, "u", shown.id);
+  if (holding_)
+    held_.push_back({sd_bus_message_ref(m), shown.id});
+  else
+    sd_bus_reply_method_return(m, "u", shown.id);
   Recorded();
 }
 

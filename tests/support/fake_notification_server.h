@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_bus_service.h"
@@ -35,6 +36,11 @@ class FakeNotificationServer : public FakeBusService {
   std::vector<Shown> shown();
   std::vector<uint32_t> closed();
 
+  // Notify calls are recorded at once but answered only once answers are
+  // let go (a slow server), in the order they came.
+  void HoldAnswers();
+  void LetAnswersGo();
+
  protected:
   bool Setup(sd_bus* bus) override;
 
@@ -44,6 +50,9 @@ class FakeNotificationServer : public FakeBusService {
   void OnClose(sd_bus_message* m);
 
   sd_bus_slot* object_slot_ = nullptr;
+  // The service thread's own.
+  bool holding_ = false;
+  std::vector<std::pair<sd_bus_message*, uint32_t>> held_;
   // Under mutex_.
   std::vector<Shown> shown_;
   std::vector<uint32_t> closed_;

@@ -53,6 +53,10 @@ struct WatcherCalls {
     auto* self = static_cast<FakeStatusNotifierWatcher*>(data);
     return sd_bus_message_append(reply, "b", self->host_registered_ ? 1 : 0);
   }
+  static int Heard(sd_bus_message*, void* data, sd_bus_error*) {
+    static_cast<FakeStatusNotifierWatcher*>(data)->Recorded();
+    return 0;
+  }
   static int Version(sd_bus*,
                      const char*,
                      const char*,
@@ -70,6 +74,8 @@ FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool host_registered)
 FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
   Stop();
   sd_bus_slot_unref(object_slot_);
+  sd_bus_slot_unref(item_signals_slot_);
+  sd_bus_slot_unref(owners_slot_);
 }
 
 bool FakeStatusNotifierWatcher::Setup(sd_bus* bus) {
@@ -89,6 +95,13 @@ bool FakeStatusNotifierWatcher::Setup(sd_bus* bus) {
       SD_BUS_VTABLE_END};
   return sd_bus_add_object_vtable(bus, &object_slot_, "/StatusNotifierWatcher",
                                   kWatcher, kVtable, this) >= 0 &&
+         sd_bus_match_signal(bus, &item_signals_slot_, nullptr, kItemPath,
+                             kItemInterface, nullptr, &WatcherCalls::Heard,
+                             this) >= 0 &&
+         sd_bus_match_signal(bus, &owners_slot_, "org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "NameOwnerChanged", &WatcherCalls::Heard,
+                             this) >= 0 &&
          sd_bus_request_name(bus, kWatcher, 0) >= 0;
 }
 

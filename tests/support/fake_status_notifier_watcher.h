@@ -50,6 +50,10 @@ class FakeStatusNotifierWatcher : public FakeBusService {
 
   const bool host_registered_;
   sd_bus_slot* object_slot_ = nullptr;
+  // The items' change signals and names coming and going, as a panel hears
+  // them: each is a record, so a wait on an item's look wakes for it.
+  sd_bus_slot* item_signals_slot_ = nullptr;
+  sd_bus_slot* owners_slot_ = nullptr;
   std::vector<std::string> items_;  // Under mutex_.
 };
 
