@@ -33,6 +33,10 @@ WidgetTest::WidgetTest() {
 }
 
 WidgetTest::~WidgetTest() {
+  // Input a test sent last (a key's release) is retrieved while its window
+  // lives: the thread's key state would otherwise keep the key held into
+  // the next test of this process.
+  PumpMessages();
   if (window_ && window_->GetHwnd())
     DestroyWindow(window_->GetHwnd());
   window_.reset();
