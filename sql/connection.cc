@@ -28,7 +28,12 @@ bool Connection::Open(const std::string& path_utf8) {
   thread_checker_.DetachFromThread();
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
 
-  int err = sqlite3_open(path_utf8.c_str(), &db_);
+  // One thread uses the connection (the checker above): SQLite's own lock
+  // around every call, a column read included, buys nothing.
+  int err = sqlite3_open_v2(
+      path_utf8.c_str(), &db_,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+      nullptr);
   if (err != SQLITE_OK) {
     OnSqliteError(err, nullptr);
     // SQLite hands out a handle even when opening fails; it must be closed.
