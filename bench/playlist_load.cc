@@ -6,7 +6,7 @@
 // few rounds (the machine's load changes meanwhile) and the medians are
 // compared.
 //
-// Usage: playlist_load [songs]
+// Usage: playlist_load [songs] [rounds]
 
 #include <sqlite3.h>
 #include <stdio.h>
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     return seconds;
   };
 
-  const int kRounds = 5;
+  const int kRounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
   std::vector<double> manager_times, plain_times;
   size_t loaded = 0, plain_rows = 0;
   for (int round = 0; round < kRounds; ++round) {

@@ -1,6 +1,7 @@
 #include "core/playlist/dao_playlist_item.h"
 
 #include <memory>
+#include <utility>
 
 #include "sql/statement.h"
 
@@ -17,6 +18,10 @@ const wchar_t* const kItemColumns[][2] = {
 
 const wchar_t kUserId[] = L"UserId";
 
+// Rows per piece of a loaded table: under the allocator's threshold for
+// mapping memory of its own, so that pieces reuse freed memory.
+constexpr size_t kRecordPieceRows = 1024;
+
 void AppendItemValues(const PlaylistItem& item, DAOBase::ValueList* values) {
   values->emplace_back(kItemColumns[0][0], item.ListId);
   values->emplace_back(kItemColumns[1][0], item.SongId);
@@ -27,15 +32,13 @@ void AppendItemValues(const PlaylistItem& item, DAOBase::ValueList* values) {
 }
 
 // The entry whose columns start at |first|.
-PlaylistItemPtr ReadItem(sql::Statement* statement, int first) {
-  auto item = std::make_shared<PlaylistItem>();
+void ReadItemColumns(sql::Statement* statement, int first, PlaylistItem* item) {
   item->ListId = static_cast<long>(statement->ColumnInt64(first));
   item->SongId = static_cast<long>(statement->ColumnInt64(first + 1));
   item->SortId = static_cast<long>(statement->ColumnInt64(first + 2));
   item->SourceListId = static_cast<long>(statement->ColumnInt64(first + 3));
   item->SourceType = static_cast<long>(statement->ColumnInt64(first + 4));
   item->AddTime = statement->ColumnInt64(first + 5);
-  return item;
 }
 
 }  // namespace
@@ -66,9 +69,46 @@ DAOBase::ValueList DAOPlaylistItem::ItemToValues(const PlaylistItem& item) {
 }
 
 DAOPlaylistItem::ItemPtr DAOPlaylistItem::RowToItem(sql::Statement* statement) {
-  if (statement->ColumnInt64(0) < 0)
+  PlaylistItem record;
+  if (!ReadRecord(statement, &record))
     return nullptr;
-  return ReadItem(statement, 0);
+  return std::make_shared<PlaylistItem>(record);
+}
+
+bool DAOPlaylistItem::ReadRecord(sql::Statement* statement,
+                                 PlaylistItem* record) {
+  if (statement->ColumnInt64(0) < 0)
+    return false;
+  ReadItemColumns(statement, 0, record);
+  return true;
+}
+
+bool DAOPlaylistItem::LoadAllRecords(RecordPieces* records) {
+  std::weak_ptr<DAOBase> weak = weak_from_this();
+  // The caller waits for the reader, so the reader fills its list.
+  return RunLoad(
+      [weak, records](sql::Statement* statement) {
+        std::shared_ptr<DAOBase> self = weak.lock();
+        if (!self)
+          return false;
+        auto* dao = static_cast<DAOPlaylistItem*>(self.get());
+        RecordPieces read;
+        PlaylistItem record;
+        while (statement->Step()) {
+          if (!dao->ReadRecord(statement, &record))
+            continue;
+          if (read.empty() || read.back().size() == kRecordPieceRows) {
+            read.emplace_back();
+            read.back().reserve(kRecordPieceRows);
+          }
+          read.back().push_back(record);
+        }
+        if (!statement->Succeeded())
+          return false;
+        *records = std::move(read);
+        return true;
+      },
+      true);
 }
 
 DAOBase::ValueList DAOPlaylistItem::ItemKeyCondition(const PlaylistItem& item) {
@@ -107,11 +147,12 @@ DAOBase::ValueList DAOOnlineFavItem::ItemToValues(const PlaylistItem& item) {
   return values;
 }
 
-DAOOnlineFavItem::ItemPtr DAOOnlineFavItem::RowToItem(
-    sql::Statement* statement) {
+bool DAOOnlineFavItem::ReadRecord(sql::Statement* statement,
+                                  PlaylistItem* record) {
   if (statement->ColumnInt64(0) != static_cast<int64_t>(user_id_.load()))
-    return nullptr;
-  return ReadItem(statement, 1);
+    return false;
+  ReadItemColumns(statement, 1, record);
+  return true;
 }
 
 DAOBase::ValueList DAOOnlineFavItem::ItemKeyCondition(

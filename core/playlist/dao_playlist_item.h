@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/database/dao_base_template_item.h"
 #include "core/playlist/playlist_item.h"
@@ -22,8 +23,20 @@ class DAOPlaylistItem : public DaoBaseTemplateItem<PlaylistItem> {
   bool GetColumns(ColumnList* columns) override;
   void GetKeyColumns(KeyColumnList* key_columns) override;
   ValueList ItemToValues(const PlaylistItem& item) override;
-  // Null for a row with a negative list id.
-  ItemPtr RowToItem(sql::Statement* statement) override;
+  // Null where ReadRecord skips the row.
+  ItemPtr RowToItem(sql::Statement* statement) final;
+  // Fills |record| from the row the statement stands on; false skips the
+  // row (one with a negative list id).
+  virtual bool ReadRecord(sql::Statement* statement, PlaylistItem* record);
+
+  // Rows in pieces of a fixed size: a table of any length is read without
+  // an allocation per row and without moving what was read (a growing
+  // vector would touch twice the memory).
+  typedef std::vector<std::vector<PlaylistItem>> RecordPieces;
+
+  // Every row ReadRecord keeps, in table order, read in one wait; false
+  // when the rows could not all be read. Not on the database thread.
+  bool LoadAllRecords(RecordPieces* records);
 
   // The key is (list, song): deletes exactly that entry's row.
   virtual ValueList ItemKeyCondition(const PlaylistItem& item);
@@ -41,7 +54,7 @@ class DAOOnlineFavItem : public DAOPlaylistItem {
   ValueList ItemToValues(const PlaylistItem& item) override;
   // Rows of other users are skipped (and never touched: every condition
   // names the user).
-  ItemPtr RowToItem(sql::Statement* statement) override;
+  bool ReadRecord(sql::Statement* statement, PlaylistItem* record) override;
   ValueList ItemKeyCondition(const PlaylistItem& item) override;
 
   uint32_t user_id() const { return user_id_; }

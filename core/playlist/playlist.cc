@@ -40,16 +40,30 @@ bool Playlist::AppendItem(const PlaylistItemPtr& item) {
   return Append(item, false);
 }
 
+void Playlist::AppendItems(const std::vector<PlaylistItemPtr>& items,
+                           std::vector<bool>* appended) {
+  appended->assign(items.size(), false);
+  base::AutoLock hold(lock_);
+  items_.reserve(items_.size() + items.size());
+  index_.reserve(index_.size() + items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    (*appended)[i] = AppendLocked(items[i], false);
+}
+
 bool Playlist::Append(const PlaylistItemPtr& item, bool set_list_id) {
+  base::AutoLock hold(lock_);
+  return AppendLocked(item, set_list_id);
+}
+
+bool Playlist::AppendLocked(const PlaylistItemPtr& item, bool set_list_id) {
+  lock_.AssertAcquired();
   if (!item)
     return false;
-  base::AutoLock hold(lock_);
-  if (index_.count(item->SongId))
+  if (!index_.emplace(item->SongId, static_cast<int>(items_.size())).second)
     return false;
   if (set_list_id)
     item->ListId = list_id_;
   items_.push_back(item);
-  index_[item->SongId] = static_cast<int>(items_.size()) - 1;
   return true;
 }
 

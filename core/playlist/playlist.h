@@ -8,9 +8,9 @@
 #define CORE_PLAYLIST_PLAYLIST_H_
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/synchronization/lock.h"
@@ -44,6 +44,10 @@ class Playlist {
   // id; AppendItem keeps the id it has.
   virtual bool AddItem(const PlaylistItemPtr& item);
   bool AppendItem(const PlaylistItemPtr& item);
+  // AppendItem for each of |items| under one hold of the lock;
+  // |appended| gets one answer per item.
+  void AppendItems(const std::vector<PlaylistItemPtr>& items,
+                   std::vector<bool>* appended);
   // The changed item, or empty when the song is not in the list.
   virtual PlaylistItemPtr SetItemSortId(long song_id, int sort_id);
   // Removes every listed song that is in the list, from the last position
@@ -67,6 +71,7 @@ class Playlist {
 
  private:
   bool Append(const PlaylistItemPtr& item, bool set_list_id);
+  bool AppendLocked(const PlaylistItemPtr& item, bool set_list_id);
   int IndexOfLocked(long song_id);
 
   const long list_id_;
@@ -77,7 +82,7 @@ class Playlist {
   // Guarded by |lock_|.
   std::wstring name_;
   std::vector<PlaylistItemPtr> items_;
-  std::map<long, int> index_;
+  std::unordered_map<long, int> index_;
 };
 
 typedef std::shared_ptr<Playlist> PlaylistPtr;

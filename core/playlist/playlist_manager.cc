@@ -38,6 +38,9 @@ struct BuiltInList {
   const wchar_t* name;
 };
 
+// Room for the begin and end steps of this many lists is made up front.
+constexpr size_t kLoadedListsGuess = 16;
+
 const BuiltInList kBuiltInLists[] = {
     {PlaylistManager::kPlayingListId, kPlaylistPlaying, L"播放列表"},
     {PlaylistManager::kLocalMusicListId, kPlaylistLocalMusic, L"本地音乐"},
@@ -114,7 +117,7 @@ void PlaylistManager::LoadPlaylists() {
         list_rows->rows.push_back(row);
       }),
       DAOPlaylist::kDontWait);
-  std::vector<PlaylistItemPtr> item_rows = ReadItemRows();
+  DAOPlaylistItem::RecordPieces item_rows = ReadItemRows();
   std::vector<PlaylistPtr> rows;
   {
     base::AutoLock hold(list_rows->lock);
@@ -161,41 +164,71 @@ void PlaylistManager::LoadPlaylistItems() {
   ApplyItemRows(ReadItemRows());
 }
 
-std::vector<PlaylistItemPtr> PlaylistManager::ReadItemRows() {
-  std::vector<PlaylistItemPtr> rows;
-  dao_item_->LoadAllItems(DAOPlaylistItem::ItemListCallback(
-      [&rows](DAOPlaylistItem::ItemList all) { rows = std::move(all); }));
+DAOPlaylistItem::RecordPieces PlaylistManager::ReadItemRows() {
+  DAOPlaylistItem::RecordPieces rows;
+  dao_item_->LoadAllRecords(&rows);
   return rows;
 }
 
-void PlaylistManager::ApplyItemRows(std::vector<PlaylistItemPtr> rows) {
+void PlaylistManager::ApplyItemRows(DAOPlaylistItem::RecordPieces rows) {
   // The songs are looked up, and the observers told, once for the whole
   // table rather than item by item.
+  size_t count = 0;
+  for (const std::vector<PlaylistItem>& piece : rows)
+    count += piece.size();
   std::vector<long> song_ids;
-  song_ids.reserve(rows.size());
-  for (const PlaylistItemPtr& item : rows)
-    song_ids.push_back(item->SongId);
-  const std::vector<SongItemPtr> songs = songs_->FindSongItems(song_ids);
-  std::vector<PlaylistObserverWrapper::SongItemStep> loaded;
-  std::vector<PlaylistItemPtr> stamped;
-  std::set<long> begun;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const PlaylistItemPtr& item = rows[i];
-    if (item->AddTime == 0) {
-      item->AddTime = GenerateTimeId();
-      stamped.push_back(item);
-    }
-    if (!songs[i]) {
-      dao_item_->DeleteItemRow(*item);
-      continue;
-    }
-    if (begun.insert(item->ListId).second)
-      loaded.push_back({item->ListId, -1, kOperationBegin});
-    PlaylistPtr playlist = FindPlaylist(item->ListId);
-    if (playlist && playlist->AppendItem(item))
-      loaded.push_back({item->ListId, item->SongId, kOperationItem});
+  song_ids.reserve(count);
+  for (const std::vector<PlaylistItem>& piece : rows) {
+    for (const PlaylistItem& row : piece)
+      song_ids.push_back(row.SongId);
   }
-  for (const PlaylistItemPtr& item : stamped)
+  const std::vector<bool> known = songs_->HasSongItems(song_ids);
+  // The loaded entries share the pieces they were read into, freed with
+  // the last of them: a list of thousands costs no allocation per entry.
+  auto block = std::make_shared<DAOPlaylistItem::RecordPieces>(std::move(rows));
+  std::vector<PlaylistObserverWrapper::SongItemStep> loaded;
+  loaded.reserve(song_ids.size() + 2 * kLoadedListsGuess);
+  std::vector<const PlaylistItem*> stamped;
+  std::set<long> begun;
+  // Consecutive entries of one list are appended under one hold of its
+  // lock; the steps keep the table's order.
+  std::vector<PlaylistItemPtr> run;
+  run.reserve(song_ids.size());
+  std::vector<bool> appended;
+  auto append_run = [&] {
+    if (run.empty())
+      return;
+    const long list_id = run.front()->ListId;
+    PlaylistPtr playlist = FindPlaylist(list_id);
+    if (playlist) {
+      playlist->AppendItems(run, &appended);
+      for (size_t i = 0; i < run.size(); ++i) {
+        if (appended[i])
+          loaded.push_back({list_id, run[i]->SongId, kOperationItem});
+      }
+    }
+    run.clear();
+  };
+  size_t next = 0;
+  for (std::vector<PlaylistItem>& piece : *block) {
+    for (PlaylistItem& item : piece) {
+      if (item.AddTime == 0) {
+        item.AddTime = GenerateTimeId();
+        stamped.push_back(&item);
+      }
+      if (!known[next++]) {
+        dao_item_->DeleteItemRow(item);
+        continue;
+      }
+      if (!run.empty() && run.front()->ListId != item.ListId)
+        append_run();
+      if (begun.insert(item.ListId).second)
+        loaded.push_back({item.ListId, -1, kOperationBegin});
+      run.emplace_back(block, &item);
+    }
+  }
+  append_run();
+  for (const PlaylistItem* item : stamped)
     dao_item_->UpdateItem(*item);
   for (long list_id : begun)
     loaded.push_back({list_id, -1, kOperationEnd});

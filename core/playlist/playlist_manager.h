@@ -25,6 +25,7 @@
 #include "base/synchronization/lock.h"
 #include "common/singleton_adapter.h"
 #include "common/thread_in_self.h"
+#include "core/playlist/dao_playlist_item.h"
 #include "core/playlist/net_playlist_protocol.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_item.h"
@@ -34,7 +35,6 @@
 
 class DAOOnlineFavItem;
 class DAOPlaylist;
-class DAOPlaylistItem;
 class DatabaseManager;
 class NetPlaylist;
 class IdGenerater;
@@ -167,9 +167,9 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   void InnerClearPlaylist(long list_id);
   void OnPlaylistItemRemoved(bool delete_files, const PlaylistItemPtr& item);
   // The items' rows, read on the database thread (waits for them).
-  std::vector<PlaylistItemPtr> ReadItemRows();
+  DAOPlaylistItem::RecordPieces ReadItemRows();
   // Appends |rows| to their lists and reports them in one notification.
-  void ApplyItemRows(std::vector<PlaylistItemPtr> rows);
+  void ApplyItemRows(DAOPlaylistItem::RecordPieces rows);
   void OnPlaylistRowLoaded(const PlaylistPtr& playlist,
                            std::vector<long>* loaded_ids);
   void AppendPlaylist(const PlaylistPtr& playlist);

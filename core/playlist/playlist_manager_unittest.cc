@@ -281,6 +281,46 @@ TEST_F(PlaylistManagerTest, ItemsOfVanishedSongsAreDroppedAtStart) {
             Query(L"Select count(*) From PlaylistItem"));
 }
 
+// Rows of two lists that alternate in the table, more of them than the
+// loader reads in one piece: every entry comes back with its own fields,
+// and the reports follow the table's order.
+TEST_F(PlaylistManagerTest, AStartReadsAlternatingListsInTableOrder) {
+  std::vector<long> songs;
+  for (int i = 0; i < 1100; ++i)
+    songs.push_back(AddSongToCenter());
+  const long big = lists_->AddPlaylist(L"big");
+  const long small = lists_->AddPlaylist(L"small");
+  lists_->AddSong(big, std::vector<long>(songs.begin(), songs.end() - 1),
+                  SongSource{3, 1});
+  lists_->AddSong(small, {songs[0], songs[1]}, SongSource());
+  lists_->AddSong(big, {songs.back()}, SongSource());
+  lists_->UpdateSortId(big, songs[1050], 42);
+  Settle();
+  Reopen();
+  const std::vector<std::string> events = recorder_.Take();
+  auto loaded = [](long list, long song, int step) {
+    return "loaded " + std::to_string(list) + " " + std::to_string(song) + " " +
+           std::to_string(step);
+  };
+  std::vector<std::string> expected = {"lists 0 1 2 3 4 5", loaded(big, -1, 0)};
+  for (size_t i = 0; i + 1 < songs.size(); ++i)
+    expected.push_back(loaded(big, songs[i], 1));
+  expected.push_back(loaded(small, -1, 0));
+  expected.push_back(loaded(small, songs[0], 1));
+  expected.push_back(loaded(small, songs[1], 1));
+  expected.push_back(loaded(big, songs.back(), 1));
+  expected.push_back(loaded(big, -1, 2));
+  expected.push_back(loaded(small, -1, 2));
+  EXPECT_EQ(expected, events);
+  EXPECT_EQ(songs, Songs(big));
+  EXPECT_EQ(std::vector<long>({songs[0], songs[1]}), Songs(small));
+  PlaylistPtr playlist = lists_->GetPlaylist(big);
+  EXPECT_EQ(42, playlist->GetItem(songs[1050])->SortId);
+  EXPECT_EQ(3, playlist->GetItem(songs[1050])->SourceListId);
+  EXPECT_EQ(-1, playlist->GetItem(songs.back())->SourceListId);
+  EXPECT_EQ(big, playlist->GetItem(songs[1099])->ListId);
+}
+
 // What a listener does to a list survives the restart as a whole.
 TEST_F(PlaylistManagerTest, AListKeepsEveryChangeAcrossARestart) {
   std::vector<long> songs;

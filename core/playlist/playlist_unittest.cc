@@ -38,6 +38,17 @@ TEST(PlaylistTest, AddingASongTwiceLeavesListAndItemAlone) {
   EXPECT_EQ(7, playlist->GetItem(10)->ListId);
 }
 
+// A batch is judged item by item: against the list and against itself.
+TEST(PlaylistTest, AppendingABatchRefusesSongsAlreadyThere) {
+  auto playlist = ListOf({10});
+  std::vector<bool> appended;
+  playlist->AppendItems({Item(11), Item(10), Item(12), Item(11), nullptr},
+                        &appended);
+  EXPECT_EQ(std::vector<bool>({true, false, true, false, false}), appended);
+  EXPECT_EQ(std::vector<long>({10, 11, 12}), Songs(playlist.get()));
+  EXPECT_EQ(2, playlist->IndexOf(12));
+}
+
 TEST(PlaylistTest, RemovalGoesFromTheBackAndRenumbersTheIndex) {
   auto playlist = ListOf({10, 11, 12, 13, 14, 15, 16});
   auto before = playlist->CreateIterator();

@@ -189,6 +189,17 @@ std::vector<SongItemPtr> SongItemCenter::FindSongItems(
   return items;
 }
 
+std::vector<bool> SongItemCenter::HasSongItems(
+    const std::vector<long>& song_ids) {
+  std::vector<bool> known(song_ids.size(), false);
+  RunAndWait(FROM_HERE, [&] {
+    EnsureLoaded();
+    for (size_t i = 0; i < song_ids.size(); ++i)
+      known[i] = holder_.Contains(song_ids[i]);
+  });
+  return known;
+}
+
 bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
   bool found = false;
   RunAndWait(FROM_HERE, [&] {

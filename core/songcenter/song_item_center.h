@@ -70,6 +70,9 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // FindSongItem for each id, in one trip to the center's thread (empty
   // where no song has the id).
   std::vector<SongItemPtr> FindSongItems(const std::vector<long>& song_ids);
+  // One answer per id, in one trip: whether a song has it. Costs no record
+  // handle per id where only presence matters.
+  std::vector<bool> HasSongItems(const std::vector<long>& song_ids);
   // A copy taken on the center's thread; false when no song has the id.
   bool GetSongItemCopy(long song_id, SongItem* copy);
   // Copies of many songs in one visit to the center's thread, one per id
