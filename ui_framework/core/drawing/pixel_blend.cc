@@ -1,6 +1,7 @@
 #include "ui_framework/core/drawing/pixel_blend.h"
 
 #include <string.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <map>
@@ -36,6 +37,22 @@ bool NearBorder(int64_t centre, int64_t size, int64_t length, int64_t index) {
 
 }  // namespace
 
+void FillPixels(uint32_t* pixels, LONG count, uint32_t color) {
+  // wchar_t is 32 bits here: the C library's wide fill stores aligned
+  // vectors as wide as the processor has, where a plain loop stores 16
+  // unaligned bytes at a time (a frame fills a whole screen this way).
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t), "32-bit wchar_t");
+  if (count <= 0)
+    return;
+  if (count < 8) {
+    std::fill(pixels, pixels + count, color);
+    return;
+  }
+  wchar_t unit;
+  memcpy(&unit, &color, sizeof(unit));
+  wmemset(reinterpret_cast<wchar_t*>(pixels), unit, static_cast<size_t>(count));
+}
+
 uint32_t Scale(uint32_t pixel, uint8_t alpha) {
   if (alpha == 255)
     return pixel;
@@ -67,7 +84,7 @@ void FillOver(const Bitmap& device, const RECT& rect, uint32_t color) {
   for (LONG y = rect.top; y < rect.bottom; ++y) {
     uint32_t* row = device.Row(y);
     if (opaque) {
-      std::fill(row + rect.left, row + rect.right, color);
+      FillPixels(row + rect.left, rect.right - rect.left, color);
       continue;
     }
     for (LONG x = rect.left; x < rect.right; ++x)
@@ -113,15 +130,25 @@ void StretchOver(const Bitmap& device,
     LONG start, end;
     int column;
   };
-  std::vector<Run> runs;
+  // There are at most as many runs as source columns: a frame's few fit on
+  // the stack, and a cell costs no allocation.
+  constexpr int64_t kStackRuns = 64;
+  Run stack_runs[kStackRuns];
+  std::vector<Run> heap_runs;
+  Run* runs = stack_runs;
+  if (sw > kStackRuns) {
+    heap_runs.resize(static_cast<size_t>(sw));
+    runs = heap_runs.data();
+  }
+  size_t run_count = 0;
   for (LONG x = part.left; x < part.right; ++x) {
     const int64_t centre = 2 * (x - dest.left) + 1;
     const int column =
         source.left + static_cast<int>((centre * sw - 1) / (2 * dw));
-    if (!runs.empty() && runs.back().column == column)
-      runs.back().end = x + 1;
+    if (run_count > 0 && runs[run_count - 1].column == column)
+      runs[run_count - 1].end = x + 1;
     else
-      runs.push_back({x, x + 1, column});
+      runs[run_count++] = {x, x + 1, column};
   }
   int last_source_row = -1;
   bool last_row_opaque = false;
@@ -138,10 +165,11 @@ void StretchOver(const Bitmap& device,
     }
     const uint32_t* from = picture.Row(source_row);
     bool opaque = true;
-    for (const Run& run : runs) {
+    for (size_t i = 0; i < run_count; ++i) {
+      const Run& run = runs[i];
       const uint32_t pixel = Scale(from[run.column], alpha);
       if ((pixel >> 24) == 255) {
-        std::fill(row + run.start, row + run.end, pixel);
+        FillPixels(row + run.start, run.end - run.start, pixel);
         continue;
       }
       opaque = false;

@@ -15,6 +15,9 @@
 namespace velk_ui {
 namespace pixel_blend {
 
+// |count| pixels from |pixels| set to |color|.
+void FillPixels(uint32_t* pixels, LONG count, uint32_t color);
+
 // Each of |pixel|'s four bytes times |alpha| / 255, rounded.
 uint32_t Scale(uint32_t pixel, uint8_t alpha);
 

@@ -191,10 +191,14 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
     return false;
   canvas->Flush();
   const Bitmap& device = canvas->device();
+  // The bounds in plain locals: the loops below then run in vectors (the
+  // rectangle's address was taken, and a store through a pixel pointer
+  // would otherwise reload them at every pixel).
+  const LONG left = area.left, right = area.right;
   for (LONG row = area.top; row < area.bottom; ++row) {
     const uint32_t* pixels = device.Row(row);
     uint32_t all = 0xFFFFFFFFu;
-    for (LONG column = area.left; column < area.right; ++column)
+    for (LONG column = left; column < right; ++column)
       all &= pixels[column];
     if ((all >> 24) != 255)
       return false;
@@ -216,7 +220,7 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
   SelectObject(dc, old_font);
   for (LONG row = area.top; row < area.bottom; ++row) {
     uint32_t* pixels = device.Row(row);
-    for (LONG column = area.left; column < area.right; ++column)
+    for (LONG column = left; column < right; ++column)
       pixels[column] |= 0xFF000000u;
   }
   canvas->MarkDirty();
