@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <string_view>
 #include <tuple>
 
 #include "common/code_page_util.h"
@@ -51,7 +52,29 @@ std::map<FontKey, HFONT>& FontCache() {
   return *cache;
 }
 
+// The description last asked for and its font: a frame's labels mostly
+// share one, and this spares building a key for each.
+struct LastFont {
+  LOGFONTW description = {};
+  HFONT font = nullptr;
+};
+
+LastFont& TheLastFont() {
+  static LastFont* last = new LastFont;
+  return *last;
+}
+
+bool SameFontKey(const LOGFONTW& a, const LOGFONTW& b) {
+  return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth &&
+         a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfCharSet == b.lfCharSet &&
+         wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
 HFONT CachedFont(const LOGFONTW& font) {
+  LastFont& last = TheLastFont();
+  if (last.font && SameFontKey(last.description, font))
+    return last.font;
   FontKey key{
       std::wstring(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)),
       font.lfHeight,
@@ -63,6 +86,8 @@ HFONT CachedFont(const LOGFONTW& font) {
   HFONT& cached = FontCache()[key];
   if (!cached)
     cached = CreateFontIndirectW(&font);
+  last.description = font;
+  last.font = cached;
   return cached;
 }
 
@@ -74,15 +99,37 @@ struct MeasureKey {
   std::wstring text;
   UINT format;
   LONG width, height;
-  bool operator<(const MeasureKey& other) const {
-    return std::tie(font, text, format, width, height) <
-           std::tie(other.font, other.text, other.format, other.width,
-                    other.height);
+};
+
+// A key that refers to the text instead of holding a copy: looking up
+// costs no allocation.
+struct MeasureProbe {
+  HFONT font;
+  std::wstring_view text;
+  UINT format;
+  LONG width, height;
+};
+
+std::tuple<HFONT, std::wstring_view, UINT, LONG, LONG> MeasureTie(
+    const MeasureKey& key) {
+  return {key.font, key.text, key.format, key.width, key.height};
+}
+
+std::tuple<HFONT, std::wstring_view, UINT, LONG, LONG> MeasureTie(
+    const MeasureProbe& key) {
+  return {key.font, key.text, key.format, key.width, key.height};
+}
+
+struct MeasureLess {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return MeasureTie(a) < MeasureTie(b);
   }
 };
 
-std::map<MeasureKey, RECT>& MeasureCache() {
-  static auto* cache = new std::map<MeasureKey, RECT>;
+std::map<MeasureKey, RECT, MeasureLess>& MeasureCache() {
+  static auto* cache = new std::map<MeasureKey, RECT, MeasureLess>;
   return *cache;
 }
 
@@ -91,8 +138,8 @@ RECT MeasuredBox(const LOGFONTW& logfont,
                  UINT format,
                  const RECT& box) {
   HFONT font = CachedFont(logfont);
-  MeasureKey key{font, text, format, box.right, box.bottom};
-  auto found = MeasureCache().find(key);
+  const MeasureProbe probe{font, text, format, box.right, box.bottom};
+  auto found = MeasureCache().find(probe);
   if (found != MeasureCache().end())
     return found->second;
   RECT measured = box;
@@ -105,7 +152,8 @@ RECT MeasuredBox(const LOGFONTW& logfont,
   // otherwise pile up.
   if (MeasureCache().size() >= 2048)
     MeasureCache().clear();
-  MeasureCache()[key] = measured;
+  MeasureCache()[MeasureKey{font, text, format, box.right, box.bottom}] =
+      measured;
   return measured;
 }
 
@@ -155,8 +203,8 @@ void SelectFreeTypeFont(const LOGFONTW& font) {
 }
 
 struct Line {
-  std::wstring text;
-  RECT box;  // relative to the drawn area
+  std::wstring_view text;  // into the text being drawn
+  RECT box;                // relative to the drawn area
 };
 
 // GDI draws the lines straight into the canvas's DIB when every pixel it
@@ -213,7 +261,7 @@ bool DrawGdiLinesInPlace(Canvas* canvas,
     if (IsRectEmpty(box))
       continue;
     OffsetRect(&box, area.left, area.top);
-    DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &box,
+    DrawTextW(dc, line.text.data(), static_cast<int>(line.text.size()), &box,
               format & ~(DT_CALCRECT | DT_NOCLIP));
   }
   GdiFlush();
@@ -259,7 +307,7 @@ void ComposeGdiLines(Canvas* canvas,
     RECT box = IntersectRects(line.box, RECT{0, 0, width, height});
     if (IsRectEmpty(box))
       continue;
-    DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &box,
+    DrawTextW(dc, line.text.data(), static_cast<int>(line.text.size()), &box,
               format & ~DT_CALCRECT);
   }
   GdiFlush();
@@ -335,8 +383,14 @@ void DrawTextEx(const RECT& rect,
   font.lfHeight = -size;
   font.lfWeight = (style & kTextBold) ? FW_BOLD : FW_NORMAL;
   font.lfItalic = (style & kTextItalic) ? 1 : 0;
-  std::wstring name = face.empty() ? DefaultFace() : face;
-  name.copy(font.lfFaceName, LF_FACESIZE - 1);
+  // The skin's face is read in place: a label drawn costs no copy of it.
+  SkinManager* manager = SkinManager::global();
+  if (!face.empty())
+    face.copy(font.lfFaceName, LF_FACESIZE - 1);
+  else if (manager)
+    manager->default_face().copy(font.lfFaceName, LF_FACESIZE - 1);
+  else
+    DefaultFace().copy(font.lfFaceName, LF_FACESIZE - 1);
   RenderGdiText(out, font, canvas, rect, text, flags, color);
 }
 
@@ -442,14 +496,14 @@ void RenderGdiTextEx(const RECT& rect,
     if (end > static_cast<int>(text.size()))
       end = static_cast<int>(text.size());
     RECT box = {rect.left, top, rect.right, top + line_height};
-    std::wstring line = text.substr(start, end - start);
     if (freetype) {
+      std::wstring line = text.substr(start, end - start);
       while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n'))
         line.pop_back();
       if (canvas)
         FontManager::Instance()->DrawText(box, canvas, &line, flags);
     } else {
-      lines.push_back({line,
+      lines.push_back({std::wstring_view(text).substr(start, end - start),
                        {0, box.top - rect.top, rect.right - rect.left,
                         box.bottom - rect.top}});
     }
@@ -575,6 +629,7 @@ void ReleaseTextResources() {
   for (auto& font : FontCache())
     DeleteObject(font.second);
   FontCache().clear();
+  TheLastFont() = LastFont();
   MeasureCache().clear();
   Scratch& scratch = TheScratch();
   if (scratch.dib)
