@@ -1,10 +1,15 @@
 // The message calls: posting, sending and replying, peeking, getting and
-// dispatching, waiting, timers.
+// dispatching, waiting, timers; the message-filter hooks, through which a
+// loop sees the messages another loop takes out of the queue in its place.
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/kernel/futex.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/kernel/thread_data.h"
 #include "platform/user/ipc_server.h"
 #include "platform/user/message_queue.h"
@@ -365,10 +370,6 @@ void WINAPI PostQuitMessage(int nExitCode) {
   CurrentQueue()->PostQuit(nExitCode);
 }
 
-BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode) {
-  return FALSE;
-}
-
 LONG WINAPI GetMessageTime(void) {
   std::shared_ptr<MessageQueue> queue = CurrentQueueIfAny();
   return queue ? static_cast<LONG>(queue->last_time) : 0;
@@ -420,3 +421,148 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 }
 
 }  // extern "C"
+
+// Message-filter hooks ----------------------------------------------------
+
+namespace {
+
+class MessageHook : public platform::Object {
+ public:
+  MessageHook(HOOKPROC hook_proc, DWORD thread_id)
+      : platform::Object(platform::ObjectType::kOther),
+        proc(hook_proc),
+        tid(thread_id) {}
+
+  const HOOKPROC proc;
+  const DWORD tid;
+  // Set on removal, so a chain already running skips it.
+  bool removed = false;
+};
+
+typedef std::vector<std::shared_ptr<MessageHook>> MessageHookChain;
+
+// Every thread's chain, oldest first. Hooks may be set for another thread,
+// so the table is the process's, under one lock.
+struct MessageHookTable {
+  std::mutex lock;
+  std::map<DWORD, MessageHookChain> chains;
+};
+
+MessageHookTable& MessageHooks() {
+  static MessageHookTable* table = new MessageHookTable;
+  return *table;
+}
+
+// The chain a CallMsgFilterW of this thread runs, newest first, and the
+// hook running now; CallNextHookEx goes on from there. Nested calls (a hook
+// that runs a loop of its own) keep their own.
+struct HookChainRun {
+  MessageHookChain hooks;
+  size_t at = 0;
+};
+thread_local HookChainRun* g_chain_run = nullptr;
+
+std::shared_ptr<MessageHook> LookupMessageHook(HHOOK handle) {
+  std::shared_ptr<platform::Object> object =
+      platform::HandleTable::Get().Lookup(handle, platform::ObjectType::kOther);
+  return std::dynamic_pointer_cast<MessageHook>(object);
+}
+
+// Runs the hooks of |run| from its position on, skipping removed ones.
+LRESULT RunHooksFrom(HookChainRun* run,
+                     int code,
+                     WPARAM wparam,
+                     LPARAM lparam) {
+  for (; run->at < run->hooks.size(); ++run->at) {
+    MessageHook* hook = run->hooks[run->at].get();
+    bool removed;
+    {
+      std::lock_guard<std::mutex> hold(MessageHooks().lock);
+      removed = hook->removed;
+    }
+    if (!removed)
+      return hook->proc(code, wparam, lparam);
+  }
+  return 0;
+}
+
+}  // namespace
+
+HHOOK WINAPI SetWindowsHookExW(int idHook,
+                               HOOKPROC lpfn,
+                               HINSTANCE hMod,
+                               DWORD dwThreadId) {
+  if (idHook < WH_MIN || idHook > WH_MAX) {
+    SetLastError(ERROR_INVALID_HOOK_FILTER);
+    return nullptr;
+  }
+  if (!lpfn) {
+    SetLastError(ERROR_INVALID_FILTER_PROC);
+    return nullptr;
+  }
+  if (idHook != WH_MSGFILTER || dwThreadId == 0) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return nullptr;
+  }
+  if (dwThreadId != GetCurrentThreadId() && !QueueOfThread(dwThreadId)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto hook = std::make_shared<MessageHook>(lpfn, dwThreadId);
+  HHOOK handle =
+      reinterpret_cast<HHOOK>(platform::HandleTable::Get().Insert(hook));
+  if (!handle)
+    return nullptr;
+  std::lock_guard<std::mutex> hold(MessageHooks().lock);
+  MessageHooks().chains[dwThreadId].push_back(hook);
+  return handle;
+}
+
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
+  std::shared_ptr<MessageHook> hook = LookupMessageHook(hhk);
+  if (!hook) {
+    SetLastError(ERROR_INVALID_HOOK_HANDLE);
+    return FALSE;
+  }
+  platform::HandleTable::Get().Remove(hhk);
+  std::lock_guard<std::mutex> hold(MessageHooks().lock);
+  hook->removed = true;
+  auto found = MessageHooks().chains.find(hook->tid);
+  if (found != MessageHooks().chains.end()) {
+    MessageHookChain& chain = found->second;
+    chain.erase(std::remove(chain.begin(), chain.end(), hook), chain.end());
+    if (chain.empty())
+      MessageHooks().chains.erase(found);
+  }
+  return TRUE;
+}
+
+LRESULT WINAPI CallNextHookEx(HHOOK hhk,
+                              int nCode,
+                              WPARAM wParam,
+                              LPARAM lParam) {
+  HookChainRun* run = g_chain_run;
+  if (!run)
+    return 0;
+  ++run->at;
+  return RunHooksFrom(run, nCode, wParam, lParam);
+}
+
+BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode) {
+  if (!lpMsg)
+    return FALSE;
+  HookChainRun run;
+  {
+    std::lock_guard<std::mutex> hold(MessageHooks().lock);
+    auto found = MessageHooks().chains.find(GetCurrentThreadId());
+    if (found == MessageHooks().chains.end())
+      return FALSE;
+    run.hooks.assign(found->second.rbegin(), found->second.rend());
+  }
+  HookChainRun* outer = g_chain_run;
+  g_chain_run = &run;
+  LRESULT answer =
+      RunHooksFrom(&run, nCode, 0, reinterpret_cast<LPARAM>(lpMsg));
+  g_chain_run = outer;
+  return answer != 0 ? TRUE : FALSE;
+}

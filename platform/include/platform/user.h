@@ -539,7 +539,34 @@ PLATFORM_EXPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount,
                                                        DWORD dwMilliseconds,
                                                        DWORD dwWakeMask);
 PLATFORM_EXPORT void WINAPI PostQuitMessage(int nExitCode);
-// No message hooks exist: always FALSE.
+
+// Message-filter hooks. Only WH_MSGFILTER is provided, and only for a
+// thread of this process (dwThreadId 0, a hook of every thread, fails with
+// ERROR_CALL_NOT_IMPLEMENTED, as does every other kind of hook); hMod is not
+// looked at. A hook runs on its thread, inside that thread's CallMsgFilterW,
+// newest first; CallNextHookEx (hhk is not looked at) hands the message to
+// the next older one and answers 0 past the last. A hook removed while the
+// chain runs is skipped from then on.
+#define WH_MSGFILTER (-1)
+#define WH_MIN (-1)
+#define WH_MAX 14
+#define MSGF_DIALOGBOX 0
+#define MSGF_MENU 2
+#define MSGF_USER 4096
+PLATFORM_DECLARE_HANDLE(HHOOK);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+PLATFORM_EXPORT HHOOK WINAPI SetWindowsHookExW(int idHook,
+                                               HOOKPROC lpfn,
+                                               HINSTANCE hMod,
+                                               DWORD dwThreadId);
+PLATFORM_EXPORT BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
+PLATFORM_EXPORT LRESULT WINAPI CallNextHookEx(HHOOK hhk,
+                                              int nCode,
+                                              WPARAM wParam,
+                                              LPARAM lParam);
+// Runs the calling thread's WH_MSGFILTER hooks with nCode, wParam 0 and
+// lParam the message; TRUE when one of them answered non-zero (the message
+// was handled and is not to be dispatched). FALSE without hooks.
 PLATFORM_EXPORT BOOL WINAPI CallMsgFilterW(LPMSG lpMsg, int nCode);
 // 0xC000..0xFFFF, the same number for the same name (case-insensitive) in
 // this process.
