@@ -103,15 +103,7 @@ class PlayingListProgram {
   RECT place_ = {};
 };
 
-// Disabled until the pop-up's loop sees every message: the UI pump's
-// have-work message, dispatched by that loop, takes the next message out of
-// the queue and dispatches it itself (the replacement message), so clicks
-// and keys reach their windows without the loop's look. Here the double
-// click played its row, and Escape and the click outside never ended the
-// pop-up; a WM_CLOSE taken that way hides it with the loop still running,
-// and the list button then opens nothing.
-TEST(ProgramPlayingListScreenTest,
-     DISABLED_APlayedRowLeavesThePopupToGoAsAPopupGoes) {
+TEST(ProgramPlayingListScreenTest, APlayedRowLeavesThePopupToGoAsAPopupGoes) {
   PlayingListProgram program;
   std::string why;
   if (!program.Start(&why)) {

@@ -159,14 +159,16 @@ void PlayinglistForm::OnCloseClicked(velk_ui::Control* sender) {
     PostMessageW(GetHwnd(), WM_CLOSE, 0, 0);
 }
 
-PlayinglistForm::Step PlayinglistForm::Classify(const MSG& message) const {
+velk_ui::PopupMessageLoop::Step PlayinglistForm::Classify(
+    const MSG& message) const {
+  using Step = velk_ui::PopupMessageLoop::Step;
   const UINT id = message.message;
   const bool other = message.hwnd != GetHwnd();
   if (id == WM_CLOSE && !other)
-    return Step::kEndDispatched;
+    return Step::kEndAfterDispatch;
   if ((id == WM_KEYDOWN || id == WM_SYSKEYDOWN) &&
       OneOf(kEndKeys, message.wParam)) {
-    return Step::kEndDispatched;
+    return Step::kEndAfterDispatch;
   }
   if (other && OneOf(kNonClientPresses, id))
     return Step::kEndDropped;
@@ -177,7 +179,7 @@ PlayinglistForm::Step PlayinglistForm::Classify(const MSG& message) const {
   if (other && OneOf(kClientPresses, id))
     return Step::kEndReposted;
   if (id == UIM_APPDEACTIVATED)
-    return Step::kEndDispatched;
+    return Step::kEndAfterDispatch;
   return Step::kDispatch;
 }
 
@@ -200,40 +202,22 @@ int PlayinglistForm::RunPopup() {
   }
 
   int result = 0;
-  bool quit = false;
-  int quit_code = 0;
-  bool repost = false;
-  MSG message = {};
-  for (;;) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      quit_code = static_cast<int>(message.wParam);
-      break;
-    }
-    if (got < 0)
-      break;
-    const Step step = Classify(message);
-    if (step == Step::kEndDropped)
-      break;
-    if (step == Step::kEndReposted) {
-      repost = true;
-      break;
-    }
-    if (message.message == WM_CLOSE && message.hwnd == GetHwnd())
-      result = static_cast<int>(message.wParam);
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-    if (step == Step::kEndDispatched)
-      break;
-  }
+  velk_ui::PopupMessageLoop loop(
+      [this, &result](const MSG& message) {
+        if (message.message == WM_CLOSE && message.hwnd == GetHwnd())
+          result = static_cast<int>(message.wParam);
+        return Classify(message);
+      },
+      true);
+  loop.Run();
 
   SetVisible(false);
   set_popup_running(false);
-  if (quit)
-    PostQuitMessage(quit_code);
-  if (repost) {
-    PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+  if (loop.quit())
+    PostQuitMessage(loop.quit_code());
+  if (loop.repost()) {
+    const MSG& again = loop.reposted();
+    PostMessageW(again.hwnd, again.message, again.wParam, again.lParam);
   }
   return result;
 }

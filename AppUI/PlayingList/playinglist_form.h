@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui_framework/core/windows/form.h"
+#include "ui_framework/core/windows/popup_message_loop.h"
 
 class PlayControlPanel;
 
@@ -66,9 +67,8 @@ class PlayinglistForm : public velk_ui::Form {
   void OnHide() override;
 
  private:
-  // What a message does to the loop.
-  enum class Step { kDispatch, kEndDispatched, kEndDropped, kEndReposted };
-  Step Classify(const MSG& message) const;
+  // What a message does to the pop-up's loop.
+  velk_ui::PopupMessageLoop::Step Classify(const MSG& message) const;
   void OnCloseClicked(velk_ui::Control* sender);
 
   std::unique_ptr<velk_ui::Container> panel_;

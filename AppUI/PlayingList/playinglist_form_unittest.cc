@@ -13,6 +13,7 @@
 #include "AppUI/PlayControlPanel/play_control_panel.h"
 #include "core/playcontrol/play_manager_test_util.h"
 #include "platform/headless.h"
+#include "ui_framework/core/windows/popup_test_util.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -140,25 +141,40 @@ TEST_F(PlayinglistFormTest, EndsOnKeysCloseDeactivationAndClicksElsewhere) {
        },
        0, 0, false, 0},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    PumpMessages();
-    other_clicks_ = 0;
-    Place();
-    test.input();
-    EXPECT_EQ(test.result, popup_->RunPopup());
-    EXPECT_FALSE(::IsWindowVisible(popup));
-    EXPECT_FALSE(popup_->popup_running());
-    EXPECT_EQ(velk_ui::CheckBoxButton::kClear,
-              bar_->playing_list_switch()->check_state());
-    if (test.after) {
-      EXPECT_EQ(test.after_queued, Queued(test.after));
+  // Each input is seen by the loop itself, and taken by the UI pump behind
+  // its wake-up message, as in the program.
+  for (bool behind_wake_up : {false, true}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::string(test.name) +
+                   (behind_wake_up ? ", behind the pump's wake-up" : ""));
+      PumpMessages();
+      other_clicks_ = 0;
+      Place();
+      // The queue is looked at before any other loop takes from it.
+      auto run = [&] {
+        const int result = popup_->RunPopup();
+        if (test.after) {
+          EXPECT_EQ(test.after_queued, Queued(test.after));
+        }
+        return result;
+      };
+      if (behind_wake_up) {
+        EXPECT_EQ(test.result,
+                  velk_ui::RunBehindPumpWakeUp(popup, test.input, run));
+      } else {
+        test.input();
+        EXPECT_EQ(test.result, run());
+      }
+      EXPECT_FALSE(::IsWindowVisible(popup));
+      EXPECT_FALSE(popup_->popup_running());
+      EXPECT_EQ(velk_ui::CheckBoxButton::kClear,
+                bar_->playing_list_switch()->check_state());
+      PumpMessages();
+      EXPECT_EQ(test.other_clicks, other_clicks_);
+      PlatformHeadlessKey(VK_ESCAPE, FALSE);
+      PlatformHeadlessKey(VK_MENU, FALSE);
+      PlatformAdvanceClock(1000);
     }
-    PumpMessages();
-    EXPECT_EQ(test.other_clicks, other_clicks_);
-    PlatformHeadlessKey(VK_ESCAPE, FALSE);
-    PlatformHeadlessKey(VK_MENU, FALSE);
-    PlatformAdvanceClock(1000);
   }
 }
 

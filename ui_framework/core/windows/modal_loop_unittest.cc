@@ -11,6 +11,7 @@
 #include "platform/window_manager.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/windows/click_listeners.h"
+#include "ui_framework/core/windows/popup_test_util.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -303,18 +304,30 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
        2,
        {"main click", "opener pressed"}},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    Pump();
-    log_.clear();
-    test.input();
-    EXPECT_EQ(test.result, dialog_.RunPopupLoop(opener, &popup_bounds, true));
-    Pump();
-    EXPECT_EQ(test.log, log_);
-    EXPECT_FALSE(::IsWindowVisible(popup));
-    EXPECT_FALSE(dialog_.popup_running());
-    PlatformHeadlessKey(VK_RETURN, FALSE);
-    PlatformHeadlessKey(VK_ESCAPE, FALSE);
+  // Each input is seen by the loop itself, and taken by the UI pump behind
+  // its wake-up message, as in the program.
+  for (bool behind_wake_up : {false, true}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::string(test.name) +
+                   (behind_wake_up ? ", behind the pump's wake-up" : ""));
+      Pump();
+      log_.clear();
+      auto run = [&] {
+        return dialog_.RunPopupLoop(opener, &popup_bounds, true);
+      };
+      if (behind_wake_up) {
+        EXPECT_EQ(test.result, RunBehindPumpWakeUp(popup, test.input, run));
+      } else {
+        test.input();
+        EXPECT_EQ(test.result, run());
+      }
+      Pump();
+      EXPECT_EQ(test.log, log_);
+      EXPECT_FALSE(::IsWindowVisible(popup));
+      EXPECT_FALSE(dialog_.popup_running());
+      PlatformHeadlessKey(VK_RETURN, FALSE);
+      PlatformHeadlessKey(VK_ESCAPE, FALSE);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/windows/message_window.h"
 #include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/windows/popup_message_loop.h"
 
 typedef struct _cairo_region cairo_region_t;
 
@@ -170,6 +171,12 @@ class WindowContainer : public Container,
   bool in_size_move() const { return in_size_move_; }
 
  private:
+  // What one message does to RunPopupLoop's loop; sets |result| when it
+  // gives the loop's answer.
+  PopupMessageLoop::Step PopupStep(const MSG& message,
+                                   Control* context,
+                                   int* result);
+
   // The float window's messages reach its owner through this.
   class FloatWindowOwner : public NativeWindowOwner {
    public:

@@ -9,6 +9,7 @@
 #include "platform/window_manager.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/windows/popup_message_loop.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -91,84 +92,76 @@ int WindowContainer::RunPopupLoop(Control* context,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  bool quit = false;
-  int quit_code = 0;
-  bool repost = false;
-  MSG message;
-  for (;;) {
-    BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      quit_code = static_cast<int>(message.wParam);
-      break;
-    }
-    if (got < 0 || !hwnd_)
-      break;
-    const UINT id = message.message;
-    const bool other = message.hwnd != hwnd_;
-    if (id == WM_CLOSE && !other) {
-      result = static_cast<int>(message.wParam);
-      DispatchMessageW(&message);
-      break;
-    }
-    // Only the key that ends the loop gives its result: a key typed into
-    // the owner meanwhile leaves a later click outside a cancel.
-    if ((id == WM_KEYDOWN || id == WM_SYSKEYDOWN) &&
-        (message.wParam == VK_RETURN || message.wParam == VK_MENU ||
-         message.wParam == VK_ESCAPE)) {
-      result = message.wParam == VK_RETURN ? 1 : 2;
-      DispatchMessageW(&message);
-      break;
-    }
-    if (other && IsNonClientPress(id))
-      break;
-    if (other && IsClientPress(id)) {
-      WindowContainer* target =
-          context ? FromHwnd(GetAncestor(message.hwnd, GA_ROOT)) : nullptr;
-      if (target) {
-        POINT point = {SignedLow(message.lParam), SignedHigh(message.lParam)};
-        ::ClientToScreen(message.hwnd, &point);
-        target->ScreenToClient(&point);
-        if (target->HitTest(point.x, point.y, true, true) == context) {
-          DispatchMessageW(&message);
-          continue;
-        }
-      }
-      // The click still reaches its window, after the pop-up is gone.
-      repost = true;
-      break;
-    }
-    if (id == UIM_ENDPOPUPLOOP)
-      break;
-    if (id == UIM_WINDOWACTIVATED || id == UIM_APPDEACTIVATED) {
-      auto* activated = reinterpret_cast<WindowContainer*>(message.wParam);
-      bool end = id == UIM_APPDEACTIVATED;
-      if (id == UIM_WINDOWACTIVATED && activated != this) {
-        end = true;
-        POINT cursor;
-        if (context && activated && GetCursorPos(&cursor) &&
-            activated->ScreenToClient(&cursor) &&
-            activated->HitTest(cursor.x, cursor.y, false, true) == context) {
-          end = false;
-        }
-      }
-      DispatchMessageW(&message);
-      if (end)
-        break;
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  PopupMessageLoop loop(
+      [this, context, &result](const MSG& message) {
+        return PopupStep(message, context, &result);
+      },
+      false);
+  loop.Run();
 
   SetVisible(false);
   popup_running_ = false;
-  if (repost) {
-    PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+  if (loop.repost()) {
+    const MSG& again = loop.reposted();
+    PostMessageW(again.hwnd, again.message, again.wParam, again.lParam);
   }
-  if (quit)
-    PostQuitMessage(quit_code);
+  if (loop.quit())
+    PostQuitMessage(loop.quit_code());
   return result;
+}
+
+PopupMessageLoop::Step WindowContainer::PopupStep(const MSG& message,
+                                                  Control* context,
+                                                  int* result) {
+  using Step = PopupMessageLoop::Step;
+  if (!hwnd_)
+    return Step::kEndDropped;
+  const UINT id = message.message;
+  const bool other = message.hwnd != hwnd_;
+  if (id == WM_CLOSE && !other) {
+    *result = static_cast<int>(message.wParam);
+    return Step::kEndAfterDispatch;
+  }
+  // Only the key that ends the loop gives its result: a key typed into
+  // the owner meanwhile leaves a later click outside a cancel.
+  if ((id == WM_KEYDOWN || id == WM_SYSKEYDOWN) &&
+      (message.wParam == VK_RETURN || message.wParam == VK_MENU ||
+       message.wParam == VK_ESCAPE)) {
+    *result = message.wParam == VK_RETURN ? 1 : 2;
+    return Step::kEndAfterDispatch;
+  }
+  if (other && IsNonClientPress(id))
+    return Step::kEndDropped;
+  if (other && IsClientPress(id)) {
+    WindowContainer* target =
+        context ? FromHwnd(GetAncestor(message.hwnd, GA_ROOT)) : nullptr;
+    if (target) {
+      POINT point = {SignedLow(message.lParam), SignedHigh(message.lParam)};
+      ::ClientToScreen(message.hwnd, &point);
+      target->ScreenToClient(&point);
+      if (target->HitTest(point.x, point.y, true, true) == context)
+        return Step::kDispatch;
+    }
+    // The click still reaches its window, after the pop-up is gone.
+    return Step::kEndReposted;
+  }
+  if (id == UIM_ENDPOPUPLOOP)
+    return Step::kEndDropped;
+  if (id == UIM_WINDOWACTIVATED || id == UIM_APPDEACTIVATED) {
+    auto* activated = reinterpret_cast<WindowContainer*>(message.wParam);
+    bool end = id == UIM_APPDEACTIVATED;
+    if (id == UIM_WINDOWACTIVATED && activated != this) {
+      end = true;
+      POINT cursor;
+      if (context && activated && GetCursorPos(&cursor) &&
+          activated->ScreenToClient(&cursor) &&
+          activated->HitTest(cursor.x, cursor.y, false, true) == context) {
+        end = false;
+      }
+    }
+    return end ? Step::kEndAfterDispatch : Step::kDispatch;
+  }
+  return Step::kDispatch;
 }
 
 void WindowContainer::BringToFront() {

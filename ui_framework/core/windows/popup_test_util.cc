@@ -1,0 +1,42 @@
+#include "ui_framework/core/windows/popup_test_util.h"
+
+#include "base/message_loop.h"
+#include "common/thread_in_self.h"
+#include "platform/user.h"
+
+namespace velk_ui {
+
+namespace {
+
+const UINT_PTR kNeverEndedTimer = 0x5E7;
+const UINT kNeverEndedMs = 5000;
+HWND g_never_ended_popup = nullptr;
+
+void CALLBACK EndTheNeverEndedPopup(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostMessageW(g_never_ended_popup, WM_CLOSE, kPopupNeverEnded, 0);
+}
+
+}  // namespace
+
+int RunBehindPumpWakeUp(HWND popup,
+                        const std::function<void()>& input,
+                        const std::function<int()>& run) {
+  g_never_ended_popup = popup;
+  const UINT_PTR timer = SetTimer(nullptr, kNeverEndedTimer, kNeverEndedMs,
+                                  &EndTheNeverEndedPopup);
+  MessageLoopForUI loop;
+  int result = -1;
+  loop.PostTask(FROM_HERE, baseutils::NewFunctionTask([&] {
+                  // Any task posted now queues the pump's wake-up.
+                  loop.PostTask(FROM_HERE, baseutils::NewFunctionTask([] {}));
+                  input();
+                  result = run();
+                  loop.Quit();
+                }));
+  loop.Run();
+  KillTimer(nullptr, timer);
+  return result;
+}
+
+}  // namespace velk_ui
