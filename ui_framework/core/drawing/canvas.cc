@@ -140,6 +140,61 @@ void SplitAxis(int size, int head, int tail, double length, double out[4]) {
   out[3] = length;
 }
 
+// The premultiplied |color| of a uniform cell as Cairo lays it down at
+// |alpha|.
+uint32_t UniformCellFill(uint32_t color, uint8_t alpha) {
+  const double a = (color >> 24) / 255.0;
+  const double red = a ? ((color >> 16) & 0xFF) / 255.0 / a : 0;
+  const double green = a ? ((color >> 8) & 0xFF) / 255.0 / a : 0;
+  const double blue = a ? (color & 0xFF) / 255.0 / a : 0;
+  return CairoPixelOf(red, green, blue, a * alpha / 255.0);
+}
+
+// One row of a nine-grid straight into the device when each of its cells
+// is one opaque colour: a frame's band is then filled once per row across
+// its three cells, and its first row copied down. False, with nothing
+// drawn, for any other band.
+bool FillOpaqueBand(const Bitmap& device,
+                    const Bitmap& bitmap,
+                    const int source_x[4],
+                    int source_top,
+                    int source_bottom,
+                    const RECT& dest,
+                    const double dest_x[4],
+                    double band_top,
+                    double band_bottom,
+                    const POINT& offset,
+                    const std::vector<RECT>& clips,
+                    uint8_t alpha) {
+  if (band_bottom - band_top <= 0)
+    return true;  // Nothing of the band shows.
+  uint32_t fills[3] = {0, 0, 0};
+  for (int column = 0; column < 3; ++column) {
+    if (dest_x[column + 1] - dest_x[column] <= 0)
+      continue;
+    uint32_t color = 0;
+    if (!UniformCell(bitmap, source_x[column], source_top,
+                     source_x[column + 1] - source_x[column],
+                     source_bottom - source_top, &color))
+      return false;
+    fills[column] = UniformCellFill(color, alpha);
+    if ((fills[column] >> 24) != 255)
+      return false;
+  }
+  LONG edges[4];
+  for (int i = 0; i < 4; ++i)
+    edges[i] = static_cast<LONG>(dest.left + dest_x[i]) + offset.x;
+  const RECT band = {
+      edges[0], static_cast<LONG>(dest.top + band_top) + offset.y, edges[3],
+      static_cast<LONG>(dest.top + band_bottom) + offset.y};
+  for (const RECT& clip : clips) {
+    RECT part;
+    if (IntersectRect(&part, &clip, &band))
+      pixel_blend::FillBand(device, part, edges, fills);
+  }
+  return true;
+}
+
 }  // namespace
 
 Canvas::Canvas(const Bitmap& device) : device_(device) {
@@ -338,6 +393,10 @@ void Canvas::DrawBitmapNine(const Bitmap& bitmap,
     cairo_surface_flush(surface_);
   cairo_surface_t* surface = direct ? nullptr : bitmap.CreateSurface();
   for (int row = 0; row < 3; ++row) {
+    if (direct && FillOpaqueBand(device_, bitmap, source_x, source_y[row],
+                                 source_y[row + 1], dest, dest_x, dest_y[row],
+                                 dest_y[row + 1], offset, clips, alpha))
+      continue;
     for (int column = 0; column < 3; ++column) {
       const double cell_width = dest_x[column + 1] - dest_x[column];
       const double cell_height = dest_y[row + 1] - dest_y[row];

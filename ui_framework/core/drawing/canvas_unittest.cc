@@ -120,6 +120,17 @@ TEST(CanvasTest, NineGridsDrawnDirectlyMatchCairo) {
     }
     return bitmap;
   };
+  // One opaque colour around another, as most skins' frames are.
+  auto framed = [] {
+    Bitmap bitmap;
+    bitmap.Allocate(9, 9);
+    bitmap.Erase(0xFFB0A090u);
+    for (int y = 3; y < 6; ++y) {
+      for (int x = 3; x < 6; ++x)
+        bitmap.At(x, y) = 0xFFF0E0D0u;
+    }
+    return bitmap;
+  };
   struct Case {
     const char* name;
     Bitmap picture;
@@ -178,6 +189,14 @@ TEST(CanvasTest, NineGridsDrawnDirectlyMatchCairo) {
        255,
        {0, 0},
        {}},
+      {"framed", framed(), {3, 3, 6, 6}, {2, 3, 57, 41}, 255, {0, 0}, {}},
+      {"framed, translated and clipped",
+       framed(),
+       {3, 3, 6, 6},
+       {-5, 2, 40, 30},
+       255,
+       {7, 4},
+       {4, 5, 33, 28}},
       {"translated and clipped",
        picture(9, 9, true, 200),
        {3, 3, 6, 6},

@@ -53,6 +53,24 @@ void FillPixels(uint32_t* pixels, LONG count, uint32_t color) {
   wmemset(reinterpret_cast<wchar_t*>(pixels), unit, static_cast<size_t>(count));
 }
 
+void FillBand(const Bitmap& device,
+              const RECT& part,
+              const LONG edges[4],
+              const uint32_t fills[3]) {
+  if (part.right <= part.left || part.bottom <= part.top)
+    return;
+  uint32_t* first = device.Row(part.top);
+  for (int i = 0; i < 3; ++i) {
+    const LONG from = std::max(edges[i], part.left);
+    const LONG to = std::min(edges[i + 1], part.right);
+    if (from < to)
+      FillPixels(first + from, to - from, fills[i]);
+  }
+  const size_t bytes = static_cast<size_t>(part.right - part.left) * 4;
+  for (LONG y = part.top + 1; y < part.bottom; ++y)
+    memcpy(device.Row(y) + part.left, first + part.left, bytes);
+}
+
 uint32_t Scale(uint32_t pixel, uint8_t alpha) {
   if (alpha == 255)
     return pixel;

@@ -18,6 +18,14 @@ namespace pixel_blend {
 // |count| pixels from |pixels| set to |color|.
 void FillPixels(uint32_t* pixels, LONG count, uint32_t color);
 
+// The rows of |part| (device coordinates, inside |device|) laid out as
+// three columns, [edges[i], edges[i + 1]) in |fills|[i] (opaque colours):
+// the first row is filled and copied to the others.
+void FillBand(const Bitmap& device,
+              const RECT& part,
+              const LONG edges[4],
+              const uint32_t fills[3]);
+
 // Each of |pixel|'s four bytes times |alpha| / 255, rounded.
 uint32_t Scale(uint32_t pixel, uint8_t alpha);
 
