@@ -1,7 +1,5 @@
 #include "HttpClient/CURLWraper/curl_client.h"
 
-#include <curl/curl.h>
-
 #include "HttpClient/CURLWraper/curl_task.h"
 #include "HttpClient/CURLWraper/curl_thread.h"
 #include "HttpClient/CURLWraper/http_client.h"
@@ -11,7 +9,6 @@ namespace Qirvo_Net {
 
 // static
 void CURLClient::Create(std::shared_ptr<HttpClient>* client) {
-  curl_global_init(CURL_GLOBAL_ALL);
   *client = std::make_shared<HttpClient>(std::make_shared<CURLClient>());
 }
 
@@ -26,7 +23,6 @@ CURLClient::~CURLClient() {
   for (auto& worker : workers)
     worker.second->Stop();
   workers.clear();
-  curl_global_cleanup();
 }
 
 CURLThread* CURLClient::ChooseWorker() {

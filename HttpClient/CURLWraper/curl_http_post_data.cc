@@ -46,45 +46,47 @@ std::string CURLHttpPostData::FileBaseName(const std::string& path) {
 }
 
 void CURLHttpPostData::ApplyTo(CURL* handle) {
+  const CurlLibrary* curl = CurlLibrary::Get();
   Cleanup();
   if (!fields_.empty() || !fileParts_.empty()) {
-    form_ = curl_mime_init(handle);
+    form_ = curl->curl_mime_init(handle);
     for (const Field& field : fields_) {
-      curl_mimepart* part = curl_mime_addpart(form_);
-      curl_mime_name(part, field.name.c_str());
-      curl_mime_data(part, field.contents.data(), field.contents.size());
+      curl_mimepart* part = curl->curl_mime_addpart(form_);
+      curl->curl_mime_name(part, field.name.c_str());
+      curl->curl_mime_data(part, field.contents.data(), field.contents.size());
       if (field.kind == 1)
-        curl_mime_type(part, kTextPlainUtf8);
+        curl->curl_mime_type(part, kTextPlainUtf8);
     }
     for (const auto& file : fileParts_) {
-      curl_mimepart* part = curl_mime_addpart(form_);
-      curl_mime_name(part, file.first.c_str());
-      curl_mime_filedata(part, file.second.c_str());
-      curl_mime_filename(part, FileBaseName(file.second).c_str());
-      curl_mime_type(part, "application/octet-stream");
+      curl_mimepart* part = curl->curl_mime_addpart(form_);
+      curl->curl_mime_name(part, file.first.c_str());
+      curl->curl_mime_filedata(part, file.second.c_str());
+      curl->curl_mime_filename(part, FileBaseName(file.second).c_str());
+      curl->curl_mime_type(part, "application/octet-stream");
     }
-    curl_easy_setopt(handle, CURLOPT_MIMEPOST, form_);
+    curl->curl_easy_setopt(handle, CURLOPT_MIMEPOST, form_);
     return;
   }
   // Sizes are given so that an empty text still makes a POST with an empty
   // body (the library would read a body from standard input otherwise).
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE,
-                   static_cast<long>(bodyText_.size()));
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bodyText_.c_str());
+  curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE,
+                         static_cast<long>(bodyText_.size()));
+  curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDS, bodyText_.c_str());
   if (!bodyText_.empty() && bodyKind_ == 1) {
-    headers_ =
-        curl_slist_append(nullptr, "Content-Type: text/plain; charset=UTF-8");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_);
+    headers_ = curl->curl_slist_append(
+        nullptr, "Content-Type: text/plain; charset=UTF-8");
+    curl->curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers_);
   }
 }
 
 void CURLHttpPostData::Cleanup() {
+  // Parts and headers exist only once a transfer has loaded the library.
   if (form_) {
-    curl_mime_free(form_);
+    CurlLibrary::Get()->curl_mime_free(form_);
     form_ = nullptr;
   }
   if (headers_) {
-    curl_slist_free_all(headers_);
+    CurlLibrary::Get()->curl_slist_free_all(headers_);
     headers_ = nullptr;
   }
 }

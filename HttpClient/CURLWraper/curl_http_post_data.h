@@ -5,12 +5,11 @@
 #ifndef HTTPCLIENT_CURLWRAPER_CURL_HTTP_POST_DATA_H_
 #define HTTPCLIENT_CURLWRAPER_CURL_HTTP_POST_DATA_H_
 
-#include <curl/curl.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
+#include "HttpClient/CURLWraper/curl_library.h"
 #include "HttpClient/CURLWraper/http_data.h"
 
 namespace Qirvo_Net {

@@ -1,12 +1,11 @@
 #include "HttpClient/CURLWraper/curl_task.h"
 
-#include <curl/curl.h>
-
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "HttpClient/CURLWraper/connect_to.h"
+#include "HttpClient/CURLWraper/curl_library.h"
 #include "HttpClient/CURLWraper/curl_thread.h"
 #include "HttpClient/CURLWraper/query_string.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
@@ -98,7 +97,10 @@ void CURLTask::Perform() {
   auto response = std::make_shared<HttpResponse>();
   response->userData = request.userData;
 
-  CURL* handle = curl_easy_init();
+  // A handle exists only once the library is loaded: the bodies applied
+  // to it below find the same table.
+  const CurlLibrary* curl = CurlLibrary::Get();
+  CURL* handle = curl ? curl->curl_easy_init() : nullptr;
   if (!handle) {
     response->result = CURLE_FAILED_INIT;
     if (request.callback)
@@ -108,71 +110,74 @@ void CURLTask::Perform() {
   const std::string url = request.params.empty()
                               ? request.url
                               : BuildQueryString(request.params, request.url);
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl->curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl->curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   // Several transfers run at once on different threads.
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CURLTask::OnHeaderData);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CURLTask::OnWriteData);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CURLTask::OnProgress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl->curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl->curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION,
+                         &CURLTask::OnHeaderData);
+  curl->curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+  curl->curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CURLTask::OnWriteData);
+  curl->curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+  curl->curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION,
+                         &CURLTask::OnProgress);
+  curl->curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+  curl->curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
   if (request.connectTimeoutMs > 0) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(request.connectTimeoutMs));
+    curl->curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                           static_cast<long>(request.connectTimeoutMs));
   } else if (request.connectTimeout > 0) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(request.connectTimeout));
+    curl->curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                           static_cast<long>(request.connectTimeout));
   }
   if (request.timeoutMs > 0) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(request.timeoutMs));
+    curl->curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+                           static_cast<long>(request.timeoutMs));
   } else if (request.timeout > 0) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT,
-                     static_cast<long>(request.timeout));
+    curl->curl_easy_setopt(handle, CURLOPT_TIMEOUT,
+                           static_cast<long>(request.timeout));
   }
 
   curl_slist* connect_to = nullptr;
   for (const std::string& entry : ConnectToFromEnvironment())
-    connect_to = curl_slist_append(connect_to, entry.c_str());
+    connect_to = curl->curl_slist_append(connect_to, entry.c_str());
   if (connect_to)
-    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to);
+    curl->curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to);
   // Certificates are always checked; this only adds an authority. The
   // system's folder of authorities stays in use.
   const std::string ca_file = CaFileFromEnvironment();
   if (!ca_file.empty())
-    curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
+    curl->curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
 
   if (request.flags & kHttpFlagUpload) {
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &CURLTask::OnReadData);
-    curl_easy_setopt(handle, CURLOPT_READDATA, this);
+    curl->curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl->curl_easy_setopt(handle, CURLOPT_READFUNCTION, &CURLTask::OnReadData);
+    curl->curl_easy_setopt(handle, CURLOPT_READDATA, this);
   }
   if (request.body) {
     request.body->ApplyTo(handle);
   } else if (request.method == 1) {
     // An empty body given explicitly: a bare POST would read standard input.
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
+    curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);
+    curl->curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
   }
 
-  CURLcode code = curl_easy_perform(handle);
+  CURLcode code = curl->curl_easy_perform(handle);
   response->result = code;
   if (code == CURLE_OK) {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl->curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl->curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                            &length);
     response->httpStatus = static_cast<int32_t>(status);
     response->contentLength = static_cast<int32_t>(length);
   }
   if (request.body)
     request.body->Cleanup();
-  curl_easy_cleanup(handle);
-  curl_slist_free_all(connect_to);
+  curl->curl_easy_cleanup(handle);
+  curl->curl_slist_free_all(connect_to);
   if (request.callback)
     request.callback->OnComplete(id_, response);
 }
