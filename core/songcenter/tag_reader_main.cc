@@ -4,11 +4,16 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include "common/path_util.h"
+#include "core/songcenter/codec_module_lengths.h"
+#include "core/songcenter/media_info_tag_reader.h"
 #include "core/songcenter/tag_reader_process.h"
 
 int main() {
   // The tag library turns wide paths into the locale's bytes; file names
   // on disk are UTF-8.
   setlocale(LC_CTYPE, "C.UTF-8");
-  return RunTagReaderHelper(STDIN_FILENO, STDOUT_FILENO);
+  CodecModuleLengths lengths(GetModuleDirectory() + L"/decoder.dll");
+  MediaInfoTagReader reader(&lengths);
+  return RunTagReaderHelper(STDIN_FILENO, STDOUT_FILENO, &reader);
 }

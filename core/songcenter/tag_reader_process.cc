@@ -15,9 +15,6 @@
 #include <iterator>
 
 #include "base/utf_string_conversions.h"
-#include "common/path_util.h"
-#include "core/songcenter/codec_module_lengths.h"
-#include "core/songcenter/media_info_tag_reader.h"
 
 extern char** environ;
 
@@ -304,9 +301,7 @@ bool ReadTagReaderAnswer(int fd,
   return true;
 }
 
-int RunTagReaderHelper(int in_fd, int out_fd) {
-  CodecModuleLengths lengths(GetModuleDirectory() + L"/decoder.dll");
-  MediaInfoTagReader reader(&lengths);
+int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader) {
   const uint8_t ready = kReady;
   if (!WriteAll(out_fd, &ready, 1))
     return 1;
@@ -314,7 +309,7 @@ int RunTagReaderHelper(int in_fd, int out_fd) {
   while (ReadText(in_fd, &path, nullptr)) {
     FileTags tags;
     uint8_t result =
-        static_cast<uint8_t>(reader.ReadTags(UTF8ToWide(path), &tags));
+        static_cast<uint8_t>(reader->ReadTags(UTF8ToWide(path), &tags));
     if (!WriteAll(out_fd, &result, 1))
       return 1;
     for (std::wstring FileTags::*text : kFileTagTexts) {

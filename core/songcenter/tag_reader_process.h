@@ -81,9 +81,10 @@ class TagReaderProcess : public TagReader {
   int started_count_ = 0;
 };
 
-// The helper's loop: reads requests from |in_fd| and answers on |out_fd|
-// until the input ends. Returns the process's exit code.
-int RunTagReaderHelper(int in_fd, int out_fd);
+// The helper's loop: reads requests from |in_fd|, reads their tags with
+// |reader| and answers on |out_fd| until the input ends. Returns the
+// process's exit code.
+int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader);
 
 // Reads one answer of a helper from |fd|: its result and the five tag
 // texts. Bytes that arrive by |deadline| count; false when the answer is
