@@ -1,13 +1,13 @@
 #include "app/crash_reporter.h"
 
 #include <cxxabi.h>
-#include <elfutils/libdwfl.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "app/crash_report.h"
+#include "app/debug_info_library.h"
 #include "base/utf_string_conversions.h"
 #include "common/sign_request_params.h"
 #include "network/service_list.h"
@@ -85,15 +85,19 @@ std::string ReadLink(const std::string& path) {
 std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
   std::vector<CrashFrame> frames;
   char* debuginfo_path = nullptr;
-  Dwfl_Callbacks callbacks = {};
-  callbacks.find_elf = dwfl_linux_proc_find_elf;
-  callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
-  callbacks.debuginfo_path = &debuginfo_path;
-  Dwfl* dwfl = dwfl_begin(&callbacks);
+  const DebugInfoLibrary* dw = DebugInfoLibrary::Get();
+  Dwfl* dwfl = nullptr;
+  if (dw) {
+    Dwfl_Callbacks callbacks = {};
+    callbacks.find_elf = dw->dwfl_linux_proc_find_elf;
+    callbacks.find_debuginfo = dw->dwfl_standard_find_debuginfo;
+    callbacks.debuginfo_path = &debuginfo_path;
+    dwfl = dw->dwfl_begin(&callbacks);
+  }
   if (dwfl) {
-    dwfl_report_begin(dwfl);
-    dwfl_linux_proc_report(dwfl, request.crashed_pid);
-    dwfl_report_end(dwfl, nullptr, nullptr);
+    dw->dwfl_report_begin(dwfl);
+    dw->dwfl_linux_proc_report(dwfl, request.crashed_pid);
+    dw->dwfl_report_end(dwfl, nullptr, nullptr);
   }
   for (size_t i = 0; i < request.frames.size(); ++i) {
     CrashFrame frame;
@@ -102,8 +106,9 @@ std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
     Dwarf_Addr lookup = i == 0 && request.first_frame_exact
                             ? request.frames[i]
                             : request.frames[i] - 1;
-    Dwfl_Module* module = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
-    const char* name = module ? dwfl_module_addrname(module, lookup) : nullptr;
+    Dwfl_Module* module = dwfl ? dw->dwfl_addrmodule(dwfl, lookup) : nullptr;
+    const char* name =
+        module ? dw->dwfl_module_addrname(module, lookup) : nullptr;
     if (name) {
       int status = 0;
       char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
@@ -112,11 +117,11 @@ std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
     } else {
       frame.function = "Unknow Function(0)";
     }
-    Dwfl_Line* line = module ? dwfl_module_getsrc(module, lookup) : nullptr;
+    Dwfl_Line* line = module ? dw->dwfl_module_getsrc(module, lookup) : nullptr;
     if (line) {
       int line_number = -1;
-      const char* file =
-          dwfl_lineinfo(line, nullptr, &line_number, nullptr, nullptr, nullptr);
+      const char* file = dw->dwfl_lineinfo(line, nullptr, &line_number, nullptr,
+                                           nullptr, nullptr);
       if (file) {
         frame.file = BaseName(file);
         frame.line = line_number;
@@ -125,7 +130,7 @@ std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
     frames.push_back(frame);
   }
   if (dwfl)
-    dwfl_end(dwfl);
+    dw->dwfl_end(dwfl);
   return frames;
 }
 
