@@ -323,7 +323,12 @@ void MainForm::OpenFile(const std::wstring& path, bool play) {
   source.SourceType = 1;
   PlaylistManager::GetInstance()->AddSong(PlaylistManager::kLocalMusicListId,
                                           ids, source);
-  AddSongsToPlayingList(ids, source, false, play);
+  // Played without waiting for the playing list's row: the row comes
+  // through the window's loop, which at start is busy with the first paint.
+  if (play)
+    AddSongsToPlayingListAndPlayNow(ids, source);
+  else
+    AddSongsToPlayingList(ids, source, false, false);
 }
 
 bool MainForm::OnHotKey(int index) {

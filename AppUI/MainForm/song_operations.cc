@@ -165,10 +165,13 @@ bool AddAllSongsOfListToList(long source_list_id, long target_list_id) {
                             target_list_id);
 }
 
-void AddSongsToPlayingList(const std::vector<long>& ids,
-                           const SongSource& source,
-                           bool clear,
-                           bool play) {
+namespace {
+
+void AddToPlayingList(const std::vector<long>& ids,
+                      const SongSource& source,
+                      bool clear,
+                      bool play,
+                      bool wait_for_row) {
   const OperationServices& services = CurrentOperationServices();
   PlaylistManager* lists = services.lists;
   if (ids.empty() || !lists)
@@ -186,10 +189,24 @@ void AddSongsToPlayingList(const std::vector<long>& ids,
     return;
   services.player->SetPlayQueue(std::shared_ptr<PlayQueue>(
       adapter, static_cast<PlayQueue*>(adapter.get())));
-  if (already)
+  if (already || !wait_for_row)
     services.player->PlaySong(ids.front());
   else
     adapter->PlayWhenLoaded(ids.front());
+}
+
+}  // namespace
+
+void AddSongsToPlayingList(const std::vector<long>& ids,
+                           const SongSource& source,
+                           bool clear,
+                           bool play) {
+  AddToPlayingList(ids, source, clear, play, true);
+}
+
+void AddSongsToPlayingListAndPlayNow(const std::vector<long>& ids,
+                                     const SongSource& source) {
+  AddToPlayingList(ids, source, false, true, false);
 }
 
 bool AddSongsToPlaylist(const std::vector<long>& ids,

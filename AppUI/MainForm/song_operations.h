@@ -45,6 +45,10 @@ void AddSongsToPlayingList(const std::vector<long>& ids,
                            const SongSource& source,
                            bool clear,
                            bool play);
+// The same without emptying the list, the first song played at once: the
+// playing list plays a song whether or not its row has arrived.
+void AddSongsToPlayingListAndPlayNow(const std::vector<long>& ids,
+                                     const SongSource& source);
 // False, adding nothing, when online songs are to go to the favourites
 // and nobody logs in.
 bool AddSongsToPlaylist(const std::vector<long>& ids,

@@ -114,6 +114,21 @@ TEST_F(SongOperationsTest, ASongOnThePlayingListPlaysWithoutASecondCopy) {
   EXPECT_EQ(std::vector<long>{ids[1]}, Items(0));
 }
 
+// A file opened from the command line plays before its row comes through
+// the window's loop (which at start is busy with the first paint).
+TEST_F(SongOperationsTest, APlayNowSongPlaysBeforeItsRowArrives) {
+  const std::vector<long> ids = PlayableSongs(2);
+  AddSongsToPlayingList({ids[0]}, SongSource(), false, false);
+  Settle();
+  AddSongsToPlayingListAndPlayNow({ids[1]}, SongSource());
+  // The loop that brings the row has not run yet.
+  EXPECT_EQ(ids[1], Playing());
+  Settle();
+  EXPECT_EQ(ids, Items(0));
+  EXPECT_EQ(ids[1], Playing());
+  EXPECT_EQ(kPlayStatePlaying, playing_.player()->GetPlayState());
+}
+
 TEST_F(SongOperationsTest,
        PlayPauseFollowsTheStateAndResetsAButtonWithNothingToPlay) {
   velk_ui::CheckBoxButton button;
