@@ -420,7 +420,10 @@ bool BaseSplitter::MayRest(int64_t lead) {
 void BaseSplitter::PauseBetweenRounds(int64_t lead,
                                       const DemuxTokenRef& token) {
   if (!MayRest(lead)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A source that is all there reads on to the budget without a pause:
+    // a pause would only wake the thread once per packet.
+    if (buffering_ || lead >= Budget())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return;
   }
   resting_ = true;

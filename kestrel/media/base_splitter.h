@@ -140,11 +140,12 @@ class BaseSplitter : public LockHolder,
   void StartDemuxing(const DemuxTokenRef& token);
   void DemuxLoop(const DemuxTokenRef& token);
   void ReadAndContinue(const DemuxTokenRef& token);
-  // The 1 ms pause of a demux round. With the budget full and a source
-  // that is all there, nothing can change before a delivery, a state change
-  // or a flush, so the round waits for one of those instead of waking every
-  // millisecond. A downloading source keeps its rounds: their idle time
-  // grows the index as data arrives.
+  // The 1 ms pause of a demux round. With a source that is all there, a
+  // round below the budget reads on without it, and with the budget full
+  // nothing can change before a delivery, a state change or a flush, so
+  // the round waits for one of those instead of waking every millisecond.
+  // A downloading source keeps its rounds: their idle time grows the index
+  // as data arrives.
   void PauseBetweenRounds(int64_t lead, const DemuxTokenRef& token);
   bool MayRest(int64_t lead);
   // The read-ahead time, doubled while paused.

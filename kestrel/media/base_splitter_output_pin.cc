@@ -246,7 +246,7 @@ HRESULT BaseSplitterOutputPin::DeliverPacket(const PacketRef& packet,
   }
 
   const int64_t delivered = start != kNoTime ? stop : 0;
-  if (!Update(delivered))
+  if (!Update(delivered) && HasPeers())
     std::this_thread::yield();
   if (track_number_ == splitter_->reference_track()) {
     splitter_->set_buffered_start(delivered);

@@ -6,7 +6,13 @@
 #include <thread>
 
 ParallelCooperator::ParallelCooperator(ParallelCoordinator* coordinator)
-    : coordinator_(coordinator), id_(++coordinator->count) {}
+    : coordinator_(coordinator), id_(++coordinator->count) {
+  ++coordinator_->live;
+}
+
+ParallelCooperator::~ParallelCooperator() {
+  --coordinator_->live;
+}
 
 bool ParallelCooperator::Update(int64_t time) {
   if (time < 0)

@@ -15,6 +15,8 @@
 // thread and read by the demux thread without a lock.
 struct ParallelCoordinator {
   std::atomic<int32_t> count{0};
+  // Cooperators alive now (count only grows).
+  std::atomic<int32_t> live{0};
   std::atomic<int32_t> max_holder{0};
   std::atomic<int32_t> min_holder{0};
   std::atomic<int64_t> max_time{0};
@@ -29,12 +31,15 @@ class ParallelCooperator {
 
   // Registers with `coordinator`: ids start at 1 and are never reused.
   explicit ParallelCooperator(ParallelCoordinator* coordinator);
-  virtual ~ParallelCooperator() = default;
+  virtual ~ParallelCooperator();
   ParallelCooperator(const ParallelCooperator&) = delete;
   ParallelCooperator& operator=(const ParallelCooperator&) = delete;
 
   // Records a delivered sample's stop time; true when it slept.
   bool Update(int64_t time);
+  // Whether other cooperators deliver beside this one: a delivery yields
+  // its turn to them only then.
+  bool HasPeers() const { return coordinator_->live.load() > 1; }
   // A new segment restarts the race from no time at all.
   void ResetForNewSegment();
 

@@ -50,6 +50,9 @@ namespace audio {
   X(snd_pcm_drop)                              \
   X(snd_pcm_prepare)                           \
   X(snd_pcm_resume)                            \
+  X(snd_pcm_poll_descriptors_count)            \
+  X(snd_pcm_poll_descriptors)                  \
+  X(snd_pcm_poll_descriptors_revents)          \
   X(snd_pcm_hw_params_sizeof)                  \
   X(snd_pcm_hw_params)                         \
   X(snd_pcm_hw_params_any)                     \

@@ -1,8 +1,11 @@
 #include "platform/audio/alsa_output.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,16 +49,19 @@ snd_pcm_format_t AlsaFormat(SampleType type) {
   return SND_PCM_FORMAT_S16_LE;
 }
 
-constexpr unsigned kBufferUs = 200000;
-constexpr unsigned kPeriodUs = 50000;
+constexpr unsigned kBufferUs = 300000;
+constexpr unsigned kPeriodUs = 100000;
 // How long a blocked write sleeps while paused; Resume wakes it sooner.
-constexpr int64_t kPausedWaitUs = 500000;
+constexpr int kPausedWaitMs = 500;
+// A blocked write waits for the device's own signal that a period has room;
+// this much past a period it looks again anyway.
+constexpr int kPeriodSlackMs = 5;
 
-// The time |frames| take to play, a little more so that they have once the
-// write looks again, within bounds that neither spin nor oversleep.
-int64_t RoomWaitUs(int64_t frames, int rate) {
-  const int64_t us = frames * 1000000 / std::max(1, rate) + 1000;
-  return std::clamp<int64_t>(us, 2000, kPeriodUs);
+// Takes the wake-ups signalled so far off the descriptor.
+void ClearWakeups(int fd) {
+  uint64_t count = 0;
+  while (read(fd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count)))
+    ;
 }
 
 }  // namespace
@@ -93,14 +99,29 @@ std::vector<AlsaDeviceInfo> ListAlsaPlaybackDevices() {
 }
 
 AlsaOutput::AlsaOutput(const std::string& device)
-    : device_(device.empty() ? "default" : device) {}
+    : AlsaOutput(device, nullptr) {}
+
+AlsaOutput::AlsaOutput(const std::string& device, const AlsaLibrary* library)
+    : device_(device.empty() ? "default" : device),
+      library_(library),
+      wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 AlsaOutput::~AlsaOutput() {
   Close();
+  if (wake_fd_ >= 0)
+    close(wake_fd_);
+}
+
+void AlsaOutput::WakeLocked() {
+  changed_.notify_all();
+  const uint64_t one = 1;
+  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof(one)) < 0) {
+    // Already signalled to the limit: the writer wakes anyway.
+  }
 }
 
 bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
-  const AlsaLibrary* alsa = QuietAlsa();
+  const AlsaLibrary* alsa = library_ ? library_ : QuietAlsa();
   std::lock_guard<std::mutex> lock(mu_);
   if (pcm_ || !wanted.IsValid())
     return false;
@@ -129,6 +150,10 @@ bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
   paused_ = false;
   played_before_ = written_since_ = reported_ = 0;
   lost_ = false;
+  staged_.assign(static_cast<size_t>(period_frames_ * format.BytesPerFrame()),
+                 0);
+  staged_frames_ = 0;
+  known_room_ = buffer_frames_;
   if (accepted)
     *accepted = format;
   return true;
@@ -208,6 +233,7 @@ bool AlsaOutput::RecoverLocked(int err) {
     // An underrun (or a suspend) means everything written has played.
     played_before_ += written_since_;
     written_since_ = 0;
+    known_room_ = buffer_frames_;
     if (err == -ESTRPIPE) {
       int r;
       while ((r = alsa_->snd_pcm_resume(pcm_)) == -EAGAIN)
@@ -221,7 +247,7 @@ bool AlsaOutput::RecoverLocked(int err) {
   if (err == -EAGAIN || err == -EINTR)
     return true;
   lost_ = true;
-  changed_.notify_all();
+  WakeLocked();
   return false;
 }
 
@@ -259,42 +285,93 @@ size_t AlsaOutput::Write(const void* data, size_t frames) {
   std::unique_lock<std::mutex> lock(mu_);
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const uint64_t interruptions = interruptions_;
+  const size_t frame_bytes = static_cast<size_t>(format_.BytesPerFrame());
   size_t done = 0;
   while (done < frames && pcm_ && !lost_ && interruptions == interruptions_) {
-    snd_pcm_sframes_t avail = alsa_->snd_pcm_avail_update(pcm_);
-    if (avail < 0) {
-      RecoverLocked(static_cast<int>(avail));
+    if (staged_frames_ < period_frames_) {
+      const size_t n = std::min<size_t>(
+          frames - done, static_cast<size_t>(period_frames_ - staged_frames_));
+      memcpy(staged_.data() + staged_frames_ * frame_bytes,
+             bytes + done * frame_bytes, n * frame_bytes);
+      staged_frames_ += static_cast<int64_t>(n);
+      done += n;
+      // While the device runs low (at the start, after an underrun) the
+      // frames go on at once; otherwise a period at a time.
+      if (known_room_ > period_frames_ && known_room_ >= staged_frames_)
+        WriteStagedLocked();
       continue;
     }
-    // One write per piece: a piece waits until it fits whole (up to half
-    // the buffer), rather than going out in slivers as room appears.
-    const snd_pcm_sframes_t want =
-        static_cast<snd_pcm_sframes_t>(std::min<int64_t>(
-            frames - done, std::max<int64_t>(1, buffer_frames_ / 2)));
-    if (avail >= want) {
-      snd_pcm_uframes_t n = std::min<snd_pcm_uframes_t>(frames - done, avail);
-      snd_pcm_sframes_t w = alsa_->snd_pcm_writei(
-          pcm_, bytes + done * format_.BytesPerFrame(), n);
-      if (w < 0) {
-        RecoverLocked(static_cast<int>(w));
-        continue;
-      }
-      done += static_cast<size_t>(w);
-      written_since_ += w;
-      if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-        alsa_->snd_pcm_start(pcm_);
-      continue;
-    }
-    if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-      alsa_->snd_pcm_start(pcm_);
-    // Woken early by Pause/Resume/Flush/Close; otherwise when the room
-    // missing has played (a paused device plays nothing: a long wait).
-    changed_.wait_for(
-        lock,
-        std::chrono::microseconds(
-            paused_ ? kPausedWaitUs : RoomWaitUs(want - avail, format_.rate)));
+    if (!HandOverStagedLocked())
+      WaitForRoom(lock, interruptions);
   }
   return done;
+}
+
+bool AlsaOutput::HandOverStagedLocked() {
+  snd_pcm_sframes_t avail = alsa_->snd_pcm_avail_update(pcm_);
+  if (avail < 0) {
+    RecoverLocked(static_cast<int>(avail));
+    return true;  // Looked at again: recovered, or lost.
+  }
+  known_room_ = avail;
+  if (avail >= staged_frames_) {
+    WriteStagedLocked();
+    return true;
+  }
+  if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+    alsa_->snd_pcm_start(pcm_);
+  return false;
+}
+
+void AlsaOutput::WriteStagedLocked() {
+  const snd_pcm_sframes_t w = alsa_->snd_pcm_writei(
+      pcm_, staged_.data(), static_cast<snd_pcm_uframes_t>(staged_frames_));
+  if (w < 0) {
+    RecoverLocked(static_cast<int>(w));
+    return;
+  }
+  const size_t frame_bytes = static_cast<size_t>(format_.BytesPerFrame());
+  memmove(staged_.data(), staged_.data() + w * frame_bytes,
+          static_cast<size_t>(staged_frames_ - w) * frame_bytes);
+  staged_frames_ -= w;
+  written_since_ += w;
+  known_room_ = std::max<int64_t>(0, known_room_ - w);
+  if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+    alsa_->snd_pcm_start(pcm_);
+}
+
+void AlsaOutput::WaitForRoom(std::unique_lock<std::mutex>& lock,
+                             uint64_t interruptions) {
+  // What was signalled before is in the state this thread just read.
+  ClearWakeups(wake_fd_);
+  poll_fds_.clear();
+  int timeout_ms = kPausedWaitMs;
+  // A paused device has no room to give: only Resume, Flush or Close end
+  // the wait.
+  if (!paused_) {
+    const int count = alsa_->snd_pcm_poll_descriptors_count(pcm_);
+    if (count > 0) {
+      poll_fds_.resize(static_cast<size_t>(count));
+      const int filled = alsa_->snd_pcm_poll_descriptors(
+          pcm_, poll_fds_.data(), static_cast<unsigned>(count));
+      poll_fds_.resize(static_cast<size_t>(std::max(0, filled)));
+    }
+    timeout_ms = static_cast<int>(period_frames_ * 1000 /
+                                  std::max(1, format_.rate)) +
+                 kPeriodSlackMs;
+  }
+  const size_t device_fds = poll_fds_.size();
+  poll_fds_.push_back({wake_fd_, POLLIN, 0});
+  lock.unlock();
+  const int ready = poll(poll_fds_.data(), poll_fds_.size(), timeout_ms);
+  lock.lock();
+  // Some plugins take their signal back only when asked what it meant.
+  if (ready > 0 && device_fds > 0 && pcm_ && !lost_ &&
+      interruptions == interruptions_) {
+    unsigned short revents = 0;
+    alsa_->snd_pcm_poll_descriptors_revents(
+        pcm_, poll_fds_.data(), static_cast<unsigned>(device_fds), &revents);
+  }
 }
 
 void AlsaOutput::Pause() {
@@ -306,7 +383,7 @@ void AlsaOutput::Pause() {
   // Without hardware pause the device plays out its short buffer.
   if (can_pause_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
     alsa_->snd_pcm_pause(pcm_, 1);
-  changed_.notify_all();
+  WakeLocked();
 }
 
 void AlsaOutput::Resume() {
@@ -319,7 +396,7 @@ void AlsaOutput::Resume() {
     alsa_->snd_pcm_pause(pcm_, 0);
   else if (state == SND_PCM_STATE_PREPARED && written_since_ > 0)
     alsa_->snd_pcm_start(pcm_);
-  changed_.notify_all();
+  WakeLocked();
 }
 
 void AlsaOutput::Flush() {
@@ -330,14 +407,21 @@ void AlsaOutput::Flush() {
     written_since_ = 0;
     alsa_->snd_pcm_drop(pcm_);
     alsa_->snd_pcm_prepare(pcm_);
+    known_room_ = buffer_frames_;
   }
-  changed_.notify_all();
+  staged_frames_ = 0;
+  WakeLocked();
 }
 
 bool AlsaOutput::Drain() {
   std::unique_lock<std::mutex> lock(mu_);
   const uint64_t interruptions = interruptions_;
   while (pcm_ && !lost_ && interruptions == interruptions_) {
+    if (staged_frames_ > 0) {
+      if (!HandOverStagedLocked())
+        WaitForRoom(lock, interruptions);
+      continue;
+    }
     if (DelayLocked() == 0)
       return !lost_;
     if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
@@ -354,12 +438,12 @@ int64_t AlsaOutput::FramesPlayed() {
 
 int64_t AlsaOutput::FramesQueued() {
   std::lock_guard<std::mutex> lock(mu_);
-  return pcm_ ? DelayLocked() : 0;
+  return pcm_ ? DelayLocked() + staged_frames_ : 0;
 }
 
 int64_t AlsaOutput::BufferFrames() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return buffer_frames_;
+  return buffer_frames_ + period_frames_;
 }
 
 void AlsaOutput::Close() {
@@ -371,7 +455,8 @@ void AlsaOutput::Close() {
     alsa_->snd_pcm_close(pcm_);
     pcm_ = nullptr;
   }
-  changed_.notify_all();
+  staged_frames_ = 0;
+  WakeLocked();
 }
 
 }  // namespace audio

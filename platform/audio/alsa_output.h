@@ -17,6 +17,7 @@
 #include "platform/types.h"
 
 typedef struct _snd_pcm snd_pcm_t;
+struct pollfd;
 
 namespace platform {
 namespace audio {
@@ -40,6 +41,9 @@ ListAlsaPlaybackDevices();
 class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
  public:
   explicit AlsaOutput(const std::string& device);
+  // Plays through |library|'s functions instead of the loaded library's
+  // (tests: a device whose pace and signals they control).
+  AlsaOutput(const std::string& device, const AlsaLibrary* library);
   ~AlsaOutput() override;
 
   bool Open(const PcmFormat& wanted, PcmFormat* accepted) override;
@@ -62,8 +66,20 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
   // Recovers from |err|; marks the device lost when that fails.
   bool RecoverLocked(int err);
   int64_t PlayedLocked();
+  // Hands the staged frames to the device when it has room for them all;
+  // false when it has not (the device is started if it should run).
+  bool HandOverStagedLocked();
+  // Writes what the device takes of the staged frames.
+  void WriteStagedLocked();
+  // Wakes a write waiting for room and a waiting drain.
+  void WakeLocked();
+  // Write's wait for room: until the device signals room, a wake-up, or a
+  // period and a little more passed. Called and returns with |lock| held.
+  void WaitForRoom(std::unique_lock<std::mutex>& lock, uint64_t interruptions);
 
   const std::string device_;
+  // Null: the loaded library, quietened.
+  const AlsaLibrary* const library_;
   mutable std::mutex mu_;
   std::condition_variable changed_;
   // Set when Open finds the library; valid whenever |pcm_| is.
@@ -82,6 +98,17 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
   int64_t reported_ = 0;
   uint64_t interruptions_ = 0;
   std::atomic<bool> lost_{false};
+  // Frames taken by Write and not yet handed to the device, up to a
+  // period: the device is written a period at a time (one call into the
+  // sound server's client, one wake-up of its thread) whatever the pieces.
+  std::vector<uint8_t> staged_;
+  int64_t staged_frames_ = 0;
+  // The device's room as last seen, less what was written since.
+  int64_t known_room_ = 0;
+  // Signalled with every change a waiting write must see (an eventfd).
+  const int wake_fd_;
+  // The descriptors a blocked write polls; the writing thread's own.
+  std::vector<struct pollfd> poll_fds_;
 };
 
 }  // namespace audio

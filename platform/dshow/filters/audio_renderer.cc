@@ -220,12 +220,13 @@ HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
                                       REFERENCE_TIME* pEndTime) {
   HRESULT hr =
       CBaseRenderer::GetSampleTimes(pMediaSample, pStartTime, pEndTime);
-  // Written one device buffer ahead, so the device never runs dry while
-  // the clock waits for the sample's time; and a quarter buffer more: the
-  // output refills in quarters and holds a sample that finds it full, so a
-  // clock notice due within the next refill would only add a wake-up.
+  // Written two output buffers ahead: the output's own waits for room pace
+  // the writes. Its buffer is what it holds before a write blocks, and the
+  // sound may wait longer than that behind it (a sound server's latency):
+  // at one buffer ahead the renderer would wait on the clock, one wake-up
+  // of the clock's thread and of its own per refill, with room to spare.
   if (hr == S_OK)
-    *pStartTime -= sink_.BufferTime() * 5 / 4;
+    *pStartTime -= sink_.BufferTime() * 2;
   return hr;
 }
 

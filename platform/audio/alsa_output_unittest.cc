@@ -1,0 +1,298 @@
+// The ALSA output against a device paced like a sound server's client: the
+// server takes a period once a period has played and only then signals the
+// poll descriptor that a period has room. ALSA's null device stands behind
+// it for opening and the parameters; the play path is the fake's.
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/audio/alsa_library.h"
+#include "platform/audio/alsa_output.h"
+#include "support/thread_wakeups.h"
+
+namespace platform {
+namespace audio {
+namespace {
+
+class PacedAlsaDevice {
+ public:
+  PacedAlsaDevice() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    current_ = this;
+  }
+  ~PacedAlsaDevice() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    ticked_.notify_all();
+    if (server_.joinable())
+      server_.join();
+    close(fd_);
+    current_ = nullptr;
+  }
+
+  // ALSA with the play path replaced; null without the library.
+  const AlsaLibrary* Library() {
+    const AlsaLibrary* real = AlsaLibrary::Get();
+    if (!real)
+      return nullptr;
+    library_ = *real;
+    library_.snd_pcm_hw_params_can_pause = [](const snd_pcm_hw_params_t*) {
+      return 1;
+    };
+    library_.snd_pcm_hw_params = [](snd_pcm_t* pcm, snd_pcm_hw_params_t* hw) {
+      const int err = AlsaLibrary::Get()->snd_pcm_hw_params(pcm, hw);
+      snd_pcm_uframes_t buffer = 0, period = 0;
+      AlsaLibrary::Get()->snd_pcm_hw_params_get_buffer_size(hw, &buffer);
+      AlsaLibrary::Get()->snd_pcm_hw_params_get_period_size(hw, &period,
+                                                            nullptr);
+      current_->Configure(buffer, period);
+      return err;
+    };
+    library_.snd_pcm_state = [](snd_pcm_t*) { return current_->State(); };
+    library_.snd_pcm_avail_update = [](snd_pcm_t*) {
+      return current_->Avail();
+    };
+    library_.snd_pcm_writei = [](snd_pcm_t*, const void*,
+                                 snd_pcm_uframes_t frames) {
+      return current_->Take(static_cast<int64_t>(frames));
+    };
+    library_.snd_pcm_delay = [](snd_pcm_t*, snd_pcm_sframes_t* delay) {
+      *delay = current_->Queued();
+      return 0;
+    };
+    library_.snd_pcm_start = [](snd_pcm_t*) {
+      return current_->SetState(SND_PCM_STATE_RUNNING);
+    };
+    library_.snd_pcm_pause = [](snd_pcm_t*, int on) {
+      return current_->SetState(on ? SND_PCM_STATE_PAUSED
+                                    : SND_PCM_STATE_RUNNING);
+    };
+    library_.snd_pcm_drop = [](snd_pcm_t*) { return current_->Drop(); };
+    library_.snd_pcm_prepare = [](snd_pcm_t*) {
+      return current_->SetState(SND_PCM_STATE_PREPARED);
+    };
+    library_.snd_pcm_poll_descriptors_count = [](snd_pcm_t*) { return 1; };
+    library_.snd_pcm_poll_descriptors = [](snd_pcm_t*, struct pollfd* fds,
+                                           unsigned) {
+      fds[0] = {current_->fd_, POLLIN, 0};
+      return 1;
+    };
+    library_.snd_pcm_poll_descriptors_revents =
+        [](snd_pcm_t*, struct pollfd*, unsigned, unsigned short* revents) {
+          *revents = current_->Avail() >= current_->period_ ? POLLOUT : 0;
+          return 0;
+        };
+    return &library_;
+  }
+
+  int64_t period() const { return period_; }
+  int64_t buffer() const { return buffer_; }
+  // The sizes of the writes the device took, in order.
+  std::vector<int64_t> writes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_;
+  }
+  int64_t taken() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return taken_;
+  }
+
+ private:
+  void Configure(snd_pcm_uframes_t buffer, snd_pcm_uframes_t period) {
+    std::lock_guard<std::mutex> lock(mu_);
+    buffer_ = static_cast<int64_t>(buffer);
+    period_ = static_cast<int64_t>(period);
+    period_time_ = std::chrono::microseconds(period_ * 1000000 / 44100);
+  }
+  snd_pcm_state_t State() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return state_;
+  }
+  int SetState(snd_pcm_state_t state) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      state_ = state;
+      if (state == SND_PCM_STATE_RUNNING && !server_.joinable())
+        server_ = std::thread([this] { Serve(); });
+    }
+    ticked_.notify_all();
+    return 0;
+  }
+  int Drop() {
+    std::lock_guard<std::mutex> lock(mu_);
+    played_ = written_;
+    state_ = SND_PCM_STATE_SETUP;
+    return 0;
+  }
+  snd_pcm_sframes_t Avail() {
+    std::lock_guard<std::mutex> lock(mu_);
+    const int64_t avail = buffer_ - (written_ - played_);
+    // The signal holds only while a period has room.
+    if (avail < period_) {
+      uint64_t count;
+      while (read(fd_, &count, sizeof(count)) > 0) {
+      }
+    }
+    return avail;
+  }
+  snd_pcm_sframes_t Take(int64_t frames) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const int64_t n = std::min(frames, buffer_ - (written_ - played_));
+    if (n <= 0)
+      return -EAGAIN;
+    written_ += n;
+    taken_ += n;
+    writes_.push_back(n);
+    return n;
+  }
+  int64_t Queued() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return written_ - played_;
+  }
+  // The server: a period played per period of time while running.
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!stop_) {
+      if (state_ != SND_PCM_STATE_RUNNING) {
+        ticked_.wait(lock);
+        continue;
+      }
+      ticked_.wait_for(lock, period_time_);
+      if (stop_ || state_ != SND_PCM_STATE_RUNNING)
+        continue;
+      played_ = std::min(written_, played_ + period_);
+      if (buffer_ - (written_ - played_) >= period_) {
+        const uint64_t one = 1;
+        ASSERT_EQ(static_cast<ssize_t>(sizeof(one)),
+                  write(fd_, &one, sizeof(one)));
+      }
+    }
+  }
+
+  static PacedAlsaDevice* current_;
+  const int fd_;
+  AlsaLibrary library_;
+  std::mutex mu_;
+  std::condition_variable ticked_;
+  std::thread server_;
+  bool stop_ = false;
+  snd_pcm_state_t state_ = SND_PCM_STATE_PREPARED;
+  int64_t buffer_ = 0;
+  int64_t period_ = 0;
+  std::chrono::microseconds period_time_{100000};
+  int64_t written_ = 0;
+  int64_t played_ = 0;
+  int64_t taken_ = 0;
+  std::vector<int64_t> writes_;
+};
+
+PacedAlsaDevice* PacedAlsaDevice::current_ = nullptr;
+
+constexpr PcmFormat kStereo16{SampleType::kSigned16, 2, 44100, 0};
+// What a splitter's filters hand the renderer: a thirtieth of a second.
+constexpr size_t kPieceFrames = 1470;
+
+// Writes |frames| frames in pieces; false when a write was cut short.
+bool WriteInPieces(AlsaOutput* output, int64_t frames) {
+  std::vector<uint8_t> piece(kPieceFrames * 4);
+  for (int64_t done = 0; done < frames;) {
+    const size_t n = static_cast<size_t>(
+        std::min<int64_t>(kPieceFrames, frames - done));
+    if (output->Write(piece.data(), n) != n)
+      return false;
+    done += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+TEST(AlsaOutputPacingTest, SmallPiecesReachTheDeviceAPeriodAtATime) {
+  PacedAlsaDevice device;
+  const AlsaLibrary* library = device.Library();
+  AlsaOutput output("null", library);
+  if (!library || !output.Open(kStereo16, nullptr))
+    GTEST_SKIP() << "ALSA's null device cannot be opened here";
+  const int64_t period = device.period();
+  ASSERT_GT(period, static_cast<int64_t>(kPieceFrames));
+  ASSERT_GE(output.BufferFrames(), device.buffer() + period);
+
+  // The device filled at once, then a second and a half at its pace.
+  ASSERT_TRUE(WriteInPieces(&output, device.buffer()));
+  const pid_t self = test_support::KernelThreadId();
+  const long wakeups_before = test_support::ThreadWakeups(self);
+  const int64_t periods = 15;
+  ASSERT_TRUE(WriteInPieces(&output, periods * period));
+  const long wakeups = test_support::ThreadWakeups(self) - wakeups_before;
+
+  // One write and one wake-up per period of room: not one per piece, nor
+  // one per look for room that has not come yet.
+  const std::vector<int64_t> writes = device.writes();
+  int whole_periods = 0;
+  for (int64_t size : writes)
+    whole_periods += size == period;
+  EXPECT_GE(whole_periods, periods - 1);
+  EXPECT_LE(static_cast<int64_t>(writes.size()),
+            device.buffer() / static_cast<int64_t>(kPieceFrames) + periods + 2);
+  EXPECT_LE(wakeups, 2 * periods + 4);
+
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(device.buffer() + periods * period, device.taken());
+  EXPECT_EQ(device.buffer() + periods * period, output.FramesPlayed());
+}
+
+TEST(AlsaOutputPacingTest, StagedFramesAreQueuedDroppedAndDrained) {
+  PacedAlsaDevice device;
+  const AlsaLibrary* library = device.Library();
+  AlsaOutput output("null", library);
+  if (!library || !output.Open(kStereo16, nullptr))
+    GTEST_SKIP() << "ALSA's null device cannot be opened here";
+  const int64_t full = device.buffer() + device.period();
+
+  // Paused, the device and the stage fill and count as queued.
+  output.Pause();
+  ASSERT_TRUE(WriteInPieces(&output, full));
+  EXPECT_EQ(full, output.FramesQueued());
+  EXPECT_EQ(device.buffer(), device.taken());
+
+  // A further write sleeps until a flush cuts it short.
+  size_t written = kPieceFrames;
+  pid_t writer_tid = 0;
+  std::thread writer([&] {
+    writer_tid = test_support::KernelThreadId();
+    std::vector<uint8_t> piece(kPieceFrames * 4);
+    written = output.Write(piece.data(), kPieceFrames);
+  });
+  while (!writer_tid || !test_support::ThreadSleeps(writer_tid))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const long slept_from = test_support::ThreadWakeups(writer_tid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(test_support::ThreadWakeups(writer_tid) - slept_from, 1);
+  output.Flush();
+  writer.join();
+  EXPECT_LT(written, kPieceFrames);
+  EXPECT_EQ(0, output.FramesQueued());
+  EXPECT_EQ(0, output.FramesPlayed());
+  // The staged frames never reached the device.
+  EXPECT_EQ(device.buffer(), device.taken());
+
+  // Staged frames are handed over by a drain, and all of them play.
+  ASSERT_TRUE(WriteInPieces(&output, full));
+  output.Resume();
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(device.buffer() + full, device.taken());
+  EXPECT_EQ(full, output.FramesPlayed());
+  EXPECT_EQ(0, output.FramesQueued());
+}
+
+}  // namespace
+}  // namespace audio
+}  // namespace platform
