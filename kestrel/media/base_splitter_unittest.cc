@@ -32,6 +32,10 @@ using Event = RecordingRenderer::Event;
 
 constexpr int64_t k100Ms = 1000000;
 constexpr int64_t k10Ms = 100000;
+// A demux thread reads on to its budget without pausing, so it may rest
+// before the renderer took its first packet; that packet then counts as
+// delivered and the lead is one packet short of the budget.
+constexpr int64_t kRestedEarly = k100Ms;
 
 std::string TempPath(const char* name) {
   return std::string("/tmp/kestrel_media_") + std::to_string(getpid()) + "_" +
@@ -326,10 +330,11 @@ TEST(BaseSplitterTest, ReadsAheadAndReportsBufferingToTheListener) {
   // of the data.
   const int64_t budget =
       2 * (GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1);
-  test_support::PollUntil(
-      [&] { return chain.splitter()->GetBufferedTime() >= budget; });
+  test_support::PollUntil([&] {
+    return chain.splitter()->GetBufferedTime() >= budget - kRestedEarly;
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_GE(chain.splitter()->GetBufferedTime(), budget);
+  EXPECT_GE(chain.splitter()->GetBufferedTime(), budget - kRestedEarly);
   EXPECT_LE(chain.splitter()->GetBufferedTime(), budget + 2 * k100Ms);
   EXPECT_LT(stream->position(), static_cast<int64_t>(bytes.size()));
 
@@ -357,9 +362,10 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
     chain.recorder(0)->set_render_delay_ms(c.running ? 20 : 0);
     ASSERT_TRUE(
         SUCCEEDED(c.running ? chain.graph().Run() : chain.graph().Pause()));
-    test_support::PollUntil(
-        [&] { return chain.splitter()->GetBufferedTime() >= c.budget; });
-    ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget);
+    test_support::PollUntil([&] {
+      return chain.splitter()->GetBufferedTime() >= c.budget - kRestedEarly;
+    });
+    ASSERT_GE(chain.splitter()->GetBufferedTime(), c.budget - kRestedEarly);
     // Resting, the thread idles once per delivery at most; rounds of 1 ms
     // would idle about 300 times here. Counted against what really
     // happened meanwhile, since a loaded machine may stretch the 300 ms.
@@ -392,8 +398,9 @@ TEST(BaseSplitterTest, ANewReadAheadTimeWakesTheRestingDemuxThread) {
   ASSERT_EQ(S_OK, chain.Connect());
   ASSERT_TRUE(SUCCEEDED(chain.graph().Pause()));
   auto buffered_at_least = [&](int64_t budget) {
-    return test_support::PollUntil(
-        [&] { return chain.splitter()->GetBufferedTime() >= budget; });
+    return test_support::PollUntil([&] {
+      return chain.splitter()->GetBufferedTime() >= budget - kRestedEarly;
+    });
   };
   ASSERT_TRUE(buffered_at_least(2 * (read_ahead + 1)));
   config->SetReadAheadTime(read_ahead + 5 * k100Ms);
