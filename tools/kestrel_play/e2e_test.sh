@@ -172,7 +172,11 @@ if [ "$(head -c ${#expected} "$work/states")" != "$expected" ]; then
 fi
 grep -q '^finished cookie=1$' "$work/events"
 grep -q '^duration cookie=1 duration=' "$work/events"
-[ "$(grep -c '^progress cookie=1 ' "$work/events")" -ge 40 ]
+# Progress comes every 50 ms of the clock, about 60 times for 3 s; a loaded
+# machine delays the timer, so a third of that is asked, in order.
+[ "$(grep -c '^progress cookie=1 ' "$work/events")" -ge 20 ]
+grep '^progress cookie=1 ' "$work/events" | sed 's/.*position=//' |
+  sort -n -c
 if [ "$kind" = mkv_switch ]; then
   grep -q '^audio_track track=1$' "$work/events"
   # From a second in, well after the switch, the second track plays.

@@ -59,9 +59,12 @@ void RecordingSink::OnStarted(int cookie) {
   Add("started", cookie, 0);
 }
 void RecordingSink::OnOpened(int cookie) {
+  // Read before the event is seen: a test that waited for it may set
+  // another player for its next open at once.
+  ICorePlayer* player = player_.load();
   Add("opened", cookie, 0);
-  if (player_)
-    player_->Play();
+  if (player)
+    player->Play();
 }
 void RecordingSink::OnPaused(int cookie) {
   Add("paused", cookie, 0);

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ class RecordingSink : public ICorePlayEventSink {
   base::Lock lock_;
   base::ConditionVariable added_{&lock_};
   std::vector<Event> events_;
-  ICorePlayer* player_ = nullptr;
+  std::atomic<ICorePlayer*> player_{nullptr};
 };
 
 }  // namespace playback_test
