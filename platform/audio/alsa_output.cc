@@ -356,9 +356,9 @@ void AlsaOutput::WaitForRoom(std::unique_lock<std::mutex>& lock,
           pcm_, poll_fds_.data(), static_cast<unsigned>(count));
       poll_fds_.resize(static_cast<size_t>(std::max(0, filled)));
     }
-    timeout_ms = static_cast<int>(period_frames_ * 1000 /
-                                  std::max(1, format_.rate)) +
-                 kPeriodSlackMs;
+    timeout_ms =
+        static_cast<int>(period_frames_ * 1000 / std::max(1, format_.rate)) +
+        kPeriodSlackMs;
   }
   const size_t device_fds = poll_fds_.size();
   poll_fds_.push_back({wake_fd_, POLLIN, 0});

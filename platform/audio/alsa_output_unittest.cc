@@ -75,7 +75,7 @@ class PacedAlsaDevice {
     };
     library_.snd_pcm_pause = [](snd_pcm_t*, int on) {
       return current_->SetState(on ? SND_PCM_STATE_PAUSED
-                                    : SND_PCM_STATE_RUNNING);
+                                   : SND_PCM_STATE_RUNNING);
     };
     library_.snd_pcm_drop = [](snd_pcm_t*) { return current_->Drop(); };
     library_.snd_pcm_prepare = [](snd_pcm_t*) {
@@ -206,8 +206,8 @@ constexpr size_t kPieceFrames = 1470;
 bool WriteInPieces(AlsaOutput* output, int64_t frames) {
   std::vector<uint8_t> piece(kPieceFrames * 4);
   for (int64_t done = 0; done < frames;) {
-    const size_t n = static_cast<size_t>(
-        std::min<int64_t>(kPieceFrames, frames - done));
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(kPieceFrames, frames - done));
     if (output->Write(piece.data(), n) != n)
       return false;
     done += static_cast<int64_t>(n);
