@@ -188,6 +188,9 @@ std::set<std::string> FaultsSongsOfList(int list_id) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
       SQLITE_OK) {
+    // A read that meets the program's commit waits for it: it would
+    // otherwise see no songs at all.
+    sqlite3_busy_timeout(db, test_support::kNoHangMs);
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT s.FileName FROM PlaylistItem i JOIN "
@@ -297,6 +300,9 @@ int FaultsStoredPlayOrder(const std::string& settings) {
 const int kFaultsPlayButtonX = 87;
 const int kFaultsPlayOrderX = 705;
 const int kFaultsPlayBarY = 643;
+// The play button's ring, drawn in the skin's accent colour.
+const int kFaultsPlayRingX = 75;
+const uint32_t kFaultsAccentColor = 0x1DB9A0;
 const int kFaultsVolumeLeft = 760;
 const int kFaultsVolumeRight = 844;
 
@@ -334,12 +340,7 @@ int FaultsVolumeClickX(int volume, uint32_t seed) {
 // is whole. The first rounds take each step once and see each setting
 // stored before the power goes; later ones (the long form) pick their steps
 // and may cut a save short.
-// Disabled: in a fresh clone's full run no added song was ever seen stored
-// before its kill ("0 songs of 1 confirmed"), so the round checked nothing
-// of the songs; the wait for the stored song must hold under the suite's
-// load before this runs in CI again.
-TEST(ProgramFaultsScreenTest,
-     DISABLED_KillsAtRandomMomentsLoseNothingConfirmed) {
+TEST(ProgramFaultsScreenTest, KillsAtRandomMomentsLoseNothingConfirmed) {
   ProgramOnDisplay screen;
   std::string why;
   if (!screen.StartDisplay(&why))
@@ -394,9 +395,15 @@ TEST(ProgramFaultsScreenTest,
             << " never reached the stored lists";
       }
     } else {
-      // The play bar takes clicks once the song plays.
+      // The play bar takes clicks once the song plays and a person sees the
+      // bar drawn (a window just shown may still be starting).
       ASSERT_TRUE(FaultsTitleNames(&screen, window, "song0"));
       const RECT place = screen.Place(window);
+      ASSERT_TRUE(test_support::PollUntil([&] {
+        return screen.PixelAt(place.left + kFaultsPlayRingX,
+                              place.top + kFaultsPlayBarY) ==
+               kFaultsAccentColor;
+      })) << "the play bar was never drawn";
       screen.Click(
           place.left + (action == 2 ? kFaultsPlayOrderX
                                     : FaultsVolumeClickX(volume, volume_seed)),
@@ -576,13 +583,17 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
 // The search box's edit in the main window: in the top bar's middle.
 const int kFaultsSearchEditX = 380;
 const int kFaultsSearchEditY = 28;
+// Its border's top row, lit in the accent colour while it has the keyboard.
+const int kFaultsSearchBorderY = 12;
 
 // The stand-in's suggestion service answers garbage, 500, never and slowly
 // while a person types, and the search page itself never comes: the box
 // takes every key, Return searches the whole text, and the window closed
 // then ends the program at once, its database whole.
-// Disabled: in a fresh clone's full run the first key brought no
-// suggestion request; why, under the suite's load, is still to be found.
+// Disabled: with the wait for the box's focus it passed 13 runs of 13 beside
+// other program tests; since the pop-up loops see the keys the UI pump takes
+// (f09a17e), 2 runs of 7 sent no search after Return (the suggestion box may
+// be open then): to find before this runs in CI again.
 TEST(ProgramFaultsScreenTest,
      DISABLED_AServiceFailingDuringASearchLeavesTheBoxWorking) {
   service_standin::ServiceStandin standin;
@@ -613,6 +624,14 @@ TEST(ProgramFaultsScreenTest,
   ASSERT_NE(0u, window) << screen.State();
   const RECT place = screen.Place(window);
   screen.Click(place.left + kFaultsSearchEditX, place.top + kFaultsSearchEditY);
+  // A person types once the box shows it has the keyboard (its border lit):
+  // a window just shown may still be starting, and a key sent before the
+  // click was handled goes elsewhere.
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return screen.PixelAt(place.left + kFaultsSearchEditX,
+                          place.top + kFaultsSearchBorderY) ==
+           kFaultsAccentColor;
+  })) << "the search box never took the keyboard";
   // A key at a time, each after the suggestions asked for the text so far
   // met their fault.
   const std::string typed = "abcd";
