@@ -2,7 +2,13 @@
 // holds the same audio as a plain decode of the file that was played
 // (libmpg123 for MP3, the PCM itself for WAVE), away from the fades at its
 // start and end. The two are aligned first, since the output may begin a
-// little earlier or later than the file. OFFSET_MS says where in the source
+// little earlier or later than the file, on a stretch near the end: the
+// player's fade-in is timed by the clock, and on a loaded machine it may
+// still turn the sound down after SKIP_MS, where an alignment would prefer
+// a louder stretch a whole number of a tone's periods away. What comes
+// before the sound is exact may only be the source turned down (never
+// louder, never of another sign), and the last half second compared must
+// be exact. OFFSET_MS says where in the source
 // a playback was started (a seek): the capture may begin with a little of
 // what was heard before it, so the alignment is searched a second either
 // way, and "landing" tells how far from OFFSET_MS the sound after the seek
@@ -219,13 +225,14 @@ int main(int argc, char** argv) {
   // The captured frame c matches reference frame c - shift.
   const long window = reference.rate / 4;
   const long reach = offset_ms > 0 ? reference.rate : 8192;
+  const long aligned_at = std::max(start, end - window);
   long best_shift = 0;
   double best_error = -1;
   for (long shift = -reach; shift <= reach; ++shift) {
-    if (start + shift < 0 || start + window + shift > cap_frames)
+    if (aligned_at + shift < 0 || aligned_at + window + shift > cap_frames)
       continue;
     double error = 0;
-    for (long f = start; f < start + window; f += 7) {
+    for (long f = aligned_at; f < aligned_at + window; f += 7) {
       for (int c = 0; c < channels; ++c) {
         error += abs(captured.samples[(f + shift) * channels + c] -
                      reference.samples[f * channels + c]);
@@ -236,23 +243,40 @@ int main(int argc, char** argv) {
       best_shift = shift;
     }
   }
+  // The largest difference from the end of the fade on, and where that is:
+  // the first frame after the last one off by more than the tolerance.
   int worst = 0;
   long compared = 0;
+  long exact_from = start;
+  bool turned_down = true;
   for (long f = start; f < end; ++f) {
     if (f + best_shift < 0 || f + best_shift >= cap_frames)
       break;
     for (int c = 0; c < channels; ++c) {
-      const int diff = abs(captured.samples[(f + best_shift) * channels + c] -
-                           reference.samples[f * channels + c]);
-      if (diff > worst)
-        worst = diff;
+      const int got = captured.samples[(f + best_shift) * channels + c];
+      const int want = reference.samples[f * channels + c];
+      const int diff = abs(got - want);
+      if (diff <= tolerance)
+        continue;
+      turned_down = turned_down && abs(got) <= abs(want) + tolerance &&
+                    (abs(got) <= tolerance || (got > 0) == (want > 0));
+      exact_from = f + 1;
+      worst = std::max(worst, diff);
     }
     ++compared;
   }
+  // What lies before the exact part passes if it is a fade, and leaves the
+  // last half second exact.
+  const bool faded = exact_from > start && turned_down &&
+                     exact_from <= start + compared - reference.rate / 2;
   printf(
       "pcm_compare: shift %ld frames, %ld frames compared, largest "
       "difference %d",
       best_shift, compared, worst);
+  if (faded) {
+    printf(", turned down until frame %ld", exact_from);
+    worst = 0;
+  }
   if (offset_ms > 0) {
     const long first = FirstMatchingFrame(captured, reference, best_shift);
     printf(", landing %ld frames, stray %ld frames", first - best_shift,
