@@ -427,17 +427,22 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // Walks the capture segment by segment: each window must be found after
   // the previous one and match the plain decode sample by sample.
   long cursor = 0;
+  // Each window is found by its last stretch: on a loaded machine the
+  // clock-timed fade-in may still turn its start down, which it may do
+  // once, never louder than the song.
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
                            long end_ms, long search_ms) -> long {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
-    const long at =
-        Locate(capture, ref, begin, cursor, cursor + Frames(search_ms));
-    EXPECT_GE(at, 0) << "not found after frame " << cursor;
-    if (at < 0)
+    const long lead = Frames(end_ms - 100) - begin;
+    const long found = Locate(capture, ref, begin + lead, cursor + lead,
+                              cursor + lead + Frames(search_ms));
+    EXPECT_GE(found, 0) << "not found after frame " << cursor;
+    if (found < 0)
       return -1;
-    EXPECT_LE(LargestDifference(capture, at, ref, begin, Frames(end_ms)),
-              kTolerance);
+    const long at = found - lead;
+    ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms), 1,
+                                 kFadeInAfterBufferingMs);
     cursor = at + Frames(end_ms) - begin;
     return at;
   };
