@@ -53,4 +53,7 @@ if [[ "$ASAN_OPTIONS" == *detect_leaks=1* ]] &&
 fi
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "$jobs"
+# Most of the suite's time is tests waiting on windows, sound and helper
+# processes, not computing: two tests per core keep the cores busy (the suite
+# holds at this load; it is checked at four per core).
+ctest --output-on-failure --timeout 300 -j "$((jobs * 2))"
