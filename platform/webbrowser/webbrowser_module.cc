@@ -5,9 +5,11 @@
 // GLib.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "platform/com.h"
 #include "platform/web_browser.h"
@@ -20,6 +22,19 @@
 
 namespace webbrowser {
 namespace {
+
+// The session bus's address is given, or its socket is in the runtime
+// folder (where the bus library looks before it autolaunches one).
+bool SessionBusReachable() {
+  if (getenv("DBUS_SESSION_BUS_ADDRESS"))
+    return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime)
+    return false;
+  struct stat info;
+  return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+         S_ISSOCK(info.st_mode);
+}
 
 // Opens the toolkit's display connection, reads its settings and reaches
 // the accessibility bus once, on whichever thread comes first: the layer
@@ -35,6 +50,12 @@ bool PrepareToolkit() {
     // The program's locale is its own: the toolkit would set the
     // environment's for every thread (a decimal comma in numbers written).
     gtk_disable_setlocale();
+    // Without a session bus the accessibility bridge has no bus to find,
+    // and its look starts the bus library's autolaunch: a fork of this
+    // process, whose child can hang on a lock another thread held at the
+    // fork and outlives the program.
+    if (!SessionBusReachable())
+      setenv("NO_AT_BRIDGE", "1", 0);
     prepared = gtk_init_check(nullptr, nullptr);
   });
   return prepared;
