@@ -136,6 +136,16 @@ std::vector<PlaylistItem> Playlist::CopyItems() {
   return copy;
 }
 
+std::vector<PlaylistSlot> Playlist::CopySlots() {
+  base::AutoLock hold(lock_);
+  std::vector<PlaylistSlot> slots(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    slots[i].SongId = items_[i]->SongId;
+    slots[i].SortId = items_[i]->SortId;
+  }
+  return slots;
+}
+
 bool Playlist::GetItemSortId(long song_id, long* sort_id) {
   base::AutoLock hold(lock_);
   int position = IndexOfLocked(song_id);

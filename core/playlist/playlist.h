@@ -63,6 +63,9 @@ class Playlist {
   // Copies of the items in list order: their fields as they are at this
   // moment (the manager changes sort ids in place).
   std::vector<PlaylistItem> CopyItems();
+  // The song and sort ids alone, in list order: a copy a tenth of the
+  // items' size for a view reading a library's list.
+  std::vector<PlaylistSlot> CopySlots();
   // False when the song is not in the list.
   bool GetItemSortId(long song_id, long* sort_id);
   // -1 when the song is not in the list.

@@ -36,4 +36,10 @@ struct PlaylistItem {
 
 typedef std::shared_ptr<PlaylistItem> PlaylistItemPtr;
 
+// What a view that reads a whole list needs of each item.
+struct PlaylistSlot {
+  long SongId = -1;
+  long SortId = -1;
+};
+
 #endif  // CORE_PLAYLIST_PLAYLIST_ITEM_H_

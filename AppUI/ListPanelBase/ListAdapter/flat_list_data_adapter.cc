@@ -1,7 +1,6 @@
 #include "AppUI/ListPanelBase/ListAdapter/flat_list_data_adapter.h"
 
-#include <unordered_map>
-
+#include "AppUI/ListPanelBase/ListAdapter/loaded_row_order.h"
 #include "core/playlist/playlist_manager.h"
 
 FlatListDataAdapter::FlatListDataAdapter(long list_id,
@@ -63,36 +62,30 @@ bool FlatListDataAdapter::ReadPlaylist(long list_id) {
   PlaylistPtr playlist = services().lists->GetPlaylist(list_id);
   if (!playlist)
     return false;
-  const std::vector<PlaylistItem> items = playlist->CopyItems();
-  std::unordered_map<long, long> stored;
-  stored.reserve(items.size());
-  for (const PlaylistItem& item : items)
-    stored[item.SongId] = item.SortId;
-  auto sort_id_of = [&stored](long song_id) { return stored[song_id]; };
-  for (const PlaylistItem& item : items) {
-    if (worker().IsCancelled()) {
-      // Rows of a list the adapter left would be rows of the wrong list.
-      rows_.Clear();
+  // The ids alone copied under the playlist's lock, ordered on a plain
+  // vector, and the rows put in place under one hold of theirs: a list of a
+  // library's size is read at once, not song by song.
+  std::vector<PlaylistSlot> slots = playlist->CopySlots();
+  OrderLoadedRows(
+      IsSortedList() ? LoadedRowKind::kBySortId : LoadedRowKind::kNewestFirst,
+      &slots);
+  std::vector<long> song_ids(slots.size());
+  for (size_t row = 0; row < slots.size(); ++row) {
+    // Rows of a list the adapter left would be rows of the wrong list.
+    if (worker().IsCancelled())
       return false;
+    song_ids[row] = slots[row].SongId;
+    // The stored order is often the shown one already.
+    if (IsSortedList() && slots[row].SortId != static_cast<long>(row)) {
+      services().lists->UpdateSortId(list_id, slots[row].SongId,
+                                     static_cast<int>(row));
     }
-    InsertLoaded(item.SongId, item.SortId, sort_id_of);
     if (read_item_hook_)
       read_item_hook_(worker());
   }
-  const std::vector<long> numbered = rows_.NumberAll();
-  for (size_t row = 0; IsSortedList() && row < numbered.size(); ++row) {
-    if (worker().IsCancelled())
-      break;
-    // The stored order is often the shown one already.
-    if (stored[numbered[row]] != static_cast<long>(row)) {
-      services().lists->UpdateSortId(list_id, numbered[row],
-                                     static_cast<int>(row));
-    }
-  }
-  if (worker().IsCancelled()) {
-    rows_.Clear();
+  if (worker().IsCancelled())
     return false;
-  }
+  rows_.Assign(song_ids);
   return true;
 }
 

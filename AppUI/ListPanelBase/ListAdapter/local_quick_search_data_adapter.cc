@@ -52,7 +52,7 @@ void LocalQuickSearchDataAdapter::SearchOnThread(std::wstring text) {
       services().lists->GetPlaylist(PlaylistManager::kLocalMusicListId);
   if (!playlist)
     return;
-  const std::vector<long> song_ids = SongIdsInSortOrder(playlist->CopyItems());
+  const std::vector<long> song_ids = SongIdsInSortOrder(playlist->CopySlots());
   const std::vector<SongItem> songs =
       services().songs->GetSongItemCopies(song_ids);
   for (const SongItem& song : songs) {

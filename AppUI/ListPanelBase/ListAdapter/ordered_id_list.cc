@@ -4,6 +4,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "AppUI/ListPanelBase/ListAdapter/loaded_row_order.h"
+
 OrderedIdList::OrderedIdList() = default;
 
 OrderedIdList::~OrderedIdList() = default;
@@ -124,6 +126,23 @@ std::vector<long> OrderedIdList::NumberAll() {
   return RenumberLocked(0);
 }
 
+void OrderedIdList::Assign(const std::vector<long>& song_ids) {
+  // Built beside the list, so readers wait only for the swap.
+  std::vector<long> ids;
+  std::unordered_map<long, int> rows;
+  ids.reserve(song_ids.size());
+  rows.reserve(song_ids.size());
+  for (long song_id : song_ids) {
+    if (rows.emplace(song_id, static_cast<int>(ids.size())).second)
+      ids.push_back(song_id);
+  }
+  base::AutoLock hold(lock_);
+  ids_.swap(ids);
+  rows_.swap(rows);
+  removed_rows_.clear();
+  batch_count_ = 0;
+}
+
 std::vector<long> OrderedIdList::RenumberLocked(size_t from) {
   std::vector<long> renumbered;
   if (from < ids_.size())
@@ -218,15 +237,11 @@ bool OrderedIdList::EndDelete(Removed* removed) {
   return true;
 }
 
-std::vector<long> SongIdsInSortOrder(const std::vector<PlaylistItem>& items) {
-  std::unordered_map<long, long> sort_ids;
-  for (const PlaylistItem& item : items)
-    sort_ids[item.SongId] = item.SortId;
-  OrderedIdList ordered;
-  for (const PlaylistItem& item : items) {
-    ordered.InsertSorted(item.SongId, item.SortId, [&sort_ids](long song_id) {
-      return sort_ids[song_id];
-    });
-  }
-  return ordered.Copy();
+std::vector<long> SongIdsInSortOrder(std::vector<PlaylistSlot> slots) {
+  OrderLoadedRows(LoadedRowKind::kBySortId, &slots);
+  std::vector<long> song_ids;
+  song_ids.reserve(slots.size());
+  for (const PlaylistSlot& slot : slots)
+    song_ids.push_back(slot.SongId);
+  return song_ids;
 }

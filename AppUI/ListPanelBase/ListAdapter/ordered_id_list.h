@@ -72,6 +72,10 @@ class OrderedIdList {
   void PushBack(long song_id);
   // Numbers every row after a load; the ids in row order.
   std::vector<long> NumberAll();
+  // A whole list read at once: |song_ids| become the rows, in that order
+  // and numbered, under one hold of the lock (a song listed twice keeps its
+  // first row).
+  void Assign(const std::vector<long>& song_ids);
 
   // Any thread: the row a request for songs asked for (-1: the end). Each
   // add batch takes the oldest request.
@@ -110,9 +114,8 @@ class OrderedIdList {
   std::vector<int> removed_rows_;
 };
 
-// The song ids of |items| in the order their sort ids give, as a load puts
-// them: an item goes after the last one before it whose sort id is
-// negative or not greater than its own.
-std::vector<long> SongIdsInSortOrder(const std::vector<PlaylistItem>& items);
+// The song ids of |slots| (in the list's order) in the order of their rows
+// (OrderLoadedRows).
+std::vector<long> SongIdsInSortOrder(std::vector<PlaylistSlot> slots);
 
 #endif  // APPUI_LISTPANELBASE_LISTADAPTER_ORDERED_ID_LIST_H_

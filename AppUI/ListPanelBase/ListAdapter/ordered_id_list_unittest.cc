@@ -6,14 +6,10 @@
 
 namespace {
 
-std::vector<PlaylistItem> Items(const std::vector<long>& sort_ids) {
-  std::vector<PlaylistItem> items;
-  for (size_t i = 0; i < sort_ids.size(); ++i) {
-    PlaylistItem item;
-    item.SongId = static_cast<long>(i + 1);
-    item.SortId = sort_ids[i];
-    items.push_back(item);
-  }
+std::vector<PlaylistSlot> Items(const std::vector<long>& sort_ids) {
+  std::vector<PlaylistSlot> items;
+  for (size_t i = 0; i < sort_ids.size(); ++i)
+    items.push_back(PlaylistSlot{static_cast<long>(i + 1), sort_ids[i]});
   return items;
 }
 
