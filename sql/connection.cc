@@ -42,6 +42,7 @@ bool Connection::Open(const std::string& path_utf8) {
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_.count()));
 
   if (exclusive_locking_)
     Execute("PRAGMA locking_mode=EXCLUSIVE");
@@ -93,8 +94,15 @@ bool Connection::ExecuteWithTimeout(const char* sql,
     return false;
   sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
   bool ok = Execute(sql);
-  sqlite3_busy_timeout(db_, 0);
+  sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_.count()));
   return ok;
+}
+
+void Connection::SetBusyTimeout(std::chrono::milliseconds timeout) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  busy_timeout_ = timeout;
+  if (db_)
+    sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_.count()));
 }
 
 bool Connection::BeginTransaction() {

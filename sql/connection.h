@@ -49,7 +49,12 @@ class Connection {
   // Runs one or more statements that return no rows. Callers put values in
   // through bound parameters or QuoteString, never as raw user text.
   bool Execute(const char* sql);
+  // Runs |sql| waiting up to |timeout| for a lock another connection
+  // holds, then goes back to the connection's own busy time-out.
   bool ExecuteWithTimeout(const char* sql, std::chrono::milliseconds timeout);
+  // How long every later statement waits for a lock another connection
+  // holds before it fails as busy (0, the default: not at all).
+  void SetBusyTimeout(std::chrono::milliseconds timeout);
 
   // Transactions nest by count; one SQLite transaction spans the outermost
   // begin to its commit. A rolled-back inner level dooms the whole
@@ -89,6 +94,7 @@ class Connection {
   int page_size_ = 0;
   int cache_size_ = 0;
   bool exclusive_locking_ = false;
+  std::chrono::milliseconds busy_timeout_{0};
 
   std::map<StatementID, std::shared_ptr<StatementRef>> statement_cache_;
   std::set<StatementRef*> open_statements_;

@@ -1,5 +1,6 @@
 #include "core/database/database_manager.h"
 
+#include <chrono>
 #include <utility>
 
 #include "base/callback.h"
@@ -26,6 +27,12 @@ const int kSqliteIoErr = 10;
 const int kSqliteCorrupt = 11;
 const int kSqliteFull = 13;
 const int kSqliteNotADb = 26;
+
+// How long a write waits for another connection to the file (a reader of
+// it, a tool) to let go before it is put off to the next tick. Readers of
+// this database hold their lock for moments; every wait is bounded, so an
+// exit never hangs on the file.
+constexpr std::chrono::milliseconds kWriteBusyTimeout(2000);
 
 const qirvo::LogPosition kStatementFailed = {3, L"DatabaseManager", 82};
 const qirvo::LogPosition kQueryThrew = {2, L"DatabaseManager", 341};
@@ -227,6 +234,13 @@ void DatabaseManager::Shutdown() {
   database_thread_checker_.DetachFromThread();
   connection_.DetachFromThread();
   CommitCommands();
+  if (!commands_.empty()) {
+    // Still locked or failing after the waits: the program ends anyway,
+    // and says what it could not keep. What was committed before stays.
+    LOG(ERROR) << "sqlite: " << commands_.size()
+               << " statements not stored at exit: "
+               << connection_.GetErrorMessage();
+  }
   connection_.Close();
   commands_.clear();
 }
@@ -306,6 +320,9 @@ bool DatabaseManager::DoInit(const FilePath& path) {
 
   open_failed_ = false;
   database_path_ = path;
+  // From here on writes wait a moment for a reader of the file instead of
+  // failing at once ("database is locked").
+  connection_.SetBusyTimeout(kWriteBusyTimeout);
   database_files::CopyReplacing(path, backup);  // A failed copy is no error.
   StartCommitTimerIfQueued();
 

@@ -116,10 +116,6 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   void DoInitTable(const std::weak_ptr<DAOBase>& dao);
   void EnsureTableInTransaction(DAOBase* dao);
   void DoQuery(const std::wstring& sql, const RowReader& reader);
-  // Runs the queue in one transaction; false when nothing got committed
-  // and the queue was kept.
-  bool CommitQueue();
-  void RefreshBackup(const FilePath& path, const FilePath& backup);
 
   const base::TimeDelta commit_period_;
   FilePath database_path_;

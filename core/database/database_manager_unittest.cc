@@ -1,8 +1,10 @@
 #include "core/database/database_manager.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/synchronization/lock.h"
@@ -366,6 +368,51 @@ TEST_F(DatabaseManagerTest, WritesQueuedAtExitAreCommitted) {
     ASSERT_TRUE(manager.Init(database().value()));
     ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
     ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
+  }
+  EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
+}
+
+// Another connection reading the file (a tool, a backup) holds its lock
+// for a moment: a write waits for it rather than failing as locked, so the
+// writes queued at exit are kept; a reader that never lets go costs them,
+// but never the exit nor what was committed before.
+TEST_F(DatabaseManagerTest, AReaderOfTheFileDelaysWritesButNeverTheExit) {
+  MakeDatabase(database(), Ids({1}));
+  const std::string path = WideToUTF8(database().value());
+  for (const bool reader_lets_go : {true, false}) {
+    SCOPED_TRACE(reader_lets_go ? "a moment's read" : "a read that stays");
+    DatabaseManager manager(kLongPeriod);
+    auto dao = std::make_shared<DownloadTaskDao>();
+    manager.InitTable(dao);
+    ASSERT_TRUE(manager.Init(database().value()));
+    const int64_t id = reader_lets_go ? 2 : 3;
+    ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{id, L"b", 0}));
+
+    // The reader holds the file's shared lock on a thread of its own, for
+    // 300 ms or until the exit is over.
+    base::WaitableEvent holding(true, false), exit_over(true, false);
+    std::thread reader([&] {
+      sql::Connection connection;
+      EXPECT_TRUE(connection.Open(path));
+      EXPECT_TRUE(connection.Execute("BEGIN"));
+      sql::Statement reading(
+          connection.GetUniqueStatement(WideToUTF8(kSelectIds).c_str()));
+      EXPECT_TRUE(reading.Step());
+      holding.Signal();
+      if (reader_lets_go)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      else
+        exit_over.Wait();
+      reading.Reset();
+      connection.Execute("COMMIT");
+    });
+    holding.Wait();
+    const auto start = std::chrono::steady_clock::now();
+    manager.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(10));
+    exit_over.Signal();
+    reader.join();
   }
   EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
 }
