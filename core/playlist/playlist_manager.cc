@@ -545,18 +545,34 @@ void PlaylistManager::UpdateSortId(long list_id, long song_id, int sort_id) {
                                  song_id, sort_id));
     return;
   }
+  UpdateSortIds(list_id, {PlaylistSlot{song_id, sort_id}});
+}
+
+void PlaylistManager::UpdateSortIds(long list_id,
+                                    const std::vector<PlaylistSlot>& slots) {
+  if (slots.empty())
+    return;
+  if (!BelongsToSelfThread()) {
+    PostToSelf(FROM_HERE,
+               NewRunnableMethod(this, &PlaylistManager::UpdateSortIds, list_id,
+                                 slots));
+    return;
+  }
   PlaylistPtr playlist = FindPlaylist(list_id);
   if (!playlist)
     return;
-  PlaylistItemPtr item = playlist->SetItemSortId(song_id, sort_id);
-  if (!item)
-    return;
-  SongItem song;
-  if (list_id == kFavouritesListId && songs_->GetSongItemCopy(song_id, &song) &&
-      song.MusicId != 0)
-    dao_fav_item_->UpdateItem(*item);
-  else
-    dao_item_->UpdateItem(*item);
+  for (const PlaylistSlot& slot : slots) {
+    PlaylistItemPtr item =
+        playlist->SetItemSortId(slot.SongId, static_cast<int>(slot.SortId));
+    if (!item)
+      continue;
+    SongItem song;
+    if (list_id == kFavouritesListId &&
+        songs_->GetSongItemCopy(slot.SongId, &song) && song.MusicId != 0)
+      dao_fav_item_->UpdateItem(*item);
+    else
+      dao_item_->UpdateItem(*item);
+  }
 }
 
 PlaylistPtr PlaylistManager::FindPlaylist(long list_id) {

@@ -99,6 +99,9 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
                   bool delete_files);
   void ClearPlaylist(long list_id);
   void UpdateSortId(long list_id, long song_id, int sort_id);
+  // Many at once, in one task of the manager's thread: a view renumbering
+  // its rows after an insert near the top changes every row below.
+  void UpdateSortIds(long list_id, const std::vector<PlaylistSlot>& slots);
 
   // The account side. Posted to the manager's thread.
   // Whatever the code, |login| becomes the current login; a login with a

@@ -70,21 +70,22 @@ bool FlatListDataAdapter::ReadPlaylist(long list_id) {
       IsSortedList() ? LoadedRowKind::kBySortId : LoadedRowKind::kNewestFirst,
       &slots);
   std::vector<long> song_ids(slots.size());
+  std::vector<PlaylistSlot> renumbered;
   for (size_t row = 0; row < slots.size(); ++row) {
     // Rows of a list the adapter left would be rows of the wrong list.
     if (worker().IsCancelled())
       return false;
     song_ids[row] = slots[row].SongId;
     // The stored order is often the shown one already.
-    if (IsSortedList() && slots[row].SortId != static_cast<long>(row)) {
-      services().lists->UpdateSortId(list_id, slots[row].SongId,
-                                     static_cast<int>(row));
-    }
+    if (IsSortedList() && slots[row].SortId != static_cast<long>(row))
+      renumbered.push_back(
+          PlaylistSlot{slots[row].SongId, static_cast<long>(row)});
     if (read_item_hook_)
       read_item_hook_(worker());
   }
   if (worker().IsCancelled())
     return false;
+  services().lists->UpdateSortIds(list_id, renumbered);
   rows_.Assign(song_ids);
   return true;
 }
@@ -93,10 +94,10 @@ void FlatListDataAdapter::WriteSortIds(const std::vector<long>& song_ids,
                                        int first_row) {
   if (!IsSortedList())
     return;
-  for (size_t i = 0; i < song_ids.size(); ++i) {
-    services().lists->UpdateSortId(list_id(), song_ids[i],
-                                   first_row + static_cast<int>(i));
-  }
+  std::vector<PlaylistSlot> slots(song_ids.size());
+  for (size_t i = 0; i < song_ids.size(); ++i)
+    slots[i] = PlaylistSlot{song_ids[i], first_row + static_cast<long>(i)};
+  services().lists->UpdateSortIds(list_id(), slots);
 }
 
 void FlatListDataAdapter::DoLoad(long list_id,
