@@ -83,7 +83,7 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
           this->services().adapters.songs)),
       plain_(std::make_shared<LocalPlaylistDataAdapter>(
           this->services().adapters)),
-      anchor_(std::make_shared<Anchor>(Anchor{this})) {
+      anchor_(std::make_shared<Anchor>(this)) {
   set_element_name("LocalMusicPanel");
   set_no_focus(true);
   list_->set_no_focus(true);
@@ -106,6 +106,10 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
 }
 
 LocalMusicPanel::~LocalMusicPanel() {
+  {
+    base::AutoLock hold(anchor_->lock);
+    anchor_->panel = nullptr;
+  }
   anchor_.reset();
   services().adapters.player->observers.RemoveObserver(this);
   ReleaseTreeHandlers(list_->GetTreeView().get());
@@ -286,20 +290,41 @@ void LocalMusicPanel::ScanFolder(const std::wstring& folder) {
   std::weak_ptr<Anchor> anchor = anchor_;
   MessageLoop* main_loop = qirvo::GetMainMessageLoop();
   // The scan reports from its own thread; the adapter attached now is a UI
-  // thread matter, so each file crosses to the UI loop first.
+  // thread matter, so the files cross to the UI loop first, gathered.
   services().scan_folder(folder, [anchor, main_loop](const std::wstring& path) {
-    if (!main_loop)
+    std::shared_ptr<Anchor> alive = anchor.lock();
+    if (!alive || !main_loop)
       return;
-    main_loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([anchor, path] {
-                          if (std::shared_ptr<Anchor> alive = anchor.lock())
-                            alive->panel->AddFoundFile(path);
+    {
+      base::AutoLock hold(alive->lock);
+      alive->found.push_back(path);
+      if (alive->handing_over)
+        return;
+      alive->handing_over = true;
+    }
+    main_loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([anchor] {
+                          std::shared_ptr<Anchor> held = anchor.lock();
+                          if (!held)
+                            return;
+                          std::vector<std::wstring> paths;
+                          LocalMusicPanel* panel;
+                          {
+                            base::AutoLock hold(held->lock);
+                            paths.swap(held->found);
+                            held->handing_over = false;
+                            panel = held->panel;
+                          }
+                          // The panel goes on this thread: it stays for
+                          // the call.
+                          if (panel)
+                            panel->AddFoundFiles(paths);
                         }));
   });
 }
 
-void LocalMusicPanel::AddFoundFile(const std::wstring& path) {
+void LocalMusicPanel::AddFoundFiles(const std::vector<std::wstring>& paths) {
   if (current_adapter())
-    current_adapter()->AddSongFiles({path}, kNewFilesPosition);
+    current_adapter()->AddSongFiles(paths, kNewFilesPosition);
 }
 
 void LocalMusicPanel::PlayAll() {

@@ -21,6 +21,7 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_playing_item.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_skip_song_item.h"
+#include "base/synchronization/lock.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/icon_button.h"
@@ -102,8 +103,8 @@ class LocalMusicPanel : public PlayListPanelBase,
   void OnAddMenuCommand(int command);
   // Asks for a folder and scans it; its files join the list.
   void AddFolder();
-  // Any thread: a file a folder scan found.
-  void AddFoundFile(const std::wstring& path);
+  // UI thread: files a folder scan found, in the order found.
+  void AddFoundFiles(const std::vector<std::wstring>& paths);
   void PlayAll();
 
   velk_ui::EditBox* search_box() const { return search_.get(); }
@@ -125,10 +126,19 @@ class LocalMusicPanel : public PlayListPanelBase,
   std::vector<PlaylistDataAdapter*> adapters() const;
 
  private:
-  // A found file reaches the UI loop through this, and is dropped once the
-  // panel is gone.
+  // Found files reach the UI loop through this, and are dropped once the
+  // panel is gone. The scan's thread gathers them; one task at a time
+  // hands what gathered to the list, so a busy UI takes a big import in a
+  // few batches (each batch renumbers the rows below the top) rather than a
+  // batch per file.
   struct Anchor {
+    explicit Anchor(LocalMusicPanel* owner) : panel(owner) {}
+    base::Lock lock;
+    // Guarded by |lock|; null once the panel goes (a scan's thread may
+    // still hold the anchor then).
     LocalMusicPanel* panel;
+    std::vector<std::wstring> found;
+    bool handing_over = false;
   };
 
   void CreateHeaderControls();

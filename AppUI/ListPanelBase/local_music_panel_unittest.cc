@@ -298,4 +298,41 @@ TEST_F(LocalMusicPanelTest,
   EXPECT_EQ(L"renamed", tree()->roots()[0]->column_text(1));
 }
 
+// A big import is handed to the list in batches of what the scan found
+// meanwhile, not a batch per file: each batch at the top renumbers every
+// row below it, and a batch per file gave the playlist manager work for
+// every row of the list for each song found while the window waited on it.
+TEST_F(LocalMusicPanelTest, AFolderOfManySongsJoinsTheListInFewBatches) {
+  library_.AddToList(kLocalMusicListId, library_.AddSongs(50));
+  Show();
+  const int kFound = 300;
+  for (int i = 0; i < kFound; ++i)
+    MusicFile("found " + std::to_string(i) + ".mp3");
+  list_test::RowRecorder batches;
+  panel_->current_adapter()->AddObserver(&batches);
+
+  menu_command_ = 1;  // "添加歌曲文件夹"
+  Click(panel_->add_button(), 5, 5, false);
+  Settle();
+  panel_->current_adapter()->RemoveObserver(&batches);
+  // The test's scan ends before the window's loop runs: one batch.
+  std::vector<std::string> adds;
+  for (const std::string& line : batches.Take()) {
+    if (line.rfind("add ", 0) == 0)
+      adds.push_back(line.substr(line.rfind(" at ")));
+  }
+  EXPECT_EQ(std::vector<std::string>({" at 0 in -1"}), adds);
+  ASSERT_EQ(static_cast<size_t>(kFound + 50), tree()->roots().size());
+  // The found songs sit at the top and every stored sort id is its row.
+  std::vector<long> rows;
+  panel_->current_adapter()->GetAllItemIds(&rows);
+  std::vector<long> expected;
+  for (size_t row = 0; row < rows.size(); ++row)
+    expected.push_back(static_cast<long>(row));
+  EXPECT_EQ(expected, library_.SortIdsOf(kLocalMusicListId, rows));
+  SongItem first;
+  ASSERT_TRUE(library_.songs()->GetSongItemCopy(rows[0], &first));
+  EXPECT_NE(std::wstring::npos, first.FileName.find(L"found "));
+}
+
 }  // namespace
