@@ -75,6 +75,8 @@ def _draw():
         _add("play_pause_%s.png" % state, PLAY, PLAY, circle + pause)
         _add("list_switch_%s.png" % state, SIDE, SIDE,
              _centred(SIDE, _LIST, color))
+        _add("list_switch_on_%s.png" % state, SIDE, SIDE,
+             _centred(SIDE, _LIST, ACCENT[state]))
 
 
 _draw()
@@ -82,6 +84,9 @@ _draw()
 _LOOKS = ("NormalBack", "HoverBack", "DownBack", "DisabledBack")
 _FULL = ("FullSelectedNormal", "FullSelectedHover", "FullSelectedDown",
          "FullSelectedDisabled")
+# The pressed state a check box shows while what it opened stays open.
+_HALF = ("HalfSelectedNormal", "HalfSelectedHover", "HalfSelectedDown",
+         "HalfSelectedDisabled")
 
 
 def _looks(pattern, names=_LOOKS):
@@ -160,7 +165,8 @@ def play_control_panel(name, x, y, width, height=BAR, with_back=True):
                 **dict(_looks("lyric_switch_%s.png"),
                        **_looks("lyric_switch_on_%s.png", _FULL))),
         element("CheckBoxButton", "PlayinglistSwitcher", list_switch,
-                **_looks("list_switch_%s.png")),
+                **dict(_looks("list_switch_%s.png"),
+                       **_looks("list_switch_on_%s.png", _HALF))),
         element("Label", "SongNum", count, Text="12", Align="1", **times),
     ]
     if with_back:
