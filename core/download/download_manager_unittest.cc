@@ -22,6 +22,7 @@
 #include "base/threading/platform_thread.h"
 #include "base/utf_string_conversions.h"
 #include "common/code_page_util.h"
+#include "common/log_output.h"
 #include "common/path_util.h"
 #include "core/download/cache_handler.h"
 #include "core/download/download_handler.h"
@@ -137,6 +138,41 @@ TEST_F(DownloadManagerTest, EachPlayOfASongFetchesWithATaskOfItsOwn) {
   const std::vector<DownloadTaskPtr>& ends = world_->events.cache_end_tasks;
   EXPECT_EQ(7, ends.front()->PlayRequest);
   EXPECT_EQ(8, ends.back()->PlayRequest);
+}
+
+// The log lines of a task name the address fetched (they once read the
+// address's narrow bytes as wide text, past their end).
+class DownloadTaskLogLines : public qirvo::LogOutput {
+ public:
+  DownloadTaskLogLines() { qirvo::SetLogOutput(this); }
+  ~DownloadTaskLogLines() override { qirvo::SetLogOutput(nullptr); }
+  bool IsEnabled() override { return true; }
+  void Write(const qirvo::LogRecord& record) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    texts_.push_back(record.text());
+  }
+  bool Holds(const std::wstring& part) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const std::wstring& text : texts_) {
+      if (text.find(part) != std::wstring::npos)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::wstring> texts_;
+};
+
+TEST_F(DownloadManagerTest, AFetchsLogLineNamesItsAddress) {
+  DownloadTaskLogLines log;
+  Serve("logged.mp3", 1.0, 500);
+  const long song = world_->AddOnlineSong(4900, "logged.mp3");
+  world_->Open();
+  world_->manager->DownloadForPlayOnline(song);
+  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  EXPECT_TRUE(log.Holds(L"/files/logged.mp3"));
 }
 
 TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {

@@ -280,8 +280,9 @@ bool DownloadTask::CacheStart() {
     return false;
   }
   Url = WideToAnsi(item->Url);
+  // The format's %s takes wide text: the address as the item holds it.
   TaskLog(0, __LINE__, L"[DownloadTask]启动在线播放任务:%ld|%d|%s",
-          static_cast<long>(SongId), item->Quality, Url.c_str());
+          static_cast<long>(SongId), item->Quality, item->Url.c_str());
   SendRequest();
   return true;
 }
@@ -359,8 +360,9 @@ bool DownloadTask::DownloadStart() {
   if (!OpenFileLocked(!same_quality))
     return false;
   Url = WideToAnsi(item->Url);
+  // The format's %s takes wide text: the address as the item holds it.
   TaskLog(0, __LINE__, L"[DownloadTask]启动下载任务:%ld|%d|%s",
-          static_cast<long>(SongId), item->Quality, Url.c_str());
+          static_cast<long>(SongId), item->Quality, item->Url.c_str());
   SendRequestLocked();
   return true;
 }
