@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "service_standin/all_services.h"
 #include "support/fake_file_chooser_portal.h"
 #include "support/fake_status_notifier_watcher.h"
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/screenshot.h"
 
@@ -27,12 +27,16 @@ const POINT kLocalMusicNode = {110, 218};
 const POINT kFavouritesNode = {110, 290};
 const POINT kAddFolderButton = {678, 393};
 const POINT kQuickSearch = {335, 83};
+// Where the quick search box draws its text, past the caret's first place.
+const RECT kQuickSearchText = {260, 72, 420, 94};
 // A point of the song table's column head, and its colour.
 const POINT kListHead = {400, 164};
 const uint32_t kListHeadColor = 0x242833;
 // The song table's first row and the rows' height.
 const POINT kFirstRow = {460, 198};
 const int kRowHeight = 34;
+// Where the first row draws its number and title.
+const RECT kFirstRowText = {240, 186, 700, 210};
 const POINT kPlayButton = {87, 643};
 const int kProgressLeft = 223, kProgressRight = 615, kProgressY = 643;
 const POINT kPlayOrderButton = {705, 643};
@@ -49,12 +53,13 @@ const POINT kFirstSettingsPage = {74, 61};
 const int kSettingsPageStep = 36;
 const int kSettingsPages = 6;
 const POINT kSettingsCancel = {624, 431};
-// "设置"
-const char kSettingsTitle[] = "\xe8\xae\xbe\xe7\xbd\xae";
 // The login form's boxes and the profile's log-out link, from their own
 // windows' corners; the stand-in's example account.
 const POINT kLoginName = {180, 72};
 const POINT kLoginPassword = {180, 112};
+// Where the two boxes draw their text, past the caret's first place.
+const RECT kLoginNameText = {40, 60, 300, 84};
+const RECT kLoginPasswordText = {40, 100, 300, 124};
 const POINT kProfileLogout = {166, 122};
 const char kAccountName[] = "listener@example.net";
 const char kAccountPassword[] = "listen";
@@ -70,9 +75,45 @@ const int kStatDownloadAdded = 0xE2;
 const int kStatDownloadDone = 0xE3;
 
 const char kQirvoInstance[] = "qirvo_wnd_base";
+// The song table's rows, in the main window.
+const RECT kListRows = {230, 180, 990, 560};
+// The mini player's face, from its own corner.
+const RECT kMiniFace = {0, 0, 300, 60};
+// A window drew what was asked once its picture held still this long; a
+// picture that never holds still (an animation) is taken as drawn after
+// kDrawnBoundMs.
+const std::chrono::milliseconds kStillFor(300);
+const int kDrawnBoundMs = 8000;
+// The screen is read this often while waiting on it.
+const std::chrono::milliseconds kLookEvery(25);
+// The database is read at most this often while the program writes it.
+const std::chrono::milliseconds kReadDatabaseEvery(1000);
+// The output took no sound for this long: playing stopped.
+const std::chrono::milliseconds kCaptureStillFor(1200);
 // An import that adds nothing for this long has stopped.
 const std::chrono::seconds kImportStall(180);
-const std::chrono::seconds kImportNeverBegan(90);
+
+// What the database's files look like now: when it is the same as before,
+// so are the numbers the database holds.
+std::string DatabaseStamp(const std::string& path) {
+  std::string stamp;
+  for (const char* suffix : {"", "-journal", "-wal"}) {
+    struct stat info;
+    if (stat((path + suffix).c_str(), &info) != 0) {
+      stamp += "-;";
+      continue;
+    }
+    stamp += std::to_string(info.st_size) + ":" +
+             std::to_string(info.st_mtim.tv_sec) + "." +
+             std::to_string(info.st_mtim.tv_nsec) + ";";
+  }
+  return stamp;
+}
+
+RECT Offset(const RECT& place, const RECT& area) {
+  return RECT{place.left + area.left, place.top + area.top,
+              place.left + area.right, place.top + area.bottom};
+}
 
 }  // namespace
 
@@ -122,6 +163,96 @@ int64_t DayOfUse::LoudSamples() {
   }
   fclose(file);
   return loud;
+}
+
+bool DayOfUse::AwaitNumber(const std::string& sql,
+                           const std::function<bool(int64_t)>& done,
+                           int bound_ms,
+                           int64_t* last) {
+  using Clock = std::chrono::steady_clock;
+  std::string seen;
+  Clock::time_point read;
+  return test_support::PollUntil(
+      [&] {
+        // Each read holds the database's shared lock, in which the
+        // program's commits fail: read seldom while it writes.
+        if (Clock::now() - read < kReadDatabaseEvery)
+          return false;
+        const std::string stamp = DatabaseStamp(world_->DatabasePath());
+        if (stamp == seen)
+          return false;
+        seen = stamp;
+        read = Clock::now();
+        *last = QueryNumber(sql);
+        return done(*last);
+      },
+      bound_ms);
+}
+
+bool DayOfUse::AwaitDrawn(const RECT& area,
+                          const std::vector<uint32_t>& before) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<uint32_t> last;
+  Clock::time_point still_since = Clock::now();
+  Clock::time_point looked;
+  return test_support::PollUntil(
+      [&] {
+        const Clock::time_point now = Clock::now();
+        if (now - looked < kLookEvery)
+          return false;
+        looked = now;
+        std::vector<uint32_t> pixels = screen_.Pixels(area);
+        if (pixels.empty())
+          return false;
+        if (pixels != last) {
+          last = std::move(pixels);
+          still_since = now;
+          return false;
+        }
+        return (before.empty() || last != before) &&
+               now - still_since >= kStillFor;
+      },
+      kDrawnBoundMs);
+}
+
+bool DayOfUse::AwaitFirstRow() {
+  const RECT row = Offset(place_, kFirstRowText);
+  return test_support::PollUntil([&] {
+    // A row's number and title are drawn light on the list's dark rows.
+    for (uint32_t pixel : screen_.Pixels(row)) {
+      if ((pixel >> 16 & 0xFF) > 0x90 && (pixel >> 8 & 0xFF) > 0x90 &&
+          (pixel & 0xFF) > 0x90) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool DayOfUse::AwaitKeyboard(test_support::XWindowId window) {
+  return test_support::PollUntil([&] { return screen_.HasKeyboard(window); });
+}
+
+bool DayOfUse::AwaitCaptureStill() {
+  using Clock = std::chrono::steady_clock;
+  off_t size = -1;
+  int64_t loud = -1;
+  Clock::time_point still_since = Clock::now();
+  return test_support::PollUntil([&] {
+    struct stat info;
+    const off_t now_size =
+        stat(capture_.c_str(), &info) == 0 ? info.st_size : 0;
+    // Counted again only when the file grew; quiet writes are no sound.
+    if (now_size != size) {
+      size = now_size;
+      const int64_t now_loud = LoudSamples();
+      if (now_loud != loud) {
+        loud = now_loud;
+        still_since = Clock::now();
+      }
+    }
+    return Clock::now() - still_since >= kCaptureStillFor;
+  });
 }
 
 bool DayOfUse::AwaitSound(int64_t more) {
@@ -230,17 +361,18 @@ Outcome DayOfUse::ImportLibrary() {
   int64_t stored = 0;
   // Songs arrive as the scan finds them; the database has them once its
   // writes pause. Waits while they keep coming.
-  auto last_move = std::chrono::steady_clock::now();
+  const std::string count =
+      "SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 1";
+  const int stall_ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kImportStall)
+          .count());
   int64_t last = 0;
   bool all = false;
-  while (!all && std::chrono::steady_clock::now() - last_move < kImportStall) {
-    usleep(2000 * 1000);
-    stored = ListSize(1);
+  while (!all && AwaitNumber(
+                     count, [&](int64_t now) { return now > last; }, stall_ms,
+                     &stored)) {
+    last = stored;
     all = stored >= wanted;
-    if (stored > last) {
-      last = stored;
-      last_move = std::chrono::steady_clock::now();
-    }
   }
   Shot("imported");
   if (!all && stored <= 0 && world_->portal().requests().size() > 0) {
@@ -295,14 +427,29 @@ Outcome DayOfUse::SearchAndPlay(const std::string& word) {
   if (!imported_)
     return Outcome::Skipped("no library imported");
   ShowLocalMusic();
+  const RECT rows = Offset(place_, kListRows);
   const POINT box = At(kQuickSearch.x, kQuickSearch.y);
+  const RECT text = Offset(place_, kQuickSearchText);
   screen_.Click(box.x, box.y);
+  if (!AwaitKeyboard(window_))
+    return Outcome::Failed("the main window never took the keyboard");
   screen_.Chord({XK_Control_L, XK_a});
   screen_.Chord({XK_BackSpace});
+  // The box empty (its hint shown), then the word in it.
+  AwaitDrawn(text, std::vector<uint32_t>());
+  const std::vector<uint32_t> empty = screen_.Pixels(text);
   screen_.Type(word);
+  if (!AwaitDrawn(text, empty)) {
+    Shot("search_box");
+    return Outcome::Failed("the word typed did not show in the search box");
+  }
   // The rows that stay are drawn as the person types; the first is one of
   // the word's.
-  usleep(1500 * 1000);
+  AwaitDrawn(rows, std::vector<uint32_t>());
+  if (!AwaitFirstRow()) {
+    Shot("search_found_nothing");
+    return Outcome::Failed("the search showed no row for " + word);
+  }
   Shot("searched");
   const int64_t before = songs_opened();
   const POINT row = At(kFirstRow.x, kFirstRow.y);
@@ -318,16 +465,7 @@ Outcome DayOfUse::PauseAndResume() {
   screen_.Click(play.x, play.y);
   // What the output still held when the pause came may follow; then
   // nothing more.
-  int64_t settled = LoudSamples();
-  test_support::PollUntil([&] {
-    usleep(500 * 1000);
-    const int64_t now = LoudSamples();
-    const bool still = now == settled;
-    settled = now;
-    return still;
-  });
-  usleep(1500 * 1000);
-  if (LoudSamples() != settled) {
+  if (!AwaitCaptureStill()) {
     Shot("paused_but_heard");
     return Outcome::Failed("sound went on after the pause");
   }
@@ -370,7 +508,8 @@ Outcome DayOfUse::PlayFromPlayingList(int row) {
     Shot("playing_list");
     return Outcome::Failed("the playing list did not pop up");
   }
-  usleep(1000 * 1000);
+  AwaitDrawn(Offset(screen_.Place(popup), RECT{0, 0, 400, 200}),
+             std::vector<uint32_t>());
   Shot("playing_list");
   const int64_t before_opened = songs_opened();
   const POINT at = At(kPopupFirstRow.x, kPopupFirstRow.y + row * kRowHeight);
@@ -403,10 +542,10 @@ Outcome DayOfUse::DragToFavourites(int row) {
   screen_.Click(from.x, from.y);
   screen_.Drag(from.x, from.y, to.x, to.y);
   int64_t now = before;
-  if (!test_support::PollUntil([&] {
-        now = QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3");
-        return now > before;
-      })) {
+  if (!AwaitNumber(
+          "SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3",
+          [&](int64_t count) { return count > before; },
+          test_support::kNoHangMs, &now)) {
     Shot("drag");
     return Outcome::Failed("the dragged song is not in the favourites (" +
                            std::to_string(now) + ")");
@@ -416,8 +555,13 @@ Outcome DayOfUse::DragToFavourites(int row) {
 
 Outcome DayOfUse::PlayFromFavourites(int row) {
   const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
+  const RECT rows = Offset(place_, kListRows);
+  const std::vector<uint32_t> shown = screen_.Pixels(rows);
   screen_.Click(node.x, node.y);
-  usleep(1500 * 1000);
+  // The favourites' rows in place of the list shown before (unless the
+  // favourites were shown already).
+  if (!AwaitDrawn(rows, shown))
+    AwaitDrawn(rows, std::vector<uint32_t>());
   Shot("favourites");
   const int64_t before = songs_opened();
   const POINT at = At(kFirstRow.x, kFirstRow.y + row * kRowHeight);
@@ -475,11 +619,13 @@ Outcome DayOfUse::MiniModeAndBack() {
     return Outcome::Failed("the mini button was not counted");
   // The controls come with the mouse.
   const RECT place = screen_.Place(mini);
+  const RECT face = Offset(place, kMiniFace);
+  AwaitDrawn(face, std::vector<uint32_t>());
+  const std::vector<uint32_t> plain = screen_.Pixels(face);
   screen_.MoveTo(place.left + kMiniShowNormal.x - 40,
                  place.top + kMiniShowNormal.y + 20);
-  usleep(1000 * 1000);
   screen_.MoveTo(place.left + kMiniShowNormal.x, place.top + kMiniShowNormal.y);
-  usleep(1500 * 1000);
+  AwaitDrawn(face, plain);
   Shot("mini_hovered");
   screen_.Click(place.left + kMiniShowNormal.x, place.top + kMiniShowNormal.y);
   if (!test_support::PollUntil([&] { return screen_.Viewable(window_); })) {
@@ -502,10 +648,13 @@ Outcome DayOfUse::MiniModeAndBack() {
 }
 
 Outcome DayOfUse::OpenEverySettingsPage() {
+  // The dialog has no title of its own (it draws its "设置"): it is the
+  // program's window that was not there before the click.
+  const std::vector<test_support::XWindowId> before =
+      screen_.Windows(kQirvoInstance);
   const POINT button = At(kSettingsButton.x, kSettingsButton.y);
   screen_.Click(button.x, button.y);
-  const test_support::XWindowId dialog =
-      screen_.AwaitWindow(std::string(), kSettingsTitle);
+  const test_support::XWindowId dialog = AwaitNewWindow(before);
   if (!dialog) {
     Shot("settings");
     return Outcome::Failed("the settings did not open");
@@ -516,10 +665,15 @@ Outcome DayOfUse::OpenEverySettingsPage() {
     return screen_.PixelAt(place.left + 10, place.top + 100) == 0x1C1F26 ||
            screen_.PixelAt(place.left + 10, place.top + 100) == 0x242833;
   });
+  // Each page in place of the one before (the first is shown already).
+  const RECT pages = Offset(place, RECT{150, 40, place.right - place.left,
+                                        place.bottom - place.top - 60});
   for (int page = 0; page < kSettingsPages; ++page) {
+    const std::vector<uint32_t> shown =
+        page == 0 ? std::vector<uint32_t>() : screen_.Pixels(pages);
     screen_.Click(place.left + kFirstSettingsPage.x,
                   place.top + kFirstSettingsPage.y + page * kSettingsPageStep);
-    usleep(700 * 1000);
+    AwaitDrawn(pages, shown);
     Shot("settings_page_" + std::to_string(page));
   }
   screen_.Click(place.left + kSettingsCancel.x, place.top + kSettingsCancel.y);
@@ -559,19 +713,37 @@ Outcome DayOfUse::LogInAndOut() {
   const std::vector<test_support::XWindowId> before =
       screen_.Windows(kQirvoInstance);
   const POINT name = At(kUserName.x, kUserName.y);
+  const std::vector<uint32_t> logged_out_name =
+      screen_.Pixels(RECT{name.x - 60, name.y - 14, name.x + 120, name.y + 14});
   screen_.Click(name.x, name.y);
   const test_support::XWindowId form = AwaitNewWindow(before);
   if (!form) {
     Shot("login");
     return Outcome::Failed("the login form did not open");
   }
-  usleep(800 * 1000);
   const RECT place = screen_.Place(form);
+  AwaitDrawn(place, std::vector<uint32_t>());
   const int logins = LoginsAnswered();
-  screen_.Click(place.left + kLoginName.x, place.top + kLoginName.y);
-  screen_.Type(kAccountName);
-  screen_.Click(place.left + kLoginPassword.x, place.top + kLoginPassword.y);
-  screen_.Type(kAccountPassword);
+  // Each box shows what was typed before the next is clicked.
+  const struct {
+    POINT at;
+    RECT text;
+    const char* typed;
+  } boxes[] = {{kLoginName, kLoginNameText, kAccountName},
+               {kLoginPassword, kLoginPasswordText, kAccountPassword}};
+  for (const auto& box : boxes) {
+    const RECT text = Offset(place, box.text);
+    const std::vector<uint32_t> empty = screen_.Pixels(text);
+    screen_.Click(place.left + box.at.x, place.top + box.at.y);
+    if (!AwaitKeyboard(form))
+      return Outcome::Failed("the login form never took the keyboard");
+    screen_.Type(box.typed);
+    if (!AwaitDrawn(text, empty)) {
+      Shot("login_typed");
+      return Outcome::Failed(std::string("the login box did not show ") +
+                             box.typed);
+    }
+  }
   Shot("login");
   screen_.Chord({XK_Return});
   if (!test_support::PollUntil([&] { return LoginsAnswered() > logins; })) {
@@ -585,7 +757,9 @@ Outcome DayOfUse::LogInAndOut() {
     return Outcome::Failed("the login form stayed after the login");
   }
   logged_in_ = true;
-  usleep(1000 * 1000);
+  // The account's name in place of the login link.
+  const RECT user = {name.x - 60, name.y - 14, name.x + 120, name.y + 14};
+  AwaitDrawn(user, logged_out_name);
   Shot("logged_in");
   // The name now opens the profile, whose link logs out.
   screen_.Click(name.x, name.y);
@@ -594,8 +768,8 @@ Outcome DayOfUse::LogInAndOut() {
     Shot("profile");
     return Outcome::Failed("the profile did not open for the logged-in user");
   }
-  usleep(800 * 1000);
   const RECT profile_place = screen_.Place(profile);
+  AwaitDrawn(profile_place, std::vector<uint32_t>());
   Shot("profile");
   screen_.Click(profile_place.left + kProfileLogout.x,
                 profile_place.top + kProfileLogout.y);

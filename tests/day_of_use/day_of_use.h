@@ -69,6 +69,8 @@ class DayOfUse {
   Outcome DownloadFromTheService();
   // Closes the window: the program ends with 0 and a whole database.
   Outcome Quit();
+  // Ends the program as a crash or a power cut would.
+  void Kill() { screen_.Kill(); }
 
   // "" when the play events the monitor saw came in order: each opened song
   // counted once, one after the other, and the usage report at the end
@@ -100,6 +102,22 @@ class DayOfUse {
   // Logins the stand-in answered.
   int LoginsAnswered();
   int64_t QueryNumber(const std::string& sql);
+  // Waits until |sql|'s number satisfies |done|, reading the database only
+  // when its files changed; false after |bound_ms| without a change.
+  bool AwaitNumber(const std::string& sql,
+                   const std::function<bool(int64_t)>& done,
+                   int bound_ms,
+                   int64_t* last);
+  // Waits until |area| of the screen differs from |before| (any picture
+  // when empty) and then holds still for a moment: the window drew what was
+  // asked. False when it never did.
+  bool AwaitDrawn(const RECT& area, const std::vector<uint32_t>& before);
+  // Waits until the capture output took no more sound for a moment.
+  bool AwaitCaptureStill();
+  // Waits until the song table shows a first row.
+  bool AwaitFirstRow();
+  // Waits until the keyboard's keys go to |window|.
+  bool AwaitKeyboard(test_support::XWindowId window);
   Outcome AwaitNextOpen(int64_t before, const std::string& what);
 
   test_support::ProgramWorld* const world_;

@@ -245,6 +245,28 @@ bool ProgramOnDisplay::Viewable(XWindowId window) {
   return ShownOnScreen(display_, window);
 }
 
+bool ProgramOnDisplay::HasKeyboard(XWindowId window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  // The focus may stand on one of the window's children.
+  while (focus != 0 && focus != PointerRoot) {
+    if (focus == window)
+      return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, focus, &root, &parent, &children, &count))
+      return false;
+    if (children)
+      XFree(children);
+    if (parent == root)
+      return false;
+    focus = parent;
+  }
+  return false;
+}
+
 void ProgramOnDisplay::Close(XWindowId window) {
   XEvent event = {};
   event.xclient.type = ClientMessage;

@@ -94,6 +94,10 @@ class ProgramOnDisplay {
   // The window's rectangle on the screen.
   RECT Place(XWindowId window);
   bool Viewable(XWindowId window);
+  // Whether the keyboard's keys go to |window| (or one of its children):
+  // the window manager gives the focus some time after a click, and keys
+  // typed before it did go elsewhere.
+  bool HasKeyboard(XWindowId window);
   // The window manager's close: WM_DELETE_WINDOW to the window.
   void Close(XWindowId window);
 
