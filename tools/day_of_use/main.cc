@@ -1,10 +1,12 @@
 // The long form of a person's day with the program: the day's actions at
 // random for a given time, on a virtual display with the web services'
-// stand-in, the program restarted now and then. At the end it prints what
-// was played, what was done, and what was lost across the restarts.
+// stand-in, the program restarted now and then: closed by the person, or
+// killed (SIGKILL) at a random moment of a session as a crash or a power
+// cut would end it. At the end it prints what was played, what was done,
+// the faults injected, and what was lost across the restarts.
 //
 //   day_of_use [--hours H | --minutes M] [--songs N] [--seed S]
-//              [--restart-minutes M] [--shots FOLDER]
+//              [--restart-minutes M] [--kill-one-in K] [--shots FOLDER]
 //
 // It runs in a private world of its own (HOME, XDG folders, runtime folder)
 // and leaves nothing behind but the screenshots asked for.
@@ -33,6 +35,8 @@ struct Options {
   int songs = 3000;
   unsigned seed = 0;
   double restart_minutes = 15;
+  // One session in this many ends by a kill (0: none).
+  int kill_one_in = 3;
   std::string shots;
 };
 
@@ -119,7 +123,7 @@ int RunDay(const Options& options) {
   std::mt19937 random(options.seed);
   std::map<std::string, Tally> tallies;
   std::vector<std::string> lost;
-  int sessions = 0, actions = 0;
+  int sessions = 0, actions = 0, kills = 0;
   const auto begin = std::chrono::steady_clock::now();
   const auto end =
       begin + std::chrono::duration<double, std::ratio<60>>(options.minutes);
@@ -152,10 +156,16 @@ int RunDay(const Options& options) {
     // the first session (the chooser may hold the window).
     Count(&tallies, "open from the command line",
           day.OpenFromTheCommandLine(1));
-    const auto session_end =
-        std::min(end, std::chrono::steady_clock::now() +
-                          std::chrono::duration<double, std::ratio<60>>(
-                              options.restart_minutes));
+    // A killed session ends at a random moment of its time.
+    const bool killed = options.kill_one_in > 0 && sessions > 1 &&
+                        random() % options.kill_one_in == 0;
+    const double session_minutes =
+        killed ? options.restart_minutes * (random() % 1000) / 1000.0
+               : options.restart_minutes;
+    const auto session_end = std::min(
+        end,
+        std::chrono::steady_clock::now() +
+            std::chrono::duration<double, std::ratio<60>>(session_minutes));
     while (std::chrono::steady_clock::now() < session_end) {
       int pick = static_cast<int>(random() % total_weight);
       size_t i = 0;
@@ -163,6 +173,15 @@ int RunDay(const Options& options) {
         pick -= table[i++].weight;
       Count(&tallies, table[i].name, table[i].run(&day, &random));
       ++actions;
+    }
+    if (killed) {
+      day.Kill();
+      ++kills;
+      // What the killed program had written stays; the next start must
+      // find it all.
+      favourites = day.ListSize(3);
+      local = day.ListSize(1);
+      continue;
     }
     if (!imported && sessions == 1) {
       const Outcome outcome = day.ImportLibrary();
@@ -190,7 +209,10 @@ int RunDay(const Options& options) {
   printf("played: %.2f hours of sound in the capture output (%.0f s)\n",
          day.seconds_heard() / 3600, day.seconds_heard());
   printf("library: %zu songs generated\n", day.songs_in_library());
-  printf("faults injected: none (this run is a day of ordinary use)\n");
+  printf(
+      "faults injected: %d kills (SIGKILL at a random moment of a "
+      "session) in %d sessions\n",
+      kills, sessions);
   printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
   int failures = 0;
   for (const auto& entry : tallies) {
@@ -229,12 +251,14 @@ int main(int argc, char** argv) {
       options.seed = static_cast<unsigned>(strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--restart-minutes" && has_value) {
       options.restart_minutes = atof(argv[++i]);
+    } else if (arg == "--kill-one-in" && has_value) {
+      options.kill_one_in = atoi(argv[++i]);
     } else if (arg == "--shots" && has_value) {
       options.shots = argv[++i];
     } else {
       fprintf(stderr,
               "usage: %s [--hours H | --minutes M] [--songs N] [--seed S] "
-              "[--restart-minutes M] [--shots FOLDER]\n",
+              "[--restart-minutes M] [--kill-one-in K] [--shots FOLDER]\n",
               argv[0]);
       return 2;
     }
