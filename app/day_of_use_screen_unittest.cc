@@ -52,9 +52,10 @@ void PrintDayLog(test_support::ProgramWorld* world) {
 
 // Songs opened from a file manager, played, paused, sought, the playing
 // list, the desktop lyric, the mini player, the settings, an account.
-// Disabled until a run of it passes: the mini player's way back (not
-// clickable on X) left the main window hidden for the steps after it; the
-// tray now brings it back, not yet seen in a full run.
+// Disabled until a run of it passes. Every other step passes now; the
+// login fails: after a click on the password box the password's keys still
+// reach the name box in most runs (the name shows "listen", or the account
+// with the password behind it), so the service refuses the login.
 TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
   test_support::ProgramWorld world;
   std::string why;
@@ -85,11 +86,9 @@ TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
 
 // A library of a few thousand songs imported through the desktop's folder
 // chooser, searched, played, and a song dragged to the favourites.
-// Disabled until the program ends cleanly after an import: its exit runs
-// the scan and the song center's queued adds past the singletons they use
-// (a use after free of the local music tool, a call on the id generator
-// being destroyed), and the folder chooser's answer is sometimes never
-// taken.
+// Disabled until the quick search takes typed keys: after an import the
+// word typed into the local list's quick search box never shows there,
+// though the main window has the keyboard (the import itself passes).
 TEST(DayOfUseScreenTest,
      DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
   test_support::ProgramWorld world;

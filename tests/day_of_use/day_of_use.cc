@@ -709,6 +709,15 @@ int DayOfUse::LoginsAnswered() {
   return logins;
 }
 
+Outcome DayOfUse::LoginFailed(test_support::XWindowId form,
+                              const std::string& why) {
+  // Closed as the window manager closes it, so the day goes on without the
+  // dialog over the main window.
+  screen_.Close(form);
+  test_support::PollUntil([&] { return !screen_.Viewable(form); });
+  return Outcome::Failed(why);
+}
+
 Outcome DayOfUse::LogInAndOut() {
   const std::vector<test_support::XWindowId> before =
       screen_.Windows(kQirvoInstance);
@@ -736,25 +745,25 @@ Outcome DayOfUse::LogInAndOut() {
     const std::vector<uint32_t> empty = screen_.Pixels(text);
     screen_.Click(place.left + box.at.x, place.top + box.at.y);
     if (!AwaitKeyboard(form))
-      return Outcome::Failed("the login form never took the keyboard");
+      return LoginFailed(form, "the login form never took the keyboard");
     screen_.Type(box.typed);
     if (!AwaitDrawn(text, empty)) {
       Shot("login_typed");
-      return Outcome::Failed(std::string("the login box did not show ") +
-                             box.typed);
+      return LoginFailed(
+          form, std::string("the login box did not show ") + box.typed);
     }
   }
   Shot("login");
   screen_.Chord({XK_Return});
   if (!test_support::PollUntil([&] { return LoginsAnswered() > logins; })) {
     Shot("login_sent");
-    return Outcome::Failed("no login reached the service");
+    return LoginFailed(form, "no login reached the service");
   }
   if (!test_support::PollUntil([&] {
         return screen_.Windows(kQirvoInstance).size() <= before.size();
       })) {
     Shot("login_stays");
-    return Outcome::Failed("the login form stayed after the login");
+    return LoginFailed(form, "the login form stayed after the login");
   }
   logged_in_ = true;
   // The account's name in place of the login link.

@@ -99,6 +99,8 @@ class DayOfUse {
   // A window of the program that is not among |before|; 0 when none came.
   test_support::XWindowId AwaitNewWindow(
       const std::vector<test_support::XWindowId>& before);
+  // Closes the login form a failed step left open.
+  Outcome LoginFailed(test_support::XWindowId form, const std::string& why);
   // Logins the stand-in answered.
   int LoginsAnswered();
   int64_t QueryNumber(const std::string& sql);
