@@ -172,12 +172,9 @@ TEST_F(SongRowsScreenTest, ADoubleClickedLocalSongIsHeard) {
   Quit();
 }
 
-// Disabled: in a fresh clone's full run the program logged "commit failed:
-// database is locked" and its first session never ended (the test's five
-// minutes ran out): a program that cannot commit must still end; to be
-// found before this runs in CI again.
-TEST_F(SongRowsScreenTest,
-       DISABLED_ARowDraggedOntoAListStaysThereAfterARestart) {
+// The test reads the program's database while it runs (another
+// connection, as a tool would): the program's writes wait for such a read.
+TEST_F(SongRowsScreenTest, ARowDraggedOntoAListStaysThereAfterARestart) {
   if (!StartWithALocalSong() && !skip_.empty())
     GTEST_SKIP() << skip_;
   ASSERT_NE(0u, window_);
