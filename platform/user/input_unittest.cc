@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "platform/hotkey.h"
+#include "platform/user/input_routing.h"
 #include "platform/user/window_test_util.h"
 
 namespace platform {
@@ -391,6 +392,51 @@ TEST_F(MouseTest, DragDetectAndTheCaptionMoveLoop) {
   EXPECT_EQ(120, rect.left);
   EXPECT_EQ(115, rect.top);
   EXPECT_EQ(320, rect.right);
+}
+
+// A backend's thread queues a person's clicks faster than the window's
+// thread takes them. Each event finds its window once the messages before
+// it were handled: the release outside the window that took the capture
+// on the press still goes to it, and the press after the release that
+// ended the capture goes to the window under the pointer.
+TEST_F(MouseTest, QueuedInputIsRoutedAfterTheMessagesBeforeItWereTaken) {
+  RecordingWindows windows;
+  HWND handle = windows.Create("handle", WS_POPUP, 0, {0, 0, 100, 100});
+  HWND button = windows.Create("button", WS_POPUP, 0, {150, 0, 250, 100});
+  ShowWindow(button, SW_SHOWNOACTIVATE);
+  ShowWindow(handle, SW_SHOW);
+  windows.OnMessage(WM_LBUTTONDOWN, [handle](HWND hwnd, WPARAM, LPARAM) {
+    if (hwnd == handle)
+      SetCapture(hwnd);
+  });
+  windows.OnMessage(WM_LBUTTONUP, [](HWND, WPARAM, LPARAM) {
+    if (GetCapture())
+      ReleaseCapture();
+  });
+  RecordingWindows::Pump();
+  windows.Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  const struct {
+    int x, y;
+    int down;  // -1: a move only
+  } events[] = {{50, 50, -1},  {50, 50, 1},  {120, 60, -1}, {120, 60, 0},
+                {200, 50, -1}, {200, 50, 1}, {200, 50, 0}};
+  for (const auto& event : events) {
+    const int x = event.x, y = event.y, down = event.down;
+    ASSERT_TRUE(QueueInputFor(
+        handle,
+        [x, y, down] {
+          PlatformHeadlessMouseMove(x, y);
+          if (down >= 0)
+            PlatformHeadlessMouseButton(VK_LBUTTON, down != 0);
+        },
+        down >= 0 ? QS_MOUSEBUTTON : QS_MOUSEMOVE));
+  }
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{
+                "handle:WM_LBUTTONDOWN", "handle:WM_LBUTTONUP",
+                "button:WM_LBUTTONDOWN", "button:WM_LBUTTONUP"}),
+            windows.Names());
+  EXPECT_EQ(nullptr, GetCapture());
 }
 
 }  // namespace

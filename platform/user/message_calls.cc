@@ -59,7 +59,7 @@ class GetWait : public platform::kernel::WaitSource {
   }
   bool Ready() override {
     queue_->DeliverSentMessages();
-    queue_->RouteRawInput();
+    queue_->RouteRawInput(filter_);
     MSG m;
     return queue_->Retrieve(filter_, false, &m);
   }
@@ -243,7 +243,7 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg,
   if (!filter.types || (filter.types & QS_SENDMESSAGE))
     queue->DeliverSentMessages();
   if (!filter.types || (filter.types & QS_INPUT))
-    queue->RouteRawInput();
+    queue->RouteRawInput(filter);
   queue->ClearChanged();
   MSG m;
   if (!queue->Retrieve(filter, (wRemoveMsg & PM_REMOVE) != 0, &m))
@@ -271,7 +271,7 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg,
   MSG m;
   for (;;) {
     queue->DeliverSentMessages();
-    queue->RouteRawInput();
+    queue->RouteRawInput(filter);
     queue->ClearChanged();
     if (queue->Retrieve(filter, true, &m))
       break;

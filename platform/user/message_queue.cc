@@ -178,13 +178,17 @@ bool MessageQueue::PostRawInput(std::function<void()> route, UINT bits) {
   return true;
 }
 
-void MessageQueue::RouteRawInput() {
+void MessageQueue::RouteRawInput(const MessageFilter& filter) {
   for (;;) {
     std::function<void()> route;
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (raw_.empty())
         return;
+      for (const MSG& waiting : input_) {
+        if (Matches(waiting, filter))
+          return;
+      }
       route = std::move(raw_.front().route);
       raw_.pop_front();
     }

@@ -98,9 +98,12 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // Delivers every pending sent message; returns true if any was delivered.
   bool DeliverSentMessages();
   bool HasSentMessages();
-  // Routes the raw input queued so far, oldest first (reentrant: a window
-  // procedure that looks for messages meanwhile routes the next one).
-  void RouteRawInput();
+  // Routes the raw input queued so far, oldest first, until an input
+  // message |filter| takes is waiting (reentrant: a window procedure that
+  // looks for messages meanwhile routes the next one). An event is routed
+  // only once the messages of the ones before it were taken: a release
+  // that ends a capture is handled before the next press picks its window.
+  void RouteRawInput(const MessageFilter& filter);
   // Takes (or copies) the next message for the filter, in the platform's
   // order. Does not deliver sent messages.
   bool Retrieve(const MessageFilter& filter, bool remove, MSG* out);
