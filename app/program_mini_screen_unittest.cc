@@ -3,11 +3,13 @@
 // main window and shows the mini player in the work area's top-right
 // corner; the pointer over it brings its controls; dragged by its song line
 // it goes where it is let go, and is found there again after the way back
-// to the main window, and after the program ended and started again. The
-// mini player seen is kept as pictures (QIRVO_SCREENSHOT_DIR).
+// to the main window, and after the program ended and started again. Its
+// playing list folds back a while after the pointer left. The mini player
+// seen is kept as pictures (QIRVO_SCREENSHOT_DIR).
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ const uint32_t kMiniAccent = 0x1DB9A0;
 const POINT kMiniSurfacePoint = {5, 5};
 const uint32_t kMiniSurface = 0x242833;
 const int kMiniWidth = 320;
+// The window's height with the playing list folded and unfolded.
+const int kMiniFoldedHeight = 72;
+const int kMiniUnfoldedHeight = 72 + 240;
+// The show-list box, beside the play controls.
+const POINT kMiniShowList = {300, 52};
+// The list folds back this long after the pointer left; a timer may fall
+// due this much early on the clock the test reads.
+const int64_t kFoldBackMs = 3000;
+const int64_t kTimerLeewayMs = 50;
 // The first place keeps this far from the work area's top-right corner.
 const int kMiniCornerMargin = 50;
 
@@ -73,6 +84,10 @@ bool SwitchToNormal(ProgramOnDisplay* screen, XWindowId mini, XWindowId main) {
                 place.top + kNormalModeButton.y);
   return test_support::PollUntil(
       [&] { return screen->Viewable(main) && !screen->Viewable(mini); });
+}
+
+int Height(const RECT& place) {
+  return place.bottom - place.top;
 }
 
 bool MiniControlsShown(ProgramOnDisplay* screen, const RECT& place) {
@@ -153,19 +168,65 @@ TEST(ProgramMiniScreenTest, TheMiniModeReplacesTheMainWindowAndKeepsItsPlace) {
   EXPECT_EQ(moved.left, screen.Place(mini).left);
   EXPECT_EQ(moved.top, screen.Place(mini).top);
   KeepMini(&screen, mini, "program_mini_restarted.png");
-  // Open: here the first press on the mini player never reaches the
-  // program (the window manager grabs the pointer and lets it go, and no
-  // press follows); a second click does what the first should have.
-  const bool first_click = SwitchToNormal(&screen, mini, main);
-  if (!first_click) {
-    ASSERT_TRUE(SwitchToNormal(&screen, mini, main));
-  }
+  ASSERT_TRUE(SwitchToNormal(&screen, mini, main))
+      << "the first click after a restart did not take the way back";
   screen.Close(main);
   EXPECT_EQ(0, screen.AwaitExit());
-  if (!first_click) {
-    GTEST_SKIP() << "after a restart the first click on the mini player's "
-                    "way back was lost; the second one worked";
+}
+
+// Unfolded, the mini player's playing list stays while the pointer is over
+// the window; once the pointer left, it folds back after three seconds and
+// not before, and the lyric takes the controls' place again. The clock is
+// the test's own, the fold is watched as it happens.
+TEST(ProgramMiniScreenTest,
+     ThePlayingListFoldsBackThreeSecondsAfterThePointerLeft) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  const std::string folder = getenv("HOME");
+  const std::string tone = folder + "/tone.wav";
+  const std::string capture = folder + "/capture.wav";
+  ASSERT_TRUE(test_support::WriteTone(tone, 600));
+  screen.Start({"--open", tone}, "wav:" + capture);
+  const XWindowId main = screen.AwaitMainWindow();
+  ASSERT_NE(0u, main);
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return test_support::HeardSound(capture); }));
+  const XWindowId mini = SwitchToMini(&screen, main);
+  ASSERT_NE(0u, mini) << "the mini-mode button did not switch";
+
+  // The pointer over the window holds the fold back; the list is unfolded
+  // (on the first mini mode by itself, else by its box).
+  const RECT place = screen.Place(mini);
+  screen.MoveTo(place.left + kMiniDragHandle.x, place.top + kMiniDragHandle.y);
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return MiniControlsShown(&screen, screen.Place(mini)); }));
+  if (Height(screen.Place(mini)) != kMiniUnfoldedHeight) {
+    screen.Click(place.left + kMiniShowList.x, place.top + kMiniShowList.y);
   }
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return Height(screen.Place(mini)) == kMiniUnfoldedHeight;
+  })) << "the list did not unfold";
+  KeepMini(&screen, mini, "program_mini_list_unfolded.png");
+
+  const auto left = std::chrono::steady_clock::now();
+  screen.MoveTo(place.left - 40, place.top + 20);
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return Height(screen.Place(mini)) == kMiniFoldedHeight;
+  })) << "the list never folded back";
+  const auto folded_after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - left);
+  // The timer starts when the leave is handled, after the move was sent.
+  EXPECT_GE(folded_after.count(), kFoldBackMs - kTimerLeewayMs);
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return !MiniControlsShown(&screen, screen.Place(mini));
+  })) << "the controls stayed after the fold";
+
+  ASSERT_TRUE(SwitchToNormal(&screen, mini, main));
+  screen.Close(main);
+  EXPECT_EQ(0, screen.AwaitExit());
 }
 
 }  // namespace
