@@ -84,9 +84,6 @@ _draw()
 _LOOKS = ("NormalBack", "HoverBack", "DownBack", "DisabledBack")
 _FULL = ("FullSelectedNormal", "FullSelectedHover", "FullSelectedDown",
          "FullSelectedDisabled")
-# The pressed state a check box shows while what it opened stays open.
-_HALF = ("HalfSelectedNormal", "HalfSelectedHover", "HalfSelectedDown",
-         "HalfSelectedDisabled")
 
 
 def _looks(pattern, names=_LOOKS):
@@ -165,8 +162,10 @@ def play_control_panel(name, x, y, width, height=BAR, with_back=True):
                 **dict(_looks("lyric_switch_%s.png"),
                        **_looks("lyric_switch_on_%s.png", _FULL))),
         element("CheckBoxButton", "PlayinglistSwitcher", list_switch,
+                # Pressed (fully selected) while the pop-up it opened
+                # stays open.
                 **dict(_looks("list_switch_%s.png"),
-                       **_looks("list_switch_on_%s.png", _HALF))),
+                       **_looks("list_switch_on_%s.png", _FULL))),
         element("Label", "SongNum", count, Text="12", Align="1", **times),
     ]
     if with_back:
