@@ -31,7 +31,7 @@ const POINT kQuickSearch = {335, 83};
 const RECT kQuickSearchText = {260, 72, 420, 94};
 // A point of the song table's column head, and its colour.
 const POINT kListHead = {400, 164};
-const uint32_t kListHeadColor = 0x242833;
+const uint32_t kListHeadColor = 0x1C1F26;
 // The song table's first row and the rows' height.
 const POINT kFirstRow = {460, 198};
 const int kRowHeight = 34;
