@@ -52,10 +52,10 @@ void PrintDayLog(test_support::ProgramWorld* world) {
 
 // Songs opened from a file manager, played, paused, sought, the playing
 // list, the desktop lyric, the mini player, the settings, an account.
-// Disabled until a run of it passes. Every other step passes now; the
-// login fails: after a click on the password box the password's keys still
-// reach the name box in most runs (the name shows "listen", or the account
-// with the password behind it), so the service refuses the login.
+// Disabled until its login holds: every other step passes, and one run in
+// four passed whole, but in the others the keys typed after a click on the
+// password box still reached the name box (it showed "listen", or the
+// account with the password behind it), and the service refused the login.
 TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
   test_support::ProgramWorld world;
   std::string why;
