@@ -221,7 +221,9 @@ TEST_F(UserLoginFormTest, RememberedAccountsFillTheFormAndCanBeDeleted) {
 
   UserLoginForm form(UserLoginForm::kLogin, world_.users.get());
   const int code = world_.RunModal(&form, [&] {
-    ASSERT_EQ(2, form.model()->GetCount());
+    // The remembered accounts arrive from the manager's thread.
+    ASSERT_TRUE(
+        world_.PumpUntil([&] { return form.model()->GetCount() == 2; }));
     EXPECT_EQ(L"b@mail.test", form.user_box()->GetText());
     EXPECT_EQ(L"", form.password_box()->GetText());
     EXPECT_EQ(CheckBoxButton::kFull, form.save_password_box()->check_state());
