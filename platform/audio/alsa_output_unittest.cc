@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "platform/audio/alsa_library.h"
 #include "platform/audio/alsa_output.h"
+#include "support/poll.h"
 #include "support/thread_wakeups.h"
 
 namespace platform {
@@ -271,8 +272,8 @@ TEST(AlsaOutputPacingTest, StagedFramesAreQueuedDroppedAndDrained) {
     std::vector<uint8_t> piece(kPieceFrames * 4);
     written = output.Write(piece.data(), kPieceFrames);
   });
-  while (!writer_tid || !test_support::ThreadSleeps(writer_tid))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return writer_tid && test_support::ThreadSleeps(writer_tid); }));
   const long slept_from = test_support::ThreadWakeups(writer_tid);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(test_support::ThreadWakeups(writer_tid) - slept_from, 1);
