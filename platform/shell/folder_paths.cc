@@ -96,7 +96,7 @@ bool FolderFor(int csidl, std::string* path) {
   return false;
 }
 
-bool IsFolder(const std::string& path) {
+bool IsExistingFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -140,7 +140,7 @@ SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path) {
     PrepareFontsFolder(folder);
   if (!CopyOut(folder, path))
     return E_FAIL;
-  return IsFolder(folder) ? S_OK : S_FALSE;
+  return IsExistingFolder(folder) ? S_OK : S_FALSE;
 }
 
 BOOL WINAPI PathRemoveFileSpecW(LPWSTR path) {

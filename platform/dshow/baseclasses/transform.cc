@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr WCHAR kInputId[] = L"In";
-constexpr WCHAR kOutputId[] = L"Out";
+constexpr WCHAR kTransformInputId[] = L"In";
+constexpr WCHAR kTransformOutputId[] = L"Out";
 
 HRESULT CopyId(LPCWSTR id, LPWSTR* out) {
   if (!out)
@@ -35,7 +35,7 @@ CTransformInputPin::CTransformInputPin(LPCWSTR pObjectName,
       m_pTransformFilter(pTransformFilter) {}
 
 STDMETHODIMP CTransformInputPin::QueryId(LPWSTR* Id) {
-  return CopyId(kInputId, Id);
+  return CopyId(kTransformInputId, Id);
 }
 
 HRESULT CTransformInputPin::CheckConnect(IPin* pPin) {
@@ -160,7 +160,7 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid,
 }
 
 STDMETHODIMP CTransformOutputPin::QueryId(LPWSTR* Id) {
-  return CopyId(kOutputId, Id);
+  return CopyId(kTransformOutputId, Id);
 }
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pPin) {
@@ -261,9 +261,9 @@ STDMETHODIMP CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
   if (!Id)
     return E_POINTER;
   CBasePin* pin = nullptr;
-  if (wcscmp(Id, kInputId) == 0)
+  if (wcscmp(Id, kTransformInputId) == 0)
     pin = GetPin(0);
-  else if (wcscmp(Id, kOutputId) == 0)
+  else if (wcscmp(Id, kTransformOutputId) == 0)
     pin = GetPin(1);
   if (!pin)
     return VFW_E_NOT_FOUND;

@@ -7,7 +7,7 @@ namespace dshow {
 
 namespace {
 
-constexpr int64_t kUnitsPerSecond = 10000000;
+constexpr int64_t kSequencerUnitsPerSecond = 10000000;
 
 // What sets up a channel rather than sounds a note.
 bool IsStateEvent(const MidiEvent& event) {
@@ -33,7 +33,7 @@ MidiSequencer::~MidiSequencer() = default;
 
 int64_t MidiSequencer::FrameAt(int64_t time) const {
   return static_cast<int64_t>(static_cast<__int128>(time) * rate() /
-                              kUnitsPerSecond);
+                              kSequencerUnitsPerSecond);
 }
 
 void MidiSequencer::Seek(int64_t time) {
