@@ -9,10 +9,12 @@
 
 #include "platform/errors.h"
 #include "platform/gdi.h"
+#include "platform/gdi/complex_text.h"
 #include "platform/gdi/dc_lookup.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_catalog.h"
 #include "platform/gdi/raster.h"
+#include "platform/gdi/shaped_line.h"
 #include "platform/gdi/text_faces.h"
 #include "platform/gdi/text_layout.h"
 #include "platform/gdi/text_painter.h"
@@ -22,6 +24,7 @@ using platform::gdi::DcOrError;
 using platform::gdi::DeviceContext;
 using platform::gdi::Font;
 using platform::gdi::GdiLock;
+using platform::gdi::NeedsShaping;
 using platform::gdi::PixelOfColor;
 using platform::gdi::TextFaces;
 
@@ -198,10 +201,17 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc,
   if (!dc)
     return FALSE;
   TextFaces& faces = FacesOf(dc.get());
+  // Shaped text's characters take their share of their cluster's width.
+  std::vector<int> shaped;
+  if (NeedsShaping(lpszString, static_cast<size_t>(cchString))) {
+    shaped.resize(cchString);
+    platform::gdi::ShapedLine(&faces, lpszString, cchString)
+        .Advances(shaped.data());
+  }
   int extent = 0;
   int fit = 0;
   for (int i = 0; i < cchString; ++i) {
-    extent += faces.Advance(lpszString[i]);
+    extent += shaped.empty() ? faces.Advance(lpszString[i]) : shaped[i];
     if (lpnDx)
       lpnDx[i] = extent;
     if (extent <= nMaxExtent && fit == i)
@@ -242,8 +252,12 @@ BOOL WINAPI ExtTextOutW(HDC hdc,
       clip = box;
   }
   int width = 0;
-  for (UINT i = 0; i < c; ++i)
-    width += lpDx ? lpDx[i] : faces.Advance(lpString[i]);
+  if (lpDx) {
+    for (UINT i = 0; i < c; ++i)
+      width += lpDx[i];
+  } else if (c > 0) {
+    width = platform::gdi::MeasureText(&faces, lpString, c);
+  }
   if (dc->bk_mode_ == OPAQUE && c > 0)
     PaintBackground(
         dc.get(),
@@ -278,8 +292,9 @@ DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
   std::wstring text(lpchText, length);
   int box_width = lprc->right - lprc->left;
   std::vector<platform::gdi::TextLine> lines = platform::gdi::LayOutText(
-      text, format, box_width,
-      [&faces](const wchar_t* run, size_t n) { return faces.Width(run, n); });
+      text, format, box_width, [&faces](const wchar_t* run, size_t n) {
+        return platform::gdi::MeasureText(&faces, run, n);
+      });
   int line_height = faces.height();
   int total = static_cast<int>(lines.size()) * line_height;
   if (length == 0) {

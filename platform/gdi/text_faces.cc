@@ -3,13 +3,16 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/gdi/font.h"
 #include "platform/gdi/font_libraries.h"
+#include "platform/gdi/harfbuzz_library.h"
 
 namespace platform {
 namespace gdi {
@@ -103,7 +106,11 @@ std::shared_ptr<TextFaces> SharedFacesFor(const LOGFONTW& logfont) {
 struct TextFaces::Face {
   FT_Face face = nullptr;
   FaceFile file;
+  int index = 0;
+  hb_font_t* shaping = nullptr;  // made when the face first shapes text
   ~Face() {
+    if (shaping)
+      HarfBuzz()->hb_font_destroy(shaping);
     if (face)
       FT_Done_Face(face);
   }
@@ -153,6 +160,7 @@ TextFaces::Face* TextFaces::FaceAt(size_t i) {
   faces_[i] = std::make_unique<Face>();
   Face* face = faces_[i].get();
   face->file = files_[i];
+  face->index = static_cast<int>(i);
   if (FT_New_Face(Library(), face->file.path.c_str(), face->file.index,
                   &face->face) != 0) {
     face->face = nullptr;
@@ -188,24 +196,31 @@ const GlyphMask& TextFaces::Glyph(wchar_t c) {
   GlyphMask& mask = glyphs_[c];
   unsigned index = 0;
   Face* face = FaceFor(c, &index);
-  if (!face && c != L'?')
+  if (face)
+    mask.face = face->index;
+  else if (c != L'?')
     face = FaceFor(L'?', &index);
-  if (!face)
-    return mask;
+  if (face)
+    Render(face, index, &mask);
+  return mask;
+}
+
+bool TextFaces::Emboldened(const Face& face) const {
+  return face.file.embolden || (bold_wanted_ && !face.file.bold);
+}
+
+void TextFaces::Render(Face* face, unsigned index, GlyphMask* mask) {
   FT_Face ft = face->face;
   if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
-    return mask;
+    return;
   FT_GlyphSlot slot = ft->glyph;
   FT_Pos extra = 0;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     // Styles the file lacks are made up, as GDI does: a thicker outline
     // (one pixel wider per glyph at most sizes) and a sheared one.
-    bool embolden = face->file.embolden || (bold_wanted_ && !face->file.bold);
-    if (embolden) {
-      FT_Pos strength =
-          FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / 24;
-      FT_Outline_Embolden(&slot->outline, strength);
-      extra = strength;
+    if (Emboldened(*face)) {
+      extra = ExtraAdvance(face->index);
+      FT_Outline_Embolden(&slot->outline, extra);
     }
     double shear = face->file.shear;
     if (shear == 0 && italic_ && !face->file.italic)
@@ -217,25 +232,65 @@ const GlyphMask& TextFaces::Glyph(wchar_t c) {
     }
   }
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-    return mask;
+    return;
   const FT_Bitmap& bitmap = slot->bitmap;
-  mask.width = static_cast<int>(bitmap.width);
-  mask.height = static_cast<int>(bitmap.rows);
-  mask.left = slot->bitmap_left;
-  mask.top = slot->bitmap_top;
-  mask.advance = static_cast<int>((slot->advance.x + extra + 32) >> 6);
-  mask.coverage.resize(static_cast<size_t>(mask.width) * mask.height);
-  for (int y = 0; y < mask.height; ++y) {
+  mask->width = static_cast<int>(bitmap.width);
+  mask->height = static_cast<int>(bitmap.rows);
+  mask->left = slot->bitmap_left;
+  mask->top = slot->bitmap_top;
+  mask->advance = static_cast<int>((slot->advance.x + extra + 32) >> 6);
+  mask->coverage.resize(static_cast<size_t>(mask->width) * mask->height);
+  for (int y = 0; y < mask->height; ++y) {
     const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
+    uint8_t* out = mask->coverage.data() + y * mask->width;
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      std::copy(row, row + mask.width, mask.coverage.begin() + y * mask.width);
+      std::copy(row, row + mask->width, out);
     } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      for (int x = 0; x < mask.width; ++x)
-        mask.coverage[y * mask.width + x] =
-            (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+      for (int x = 0; x < mask->width; ++x)
+        out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
     }
   }
+}
+
+bool TextFaces::FaceHas(int face, wchar_t c) {
+  Face* opened = face >= 0 ? FaceAt(static_cast<size_t>(face)) : nullptr;
+  return opened &&
+         FT_Get_Char_Index(opened->face, static_cast<FT_ULong>(c)) != 0;
+}
+
+const GlyphMask& TextFaces::FaceGlyph(int face, unsigned glyph_index) {
+  auto key = std::make_pair(face, glyph_index);
+  auto found = shaped_glyphs_.find(key);
+  if (found != shaped_glyphs_.end())
+    return found->second;
+  GlyphMask& mask = shaped_glyphs_[key];
+  mask.face = face;
+  if (Face* opened = face >= 0 ? FaceAt(static_cast<size_t>(face)) : nullptr)
+    Render(opened, glyph_index, &mask);
   return mask;
+}
+
+hb_font_t* TextFaces::ShapingFont(int face) {
+  const HarfBuzzLibrary* harfbuzz = HarfBuzz();
+  Face* opened = face >= 0 ? FaceAt(static_cast<size_t>(face)) : nullptr;
+  if (!harfbuzz || !opened)
+    return nullptr;
+  if (!opened->shaping) {
+    // Made once the face has its final size: the font takes its scale
+    // from the face as it is now. Advances are hinted as the glyphs are.
+    opened->shaping = harfbuzz->hb_ft_font_create_referenced(opened->face);
+    harfbuzz->hb_ft_font_set_load_flags(opened->shaping,
+                                        FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+  }
+  return opened->shaping;
+}
+
+long TextFaces::ExtraAdvance(int face) {
+  Face* opened = face >= 0 ? FaceAt(static_cast<size_t>(face)) : nullptr;
+  if (!opened || !Emboldened(*opened))
+    return 0;
+  FT_Face ft = opened->face;
+  return FT_MulFix(ft->units_per_EM, ft->size->metrics.y_scale) / 24;
 }
 
 int TextFaces::Width(const wchar_t* text, size_t length) {

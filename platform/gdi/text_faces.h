@@ -15,10 +15,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi/font_catalog.h"
+
+struct hb_font_t;
 
 namespace platform {
 namespace gdi {
@@ -31,6 +34,7 @@ struct GlyphMask {
   int left = 0;     // from the pen position to the mask's left column
   int top = 0;      // from the baseline up to the mask's top row
   int advance = 0;  // whole pixels, as GDI advances
+  int face = -1;    // the face that has the character; -1 when none has it
   std::vector<uint8_t> coverage;
 };
 
@@ -59,17 +63,31 @@ class TextFaces {
   // Whether a face of the font has the character.
   bool HasGlyph(wchar_t c);
   int Advance(wchar_t c) { return Glyph(c).advance; }
+  // The width of text drawn one glyph per character.
   int Width(const wchar_t* text, size_t length);
+
+  // For shaping, by the face index a character's GlyphMask names: whether
+  // the face has |c|, a glyph of it by glyph index, its shaping font (null
+  // without the shaping library) and what made-up bold adds to each
+  // advance (26.6 pixels).
+  bool FaceHas(int face, wchar_t c);
+  const GlyphMask& FaceGlyph(int face, unsigned glyph_index);
+  hb_font_t* ShapingFont(int face);
+  long ExtraAdvance(int face);
 
  private:
   struct Face;
   Face* FaceAt(size_t i);
   // The first face with the character, or null.
   Face* FaceFor(wchar_t c, unsigned* glyph_index);
+  // Renders a glyph of |face|, made up bold or slanted as the font asks.
+  void Render(Face* face, unsigned glyph_index, GlyphMask* mask);
+  bool Emboldened(const Face& face) const;
 
   std::vector<FaceFile> files_;
   std::vector<std::unique_ptr<Face>> faces_;  // opened as needed
   std::map<wchar_t, GlyphMask> glyphs_;
+  std::map<std::pair<int, unsigned>, GlyphMask> shaped_glyphs_;
   int em_ = 0;
   int ascent_ = 0;
   int descent_ = 0;

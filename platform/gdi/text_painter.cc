@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/gdi/complex_text.h"
 #include "platform/gdi/raster.h"
+#include "platform/gdi/shaped_line.h"
 
 namespace platform {
 namespace gdi {
@@ -43,6 +45,57 @@ void PutCoverage(Bitmap* bitmap, int x, int y, uint8_t coverage, uint32_t ink) {
   }
 }
 
+// Mixes one glyph's coverage in with its mask's top left at (left, top).
+void PaintGlyph(Bitmap* bitmap,
+                const RECT& box,
+                const GlyphMask& glyph,
+                int left,
+                int top,
+                uint32_t ink) {
+  for (int gy = 0; gy < glyph.height; ++gy) {
+    int y = top + gy;
+    if (y < box.top || y >= box.bottom)
+      continue;
+    const uint8_t* coverage = glyph.coverage.data() + gy * glyph.width;
+    int from = std::max(0, box.left - left);
+    int to = std::min(glyph.width, box.right - left);
+    for (int gx = from; gx < to; ++gx) {
+      if (coverage[gx])
+        PutCoverage(bitmap, left + gx, y, coverage[gx], ink);
+    }
+  }
+}
+
+// Draws shaped text in visual order; |advances| (logical order) replace
+// the clusters' widths. Returns the pen after the text.
+int PaintShaped(Bitmap* bitmap,
+                const RECT& box,
+                TextFaces* faces,
+                const wchar_t* text,
+                size_t length,
+                int x,
+                int baseline,
+                uint32_t ink,
+                const INT* advances) {
+  ShapedLine line(faces, text, length);
+  int pen = x;
+  for (const ShapedLine::Cluster& cluster : line.clusters()) {
+    for (size_t g = cluster.glyph_begin; g < cluster.glyph_end; ++g) {
+      const ShapedLine::PlacedGlyph& placed = line.glyphs()[g];
+      PaintGlyph(bitmap, box, *placed.mask, pen + placed.x + placed.mask->left,
+                 baseline + placed.y - placed.mask->top, ink);
+    }
+    int width = cluster.width;
+    if (advances) {
+      width = 0;
+      for (size_t i = cluster.first; i < cluster.first + cluster.count; ++i)
+        width += advances[i];
+    }
+    pen += width;
+  }
+  return pen;
+}
+
 }  // namespace
 
 void PaintText(Bitmap* bitmap,
@@ -60,22 +113,16 @@ void PaintText(Bitmap* bitmap,
   uint32_t ink = PixelOfColor(color);
   int baseline = top + faces->ascent();
   int pen = x;
-  for (size_t i = 0; i < length; ++i) {
-    const GlyphMask& glyph = faces->Glyph(text[i]);
-    int left = pen + glyph.left, glyph_top = baseline - glyph.top;
-    for (int gy = 0; gy < glyph.height; ++gy) {
-      int y = glyph_top + gy;
-      if (y < box.top || y >= box.bottom)
-        continue;
-      const uint8_t* coverage = glyph.coverage.data() + gy * glyph.width;
-      int from = std::max(0, box.left - left);
-      int to = std::min(glyph.width, box.right - left);
-      for (int gx = from; gx < to; ++gx) {
-        if (coverage[gx])
-          PutCoverage(bitmap, left + gx, y, coverage[gx], ink);
-      }
+  if (NeedsShaping(text, length)) {
+    pen = PaintShaped(bitmap, box, faces, text, length, x, baseline, ink,
+                      advances);
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      const GlyphMask& glyph = faces->Glyph(text[i]);
+      PaintGlyph(bitmap, box, glyph, pen + glyph.left, baseline - glyph.top,
+                 ink);
+      pen += advances ? advances[i] : glyph.advance;
     }
-    pen += advances ? advances[i] : glyph.advance;
   }
   // Underline and strike-out span the run.
   int thickness = std::max(1, faces->em() / 14);

@@ -1,11 +1,13 @@
-// The break iterators' library, loaded when the first text service wraps
-// lines or finds words, so that a process that never edits text (an
-// audio-only one above all) never maps ICU and its data. Its header gives
+// ICU's common library, loaded when the first text service wraps lines or
+// finds words, or when text written right to left is first drawn, so that
+// a process that never edits nor shows such text (an audio-only one above
+// all) never maps ICU and its data. Its header gives
 // the types and constants only; every call goes through this table.
 
 #ifndef PLATFORM_RICHEDIT_ICU_LIBRARY_H_
 #define PLATFORM_RICHEDIT_ICU_LIBRARY_H_
 
+#include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uvernum.h>
 
@@ -22,7 +24,12 @@ namespace richedit {
   X(ubrk_close)                   \
   X(ubrk_setText)                 \
   X(ubrk_following)               \
-  X(ubrk_preceding)
+  X(ubrk_preceding)               \
+  X(ubidi_open)                   \
+  X(ubidi_close)                  \
+  X(ubidi_setPara)                \
+  X(ubidi_countRuns)              \
+  X(ubidi_getVisualRun)
 
 #define PLATFORM_ICU_NAME(name) #name
 #define PLATFORM_ICU_BIND(name) \

@@ -1,7 +1,8 @@
 // Draws a sheet of the layer's GDI output and writes it as a PNG:
 // blits and stretching, alpha blending, regions from paths, the face names
 // the skin asks for at several sizes and styles, Chinese and mixed text,
-// DrawTextW's wrapping and ellipses.
+// DrawTextW's wrapping and ellipses, scripts that join and run right to
+// left.
 //
 // Usage: gdi_preview <out.png>
 
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int kWidth = 1000;
-constexpr int kHeight = 900;
+constexpr int kHeight = 1010;
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
@@ -192,6 +193,37 @@ void DrawLayout(HDC dc) {
   DeleteObject(font);
 }
 
+void DrawScripts(HDC dc) {
+  int y = 820;
+  Label(dc, 20, y, L"Segoe UI", 16, L"Joined letters, right to left in a line",
+        FW_BOLD);
+  y += 28;
+  Label(dc, 20, y, L"Tahoma", 22, L"مرحبا بالعالم — سلام");
+  Label(dc, 360, y, L"Tahoma", 22, L"שָׁלוֹם עולם (2024)");
+  Label(dc, 640, y, L"Tahoma", 22, L"é ñ a\u0308 o\u0301 \u0644\u0627");
+  y += 40;
+  Label(dc, 20, y, L"微软雅黑", 18,
+        L"Song 1: أغنية الحب (Live) · שיר ישן · 晴天 周杰伦 · Ελλάδα Русский");
+  y += 36;
+  LOGFONTW lf = {};
+  lf.lfHeight = -16;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT box = {20, y, 330, y + 22};
+  HBRUSH frame = CreateSolidBrush(RGB(200, 200, 200));
+  FrameRect(dc, &box, frame);
+  DrawTextW(dc, L"قائمة التشغيل المفضلة لدي في الصيف الماضي", -1, &box,
+            DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  RECT right = {360, y, 680, y + 22};
+  FrameRect(dc, &right, frame);
+  DrawTextW(dc, L"אלבום: Abbey Road 1969", -1, &right,
+            DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+  DeleteObject(frame);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +243,7 @@ int main(int argc, char** argv) {
   DrawRegions(dc);
   DrawFonts(dc);
   DrawLayout(dc);
+  DrawScripts(dc);
   // GDI leaves alpha 0: the sheet is written as opaque RGB.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       static_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24, kWidth, kHeight,
