@@ -2,7 +2,9 @@
 // - short labels drawn per second: DrawTextW (single line, vertically
 //   centred, end ellipsis) of skin-like labels, Latin and Chinese, into a
 //   32-bit DIB, against cairo_show_text of the same labels with the same
-//   family into an ARGB32 surface;
+//   family into an ARGB32 surface; and the same for labels in Arabic and
+//   Hebrew, which the layer orders and shapes (Cairo's text call draws
+//   them unshaped, so that ratio shows what shaping costs);
 // - full-HD 32-bit blits per second: AlphaBlend (source-over, per-pixel
 //   alpha) of 1920x1080, against pixman_image_composite32 OVER and
 //   cairo_paint of the same pixels.
@@ -28,10 +30,26 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-const wchar_t* const kLabels[] = {
-    L"Now Playing",   L"播放列表",    L"我的收藏",       L"Lyrics",
-    L"周杰伦 - 晴天", L"Local Music", L"歌词 Lyrics 12", L"下载管理",
+struct LabelSet {
+  const char* what;
+  const wchar_t* face;  // the face name the skin asks for
+  const char* family;   // the installed family the layer maps it to
+  const wchar_t* texts[8];
 };
+
+const LabelSet kMixedCjk = {
+    "labels drawn (DrawTextW, 12 px, mixed CJK)",
+    L"微软雅黑",
+    "WenQuanYi Micro Hei",
+    {L"Now Playing", L"播放列表", L"我的收藏", L"Lyrics", L"周杰伦 - 晴天",
+     L"Local Music", L"歌词 Lyrics 12", L"下载管理"}};
+
+const LabelSet kRightToLeft = {
+    "labels drawn (DrawTextW, 12 px, Arabic/Hebrew)",
+    L"Tahoma",
+    "DejaVu Sans",
+    {L"قائمة التشغيل", L"אלבום חדש", L"أغنية الحب (Live)", L"Lyrics مرحبا",
+     L"שיר 12", L"الموسيقى المحلية", L"הורדות", L"سلام - שלום"}};
 
 // Calls |step| until |seconds| pass; returns calls per second.
 double Rate(double seconds, const std::function<void()>& step) {
@@ -62,7 +80,7 @@ void Report(const char* what, double ours, const char* peer_name, double peer) {
   fflush(stdout);
 }
 
-void Labels(double seconds) {
+void Labels(double seconds, const LabelSet& set) {
   const int kBoxWidth = 160, kBoxHeight = 24;
   void* bits = nullptr;
   HBITMAP dib = MakeDib(kBoxWidth, kBoxHeight, &bits);
@@ -71,7 +89,7 @@ void Labels(double seconds) {
   LOGFONTW lf = {};
   lf.lfHeight = -12;
   lf.lfCharSet = GB2312_CHARSET;
-  wcscpy(lf.lfFaceName, L"微软雅黑");
+  wcscpy(lf.lfFaceName, set.face);
   HFONT font = CreateFontIndirectW(&lf);
   SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
@@ -80,20 +98,19 @@ void Labels(double seconds) {
   RECT box = {0, 0, kBoxWidth, kBoxHeight};
   double gdi = Rate(seconds, [&] {
     RECT r = box;
-    const wchar_t* text = kLabels[label++ % 8];
+    const wchar_t* text = set.texts[label++ % 8];
     DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   });
 
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kBoxWidth, kBoxHeight);
   cairo_t* cr = cairo_create(surface);
-  // The installed family the layer's table maps the face name to.
-  cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr, set.family, CAIRO_FONT_SLANT_NORMAL,
                          CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 12);
   cairo_set_source_rgb(cr, 30 / 255.0, 30 / 255.0, 30 / 255.0);
   std::vector<std::string> utf8;
-  for (const wchar_t* text : kLabels) {
+  for (const wchar_t* text : set.texts) {
     char buffer[256] = {};
     WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof(buffer), nullptr,
                         nullptr);
@@ -107,8 +124,7 @@ void Labels(double seconds) {
     cairo_move_to(cr, 0, 16);
     cairo_show_text(cr, text.c_str());
   });
-  Report("labels drawn (DrawTextW, 12 px, mixed CJK)", gdi, "cairo_show_text",
-         cairo);
+  Report(set.what, gdi, "cairo_show_text", cairo);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   DeleteDC(dc);
@@ -179,7 +195,8 @@ int main(int argc, char** argv) {
   if (seconds <= 0)
     seconds = 2.0;
   printf("gdi_text: %.1f s per measurement\n", seconds);
-  Labels(seconds);
+  Labels(seconds, kMixedCjk);
+  Labels(seconds, kRightToLeft);
   Blits(seconds);
   return 0;
 }
