@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,9 +285,17 @@ TEST_P(GalleryOnEachBackend, AHeldArrowRepeatsAndASplitBarResizes) {
     const int step = bar->line_step();
     const POINT arrow = gallery.At(bar, bar->GetWidth() / 2, -4);
     person.MoveTo(arrow.x, arrow.y);
+    const auto pressed = std::chrono::steady_clock::now();
     person.Button(true);
     ASSERT_TRUE(PumpUntil([&] { return bar->scroll_info().position > 0; }));
-    EXPECT_EQ(step, bar->scroll_info().position);
+    // The press moves one line; the repeat also runs on real time, so a run
+    // slowed past the delay before it looked may already see more.
+    if (std::chrono::steady_clock::now() - pressed <
+        std::chrono::milliseconds(Bar::kRepeatDelayMs)) {
+      EXPECT_EQ(step, bar->scroll_info().position);
+    } else {
+      EXPECT_LE(step, bar->scroll_info().position);
+    }
     // The delay, then a line each interval. The test's clock runs ahead of
     // the real one, which goes on too: a slow run may see more lines, never
     // fewer.
