@@ -35,11 +35,12 @@ set(QIRVO_TEST_DISCOVERY_TIMEOUT 120)
 # machine is loaded several times over.
 set(QIRVO_TEST_TIMEOUT 300)
 
-# qirvo_add_test(<name> SOURCES ... LIBS ...): one gtest binary, registered
-# with CTest test by test. Its main (tests/support) runs every test process in
-# a private world of its own.
+# qirvo_add_test(<name> SOURCES ... LIBS ... [PROPERTIES ...]): one gtest
+# binary, registered with CTest test by test, each with the given test
+# properties too. Its main (tests/support) runs every test process in a
+# private world of its own.
 function(qirvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT QIRVO_BUILD_TESTS OR NOT ARG_SOURCES)
     return()
   endif()
@@ -62,7 +63,8 @@ function(qirvo_add_test name)
   add_dependencies(${name} run_in_private_world)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT ${QIRVO_TEST_DISCOVERY_TIMEOUT}
-                       PROPERTIES TIMEOUT ${QIRVO_TEST_TIMEOUT})
+                       PROPERTIES TIMEOUT ${QIRVO_TEST_TIMEOUT}
+                                  ${ARG_PROPERTIES})
 endfunction()
 
 # qirvo_stamp_version(<target>): gives an executable or shared library the
