@@ -106,12 +106,23 @@ void SingleApp::KillOtherInstances(DWORD own_process_id) {
   if (snapshot == INVALID_HANDLE_VALUE)
     return;
   const std::wstring own_name = Folded(exe_name_);
+  // The guard's mutexes live in its session: a copy running in another
+  // session (another desktop, or a test's private world) is not the
+  // instance they name and is left alone.
+  DWORD own_session = 0;
+  const bool knows_session =
+      ProcessIdToSessionId(GetCurrentProcessId(), &own_session) != FALSE;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
        more = Process32NextW(snapshot, &entry)) {
     if (entry.th32ProcessID == own_process_id ||
         Folded(entry.szExeFile) != own_name)
+      continue;
+    DWORD session = 0;
+    if (knows_session &&
+        (!ProcessIdToSessionId(entry.th32ProcessID, &session) ||
+         session != own_session))
       continue;
     // Only processes of this user open; of those, only ones running this
     // very executable are ended (a same-named other program is left alone).

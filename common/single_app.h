@@ -3,8 +3,8 @@
 // later start finds it held and hands over to the running one. A first
 // instance that seems stuck while it makes its main window or while it shuts
 // down (it holds one of the other two mutexes too long) is taken for hung:
-// the other processes of this very program of this user are ended so that
-// the new start can take over.
+// the other processes of this very program of this user and session are
+// ended so that the new start can take over.
 //
 //   SingleApp guard(L"QIRVO_MainFormMutex", L"QIRVO_INSTANCE",
 //                   L"QIRVO_DestroyingMutex");
@@ -47,8 +47,8 @@ class SingleApp : public UnsingleDelegate {
   // instance); false when a healthy instance holds it.
   bool WaitForInstanceMutex();
 
-  // Ends every other process of this user whose executable is this
-  // program's: same file name, and the same executable file.
+  // Ends every other process of this user and session whose executable is
+  // this program's: same file name, and the same executable file.
   void KillOtherInstances(DWORD own_process_id);
 
   // UnsingleDelegate: each releases its mutex, closes it and forgets it.

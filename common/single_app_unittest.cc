@@ -30,7 +30,10 @@ const std::string kBinDir = std::string(QIRVO_BINARY_DIR) + "/bin";
 // A helper process with its standard input and output on pipes.
 class Child {
  public:
-  Child(const std::string& program, const std::vector<std::string>& args) {
+  // |environment| entries ("NAME=value") replace the test's own.
+  Child(const std::string& program,
+        const std::vector<std::string>& args,
+        const std::vector<std::string>& environment = {}) {
     int in[2], out[2];
     EXPECT_EQ(0, pipe(in));
     EXPECT_EQ(0, pipe(out));
@@ -46,12 +49,17 @@ class Child {
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     // Copies outside the build folder find the layer library there.
-    std::vector<std::string> env_text;
+    std::vector<std::string> env_text = environment;
+    env_text.push_back("LD_LIBRARY_PATH=" + kBinDir);
     for (char** e = environ; *e; ++e) {
-      if (strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+      const char* equals = strchr(*e, '=');
+      std::string name(*e, equals ? equals - *e + 1 : strlen(*e));
+      bool replaced = false;
+      for (const std::string& given : env_text)
+        replaced = replaced || given.compare(0, name.size(), name) == 0;
+      if (!replaced)
         env_text.push_back(*e);
     }
-    env_text.push_back("LD_LIBRARY_PATH=" + kBinDir);
     std::vector<char*> env;
     for (std::string& e : env_text)
       env.push_back(&e[0]);
@@ -75,8 +83,9 @@ class Child {
 
   pid_t pid() const { return pid_; }
 
-  // The next line of output, empty after 20 s or at the end.
-  std::string ReadLine() {
+  // The next line of output, empty after 20 s or at the end; PeekLine
+  // leaves it to be read again.
+  std::string PeekLine() {
     while (buffer_.find('\n') == std::string::npos) {
       pollfd p = {stdout_, POLLIN, 0};
       if (poll(&p, 1, 20000) <= 0)
@@ -87,9 +96,13 @@ class Child {
         return std::string();
       buffer_.append(chunk, static_cast<size_t>(n));
     }
+    return buffer_.substr(0, buffer_.find('\n'));
+  }
+  std::string ReadLine() {
+    std::string line = PeekLine();
     size_t end = buffer_.find('\n');
-    std::string line = buffer_.substr(0, end);
-    buffer_.erase(0, end + 1);
+    if (end != std::string::npos)
+      buffer_.erase(0, end + 1);
     return line;
   }
 
@@ -123,6 +136,18 @@ std::string CopyProgram(const std::string& from, const std::string& to) {
   out.close();
   chmod(to.c_str(), 0755);
   return to;
+}
+
+// The "terminate <pid> <code>" lines a probing helper reports, up to the
+// next line of another kind (left unread).
+std::vector<std::string> TerminationsAsked(Child* starter) {
+  std::vector<std::string> asked;
+  for (std::string line = starter->PeekLine();
+       line.compare(0, 10, "terminate ") == 0; line = starter->PeekLine()) {
+    asked.push_back(line.substr(10));
+    starter->ReadLine();
+  }
+  return asked;
 }
 
 class SingleAppTest : public testing::Test {
@@ -210,24 +235,11 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
   Child starter(helper_, Args({"probe", log, "200", std::to_string(hung.pid()),
                                std::to_string(same_name.pid()),
                                std::to_string(other_name.pid())}));
-  // A suite run beside this one has helpers of this same executable: the
-  // guard asks to end those too (the helper ends only the pids it was given),
-  // so asks for pids that are not this test's are passed over.
-  const std::set<std::string> ours = {std::to_string(hung.pid()),
-                                      std::to_string(same_name.pid()),
-                                      std::to_string(other_name.pid())};
-  std::vector<std::string> asked;
-  std::string line = starter.ReadLine();
-  for (; line.compare(0, 10, "terminate ") == 0; line = starter.ReadLine()) {
-    std::istringstream fields(line.substr(10));
-    std::string pid, code;
-    fields >> pid >> code;
-    if (ours.count(pid))
-      asked.push_back(pid + " " + code);
-  }
+  // Helpers of this executable that tests run beside this one start live in
+  // other sessions: the guard asks to end this test's hung one only.
   EXPECT_EQ(std::vector<std::string>{std::to_string(hung.pid()) + " 57005"},
-            asked);
-  EXPECT_EQ("first", line);
+            TerminationsAsked(&starter));
+  EXPECT_EQ("first", starter.ReadLine());
   EXPECT_EQ(0, starter.Wait());
   int status = hung.Wait();
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -242,6 +254,39 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
   EXPECT_NE(
       std::string::npos,
       text.str().find(" KillInstance! Access to create a semaphore timeout"));
+}
+
+// Two worlds at once, as tests running side by side are: each with a first
+// instance hung while making its main window, and a start that finds it.
+// Each start ends the hung instance of its own world only.
+TEST_F(SingleAppTest, AGuardEndsTheHungInstanceOfItsOwnSessionOnly) {
+  const char* own_prefix = getenv("PLATFORM_SHM_PREFIX");
+  const std::vector<std::string> other_world = {
+      std::string("PLATFORM_SHM_PREFIX=") + (own_prefix ? own_prefix : "") +
+          "other-",
+      "XDG_RUNTIME_DIR=" + temp_dir_};
+  Child hung(helper_, Args({"hold", "main-form"}));
+  ASSERT_EQ("first", hung.ReadLine());
+  Child hung_elsewhere(helper_, Args({"hold", "main-form"}), other_world);
+  ASSERT_EQ("first", hung_elsewhere.ReadLine());
+
+  // Either start may end either hung instance if it asks for it.
+  const std::string both[] = {std::to_string(hung.pid()),
+                              std::to_string(hung_elsewhere.pid())};
+  Child starter(helper_, Args({"probe", temp_dir_ + "/here.log", "200", both[0],
+                               both[1]}));
+  Child starter_elsewhere(
+      helper_,
+      Args({"probe", temp_dir_ + "/elsewhere.log", "200", both[0], both[1]}),
+      other_world);
+  EXPECT_EQ(std::vector<std::string>{both[0] + " 57005"},
+            TerminationsAsked(&starter));
+  EXPECT_EQ(std::vector<std::string>{both[1] + " 57005"},
+            TerminationsAsked(&starter_elsewhere));
+  EXPECT_EQ("first", starter.ReadLine());
+  EXPECT_EQ("first", starter_elsewhere.ReadLine());
+  EXPECT_TRUE(WIFSIGNALED(hung.Wait()));
+  EXPECT_TRUE(WIFSIGNALED(hung_elsewhere.Wait()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/text.h"
 
 namespace platform {
@@ -123,6 +124,31 @@ bool ReadProcess(DWORD pid, ProcessInfo* info) {
   return true;
 }
 
+// The named-object prefix another process started with: its
+// PLATFORM_SHM_PREFIX, else its user's. Sets the error when unreadable.
+bool SessionPrefixOf(DWORD pid, std::string* prefix) {
+  struct stat info;
+  if (pid == 0 || stat(ProcPath(pid, "").c_str(), &info) != 0)
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (info.st_uid != geteuid())
+    return Fail(ERROR_ACCESS_DENIED);
+  std::ifstream variables(ProcPath(pid, "environ"), std::ios::binary);
+  if (!variables)
+    return Fail(ERROR_ACCESS_DENIED);
+  const std::string wanted = std::string(kShmPrefixVariable) + "=";
+  std::string entry;
+  std::string value;
+  bool found = false;
+  while (std::getline(variables, entry, '\0')) {
+    if (entry.compare(0, wanted.size(), wanted) == 0) {
+      value = entry.substr(wanted.size());
+      found = true;
+    }
+  }
+  *prefix = ShmPrefixOf(found ? value.c_str() : nullptr, info.st_uid);
+  return true;
+}
+
 void FillEntry(const ProcessInfo& info, LPPROCESSENTRY32W entry) {
   DWORD size = entry->dwSize;
   memset(entry, 0, sizeof(*entry));
@@ -221,6 +247,25 @@ BOOL WINAPI Process32FirstW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe) {
 
 BOOL WINAPI Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe) {
   return platform::kernel::Walk(hSnapshot, lppe, false);
+}
+
+BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId, DWORD* pSessionId) {
+  if (!pSessionId)
+    return platform::kernel::Fail(ERROR_INVALID_PARAMETER);
+  std::string prefix;
+  if (dwProcessId == GetCurrentProcessId()) {
+    prefix = platform::kernel::ShmPrefixOf(
+        getenv(platform::kernel::kShmPrefixVariable), geteuid());
+  } else if (!platform::kernel::SessionPrefixOf(dwProcessId, &prefix)) {
+    return FALSE;
+  }
+  // The prefix names the session; its hash numbers it (never 0, the
+  // number of no desktop).
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : prefix)
+    hash = (hash ^ c) * 16777619u;
+  *pSessionId = hash ? hash : 1;
+  return TRUE;
 }
 
 HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess,

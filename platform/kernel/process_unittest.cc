@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,11 +38,11 @@ std::wstring OwnExecutable() {
   return std::wstring(path, size);
 }
 
-pid_t SpawnSleeper() {
+pid_t SpawnSleeper(char** environment = environ) {
   const char* argv[] = {"sleep", "30", nullptr};
   pid_t pid = 0;
   EXPECT_EQ(0, posix_spawnp(&pid, "sleep", nullptr, nullptr,
-                            const_cast<char**>(argv), environ));
+                            const_cast<char**>(argv), environment));
   return pid;
 }
 
@@ -113,6 +115,39 @@ TEST(ProcessTest, OpenRefusesMissingAndForeignProcesses) {
   if (geteuid() != 0) {
     // The first process belongs to the system.
     EXPECT_EQ(nullptr, OpenProcess(PROCESS_TERMINATE, FALSE, 1));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  }
+}
+
+TEST(ProcessTest, ProcessesShareASessionWhenTheyShareNamedObjects) {
+  DWORD own = 0, child_session = 0, elsewhere_session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &own));
+  EXPECT_NE(0u, own);
+  // A child started with this environment is in this session; one started
+  // with another named-object prefix (another private world) is not.
+  pid_t child = SpawnSleeper();
+  const char* own_prefix = getenv("PLATFORM_SHM_PREFIX");
+  std::string prefix = std::string("PLATFORM_SHM_PREFIX=") +
+                       (own_prefix ? own_prefix : "") + "elsewhere-";
+  std::vector<char*> other = {&prefix[0]};
+  for (char** e = environ; *e; ++e) {
+    if (strncmp(*e, "PLATFORM_SHM_PREFIX=", 20) != 0)
+      other.push_back(*e);
+  }
+  other.push_back(nullptr);
+  pid_t elsewhere = SpawnSleeper(other.data());
+  EXPECT_TRUE(ProcessIdToSessionId(child, &child_session));
+  EXPECT_TRUE(ProcessIdToSessionId(elsewhere, &elsewhere_session));
+  EXPECT_EQ(own, child_session);
+  EXPECT_NE(own, elsewhere_session);
+  for (pid_t pid : {child, elsewhere}) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_FALSE(ProcessIdToSessionId(0x7FFFFFF0, &own));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  if (geteuid() != 0) {
+    EXPECT_FALSE(ProcessIdToSessionId(1, &own));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
   }
 }

@@ -110,12 +110,7 @@ void InitState(SyncState* s, SyncKind kind, const SyncParams& p) {
 }
 
 std::string ShmPrefix() {
-  const char* env = getenv("PLATFORM_SHM_PREFIX");
-  if (env && *env)
-    return env;
-  char buf[64];
-  snprintf(buf, sizeof(buf), "qirvo-%u-", static_cast<unsigned>(geteuid()));
-  return buf;
+  return ShmPrefixOf(getenv(kShmPrefixVariable), geteuid());
 }
 
 // key: "<ns>:<utf8 name>"; path: /dev/shm/<prefix><ns>-<encoded name>.
@@ -162,6 +157,14 @@ void NamedObjectPath(const std::wstring& name,
                      std::string* key,
                      std::string* path) {
   ParseName(name, key, path);
+}
+
+std::string ShmPrefixOf(const char* variable, unsigned uid) {
+  if (variable && *variable)
+    return variable;
+  char buf[64];
+  snprintf(buf, sizeof(buf), "qirvo-%u-", uid);
+  return buf;
 }
 
 namespace {

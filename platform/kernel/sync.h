@@ -51,6 +51,13 @@ struct SyncState {
 
 struct SharedSegment;
 
+// The variable that sets the prefix of a process's named objects, and the
+// prefix it makes for a process of user |uid| (|variable| null or empty:
+// the user's own). Processes of one prefix share their named objects: they
+// are one session.
+constexpr char kShmPrefixVariable[] = "PLATFORM_SHM_PREFIX";
+std::string ShmPrefixOf(const char* variable, unsigned uid);
+
 // The key ("<namespace>:<UTF-8 name>") and the /dev/shm file of a named
 // object (see above); other kinds of named objects add a suffix of their own.
 void NamedObjectPath(const std::wstring& name,

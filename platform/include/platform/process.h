@@ -78,6 +78,14 @@ PLATFORM_EXPORT BOOL WINAPI QueryFullProcessImageNameW(HANDLE hProcess,
                                                        LPWSTR lpExeName,
                                                        PDWORD lpdwSize);
 
+// The session of a process: processes share one when they share their
+// "Local\\" named objects (one user's desktop, or one private world of the
+// tests, PLATFORM_SHM_PREFIX), as the environment the process started with
+// says. Another user's process fails with ERROR_ACCESS_DENIED, a missing
+// one with ERROR_INVALID_PARAMETER.
+PLATFORM_EXPORT BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId,
+                                                 DWORD* pSessionId);
+
 // Ours: what TerminateProcess of another process does. Return TRUE when the
 // request was carried out. NULL restores the default (SIGKILL).
 typedef BOOL (*PlatformTerminateProcessHandler)(DWORD process_id,
