@@ -106,6 +106,15 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
                              singer_name_.get(), buttons_.get()};
   for (velk_ui::Control* child : own)
     AddChild(child);
+  // The strip itself takes the pointer wherever it enters, over its texts
+  // and pictures too: its buttons come with the pointer, and a container
+  // that lets the pointer through, or a child that takes it, never hears
+  // it come. The texts keep their tooltips; the channel tag its click.
+  SetMouseTransparent(false);
+  velk_ui::Control* passed[] = {photo_.get(), default_photo_.get(),
+                                song_name_.get(), singer_name_.get()};
+  for (velk_ui::Control* child : passed)
+    child->SetMouseTransparent(true);
   velk_ui::Control* buttons[] = {like_.get(), share_.get(), download_.get()};
   for (velk_ui::Control* button : buttons) {
     button->SetVisible(false);

@@ -21,6 +21,7 @@
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
+#include "platform/headless.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/image/default_image.h"
@@ -235,6 +236,31 @@ TEST_F(CurrentSongPanelTest, LikingFollowsTheFavourites) {
   Settle();
   EXPECT_EQ(CurrentSongPanel::kNotLiked, like->check_state());
   EXPECT_FALSE(library_.lists()->IsExistsSong(3, online_));
+}
+
+// A person's pointer, not a call: the strip's buttons come wherever the
+// pointer enters it (its margin, its texts, its picture) and go once it
+// leaves. The strip is a container, which the pointer passes through to
+// what lies under it, so it never heard the pointer come.
+TEST_F(CurrentSongPanelTest, ThePointerOverAnyPartOfTheStripShowsItsButtons) {
+  Play(std::make_shared<SongListQueue>(0), online_);
+  const POINT away = ScreenPoint(strip_, 400, 400);
+  const struct {
+    const char* part;
+    int x, y;
+  } parts[] = {{"margin", 4, 4}, {"title", 100, 20}, {"picture", 40, 40}};
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.part);
+    PlatformHeadlessMouseMove(away.x, away.y);
+    velk_ui::PumpMessages();
+    EXPECT_EQ(Names{"like"}, Buttons());
+    const POINT at = ScreenPoint(strip_, part.x, part.y);
+    PlatformHeadlessMouseMove(at.x, at.y);
+    velk_ui::PumpMessages();
+    EXPECT_EQ((Names{"like", "download", "share"}), Buttons());
+  }
+  // The title keeps its tooltip under the pointer.
+  EXPECT_EQ(L"Far", strip_->song_name()->tooltip());
 }
 
 }  // namespace
