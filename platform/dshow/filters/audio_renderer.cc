@@ -82,15 +82,21 @@ AudioRenderer::AudioRenderer(Kind kind,
           outer,
           nullptr),
       kind_(kind),
-      spec_(spec) {
+      spec_(spec),
+      end_drain_([this] { return sink_.Drain(); },
+                 [this](uint64_t request, bool played_out) {
+                   OnDrained(request, played_out);
+                 }) {
   clock_ = std::make_unique<AudioRendererClock>(
       GetOwner(), static_cast<AudioRendererClock::Source*>(this));
   GetPin(0);
 }
 
 AudioRenderer::~AudioRenderer() {
+  end_drain_.Quit();
   // The clock's thread asks the sink; it goes first.
   clock_.reset();
+  // Also ends a drain in progress, so that the drain's thread can be joined.
   sink_.Close();
 }
 
@@ -228,6 +234,32 @@ HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
   if (hr == S_OK)
     *pStartTime -= sink_.BufferTime() * 2;
   return hr;
+}
+
+void AudioRenderer::NotifyEndOfStream() {
+  // A lost device plays nothing more: waiting would never end.
+  if (sink_.QueuedTime() > 0 && !sink_.DeviceLost()) {
+    end_drain_.Request();
+    return;
+  }
+  CBaseRenderer::NotifyEndOfStream();
+}
+
+void AudioRenderer::OnDrained(uint64_t request, bool played_out) {
+  // A flush or stop cut the wait short (it may get here before the stop
+  // takes the locks): there is no end to signal. A lost device ends it too,
+  // and then the end is all that is left to signal.
+  if (!played_out && !sink_.DeviceLost())
+    return;
+  CAutoLock lock(&m_InterfaceLock);
+  CAutoLock renderer_lock(&m_RendererLock);
+  // A flush, stop or pause since made the wait stale: after a pause the run
+  // asks again.
+  if (request != end_drain_.latest() || !m_bEOS || m_bEOSDelivered ||
+      !m_bStreaming) {
+    return;
+  }
+  CBaseRenderer::NotifyEndOfStream();
 }
 
 bool AudioRenderer::IsStreaming() {

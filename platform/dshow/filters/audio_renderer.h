@@ -12,7 +12,9 @@
 // IAMAudioRendererStats, IReferenceClock, IMediaSeeking / IMediaPosition
 // (pass-through), and IAMDirectSound for the DirectSound renderer only.
 // A device that fails while playing sends EC_SNDDEV_OUT_ERROR
-// (SNDDEV_ERROR_Write, 0) once and refuses further samples.
+// (SNDDEV_ERROR_Write, 0) once and refuses further samples. EC_COMPLETE
+// comes once the device has played the last sample out, not merely when its
+// stream time has passed.
 
 #ifndef PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_H_
 #define PLATFORM_DSHOW_FILTERS_AUDIO_RENDERER_H_
@@ -29,6 +31,7 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/dshow/baseclasses.h"
 #include "platform/dshow/filters/audio_renderer_clock.h"
+#include "platform/dshow/filters/end_of_stream_drain.h"
 #include "platform/dshow/filters/sink_basic_audio.h"
 #include "platform/types.h"
 
@@ -114,6 +117,11 @@ class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
 
   bool OpenOutput(const audio::PcmFormat& format);
 
+  // CBaseRenderer: waits for the device to play out first.
+  void NotifyEndOfStream() override;
+  // On the drain's thread once the wait numbered |request| ended.
+  void OnDrained(uint64_t request, bool played_out);
+
   // AudioRendererClock::Source.
   bool IsStreaming() override;
   bool HasQueuedAudio() override;
@@ -135,6 +143,8 @@ class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
   HWND focus_window_ = nullptr;
   BOOL mixing_ = FALSE;
   std::unique_ptr<AudioRendererClock> clock_;
+  // Last: its thread calls into the members above.
+  EndOfStreamDrain end_drain_;
 };
 
 }  // namespace dshow

@@ -4,7 +4,11 @@
 
 #include "platform/dshow/filters/audio_renderer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -350,6 +354,145 @@ TEST_F(AudioRendererGraphTest, DeviceThatCannotOpenRefusesTheConnection) {
   ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
   EXPECT_EQ(VFW_E_NO_AUDIO_HARDWARE,
             graph.Connect(source.get(), renderer.get()));
+}
+
+// An output that plays what it is given at once but for its last frames,
+// which it holds as a device holds its last buffer until the test lets them
+// go; Drain waits for that, or for a flush.
+struct HeldTail {
+  std::mutex mu;
+  std::condition_variable changed;
+  int64_t written = 0;
+  bool released = false;
+  bool draining = false;
+  int flushes = 0;
+};
+
+class HoldingOutput : public audio::AudioOutput {
+ public:
+  static constexpr int64_t kHeldFrames = 200;
+
+  explicit HoldingOutput(std::shared_ptr<HeldTail> tail)
+      : tail_(std::move(tail)) {}
+  bool Open(const audio::PcmFormat& wanted,
+            audio::PcmFormat* accepted) override {
+    *accepted = wanted;
+    return true;
+  }
+  size_t Write(const void*, size_t frames) override {
+    std::lock_guard<std::mutex> lock(tail_->mu);
+    tail_->written += static_cast<int64_t>(frames);
+    return frames;
+  }
+  void Pause() override {}
+  void Resume() override {}
+  void Flush() override {
+    std::lock_guard<std::mutex> lock(tail_->mu);
+    ++tail_->flushes;
+    tail_->changed.notify_all();
+  }
+  bool Drain() override {
+    std::unique_lock<std::mutex> lock(tail_->mu);
+    const int flushes = tail_->flushes;
+    tail_->draining = true;
+    tail_->changed.notify_all();
+    tail_->changed.wait(
+        lock, [&] { return tail_->released || tail_->flushes != flushes; });
+    tail_->draining = false;
+    tail_->changed.notify_all();
+    return tail_->released;
+  }
+  int64_t FramesPlayed() override {
+    std::lock_guard<std::mutex> lock(tail_->mu);
+    return tail_->written - HeldLocked();
+  }
+  int64_t FramesQueued() override {
+    std::lock_guard<std::mutex> lock(tail_->mu);
+    return HeldLocked();
+  }
+  int64_t BufferFrames() const override { return 800; }
+  void Close() override { Flush(); }
+  bool DeviceLost() const override { return false; }
+  std::string Name() const override { return "holding"; }
+
+ private:
+  int64_t HeldLocked() const {
+    return tail_->released ? 0 : std::min(tail_->written, kHeldFrames);
+  }
+
+  const std::shared_ptr<HeldTail> tail_;
+};
+
+// The end of a stream is signalled once the device played its last frames:
+// whoever hears it stops the graph, which would drop what is still held.
+// The graph has no clock, so its stream time never holds the end back.
+TEST_F(AudioRendererGraphTest, CompletesOnlyOnceTheDevicePlayedEverything) {
+  enum class End { kPlayedOut, kStopped, kPausedPlayedOutRun };
+  struct Case {
+    const char* name;
+    End end;
+    int completions;
+  };
+  const Case cases[] = {
+      {"played out", End::kPlayedOut, 1},
+      {"stopped while held", End::kStopped, 0},
+      {"paused, played out, run", End::kPausedPlayedOutRun, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tail = std::make_shared<HeldTail>();
+    ComRef<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK, AudioRenderer::Create(
+                        AudioRenderer::Kind::kDirectSound,
+                        audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
+                        reinterpret_cast<void**>(renderer.Receive())));
+    static_cast<AudioRenderer*>(renderer.get())
+        ->SetOutputFactoryForTesting(
+            [tail] { return std::make_unique<HoldingOutput>(tail); });
+    ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
+        static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
+    TestGraph graph;
+    ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
+    ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
+    ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
+    ASSERT_EQ(S_OK, ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter)
+                        ->SetSyncSource(nullptr));
+    ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+    {
+      std::unique_lock<std::mutex> lock(tail->mu);
+      ASSERT_TRUE(tail->changed.wait_for(
+          lock, std::chrono::milliseconds(kRendererWaitMs),
+          [&] { return tail->draining; }))
+          << "the end of stream did not wait for the device";
+    }
+    // Nothing can be heard as complete while the device holds frames.
+    graph.DrainEvents(0);
+    EXPECT_EQ(0, graph.EventCount(EC_COMPLETE));
+    auto release = [&] {
+      std::lock_guard<std::mutex> lock(tail->mu);
+      tail->released = true;
+      tail->changed.notify_all();
+    };
+    switch (c.end) {
+      case End::kPlayedOut:
+        release();
+        break;
+      case End::kStopped:
+        ASSERT_TRUE(SUCCEEDED(graph.control()->Stop()));
+        break;
+      case End::kPausedPlayedOutRun:
+        ASSERT_TRUE(SUCCEEDED(graph.control()->Pause()));
+        release();
+        ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+        break;
+    }
+    if (c.completions > 0) {
+      ASSERT_TRUE(graph.WaitForEvent(EC_COMPLETE, kRendererWaitMs));
+    }
+    graph.DrainEvents(300);
+    EXPECT_EQ(c.completions, graph.EventCount(EC_COMPLETE));
+    EXPECT_EQ(800, tail->written);
+  }
 }
 
 // The media types the input pin takes: PCM and float in either format

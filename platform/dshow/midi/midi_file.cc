@@ -9,11 +9,11 @@ namespace dshow {
 
 namespace {
 
-constexpr int64_t kUnitsPerSecond = 10000000;
+constexpr int64_t kMidiFileUnitsPerSecond = 10000000;
 constexpr int64_t kUnitsPerMicrosecond = 10;
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note
 // Longer than anything real; keeps hostile tick counts from overflowing.
-constexpr int64_t kMaxDuration = int64_t{24} * 3600 * kUnitsPerSecond;
+constexpr int64_t kMaxDuration = int64_t{24} * 3600 * kMidiFileUnitsPerSecond;
 
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
@@ -187,7 +187,7 @@ class TickClock {
       // SMPTE: frames per second (29 meaning 29.97) times ticks per frame.
       const int fps = -static_cast<int8_t>(division_ >> 8);
       const int per_frame = division_ & 0xFF;
-      const __int128 numerator = __int128{tick} * kUnitsPerSecond;
+      const __int128 numerator = __int128{tick} * kMidiFileUnitsPerSecond;
       units = fps == 29 ? numerator * 1001 / (30000 * per_frame)
                         : numerator / (fps * per_frame);
     } else {

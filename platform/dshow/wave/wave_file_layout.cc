@@ -12,7 +12,7 @@ namespace audio {
 
 namespace {
 
-constexpr int64_t kUnitsPerSecond = 10000000;
+constexpr int64_t kLayoutUnitsPerSecond = 10000000;
 // Larger fmt chunks are not formats anyone writes; do not allocate for them.
 constexpr uint32_t kMaxFormatSize = 4096;
 
@@ -104,11 +104,11 @@ uint64_t WaveFileLayout::BlockOffsetForTime(int64_t time) const {
   unsigned __int128 block;
   if (frames_per_block_ > 0) {
     unsigned __int128 frame =
-        static_cast<unsigned __int128>(time) * rate_ / kUnitsPerSecond;
+        static_cast<unsigned __int128>(time) * rate_ / kLayoutUnitsPerSecond;
     block = frame / frames_per_block_;
   } else {
     unsigned __int128 bytes = static_cast<unsigned __int128>(time) *
-                              avg_bytes_per_sec_ / kUnitsPerSecond;
+                              avg_bytes_per_sec_ / kLayoutUnitsPerSecond;
     block = bytes / block_align_;
   }
   unsigned __int128 offset = block * block_align_;
@@ -125,11 +125,11 @@ int64_t WaveFileLayout::TimeForBlockOffset(uint64_t offset) const {
     unsigned __int128 frames =
         static_cast<unsigned __int128>(offset / block_align_) *
         frames_per_block_;
-    time = frames * kUnitsPerSecond / rate_;
+    time = frames * kLayoutUnitsPerSecond / rate_;
   } else {
     if (avg_bytes_per_sec_ == 0)
       return 0;
-    time = static_cast<unsigned __int128>(offset) * kUnitsPerSecond /
+    time = static_cast<unsigned __int128>(offset) * kLayoutUnitsPerSecond /
            avg_bytes_per_sec_;
   }
   return static_cast<int64_t>(std::min<unsigned __int128>(time, INT64_MAX));

@@ -124,7 +124,10 @@ class PLATFORM_EXPORT CBaseRenderer : public CBaseFilter,
   HRESULT StopStreaming();
   // EC_COMPLETE once the last sample's stop time has come.
   HRESULT SendEndOfStream();
-  void NotifyEndOfStream();
+  // Sends EC_COMPLETE. A renderer whose device plays after the sample was
+  // rendered may send it later, once played, by calling this one then (under
+  // m_InterfaceLock and m_RendererLock, while m_bEOS and m_bStreaming hold).
+  virtual void NotifyEndOfStream();
   void Ready() { m_evComplete.Set(); }
   void NotReady() { m_evComplete.Reset(); }
 
