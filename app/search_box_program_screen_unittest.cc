@@ -55,14 +55,7 @@ bool SearchShows(const std::vector<uint32_t>& pixels, uint32_t color) {
   return false;
 }
 
-// Disabled until typing after a click holds: in most runs the keys typed
-// right after the click on the box (the window has the keyboard) bring no
-// suggestion request. A trace of the window thread's input showed the keys'
-// WM_KEYDOWN waiting before the click's WM_LBUTTONDOWN, so the keys reached
-// the window before the box took the focus. The same loss stops the failing
-// service search test and the day of use's quick search.
-TEST(SearchBoxProgramScreenTest,
-     DISABLED_APersonSearchesASuggestionAndDeletesHistory) {
+TEST(SearchBoxProgramScreenTest, APersonSearchesASuggestionAndDeletesHistory) {
   ProgramOnDisplay screen;
   std::string why;
   if (!screen.StartDisplay(&why))

@@ -64,6 +64,13 @@ std::string NameOf(Display* display, Window window) {
   return name;
 }
 
+// The pointer state's bit of |button|; 0 for buttons the state leaves out.
+unsigned int ButtonMaskOf(int button) {
+  static const unsigned int kMasks[] = {Button1Mask, Button2Mask, Button3Mask,
+                                        Button4Mask, Button5Mask};
+  return button >= 1 && button <= 5 ? kMasks[button - 1] : 0;
+}
+
 bool ShownOnScreen(Display* display, Window window) {
   XWindowAttributes attributes;
   return XGetWindowAttributes(display, window, &attributes) &&
@@ -329,6 +336,26 @@ void ProgramOnDisplay::MoveTo(int x, int y) {
 void ProgramOnDisplay::Button(int button, bool down) {
   XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
   XFlush(display_);
+  AwaitButton(button, down);
+}
+
+void ProgramOnDisplay::AwaitButton(int button, bool down) {
+  // The window manager takes a press on a window with a grab that holds
+  // the pointer's events back until it has handled the press (a click that
+  // activates), while keys flow on: keys typed right after a click reached
+  // the program before the click did. The button's state on the display
+  // changes only once the event got past that hold.
+  const unsigned int mask = ButtonMaskOf(button);
+  if (mask == 0)
+    return;
+  PollUntil([this, mask, down] {
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int state = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x,
+                  &root_y, &x, &y, &state);
+    return ((state & mask) != 0) == down;
+  });
 }
 
 void ProgramOnDisplay::Click(int x, int y) {
@@ -338,9 +365,13 @@ void ProgramOnDisplay::Click(int x, int y) {
 }
 
 void ProgramOnDisplay::DoubleClick(int x, int y) {
-  Click(x, y);
-  Button(1, true);
-  Button(1, false);
+  MoveTo(x, y);
+  // The four at once, as a person's quick pair: a wait for each would
+  // spread them over the harness's own delays on a loaded machine.
+  for (const bool down : {true, false, true, false})
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+  XFlush(display_);
+  AwaitButton(1, false);
 }
 
 void ProgramOnDisplay::RightClick(int x, int y) {

@@ -113,7 +113,9 @@ class ProgramOnDisplay {
                              RECT* area,
                              const POINT* at = nullptr);
 
-  // A person's hands. Each returns once the display has the event.
+  // A person's hands. Each returns once the display has the event; a
+  // button's once it passed the window manager, so keys typed next reach
+  // the program after it.
   void MoveTo(int x, int y);
   void Click(int x, int y);
   void DoubleClick(int x, int y);
@@ -135,6 +137,8 @@ class ProgramOnDisplay {
   pid_t Spawn(const std::vector<std::string>& args, const std::string& audio);
   bool Ended();
   void Button(int button, bool down);
+  // Returns once the display shows |button| |down| (or up).
+  void AwaitButton(int button, bool down);
 
   std::unique_ptr<Xvfb> xvfb_;
   TempFolder leak_folder_;
