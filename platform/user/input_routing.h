@@ -21,6 +21,15 @@ namespace user {
 PLATFORM_EXPORT_FOR_TESTING bool QueueInputFor(HWND hwnd,
                                                std::function<void()> route,
                                                UINT bits);
+// The same for an event the person made at |made_at| (GetTickCount's
+// clock): double clicks are told by that time, as the person clicked, not
+// by when the busy thread got round to routing each press.
+PLATFORM_EXPORT_FOR_TESTING bool QueueInputFor(HWND hwnd,
+                                               std::function<void()> route,
+                                               UINT bits,
+                                               DWORD made_at);
+// While an event queued with its time is routed, that time; otherwise now.
+DWORD InputEventTime();
 
 bool RouteMouseMove(int x, int y);
 // The pointer left the backend's top-level window |top| for a place it does

@@ -2,6 +2,7 @@
 // click activation, double clicks, leave tracking, the wheel, key messages,
 // key state and the characters TranslateMessage makes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -437,6 +438,123 @@ TEST_F(MouseTest, QueuedInputIsRoutedAfterTheMessagesBeforeItWereTaken) {
                 "button:WM_LBUTTONDOWN", "button:WM_LBUTTONUP"}),
             windows.Names());
   EXPECT_EQ(nullptr, GetCapture());
+}
+
+// A click on an edit and the keys typed right after it, read by the
+// backend in one burst before the window's thread looked: the press moves
+// the focus, and every key reaches the clicked edit, after the click,
+// however the thread looks for its messages.
+TEST_F(MouseTest, KeysRightAfterAClickReachTheClickedEditInOrder) {
+  const struct {
+    const char* name;
+    // Looks at the mouse's messages without taking them before each take,
+    // as the UI pump's wait does.
+    bool peeks_mouse_first;
+  } looks[] = {{"takes each message", false},
+               {"peeks at the mouse first", true}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    RecordingWindows windows;
+    HWND form = windows.Create("form", WS_POPUP, 0, {0, 0, 300, 100});
+    HWND list = windows.Create("list", WS_CHILD | WS_VISIBLE, 0,
+                               {0, 0, 100, 100}, form);
+    HWND edit = windows.Create("edit", WS_CHILD | WS_VISIBLE, 0,
+                               {150, 0, 250, 100}, form);
+    ShowWindow(form, SW_SHOW);
+    SetFocus(list);
+    windows.OnMessage(WM_LBUTTONDOWN, [edit](HWND hwnd, WPARAM, LPARAM) {
+      if (hwnd == edit)
+        SetFocus(edit);
+    });
+    RecordingWindows::Pump();
+    windows.Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR});
+    std::vector<std::function<void()>> burst = {
+        [] {
+          PlatformHeadlessMouseMove(200, 50);
+          PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+        },
+        [] { PlatformHeadlessMouseButton(VK_LBUTTON, FALSE); }};
+    for (UINT vk : {UINT{'A'}, UINT{'B'}}) {
+      burst.push_back([vk] { PlatformHeadlessKey(vk, TRUE); });
+      burst.push_back([vk] { PlatformHeadlessKey(vk, FALSE); });
+    }
+    for (size_t i = 0; i < burst.size(); ++i) {
+      ASSERT_TRUE(
+          QueueInputFor(form, burst[i], i < 2 ? QS_MOUSEBUTTON : QS_KEY));
+    }
+    MSG msg;
+    for (;;) {
+      if (look.peeks_mouse_first)
+        PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE);
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        break;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "edit:WM_LBUTTONDOWN", "edit:WM_LBUTTONUP", "edit:WM_KEYDOWN",
+                  "edit:WM_CHAR", "edit:WM_KEYDOWN", "edit:WM_CHAR"}),
+              windows.Names());
+    EXPECT_EQ(L"ab", Typed(windows));
+    DestroyWindow(form);
+  }
+}
+
+// A double click is told by when the person pressed, not by when the
+// window's thread routed each press: a thread busy with the first click
+// still sees the pair, and two presses far apart stay two however soon
+// they are routed.
+TEST_F(MouseTest, DoubleClicksAreToldByWhenThePersonPressed) {
+  const struct {
+    const char* name;
+    DWORD gap_ms;               // between the two presses, as made
+    DWORD first_press_busy_ms;  // the thread's clock while it handles it
+    UINT second;
+  } cases[] = {
+      {"a quick pair on a busy thread", 120, GetDoubleClickTime() * 3,
+       WM_LBUTTONDBLCLK},
+      {"a slow pair routed at once", GetDoubleClickTime() + 100, 0,
+       WM_LBUTTONDOWN},
+      {"a quick pair routed at once", 120, 0, WM_LBUTTONDBLCLK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWindows windows(CS_DBLCLKS);
+    HWND row = windows.Create("row", WS_POPUP, 0, {0, 0, 100, 100});
+    ShowWindow(row, SW_SHOW);
+    RecordingWindows::Pump();
+    DWORD first_message_time = 0;
+    const DWORD busy = c.first_press_busy_ms;
+    windows.OnMessage(
+        WM_LBUTTONDOWN, [&first_message_time, busy](HWND, WPARAM, LPARAM) {
+          if (first_message_time == 0) {
+            first_message_time = static_cast<DWORD>(GetMessageTime());
+            PlatformAdvanceClock(busy);
+          }
+        });
+    windows.Watch({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+    // Made a while ago: the thread reads them late.
+    const DWORD made = GetTickCount() - 2000;
+    const DWORD times[] = {made, made + 40, made + c.gap_ms,
+                           made + c.gap_ms + 40};
+    for (int i = 0; i < 4; ++i) {
+      const bool down = i % 2 == 0;
+      ASSERT_TRUE(QueueInputFor(
+          row,
+          [down] {
+            PlatformHeadlessMouseMove(30, 30);
+            PlatformHeadlessMouseButton(VK_LBUTTON, down ? TRUE : FALSE);
+          },
+          QS_MOUSEBUTTON, times[i]));
+    }
+    RecordingWindows::Pump();
+    ASSERT_EQ(2u, windows.log().size());
+    EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), windows.log()[0].message);
+    EXPECT_EQ(c.second, windows.log()[1].message);
+    // The messages carry the person's time too.
+    EXPECT_EQ(made, first_message_time);
+    DestroyWindow(row);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/kernel/futex.h"
 #include "platform/kernel/thread_data.h"
+#include "platform/user/input_routing.h"
 #include "platform/user/ipc_server.h"
 #include "platform/user/remote_window.h"
 
@@ -28,6 +29,8 @@ std::map<uint32_t, std::shared_ptr<MessageQueue>>& Registry() {
 }
 
 thread_local bool t_queue_gone = false;
+// The time of the queued event being routed on this thread, if it has one.
+thread_local std::optional<DWORD> t_routed_event_time;
 
 // Ends the thread's queue and windows when the thread ends.
 struct QueueOwner {
@@ -166,12 +169,14 @@ bool MessageQueue::PushSent(const std::shared_ptr<SentMessage>& sent) {
   return true;
 }
 
-bool MessageQueue::PostRawInput(std::function<void()> route, UINT bits) {
+bool MessageQueue::PostRawInput(std::function<void()> route,
+                                UINT bits,
+                                std::optional<DWORD> made_at) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_)
       return false;
-    raw_.push_back(RawInput{std::move(route), bits});
+    raw_.push_back(RawInput{std::move(route), bits, made_at});
     changed_ |= bits;
   }
   Notify();
@@ -181,6 +186,7 @@ bool MessageQueue::PostRawInput(std::function<void()> route, UINT bits) {
 void MessageQueue::RouteRawInput(const MessageFilter& filter) {
   for (;;) {
     std::function<void()> route;
+    std::optional<DWORD> made_at;
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (raw_.empty())
@@ -190,9 +196,15 @@ void MessageQueue::RouteRawInput(const MessageFilter& filter) {
           return;
       }
       route = std::move(raw_.front().route);
+      made_at = raw_.front().made_at;
       raw_.pop_front();
     }
+    // Routing may look for messages and so route the next event: each
+    // keeps its own time.
+    const std::optional<DWORD> outer = t_routed_event_time;
+    t_routed_event_time = made_at;
     route();
+    t_routed_event_time = outer;
   }
 }
 
@@ -467,6 +479,10 @@ void MessageQueue::Shutdown() {
 }
 
 // ---------------------------------------------------------------------------
+
+DWORD InputEventTime() {
+  return t_routed_event_time ? *t_routed_event_time : GetTickCount();
+}
 
 std::shared_ptr<MessageQueue> CurrentQueue() {
   if (t_queue_gone) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/copydata.h"
@@ -85,8 +86,12 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   // A person's input read by a thread of a backend: |route| (the Route*
   // calls) runs on the owning thread when it next looks for messages, so
   // the messages routing sends are direct calls and the reading thread
-  // never waits for this one. |bits|: the QS_* kinds it may bring.
-  bool PostRawInput(std::function<void()> route, UINT bits);
+  // never waits for this one. |bits|: the QS_* kinds it may bring;
+  // |made_at|: when the person made it, if known (InputEventTime while it
+  // is routed).
+  bool PostRawInput(std::function<void()> route,
+                    UINT bits,
+                    std::optional<DWORD> made_at = std::nullopt);
   // Bumps the change word and wakes the thread.
   void Notify();
   UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
@@ -139,6 +144,7 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   struct RawInput {
     std::function<void()> route;
     UINT bits;
+    std::optional<DWORD> made_at;
   };
   std::deque<RawInput> raw_;
   std::vector<Timer> timers_;

@@ -149,7 +149,7 @@ static bool RouteMouse(int button, bool down) {
       Hold hold(UserLock());
       dbl_class = !client || (window->cls && (window->cls->style & CS_DBLCLKS));
     }
-    DWORD now = GetTickCount();
+    DWORD now = InputEventTime();
     Hold hold(UserLock());
     InputState& input = Input();
     bool is_double = dbl_class && !input.last_was_double &&

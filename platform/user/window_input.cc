@@ -24,16 +24,34 @@ BOOL PostInputAt(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, POINT pt) {
   m.message = msg;
   m.wParam = wparam;
   m.lParam = lparam;
-  m.time = GetTickCount();
+  m.time = InputEventTime();
   m.pt = pt;
   return queue->Post(m, true) ? TRUE : FALSE;
 }
 
-bool QueueInputFor(HWND hwnd, std::function<void()> route, UINT bits) {
+namespace {
+
+bool QueueInputOfThread(HWND hwnd,
+                        std::function<void()> route,
+                        UINT bits,
+                        std::optional<DWORD> made_at) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   std::shared_ptr<MessageQueue> queue =
       window ? QueueOfThread(window->tid) : nullptr;
-  return queue && queue->PostRawInput(std::move(route), bits);
+  return queue && queue->PostRawInput(std::move(route), bits, made_at);
+}
+
+}  // namespace
+
+bool QueueInputFor(HWND hwnd, std::function<void()> route, UINT bits) {
+  return QueueInputOfThread(hwnd, std::move(route), bits, std::nullopt);
+}
+
+bool QueueInputFor(HWND hwnd,
+                   std::function<void()> route,
+                   UINT bits,
+                   DWORD made_at) {
+  return QueueInputOfThread(hwnd, std::move(route), bits, made_at);
 }
 
 void SetWindowNeedsPaint(HWND hwnd, bool needs_paint) {

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/x11/server_clock.h"
 #include "platform/backend/x11/x11_system_tray.h"
 #include "platform/backend/x11/x11_window_backend.h"
 
@@ -73,6 +74,8 @@ struct X11WindowBackend::State {
 
   // The event thread and its wake-up pipe.
   std::thread event_thread;
+  // The event thread's: when the person made each event it reads.
+  ServerClock server_clock;
   int wake[2] = {-1, -1};
   std::atomic<bool> stopping{false};
 
@@ -193,6 +196,8 @@ struct X11WindowBackend::State {
   void HandleKey(XKeyEvent* key, bool repeat_follows);
   // The input context of a window, or null.
   XIC InputContextOf(HWND hwnd);
+  // An event's server time in GetTickCount's clock (the event thread).
+  DWORD MadeAt(Time server_time);
   // One event; |next| is the event after it in the batch, or null.
   void OnExpose(const XEvent& event, const XEvent* next);
   void OnMapNotify(const XEvent& event, const XEvent* next);

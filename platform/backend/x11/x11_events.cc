@@ -225,10 +225,11 @@ void X11WindowBackend::State::HandleKey(XKeyEvent* key, bool repeat_follows) {
         typed = std::wstring(1, ch);
     }
   }
+  const DWORD made_at = MadeAt(key->time);
   if (vk) {
     // TranslateMessage makes the characters of keys the layer knows.
     user::QueueInputFor(
-        hwnd, [vk, down] { user::RouteKey(vk, down); }, QS_KEY);
+        hwnd, [vk, down] { user::RouteKey(vk, down); }, QS_KEY, made_at);
     return;
   }
   // Text the input method committed, or a key the layer has no code for.
@@ -240,7 +241,7 @@ void X11WindowBackend::State::HandleKey(XKeyEvent* key, bool repeat_follows) {
           user::RouteChars(typed);
           user::RouteKey(VK_PROCESSKEY, false);
         },
-        QS_KEY);
+        QS_KEY, made_at);
   }
 }
 
@@ -289,6 +290,10 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
   }
 }
 
+DWORD X11WindowBackend::State::MadeAt(Time server_time) {
+  return server_clock.TickOf(server_time, GetTickCount());
+}
+
 XIC X11WindowBackend::State::InputContextOf(HWND hwnd) {
   std::lock_guard<std::mutex> hold(mutex);
   auto it = windows.find(hwnd);
@@ -323,7 +328,8 @@ void X11WindowBackend::State::OnMotion(const XEvent& event,
   int x = event.xmotion.x_root, y = event.xmotion.y_root;
   if (HWND hwnd = HwndOf(event.xmotion.window)) {
     user::QueueInputFor(
-        hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
+        hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE,
+        MadeAt(event.xmotion.time));
   }
 }
 
@@ -360,7 +366,7 @@ void X11WindowBackend::State::OnButton(const XEvent& event, const XEvent*) {
   unsigned int button = event.xbutton.button;
   user::QueueInputFor(
       hwnd, [x, y, button, down] { RouteButton(x, y, button, down); },
-      QS_MOUSEBUTTON);
+      QS_MOUSEBUTTON, MadeAt(event.xbutton.time));
 }
 
 void X11WindowBackend::State::OnKey(const XEvent& event, const XEvent* next) {
