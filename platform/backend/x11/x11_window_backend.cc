@@ -757,6 +757,14 @@ void X11WindowBackend::Sync() {
   state_->Wake();
 }
 
+void X11WindowBackend::AwaitEvents() {
+  Sync();
+  // A call runs at the top of the thread's round, before it reads the
+  // events: the second runs after the round that read all the synced ones.
+  state_->OnEventThread([] {});
+  state_->OnEventThread([] {});
+}
+
 bool X11WindowBackend::compositing() const {
   return state_->compositing;
 }

@@ -92,9 +92,12 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   // Where the input method of |hwnd|'s window draws its composition (window
   // coordinates); false when its input context is not over-the-spot.
   bool CompositionSpot(HWND hwnd, POINT* point) const;
-  // Returns once the server has handled every request made so far and the
-  // event thread has handed on every event that reached it before.
+  // Returns once the server has handled every request made so far, and
+  // wakes the event thread for the events those brought.
   void Sync();
+  // Returns once, besides, the event thread has handed on every event the
+  // server sent before (to the windows' queues: a pump then routes them).
+  void AwaitEvents();
   // Whether a compositing manager runs (layered windows blend with what is
   // below) and whether pixels travel through shared memory.
   bool compositing() const;

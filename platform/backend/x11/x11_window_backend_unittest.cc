@@ -423,9 +423,13 @@ TEST_F(X11BackendTest, FocusMovedElsewhereIsFollowedNotTakenBack) {
     XGetInputFocus(peer_, &focus, &revert);
     return focus;
   };
-  // Showing activated each in turn: the last one shown holds the focus.
+  // Showing activated each in turn: the last one shown holds the focus,
+  // once the server's focus events of the showing were followed.
   ASSERT_TRUE(
       RecordingWindows::PumpUntil([&] { return server_focus() == second_id; }));
+  backend_->AwaitEvents();
+  RecordingWindows::Pump();
+  ASSERT_EQ(second, GetActiveWindow());
   XSelectInput(peer_, first_id, FocusChangeMask);
   XSelectInput(peer_, second_id, FocusChangeMask);
   windows_->Watch({WM_ACTIVATE});
