@@ -113,21 +113,63 @@ void Wrap(const std::wstring& paragraph,
     lines->push_back(std::wstring());
 }
 
-// The longest start of |text| that fits with the ellipsis after it.
+// The largest n in [low, high] for which fits(n) holds, given that it holds
+// for every n below one where it holds; |low| - 1 when none does. Cutting a
+// long title one character at a time measured the rest each time: a
+// 10,000-character title took seconds to draw.
+template <typename Fits>
+long LargestFitting(long low, long high, const Fits& fits) {
+  long found = low - 1;
+  while (low <= high) {
+    long middle = low + (high - low) / 2;
+    if (fits(middle)) {
+      found = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found;
+}
+
+// The longest start of |text| that fits with the ellipsis after it: cut at
+// a space where one fits (|at_words|), else anywhere.
 std::wstring EndEllipsis(const std::wstring& text,
                          int width,
                          const MeasureRun& measure,
                          bool at_words) {
-  std::wstring head = text;
-  while (!head.empty() && Measure(measure, head + kEllipsis) > width) {
+  if (text.empty())
+    return kEllipsis;
+  auto fits = [&](size_t n) {
+    return Measure(measure, text.substr(0, n) + kEllipsis) <= width;
+  };
+  size_t keep = text.size();
+  if (!fits(keep)) {
+    // Character cuts end where the first space (past the start) begins.
+    size_t anywhere_up_to = text.size() - 1;
+    bool cut = false;
     if (at_words) {
-      size_t space = head.find_last_of(L' ');
-      head.erase(space == std::wstring::npos || space == 0 ? head.size() - 1
-                                                           : space);
-    } else {
-      head.pop_back();
+      std::vector<size_t> spaces;
+      for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == L' ')
+          spaces.push_back(i);
+      }
+      long at = LargestFitting(0, static_cast<long>(spaces.size()) - 1,
+                               [&](long k) { return fits(spaces[k]); });
+      if (at >= 0) {
+        keep = spaces[at];
+        cut = true;
+      } else if (!spaces.empty()) {
+        anywhere_up_to = spaces.front() - 1;
+      }
+    }
+    if (!cut) {
+      long n = LargestFitting(0, static_cast<long>(anywhere_up_to),
+                              [&](long k) { return fits(k); });
+      keep = n < 0 ? 0 : static_cast<size_t>(n);
     }
   }
+  std::wstring head = text.substr(0, keep);
   while (at_words && !head.empty() && head.back() == L' ')
     head.pop_back();
   return head + kEllipsis;
@@ -139,11 +181,12 @@ std::wstring PathEllipsis(const std::wstring& text,
   size_t slash = text.find_last_of(L"\\/");
   if (slash == std::wstring::npos)
     return EndEllipsis(text, width, measure, false);
-  std::wstring head = text.substr(0, slash);
-  std::wstring tail = text.substr(slash);
-  while (!head.empty() && Measure(measure, head + kEllipsis + tail) > width)
-    head.pop_back();
-  std::wstring result = head + kEllipsis + tail;
+  const std::wstring head = text.substr(0, slash);
+  const std::wstring tail = text.substr(slash);
+  long keep = LargestFitting(0, static_cast<long>(head.size()), [&](long n) {
+    return Measure(measure, head.substr(0, n) + kEllipsis + tail) <= width;
+  });
+  std::wstring result = head.substr(0, keep < 0 ? 0 : keep) + kEllipsis + tail;
   if (Measure(measure, result) > width)
     return EndEllipsis(result, width, measure, false);
   return result;

@@ -75,6 +75,38 @@ TEST(TextLayoutTest, EllipsesCutToFit) {
   }
 }
 
+// A 10,000-character title is cut with a few dozen measurements, not one
+// per character dropped (which took seconds per drawn row), and lands
+// where the short cases do.
+TEST(TextLayoutTest, LongTextsAreCutWithFewMeasurements) {
+  std::wstring words;
+  while (words.size() < 10000)
+    words += L"word ";
+  const std::wstring path = L"/music/" + std::wstring(10000, L'x') + L"/a.mp3";
+  struct {
+    const std::wstring text;
+    UINT format;
+    int width;
+    const wchar_t* line;
+  } cases[] = {
+      {words, DT_END_ELLIPSIS, 100, L"word wo..."},
+      {words, DT_WORD_ELLIPSIS, 100, L"word..."},
+      {path, DT_PATH_ELLIPSIS, 180, L"/music/xx.../a.mp3"},
+  };
+  for (const auto& c : cases) {
+    int measured = 0;
+    std::vector<TextLine> lines =
+        LayOutText(c.text, c.format | DT_SINGLELINE, c.width,
+                   [&measured](const wchar_t*, size_t n) {
+                     ++measured;
+                     return static_cast<int>(n) * 10;
+                   });
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(c.line, lines[0].text);
+    EXPECT_LT(measured, 60) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace gdi
 }  // namespace platform
