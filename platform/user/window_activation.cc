@@ -391,6 +391,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
     platform::user::NotifyBackendStack();
   }
   platform::user::InvalidateAll(window, true);
+  platform::user::TellAncestorWatchers(hWndChild);
   return old ? old : GetDesktopWindow();
 }
 

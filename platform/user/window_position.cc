@@ -356,6 +356,7 @@ bool SetWindowPosImpl(HWND hwnd,
   if (!LookupWindow(hwnd))
     return true;
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  TellAncestorWatchers(hwnd);
   TellOwnedWindowsMoved(hwnd, owned_moved);
   if (hiding)
     LeaveHiddenWindow(hwnd);

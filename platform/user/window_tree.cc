@@ -3,10 +3,15 @@
 // and visibility.
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/user/remote_window.h"
 #include "platform/user/window_directory.h"
 #include "platform/user/window_tree.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace user {
@@ -64,6 +69,40 @@ std::shared_ptr<Window> WindowOrError(HWND hwnd) {
   if (!window)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return window;
+}
+
+// Who watches its ancestors (PlatformWatchAncestors).
+namespace {
+
+struct AncestorWatchers {
+  // A leaf lock: nothing else is taken while it is held.
+  std::mutex mu;
+  std::vector<std::pair<HWND, UINT>> list;
+  // Read without the lock, so that SetWindowPos pays nothing while no one
+  // watches.
+  std::atomic<size_t> count{0};
+};
+
+AncestorWatchers& AllAncestorWatchers() {
+  static AncestorWatchers* const watchers = new AncestorWatchers;
+  return *watchers;
+}
+
+}  // namespace
+
+void TellAncestorWatchers(HWND changed) {
+  AncestorWatchers& watchers = AllAncestorWatchers();
+  if (watchers.count.load(std::memory_order_relaxed) == 0)
+    return;
+  std::vector<std::pair<HWND, UINT>> list;
+  {
+    std::lock_guard<std::mutex> hold(watchers.mu);
+    list = watchers.list;
+  }
+  for (const auto& [watcher, message] : list) {
+    if (IsChild(changed, watcher))
+      PostMessageW(watcher, message, 0, 0);
+  }
 }
 
 }  // namespace user
@@ -213,6 +252,38 @@ BOOL WINAPI IsWindowVisible(HWND hWnd) {
     window = LookupWindow(window->parent);
   }
   return FALSE;
+}
+
+BOOL PlatformWatchAncestors(HWND hwnd, UINT message) {
+  if (message != 0 && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  platform::user::AncestorWatchers& watchers =
+      platform::user::AllAncestorWatchers();
+  // Watchers destroyed without saying so go too; looked at outside the lock.
+  std::vector<std::pair<HWND, UINT>> list;
+  {
+    std::lock_guard<std::mutex> hold(watchers.mu);
+    list = watchers.list;
+  }
+  std::vector<HWND> gone = {hwnd};
+  for (const auto& entry : list) {
+    if (!IsWindow(entry.first))
+      gone.push_back(entry.first);
+  }
+  std::lock_guard<std::mutex> hold(watchers.mu);
+  auto& current = watchers.list;
+  current.erase(std::remove_if(current.begin(), current.end(),
+                               [&gone](const std::pair<HWND, UINT>& entry) {
+                                 return std::find(gone.begin(), gone.end(),
+                                                  entry.first) != gone.end();
+                               }),
+                current.end());
+  if (message != 0)
+    current.emplace_back(hwnd, message);
+  watchers.count = current.size();
+  return TRUE;
 }
 
 }  // extern "C"

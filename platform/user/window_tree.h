@@ -26,6 +26,12 @@ std::vector<HWND>* SiblingsOf(const Window& window);
 // The window's children, copied.
 std::vector<HWND> ChildrenOf(const std::shared_ptr<Window>& window);
 
+// Posts each window below |changed| that watches its ancestors
+// (PlatformWatchAncestors) its message; told after |changed| moved, was
+// sized, shown, hidden or given a new parent. Called without UserLock held;
+// costs nothing while no window watches.
+void TellAncestorWatchers(HWND changed);
+
 }  // namespace user
 }  // namespace platform
 

@@ -19,9 +19,9 @@ namespace webbrowser {
 namespace {
 
 const wchar_t kViewClass[] = L"QirvoWebView";
-// How often the view checks its window's place and visibility: a move of an
-// ancestor window tells the child window nothing.
-const guint kSyncMilliseconds = 100;
+// The layer's notice that an ancestor of the view's window moved, was sized,
+// shown, hidden or re-parented: the window itself hears nothing of those.
+const UINT kAncestorChanged = WM_APP + 1;
 
 // XEmbed messages (the embedder's side of the protocol).
 const long kEmbeddedNotify = 0;
@@ -231,11 +231,6 @@ struct PageView::Signals {
     self->top_level_ = 0;
     self->shown_ = false;
   }
-
-  static gboolean SyncTimer(gpointer data) {
-    static_cast<PageView*>(data)->Sync();
-    return G_SOURCE_CONTINUE;
-  }
 };
 
 PageView::PageView(Delegate* delegate) : delegate_(delegate) {}
@@ -275,7 +270,7 @@ bool PageView::Create(HWND parent, const RECT& rect) {
   webkit_settings_set_hardware_acceleration_policy(
       settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   ConnectSignals();
-  sync_timer_ = g_timeout_add(kSyncMilliseconds, &Signals::SyncTimer, this);
+  PlatformWatchAncestors(hwnd_, kAncestorChanged);
   Sync();
   GlibPump::Get()->Schedule();
   return true;
@@ -371,7 +366,7 @@ void PageView::Sync() {
   if (visible && !socket_)
     Embed(static_cast<unsigned long>(display_window));
   if (!socket_)
-    return;  // Not shown yet: the timer comes back.
+    return;  // Not shown yet: showing an ancestor brings a notice.
   RECT window = {}, top_rect = {};
   GetWindowRect(hwnd_, &window);
   GetWindowRect(top, &top_rect);
@@ -470,6 +465,9 @@ bool PageView::HandleMessage(UINT message, WPARAM wparam, LPARAM) {
     case WM_SHOWWINDOW:
       Sync();
       return false;
+    case kAncestorChanged:
+      Sync();
+      return true;
     case WM_SETFOCUS:
       focused_ = true;
       SendEmbedMessage(kFocusIn, kFocusCurrent);
@@ -491,10 +489,8 @@ bool PageView::HandleMessage(UINT message, WPARAM wparam, LPARAM) {
 }
 
 void PageView::Discard() {
-  if (sync_timer_) {
-    g_source_remove(sync_timer_);
-    sync_timer_ = 0;
-  }
+  if (hwnd_)
+    PlatformWatchAncestors(hwnd_, 0);
   if (retry_source_) {
     g_source_remove(retry_source_);
     retry_source_ = 0;

@@ -81,7 +81,6 @@ class PageView {
   bool focused_ = false;
   bool failed_ = false;  // The current load failed: no completion.
   int external_depth_ = 0;
-  unsigned int sync_timer_ = 0;
   // A page refused for its certificate and then trusted through the
   // authority file loads again once the refused load has ended.
   unsigned int retry_source_ = 0;

@@ -179,6 +179,41 @@ TEST(WebBrowser, ALinkClickCanBeCancelled) {
   });
 }
 
+// The page's window follows a window between the browser and its top-level
+// window: hidden, shown and moved with it, though the browser's own window
+// never moved in its parent.
+TEST(WebBrowser, ThePageFollowsTheWindowsAboveIt) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    HWND top = MakeTopWindow();
+    HWND panel =
+        CreateWindowExW(0, kTopClass, L"panel", WS_CHILD | WS_VISIBLE, 0, 0,
+                        200, 200, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, panel);
+    {
+      TestHost host(panel);
+      RECT place = {20, 20, 180, 180};
+      ASSERT_TRUE(host.Create(place));
+      Site site;
+      ASSERT_TRUE(host.Load(site.Url("first.html")));
+      EXPECT_EQ(kPageColour,
+                test_support::AwaitScreenPixel(60, 60, kPageColour));
+      ShowWindow(panel, SW_HIDE);
+      EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
+      ShowWindow(panel, SW_SHOWNA);
+      EXPECT_EQ(kPageColour,
+                test_support::AwaitScreenPixel(60, 60, kPageColour));
+      MoveWindow(panel, 150, 0, 200, 200, TRUE);
+      EXPECT_EQ(kPageColour,
+                test_support::AwaitScreenPixel(210, 60, kPageColour));
+      EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
+      host.Destroy();
+    }
+    DestroyWindow(top);
+    OleUninitialize();
+  });
+}
+
 TEST(WebBrowser, ThePageAndTheHostCallEachOther) {
   WithBrowser([](HWND, TestHost* host) {
     TestExternal external;

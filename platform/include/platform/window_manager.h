@@ -350,6 +350,14 @@ PLATFORM_EXPORT int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn);
 PLATFORM_EXPORT BOOL PlatformGetDisplayWindow(HWND top_level,
                                               ULONG_PTR* display_window);
 
+// Posts |message| (wParam and lParam 0) to |hwnd| whenever one of its
+// ancestors has moved, been sized, shown, hidden or given a new parent: a
+// child window keeping another toolkit's window over itself must follow its
+// place and visibility in its top-level window, and WM_WINDOWPOSCHANGED
+// reaches only the window that changed. |message| 0 stops the notices.
+// FALSE (ERROR_INVALID_WINDOW_HANDLE) for a window that does not exist.
+PLATFORM_EXPORT BOOL PlatformWatchAncestors(HWND hwnd, UINT message);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif
