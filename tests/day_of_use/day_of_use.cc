@@ -11,6 +11,7 @@
 #include "service_standin/all_services.h"
 #include "support/fake_file_chooser_portal.h"
 #include "support/fake_status_notifier_watcher.h"
+#include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/screenshot.h"
@@ -287,6 +288,46 @@ double DayOfUse::seconds_heard() {
 int64_t DayOfUse::ListSize(int list_id) {
   return QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = " +
                      std::to_string(list_id));
+}
+
+int64_t DayOfUse::DownloadTasks() {
+  return QueryNumber("SELECT COUNT(*) FROM DownloadTask");
+}
+
+int64_t DayOfUse::StoredSetting(const std::string& key) {
+  const std::string bytes =
+      test_support::ReadFileString(world_->SettingsPath());
+  // UTF-16LE with its mark, or the code page's; the keys are ASCII.
+  std::string text;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text.push_back(bytes[i + 1] ? '?' : bytes[i]);
+  } else {
+    text = bytes;
+  }
+  int64_t value = -1;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    const size_t equals = line.find('=');
+    if (!line.empty() && line[0] != '[' && equals == std::string::npos)
+      return -2;
+    if (equals != std::string::npos && line.compare(0, equals, key) == 0 &&
+        equals == key.size()) {
+      value = atoll(line.c_str() + equals + 1);
+    }
+    start = end + 1;
+  }
+  return value;
+}
+
+std::string DayOfUse::Integrity() {
+  return test_support::DatabaseIntegrity(world_->DatabasePath());
 }
 
 int64_t DayOfUse::songs_opened() {
@@ -801,6 +842,28 @@ Outcome DayOfUse::DownloadFromTheService() {
   (void)kStatDownloadAdded;
   (void)kStatDownloadDone;
   return Outcome::Skipped("not scripted yet");
+}
+
+Outcome DayOfUse::VanishPlayingSong() {
+  // The window is titled after the playing song; the longest title it
+  // holds is the song's ("Song 1" is in "Song 12").
+  const std::string title = screen_.WindowName(window_);
+  const test_support::GeneratedSong* playing = nullptr;
+  for (const auto& song : songs_) {
+    if (title.find(song.title) != std::string::npos &&
+        (!playing || song.title.size() > playing->title.size())) {
+      playing = &song;
+    }
+  }
+  if (!playing)
+    return Outcome::Skipped("no song of the library plays (" + title + ")");
+  const std::string away = playing->path + ".away";
+  if (rename(playing->path.c_str(), away.c_str()) != 0)
+    return Outcome::Failed("cannot move " + playing->path + " away");
+  Outcome outcome = SeekNearTheEnd();
+  if (rename(away.c_str(), playing->path.c_str()) != 0)
+    return Outcome::Failed("cannot bring " + playing->path + " back");
+  return outcome;
 }
 
 Outcome DayOfUse::Quit() {

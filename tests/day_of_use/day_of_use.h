@@ -67,6 +67,10 @@ class DayOfUse {
   Outcome OpenEverySettingsPage();
   Outcome LogInAndOut();
   Outcome DownloadFromTheService();
+  // The playing song's file is moved away while it plays (renamed, as a
+  // person's file manager or a removed disc would take it) and the person
+  // seeks near its end: the next song follows. The file comes back after.
+  Outcome VanishPlayingSong();
   // Closes the window: the program ends with 0 and a whole database.
   Outcome Quit();
   // Ends the program as a crash or a power cut would.
@@ -80,6 +84,13 @@ class DayOfUse {
   // Songs in a list as the database holds them (1 the local music, 3 the
   // favourites); -1 when it cannot be read.
   int64_t ListSize(int list_id);
+  // Download tasks the database holds; -1 when it cannot be read.
+  int64_t DownloadTasks();
+  // A number the settings file holds under |key|; -1 when it holds none,
+  // -2 when the file is torn (a line neither a section, a key nor empty).
+  int64_t StoredSetting(const std::string& key);
+  // "ok" when the database passes its integrity check.
+  std::string Integrity();
 
   int plays_asked() const { return plays_asked_; }
   int64_t songs_opened();

@@ -6,7 +6,15 @@
 // the faults injected, and what was lost across the restarts.
 //
 //   day_of_use [--hours H | --minutes M] [--songs N] [--seed S]
-//              [--restart-minutes M] [--kill-one-in K] [--shots FOLDER]
+//              [--restart-minutes M] [--kill-one-in K] [--fault-one-in F]
+//              [--shots FOLDER]
+//
+// Faults come between the person's actions: a web service that answers
+// garbage, an error, slowly, a cut body or never (one action in F), a song
+// file moved away while it plays (an action of the day), and the kills.
+// After each session the database's integrity is checked, and the next
+// start must find the lists, the download tasks and the settings as the
+// session left them.
 //
 // It runs in a private world of its own (HOME, XDG folders, runtime folder)
 // and leaves nothing behind but the screenshots asked for.
@@ -23,6 +31,7 @@
 #include <vector>
 
 #include "day_of_use/day_of_use.h"
+#include "service_standin/service_standin.h"
 #include "support/private_world.h"
 
 namespace {
@@ -37,6 +46,8 @@ struct Options {
   double restart_minutes = 15;
   // One session in this many ends by a kill (0: none).
   int kill_one_in = 3;
+  // One action in this many is preceded by a service fault (0: none).
+  int fault_one_in = 5;
   std::string shots;
 };
 
@@ -88,7 +99,67 @@ std::vector<Action> Actions() {
        [](DayOfUse* day, std::mt19937*) {
          return day->OpenEverySettingsPage();
        }},
+      {"song file vanishes", 1,
+       [](DayOfUse* day, std::mt19937*) { return day->VanishPlayingSong(); }},
   };
+}
+
+// The services the program meets during the day, and how each may fail.
+// (The usage report is left whole: the day counts what it carries.)
+const char* const kFaultPaths[] = {"/lrc/search.do", "/down",
+                                   "/picdown/picsearch.do", "/recommend.html",
+                                   "/search/associate"};
+struct FaultKindName {
+  service_standin::FaultKind kind;
+  const char* name;
+};
+const FaultKindName kFaultKinds[] = {
+    {service_standin::FaultKind::kGarbage, "garbage"},
+    {service_standin::FaultKind::kStatus500, "error 500"},
+    {service_standin::FaultKind::kDelay, "slow (8 s)"},
+    {service_standin::FaultKind::kCutBody, "cut body"},
+    {service_standin::FaultKind::kNeverAnswer, "never answers"},
+};
+
+// What a session leaves that the next must find.
+struct Kept {
+  int64_t favourites = -1;
+  int64_t local = -1;
+  int64_t downloads = -1;
+  int64_t play_mode = -1;
+  int64_t volume = -1;
+};
+
+Kept ReadKept(DayOfUse* day) {
+  Kept kept;
+  kept.favourites = day->ListSize(3);
+  kept.local = day->ListSize(1);
+  kept.downloads = day->DownloadTasks();
+  kept.play_mode = day->StoredSetting("PlayMode");
+  kept.volume = day->StoredSetting("SoundVolume");
+  return kept;
+}
+
+// What of |before| is not in |after|, one line each.
+void CompareKept(const Kept& before,
+                 const Kept& after,
+                 std::vector<std::string>* lost) {
+  const struct {
+    const char* name;
+    int64_t Kept::*value;
+  } parts[] = {{"favourites", &Kept::favourites},
+               {"local music", &Kept::local},
+               {"download tasks", &Kept::downloads},
+               {"play order setting", &Kept::play_mode},
+               {"volume setting", &Kept::volume}};
+  for (const auto& part : parts) {
+    if (before.*part.value != after.*part.value) {
+      lost->push_back(std::string(part.name) + ": " +
+                      std::to_string(before.*part.value) +
+                      " before the restart, " +
+                      std::to_string(after.*part.value) + " after");
+    }
+  }
 }
 
 void Count(std::map<std::string, Tally>* tallies,
@@ -132,7 +203,10 @@ int RunDay(const Options& options) {
   for (const Action& action : table)
     total_weight += action.weight;
 
-  int64_t favourites = -1, local = -1;
+  Kept kept;
+  bool have_kept = false;
+  std::map<std::string, int> faults;
+  int integrity_checks = 0;
   bool imported = false;
   while (std::chrono::steady_clock::now() < end) {
     ++sessions;
@@ -141,16 +215,8 @@ int RunDay(const Options& options) {
     if (!started.ok())
       break;
     // What the last session left must all be there.
-    if (favourites >= 0 && day.ListSize(3) != favourites) {
-      lost.push_back("favourites: " + std::to_string(favourites) +
-                     " before the restart, " + std::to_string(day.ListSize(3)) +
-                     " after");
-    }
-    if (local >= 0 && day.ListSize(1) != local) {
-      lost.push_back("local music: " + std::to_string(local) +
-                     " before the restart, " + std::to_string(day.ListSize(1)) +
-                     " after");
-    }
+    if (have_kept)
+      CompareKept(kept, ReadKept(&day), &lost);
     // Each session begins with a song opened from a file manager; the
     // library import through the folder chooser is tried once, last of
     // the first session (the chooser may hold the window).
@@ -167,6 +233,19 @@ int RunDay(const Options& options) {
         std::chrono::steady_clock::now() +
             std::chrono::duration<double, std::ratio<60>>(session_minutes));
     while (std::chrono::steady_clock::now() < session_end) {
+      if (options.fault_one_in > 0 && random() % options.fault_one_in == 0) {
+        const char* path = kFaultPaths[random() % (sizeof(kFaultPaths) /
+                                                   sizeof(*kFaultPaths))];
+        const FaultKindName& kind =
+            kFaultKinds[random() %
+                        (sizeof(kFaultKinds) / sizeof(*kFaultKinds))];
+        service_standin::Fault fault;
+        fault.kind = kind.kind;
+        fault.delay_ms = 8000;
+        fault.cut_at = 100;
+        world.standin().AddFault(path, fault);
+        ++faults[std::string(kind.name) + " at " + path];
+      }
       int pick = static_cast<int>(random() % total_weight);
       size_t i = 0;
       while (pick >= table[i].weight)
@@ -178,9 +257,15 @@ int RunDay(const Options& options) {
       day.Kill();
       ++kills;
       // What the killed program had written stays; the next start must
-      // find it all.
-      favourites = day.ListSize(3);
-      local = day.ListSize(1);
+      // find it all, in a whole database.
+      const std::string integrity = day.Integrity();
+      ++integrity_checks;
+      if (integrity != "ok")
+        lost.push_back("the database after a kill: " + integrity);
+      if (day.StoredSetting("PlayMode") == -2)
+        lost.push_back("the settings file after a kill is torn");
+      kept = ReadKept(&day);
+      have_kept = true;
       continue;
     }
     if (!imported && sessions == 1) {
@@ -195,10 +280,11 @@ int RunDay(const Options& options) {
     const std::string order = day.PlayEventsInOrder();
     Count(&tallies, "play events in order",
           order.empty() ? Outcome::Done() : Outcome::Failed(order));
+    ++integrity_checks;  // Quit checks it.
     if (!quit.ok())
       break;
-    favourites = day.ListSize(3);
-    local = day.ListSize(1);
+    kept = ReadKept(&day);
+    have_kept = true;
   }
 
   const double minutes = std::chrono::duration<double, std::ratio<60>>(
@@ -209,10 +295,20 @@ int RunDay(const Options& options) {
   printf("played: %.2f hours of sound in the capture output (%.0f s)\n",
          day.seconds_heard() / 3600, day.seconds_heard());
   printf("library: %zu songs generated\n", day.songs_in_library());
+  int service_faults = 0;
+  for (const auto& entry : faults)
+    service_faults += entry.second;
+  const int vanished = tallies["song file vanishes"].done;
   printf(
-      "faults injected: %d kills (SIGKILL at a random moment of a "
-      "session) in %d sessions\n",
-      kills, sessions);
+      "faults injected: %d (%d kills: SIGKILL at a random moment of a "
+      "session, in %d sessions; %d service faults; %d song files moved away "
+      "while playing)\n",
+      kills + service_faults + vanished, kills, sessions, service_faults,
+      vanished);
+  for (const auto& entry : faults)
+    printf("  service fault %-40s %4d\n", entry.first.c_str(), entry.second);
+  printf("database integrity checks: %d (after each kill and each quit)\n",
+         integrity_checks);
   printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
   int failures = 0;
   for (const auto& entry : tallies) {
@@ -253,12 +349,15 @@ int main(int argc, char** argv) {
       options.restart_minutes = atof(argv[++i]);
     } else if (arg == "--kill-one-in" && has_value) {
       options.kill_one_in = atoi(argv[++i]);
+    } else if (arg == "--fault-one-in" && has_value) {
+      options.fault_one_in = atoi(argv[++i]);
     } else if (arg == "--shots" && has_value) {
       options.shots = argv[++i];
     } else {
       fprintf(stderr,
               "usage: %s [--hours H | --minutes M] [--songs N] [--seed S] "
-              "[--restart-minutes M] [--kill-one-in K] [--shots FOLDER]\n",
+              "[--restart-minutes M] [--kill-one-in K] [--fault-one-in F] "
+              "[--shots FOLDER]\n",
               argv[0]);
       return 2;
     }
