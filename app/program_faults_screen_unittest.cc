@@ -1,5 +1,6 @@
 // The program under faults a person meets: a song file that vanishes while
-// the program plays its list, a damaged skin package beside the program.
+// the program plays its list, a damaged skin package beside the program, or
+// one whose pictures are damaged.
 // Each time the person gets a skipped song or a clear message, never a hang
 // or a crash, and nothing confirmed is lost.
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page_util.h"
 #include "common/path_util.h"
 #include "gtest/gtest.h"
 #include "service_standin/all_services.h"
@@ -25,7 +27,10 @@
 #include "support/file_bytes.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
+#include "ui_framework/core/skin/skin_package.h"
+#include "ui_framework/core/skin/skin_package_writer.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/keysym.h>
@@ -177,6 +182,61 @@ TEST(ProgramFaultsScreenTest, ADamagedSkinPackageEndsTheProgramCleanly) {
     EXPECT_EQ(0u, screen.FindWindow("qirvo_wnd_main"));
     EXPECT_EQ("ok", FaultsDatabaseIntegrity());
   }
+}
+
+// The built package again with its definition whole and its pictures
+// damaged: every other picture cut to half its bytes, the others replaced
+// by bytes of no picture format. Empty when the package cannot be read.
+std::string FaultsPackageWithDamagedPictures(const std::string& path) {
+  velk_ui::SkinPackage package(Utf8ToWide(path));
+  velk_ui::SkinPackageWriter writer;
+  int pictures = 0;
+  for (const std::wstring& name : package.GetEntryNames()) {
+    std::vector<uint8_t> bytes;
+    if (!package.ReadEntry(name, &bytes))
+      return std::string();
+    if (name == velk_ui::SkinPackage::kDefinitionName) {
+      bytes = velk_ui::DefinitionAsPackaged(bytes);
+    } else if (++pictures % 2) {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 131 + 7);
+    }
+    if (!writer.AddEntry(WideToAnsi(name), std::move(bytes)))
+      return std::string();
+  }
+  const std::vector<uint8_t> built = writer.Build();
+  return pictures > 0 ? std::string(built.begin(), built.end()) : std::string();
+}
+
+// A package whose definition is whole but whose pictures are damaged still
+// shows the main window (a picture that cannot be read is drawn without),
+// the song a person opens plays, and the program ends cleanly.
+TEST(ProgramFaultsScreenTest,
+     DamagedPicturesInTheSkinStillShowAWindowThatPlays) {
+  const std::string damaged =
+      FaultsPackageWithDamagedPictures(FaultsBinFolder() + "/qirvo.bin");
+  ASSERT_FALSE(damaged.empty());
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  test_support::TempFolder folder;
+  ASSERT_TRUE(FaultsProgramFolderWithSkin(folder.path(), damaged));
+  const std::string home = getenv("HOME");
+  ASSERT_TRUE(test_support::WriteTone(home + "/patched.wav", 60));
+  screen.set_program(folder.Path("Qirvo"));
+  screen.Start({"--open", home + "/patched.wav"});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window) << screen.State();
+  EXPECT_TRUE(FaultsTitleNames(&screen, window, "patched"));
+  const RECT place = screen.Place(window);
+  test_support::KeepScreenshot(place, screen.Pixels(place),
+                               "program_damaged_pictures.png");
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
+  EXPECT_EQ("ok", FaultsDatabaseIntegrity());
 }
 
 // The file names of the songs in list |list_id|, as the database holds
