@@ -178,6 +178,26 @@ void Count(std::map<std::string, Tally>* tallies,
   }
 }
 
+void PrintFaults(const std::map<std::string, int>& faults,
+                 int kills,
+                 int sessions,
+                 int vanished,
+                 int integrity_checks) {
+  int service_faults = 0;
+  for (const auto& entry : faults)
+    service_faults += entry.second;
+  printf(
+      "faults injected: %d (%d kills: SIGKILL at a random moment of a "
+      "session, in %d sessions; %d service faults; %d song files moved away "
+      "while playing)\n",
+      kills + service_faults + vanished, kills, sessions, service_faults,
+      vanished);
+  for (const auto& entry : faults)
+    printf("  service fault %-40s %4d\n", entry.first.c_str(), entry.second);
+  printf("database integrity checks: %d (after each kill and each quit)\n",
+         integrity_checks);
+}
+
 int RunDay(const Options& options) {
   test_support::ProgramWorld world;
   std::string why;
@@ -217,9 +237,15 @@ int RunDay(const Options& options) {
     // What the last session left must all be there.
     if (have_kept)
       CompareKept(kept, ReadKept(&day), &lost);
-    // Each session begins with a song opened from a file manager; the
-    // library import through the folder chooser is tried once, last of
-    // the first session (the chooser may hold the window).
+    // The library is imported through the folder chooser once, first of
+    // the first session: its guide's folder button shows only while the
+    // local list is empty, and an opened file joins that list.
+    if (sessions == 1) {
+      const Outcome outcome = day.ImportLibrary();
+      Count(&tallies, "import", outcome);
+      imported = outcome.kind == Outcome::kDone;
+    }
+    // Each session begins with a song opened from a file manager.
     Count(&tallies, "open from the command line",
           day.OpenFromTheCommandLine(1));
     // A killed session ends at a random moment of its time.
@@ -268,13 +294,8 @@ int RunDay(const Options& options) {
       have_kept = true;
       continue;
     }
-    if (!imported && sessions == 1) {
-      const Outcome outcome = day.ImportLibrary();
-      Count(&tallies, "import", outcome);
-      imported = outcome.kind == Outcome::kDone;
-    } else if (imported) {
+    if (imported)
       day.MarkImported();
-    }
     const Outcome quit = day.Quit();
     Count(&tallies, "quit", quit);
     const std::string order = day.PlayEventsInOrder();
@@ -295,20 +316,8 @@ int RunDay(const Options& options) {
   printf("played: %.2f hours of sound in the capture output (%.0f s)\n",
          day.seconds_heard() / 3600, day.seconds_heard());
   printf("library: %zu songs generated\n", day.songs_in_library());
-  int service_faults = 0;
-  for (const auto& entry : faults)
-    service_faults += entry.second;
-  const int vanished = tallies["song file vanishes"].done;
-  printf(
-      "faults injected: %d (%d kills: SIGKILL at a random moment of a "
-      "session, in %d sessions; %d service faults; %d song files moved away "
-      "while playing)\n",
-      kills + service_faults + vanished, kills, sessions, service_faults,
-      vanished);
-  for (const auto& entry : faults)
-    printf("  service fault %-40s %4d\n", entry.first.c_str(), entry.second);
-  printf("database integrity checks: %d (after each kill and each quit)\n",
-         integrity_checks);
+  PrintFaults(faults, kills, sessions, tallies["song file vanishes"].done,
+              integrity_checks);
   printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
   int failures = 0;
   for (const auto& entry : tallies) {
