@@ -366,7 +366,8 @@ TEST_F(NetworkClientTest, ATransferRunsWhileAnotherRequestIsBeingMade) {
     client_->CommunicateHttpServer(request, nullptr, callback_);
   });
   holder.join();
-  EXPECT_TRUE(released.load()) << "the transfer waited for the request being made";
+  EXPECT_TRUE(released.load())
+      << "the transfer waited for the request being made";
   CountingCallback::Seen seen = callback_->Wait(1);
   EXPECT_EQ(200, seen.response->httpStatus);
   EXPECT_EQ(5000u, seen.bytes);
