@@ -4,7 +4,7 @@
 // with GDI into the same DIB in the same run. The frames are measured flat
 // (one colour per cell, as most skins draw them) and textured (every pixel
 // different, so each cell is stretched). The goal is under 5 ms a frame on
-// one core.
+// one core; frames are timed by the painting thread's CPU time.
 //
 // The widgets case repaints the widget gallery of the program's skin
 // (every widget in each of its looks) on a full-HD window, against GDI
@@ -16,6 +16,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <wchar.h>
 
 #include <chrono>
@@ -79,18 +80,28 @@ std::wstring LabelText(int i) {
   return text;
 }
 
+double ThreadSeconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// The painting thread's CPU time per frame, over |seconds| of the clock:
+// both sides paint on this thread alone, and on a loaded machine the
+// clock's time also counts the slices other processes took (one run in
+// five then swapped the sides' order).
 double MillisecondsPerFrame(double seconds,
                             const std::function<void()>& frame) {
   frame();  // warm caches
   int frames = 0;
   Clock::time_point start = Clock::now();
-  double elapsed = 0;
+  const double cpu_start = ThreadSeconds();
   do {
     frame();
     ++frames;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < seconds);
-  return elapsed * 1000 / frames;
+  } while (std::chrono::duration<double>(Clock::now() - start).count() <
+           seconds);
+  return (ThreadSeconds() - cpu_start) * 1000 / frames;
 }
 
 // Every control of |container|'s tree, in painting order.
