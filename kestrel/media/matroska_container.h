@@ -1,9 +1,10 @@
 // MatroskaContainer: Matroska files (DocType "matroska") read with libebml
-// and libmatroska. The header elements are read once; a cue table built
-// from the Cues element serves seeking; every frame of every block becomes
-// a packet. The file's structure is walked element by element with each
-// element's size checked against its parent and the source, so a damaged
-// file ends its stream instead of sending the reader astray.
+// and libmatroska, in the module of its own (matroska_module.h). The header
+// elements are read once; a cue table built from the Cues element serves
+// seeking; every frame of every block becomes a packet. The file's structure is
+// walked element by element with each element's size checked against its parent
+// and the source, so a damaged file ends its stream instead of sending the
+// reader astray.
 
 #ifndef KESTREL_MEDIA_MATROSKA_CONTAINER_H_
 #define KESTREL_MEDIA_MATROSKA_CONTAINER_H_
@@ -15,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "kestrel/media/matroska_module.h"
 #include "kestrel/media/media_container.h"
 #include "platform/dshow/dshow.h"
 
@@ -30,7 +32,7 @@ namespace libmatroska {
 class KaxCluster;
 }
 
-class MatroskaContainer : public MediaContainer {
+class MatroskaContainer : public MediaContainer, public MatroskaTrackCaches {
  public:
   struct CueEntry {
     int64_t time;      // 100 ns.
@@ -49,8 +51,7 @@ class MatroskaContainer : public MediaContainer {
 
   const std::vector<CueEntry>& cue_table() const { return cue_table_; }
   int64_t timecode_scale() const { return timecode_scale_; }
-  // Whether the track asked for a minimum cache (handed to its pin).
-  bool min_cache(int32_t track) const;
+  bool min_cache(int32_t track) const override;
 
  private:
   // An element found in the file: where its data starts and ends.

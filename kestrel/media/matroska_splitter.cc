@@ -1,11 +1,33 @@
 #include "kestrel/media/matroska_splitter.h"
 
+#include <stdint.h>
+
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "kestrel/media/matroska_container.h"
+#include "kestrel/media/matroska_module.h"
 #include "kestrel/media/matroska_splitter_output_pin.h"
+
+namespace {
+
+// False only when the file's first bytes were read and hold no EBML
+// header: anything unsure is left to the reader.
+bool WorthTheMatroskaModule(IAsyncReader* source) {
+  LONGLONG total = 0;
+  LONGLONG available = 0;
+  if (FAILED(source->Length(&total, &available)))
+    return true;
+  const LONG wanted = static_cast<LONG>(
+      std::min<LONGLONG>(total, static_cast<LONGLONG>(kMatroskaProbeBytes)));
+  uint8_t head[kMatroskaProbeBytes];
+  if (wanted <= 0 || source->SyncRead(0, wanted, head) != S_OK)
+    return true;
+  return MayBeMatroska(head, static_cast<size_t>(wanted));
+}
+
+}  // namespace
 
 MatroskaSplitter::MatroskaSplitter(IUnknown* outer, HRESULT* result)
     : BaseSplitter(L"MatroskaSplitter", outer, result) {}
@@ -22,16 +44,22 @@ bool MatroskaSplitter::IsMediaTypeDetecting() {
 
 std::unique_ptr<MediaContainer> MatroskaSplitter::CreateContainer(
     StartBufferTimeProvider* provider) {
+  caches_ = nullptr;
   IAsyncReader* source = reader();
-  if (!source)
+  if (!source || !WorthTheMatroskaModule(source))
     return nullptr;
-  return std::unique_ptr<MediaContainer>(
-      new (std::nothrow) MatroskaContainer(provider, source));
+  KestrelCreateMatroskaContainerFunction create = LoadMatroskaModule();
+  if (!create)
+    return nullptr;
+  MatroskaTrackCaches* caches = nullptr;
+  std::unique_ptr<MediaContainer> made(create(provider, source, &caches));
+  caches_ = made ? caches : nullptr;
+  return made;
 }
 
 HRESULT MatroskaSplitter::CreateOutputPins() {
-  auto* current = static_cast<MatroskaContainer*>(container());
-  if (!current)
+  MediaContainer* current = container();
+  if (!current || !caches_)
     return E_UNEXPECTED;
   std::vector<TrackRef> tracks;
   if (!current->GetTracks(&tracks))
@@ -48,7 +76,7 @@ HRESULT MatroskaSplitter::CreateOutputPins() {
     auto pin = std::make_unique<MatroskaSplitterOutputPin>(
         this, track->media_types(), name.c_str(), filter_lock(), &hr,
         track->number(), current->duration(),
-        current->min_cache(track->number()));
+        caches_->min_cache(track->number()));
     if (FAILED(hr))
       return hr;
     AddOutputPin(std::move(pin));

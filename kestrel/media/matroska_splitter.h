@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kestrel/media/base_splitter.h"
+#include "kestrel/media/matroska_module.h"
 
 class MatroskaSplitter : public BaseSplitter {
  public:
@@ -22,6 +23,9 @@ class MatroskaSplitter : public BaseSplitter {
 
  private:
   ~MatroskaSplitter() override;
+
+  // The current container seen as its track caches.
+  MatroskaTrackCaches* caches_ = nullptr;
 };
 
 // The in-process factory of the splitter: the new object's own unknown,

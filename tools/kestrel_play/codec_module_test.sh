@@ -3,8 +3,10 @@
 #  - With the module beside the core, MP3, Matroska and WAVE play without it:
 #    it is never loaded for them (a WAVE file passes over the module's rows
 #    ahead of the WAVE splitter), while a FLAC file does map it.
-#  - A core whose folder holds no module still plays MP3, Matroska and WAVE,
-#    and refuses FLAC.
+#  - The core's own Matroska module (with the EBML libraries) is loaded for
+#    the Matroska file alone.
+#  - A core whose folder holds no codec module still plays MP3, Matroska
+#    and WAVE, and refuses FLAC.
 #   codec_module_test.sh BIN_DIR
 set -euo pipefail
 bin="$1"
@@ -40,7 +42,15 @@ play_paused() {
 }
 
 for file in tone.mp3 tone.mkv tone.wav tone.flac; do
+  rm -f "$work"/loads*
   play_paused "$bin" "$work/$file" "$work/maps" "$work/loads"
+  if [ "$file" = tone.mkv ]; then
+    grep -q '/kestrel_matroska\.so$' "$work/maps" ||
+      { echo "the Matroska module is not mapped while Matroska plays"; exit 1; }
+  elif grep -E 'kestrel_matroska\.so|libebml|libmatroska' "$work"/loads*; then
+    echo "the Matroska module was loaded for $file"
+    exit 1
+  fi
   if [ "$file" = tone.flac ]; then
     grep -q '/decoder\.so$' "$work/maps" ||
       { echo "the module is not mapped while FLAC plays"; exit 1; }
@@ -59,7 +69,7 @@ done
 # The core in a folder of its own, without the module.
 alone="$work/alone"
 mkdir "$alone"
-for f in kestrel_play kestrel.so libplatform.so quartz.so; do
+for f in kestrel_play kestrel.so kestrel_matroska.so libplatform.so quartz.so; do
   ln "$bin/$f" "$alone/$f" 2>/dev/null || cp "$bin/$f" "$alone/$f"
 done
 for file in tone.mp3 tone.mkv tone.wav; do

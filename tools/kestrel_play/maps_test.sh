@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A process that plays and never shows a window maps none of the display,
-# font, picture, text-break and desktop-bus libraries: kestrel_play plays a
+# font, picture, text-break and desktop-bus libraries, nor those of a format
+# it does not play (Vorbis, Matroska): kestrel_play plays a
 # file made here on the null output, and once it reports "playing" its
 # memory map is read. DISPLAY names a display, as on a desktop (none
 # answers there: a process that tried to open it would have mapped Xlib by
@@ -36,10 +37,10 @@ if [[ $playing != 1 ]]; then
   exit 1
 fi
 mapped="$(grep -oE '[^/ ]+\.so[.0-9]*$' "/proc/$player/maps" | sort -u)"
-unwanted="$(grep -E '^lib(X|xcb|cairo|freetype|fontconfig|png|jpeg|pixman|systemd|icu|vorbis|ogg|kissfft)' \
+unwanted="$(grep -E '^lib(X|xcb|cairo|freetype|fontconfig|png|jpeg|pixman|systemd|icu|vorbis|ogg|kissfft|ebml|matroska)' \
   <<< "$mapped" || true)"
 if [[ -n "$unwanted" ]]; then
   echo "a playing kestrel_play maps:" $unwanted >&2
   exit 1
 fi
-echo "not mapped while playing: X11, Cairo, FreeType, fontconfig, pictures, sd-bus, ICU, Vorbis, Ogg, FFT"
+echo "not mapped while playing: X11, Cairo, FreeType, fontconfig, pictures, sd-bus, ICU, Vorbis, Ogg, FFT, EBML, Matroska"
