@@ -49,8 +49,12 @@ snd_pcm_format_t AlsaFormat(SampleType type) {
   return SND_PCM_FORMAT_S16_LE;
 }
 
-constexpr unsigned kBufferUs = 300000;
-constexpr unsigned kPeriodUs = 100000;
+// Two periods: a sound server's client wakes for each period it asks for and
+// each one written (about four wake-ups a period with ALSA's pulse plugin),
+// so the period is as long as volume changes may lag (the buffer and one
+// staged period).
+constexpr unsigned kBufferUs = 400000;
+constexpr unsigned kPeriodUs = 200000;
 // How long a blocked write sleeps while paused; Resume wakes it sooner.
 constexpr int kPausedWaitMs = 500;
 // A blocked write waits for the device's own signal that a period has room;
