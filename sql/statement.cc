@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "base/utf_string_conversions.h"
 #include "sql/connection.h"
+#include "sql/stored_text.h"
 
 namespace sql {
 
@@ -112,9 +112,7 @@ std::string Statement::ColumnString(int col) const {
 
 std::wstring Statement::ColumnString16(int col) const {
   std::string text = ColumnString(col);
-  if (text.empty())
-    return std::wstring();
-  return UTF8ToWide(text);
+  return StoredTextToWide(text.data(), text.size());
 }
 
 int Statement::CheckError(int err) {

@@ -12,6 +12,7 @@
 #include "core/database/database_files.h"
 #include "core/database/query_completion.h"
 #include "sql/statement.h"
+#include "sql/stored_text.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void DatabaseManager::CommitCommands() {
       for (; index < commands_.size(); ++index) {
         if (statement_hook_)
           statement_hook_(commands_[index]);
-        if (connection_.Execute(WideToUTF8(commands_[index]).c_str()))
+        if (connection_.Execute(
+                sql::WideToStoredText(commands_[index]).c_str()))
           continue;
         const int error = connection_.GetErrorCode();
         if (MayEndTransaction(error)) {
@@ -417,7 +419,7 @@ void DatabaseManager::DoQuery(const std::wstring& sql,
     // A read sees every write queued before it.
     CommitCommands();
     sql::Statement statement(
-        connection_.GetUniqueStatement(WideToUTF8(sql).c_str()));
+        connection_.GetUniqueStatement(sql::WideToStoredText(sql).c_str()));
     if (reader)
       reader(&statement);
   } catch (...) {

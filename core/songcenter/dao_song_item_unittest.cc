@@ -69,6 +69,31 @@ TEST_F(DAOSongItemTest, TableHasTheDeclaredColumns) {
       statement.ColumnString16(0));
 }
 
+// Names of any length and script, and a file name with a newline and bytes
+// that are not UTF-8 (as the layer reads them from the disk), are stored
+// and read back whole.
+TEST_F(DAOSongItemTest, TextsOfAnyLengthAndScriptSurviveAReload) {
+  Open();
+  SongItem song;
+  song.SongId = 5;
+  song.MusicId = 1;
+  for (int i = 0; i < 10000; ++i)
+    song.Title += L"Ab\u4E2D\u0628\u05D0\U0001F3B5'"[i % 7];
+  song.Singer = L"\u0641\u064A\u0631\u0648\u0632 & \u05E9\u05DC\u05D5\u05DD";
+  song.Album = L"\U0001F469\u200D\U0001F3A4 \u6674\u5929";
+  song.FileName = L"/music/a\nb/\xDCFF\xDCFEsong\xDCE9.mp3";
+  ASSERT_TRUE(dao_->InsertItem(song));
+  Close();
+  Open();
+  std::map<int, SongItem> songs = LoadAll();
+  ASSERT_EQ(1u, songs.count(5));
+  EXPECT_EQ(song.Title, songs[5].Title);
+  EXPECT_EQ(song.Singer, songs[5].Singer);
+  EXPECT_EQ(song.Album, songs[5].Album);
+  EXPECT_EQ(song.FileName, songs[5].FileName);
+  Close();
+}
+
 TEST_F(DAOSongItemTest, RecordsSurviveAStoreAndReload) {
   Open();
   SongItem song;
