@@ -1,5 +1,6 @@
-// Wide text as the database stores it: UTF-8, except that U+DC80..U+DCFF
-// stand for single bytes that are not UTF-8. File names reach the program
+// Wide text as the database stores it and the program hands it to its
+// helper processes: UTF-8, except that U+DC80..U+DCFF stand for single
+// bytes that are not UTF-8. File names reach the program
 // that way (the layer keeps each byte of a name that is not UTF-8 as one of
 // these), so a song whose file name holds such bytes is stored, and found
 // again, whole; any other text reads and writes as plain UTF-8.

@@ -6,6 +6,9 @@
 
 #include "AppUI/Form/song_info_form.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +115,46 @@ TEST_F(SongInfoFormTest, ALocalFileShowsItsTagsAndAnEditedTitleIsStored) {
   ASSERT_TRUE(library_.songs()->GetSongItemCopy(song, &stored));
   EXPECT_EQ(L"Tone (live)", stored.Title);
   EXPECT_EQ(L"Tester", stored.Singer);
+}
+
+// A file in a folder whose name holds a newline and bytes that are not
+// UTF-8, under a title of 10,000 characters of mixed scripts: the dialog
+// finds the file (its tags reach the form through the helper process), shows
+// its path and title as they are, and a long mixed title typed in is stored
+// whole.
+TEST_F(SongInfoFormTest, OddPathsAndLongMixedTitlesComeThroughWhole) {
+  const std::string mp3 = MakeTaggedMp3();
+  const std::string folder = library_.folder().Path("odd\nname\xFF\xFE");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  ASSERT_EQ(0, rename(mp3.c_str(), (folder + "/t\xE9st.mp3").c_str()));
+  // The layer names such bytes U+DC80..U+DCFF.
+  const std::wstring path = UTF8ToWide(library_.folder().Path("odd\nname")) +
+                            L"\xDCFF\xDCFE/t\xDCE9st.mp3";
+  std::wstring title;
+  for (int i = 0; i < 10000; ++i)
+    title += L"Ab \u4E2D\u0628\u0644\u05D0\U0001F3B5"[i % 8];
+  const long song = library_.AddSong({title, L"Tester", L"Tests", path});
+  library_.AddToList(kLocalMusicList, {song});
+  SongInfoForm form(song, kLocalMusicList, Services());
+  const std::wstring typed = title.substr(1) + L" \u0633\u0644\u0627\u0645";
+  const int code = Run(&form, [&] {
+    ASSERT_TRUE(Pump([&] { return form.loaded(); }));
+    EXPECT_EQ(L"", form.label(SongInfoForm::kMissing)->GetText());
+    EXPECT_EQ(title, form.edit(0)->GetText());
+    EXPECT_EQ(L"2003", form.edit(3)->GetText()) << "the file's tags";
+    EXPECT_EQ(path, form.label(SongInfoForm::kPath)->GetText());
+    form.edit(0)->SetText(typed.c_str());
+    EXPECT_FALSE(
+        forms_.Keep(form.GetHwnd(), "song_info_form_odd_texts.png").empty());
+    form_test::ClickOrClose(form.panel()->ok_button());
+  });
+  EXPECT_EQ(1, code);
+  library_.songs()->WaitForIdle();
+  library_.Reopen(true);
+  SongItem stored;
+  ASSERT_TRUE(library_.songs()->GetSongItemCopy(song, &stored));
+  EXPECT_EQ(typed, stored.Title);
+  EXPECT_EQ(path, stored.FileName);
 }
 
 TEST_F(SongInfoFormTest, OtherListsShowTheShortLayoutAndAMissingFileIsMarked) {

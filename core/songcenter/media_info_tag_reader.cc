@@ -1,8 +1,13 @@
 #include "core/songcenter/media_info_tag_reader.h"
 
 #include <MediaInfo/MediaInfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "base/string_util.h"
+#include "base/utf_string_conversions.h"
 #include "common/code_page_util.h"
 #include "core/songcenter/codec_module_lengths.h"
 
@@ -142,6 +147,43 @@ bool NeedsModuleLength(const std::wstring& format, const FileTags& tags) {
   return false;
 }
 
+// A file whose name holds bytes that are not UTF-8 (U+DC80..U+DCFF, as the
+// layer names them) cannot be opened by name through the tag library,
+// which turns wide names into the locale's bytes: it is opened here and
+// read through its descriptor's name instead.
+class OpenableName {
+ public:
+  explicit OpenableName(const std::wstring& path) : name_(path) {
+    std::string native;
+    bool escaped = false;
+    for (wchar_t c : path) {
+      if (c >= 0xDC80 && c <= 0xDCFF) {
+        native.push_back(static_cast<char>(c - 0xDC00));
+        escaped = true;
+      } else {
+        native += WideToUTF8(std::wstring(1, c));
+      }
+    }
+    if (!escaped)
+      return;
+    fd_ = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0)
+      name_ = L"/proc/self/fd/" + std::to_wstring(fd_);
+  }
+  ~OpenableName() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  OpenableName(const OpenableName&) = delete;
+  OpenableName& operator=(const OpenableName&) = delete;
+
+  const std::wstring& name() const { return name_; }
+
+ private:
+  std::wstring name_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 MediaInfoTagReader::MediaInfoTagReader(CodecModuleLengths* lengths)
@@ -149,9 +191,10 @@ MediaInfoTagReader::MediaInfoTagReader(CodecModuleLengths* lengths)
 
 TagReader::Result MediaInfoTagReader::ReadTags(const std::wstring& path,
                                                FileTags* tags) {
+  const OpenableName openable(path);
   MediaInfoLib::MediaInfo info;
   Configure(&info);
-  const bool media = info.Open(path) != 0 && IsMedia(&info);
+  const bool media = info.Open(openable.name()) != 0 && IsMedia(&info);
   std::wstring format;
   if (media) {
     Extract(&info, tags);
@@ -163,7 +206,7 @@ TagReader::Result MediaInfoTagReader::ReadTags(const std::wstring& path,
   // A file the library does not recognise is still a song when the module
   // plays it, though without tags.
   if (lengths_ && (!media || NeedsModuleLength(format, *tags)) &&
-      lengths_->Query(path, &duration_ms, &bit_rate)) {
+      lengths_->Query(openable.name(), &duration_ms, &bit_rate)) {
     tags->duration = std::to_wstring(duration_ms);
     // A misread length came with a bit rate worked out from it.
     tags->bit_rate = bit_rate > 0 ? std::to_wstring(bit_rate) : std::wstring();

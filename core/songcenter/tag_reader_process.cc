@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/utf_string_conversions.h"
+#include "sql/stored_text.h"
 
 extern char** environ;
 
@@ -182,10 +183,11 @@ bool TagReaderProcess::Send(Helper* helper,
                             std::chrono::steady_clock::time_point* deadline) {
   if (helper->pid <= 0 && !Start(helper))
     return false;
-  if (!WriteText(helper->socket, WideToUTF8(path))) {
+  if (!WriteText(helper->socket, sql::WideToStoredText(path))) {
     // The helper died since its last file; one more try with a new one.
     Stop(helper);
-    if (!Start(helper) || !WriteText(helper->socket, WideToUTF8(path)))
+    if (!Start(helper) ||
+        !WriteText(helper->socket, sql::WideToStoredText(path)))
       return false;
   }
   *deadline = std::chrono::steady_clock::now() +
@@ -308,8 +310,8 @@ int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader) {
   std::string path;
   while (ReadText(in_fd, &path, nullptr)) {
     FileTags tags;
-    uint8_t result =
-        static_cast<uint8_t>(reader->ReadTags(UTF8ToWide(path), &tags));
+    uint8_t result = static_cast<uint8_t>(reader->ReadTags(
+        sql::StoredTextToWide(path.data(), path.size()), &tags));
     if (!WriteAll(out_fd, &result, 1))
       return 1;
     for (std::wstring FileTags::*text : kFileTagTexts) {
