@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppControl/file_dialogs/desktop_file_dialogs.h"
@@ -14,6 +15,7 @@
 #include "app/command_line_helper.h"
 #include "app/crash_handler.h"
 #include "app/debug_dialog_log_output.h"
+#include "app/font_catalog_warm_up.h"
 #include "app/main_thread_dispatcher.h"
 #include "app/program_command_actions.h"
 #include "app/program_usage_stats.h"
@@ -121,12 +123,22 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
         AppMisc::GetInstance()->SendFeedback(contact, content);
       });
   {
-    velk_ui::SkinManager skin;
-    const bool usable = AppModule::LoadSkin(&skin);
+    // Made after the form, so that the font catalogue it looks in is read
+    // meanwhile (FontCatalogWarmUp), and gone after it.
+    std::optional<velk_ui::SkinManager> skin;
+    // The form's parts, the stored data's loads and the last session need
+    // no skin and no window: a file given to open starts playing before the
+    // skin is read and the window made, which take most of the start.
+    MainForm form;
+    base::MarkStartStage("main_form_built");
+    form.StartSession();
+    helper->RunDelayedTasks();
+    base::MarkStartStage("command_line_files_opened");
+    skin.emplace();
+    base::MarkStartStage("skin_manager_made");
+    const bool usable = AppModule::LoadSkin(&*skin);
     base::MarkStartStage("skin_loaded");
     if (usable) {
-      MainForm form;
-      base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
         base::MarkStartStage("main_form_created");
         form.OnCreated();
@@ -135,9 +147,7 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
         base::MarkStartStage("main_form_shown");
         BringWindowToTop(form.GetHwnd());
       }
-      helper->RunDelayedTasks();
-      base::MarkStartStage("command_line_files_opened");
-      skin.NotifySkinChanged();
+      skin->NotifySkinChanged();
       AppModule::ReportStartupStatistics();
       MainThreadDispatcher dispatcher(&form);
       base::MarkStartStage("ui_loop");
@@ -154,6 +164,10 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       MessageLoop::current()->RunAllPending();
     } else {
       ReportUnusableSkin();
+      // What the managers posted for the session begun above runs and goes
+      // before the form and the loop do.
+      qirvo::SetMainMessageLoop(nullptr);
+      MessageLoop::current()->RunAllPending();
     }
     velk_ui::SkinManager::SetGlobal(nullptr);
   }
@@ -182,6 +196,7 @@ int AppModule::Run() {
     base::PlatformThread::SetName("QirvoMainThread");
     loop->set_thread_name("QirvoMainThread");
     std::unique_ptr<base::AtExitManager> at_exit(new base::AtExitManager);
+    FontCatalogWarmUp fonts;
     const std::wstring data_folder = GetAppDataFolder();
     CreateDirectoryRecursive(data_folder);
     ConfigEx::GetInstance()->Load(data_folder + L"qirvo.ini");

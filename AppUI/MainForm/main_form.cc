@@ -246,15 +246,22 @@ void MainForm::OnCreated() {
   ApplyStartupState();
 }
 
-void MainForm::ApplyStartupState() {
-  ConfigEx* settings = ConfigEx::GetInstance();
-  PlayManager::GetInstance()->SetPlayOrderMode(
-      static_cast<PlayOrderMode>(settings->GetInt(kConfigPlayMode)));
+void MainForm::StartSession() {
+  if (session_started_)
+    return;
+  session_started_ = true;
+  PlayManager::GetInstance()->SetPlayOrderMode(static_cast<PlayOrderMode>(
+      ConfigEx::GetInstance()->GetInt(kConfigPlayMode)));
   CountLaunch();
   play_control_panel_->UpdatePlayOrder();
   LoadStoredData();
   if (session_.restore_play_state)
     session_.restore_play_state();
+}
+
+void MainForm::ApplyStartupState() {
+  ConfigEx* settings = ConfigEx::GetInstance();
+  StartSession();
   ConfigApply::GetInstance()->set_hot_key_window(GetHwnd());
   ConfigApply::GetInstance()->RegisterAllHotKeys();
   SetDesktopLyricVisible(settings->GetBool(kConfigDesktopLyricVisible));

@@ -58,6 +58,10 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // session.
   void OnCreated();
   void ApplyStartupState();
+  // The last session's play order, lists and song, and the stored data's
+  // loads; needs no window, so a file opened at start can play before the
+  // window exists. Runs once; OnCreated runs it when nobody did.
+  void StartSession();
   // Hides the window; unless |force| or the settings end the program, it
   // stays in the tray. Ending saves the session and ends the UI loop.
   void Close(bool force);
@@ -146,6 +150,7 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   std::unique_ptr<WindowProgressWatch> progress_watch_;
   Session session_;
   int window_mode_ = 0;
+  bool session_started_ = false;
 };
 
 // The one main form of the process while it exists; the modal parent of

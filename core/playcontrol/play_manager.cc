@@ -105,11 +105,20 @@ void PlayManager::LoadCorePlayer(const Setup& setup) {
       player_ = player;
     return;
   }
-  if (core_module_)
-    return;
   const std::wstring path = setup.core_path.empty()
                                 ? GetModuleDirectory() + L"/kestrel.dll"
                                 : setup.core_path;
+  // The core's library and the libraries it brings are mapped on this
+  // manager's thread, beside the window's making: every call into the
+  // player runs there, after this load.
+  PostToSelf(FROM_HERE,
+             NewRunnableMethod(this, &PlayManager::LoadCoreModule, path));
+}
+
+void PlayManager::LoadCoreModule(std::wstring path) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
+  if (core_module_)
+    return;
   base::MarkStartStage("player_core_loading");
   core_module_ = LoadLibraryW(path.c_str());
   if (!core_module_) {
@@ -127,8 +136,11 @@ void PlayManager::LoadCorePlayer(const Setup& setup) {
   base::MarkStartStage("player_core_made");
 }
 
-bool PlayManager::core_loaded() const {
-  return player_ != NullCorePlayer::Get();
+bool PlayManager::core_loaded() {
+  bool loaded = false;
+  RunAndWait(FROM_HERE,
+             [this, &loaded] { loaded = player_ != NullCorePlayer::Get(); });
+  return loaded;
 }
 
 // static

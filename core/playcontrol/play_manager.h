@@ -145,8 +145,9 @@ class PlayManager : public SingletonAdapter<PlayManager>,
     return cache_observer_;
   }
 
-  // False while the player is the do-nothing stand-in.
-  bool core_loaded() const;
+  // False while the player is the do-nothing stand-in; waits for the core's
+  // load, which runs on the manager's thread.
+  bool core_loaded();
 
   // Observers add and remove themselves here, on the main thread.
   ObserverList<PlayEventObserver> observers;
@@ -164,6 +165,7 @@ class PlayManager : public SingletonAdapter<PlayManager>,
   static int32_t NewCookie();
 
   void LoadCorePlayer(const Setup& setup);
+  void LoadCoreModule(std::wstring path);
   void ChangeQueue(const std::shared_ptr<PlayQueue>& queue);
   void SetWillPlaySongBody(long song_id);
   void StartSong(long song_id);
