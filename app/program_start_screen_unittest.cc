@@ -69,7 +69,8 @@ TEST(ProgramStartScreenTest, AnOpenedFilePlaysBeforeTheWindowIsMade) {
   const size_t created = StartStageIndex(stages, "main_form_created");
   ASSERT_LT(created, stages.size()) << listed;
   for (const char* before : {"open_file", "local_file_opening"}) {
-    EXPECT_LT(StartStageIndex(stages, before), skin) << before << ": " << listed;
+    EXPECT_LT(StartStageIndex(stages, before), skin)
+        << before << ": " << listed;
   }
   EXPECT_LT(skin, created) << listed;
 }
