@@ -22,6 +22,7 @@
 #include "support/poll.h"
 #include "support/program_world.h"
 #include "support/screenshot.h"
+#include "support/tone_file.h"
 
 namespace {
 
@@ -47,28 +48,14 @@ const POINT kOnlineStartAll = {444, 80};
 const int kOnlineStatDownloadAdded = 0xE2;
 const int kOnlineStatDownloadDone = 0xE3;
 
-// A song of |seconds| as the services serve it (MPEG audio).
-std::string OnlineSongBytes(const std::string& folder,
-                            const std::string& name,
-                            int seconds) {
-  const std::string wav = folder + "/" + name + ".wav";
-  const std::string mp3 = folder + "/" + name + ".mp3";
-  const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
-                           std::to_string(seconds) +
-                           " sine 440 vol 0.5 && lame --silent -b 128 '" + wav +
-                           "' '" + mp3 + "'";
-  if (system(make.c_str()) != 0)
-    return std::string();
-  return test_support::ReadFileString(mp3);
-}
-
 // The stand-in serves |name| as online song |music_id|, its bytes at
 // "/files/<file>"; the library page lists it after the catalogue's song.
 std::string ServeOnlineSong(test_support::ProgramWorld* world,
                             int64_t music_id,
                             const std::string& name,
                             const std::string& file) {
-  const std::string bytes = OnlineSongBytes(getenv("HOME"), file, 30);
+  const std::string bytes =
+      test_support::Mp3ToneBytes(getenv("HOME"), file, 30);
   service_standin::Song song;
   song.music_id = music_id;
   song.name = name;

@@ -9,12 +9,14 @@
 #include <set>
 
 #include "service_standin/all_services.h"
+#include "service_standin/service_standin.h"
 #include "support/fake_file_chooser_portal.h"
 #include "support/fake_status_notifier_watcher.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/screenshot.h"
+#include "support/tone_file.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/keysym.h>
@@ -66,6 +68,19 @@ const char kAccountName[] = "listener@example.net";
 const char kAccountPassword[] = "listen";
 // The mini player's way back to the main window, from its own corner.
 const POINT kMiniShowNormal = {272, 20};
+// The library's node, its page's place, the page's first song row's play
+// button and the rows' step; the current song strip's margin and its
+// download button (shown while the pointer is over the strip).
+const POINT kLibraryNode = {110, 73};
+const RECT kLibraryPage = {220, 104, 999, 608};
+const POINT kPageFirstPlay = {260, 172};
+const int kPageRowStep = 41;
+const POINT kStripMargin = {40, 560};
+const POINT kStripDownload = {174, 585};
+// The online song the stand-in serves.
+const int64_t kOnlineMusicId = 5101;
+const char kOnlineTitle[] = "Online Daylight";
+const char kOnlineSinger[] = "Online Singer";
 
 // The statistics' counted events.
 const int kStatProgramStart = 0x82;
@@ -129,7 +144,25 @@ bool DayOfUse::MakeLibrary(int count, int long_count, double long_seconds) {
   mkdir(music_.c_str(), 0700);
   songs_ = test_support::GenerateSongLibrary(music_, count, 1.0, long_count,
                                              long_seconds);
-  return !songs_.empty();
+  if (songs_.empty())
+    return false;
+  // An online song of the library's page, after the catalogue's: what the
+  // person downloads.
+  online_bytes_ = test_support::Mp3ToneBytes(folder_, "online", 20);
+  if (online_bytes_.empty())
+    return false;
+  service_standin::Song song;
+  song.music_id = kOnlineMusicId;
+  song.name = kOnlineTitle;
+  song.singer = kOnlineSinger;
+  service_standin::SongUrl url;
+  url.file = "online.mp3";
+  url.duration = "00:20";
+  song.url_list = {url};
+  song.audition_list = {url};
+  world_->standin().AddSong(song);
+  world_->standin().AddFile("/files/online.mp3", online_bytes_);
+  return true;
 }
 
 POINT DayOfUse::At(int x, int y) {
@@ -834,14 +867,48 @@ Outcome DayOfUse::LogInAndOut() {
 }
 
 Outcome DayOfUse::DownloadFromTheService() {
-  if (!logged_in_) {
-    return Outcome::Skipped(
-        "an online song reaches the window through a login's favourites or "
-        "the library page; neither is scripted yet");
+  // The library's page, and the online song's row played from it.
+  const POINT library = At(kLibraryNode.x, kLibraryNode.y);
+  screen_.Click(library.x, library.y);
+  const RECT page = Offset(place_, kLibraryPage);
+  if (!test_support::PollUntil([&] {
+        const std::vector<uint32_t> pixels = screen_.Pixels(page);
+        return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 8;
+      })) {
+    Shot("library_page");
+    return Outcome::Skipped("the library's page never showed");
   }
-  (void)kStatDownloadAdded;
-  (void)kStatDownloadDone;
-  return Outcome::Skipped("not scripted yet");
+  const int64_t before = songs_opened();
+  const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
+  screen_.Click(play.x, play.y);
+  ++plays_asked_;
+  Outcome played = AwaitNextOpen(before, "an online song of the library page");
+  if (!played.ok())
+    return played;
+  // The strip's download button comes with the pointer.
+  const POINT margin = At(kStripMargin.x, kStripMargin.y);
+  const POINT button = At(kStripDownload.x, kStripDownload.y);
+  const RECT face = {button.x - 8, button.y - 8, button.x + 8, button.y + 8};
+  screen_.MoveTo(margin.x, margin.y);
+  const std::vector<uint32_t> hidden = screen_.Pixels(face);
+  screen_.MoveTo(button.x, button.y);
+  if (!test_support::PollUntil(
+          [&] { return screen_.Pixels(face) != hidden; })) {
+    Shot("strip_download");
+    return Outcome::Failed("the strip's download button never showed");
+  }
+  const int64_t added = world_->StatTotal(kStatDownloadAdded);
+  const int64_t done = world_->StatTotal(kStatDownloadDone);
+  screen_.Click(button.x, button.y);
+  if (!world_->AwaitStat(kStatDownloadAdded, added + 1))
+    return Outcome::Failed("the download was not added");
+  if (!world_->AwaitStat(kStatDownloadDone, done + 1))
+    return Outcome::Failed("the download never finished");
+  const std::string file =
+      folder_ + "/Qirvo/" + kOnlineSinger + " - " + kOnlineTitle + ".mp3";
+  if (test_support::ReadFileString(file) != online_bytes_)
+    return Outcome::Failed(file + " is not the song served");
+  return Outcome::Done();
 }
 
 Outcome DayOfUse::VanishPlayingSong() {

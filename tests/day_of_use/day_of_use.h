@@ -40,7 +40,8 @@ class DayOfUse {
            const std::string& folder,
            const std::string& shots);
 
-  // Writes the songs into the folder's "music"; false when it cannot.
+  // Writes the songs into the folder's "music", and has the stand-in serve
+  // an online song of its library page; false when it cannot.
   bool MakeLibrary(int count, int long_count, double long_seconds);
   // Starts the program (again) with its sound captured in a file of this
   // session; waits for its window.
@@ -66,6 +67,8 @@ class DayOfUse {
   Outcome MiniModeAndBack();
   Outcome OpenEverySettingsPage();
   Outcome LogInAndOut();
+  // The online song played from the library's page and downloaded from
+  // the current song strip: the file in the download folder is the song.
   Outcome DownloadFromTheService();
   // The playing song's file is moved away while it plays (renamed, as a
   // person's file manager or a removed disc would take it) and the person
@@ -140,6 +143,7 @@ class DayOfUse {
   std::string music_;
   std::string capture_;
   std::vector<test_support::GeneratedSong> songs_;
+  std::string online_bytes_;
   test_support::XWindowId window_ = 0;
   RECT place_ = {};
   int plays_asked_ = 0;

@@ -3,6 +3,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
+
+#include "support/file_bytes.h"
 
 namespace test_support {
 
@@ -42,6 +45,20 @@ bool WriteTone(const std::string& path, double seconds, double frequency) {
   const bool written =
       fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && written;
+}
+
+std::string Mp3ToneBytes(const std::string& folder,
+                         const std::string& name,
+                         int seconds) {
+  const std::string wav = folder + "/" + name + ".wav";
+  const std::string mp3 = folder + "/" + name + ".mp3";
+  const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
+                           std::to_string(seconds) +
+                           " sine 440 vol 0.5 && lame --silent -b 128 '" + wav +
+                           "' '" + mp3 + "'";
+  if (system(make.c_str()) != 0)
+    return std::string();
+  return ReadFileString(mp3);
 }
 
 }  // namespace test_support

@@ -13,6 +13,13 @@ bool WriteTone(const std::string& path,
                double seconds = 1,
                double frequency = 440);
 
+// The bytes of |seconds| of a 440 Hz tone as MPEG audio at 128 kbps, as the
+// web services serve a song (made with sox and lame in |folder|, as
+// |name|.wav and |name|.mp3); empty when they could not be made.
+std::string Mp3ToneBytes(const std::string& folder,
+                         const std::string& name,
+                         int seconds);
+
 }  // namespace test_support
 
 #endif  // TESTS_SUPPORT_TONE_FILE_H_
