@@ -50,13 +50,9 @@ void PrintDayLog(test_support::ProgramWorld* world) {
     printf("log %d %s\n", line.level, line.text.c_str());
 }
 
-// Songs opened from a file manager, played, paused, sought, the playing
-// list, the desktop lyric, the mini player, the settings, an account.
-// Disabled until its login holds: every other step passes, and one run in
-// four passed whole, but in the others the keys typed after a click on the
-// password box still reached the name box (it showed "listen", or the
-// account with the password behind it), and the service refused the login.
-TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
+// Songs opened from a file manager, played, paused, sought, the play
+// order changed, the desktop lyric shown, the mini player and back.
+TEST(DayOfUseScreenTest, APersonsDayEndsWithEverythingPlayedAndKept) {
   test_support::ProgramWorld world;
   std::string why;
   if (!world.Start("", &why))
@@ -72,6 +68,27 @@ TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
   steps.Run("play order", day.ChangePlayOrder());
   steps.Run("desktop lyric", day.ShowDesktopLyric());
   steps.Run("mini player", day.MiniModeAndBack());
+  ASSERT_TRUE(steps.Run("quit", day.Quit()));
+  EXPECT_EQ("", day.PlayEventsInOrder());
+  if (HasFailure())
+    PrintDayLog(&world);
+  SKIP_NAMING(steps.skipped);
+}
+
+// The rest of the day: every settings page, an account logged in and out,
+// an online song downloaded, a song played from the playing list. (Two
+// tests, so that each ends well within its time on a loaded machine.)
+TEST(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why))
+    GTEST_SKIP() << why;
+  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+  ASSERT_TRUE(day.MakeLibrary(0, 3, 40));
+  DayOfUseSteps steps;
+  ASSERT_TRUE(steps.Run("start", day.Start()));
+  steps.Run("open from the command line", day.OpenFromTheCommandLine(1));
   steps.Run("settings", day.OpenEverySettingsPage());
   steps.Run("log in and out", day.LogInAndOut());
   steps.Run("download", day.DownloadFromTheService());
@@ -86,9 +103,11 @@ TEST(DayOfUseScreenTest, DISABLED_APersonsDayEndsWithEverythingPlayedAndKept) {
 
 // A library of a few thousand songs imported through the desktop's folder
 // chooser, searched, played, and a song dragged to the favourites.
-// Disabled until the quick search takes typed keys: after an import the
-// word typed into the local list's quick search box never shows there,
-// though the main window has the keyboard (the import itself passes).
+// Disabled until input after a big import holds: with keys typed after a
+// click reaching the program after it, the import passes, but under a
+// loaded machine the word typed into the quick search right after the
+// import still never showed, and the dragged song never reached the
+// favourites (one run, load 48 on 8 cores).
 TEST(DayOfUseScreenTest,
      DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
   test_support::ProgramWorld world;
