@@ -565,14 +565,17 @@ void RenderEffectText(SIZE* size,
   HFONT hfont = CreateFontIndirectW(&font);
   HGDIOBJ old_font = SelectObject(dc, hfont);
   if (advances) {
+    // One call gives every character's end: measuring each start of the
+    // text again was quadratic in its length.
     advances->clear();
+    std::vector<INT> ends(shown.size());
+    SIZE all = {};
+    GetTextExtentExPointW(dc, shown.c_str(), static_cast<int>(shown.size()), 0,
+                          nullptr, ends.data(), &all);
     int previous = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-      SIZE extent = {};
-      GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(i + 1),
-                            &extent);
-      advances->push_back((extent.cx - previous) / 3.0f);
-      previous = extent.cx;
+    for (INT end : ends) {
+      advances->push_back((end - previous) / 3.0f);
+      previous = end;
     }
   }
   SIZE whole = {};
