@@ -650,10 +650,11 @@ const int kFaultsSearchBorderY = 12;
 // while a person types, and the search page itself never comes: the box
 // takes every key, Return searches the whole text, and the window closed
 // then ends the program at once, its database whole.
-// Disabled: with the wait for the box's focus it passed 13 runs of 13 beside
-// other program tests; since the pop-up loops see the keys the UI pump takes
-// (f09a17e), 2 runs of 7 sent no search after Return (the suggestion box may
-// be open then): to find before this runs in CI again.
+// Disabled: the keys after the click now hold (the click waits until it
+// passed the window manager), and 19 runs of 20 beside a CPU hog passed; in
+// one the search never came after Return, the four keys' suggestion requests
+// all made (the last one's answer delayed 5 s): to find before this runs in
+// CI again.
 TEST(ProgramFaultsScreenTest,
      DISABLED_AServiceFailingDuringASearchLeavesTheBoxWorking) {
   service_standin::ServiceStandin standin;

@@ -35,6 +35,11 @@ const int kPlayingListRowHeight = 34;
 // A point of the main window outside the pop-up: the navigation.
 const POINT kPlayingListOutside = {110, 400};
 const char kPlayingListInstance[] = "qirvo_wnd_base";
+// The line under the list's last row (the third), in the pop-up: drawn once
+// the rows are. A pop-up just opened on a loaded machine shows no rows yet,
+// and a double click there hits none.
+const POINT kPlayingListLastRowLine = {200, 189};
+const uint32_t kPlayingListLineColor = 0x2C313C;
 
 // The statistics' count of songs opened.
 const int kPlayingListSongOpened = 0xCD;
@@ -84,6 +89,23 @@ class PlayingListProgram {
     });
     return popup;
   }
+  // Whether |popup| shows its rows (kNoHangMs at most); their pixels and
+  // place in |pixels| and |area| when given.
+  bool ShowsRows(XWindowId popup,
+                 std::vector<uint32_t>* pixels = nullptr,
+                 RECT* area = nullptr) {
+    RECT place = {};
+    const std::vector<uint32_t> seen = screen().Look(
+        popup, kPlayingListLineColor, &place, &kPlayingListLastRowLine);
+    const int width = place.right - place.left;
+    const size_t at = static_cast<size_t>(kPlayingListLastRowLine.y) * width +
+                      kPlayingListLastRowLine.x;
+    if (pixels)
+      *pixels = seen;
+    if (area)
+      *area = place;
+    return at < seen.size() && seen[at] == kPlayingListLineColor;
+  }
   // A double click on the pop-up's row; true once another song opened.
   bool PlayRow(int row) {
     const int64_t opened = world_.StatTotal(kPlayingListSongOpened);
@@ -103,9 +125,11 @@ class PlayingListProgram {
   RECT place_ = {};
 };
 
-// Disabled until a double click on a row holds under a full run's load: in a
-// fresh clone's run (two tests per core) both rows' double clicks played
-// nothing, though each way of ending the pop-up held.
+// Disabled until the pop-up's rows show under load: with the double click
+// made once the rows show, 14 runs of 16 beside a CPU hog passed; in two the
+// pop-up opened and its rows never showed within the no-hang bound (the line
+// under the last row never drawn). Before that wait, a traced run showed the
+// double click reaching the list with no row under it.
 TEST(ProgramPlayingListScreenTest,
      DISABLED_APlayedRowLeavesThePopupToGoAsAPopupGoes) {
   PlayingListProgram program;
@@ -120,7 +144,8 @@ TEST(ProgramPlayingListScreenTest,
   XWindowId popup = program.Open();
   ASSERT_NE(0u, popup) << "the list button opened nothing";
   RECT area;
-  const std::vector<uint32_t> pixels = screen.Look(popup, 0, &area);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(program.ShowsRows(popup, &pixels, &area)) << "no rows shown";
   test_support::KeepScreenshot(area, pixels, "program_playing_list.png");
   EXPECT_TRUE(program.PlayRow(1)) << "the double click played nothing";
   screen.Chord({XK_Escape});
@@ -129,6 +154,7 @@ TEST(ProgramPlayingListScreenTest,
   // Again, and a click on the main window outside it ends it.
   popup = program.Open();
   ASSERT_NE(0u, popup);
+  ASSERT_TRUE(program.ShowsRows(popup)) << "no rows shown";
   EXPECT_TRUE(program.PlayRow(2)) << "the double click played nothing";
   program.Click(kPlayingListOutside);
   EXPECT_TRUE(program.Gone(popup)) << "a click outside left the pop-up";
