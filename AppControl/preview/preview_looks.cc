@@ -339,6 +339,9 @@ Control* MakePreviewControl(const std::string& tag,
 void ApplyPreviewLook(Control* control,
                       SkinAttributeSet* element,
                       bool animate) {
+  // The pages a window shows one at a time stand hidden as it opens.
+  if (Attributes(element).Int("StartHidden", 0) != 0)
+    control->SetVisible(false);
   if (ApplyEditPreviewLook(control, element) ||
       ApplyPickerPreviewLook(control, element) ||
       ApplyTreePreviewLook(control, element)) {

@@ -22,21 +22,32 @@ PLAY_CONTROL_PANEL = play_bar.play_control_panel(
     BAR - BORDER)
 NAVIGATION_PANEL = navigation.navigation_panel("MainNavigateView", BORDER, TOP,
                                                HEIGHT - BAR - TOP)
+
+
+def _on_demand(page):
+    """A page of the content area the window shows when it is chosen: the
+    window opens on the library page."""
+    page[1]["StartHidden"] = "1"
+    return page
+
+
 CONTENT_PANEL = element("Container", "ContentPanel",
                         (NAV, TOP, WIDTH - BORDER, HEIGHT - BAR),
-                        children=[song_lists.general_list_panel(0, 0),
-                                  song_lists.local_music_panel(0, 0),
-                                  playing_list.download_list_panel(
+                        children=[_on_demand(song_lists.general_list_panel(
+                                      0, 0)),
+                                  _on_demand(song_lists.local_music_panel(
+                                      0, 0)),
+                                  _on_demand(playing_list.download_list_panel(
                                       0, 0, WIDTH - BORDER - NAV,
-                                      HEIGHT - BAR - TOP),
+                                      HEIGHT - BAR - TOP)),
                                   web_panels.music_library_panel(
                                       "MusicLibraryPanel", 0, 0,
                                       WIDTH - BORDER - NAV,
                                       HEIGHT - BAR - TOP),
-                                  web_panels.my_radio_panel(
+                                  _on_demand(web_panels.my_radio_panel(
                                       "MyRadioPanel", 0, 0,
                                       WIDTH - BORDER - NAV,
-                                      HEIGHT - BAR - TOP)])
+                                      HEIGHT - BAR - TOP))])
 
 FORM = element("Form", "MainForm", (0, 0, WIDTH, HEIGHT),
                children=[TOP_PANEL, PLAY_CONTROL_PANEL, NAVIGATION_PANEL,

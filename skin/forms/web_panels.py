@@ -155,8 +155,12 @@ def music_library_panel(name, x, y, width, height, selected=None,
     if "tabs" in bars:
         children.append(_tab_bar(bars_left, width - bars_left, selected))
     if "search" in bars:
-        children.append(_search_bar(bars_left, width - bars_left,
-                                    keyword or "", "的单曲" if keyword else ""))
+        search = _search_bar(bars_left, width - bars_left, keyword or "",
+                             "的单曲" if keyword else "")
+        if "tabs" in bars:
+            # With both, the panel opens on its tabs.
+            search[1]["StartHidden"] = "1"
+        children.append(search)
     children.append(_page(width, height))
     return element("Container", name, (x, y, x + width, y + height),
                    children=children)

@@ -60,7 +60,12 @@ class UiPreviewTest : public testing::Test {
         " FrameSep=\"3,3,6,6\"/>"
         "<Panel Name=\"Right\" Position=\"300,0,400,60\" Anchors=\"right,top\""
         " Text=\"H\" TextColor=\"0xFFFF0000\" TextSize=\"" +
-        std::to_string(text_size) + "\"/></Main></Forms></SkinRoot>";
+        std::to_string(text_size) +
+        "\"/>"
+        // A page the program shows on demand, not as the window opens.
+        "<Panel Name=\"Page\" Position=\"150,100,250,200\" StartHidden=\"1\""
+        " Text=\"P\" TextColor=\"0xFFFF0000\" TextSize=\"30\"/>"
+        "</Main></Forms></SkinRoot>";
     skin.files["main.png"] = MakePng(700, 500, 0xFF000000 | kBack);
     std::map<int, uint32_t> centre;
     for (int y = 3; y < 6; ++y) {
@@ -126,7 +131,7 @@ TEST_F(UiPreviewTest, LaysTheFormOutByAnchorsAtEverySize) {
     EXPECT_EQ(kCentre, picture.At(96, size.height - 4));
     EXPECT_EQ(kBack, picture.At(150, size.height / 2));
     // The right panel keeps its distance from the right edge; its text is
-    // red.
+    // red, and the only red: the hidden page is not drawn.
     RECT red = picture.FindRed();
     ASSERT_GT(red.right, red.left);
     EXPECT_GE(red.left, size.width - 100);
