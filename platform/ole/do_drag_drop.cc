@@ -70,6 +70,9 @@ HRESULT WINAPI DoDragDrop(LPDATAOBJECT pDataObj,
   bool escape = false;
   HRESULT result = DRAGDROP_S_CANCEL;
   DWORD effect = DROPEFFECT_NONE;
+  // Where the targets last saw the pointer (none yet).
+  bool tracked = false;
+  POINT tracked_at = {};
   // The first round plays where the pointer is when the drag starts.
   for (bool first = true;; first = false) {
     if (!first) {
@@ -95,6 +98,11 @@ HRESULT WINAPI DoDragDrop(LPDATAOBJECT pDataObj,
         pDropSource->QueryContinueDrag(escape ? TRUE : FALSE, keys);
     escape = false;
     if (answer == DRAGDROP_S_DROP) {
+      // A release the targets have not seen the pointer reach (a press, a
+      // move and a release queued at once, the button already up when the
+      // loop starts) drops where it happened, not on the last target.
+      if (!tracked || tracked_at.x != msg.pt.x || tracked_at.y != msg.pt.y)
+        tracker.Move(pDataObj, keys, msg.pt, dwOKEffects);
       effect = tracker.Drop(pDataObj, keys, msg.pt, dwOKEffects);
       result = DRAGDROP_S_DROP;
       break;
@@ -102,6 +110,8 @@ HRESULT WINAPI DoDragDrop(LPDATAOBJECT pDataObj,
     if (answer != S_OK)
       break;  // DRAGDROP_S_CANCEL, or a failing source.
     DWORD now = tracker.Move(pDataObj, keys, msg.pt, dwOKEffects);
+    tracked = true;
+    tracked_at = msg.pt;
     if (pDropSource->GiveFeedback(now) == DRAGDROP_S_USEDEFAULTCURSORS)
       DefaultCursor(now);
   }

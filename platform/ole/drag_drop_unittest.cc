@@ -158,6 +158,27 @@ TEST_F(DragDropTest, TheLoopEntersMovesLeavesAndDropsOnRegisteredTargets) {
   }
 }
 
+// A quick drag whose move and release were queued before the loop began
+// (the button is already up at its first look) lands where the pointer
+// went, on a target that saw it come.
+TEST_F(DragDropTest, AReleaseBeforeTheLoopDropsWhereThePointerWent) {
+  RecordingDropTarget target("target", DROPEFFECT_COPY, &log_);
+  ASSERT_EQ(S_OK, RegisterDragDrop(target_, &target));
+  BlockDataObject data(CF_TEXT, "x");
+  ScriptedDropSource source({});
+  Press();
+  PlatformHeadlessMouseMove(450, 150);
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  DWORD effect = 0;
+  EXPECT_EQ(DRAGDROP_S_DROP,
+            DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect));
+  EXPECT_EQ(DWORD{DROPEFFECT_COPY}, effect);
+  EXPECT_EQ((std::vector<std::string>{"target enter 450,150 keys=0",
+                                      "target drop 450,150 keys=0"}),
+            log_);
+  EXPECT_EQ(S_OK, RevokeDragDrop(target_));
+}
+
 TEST_F(DragDropTest, OtherMessagesAreDispatchedDuringTheDrag) {
   RecordingDropTarget target("target", DROPEFFECT_COPY, &log_);
   ASSERT_EQ(S_OK, RegisterDragDrop(target_, &target));
