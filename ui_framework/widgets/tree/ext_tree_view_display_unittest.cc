@@ -171,12 +171,18 @@ TEST_P(TreeDragOnEachBackend, RowsAndFilesArriveInOrder) {
         person.MoveTo(start.x, start.y);
         person.Button(true);
         person.MoveTo(start.x, start.y + 12);
-        // The drag runs at the move after the one that passed the drag
-        // distance: a display that merged both into one would start none.
-        ASSERT_TRUE(PumpUntil([from] {
-          return from->mouse_mode() == ExtTreeView::kModeDragPending;
-        }));
-        person.MoveTo(start.x, start.y + 20);
+      };
+      // The whole way at once, as a display under load merges a run of
+      // quick moves into one: press, one move onto the target, release,
+      // all queued before the tree sees the press.
+      auto fling = [&](ExtTreeView* from, int row, ExtTreeView* to,
+                       int to_row, int dy) {
+        const POINT start = at(from, row, 0);
+        const POINT end = at(to, to_row, dy);
+        person.MoveTo(start.x, start.y);
+        person.Button(true);
+        person.MoveTo(end.x, end.y);
+        person.Button(false);
       };
 
       // a2, a4 and a5 go below a8.
@@ -205,7 +211,14 @@ TEST_P(TreeDragOnEachBackend, RowsAndFilesArriveInOrder) {
       arrivals.clear();
       select(3, false, {"r6"});
       select(4, true, {"r6", "r7"});
-      drag(trees[0], 3, b, 1, -6);
+      // The headless screen routes input the moment it is made, and a
+      // retrieved move reads the buttons as they are by then, not as the
+      // move carried them: there the fling's move reads as the button up
+      // and the way is walked from inside the drag loop instead.
+      if (backend == DisplayBackend::kX11)
+        fling(a, 3, b, 1, -6);
+      else
+        drag(trees[0], 3, b, 1, -6);
       ASSERT_TRUE(PumpUntil([&arrivals] { return arrivals.size() == 2; }));
       EXPECT_EQ((std::vector<std::string>{"r0", "r6", "r7", "r1", "r2"}),
                 Names(*b));

@@ -218,12 +218,15 @@ bool ExtTreeView::OnMouseMove(UINT,
     return true;
   ExtTreeNode* const was_hot = hot_node_;
   hot_node_ = multi_select_ && mouse_mode_ == kModeRubberBand ? nullptr : node;
-  bool posted = false;
+  bool hit_again = false;
   if (flags & MK_LBUTTON) {
     const int mode = mouse_mode_;
     MouseMoveWithLeftButton(x, y, flags, node, part);
-    posted = mode == kModeNone && mouse_mode_ != kModeRubberBand &&
-             mouse_mode_ != kModeDragPending;
+    // A drag that ran may have moved or let go of the row under the
+    // pointer, and a posted release ends the press: the row is looked up
+    // again.
+    hit_again = mouse_mode_ == kModeDragPending ||
+                (mode == kModeNone && mouse_mode_ != kModeRubberBand);
   } else if (node != last_hit_node_ || part != last_hit_part_) {
     Repaint();
     SetHoverNode(node);
@@ -231,7 +234,7 @@ bool ExtTreeView::OnMouseMove(UINT,
   if (hot_node_ != was_hot)
     Repaint();
   mouse_point_ = POINT{x, y};
-  if (posted)
+  if (hit_again)
     node = HitTestPart(x, y, &part, nullptr, &index);
   last_hit_node_ = node;
   last_hit_part_ = part;
@@ -260,8 +263,14 @@ void ExtTreeView::MouseMoveWithLeftButton(int x,
     RunDrag();
     return;
   }
-  if (mouse_mode_ == kModeNone && press_point_.x >= 0)
+  if (mouse_mode_ == kModeNone && press_point_.x >= 0) {
     DetectDrag(flags, node, part);
+    // The move that passed the drag distance starts the drag: the display
+    // merges a run of quick moves into one, and the release may be the
+    // next thing to come.
+    if (mouse_mode_ == kModeDragPending)
+      RunDrag();
+  }
 }
 
 void ExtTreeView::DetectDrag(WPARAM flags, ExtTreeNode* node, int part) {
