@@ -174,10 +174,7 @@ TEST_F(SongRowsScreenTest, ADoubleClickedLocalSongIsHeard) {
 
 // The test reads the program's database while it runs (another
 // connection, as a tool would): the program's writes wait for such a read.
-// Disabled until the drop holds under a full run's load: in a fresh clone's
-// run (two tests per core) the dragged row never reached the list.
-TEST_F(SongRowsScreenTest,
-       DISABLED_ARowDraggedOntoAListStaysThereAfterARestart) {
+TEST_F(SongRowsScreenTest, ARowDraggedOntoAListStaysThereAfterARestart) {
   if (!StartWithALocalSong() && !skip_.empty())
     GTEST_SKIP() << skip_;
   ASSERT_NE(0u, window_);
