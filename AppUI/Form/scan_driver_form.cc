@@ -139,6 +139,12 @@ bool ScanDriverForm::AddFoundFile(const std::wstring& path) {
   if (!ids.empty() && local_ids_.count(ids[0]))
     return false;
   found_->push_back(path);
+  // One count message at a time: a scan of a big disk found files faster
+  // than the window took a message each, and the window's queue, which
+  // a person's clicks wait behind, filled with them.
+  if (count_pending_)
+    return false;
+  count_pending_ = true;
   return true;
 }
 
@@ -175,7 +181,7 @@ void ScanDriverForm::OnScanMessage(int code) {
       {kCheckBegin, &ScanDriverForm::ShowCheckBegin},
       {kCheckEnd, &ScanDriverForm::ShowCheckEnd},
       {kScanBegin, &ScanDriverForm::ShowScanBegin},
-      {kFileFound, &ScanDriverForm::UpdateFoundCount},
+      {kFileFound, &ScanDriverForm::ShowFoundCount},
       {kFolder, &ScanDriverForm::ShowFolder},
       {kScanEnd, &ScanDriverForm::ShowScanEnd},
   };
@@ -216,11 +222,21 @@ void ScanDriverForm::ShowFolder() {
 }
 
 void ScanDriverForm::ShowScanEnd() {
+  // The last files found may have come after the last count message.
+  UpdateFoundCount();
   panel_->SetMessage(kScanned);
   panel_->cancel_button()->SetText(L"完成");
   animation_->SetAnimating(false);
   folder_->SetVisible(false);
   finished_ = true;
+}
+
+void ScanDriverForm::ShowFoundCount() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    count_pending_ = false;
+  }
+  UpdateFoundCount();
 }
 
 void ScanDriverForm::UpdateFoundCount() {

@@ -86,7 +86,8 @@ class ScanDriverForm : public velk_ui::Form {
   // Any thread (the callback's).
   void PostScanMessage(int code);
   void AddMissingSong(long song_id);
-  // False when the file already is in the local list.
+  // Keeps |path| unless the file already is in the local list. True when
+  // the count shown needs a kFileFound message: none is on its way.
   bool AddFoundFile(const std::wstring& path);
   void SetScanningFolder(const std::wstring& folder);
   void SignalScanEnd();
@@ -107,6 +108,8 @@ class ScanDriverForm : public velk_ui::Form {
   void ShowScanBegin();
   void ShowFolder();
   void ShowScanEnd();
+  // The kFileFound message: the next found file may post another.
+  void ShowFoundCount();
   void UpdateFoundCount();
   // Cancels a running scan and waits for its end.
   void StopScan();
@@ -127,8 +130,11 @@ class ScanDriverForm : public velk_ui::Form {
   std::atomic<bool> cancelling_{false};
   // The window the scan thread posts to; null until it exists.
   std::atomic<HWND> hwnd_{nullptr};
-  // Guards |missing_|, |found_|, |folder_text_| and the local list's ids.
+  // Guards |missing_|, |found_|, |folder_text_|, |count_pending_| and the
+  // local list's ids.
   std::mutex lock_;
+  // A kFileFound message is posted and not yet handled.
+  bool count_pending_ = false;
   std::wstring folder_text_;
   std::set<long> local_ids_;
 };

@@ -122,6 +122,52 @@ TEST_F(ScanDriverFormTest, ALoopingTreeIsScannedOnceAndItsSongsAdded) {
   }));
 }
 
+// Counts the found-count messages and, at each, whether another waits
+// behind it; the window is busy a while at the first, as a window doing
+// other work is while a big disk is scanned.
+class CountingScanDriverForm : public ScanDriverForm {
+ public:
+  using ScanDriverForm::ScanDriverForm;
+  bool HandleMessage(UINT message,
+                     WPARAM wparam,
+                     LPARAM lparam,
+                     LRESULT* result) override {
+    if (message == kScanMessage && wparam == kFileFound) {
+      if (++count_messages == 1)
+        usleep(300 * 1000);
+      MSG next;
+      if (PeekMessageW(&next, GetHwnd(), kScanMessage, kScanMessage,
+                       PM_NOREMOVE) &&
+          next.wParam == kFileFound) {
+        ++queued_behind;
+      }
+    }
+    return ScanDriverForm::HandleMessage(message, wparam, lparam, result);
+  }
+  int count_messages = 0;
+  int queued_behind = 0;
+};
+
+TEST_F(ScanDriverFormTest, ManyFoundFilesQueueOneCountMessageAtATime) {
+  const int kFiles = 400;
+  mkdir(root_.c_str(), 0755);
+  for (int i = 0; i < kFiles; ++i)
+    MakeScanSong(root_ + "/song" + std::to_string(i) + ".mp3", 2 << 20);
+  std::vector<long> missing;
+  std::vector<std::wstring> found;
+  CountingScanDriverForm form(&missing, &found, Services(true));
+  std::wstring count;
+  Run(&form, [&] {
+    ASSERT_TRUE(Pump([&] { return form.finished(); }));
+    count = form.count_label()->GetText();
+    form_test::ClickOrClose(form.panel()->cancel_button());
+  });
+  EXPECT_EQ(static_cast<size_t>(kFiles), found.size());
+  EXPECT_EQ(L"已发现 " + std::to_wstring(kFiles) + L" 首歌曲", count);
+  EXPECT_EQ(0, form.queued_behind);
+  EXPECT_LT(form.count_messages, kFiles / 2);
+}
+
 TEST_F(ScanDriverFormTest, WithoutALocalListNothingStartsAndCloseDoesNotWait) {
   std::vector<long> missing;
   std::vector<std::wstring> found;
