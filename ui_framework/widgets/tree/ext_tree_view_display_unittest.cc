@@ -175,8 +175,8 @@ TEST_P(TreeDragOnEachBackend, RowsAndFilesArriveInOrder) {
       // The whole way at once, as a display under load merges a run of
       // quick moves into one: press, one move onto the target, release,
       // all queued before the tree sees the press.
-      auto fling = [&](ExtTreeView* from, int row, ExtTreeView* to,
-                       int to_row, int dy) {
+      auto fling = [&](ExtTreeView* from, int row, ExtTreeView* to, int to_row,
+                       int dy) {
         const POINT start = at(from, row, 0);
         const POINT end = at(to, to_row, dy);
         person.MoveTo(start.x, start.y);
