@@ -4,6 +4,8 @@
 
 #include "HttpClient/CURLWraper/curl_client.h"
 #include "HttpClient/CURLWraper/http_client.h"
+#include "base/task.h"
+#include "base/tracked.h"
 #include "network/app_http_callback.h"
 #include "network/http_callback.h"
 #include "network/http_request_base.h"
@@ -21,7 +23,6 @@ NetworkClient::~NetworkClient() {
   httpClient_.reset();
   appCallback_.reset();
   StopThread();
-  base::AutoLock hold(sessions_lock_);
   sessions_.clear();
 }
 
@@ -30,53 +31,85 @@ int64_t NetworkClient::CommunicateHttpServer(
     std::shared_ptr<HttpResponseBase> response,
     std::shared_ptr<HttpCallback> callback) {
   DCHECK_OFF_SELF_THREAD();
+  std::weak_ptr<HttpCallback> weak_callback = callback;
+  int64_t id = 0;
+  RunAndWait(FROM_HERE, [this, &request, &response, &weak_callback, &id] {
+    StartHttpSession(request, std::move(response), weak_callback, &id);
+  });
+  return id;
+}
+
+void NetworkClient::StartHttpSession(
+    const std::shared_ptr<HttpRequestBase>& request,
+    std::shared_ptr<HttpResponseBase> response,
+    std::weak_ptr<HttpCallback> callback,
+    int64_t* id) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (!response)
     response = std::make_shared<HttpResponseBase>();
   response->tag = request->tag;
-  auto session = std::make_shared<HttpSession>(request, std::move(response),
-                                               std::move(callback));
+  auto session =
+      std::make_shared<HttpSession>(request, response, std::move(callback));
   request->GetUrl(&request->url);
   request->GetPostData(&request->body);
   request->GetUrlParams(&request->params);
   request->callback = appCallback_.get();
-  // Registered before it is queued: the worker's first event finds it.
-  const int64_t id = Qirvo_Net::HttpClient::NewRequestId();
+  httpClient_->StartRequest(id, *request);
+  // The transfer's worker takes the session from here; should its first
+  // event come sooner, its lookup through a task on this thread runs only
+  // once the entry below exists.
   {
-    base::AutoLock hold(sessions_lock_);
-    sessions_[id] = std::move(session);
+    base::AutoLock hold(handover_lock_);
+    handed_over_[*id] = session;
   }
-  httpClient_->Submit(id, *request);
-  return id;
+  sessions_[*id] = std::move(session);
 }
 
 void NetworkClient::EraseSession(int64_t id, bool abort) {
-  std::shared_ptr<HttpSession> session;
-  {
-    base::AutoLock hold(sessions_lock_);
-    auto found = sessions_.find(id);
-    if (found == sessions_.end())
-      return;
-    session = std::move(found->second);
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
+  auto found = sessions_.find(id);
+  if (found != sessions_.end()) {
+    found->second->Forget();
     sessions_.erase(found);
+    if (abort && httpClient_)
+      httpClient_->CancelRequest(id);
   }
-  session->Forget();
-  if (abort && httpClient_)
-    httpClient_->CancelRequest(id);
+  base::AutoLock hold(handover_lock_);
+  handed_over_.erase(id);
+  cancelling_.erase(id);
+}
+
+bool NetworkClient::Cancelling(int64_t id) {
+  base::AutoLock hold(handover_lock_);
+  return cancelling_.count(id) != 0;
 }
 
 void NetworkClient::CancelRequest(int64_t id) {
-  EraseSession(id, true);
+  if (BelongsToSelfThread()) {
+    EraseSession(id, true);
+    return;
+  }
+  {
+    base::AutoLock hold(handover_lock_);
+    cancelling_.insert(id);
+  }
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, id] { EraseSession(id, true); }));
 }
 
 void NetworkClient::SyncCancelRequest(int64_t id) {
   DCHECK_OFF_SELF_THREAD();
-  EraseSession(id, true);
+  RunAndWait(FROM_HERE, [this, id] { EraseSession(id, true); });
 }
 
 std::shared_ptr<HttpSession> NetworkClient::FindHttpSession(int64_t id) {
-  base::AutoLock hold(sessions_lock_);
-  auto found = sessions_.find(id);
-  return found != sessions_.end() ? found->second : nullptr;
+  std::shared_ptr<HttpSession> session;
+  RunAndWait(FROM_HERE, [this, id, &session] {
+    auto found = sessions_.find(id);
+    if (found != sessions_.end())
+      session = found->second;
+  });
+  return session;
 }
 
 namespace {
@@ -94,16 +127,27 @@ thread_local TransferSession t_transfer;
 std::shared_ptr<HttpSession> NetworkClient::SessionOfTransfer(int64_t id) {
   if (t_transfer.id != id) {
     t_transfer.id = id;
-    t_transfer.session = FindHttpSession(id);
+    t_transfer.session.reset();
+    {
+      base::AutoLock hold(handover_lock_);
+      auto handed = handed_over_.find(id);
+      if (handed != handed_over_.end()) {
+        t_transfer.session = std::move(handed->second);
+        handed_over_.erase(handed);
+      }
+    }
+    if (!t_transfer.session)
+      t_transfer.session = FindHttpSession(id);
   }
-  if (t_transfer.session && t_transfer.session->forgotten())
+  if (t_transfer.session && (t_transfer.session->forgotten() || Cancelling(id)))
     t_transfer.session.reset();
   return t_transfer.session;
 }
 
 size_t NetworkClient::SessionCountForTesting() {
-  base::AutoLock hold(sessions_lock_);
-  return sessions_.size();
+  size_t count = 0;
+  RunAndWait(FROM_HERE, [this, &count] { count = sessions_.size(); });
+  return count;
 }
 
 int NetworkClient::OnHttpHeader(int64_t id, const char* data, int size) {
@@ -137,5 +181,6 @@ void NetworkClient::OnHttpComplete(
   if (!session)
     return;
   session->NotifyComplete(outcome->result, outcome->userData);
-  EraseSession(id, false);
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, id] { EraseSession(id, false); }));
 }

@@ -1,21 +1,15 @@
 // The single broker of the program's web requests. It owns the HTTP client,
-// keeps one session per running request, turns the transfer's events into
-// the application callbacks (header lines, body sizing and buffering, parse,
-// completion) and lets requesters cancel.
-//
-// A request is registered and queued on its sender's thread and its answer
-// handed over by the worker that ran it: one hand-off each way, as a
-// request sent straight to the transfer library would cost. Sessions are
-// kept under one lock, held only to find, add or erase an entry.
+// keeps one session per running request on its thread "NetworkClientThread",
+// turns the transfer's events into the application callbacks (header lines,
+// body sizing and buffering, parse, completion) and lets requesters cancel.
 //
 //   int64_t id = NetworkClient::GetInstance()->CommunicateHttpServer(
 //       request, response, callback);
 //   ...
 //   NetworkClient::GetInstance()->CancelRequest(id);
 //
-// Every callback runs on the HTTP worker thread of its transfer, never on
-// the sender's. The callback is held weakly: keep it alive as long as the
-// answer is wanted.
+// Every callback runs on the HTTP worker thread of its transfer. The
+// callback is held weakly: keep it alive as long as the answer is wanted.
 
 #ifndef NETWORK_NETWORK_CLIENT_H_
 #define NETWORK_NETWORK_CLIENT_H_
@@ -24,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "HttpClient/CURLWraper/http_request.h"
 #include "base/synchronization/lock.h"
@@ -44,26 +39,26 @@ class NetworkClient : public SingletonAdapter<NetworkClient>,
                       public baseutils::ThreadInSelf {
  public:
   // Sends |request|; |response| may be null (a plain response is made).
-  // The request's URL, post data and parameters are asked for on the
-  // calling thread. Returns the request id once the request is registered
-  // and queued on a worker. Any thread but NetworkClientThread.
+  // Returns the request id once the request is registered, 0 when the
+  // client's thread is gone. Any thread but NetworkClientThread.
   int64_t CommunicateHttpServer(const std::shared_ptr<HttpRequestBase>& request,
                                 std::shared_ptr<HttpResponseBase> response,
                                 std::shared_ptr<HttpCallback> callback);
-  // Forgets the request before returning: its callback hears nothing more
-  // (an event already running on the worker ends first), and its transfer
-  // ends soon. Any thread.
+  // Forgets the request: its callback hears nothing more, and its transfer
+  // ends soon. Returns at once.
   void CancelRequest(int64_t id);
-  // As CancelRequest; kept for the callers that ask to wait for the
-  // forgetting, which CancelRequest no longer defers. Not on
+  // As CancelRequest, returning once the request is forgotten. Not on
   // NetworkClientThread.
   void SyncCancelRequest(int64_t id);
 
   // The running request's session; null when the id is not registered.
   std::shared_ptr<HttpSession> FindHttpSession(int64_t id);
-  // The session of the transfer the calling worker runs: looked up at its
-  // first event and kept by the worker until the transfer completes. Null
-  // once the request is forgotten, as a fresh lookup would find.
+  // The session of the transfer the calling worker runs: handed over by
+  // StartHttpSession (or, should the transfer's first event come before
+  // that, looked up with FindHttpSession) and kept by the worker until the
+  // transfer completes, so that no header line or body block waits for
+  // NetworkClientThread. Null once the request is forgotten, as a fresh
+  // lookup would find.
   std::shared_ptr<HttpSession> SessionOfTransfer(int64_t id);
 
   // The HTTP client's events, on the transfer's worker thread.
@@ -83,13 +78,27 @@ class NetworkClient : public SingletonAdapter<NetworkClient>,
   NetworkClient();
   ~NetworkClient() override;
 
-  // Any thread. |abort| also ends a transfer still running. The session
-  // is released outside the lock: its request and response may be big.
+  void StartHttpSession(const std::shared_ptr<HttpRequestBase>& request,
+                        std::shared_ptr<HttpResponseBase> response,
+                        std::weak_ptr<HttpCallback> callback,
+                        int64_t* id);
+  // On NetworkClientThread. |abort| also ends a transfer still running.
   void EraseSession(int64_t id, bool abort);
 
-  // Held only to find, add or erase an entry; never while calling out.
-  base::Lock sessions_lock_;
+  // Whether CancelRequest was asked for |id| and its erase has not run yet.
+  bool Cancelling(int64_t id);
+
+  // On NetworkClientThread only.
   std::map<int64_t, std::shared_ptr<HttpSession>> sessions_;
+
+  // Between NetworkClientThread and the workers, under |handover_lock_|:
+  // the sessions of transfers whose worker has not taken them yet, and the
+  // requests CancelRequest posted the erase of (a worker that kept its
+  // session sees the cancel at its next event, as a lookup posted after
+  // the erase would).
+  base::Lock handover_lock_;
+  std::map<int64_t, std::shared_ptr<HttpSession>> handed_over_;
+  std::set<int64_t> cancelling_;
   std::shared_ptr<AppHttpCallback> appCallback_;
   std::shared_ptr<Qirvo_Net::HttpClient> httpClient_;
 };

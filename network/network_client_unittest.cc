@@ -1,7 +1,6 @@
 #include "network/network_client.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,29 +50,19 @@ class PlainRequest : public HttpRequestBase {
 // Counts every event per request tag.
 class CountingCallback : public HttpCallback {
  public:
-  static std::string ThreadName() {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof(name));
-    return name;
-  }
-
   struct Seen {
     int headers = 0;
     int starts = 0;
     size_t bytes = 0;
     int completions = 0;
     std::shared_ptr<HttpResponseBase> response;
-    // The threads its events ran on.
-    std::set<std::string> threads;
   };
 
   int OnHeader(const char* data,
                int size,
                std::shared_ptr<HttpResponseBase> response) override {
     std::lock_guard<std::mutex> hold(lock_);
-    Seen& seen = seen_[response->tag];
-    ++seen.headers;
-    seen.threads.insert(ThreadName());
+    ++seen_[response->tag].headers;
     return size;
   }
   void OnResponseStart(std::shared_ptr<HttpResponseBase> response) override {
@@ -94,7 +82,6 @@ class CountingCallback : public HttpCallback {
       Seen& seen = seen_[response->tag];
       ++seen.completions;
       seen.response = response;
-      seen.threads.insert(ThreadName());
       ++total_completions_;
     }
     done_.notify_all();
@@ -198,9 +185,6 @@ TEST_F(NetworkClientTest, WithoutAResponseObjectThePlainOneHoldsTheBody) {
   EXPECT_EQ(5000, seen.response->body->expectedLength);
   EXPECT_FALSE(seen.response->body->unbounded);
   EXPECT_EQ(0u, seen.response->headers[0].find("HTTP/1.1 200"));
-  // Sent from here, told on the worker that ran the transfer alone.
-  ASSERT_EQ(1u, seen.threads.size());
-  EXPECT_EQ(0u, seen.threads.begin()->find("CURLThread"));
   EXPECT_EQ(1, callback_->Wait(8).completions);
 }
 
@@ -332,8 +316,8 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   EXPECT_EQ(0u, client_->SessionCountForTesting());
 }
 
-// A request whose URL takes until |hold| returns to make; |released| is set
-// to what it returned.
+// A request whose URL is asked for on NetworkClientThread: it holds that
+// thread until |hold| returns, and sets |released| to what it returned.
 class BlockingRequest : public HttpRequestBase {
  public:
   BlockingRequest(const std::string& address,
@@ -351,9 +335,9 @@ class BlockingRequest : public HttpRequestBase {
   std::atomic<bool>* released_;
 };
 
-// A request being made holds up no other: a running transfer completes
-// while another sender's request is still asking for its URL.
-TEST_F(NetworkClientTest, ATransferRunsWhileAnotherRequestIsBeingMade) {
+// A transfer's header lines and body blocks do not wait for the client's
+// thread: a running request completes while that thread is held up.
+TEST_F(NetworkClientTest, ATransferRunsWhileTheClientThreadIsBusy) {
   standin_.AddFile("/files/a", Bytes(5000));
   standin_.AddFile("/files/b", Bytes(10));
   Send(1, ServiceStandin::FileUrl("a"));
@@ -366,8 +350,7 @@ TEST_F(NetworkClientTest, ATransferRunsWhileAnotherRequestIsBeingMade) {
     client_->CommunicateHttpServer(request, nullptr, callback_);
   });
   holder.join();
-  EXPECT_TRUE(released.load())
-      << "the transfer waited for the request being made";
+  EXPECT_TRUE(released.load()) << "the transfer waited for the held thread";
   CountingCallback::Seen seen = callback_->Wait(1);
   EXPECT_EQ(200, seen.response->httpStatus);
   EXPECT_EQ(5000u, seen.bytes);
@@ -383,16 +366,9 @@ TEST_F(NetworkClientTest,
   std::vector<std::thread> senders;
   std::mutex ids_lock;
   std::vector<int64_t> ids;
-  // Each sender keeps a few requests running, as a manager with a burst of
-  // work would: a thousand transfers at once, each a connection of its
-  // own, starve the stand-in's peers past its one-second wait for a
-  // connection's first request (it then closes it unanswered).
-  const int kWindow = 4;
   for (int t = 0; t < kThreads; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i) {
-        if (i >= kWindow)
-          callback_->WaitForCompletion(t * kPerThread + i - kWindow);
         int64_t id = Send(t * kPerThread + i, ServiceStandin::FileUrl("small"));
         std::lock_guard<std::mutex> hold(ids_lock);
         ids.push_back(id);

@@ -16,24 +16,20 @@ std::atomic<int32_t> g_last_request_id{0};
 }  // namespace
 
 HttpClient::HttpClient(std::shared_ptr<CURLClient> client)
-    : client_(std::move(client)) {}
-
-// static
-int64_t HttpClient::NewRequestId() {
-  return static_cast<int64_t>(
-      g_last_request_id.fetch_add(1, std::memory_order_relaxed) + 1);
-}
-
-void HttpClient::Submit(int64_t id, const HttpRequest& request) {
-  client_->Submit(id, request);
+    : client_(std::move(client)) {
+  // Made wherever the network client is first asked for; used on its thread.
+  thread_checker_.DetachFromThread();
 }
 
 void HttpClient::StartRequest(int64_t* id, const HttpRequest& request) {
-  *id = NewRequestId();
-  Submit(*id, request);
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  *id = static_cast<int64_t>(
+      g_last_request_id.fetch_add(1, std::memory_order_relaxed) + 1);
+  client_->Submit(*id, request);
 }
 
 void HttpClient::CancelRequest(int64_t id) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   client_->Cancel(id);
 }
 

@@ -1,6 +1,6 @@
-// The HTTP client: numbers the requests and hands them to its workers. Any
-// thread may start or cancel a request: the sender's thread queues it on a
-// worker directly.
+// The HTTP client: numbers the requests and hands them to its workers. It is
+// driven from one thread (the network client's), the first that starts or
+// cancels a request; its entries check it.
 
 #ifndef HTTPCLIENT_CURLWRAPER_HTTP_CLIENT_H_
 #define HTTPCLIENT_CURLWRAPER_HTTP_CLIENT_H_
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "HttpClient/CURLWraper/http_request.h"
+#include "base/threading/thread_checker.h"
 
 namespace Qirvo_Net {
 
@@ -21,12 +22,9 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // A new request id, process-wide, from 1.
-  static int64_t NewRequestId();
-  // Queues a copy of |request| under |id| on a worker. Events and the
-  // completion reach |request.callback| on that worker.
-  void Submit(int64_t id, const HttpRequest& request);
-  // NewRequestId into |id| first, then Submit.
+  // Stores the request's id (process-wide, from 1) in |id| first, then
+  // queues a copy of |request| on a worker. Events and the completion reach
+  // |request.callback| on that worker.
   void StartRequest(int64_t* id, const HttpRequest& request);
   // Ends the request's transfer soon: a queued one completes without a
   // transfer, a running one at its next check (within about a second even
@@ -37,6 +35,7 @@ class HttpClient {
 
  private:
   std::shared_ptr<CURLClient> client_;
+  base::ThreadChecker thread_checker_;
 };
 
 }  // namespace Qirvo_Net
