@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "AppControl/file_dialogs/desktop_file_dialogs.h"
@@ -123,22 +122,12 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
         AppMisc::GetInstance()->SendFeedback(contact, content);
       });
   {
-    // Made after the form, so that the font catalogue it looks in is read
-    // meanwhile (FontCatalogWarmUp), and gone after it.
-    std::optional<velk_ui::SkinManager> skin;
-    // The form's parts, the stored data's loads and the last session need
-    // no skin and no window: a file given to open starts playing before the
-    // skin is read and the window made, which take most of the start.
-    MainForm form;
-    base::MarkStartStage("main_form_built");
-    form.StartSession();
-    helper->RunDelayedTasks();
-    base::MarkStartStage("command_line_files_opened");
-    skin.emplace();
-    base::MarkStartStage("skin_manager_made");
-    const bool usable = AppModule::LoadSkin(&*skin);
+    velk_ui::SkinManager skin;
+    const bool usable = AppModule::LoadSkin(&skin);
     base::MarkStartStage("skin_loaded");
     if (usable) {
+      MainForm form;
+      base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
         base::MarkStartStage("main_form_created");
         form.OnCreated();
@@ -147,7 +136,9 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
         base::MarkStartStage("main_form_shown");
         BringWindowToTop(form.GetHwnd());
       }
-      skin->NotifySkinChanged();
+      helper->RunDelayedTasks();
+      base::MarkStartStage("command_line_files_opened");
+      skin.NotifySkinChanged();
       AppModule::ReportStartupStatistics();
       MainThreadDispatcher dispatcher(&form);
       base::MarkStartStage("ui_loop");
@@ -164,10 +155,6 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       MessageLoop::current()->RunAllPending();
     } else {
       ReportUnusableSkin();
-      // What the managers posted for the session begun above runs and goes
-      // before the form and the loop do.
-      qirvo::SetMainMessageLoop(nullptr);
-      MessageLoop::current()->RunAllPending();
     }
     velk_ui::SkinManager::SetGlobal(nullptr);
   }

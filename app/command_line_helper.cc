@@ -157,9 +157,9 @@ LRESULT CommnadLineHelper::OnCopyData(const COPYDATASTRUCT* data) {
     case kCommandOpen: {
       std::wstring path =
           DataExchange::DecodeForwardedPath(data->lpData, data->cbData);
-      // The song library and the playing list take files only once the
-      // main form and the session are there: a file that arrives earlier
-      // waits with the start's own.
+      // The song library and the playing list exist only once the main
+      // window is shown: a file that arrives earlier waits with the start's
+      // own.
       if (window_shown_)
         CommandLineOpenFileTask(actions_, path).Run();
       else
@@ -242,7 +242,7 @@ void CommnadLineHelper::RunDelayedTasks() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   window_shown_ = true;
   // A task may pump messages and so take a forwarded file: it runs at once
-  // now that the form is there, never into this list.
+  // now that the window is shown, never into this list.
   std::list<std::unique_ptr<CommandLineDelayTask>> tasks;
   tasks.swap(delayed_tasks_);
   for (auto& task : tasks)

@@ -75,9 +75,8 @@ class CommnadLineHelper {
   // loose values wait with it, to be added after it).
   bool HandleSwitch(const std::wstring& value, int kind);
 
-  // Once the main form and the session are there (before its window is
-  // made): runs the queued tasks in order. Files forwarded from then on open
-  // at once; an activation waits for the window.
+  // Once the main window is shown: runs the queued tasks in order. Files
+  // forwarded from then on open at once.
   void RunDelayedTasks();
 
   // One hand-over message to the published listener; false when it was not
@@ -100,7 +99,7 @@ class CommnadLineHelper {
   std::unique_ptr<DataExchange::FileMapping> shared_block_;
   std::unique_ptr<DataExchange::IPCMessageListener> listener_;
   std::list<std::unique_ptr<CommandLineDelayTask>> delayed_tasks_;
-  // Set once the queued tasks ran (RunDelayedTasks).
+  // Set once the main window is shown (RunDelayedTasks).
   bool window_shown_;
   base::ThreadChecker thread_checker_;
 

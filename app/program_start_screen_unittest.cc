@@ -1,6 +1,6 @@
 // The program's start order as its stage trace (QIRVO_START_TRACE) shows
-// it: a file given to open plays before the skin is read and the main
-// window made, and the window still comes with the song playing.
+// it: the skin is read, the main window made and shown, and then the file
+// given to open plays in it.
 
 #include <sstream>
 #include <string>
@@ -39,7 +39,7 @@ size_t StartStageIndex(const std::vector<std::string>& stages,
   return stages.size();
 }
 
-TEST(ProgramStartScreenTest, AnOpenedFilePlaysBeforeTheWindowIsMade) {
+TEST(ProgramStartScreenTest, AnOpenedFilePlaysOnceTheWindowIsShown) {
   ProgramOnDisplay screen;
   std::string why;
   if (!screen.StartDisplay(&why))
@@ -56,7 +56,7 @@ TEST(ProgramStartScreenTest, AnOpenedFilePlaysBeforeTheWindowIsMade) {
   ASSERT_NE(0u, window) << screen.State();
   EXPECT_TRUE(test_support::PollUntil(
       [&] { return test_support::HeardSound(capture); }));
-  // The window made after the song began still shows it.
+  // The title follows the song opened.
   EXPECT_TRUE(test_support::PollUntil([&] {
     return screen.WindowName(window).find("tone") != std::string::npos;
   })) << screen.WindowName(window);
@@ -67,12 +67,15 @@ TEST(ProgramStartScreenTest, AnOpenedFilePlaysBeforeTheWindowIsMade) {
     listed += stage + " ";
   const size_t skin = StartStageIndex(stages, "skin_loaded");
   const size_t created = StartStageIndex(stages, "main_form_created");
-  ASSERT_LT(created, stages.size()) << listed;
-  for (const char* before : {"open_file", "local_file_opening"}) {
-    EXPECT_LT(StartStageIndex(stages, before), skin)
-        << before << ": " << listed;
-  }
+  const size_t shown = StartStageIndex(stages, "main_form_shown");
+  ASSERT_LT(shown, stages.size()) << listed;
   EXPECT_LT(skin, created) << listed;
+  EXPECT_LT(created, shown) << listed;
+  for (const char* after : {"open_file", "local_file_opening"}) {
+    const size_t opened = StartStageIndex(stages, after);
+    EXPECT_LT(shown, opened) << after << ": " << listed;
+    EXPECT_LT(opened, stages.size()) << after << ": " << listed;
+  }
 }
 
 }  // namespace

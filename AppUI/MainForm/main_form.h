@@ -59,8 +59,7 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   void OnCreated();
   void ApplyStartupState();
   // The last session's play order, lists and song, and the stored data's
-  // loads; needs no window, so a file opened at start can play before the
-  // window exists. Runs once; OnCreated runs it when nobody did.
+  // loads; needs no window. Runs once; OnCreated runs it when nobody did.
   void StartSession();
   // Hides the window; unless |force| or the settings end the program, it
   // stays in the tray. Ending saves the session and ends the UI loop.
