@@ -146,12 +146,12 @@ uint32 GetLastSystemErrorCode() {
 }
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
-    : severity_(severity), file_(file), line_(line) {
+    : severity_(severity) {
   Init(file, line);
 }
 
 LogMessage::LogMessage(const char* file, int line, std::string* result)
-    : severity_(LOG_FATAL), file_(file), line_(line) {
+    : severity_(LOG_FATAL) {
   Init(file, line);
   stream_ << "Check failed: " << *result;
   delete result;
@@ -161,7 +161,7 @@ LogMessage::LogMessage(const char* file,
                        int line,
                        LogSeverity severity,
                        std::string* result)
-    : severity_(severity), file_(file), line_(line) {
+    : severity_(severity) {
   Init(file, line);
   stream_ << "Check failed: " << *result;
   delete result;

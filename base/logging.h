@@ -82,8 +82,6 @@ class LogMessage {
 
   LogSeverity severity_;
   std::ostringstream stream_;
-  const char* file_;
-  int line_;
   uint32 last_error_;
   size_t message_start_;
 

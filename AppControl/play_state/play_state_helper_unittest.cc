@@ -57,7 +57,7 @@ class PlayStateHelperTest : public testing::Test {
     services.file_exists = [](const std::wstring& path) {
       return FileExists(path);
     };
-    services.playing_list_holds = [this](long song_id) {
+    services.playing_list_holds = [](long song_id) {
       return song_id == 1 || song_id == 2;
     };
     services.find_channel = [this](long id, int list) -> RadioChannelPtr {

@@ -112,6 +112,7 @@ class TraceEvent {
   const TraceCategory* category() const { return category_; }
   const char* arg_name(int i) const { return arg_names_[i]; }
   const TraceValue& arg_value(int i) const { return arg_values_[i]; }
+  unsigned long process_id() const { return process_id_; }
   unsigned long thread_id() const { return thread_id_; }
 
  private:

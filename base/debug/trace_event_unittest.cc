@@ -3,6 +3,7 @@
 #include "base/at_exit.h"
 #include "base/threading/platform_thread.h"
 #include "gtest/gtest.h"
+#include "platform/kernel.h"
 
 namespace base {
 namespace debug {
@@ -28,6 +29,8 @@ TEST(TraceEventTest, OffUnlessEnabledAndGoneAfterExit) {
     ASSERT_EQ(2u, events.size());
     EXPECT_EQ(TRACE_EVENT_PHASE_BEGIN, events[0].phase());
     EXPECT_EQ(TRACE_EVENT_PHASE_END, events[1].phase());
+    EXPECT_EQ(static_cast<unsigned long>(GetCurrentProcessId()),
+              events[0].process_id());
     EXPECT_STREQ("MessageLoop::RunTask", events[0].name());
     EXPECT_STREQ("src_file", events[0].arg_name(0));
     EXPECT_STREQ("Work", events[0].arg_value(1).as_string());

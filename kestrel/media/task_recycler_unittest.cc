@@ -1,6 +1,8 @@
 #include "kestrel/media/task_recycler.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <set>
 
 #include "base/message_loop.h"
@@ -17,7 +19,12 @@ class CountingTask : public RecycledTask {
     ++*alive_;
   }
   ~CountingTask() override { --*alive_; }
-  void Run() override { ++*runs_; }
+  void Run() override {
+    // Writes all of the task: storage handed out too small overflows under
+    // the sanitizers.
+    std::fill(std::begin(payload_), std::end(payload_), 'x');
+    ++*runs_;
+  }
 
  private:
   std::atomic<int>* runs_;

@@ -48,8 +48,6 @@ class TextInput {
   int goal_x_ = -1;  // pixels into the line; -1: where the caret is
   bool dragging_ = false;
   wchar_t high_surrogate_ = 0;
-  DWORD last_press_time_ = 0;
-  POINT last_press_ = {INT32_MIN, INT32_MIN};
 };
 
 }  // namespace richedit

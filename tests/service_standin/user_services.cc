@@ -135,9 +135,8 @@ void UserServices::AnswerUser(RecordedRequest* record,
   };
   const std::string method = arg("method");
   std::lock_guard<std::mutex> hold(lock_);
-  auto answer_account = [this, body](const Account& account,
-                                     const std::string& token,
-                                     const std::string& via = "local") {
+  auto answer_account = [body](const Account& account, const std::string& token,
+                               const std::string& via = "local") {
     Json::Value data(Json::objectValue);
     data["tuid"] = account.tuid;
     data["user_name"] = account.name;

@@ -15,8 +15,8 @@ const int kInset = 3;
 // Scrolls by hovering (the controller's auto-scroll); clicks do nothing.
 class MenuScrollButton : public internal::PseudoView {
  public:
-  MenuScrollButton(SubmenuView* submenu, bool is_up)
-      : submenu_(submenu), is_up_(is_up), height_(MenuItemView::item_height()) {
+  explicit MenuScrollButton(bool is_up)
+      : is_up_(is_up), height_(MenuItemView::item_height()) {
     set_position_from_skin(false);
   }
 
@@ -36,7 +36,6 @@ class MenuScrollButton : public internal::PseudoView {
   }
 
  private:
-  SubmenuView* submenu_;
   bool is_up_;
   int height_;
 };
@@ -86,9 +85,9 @@ MenuScrollViewContainer::MenuScrollViewContainer(SubmenuView* submenu)
     : submenu_(submenu) {
   set_element_name("_0");
   set_auto_delete(false);
-  up_ = new MenuScrollButton(submenu, true);
+  up_ = new MenuScrollButton(true);
   up_->set_element_name("_1");
-  down_ = new MenuScrollButton(submenu, false);
+  down_ = new MenuScrollButton(false);
   down_->set_element_name("_2");
   viewport_ = new MenuScrollView(submenu);
   AddChild(up_);
