@@ -8,7 +8,7 @@
 
 class NetworkClient;
 
-class AppHttpCallback : public Qirvo_Net::HttpCallback {
+class AppHttpCallback final : public Qirvo_Net::HttpCallback {
  public:
   explicit AppHttpCallback(NetworkClient* client) : client_(client) {}
   ~AppHttpCallback() {}

@@ -79,6 +79,8 @@ class WebBrowser : public ActiveXControl, public IDocHostUIHandler {
   STDMETHODIMP TranslateAccelerator(LPMSG, const GUID*, DWORD) override {
     return E_NOTIMPL;
   }
+  // The control site's TranslateAccelerator stays beside the host's.
+  using ActiveXControl::TranslateAccelerator;
   STDMETHODIMP GetOptionKeyPath(LPOLESTR*, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** target) override;
   STDMETHODIMP GetExternal(IDispatch** dispatch) override;

@@ -17,8 +17,10 @@ class ListGuidPanel : public velk_ui::Container {
   ListGuidPanel();
   ~ListGuidPanel() override;
 
+  VELK_OWN_SET_TEXT_BEGIN
   // Repaints only on a change.
   void SetText(const std::wstring& text);
+  VELK_OWN_SET_TEXT_END
   velk_ui::Label* label() const { return label_.get(); }
 
  private:

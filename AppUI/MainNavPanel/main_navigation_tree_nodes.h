@@ -58,7 +58,9 @@ class MainNavigationIconTreeNode : public MainNavigationDefaultTreeNode {
   void SetIcon(const velk_ui::Bitmap* bitmap);
   // A frame strip in place of the icon, running.
   void ShowAnimatedIcon(const velk_ui::Bitmap* bitmap);
+  VELK_OWN_SET_TEXT_BEGIN
   void SetText(const std::wstring& text);
+  VELK_OWN_SET_TEXT_END
   const std::wstring& GetText() const;
   // The playing marker follows the end of the row's text.
   void AttachPlayingImage(const std::shared_ptr<velk_ui::AnimateImage>& image);

@@ -30,6 +30,8 @@ class MPEG123Splitter : public BaseSplitter {
   // The container's duration as it stands (it settles while a downloading
   // source is indexed).
   STDMETHODIMP GetDuration(LONGLONG* duration) override;
+  // The buffering control's GetDuration() beside the seeking one.
+  using BufferingControl::GetDuration;
 
  protected:
   std::unique_ptr<MediaContainer> CreateContainer(

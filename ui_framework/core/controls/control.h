@@ -26,6 +26,19 @@
 #include "platform/window_manager.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 
+// A control that keeps a text of its own (a label, a tree row) declares its
+// SetText(const std::wstring&) between these: it hides SetText(const
+// wchar_t*) on purpose, so its callers' literals reach the text it draws.
+#if defined(__clang__)
+#define VELK_OWN_SET_TEXT_BEGIN    \
+  _Pragma("clang diagnostic push") \
+      _Pragma("clang diagnostic ignored \"-Woverloaded-virtual\"")
+#define VELK_OWN_SET_TEXT_END _Pragma("clang diagnostic pop")
+#else
+#define VELK_OWN_SET_TEXT_BEGIN
+#define VELK_OWN_SET_TEXT_END
+#endif
+
 namespace velk_ui {
 
 class Canvas;

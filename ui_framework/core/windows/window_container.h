@@ -124,7 +124,7 @@ class WindowContainer : public Container,
   virtual int RunPopupLoop(Control* context, const RECT* bounds, bool raise);
   bool popup_running() const { return popup_running_; }
   // Raises the window and makes it the foreground window.
-  virtual void BringToFront();
+  void BringToFront() override;
   // The window that stands for this one in the foreground (a float window
   // over it); null when there is none.
   virtual HWND GetFloatWindow() const { return float_window_; }

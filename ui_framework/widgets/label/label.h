@@ -60,8 +60,10 @@ class Label : public Control {
   virtual void OnLayoutChanged();
   virtual void StopScrolling();
 
+  VELK_OWN_SET_TEXT_BEGIN
   // No effect for the same text; otherwise a new layout and a repaint.
   void SetText(const std::wstring& text);
+  VELK_OWN_SET_TEXT_END
   const std::wstring& GetText() const { return text_; }
   void SetHoverTextColor(uint32_t color);
   // Left-aligned one-line labels only: the width becomes the text's.

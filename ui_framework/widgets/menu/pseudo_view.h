@@ -44,6 +44,8 @@ class PseudoView : public Container {
   virtual bool OnMousePressed(const MouseEvent& event);
   virtual bool OnMouseReleased(const MouseEvent& event);
   virtual bool OnMouseWheel(const MouseEvent& event);
+  // The control's message form stays beside the typed one.
+  using Container::OnMouseWheel;
   virtual int OnPerformDrop(IDataObject* data,
                             const MouseEvent* event,
                             int operation);

@@ -64,6 +64,8 @@ class PLATFORM_EXPORT CSourceStream : public CAMThread, public CBaseOutputPin {
   HRESULT Init() { return static_cast<HRESULT>(CallWorker(CMD_INIT)); }
   HRESULT Exit() { return static_cast<HRESULT>(CallWorker(CMD_EXIT)); }
   HRESULT Run() { return static_cast<HRESULT>(CallWorker(CMD_RUN)); }
+  // The pin's own Run(tStart) from the filter's Run, beside the worker's.
+  using CBaseOutputPin::Run;
   HRESULT Pause() { return static_cast<HRESULT>(CallWorker(CMD_PAUSE)); }
   HRESULT Stop() { return static_cast<HRESULT>(CallWorker(CMD_STOP)); }
 

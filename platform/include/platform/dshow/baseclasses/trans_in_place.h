@@ -64,6 +64,9 @@ class PLATFORM_EXPORT CTransInPlaceFilter : public CTransformFilter {
 
   // Transforms the sample in place: S_OK delivers it, S_FALSE drops it.
   virtual HRESULT Transform(IMediaSample* pSample) = 0;
+  // The copying form stays reachable beside the in-place one; Receive never
+  // calls it here.
+  using CTransformFilter::Transform;
 
   HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
   HRESULT CheckTransform(const CMediaType* mtIn,
