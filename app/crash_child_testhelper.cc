@@ -21,7 +21,7 @@
 #include "platform/kernel.h"
 
 #define NO_SANITIZE \
-  __attribute__((noinline, no_sanitize_address, no_sanitize_undefined))
+  __attribute__((noinline, no_sanitize("address", "undefined")))
 
 namespace {
 

@@ -2,12 +2,11 @@
 
 #include "AppControl/menu/menu_sources.h"
 #include "core/playlist/playlist.h"
+#include "core/playlist/playlist_manager.h"
 
 namespace {
 
-// The playing list and the favourites have fixed ids; user lists start at 4.
-const long kPlayingListId = 0;
-const long kFavouritesId = 3;
+// User lists come after the built-in ones.
 const long kFirstUserListId = 4;
 
 std::wstring NameOf(const MenuSources& sources, long list_id) {
@@ -24,12 +23,14 @@ ViewPlaylistModel::ViewPlaylistModel(bool include_playing_list,
     : current_(std::move(current)) {
   const long current_id = current_ ? current_->list_id() : -1;
   int fixed = 0;
-  if (include_playing_list && current_id != kPlayingListId) {
-    AddItem(kPlayingList, NameOf(sources, kPlayingListId), true);
+  if (include_playing_list && current_id != PlaylistManager::kPlayingListId) {
+    AddItem(kPlayingList, NameOf(sources, PlaylistManager::kPlayingListId),
+            true);
     ++fixed;
   }
-  if (current_id != kFavouritesId) {
-    AddItem(kFavourites, NameOf(sources, kFavouritesId), true);
+  if (current_id != PlaylistManager::kFavouritesListId) {
+    AddItem(kFavourites, NameOf(sources, PlaylistManager::kFavouritesListId),
+            true);
     ++fixed;
   }
   if (sources.playlists) {

@@ -278,7 +278,7 @@ void AboutMeForm::OnLabelClicked(velk_ui::Label* label, int part) {
       users_->BindLocalUser(mail, password);
     } else {
       UserAlterInfo info;
-      info.flags = kAlterMail;
+      info.flags = kAlterUserName;
       info.user_name = mail;
       // The manager sends the session's password with the new name.
       users_->AlterUserInfo(info);
@@ -335,7 +335,7 @@ void AboutMeForm::OnAlterInfo(int32_t code,
   if (flags == 0)
     return;
   const std::shared_ptr<UserInfo> user = User();
-  if (flags & kAlterMail) {
+  if (flags & kAlterUserName) {
     UpdateMail();
     panel_->SetMessage(std::wstring());
   }

@@ -38,13 +38,6 @@ class AboutMeForm : public velk_ui::Form,
                     public UserManagerInfoObserver,
                     public LoginEventObserver {
  public:
-  // Change masks of UserAlterInfo.
-  enum AlterFlag {
-    kAlterMail = 1,
-    kAlterNickName = 2,
-    kAlterSex = 4,
-    kAlterBirthday = 8,
-  };
   static constexpr int kHeadSize = 90;
   static constexpr int kHideDelayMs = 10;
   static const wchar_t kNotBound[];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppUI/ListPanelBase/song_menu_masks.h"
+#include "core/playlist/playlist_manager.h"
 
 struct SongListServices;
 
@@ -32,10 +33,10 @@ typedef std::function<void(const std::vector<long>& ids, NodeVector* nodes)>
 
 // The built-in lists.
 enum BuiltInListId {
-  kPlayingListId = 0,
-  kLocalMusicListId = 1,
-  kDownloadListId = 2,
-  kFavouritesListId = 3,
+  kPlayingListId = PlaylistManager::kPlayingListId,
+  kLocalMusicListId = PlaylistManager::kLocalMusicListId,
+  kDownloadListId = PlaylistManager::kDownloadsListId,
+  kFavouritesListId = PlaylistManager::kFavouritesListId,
 };
 // Songs taken from a song list carry this source type.
 const long kSongListSourceType = 2;

@@ -13,7 +13,7 @@ namespace {
 
 const char kManual[] = "/v2/PlayManual/post.json";
 const char kPlayAutoPath[] = "/v2/PlayAuto/post.json";
-const char kOnDemand[] = "/v2/OnDemand/put.json";
+const char kOnDemandPath[] = "/v2/OnDemand/put.json";
 const char kPause[] = "/v2/SetPause/put.json";
 
 class RadioChannelTest : public testing::Test {
@@ -98,7 +98,7 @@ TEST_F(RadioChannelTest, OffersSongAfterSongAndReportsTheOneLeft) {
 
   // Picking a song asks for it by its radio id.
   const long picked = channel->Select(second);
-  EXPECT_EQ("102", world_.Param(kOnDemand, 0, "OldMusicID"));
+  EXPECT_EQ("102", world_.Param(kOnDemandPath, 0, "OldMusicID"));
   EXPECT_EQ(second, picked);
 }
 

@@ -305,7 +305,7 @@ void LyricManager::HandleDownloaded(
     std::shared_ptr<LyricDownloadResponse> response) {
   const long song_id = response->tag;
   const bool manual = response->manual;
-  state_ = kDownloadFailed;
+  state_ = kLyricDownloadFailed;
   const std::wstring path = SaveLyricFile(*response);
   if (!path.empty())
     state_ = kDownloaded;

@@ -52,7 +52,7 @@ class LyricManager : public SingletonAdapter<LyricManager>,
     kSearchNothing = 3,
     kDownloading = 4,
     kDownloaded = 5,
-    kDownloadFailed = 6,
+    kLyricDownloadFailed = 6,
     kLoadNothing = 7,
     kLoaded = 8,
   };

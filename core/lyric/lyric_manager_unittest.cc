@@ -196,9 +196,9 @@ TEST_F(LyricManagerTest, FailedAnswersEndInTheirStates) {
       {"search garbage", "/lrc/search.do", service_standin::FaultKind::kGarbage,
        "search_end %s 0", LyricManager::kSearchNothing},
       {"download error page", "/down", service_standin::FaultKind::kStatus500,
-       "download_end %s -", LyricManager::kDownloadFailed},
+       "download_end %s -", LyricManager::kLyricDownloadFailed},
       {"download cut short", "/down", service_standin::FaultKind::kCutBody,
-       "download_end %s -", LyricManager::kDownloadFailed},
+       "download_end %s -", LyricManager::kLyricDownloadFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

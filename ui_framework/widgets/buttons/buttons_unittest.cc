@@ -20,11 +20,11 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kNormal = 0x3050A0;
-const uint32_t kHover = 0x40A040;
-const uint32_t kDown = 0xA04040;
-const uint32_t kDisabled = 0x606060;
-const uint32_t kFull = 0xE0C020;
+const uint32_t kNormalColour = 0x3050A0;
+const uint32_t kHoverColour = 0x40A040;
+const uint32_t kDownColour = 0xA04040;
+const uint32_t kDisabledColour = 0x606060;
+const uint32_t kFullColour = 0xE0C020;
 
 class ButtonsTest : public WidgetTest {
  protected:
@@ -40,11 +40,12 @@ class ButtonsTest : public WidgetTest {
     skin.elements =
         "<B Name=\"B\" Position=\"10,10,90,40\"/>"
         "<C Name=\"C\" Position=\"10,50,90,80\"/>";
-    const std::pair<const char*, uint32_t> pictures[] = {{"n.png", kNormal},
-                                                         {"h.png", kHover},
-                                                         {"d.png", kDown},
-                                                         {"x.png", kDisabled},
-                                                         {"f.png", kFull}};
+    const std::pair<const char*, uint32_t> pictures[] = {
+        {"n.png", kNormalColour},
+        {"h.png", kHoverColour},
+        {"d.png", kDownColour},
+        {"x.png", kDisabledColour},
+        {"f.png", kFullColour}};
     for (const auto& picture : pictures)
       skin.pictures[picture.first] = MakePng(8, 8, 0xFF000000 | picture.second);
     LoadSkin(skin);
@@ -82,14 +83,14 @@ TEST_F(ButtonsTest, TheLookFollowsTheMouseAndAClickNeedsPressAndRelease) {
   const POINT inside = ScreenPoint(button, 40, 15);
   const POINT outside = ScreenPoint(button, 40, 80);
   auto look = [&] { return PixelOf(button, 2, 2); };
-  EXPECT_EQ(kNormal, look());
+  EXPECT_EQ(kNormalColour, look());
 
   PlatformHeadlessMouseMove(inside.x, inside.y);
-  EXPECT_EQ(kHover, look());
+  EXPECT_EQ(kHoverColour, look());
   // With Ctrl held the press shows no down look.
   PlatformHeadlessKey(VK_CONTROL, TRUE);
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
-  EXPECT_EQ(kHover, look());
+  EXPECT_EQ(kHoverColour, look());
   PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
   PlatformHeadlessKey(VK_CONTROL, FALSE);
   PumpMessages();
@@ -97,11 +98,11 @@ TEST_F(ButtonsTest, TheLookFollowsTheMouseAndAClickNeedsPressAndRelease) {
   AdvanceClock(1000);  // the next press is no double click
 
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
-  EXPECT_EQ(kDown, look());
+  EXPECT_EQ(kDownColour, look());
   PlatformHeadlessMouseMove(outside.x, outside.y);
-  EXPECT_EQ(kNormal, look());
+  EXPECT_EQ(kNormalColour, look());
   PlatformHeadlessMouseMove(inside.x, inside.y);
-  EXPECT_EQ(kDown, look());
+  EXPECT_EQ(kDownColour, look());
   PlatformHeadlessMouseMove(outside.x, outside.y);
   PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
   PumpMessages();
@@ -111,9 +112,9 @@ TEST_F(ButtonsTest, TheLookFollowsTheMouseAndAClickNeedsPressAndRelease) {
   PlatformHeadlessClick(inside.x, inside.y, VK_LBUTTON);
   PumpMessages();
   EXPECT_EQ(1, clicks);
-  EXPECT_EQ(kHover, look());
+  EXPECT_EQ(kHoverColour, look());
   button->SetEnabled(false);
-  EXPECT_EQ(kDisabled, look());
+  EXPECT_EQ(kDisabledColour, look());
 }
 
 TEST_F(ButtonsTest, SpaceClicksEveryButtonReturnOnlyPushButtons) {
@@ -178,14 +179,14 @@ TEST_F(ButtonsTest, ACheckedBoxDrawsItsFullPicture) {
   box->SetText(L"Check");
   ShowWindowWith({box});
   // The box picture at its size at the left, vertically centred.
-  EXPECT_EQ(kNormal, PixelOf(box, 1, 15));
+  EXPECT_EQ(kNormalColour, PixelOf(box, 1, 15));
   PlatformHeadlessMouseMove(0, 0);
   PumpMessages();
   const POINT point = ScreenPoint(box, 4, 15);
   PlatformHeadlessClick(point.x, point.y, VK_LBUTTON);
   PumpMessages();
   EXPECT_EQ(CheckBoxButton::kFull, box->check_state());
-  EXPECT_EQ(kFull, PixelOf(box, 1, 15));
+  EXPECT_EQ(kFullColour, PixelOf(box, 1, 15));
 }
 
 TEST_F(ButtonsTest, RadioGroupsKeepOneSelectionEach) {

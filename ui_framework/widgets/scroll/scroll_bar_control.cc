@@ -20,7 +20,7 @@ const char* const kScrollPictureNames[] = {
     "UpNormal",   "UpHover",       "UpDown",       "UpDisable",   "DownNomal",
     "DownHover",  "DownDown",      "DownDisable",  "SliderNomal", "SliderHover",
     "SliderDown", "SliderDisable", "ScrollBarBack"};
-const int kBackground = 12;
+const int kScrollBarBackground = 12;
 
 int SignedX(LPARAM lparam) {
   return static_cast<short>(LOWORD(lparam));
@@ -197,7 +197,7 @@ void ScrollBarControl::PaintPart(Canvas* canvas, int part, int row) {
 }
 
 void ScrollBarControl::Paint(Canvas* canvas) {
-  if (const Bitmap* back = pictures_[kBackground])
+  if (const Bitmap* back = pictures_[kScrollBarBackground])
     canvas->DrawBitmapRect(*back, nullptr, GetLocalRect());
   PaintPart(canvas, kUpButton, kUpPictures);
   PaintPart(canvas, kDownButton, kDownPictures);

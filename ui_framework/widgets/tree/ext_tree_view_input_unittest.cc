@@ -20,9 +20,9 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kNormal = 0x202020;
-const uint32_t kHot = 0x404040;
-const uint32_t kSelected = 0x3050A0;
+const uint32_t kNormalColour = 0x202020;
+const uint32_t kHotColour = 0x404040;
+const uint32_t kSelectedColour = 0x3050A0;
 const int kInputRow = 18;
 const int kViewHeight = 288;  // 16 rows
 
@@ -38,9 +38,9 @@ class TreeWindowTest : public WidgetTest {
     skin.elements =
         "<Tree Name=\"Tree\" Position=\"0,0,380,288\"/>"
         "<Bar Name=\"Bar\" Position=\"380,0,392,288\"/>";
-    skin.pictures["n.png"] = MakePng(4, 4, 0xFF000000 | kNormal);
-    skin.pictures["h.png"] = MakePng(4, 4, 0xFF000000 | kHot);
-    skin.pictures["s.png"] = MakePng(4, 4, 0xFF000000 | kSelected);
+    skin.pictures["n.png"] = MakePng(4, 4, 0xFF000000 | kNormalColour);
+    skin.pictures["h.png"] = MakePng(4, 4, 0xFF000000 | kHotColour);
+    skin.pictures["s.png"] = MakePng(4, 4, 0xFF000000 | kSelectedColour);
     LoadSkin(skin);
     view_ = new ExtTreeView(&factory_);
     view_->set_element_name("Tree");
@@ -91,12 +91,12 @@ TEST_F(TreeWindowTest, RowsShowTheirStateAndTheirDepth) {
   view_->SetNodeExpanded(true, child);
   view_->SetNodeSelected(roots[1], true);
   // r0, r0.0, r0.0.0, r1, r2
-  EXPECT_EQ(kSelected, PixelOf(view_, 300, 3 * kInputRow + 9));
-  EXPECT_EQ(kNormal, PixelOf(view_, 300, 4 * kInputRow + 9));
+  EXPECT_EQ(kSelectedColour, PixelOf(view_, 300, 3 * kInputRow + 9));
+  EXPECT_EQ(kNormalColour, PixelOf(view_, 300, 4 * kInputRow + 9));
   const POINT over = RowPoint(4);
   PlatformHeadlessMouseMove(over.x, over.y);
   PumpMessages();
-  EXPECT_EQ(kHot, PixelOf(view_, 300, 4 * kInputRow + 9));
+  EXPECT_EQ(kHotColour, PixelOf(view_, 300, 4 * kInputRow + 9));
 
   // Text at depth 2 starts 22 pixels in: nothing of it before.
   int first_ink = -1;
