@@ -102,9 +102,11 @@ TEST(MessageLoopTest, DelayedTasksRunByDueTimeThenPostingOrder) {
 }
 
 TEST(MessageLoopTest, QuitRunsQueuedWorkButNotFutureDelayedTasks) {
-  MessageLoop loop;
+  // The loop's end deletes the future task, which writes here: these
+  // outlive it.
   std::string log;
   bool future_deleted = false;
+  MessageLoop loop;
   loop.PostDelayedTask(FROM_HERE,
                        new RecordTask(&log, "future", &future_deleted),
                        60 * 60 * 1000);
