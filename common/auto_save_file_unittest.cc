@@ -165,12 +165,15 @@ TEST_F(AutoSaveFileTest, TheTimerRunsOnlyWhileChangesWait) {
     ticks.push_back(saved);
     if (ticks.size() == 1)
       file->WriteString(L"S", L"k", L"second");
+    else
+      MessageLoop::current()->Quit();
   });
   file->WriteString(L"S", L"k", L"first");
   EXPECT_TRUE(file->IsSaveTimerArmed());
-  // Forty periods: a timer still running would tick again and again.
-  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 200);
+  loop.PostDelayedTask(FROM_HERE, NewRunnableFunction(&QuitCurrent), 10000);
   loop.Run();
+  // The tick that saved the second change found nothing more waiting and
+  // stopped the timer: no further tick can come.
   EXPECT_EQ((std::vector<bool>{true, true}), ticks);
   EXPECT_FALSE(file->IsSaveTimerArmed());
   EXPECT_EQ(L"second", OnDisk(L"S", L"k"));

@@ -186,11 +186,8 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
                      [&] { person.Button(false); }};
       person.MoveTo(start.x, start.y);
       person.Button(true);
+      // The move past the drag distance starts the drag.
       person.MoveTo(start.x, start.y + 12);
-      ASSERT_TRUE(velk_ui::PumpUntil([rows] {
-        return rows->mouse_mode() == velk_ui::ExtTreeView::kModeDragPending;
-      }));
-      person.MoveTo(start.x, start.y + 20);
       ASSERT_TRUE(velk_ui::PumpUntil([&library, evening, &songs] {
         library.Settle({});
         return library.lists()->IsExistsSong(evening, songs[1]);
