@@ -135,6 +135,9 @@ class WebPayloadCentresTest : public testing::Test {
     urls_.reset();
     main_loop_.RunAllPending();
     songs_.reset();
+    // What the center posted while it stopped runs rather than staying
+    // queued (the loop drops queued tasks undeleted).
+    main_loop_.RunAllPending();
     database_.Shutdown();
     qirvo::SetMainMessageLoop(nullptr);
   }

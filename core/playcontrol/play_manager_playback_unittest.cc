@@ -309,6 +309,9 @@ class PlayManagerPlaybackTest : public testing::Test {
     manager_.reset();
     main_loop_.RunAllPending();
     center_.reset();
+    // What the center's threads posted while it stopped (a tag reader's
+    // updates) runs: the loop drops queued tasks undeleted when it goes.
+    main_loop_.RunAllPending();
     database_.Shutdown();
     qirvo::SetMainMessageLoop(nullptr);
   }
