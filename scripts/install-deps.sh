@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format python3 lld
   libsqlite3-dev libicu-dev zlib1g-dev libpng-dev libjpeg-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libcairo2-dev libpixman-1-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei fonts-symbola
   libcurl4-gnutls-dev libcrypto++-dev
   libboost-dev libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
   libjsoncpp-dev libmediainfo-dev libzen-dev libmpg123-dev

@@ -226,6 +226,53 @@ TEST(TextTest, ChineseAndMixedLinesHaveEveryGlyph) {
   }
 }
 
+// A title or a lyric line with emoji: each draws as itself from the emoji
+// font (not the missing glyph, not nothing), in a title's DrawTextW and in
+// a lyric's ExtTextOutW placed by GetTextExtentExPointW's advances; the
+// emoji presentation selector takes no room of its own.
+TEST(TextTest, EmojiDrawAsThemselvesInTitlesAndLyrics) {
+  const wchar_t* kEmoji[] = {L"\U0001F600", L"\U0001F3B5", L"\u2764",
+                             L"\U0001F44D", L"\u266B"};
+  for (const wchar_t* face : {L"微软雅黑", L"Tahoma"}) {
+    const std::vector<uint32_t> missing = Render(face, L"?");
+    const std::vector<uint32_t> blank = Render(face, L" ");
+    for (const wchar_t* emoji : kEmoji) {
+      SCOPED_TRACE(testing::Message()
+                   << "U+" << std::hex << static_cast<unsigned>(emoji[0]));
+      const std::vector<uint32_t> drawn = Render(face, emoji);
+      EXPECT_NE(blank, drawn) << "nothing drawn";
+      EXPECT_NE(missing, drawn) << "drawn as the missing glyph";
+      const std::wstring selected = std::wstring(emoji) + L"\uFE0F";
+      EXPECT_EQ(drawn, Render(face, selected.c_str()));
+    }
+  }
+  // A title in a row and a lyric line: the same pixels either way.
+  const std::wstring line = L"Song \U0001F3B5 \u6B4C \U0001F600!";
+  TestDib title(300, 40), lyric(300, 40);
+  for (TestDib* dib : {&title, &lyric})
+    dib->Fill(0xFFFFFFFF);
+  ScopedFont title_font(title.dc(), L"微软雅黑", -20);
+  ScopedFont lyric_font(lyric.dc(), L"微软雅黑", -20);
+  SetBkMode(title.dc(), TRANSPARENT);
+  SetBkMode(lyric.dc(), TRANSPARENT);
+  RECT row = {2, 2, 298, 38};
+  DrawTextW(title.dc(), line.c_str(), static_cast<int>(line.size()), &row,
+            DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  const int length = static_cast<int>(line.size());
+  std::vector<INT> ends(line.size()), dx(line.size());
+  SIZE whole = {};
+  ASSERT_TRUE(GetTextExtentExPointW(lyric.dc(), line.c_str(), length, 0,
+                                    nullptr, ends.data(), &whole));
+  for (int i = 0; i < length; ++i)
+    dx[i] = ends[i] - (i ? ends[i - 1] : 0);
+  ExtTextOutW(lyric.dc(), 2, 2, 0, nullptr, line.c_str(), length, dx.data());
+  EXPECT_EQ(Pixels(title), Pixels(lyric));
+  // Every character's advance is its own: the emoji are not zero-width.
+  for (int i = 0; i < length; ++i)
+    EXPECT_GT(dx[i], 0) << i;
+  EXPECT_LT(whole.cx, 296);
+}
+
 TEST(TextTest, BoldAndItalicDifferFromRegular) {
   for (const wchar_t* face : {L"Tahoma", L"微软雅黑"}) {
     const wchar_t* text = L"Style 样式";
