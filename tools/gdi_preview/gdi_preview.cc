@@ -222,6 +222,10 @@ void DrawScripts(HDC dc) {
   DeleteObject(frame);
   SelectObject(dc, old);
   DeleteObject(font);
+  y += 32;
+  Label(dc, 20, y, L"微软雅黑", 18,
+        L"Emoji: \U0001F3B5 \U0001F600 \u2764\uFE0F \U0001F44D \u266B "
+        L"夜曲 \U0001F319");
 }
 
 }  // namespace
