@@ -59,9 +59,9 @@ int HttpSession::OnHeader(const char* data, int size) {
     return 0;
   responseStarted_ = false;
   std::string line(data, size);
-  response_->headers.push_back(line);
   if (!line.empty())
     ParseHeaderLine(line, response_.get());
+  response_->headers.push_back(std::move(line));
   return callback->OnHeader(data, size, response_);
 }
 

@@ -54,12 +54,13 @@ void NetworkClient::StartHttpSession(
   request->GetPostData(&request->body);
   request->GetUrlParams(&request->params);
   request->callback = appCallback_.get();
-  httpClient_->StartRequest(id, *request);
-  // The transfer's worker takes the session from here; should its first
-  // event come sooner, its lookup through a task on this thread runs only
-  // once the entry below exists.
   {
+    // Held while the worker is handed the transfer: its first event waits
+    // here for the entry instead of falling back to a lookup through this
+    // thread (two more hand-offs), which it did when this thread lost the
+    // processor right after waking the worker.
     base::AutoLock hold(handover_lock_);
+    httpClient_->StartRequest(id, *request);
     handed_over_[*id] = session;
   }
   sessions_[*id] = std::move(session);

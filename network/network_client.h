@@ -91,7 +91,8 @@ class NetworkClient : public SingletonAdapter<NetworkClient>,
   // On NetworkClientThread only.
   std::map<int64_t, std::shared_ptr<HttpSession>> sessions_;
 
-  // Between NetworkClientThread and the workers, under |handover_lock_|:
+  // Between NetworkClientThread and the workers, under |handover_lock_|
+  // (taken before the HTTP client's own locks, never inside them):
   // the sessions of transfers whose worker has not taken them yet, and the
   // requests CancelRequest posted the erase of (a worker that kept its
   // session sees the cancel at its next event, as a lookup posted after
