@@ -12,7 +12,7 @@ set -euo pipefail
 bin="$1"
 work="$(mktemp -d)"
 player=""
-trap '[ -n "$player" ] && kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$player" ] && kill -KILL "$player" 2>/dev/null; rm -rf "$work"' EXIT
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 sine 660 vol 0.5
 lame --silent -b 192 "$work/tone.wav" "$work/tone.mp3"
@@ -22,23 +22,35 @@ flac --silent -f -o "$work/tone.flac" "$work/tone.wav"
 
 # Plays $2 with the kestrel_play in folder $1, pausing a second in; the
 # process's mapped files while it is paused go to $3, the loader's account
-# of the files it loaded to $4.
+# of the files it loaded to $4. The events come through a pipe the script
+# blocks on, and the player is held stopped from its "paused" event until
+# its map is read: a loaded machine could otherwise let it resume and end
+# first.
 play_paused() {
-  local events="$work/events" i
-  : > "$events"
+  local events="$work/events" log="$work/log" line paused=0
+  rm -f "$events"
+  mkfifo "$events"
+  : > "$log"
   LD_DEBUG=files LD_DEBUG_OUTPUT="$4" QIRVO_AUDIO_OUTPUT=null \
     "$1/kestrel_play" --pause-at 300 --resume-after 1000 "$2" > "$events" &
   player=$!
-  for ((i = 0; i < 600; i++)); do
-    grep -q '^paused cookie=1$' "$events" && break
-    sleep 0.1
+  exec 3< "$events"
+  while read -r line <&3; do
+    echo "$line" >> "$log"
+    if [ "$line" = "paused cookie=1" ]; then
+      kill -STOP "$player"
+      paused=1
+      break
+    fi
   done
-  grep -q '^paused cookie=1$' "$events" ||
-    { echo "$2 did not pause:"; cat "$events"; exit 1; }
+  [ "$paused" = 1 ] || { echo "$2 did not pause:"; cat "$log"; exit 1; }
   cat "/proc/$player/maps" > "$3"
-  wait "$player" || { echo "$2 did not finish:"; cat "$events"; exit 1; }
+  kill -CONT "$player"
+  cat <&3 >> "$log"
+  exec 3<&-
+  wait "$player" || { echo "$2 did not finish:"; cat "$log"; exit 1; }
   player=""
-  grep -q '^finished cookie=1$' "$events"
+  grep -q '^finished cookie=1$' "$log"
 }
 
 for file in tone.mp3 tone.mkv tone.wav tone.flac; do
@@ -76,6 +88,6 @@ for file in tone.mp3 tone.mkv tone.wav; do
   play_paused "$alone" "$work/$file" "$work/maps" "$work/loads_alone"
 done
 QIRVO_AUDIO_OUTPUT=null "$alone/kestrel_play" "$work/tone.flac" \
-  > "$work/events" || true
-grep -q '^unrecognized_media cookie=1$' "$work/events" ||
-  { echo "FLAC opened without the module:"; cat "$work/events"; exit 1; }
+  > "$work/flac_events" || true
+grep -q '^unrecognized_media cookie=1$' "$work/flac_events" ||
+  { echo "FLAC opened without the module:"; cat "$work/flac_events"; exit 1; }
