@@ -2,11 +2,14 @@
 // them, their handles, WM_COPYDATA and plain messages both ways, time-outs,
 // and a receiver that goes away.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,6 +307,63 @@ TEST_F(CrossProcessTest, ReceiverThatDiesMidSendFailsTheSender) {
   // It cleaned nothing up, yet its windows are gone for everybody.
   EXPECT_FALSE(IsWindow(top_));
   EXPECT_EQ(FindWindowW(L"RTLog", nullptr), nullptr);
+}
+
+// A socket left by a process that ended (killed, it could not remove it)
+// sits in the runtime folder as the helper starts.
+class CrossProcessLeftSocketTest : public CrossProcessTest {
+ protected:
+  void SetUp() override {
+    folder_ = getenv("PLATFORM_RUNTIME_DIR");
+    watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch_, 0);
+    ASSERT_GE(inotify_add_watch(watch_, folder_.c_str(), IN_DELETE), 0);
+    // Above any process id the system hands out.
+    left_ = "ipc-2147483600-12345.sock";
+    int fd = open((folder_ + "/" + left_).c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    CrossProcessTest::SetUp();
+  }
+  void TearDown() override {
+    CrossProcessTest::TearDown();
+    unlink((folder_ + "/" + left_).c_str());
+    if (watch_ >= 0)
+      close(watch_);
+  }
+
+  // Waits up to 30 s for |name| to be removed from the folder.
+  bool WaitRemoved(const std::string& name) {
+    alignas(inotify_event) char buffer[4096];
+    for (int turns = 0; turns < 300; ++turns) {
+      if (access((folder_ + "/" + name).c_str(), F_OK) != 0)
+        return true;
+      pollfd p = {watch_, POLLIN, 0};
+      poll(&p, 1, 100);
+      while (read(watch_, buffer, sizeof(buffer)) > 0) {
+      }
+    }
+    return false;
+  }
+
+  std::string folder_;
+  std::string left_;
+  int watch_ = -1;
+};
+
+TEST_F(CrossProcessLeftSocketTest,
+       AStartingServerRemovesOnlyTheSocketsOfEndedProcesses) {
+  EXPECT_TRUE(WaitRemoved(left_));
+  // The helper's own socket stays, and its windows still answer.
+  std::string own = "ipc-" + std::to_string(child_) + "-";
+  bool found = false;
+  if (DIR* dir = opendir(folder_.c_str())) {
+    while (dirent* entry = readdir(dir))
+      found |= strncmp(entry->d_name, own.c_str(), own.size()) == 0;
+    closedir(dir);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 1, 2, 3), 5);
 }
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -107,7 +107,6 @@ IpcServer* IpcServer::Get() {
   static IpcServer* server = []() -> IpcServer* {
     if (RuntimeFolder().empty() || OwnStartTime() == 0)
       return nullptr;
-    SweepDeadSockets(RuntimeFolder());
     std::string path = SocketPath(getpid(), OwnStartTime());
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -366,6 +365,9 @@ bool IpcServer::Dispatch(Connection* c) {
 
 void IpcServer::Run() {
   pthread_setname_np(pthread_self(), "PlatformIpc");
+  // Here rather than before listening: reading every socket owner's
+  // process record costs milliseconds the first window's thread would wait.
+  SweepDeadSockets(RuntimeFolder());
   std::vector<pollfd> fds;
   std::vector<uint64_t> ids;
   for (;;) {
