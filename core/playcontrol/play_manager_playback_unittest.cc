@@ -440,7 +440,9 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
     const long lead = Frames(end_ms - 100) - begin;
     const long found = Locate(capture, ref, begin + lead, cursor + lead,
                               cursor + lead + Frames(search_ms));
-    EXPECT_GE(found, 0) << "not found after frame " << cursor;
+    EXPECT_GE(found, 0) << "not found after frame " << cursor
+                        << "; cues pressed at "
+                        << testing::PrintToString(director.cue_positions);
     if (found < 0)
       return -1;
     const long at = found - lead;

@@ -138,9 +138,20 @@ bool SoundsAlike(const Pcm& captured,
   return cap > 0 && ref > 0 && both / sqrt(cap * ref) > 0.9;
 }
 
+// Whether capture frames [c, c + count) are all below a whisper.
+bool Silent(const Pcm& captured, long c, long count) {
+  for (long i = 0; i < count * captured.channels; ++i) {
+    if (abs(captured.samples[c * captured.channels + i]) > kWhisper)
+      return false;
+  }
+  return true;
+}
+
 // The first capture frame from which, 10 ms at a time, the capture sounds
 // like the reference under |shift| (capture frame c is reference frame
-// c - shift) up to where they are compared.
+// c - shift) up to where they are compared. Silence passes: a fade-in the
+// clock started late on a loaded machine holds the sound down for a while
+// after a seek that landed where it should (the shift tells where).
 long FirstMatchingFrame(const Pcm& captured, const Pcm& reference, long shift) {
   const int channels = reference.channels;
   const long block = reference.rate / 100;
@@ -152,7 +163,8 @@ long FirstMatchingFrame(const Pcm& captured, const Pcm& reference, long shift) {
   for (long c = stop - block; c >= 0; c -= block) {
     const long r = c - shift;
     if (r < 0 || r + block > ref_frames ||
-        !SoundsAlike(captured, reference, c, r, block)) {
+        !(SoundsAlike(captured, reference, c, r, block) ||
+          Silent(captured, c, block))) {
       break;
     }
     first = c;

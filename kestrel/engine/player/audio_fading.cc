@@ -163,11 +163,8 @@ void AudioFading::Run() {
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
   // A seek still waiting for its fade-out moves now: left to the fade's
   // next step, the graph would play a step's worth from the old position.
-  if (seek_moved_ && !seek_moved_->exchange(true)) {
-    LONGLONG at = pending_seek_position_;
-    seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
-                           AM_SEEKING_NoPositioning);
-  }
+  if (pending_seek_)
+    pending_seek_->MoveOnce(seeking_.get());
   PostFade(target_volume_, nullptr, state_, nullptr, fade_in_step_);
 }
 
@@ -205,14 +202,11 @@ void AudioFading::SetPosition(int64_t position) {
   pending_seek_position_ = position;
   scoped_refptr<AudioFading> self(this);
   scoped_refptr<FadingState> state = state_;
-  auto moved = std::make_shared<std::atomic<bool>>(false);
-  seek_moved_ = moved;
-  Action seek = [self, state, moved, position] {
-    if (state->has(FadingState::kSeekAllowed) && !moved->exchange(true)) {
-      LONGLONG at = position;
-      self->seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
-                                   AM_SEEKING_NoPositioning);
-    }
+  auto pending = std::make_shared<PendingSeek>(position);
+  pending_seek_ = pending;
+  Action seek = [self, state, pending] {
+    if (state->has(FadingState::kSeekAllowed))
+      pending->MoveOnce(self->seeking_.get());
     --self->pending_seeks_;
   };
   Action fade_in = [self, state] {

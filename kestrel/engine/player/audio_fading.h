@@ -18,6 +18,7 @@
 
 #include "base/ref_counted.h"
 #include "base/task.h"
+#include "kestrel/engine/player/pending_seek.h"
 #include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
@@ -121,9 +122,9 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   std::atomic<int> fade_out_step_{kInitialStepMs};
   int64_t pending_seek_position_ = -1;
   std::atomic<int> pending_seeks_{0};
-  // Set by whoever moves the graph for the latest seek: its fade's task, or
-  // a Run that comes before the fade got there.
-  std::shared_ptr<std::atomic<bool>> seek_moved_;
+  // The latest seek, moved by its fade's task or by a Run that comes before
+  // the fade got there.
+  std::shared_ptr<PendingSeek> pending_seek_;
 };
 
 #endif  // KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_

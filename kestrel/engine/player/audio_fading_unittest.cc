@@ -1,6 +1,7 @@
 #include "kestrel/engine/player/audio_fading.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/synchronization/condition_variable.h"
@@ -96,7 +97,12 @@ class FakeGraph : public IBasicAudio,
                             DWORD,
                             LONGLONG*,
                             DWORD) override {
-    return Log("seek " + std::to_string(*current));
+    base::AutoLock lock(lock_);
+    calls_.push_back("seek " + std::to_string(*current));
+    changed_.Broadcast();
+    while (hold_seeks_)
+      changed_.Wait();
+    return S_OK;
   }
   STDMETHODIMP GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
   STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
@@ -129,6 +135,13 @@ class FakeGraph : public IBasicAudio,
     return calls_;
   }
 
+  // While held, a seek is logged as it starts and returns once released.
+  void HoldSeeks(bool hold) {
+    base::AutoLock lock(lock_);
+    hold_seeks_ = hold;
+    changed_.Broadcast();
+  }
+
   LONGLONG current_ = 0;
   LONGLONG stop_ = 100;
 
@@ -143,6 +156,7 @@ class FakeGraph : public IBasicAudio,
   base::Lock lock_;
   base::ConditionVariable changed_{&lock_};
   LONG volume_ = 0;
+  bool hold_seeks_ = false;
   std::vector<LONG> volumes_;
   std::vector<std::string> calls_;
 };
@@ -369,6 +383,27 @@ TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
   fader_->Run();
   FlushFadingThread();
   EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
+}
+
+// The fade's task may be moving the graph when the run comes: the run waits
+// for the move, or the graph would play from the old position until it
+// landed.
+TEST_F(AudioFadingTest, RunDuringTheFadesOwnMoveWaitsForIt) {
+  graph_.HoldSeeks(true);
+  fader_->SetPosition(444);
+  ASSERT_TRUE(graph_.WaitFor([](const Volumes&, const Calls& calls) {
+    return !calls.empty();
+  }));
+  base::WaitableEvent returned(true, false);
+  std::thread runner([this, &returned] {
+    fader_->Run();
+    returned.Signal();
+  });
+  EXPECT_FALSE(returned.TimedWait(base::TimeDelta::FromMilliseconds(200)))
+      << "the run returned while the graph was still being moved";
+  graph_.HoldSeeks(false);
+  runner.join();
+  EXPECT_EQ(Calls{"seek 444"}, graph_.calls());
 }
 
 TEST_F(AudioFadingTest, DisabledFaderDoesNothing) {
