@@ -391,9 +391,8 @@ TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
 TEST_F(AudioFadingTest, RunDuringTheFadesOwnMoveWaitsForIt) {
   graph_.HoldSeeks(true);
   fader_->SetPosition(444);
-  ASSERT_TRUE(graph_.WaitFor([](const Volumes&, const Calls& calls) {
-    return !calls.empty();
-  }));
+  ASSERT_TRUE(graph_.WaitFor(
+      [](const Volumes&, const Calls& calls) { return !calls.empty(); }));
   base::WaitableEvent returned(true, false);
   std::thread runner([this, &returned] {
     fader_->Run();
