@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/kernel/text.h"
@@ -257,6 +258,7 @@ HWND WindowDirectory::Publish(uint32_t tid,
     e.state = kLive;
     segment_->next_slot = (slot + 1) % kSlots;
     hwnd = Encode(slot, e.generation);
+    own_slots_.push_back(slot);
   }
   Unlock();
   return hwnd;
@@ -268,8 +270,11 @@ void WindowDirectory::Unpublish(HWND hwnd) {
     return;
   Lock();
   DirectoryEntry& e = segment_->entries[slot];
-  if (e.state == kLive && e.generation == generation && e.pid == getpid())
+  if (e.state == kLive && e.generation == generation && e.pid == getpid()) {
     FreeLocked(slot);
+    own_slots_.erase(std::remove(own_slots_.begin(), own_slots_.end(), slot),
+                     own_slots_.end());
+  }
   Unlock();
 }
 
@@ -286,11 +291,13 @@ void WindowDirectory::SetTitle(HWND hwnd, const std::wstring& title) {
 
 void WindowDirectory::UnpublishAll() {
   Lock();
-  for (uint32_t slot = 0; slot < kSlots; ++slot) {
+  const pid_t self = getpid();
+  for (uint32_t slot : own_slots_) {
     DirectoryEntry& e = segment_->entries[slot];
-    if (e.state == kLive && e.pid == getpid() && e.start_time == OwnStartTime())
+    if (e.state == kLive && e.pid == self && e.start_time == OwnStartTime())
       FreeLocked(slot);
   }
+  own_slots_.clear();
   Unlock();
 }
 

@@ -31,6 +31,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -95,6 +96,10 @@ class WindowDirectory {
   void FreeLocked(uint32_t slot);
 
   DirectorySegment* const segment_;
+  // The slots this process took and has not freed, under the lock: at exit
+  // only these are visited, not the whole shared table (a megabyte of
+  // pages the process would fault in just to leave).
+  std::vector<uint32_t> own_slots_;
 };
 
 }  // namespace user
