@@ -297,16 +297,31 @@ bool RunKestrelPlay(const std::string& program,
   for (std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const double exec_at = bench::MonotonicSeconds();
+  // The clock starts just before exec, as the other two sides' do (they
+  // are handed that moment), not before the fork of this driver.
+  int clock[2];
+  if (pipe2(clock, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return false;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    const double now = bench::MonotonicSeconds();
+    ssize_t written = write(clock[1], &now, sizeof(now));
+    (void)written;
     execv(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
+  close(clock[1]);
+  double exec_at = bench::MonotonicSeconds();
+  if (read(clock[0], &exec_at, sizeof(exec_at)) != sizeof(exec_at))
+    exec_at = bench::MonotonicSeconds();
+  close(clock[0]);
   bool ok = WaitForLine(out[0], "playing cookie=1", 30);
   if (ok) {
     result->startup_ms = (bench::MonotonicSeconds() - exec_at) * 1000;
