@@ -82,8 +82,7 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
       list_(std::make_shared<LocalMusicListPanel>(
           this->services().adapters.songs)),
       plain_(std::make_shared<LocalPlaylistDataAdapter>(
-          this->services().adapters)),
-      anchor_(std::make_shared<Anchor>(this)) {
+          this->services().adapters)) {
   set_element_name("LocalMusicPanel");
   set_no_focus(true);
   list_->set_no_focus(true);
@@ -103,14 +102,18 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
       [this](velk_ui::Control*) { AddFolder(); });
   AddChild(guide_.get());
   this->services().adapters.player->observers.AddObserver(this);
+  found_ = std::make_unique<FoundFilesHandOver>(
+      qirvo::GetMainMessageLoop(),
+      &this->services()
+           .adapters.lists->GetObserverWrapper()
+           ->song_item_observers(),
+      kLocalMusicListId, [this](const std::vector<std::wstring>& paths) {
+        return AddFoundFiles(paths);
+      });
 }
 
 LocalMusicPanel::~LocalMusicPanel() {
-  {
-    base::AutoLock hold(anchor_->lock);
-    anchor_->panel = nullptr;
-  }
-  anchor_.reset();
+  found_.reset();
   services().adapters.player->observers.RemoveObserver(this);
   ReleaseTreeHandlers(list_->GetTreeView().get());
   search_->set_notify_handler(nullptr);
@@ -287,44 +290,15 @@ void LocalMusicPanel::AddFolder() {
 void LocalMusicPanel::ScanFolder(const std::wstring& folder) {
   if (folder.empty() || !services().scan_folder)
     return;
-  std::weak_ptr<Anchor> anchor = anchor_;
-  MessageLoop* main_loop = qirvo::GetMainMessageLoop();
-  // The scan reports from its own thread; the adapter attached now is a UI
-  // thread matter, so the files cross to the UI loop first, gathered.
-  services().scan_folder(folder, [anchor, main_loop](const std::wstring& path) {
-    std::shared_ptr<Anchor> alive = anchor.lock();
-    if (!alive || !main_loop)
-      return;
-    {
-      base::AutoLock hold(alive->lock);
-      alive->found.push_back(path);
-      if (alive->handing_over)
-        return;
-      alive->handing_over = true;
-    }
-    main_loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([anchor] {
-                          std::shared_ptr<Anchor> held = anchor.lock();
-                          if (!held)
-                            return;
-                          std::vector<std::wstring> paths;
-                          LocalMusicPanel* panel;
-                          {
-                            base::AutoLock hold(held->lock);
-                            paths.swap(held->found);
-                            held->handing_over = false;
-                            panel = held->panel;
-                          }
-                          // The panel goes on this thread: it stays for
-                          // the call.
-                          if (panel)
-                            panel->AddFoundFiles(paths);
-                        }));
-  });
+  // The scan reports from its own thread; the list is a UI thread matter.
+  services().scan_folder(folder, found_->Sink());
 }
 
-void LocalMusicPanel::AddFoundFiles(const std::vector<std::wstring>& paths) {
-  if (current_adapter())
-    current_adapter()->AddSongFiles(paths, kNewFilesPosition);
+bool LocalMusicPanel::AddFoundFiles(const std::vector<std::wstring>& paths) {
+  if (!current_adapter())
+    return false;
+  current_adapter()->AddSongFiles(paths, kNewFilesPosition);
+  return true;
 }
 
 void LocalMusicPanel::PlayAll() {

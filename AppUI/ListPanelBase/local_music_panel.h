@@ -15,6 +15,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/local_classifylist_data_adapter.h"
 #include "AppUI/ListPanelBase/ListAdapter/local_playlist_data_adapter.h"
 #include "AppUI/ListPanelBase/ListAdapter/local_quick_search_data_adapter.h"
+#include "AppUI/ListPanelBase/found_files_hand_over.h"
 #include "AppUI/ListPanelBase/list_guid_panel.h"
 #include "AppUI/ListPanelBase/local_music_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
@@ -103,8 +104,9 @@ class LocalMusicPanel : public PlayListPanelBase,
   void OnAddMenuCommand(int command);
   // Asks for a folder and scans it; its files join the list.
   void AddFolder();
-  // UI thread: files a folder scan found, in the order found.
-  void AddFoundFiles(const std::vector<std::wstring>& paths);
+  // UI thread: files a folder scan found, in the order found; false when
+  // no list took them.
+  bool AddFoundFiles(const std::vector<std::wstring>& paths);
   void PlayAll();
 
   velk_ui::EditBox* search_box() const { return search_.get(); }
@@ -126,21 +128,6 @@ class LocalMusicPanel : public PlayListPanelBase,
   std::vector<PlaylistDataAdapter*> adapters() const;
 
  private:
-  // Found files reach the UI loop through this, and are dropped once the
-  // panel is gone. The scan's thread gathers them; one task at a time
-  // hands what gathered to the list, so a busy UI takes a big import in a
-  // few batches (each batch renumbers the rows below the top) rather than a
-  // batch per file.
-  struct Anchor {
-    explicit Anchor(LocalMusicPanel* owner) : panel(owner) {}
-    base::Lock lock;
-    // Guarded by |lock|; null once the panel goes (a scan's thread may
-    // still hold the anchor then).
-    LocalMusicPanel* panel;
-    std::vector<std::wstring> found;
-    bool handing_over = false;
-  };
-
   void CreateHeaderControls();
   void CreateClassifyControls();
   void ActivateClassifyAdapter(
@@ -151,6 +138,8 @@ class LocalMusicPanel : public PlayListPanelBase,
   void ScanFolder(const std::wstring& folder);
 
   std::shared_ptr<LocalMusicListPanel> list_;
+  // What a folder scan finds, handed to the list a batch at a time.
+  std::unique_ptr<FoundFilesHandOver> found_;
   std::shared_ptr<LocalPlaylistDataAdapter> plain_;
   std::shared_ptr<LocalClassifylistDataAdapter> by_singer_;
   std::shared_ptr<LocalClassifylistDataAdapter> by_album_;
@@ -166,7 +155,6 @@ class LocalMusicPanel : public PlayListPanelBase,
   std::unique_ptr<LocalPlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;
   std::unique_ptr<GeneralPlayListPanelWithPlayingItem> mark_;
-  std::shared_ptr<Anchor> anchor_;
 };
 
 #endif  // APPUI_LISTPANELBASE_LOCAL_MUSIC_PANEL_H_

@@ -302,7 +302,9 @@ TEST_F(LocalMusicPanelTest,
 // meanwhile, not a batch per file: each batch at the top renumbers every
 // row below it, and a batch per file gave the playlist manager work for
 // every row of the list for each song found while the window waited on it.
-TEST_F(LocalMusicPanelTest, AFolderOfManySongsJoinsTheListInFewBatches) {
+// Nor all at once: the window's own calls into the manager wait behind the
+// batch it adds, so a batch is bounded and goes once the last was added.
+TEST_F(LocalMusicPanelTest, AFolderOfManySongsJoinsTheListInBoundedBatches) {
   library_.AddToList(kLocalMusicListId, library_.AddSongs(50));
   Show();
   const int kFound = 300;
@@ -315,13 +317,15 @@ TEST_F(LocalMusicPanelTest, AFolderOfManySongsJoinsTheListInFewBatches) {
   Click(panel_->add_button(), 5, 5, false);
   Settle();
   panel_->current_adapter()->RemoveObserver(&batches);
-  // The test's scan ends before the window's loop runs: one batch.
   std::vector<std::string> adds;
   for (const std::string& line : batches.Take()) {
     if (line.rfind("add ", 0) == 0)
       adds.push_back(line.substr(line.rfind(" at ")));
   }
-  EXPECT_EQ(std::vector<std::string>({" at 0 in -1"}), adds);
+  const size_t bound = FoundFilesHandOver::kBatch;
+  EXPECT_EQ(
+      std::vector<std::string>((kFound + bound - 1) / bound, " at 0 in -1"),
+      adds);
   ASSERT_EQ(static_cast<size_t>(kFound + 50), tree()->roots().size());
   // The found songs sit at the top and every stored sort id is its row.
   std::vector<long> rows;
