@@ -46,6 +46,14 @@ AudioOutputSpec AudioOutputSpecFromEnvironment() {
     spec.kind = AudioOutputSpec::Kind::kInvalid;
     spec.target = text;
   }
+  // Only a test's run asks for another pace: an unusable one is ignored.
+  const char* speed = getenv(kAudioSpeedEnvironmentVariable);
+  if (speed && *speed) {
+    char* end = nullptr;
+    const double value = strtod(speed, &end);
+    if (*end == '\0' && value > 0 && value <= 64)
+      spec.speed = value;
+  }
   return spec;
 }
 
@@ -64,11 +72,11 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
       output = std::make_unique<AlsaOutput>(spec.target);
       break;
     case AudioOutputSpec::Kind::kNull:
-      output = std::make_unique<NullOutput>();
+      output = std::make_unique<NullOutput>(spec.speed);
       break;
     case AudioOutputSpec::Kind::kWav:
-      output =
-          std::make_unique<WavCaptureOutput>(spec.target, 1.0, spec.append);
+      output = std::make_unique<WavCaptureOutput>(spec.target, spec.speed,
+                                                  spec.append);
       break;
     case AudioOutputSpec::Kind::kInvalid:
       LogAudioError(

@@ -318,6 +318,49 @@ TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
     EXPECT_FALSE(device.name.empty());
 }
 
+// A run that asks for a faster pace gets it from the outputs without
+// hardware; anything that is no usable pace leaves real time.
+TEST(AudioOutputFactoryTest, TheSpeedVariablePacesTheCaptureFaster) {
+  const struct {
+    const char* text;
+    double speed;
+  } cases[] = {{nullptr, 1.0}, {"", 1.0},   {"8", 8.0},  {"0.5", 0.5},
+               {"0", 1.0},     {"-2", 1.0}, {"4x", 1.0}, {"1000", 1.0}};
+  setenv(kAudioOutputEnvironmentVariable, "null", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    if (c.text)
+      setenv(kAudioSpeedEnvironmentVariable, c.text, 1);
+    else
+      unsetenv(kAudioSpeedEnvironmentVariable);
+    EXPECT_EQ(c.speed, AudioOutputSpecFromEnvironment().speed);
+  }
+  // Four seconds of sound through a capture at 64 times real time take a
+  // small part of those four seconds.
+  TempFolder dir;
+  const std::string path = dir.Path("fast.wav");
+  setenv(kAudioOutputEnvironmentVariable, ("wav:" + path).c_str(), 1);
+  setenv(kAudioSpeedEnvironmentVariable, "64", 1);
+  const PcmFormat format{SampleType::kSigned16, 1, 8000, 0};
+  auto output =
+      OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
+  unsetenv(kAudioSpeedEnvironmentVariable);
+  unsetenv(kAudioOutputEnvironmentVariable);
+  ASSERT_TRUE(output);
+  const std::vector<int16_t> samples(4 * 8000, 1000);
+  const Clock::time_point start = Clock::now();
+  size_t written = 0;
+  while (written < samples.size()) {
+    const size_t took =
+        output->Write(samples.data() + written, samples.size() - written);
+    ASSERT_GT(took, 0u);
+    written += took;
+  }
+  ASSERT_TRUE(output->Drain());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(4 * 8000, output->FramesPlayed());
+}
+
 std::wstring g_debug_text;
 
 void RecordDebugOutput(LPCWSTR text) {

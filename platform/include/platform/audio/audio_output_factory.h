@@ -3,6 +3,9 @@
 // "wav:PATH" (capture to a file). Unset, the ALSA default device is used,
 // or the null output when it cannot be opened (no sound card). Any other
 // value is an error: no output opens, and the reason is logged.
+// QIRVO_AUDIO_SPEED (a number over 0, at most 64) paces the null and capture
+// outputs that much faster than real time, so a long run of the program
+// plays hours of sound in less: songs end, and their time passes, sooner.
 
 #ifndef PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
 #define PLATFORM_AUDIO_AUDIO_OUTPUT_FACTORY_H_
@@ -17,6 +20,7 @@ namespace platform {
 namespace audio {
 
 constexpr char kAudioOutputEnvironmentVariable[] = "QIRVO_AUDIO_OUTPUT";
+constexpr char kAudioSpeedEnvironmentVariable[] = "QIRVO_AUDIO_SPEED";
 
 struct AudioOutputSpec {
   // kInvalid: a choice that names no output (the text in |target|).
@@ -25,6 +29,8 @@ struct AudioOutputSpec {
   std::string target;  // ALSA device name, file path or the invalid text
   // kWav from "wav-append:": each open continues the file.
   bool append = false;
+  // The pace of the outputs without hardware (1.0: real time).
+  double speed = 1.0;
 };
 
 // False for text that names no known output; empty or null text is the
@@ -32,7 +38,8 @@ struct AudioOutputSpec {
 PLATFORM_EXPORT_FOR_TESTING bool ParseAudioOutputSpec(const char* text,
                                                       AudioOutputSpec* spec);
 
-// The choice of QIRVO_AUDIO_OUTPUT; an unknown value gives kInvalid.
+// The choice of QIRVO_AUDIO_OUTPUT; an unknown value gives kInvalid. The
+// speed is QIRVO_AUDIO_SPEED's, or 1.0 when it is unset or no speed.
 PLATFORM_EXPORT_FOR_TESTING AudioOutputSpec AudioOutputSpecFromEnvironment();
 
 // Creates and opens the output |spec| names. The default falls back to the
