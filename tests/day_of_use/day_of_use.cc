@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,11 @@ const uint32_t kListHeadColor = 0x1C1F26;
 // The song table's first row and the rows' height.
 const POINT kFirstRow = {460, 198};
 const int kRowHeight = 34;
+// A row's singer, and a blank part of it that shows the row's selection.
+const int kRowSingerX = 680;
+const int kRowBlankX = 830;
+// A click selects a row within this, unless it was selected already.
+const int kSelectedBoundMs = 10000;
 // Where the first row draws its number and title.
 const RECT kFirstRowText = {240, 186, 700, 210};
 const POINT kPlayButton = {87, 643};
@@ -77,6 +84,16 @@ const POINT kPageFirstPlay = {260, 172};
 const int kPageRowStep = 41;
 const POINT kStripMargin = {40, 560};
 const POINT kStripDownload = {174, 585};
+// The download page's node, its tab of running downloads and the tab's
+// start-all button.
+const POINT kDownloadsNode = {110, 253};
+const POINT kRunningTab = {368, 80};
+const POINT kStartAll = {444, 80};
+// What the program logs as a download ends, however it ended.
+const char kDownloadEndedLog[] = "下载结束";
+// A download folder this small is a file system of its own that may be
+// filled.
+const uint64_t kSmallDisk = 64 << 20;
 // The online song the stand-in serves.
 const int64_t kOnlineMusicId = 5101;
 const char kOnlineTitle[] = "Online Daylight";
@@ -106,6 +123,8 @@ const std::chrono::milliseconds kLookEvery(25);
 const std::chrono::milliseconds kReadDatabaseEvery(1000);
 // The output took no sound for this long: playing stopped.
 const std::chrono::milliseconds kCaptureStillFor(1200);
+// The local list's size.
+const char kLocalCount[] = "SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 1";
 // An import that adds nothing for this long has stopped.
 const std::chrono::seconds kImportStall(180);
 
@@ -179,24 +198,31 @@ void DayOfUse::Shot(const std::string& name) {
 }
 
 int64_t DayOfUse::LoudSamples() {
+  // Counted on from where the last count ended: an hours-long capture is
+  // read once, not at every look.
+  if (loud_.path != capture_)
+    loud_ = LoudCount{capture_, 44, 0};
   FILE* file = fopen(capture_.c_str(), "rb");
   if (!file)
     return 0;
-  int64_t loud = 0;
-  unsigned char buffer[1 << 16];
-  size_t read;
-  bool header = true;
-  while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-    for (size_t i = header ? 44 : 0; i + 1 < read; i += 2) {
-      const int16_t sample =
-          static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8);
-      if (sample > 4000 || sample < -4000)
-        ++loud;
+  if (fseeko(file, loud_.offset, SEEK_SET) == 0) {
+    unsigned char buffer[1 << 16];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 1) {
+      const size_t whole = read & ~static_cast<size_t>(1);
+      for (size_t i = 0; i < whole; i += 2) {
+        const int16_t sample =
+            static_cast<int16_t>(buffer[i] | buffer[i + 1] << 8);
+        if (sample > 4000 || sample < -4000)
+          ++loud_.loud;
+      }
+      loud_.offset += static_cast<off_t>(whole);
+      if (whole != read)
+        break;  // The odd byte's sample is read with its other half.
     }
-    header = false;
   }
   fclose(file);
-  return loud;
+  return loud_.loud;
 }
 
 bool DayOfUse::AwaitNumber(const std::string& sql,
@@ -418,7 +444,7 @@ bool DayOfUse::ShowLocalMusic() {
   return shown;
 }
 
-Outcome DayOfUse::ImportLibrary() {
+Outcome DayOfUse::BeginImport() {
   if (!ShowLocalMusic())
     return Outcome::Failed("the local music panel did not show");
   if (ListSize(1) > 0) {
@@ -431,20 +457,22 @@ Outcome DayOfUse::ImportLibrary() {
   world_->portal().QueueAnswer(answer);
   const POINT add = At(kAddFolderButton.x, kAddFolderButton.y);
   screen_.Click(add.x, add.y);
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::AwaitImported() {
   const int64_t wanted = static_cast<int64_t>(songs_.size());
   int64_t stored = 0;
   // Songs arrive as the scan finds them; the database has them once its
   // writes pause. Waits while they keep coming.
-  const std::string count =
-      "SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 1";
   const int stall_ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(kImportStall)
           .count());
   int64_t last = 0;
   bool all = false;
   while (!all && AwaitNumber(
-                     count, [&](int64_t now) { return now > last; }, stall_ms,
-                     &stored)) {
+                     kLocalCount, [&](int64_t now) { return now > last; },
+                     stall_ms, &stored)) {
     last = stored;
     all = stored >= wanted;
   }
@@ -466,6 +494,51 @@ Outcome DayOfUse::ImportLibrary() {
   }
   imported_ = true;
   return Outcome::Done();
+}
+
+Outcome DayOfUse::ImportLibrary() {
+  Outcome begun = BeginImport();
+  if (begun.kind != Outcome::kDone)
+    return begun;
+  return AwaitImported();
+}
+
+Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
+  Outcome begun = BeginImport();
+  if (begun.kind != Outcome::kDone)
+    return begun;
+  // The import is under way once its first songs show.
+  if (!AwaitFirstRow()) {
+    Shot("import_no_rows");
+    return Outcome::Failed("no imported song showed");
+  }
+  const POINT head = At(kListHead.x, kListHead.y);
+  const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point clicked = Clock::now();
+  screen_.Click(node.x, node.y);
+  // The local list's head goes with the favourites' page; the rows the
+  // import adds meanwhile never touch it.
+  const bool answered = test_support::PollUntil(
+      [&] { return screen_.PixelAt(head.x, head.y) != kListHeadColor; });
+  *answered_ms =
+      std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+  const int64_t stored_then = ListSize(1);
+  Shot("clicked_during_import");
+  if (!answered || *answered_ms > bound_ms) {
+    return Outcome::Failed("the click on the favourites was answered in " +
+                           std::to_string(static_cast<int>(*answered_ms)) +
+                           " ms of an import, not within " +
+                           std::to_string(bound_ms) + " ms");
+  }
+  if (stored_then >= static_cast<int64_t>(songs_.size())) {
+    return Outcome::Failed(
+        "the click was answered only once every song was imported");
+  }
+  // Back to the local music, where the rest of the import arrives.
+  if (!ShowLocalMusic())
+    return Outcome::Failed("the local music did not show again");
+  return AwaitImported();
 }
 
 Outcome DayOfUse::OpenFromTheCommandLine(int count) {
@@ -611,9 +684,22 @@ Outcome DayOfUse::DragToFavourites(int row) {
   ShowLocalMusic();
   const int64_t before =
       QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3");
-  const POINT from = At(kFirstRow.x, kFirstRow.y + row * kRowHeight);
+  // The row is selected by a click, then dragged from its singer: a press
+  // where the click was would make the two a double click, which plays the
+  // row instead of dragging it.
+  const int y = kFirstRow.y + row * kRowHeight;
+  const POINT at = At(kFirstRow.x, y);
+  const POINT blank = At(kRowBlankX, y);
+  const POINT from = At(kRowSingerX, y);
   const POINT to = At(kFavouritesNode.x, kFavouritesNode.y);
-  screen_.Click(from.x, from.y);
+  const uint32_t unselected = screen_.PixelAt(blank.x, blank.y);
+  screen_.Click(at.x, at.y);
+  if (!test_support::PollUntil(
+          [&] { return screen_.PixelAt(blank.x, blank.y) != unselected; },
+          kSelectedBoundMs)) {
+    // A row that was selected before shows no change: dragged all the same.
+    fprintf(stderr, "day_of_use: row %d showed no selection\n", row);
+  }
   screen_.Drag(from.x, from.y, to.x, to.y);
   int64_t now = before;
   if (!AwaitNumber(
@@ -866,7 +952,14 @@ Outcome DayOfUse::LogInAndOut() {
   return Outcome::Done();
 }
 
-Outcome DayOfUse::DownloadFromTheService() {
+std::string DayOfUse::DownloadedFile() const {
+  return folder_ + "/Qirvo/" + kOnlineSinger + " - " + kOnlineTitle + ".mp3";
+}
+
+Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
+  // A download of a song whose file is there already is no new download:
+  // the person deleted the earlier one.
+  unlink(DownloadedFile().c_str());
   // The library's page, and the online song's row played from it.
   const POINT library = At(kLibraryNode.x, kLibraryNode.y);
   screen_.Click(library.x, library.y);
@@ -898,17 +991,98 @@ Outcome DayOfUse::DownloadFromTheService() {
     return Outcome::Failed("the strip's download button never showed");
   }
   const int64_t added = world_->StatTotal(kStatDownloadAdded);
-  const int64_t done = world_->StatTotal(kStatDownloadDone);
   screen_.Click(button.x, button.y);
   if (!world_->AwaitStat(kStatDownloadAdded, added + 1))
     return Outcome::Failed("the download was not added");
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::AwaitDownloadedWhole() {
+  if (!test_support::PollUntil([&] {
+        return test_support::ReadFileString(DownloadedFile()) == online_bytes_;
+      })) {
+    return Outcome::Failed(DownloadedFile() + " is not the song served");
+  }
+  struct stat info;
+  const std::string partial =
+      folder_ + "/Qirvo/" + std::to_string(kOnlineMusicId) + ".qirvo.dl!";
+  if (lstat(partial.c_str(), &info) == 0)
+    return Outcome::Failed("the partial download " + partial + " stayed");
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::DownloadFromTheService() {
+  const int64_t done = world_->StatTotal(kStatDownloadDone);
+  Outcome clicked = PlayOnlineSongAndDownloadIt();
+  if (clicked.kind != Outcome::kDone)
+    return clicked;
   if (!world_->AwaitStat(kStatDownloadDone, done + 1))
     return Outcome::Failed("the download never finished");
-  const std::string file =
-      folder_ + "/Qirvo/" + kOnlineSinger + " - " + kOnlineTitle + ".mp3";
-  if (test_support::ReadFileString(file) != online_bytes_)
-    return Outcome::Failed(file + " is not the song served");
-  return Outcome::Done();
+  return AwaitDownloadedWhole();
+}
+
+int DayOfUse::DownloadsEnded() {
+  int ended = 0;
+  for (const auto& line : world_->log()) {
+    if (line.text.find(kDownloadEndedLog) != std::string::npos)
+      ++ended;
+  }
+  return ended;
+}
+
+Outcome DayOfUse::DownloadOntoAFullDisk() {
+  const std::string folder = folder_ + "/Qirvo";
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) != 0 ||
+      static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize > kSmallDisk) {
+    return Outcome::Skipped(
+        "the download folder is not on a small file system of its own, so "
+        "it is not filled");
+  }
+  // Everything but a few kilobytes taken: the song does not fit.
+  const std::string filler = folder + "/filler";
+  FILE* fill = fopen(filler.c_str(), "wb");
+  if (!fill)
+    return Outcome::Failed("cannot fill " + folder);
+  static const char kChunk[4096] = {};
+  while (fwrite(kChunk, 1, sizeof(kChunk), fill) == sizeof(kChunk)) {
+  }
+  fclose(fill);
+  const int64_t done = world_->StatTotal(kStatDownloadDone);
+  const int ended = DownloadsEnded();
+  Outcome clicked = PlayOnlineSongAndDownloadIt();
+  if (clicked.kind != Outcome::kDone) {
+    unlink(filler.c_str());
+    return clicked;
+  }
+  // The transfer ends failed: nothing counted finished, no file of the
+  // song's name.
+  const bool failed =
+      test_support::PollUntil([&] { return DownloadsEnded() > ended; });
+  struct stat info;
+  const bool named = stat(DownloadedFile().c_str(), &info) == 0;
+  // The failed download among the running ones, for the record.
+  const POINT node = At(kDownloadsNode.x, kDownloadsNode.y);
+  screen_.Click(node.x, node.y);
+  const POINT tab = At(kRunningTab.x, kRunningTab.y);
+  screen_.Click(tab.x, tab.y);
+  AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
+  Shot("download_disk_full");
+  unlink(filler.c_str());
+  if (!failed)
+    return Outcome::Failed("the download onto a full disk never ended");
+  if (world_->StatTotal(kStatDownloadDone) != done)
+    return Outcome::Failed("a download onto a full disk counted finished");
+  if (named)
+    return Outcome::Failed("a file of the song's name onto a full disk");
+  // Room again: the running tab's start-all finishes it, whole.
+  const POINT start_all = At(kStartAll.x, kStartAll.y);
+  screen_.Click(start_all.x, start_all.y);
+  if (!world_->AwaitStat(kStatDownloadDone, done + 1)) {
+    Shot("download_not_resumed");
+    return Outcome::Failed("the download never finished once there was room");
+  }
+  return AwaitDownloadedWhole();
 }
 
 Outcome DayOfUse::VanishPlayingSong() {

@@ -12,6 +12,7 @@
 #define TESTS_DAY_OF_USE_DAY_OF_USE_H_
 
 #include <stdint.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -48,6 +49,10 @@ class DayOfUse {
   Outcome Start();
 
   Outcome ImportLibrary();
+  // The import begun, and a click on the favourites while the songs still
+  // arrive: the window shows them within |bound_ms|, in |answered_ms|
+  // (also when it failed). The import then ends with every song.
+  Outcome ClickDuringImport(int bound_ms, double* answered_ms);
   // The long songs opened by a second start of the program, as a file
   // manager opens them: the first plays.
   Outcome OpenFromTheCommandLine(int count);
@@ -70,6 +75,11 @@ class DayOfUse {
   // The online song played from the library's page and downloaded from
   // the current song strip: the file in the download folder is the song.
   Outcome DownloadFromTheService();
+  // The same download while the download folder's small file system is
+  // full: it ends failed (nothing counted finished, no file of the song's
+  // name); with room again the download page's start-all finishes it,
+  // whole. Skipped unless the folder is a small file system of its own.
+  Outcome DownloadOntoAFullDisk();
   // The playing song's file is moved away while it plays (renamed, as a
   // person's file manager or a removed disc would take it) and the person
   // seeks near its end: the next song follows. The file comes back after.
@@ -110,6 +120,11 @@ class DayOfUse {
   // Waits until the capture holds |more| loud samples past what it held.
   bool AwaitSound(int64_t more);
   bool ShowLocalMusic();
+  // The folder chooser asked from the local music's guide, answered with
+  // the library's folder.
+  Outcome BeginImport();
+  // Waits until the local list holds every song of the library.
+  Outcome AwaitImported();
   // A window of the program that is not among |before|; 0 when none came.
   test_support::XWindowId AwaitNewWindow(
       const std::vector<test_support::XWindowId>& before);
@@ -135,6 +150,15 @@ class DayOfUse {
   // Waits until the keyboard's keys go to |window|.
   bool AwaitKeyboard(test_support::XWindowId window);
   Outcome AwaitNextOpen(int64_t before, const std::string& what);
+  // Where the online song's download ends.
+  std::string DownloadedFile() const;
+  // The online song played from the library's page and its download asked
+  // from the current song strip: added.
+  Outcome PlayOnlineSongAndDownloadIt();
+  // The downloaded file is the song served, and no partial file is left.
+  Outcome AwaitDownloadedWhole();
+  // Downloads the program logged as ended.
+  int DownloadsEnded();
 
   test_support::ProgramWorld* const world_;
   test_support::ProgramOnDisplay& screen_;
@@ -142,6 +166,12 @@ class DayOfUse {
   const std::string shots_;
   std::string music_;
   std::string capture_;
+  // The loud samples of |path| up to |offset|.
+  struct LoudCount {
+    std::string path;
+    off_t offset = 0;
+    int64_t loud = 0;
+  } loud_;
   std::vector<test_support::GeneratedSong> songs_;
   std::string online_bytes_;
   test_support::XWindowId window_ = 0;

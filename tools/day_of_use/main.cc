@@ -5,13 +5,19 @@
 // cut would end it. At the end it prints what was played, what was done,
 // the faults injected, and what was lost across the restarts.
 //
-//   day_of_use [--hours H | --minutes M] [--songs N] [--seed S]
-//              [--restart-minutes M] [--kill-one-in K] [--fault-one-in F]
-//              [--shots FOLDER]
+//   day_of_use [--hours H | --minutes M] [--songs N] [--long-minutes L]
+//              [--seed S] [--restart-minutes M] [--kill-one-in K] [--kills N]
+//              [--fault-one-in F] [--speed X] [--shots FOLDER]
 //
 // Faults come between the person's actions: a web service that answers
 // garbage, an error, slowly, a cut body or never (one action in F), a song
-// file moved away while it plays (an action of the day), and the kills.
+// file moved away while it plays and a download onto a full disk (actions
+// of the day), and the kills. With --kills the day goes on past its time
+// until that many kills were done. --speed plays the sound that many times
+// faster than real time (the program's clock is its output's), so hours
+// of songs pass in the day's minutes. The download folder is a small file
+// system of its own (a tmpfs in a mount namespace of the run's own), which
+// the full-disk action fills.
 // After each session the database's integrity is checked, and the next
 // start must find the lists, the download tasks and the settings as the
 // session left them.
@@ -19,9 +25,12 @@
 // It runs in a private world of its own (HOME, XDG folders, runtime folder)
 // and leaves nothing behind but the screenshots asked for.
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -42,12 +51,18 @@ using day_of_use::Outcome;
 struct Options {
   double minutes = 60;
   int songs = 3000;
+  // The six long songs ("Daybreak N") a session opens and searches for.
+  double long_seconds = 40;
   unsigned seed = 0;
   double restart_minutes = 15;
   // One session in this many ends by a kill (0: none).
   int kill_one_in = 3;
   // One action in this many is preceded by a service fault (0: none).
   int fault_one_in = 5;
+  // The day goes on until this many kills were done.
+  int kills = 0;
+  // The sound's pace (1: real time).
+  double speed = 1;
   std::string shots;
 };
 
@@ -101,6 +116,14 @@ std::vector<Action> Actions() {
        }},
       {"song file vanishes", 1,
        [](DayOfUse* day, std::mt19937*) { return day->VanishPlayingSong(); }},
+      {"download", 1,
+       [](DayOfUse* day, std::mt19937*) {
+         return day->DownloadFromTheService();
+       }},
+      {"download onto a full disk", 1,
+       [](DayOfUse* day, std::mt19937*) {
+         return day->DownloadOntoAFullDisk();
+       }},
   };
 }
 
@@ -120,6 +143,9 @@ const FaultKindName kFaultKinds[] = {
     {service_standin::FaultKind::kCutBody, "cut body"},
     {service_standin::FaultKind::kNeverAnswer, "never answers"},
 };
+
+// The download folder's size: room for a few downloads of the online song.
+const int kDownloadFolderKb = 4096;
 
 // What a session leaves that the next must find.
 struct Kept {
@@ -198,7 +224,76 @@ void PrintFaults(const std::map<std::string, int>& faults,
          integrity_checks);
 }
 
+// A web service the day meets fails once, in a way picked at random.
+void InjectServiceFault(test_support::ProgramWorld* world,
+                        std::mt19937* random,
+                        std::map<std::string, int>* faults) {
+  const char* path =
+      kFaultPaths[(*random)() % (sizeof(kFaultPaths) / sizeof(*kFaultPaths))];
+  const FaultKindName& kind =
+      kFaultKinds[(*random)() % (sizeof(kFaultKinds) / sizeof(*kFaultKinds))];
+  service_standin::Fault fault;
+  fault.kind = kind.kind;
+  fault.delay_ms = 8000;
+  fault.cut_at = 100;
+  world->standin().AddFault(path, fault);
+  ++(*faults)[std::string(kind.name) + " at " + path];
+}
+
+// The actions' table, their last failures and what was lost; 1 when any
+// action failed or anything was lost.
+int PrintOutcomes(const std::map<std::string, Tally>& tallies,
+                  const std::vector<std::string>& lost) {
+  printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
+  int failures = 0;
+  for (const auto& entry : tallies) {
+    printf("%-26s %6d %6d %7d\n", entry.first.c_str(), entry.second.done,
+           entry.second.failed, entry.second.skipped);
+    failures += entry.second.failed;
+  }
+  for (const auto& entry : tallies) {
+    if (entry.second.failed) {
+      printf("last failure of %s: %s\n", entry.first.c_str(),
+             entry.second.last_failure.c_str());
+    }
+  }
+  if (lost.empty())
+    printf("lost: nothing\n");
+  for (const std::string& item : lost)
+    printf("lost: %s\n", item.c_str());
+  return failures || !lost.empty() ? 1 : 0;
+}
+
+// The download folder becomes a file system of its own, |kilobytes| large,
+// seen only by this process and the programs it starts. Done before any
+// thread starts (a mount namespace is a process's alone only then).
+std::string MountSmallDownloadFolder(const std::string& home, int kilobytes) {
+  const std::string folder = home + "/Qirvo";
+  mkdir(folder.c_str(), 0700);
+  if (unshare(CLONE_NEWNS) != 0)
+    return std::string("unshare: ") + strerror(errno);
+  // The mount stays in this namespace, not the machine's.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("private mounts: ") + strerror(errno);
+  const std::string size = "size=" + std::to_string(kilobytes) + "k,mode=0700";
+  if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+            size.c_str()) != 0) {
+    return std::string("tmpfs: ") + strerror(errno);
+  }
+  return std::string();
+}
+
 int RunDay(const Options& options) {
+  const std::string mounted =
+      MountSmallDownloadFolder(getenv("HOME"), kDownloadFolderKb);
+  if (!mounted.empty()) {
+    fprintf(stderr,
+            "day_of_use: the download folder stays on the disk (%s): no "
+            "download onto a full disk\n",
+            mounted.c_str());
+  }
+  if (options.speed != 1)
+    setenv("QIRVO_AUDIO_SPEED", std::to_string(options.speed).c_str(), 1);
   test_support::ProgramWorld world;
   std::string why;
   if (!world.Start("", &why)) {
@@ -207,7 +302,7 @@ int RunDay(const Options& options) {
   }
   const std::string home = getenv("HOME");
   DayOfUse day(&world, home, options.shots);
-  if (!day.MakeLibrary(options.songs, 6, 40)) {
+  if (!day.MakeLibrary(options.songs, 6, options.long_seconds)) {
     fprintf(stderr, "day_of_use: cannot write the songs\n");
     return 2;
   }
@@ -228,7 +323,8 @@ int RunDay(const Options& options) {
   std::map<std::string, int> faults;
   int integrity_checks = 0;
   bool imported = false;
-  while (std::chrono::steady_clock::now() < end) {
+  bool last_killed = false;
+  while (std::chrono::steady_clock::now() < end || kills < options.kills) {
     ++sessions;
     Outcome started = day.Start();
     Count(&tallies, "start", started);
@@ -248,30 +344,22 @@ int RunDay(const Options& options) {
     // Each session begins with a song opened from a file manager.
     Count(&tallies, "open from the command line",
           day.OpenFromTheCommandLine(1));
-    // A killed session ends at a random moment of its time.
-    const bool killed = options.kill_one_in > 0 && sessions > 1 &&
-                        random() % options.kill_one_in == 0;
+    // A killed session ends at a random moment of its time. Past the
+    // day's time, the kills still owed end every session.
+    const bool owed = std::chrono::steady_clock::now() >= end;
+    const bool killed = owed || (options.kill_one_in > 0 && sessions > 1 &&
+                                 random() % options.kill_one_in == 0);
     const double session_minutes =
         killed ? options.restart_minutes * (random() % 1000) / 1000.0
                : options.restart_minutes;
-    const auto session_end = std::min(
-        end,
+    auto session_end =
         std::chrono::steady_clock::now() +
-            std::chrono::duration<double, std::ratio<60>>(session_minutes));
+        std::chrono::duration<double, std::ratio<60>>(session_minutes);
+    if (!owed && kills + (killed ? 1 : 0) >= options.kills)
+      session_end = std::min(end, session_end);
     while (std::chrono::steady_clock::now() < session_end) {
-      if (options.fault_one_in > 0 && random() % options.fault_one_in == 0) {
-        const char* path = kFaultPaths[random() % (sizeof(kFaultPaths) /
-                                                   sizeof(*kFaultPaths))];
-        const FaultKindName& kind =
-            kFaultKinds[random() %
-                        (sizeof(kFaultKinds) / sizeof(*kFaultKinds))];
-        service_standin::Fault fault;
-        fault.kind = kind.kind;
-        fault.delay_ms = 8000;
-        fault.cut_at = 100;
-        world.standin().AddFault(path, fault);
-        ++faults[std::string(kind.name) + " at " + path];
-      }
+      if (options.fault_one_in > 0 && random() % options.fault_one_in == 0)
+        InjectServiceFault(&world, &random, &faults);
       int pick = static_cast<int>(random() % total_weight);
       size_t i = 0;
       while (pick >= table[i].weight)
@@ -292,8 +380,10 @@ int RunDay(const Options& options) {
         lost.push_back("the settings file after a kill is torn");
       kept = ReadKept(&day);
       have_kept = true;
+      last_killed = true;
       continue;
     }
+    last_killed = false;
     if (imported)
       day.MarkImported();
     const Outcome quit = day.Quit();
@@ -307,35 +397,32 @@ int RunDay(const Options& options) {
     kept = ReadKept(&day);
     have_kept = true;
   }
+  // The last kill is followed by a start too, which must find what the
+  // killed session left, and by a quit.
+  if (last_killed) {
+    ++sessions;
+    const Outcome started = day.Start();
+    Count(&tallies, "start", started);
+    if (started.ok()) {
+      CompareKept(kept, ReadKept(&day), &lost);
+      Count(&tallies, "quit", day.Quit());
+      ++integrity_checks;
+    }
+  }
 
   const double minutes = std::chrono::duration<double, std::ratio<60>>(
                              std::chrono::steady_clock::now() - begin)
                              .count();
   printf("day_of_use: %.1f minutes, %d sessions, %d actions, seed %u\n",
          minutes, sessions, actions, options.seed);
-  printf("played: %.2f hours of sound in the capture output (%.0f s)\n",
-         day.seconds_heard() / 3600, day.seconds_heard());
+  printf(
+      "played: %.2f hours of sound in the capture output (%.0f s, at %g "
+      "times real time)\n",
+      day.seconds_heard() / 3600, day.seconds_heard(), options.speed);
   printf("library: %zu songs generated\n", day.songs_in_library());
   PrintFaults(faults, kills, sessions, tallies["song file vanishes"].done,
               integrity_checks);
-  printf("%-26s %6s %6s %7s\n", "action", "done", "failed", "skipped");
-  int failures = 0;
-  for (const auto& entry : tallies) {
-    printf("%-26s %6d %6d %7d\n", entry.first.c_str(), entry.second.done,
-           entry.second.failed, entry.second.skipped);
-    failures += entry.second.failed;
-  }
-  for (const auto& entry : tallies) {
-    if (entry.second.failed) {
-      printf("last failure of %s: %s\n", entry.first.c_str(),
-             entry.second.last_failure.c_str());
-    }
-  }
-  if (lost.empty())
-    printf("lost: nothing\n");
-  for (const std::string& item : lost)
-    printf("lost: %s\n", item.c_str());
-  return failures || !lost.empty() ? 1 : 0;
+  return PrintOutcomes(tallies, lost);
 }
 
 }  // namespace
@@ -360,13 +447,20 @@ int main(int argc, char** argv) {
       options.kill_one_in = atoi(argv[++i]);
     } else if (arg == "--fault-one-in" && has_value) {
       options.fault_one_in = atoi(argv[++i]);
+    } else if (arg == "--long-minutes" && has_value) {
+      options.long_seconds = atof(argv[++i]) * 60;
+    } else if (arg == "--kills" && has_value) {
+      options.kills = atoi(argv[++i]);
+    } else if (arg == "--speed" && has_value) {
+      options.speed = atof(argv[++i]);
     } else if (arg == "--shots" && has_value) {
       options.shots = argv[++i];
     } else {
       fprintf(stderr,
-              "usage: %s [--hours H | --minutes M] [--songs N] [--seed S] "
-              "[--restart-minutes M] [--kill-one-in K] [--fault-one-in F] "
-              "[--shots FOLDER]\n",
+              "usage: %s [--hours H | --minutes M] [--songs N] "
+              "[--long-minutes L] [--seed S] "
+              "[--restart-minutes M] [--kill-one-in K] [--kills N] "
+              "[--fault-one-in F] [--speed X] [--shots FOLDER]\n",
               argv[0]);
       return 2;
     }
