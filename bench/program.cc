@@ -13,7 +13,9 @@
 //     playing with the window open, and playing with the desktop lyric;
 //   - time to a 100,000-song library shown: a peer given a folder of that
 //     many songs on its command line, until its window is up and it went
-//     quiet (Qirvo takes no folder on its command line: not measured here).
+//     quiet; Qirvo (which takes no folder on its command line) started over
+//     a database holding those songs as its local music, its local music
+//     clicked as soon as its window is up, until the list's rows are drawn.
 // Each figure is printed beside the lowest peer's, with the ratio and the
 // goal. Build Release (build/release with QIRVO_BUILD_TESTS=ON for the
 // test-support library), and install the peers to compare with:
@@ -27,6 +29,7 @@
 // is measured, its sound in a capture file. --threads prints each
 // measured stretch's threads, busiest waker first.
 
+#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +53,8 @@
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -59,6 +64,13 @@ using bench::MonotonicMs;
 const double kGiveUpMs = 30000;
 // A tone longer than any measured stretch of playing.
 const int kToneSeconds = 120;
+// Qirvo's main window (1000 x 680): its local music node, and where the
+// song list draws its first row's number and title (light on dark).
+const int kLocalMusicX = 110, kLocalMusicY = 218;
+const int kFirstRowLeft = 240, kFirstRowTop = 186;
+const int kFirstRowWidth = 460, kFirstRowHeight = 24;
+// Qirvo's database and settings, in its home.
+const char kQirvoData[] = "/.local/share/qirvo";
 
 struct PlayerKind {
   const char* label;
@@ -171,6 +183,8 @@ class ProgramBench {
     }
     if (kind.ours) {
       WriteQirvoSettings(running.home, mode == Mode::kLyric);
+      if (mode == Mode::kLibrary && !qirvo_database_.empty())
+        CopyFile(qirvo_database_, running.home + kQirvoData + "/qirvo.db");
       capture_ = running.home + "/capture.wav";
       launch.environment.push_back(
           {"QIRVO_AUDIO_OUTPUT", sink_ ? "alsa" : "wav:" + capture_});
@@ -227,7 +241,15 @@ class ProgramBench {
     ini << "[QirvoConfig]\nDesktopLyricVisible=" << (lyric ? 1 : 0) << "\n";
   }
   static bool CaptureIsLoud(const std::string& capture);
+  static bool CopyFile(const std::string& from, const std::string& to);
   bool MakeLibrary(int songs, std::string* folder);
+  // A database of Qirvo's whose local music is the library's songs, tags
+  // read (as after an import).
+  bool MakeQirvoDatabase(const PlayerKind& kind, int songs);
+  // Clicks Qirvo's local music until its first row is drawn; ms from the
+  // start, -1 when never.
+  double ShowQirvoRows(const PlayerKind& kind, const Running& running);
+  bool RowDrawn(unsigned long window);
 
   test_support::TempFolder folder_;
   std::unique_ptr<test_support::Xvfb> xvfb_;
@@ -236,6 +258,7 @@ class ProgramBench {
   std::string tone_;
   std::string capture_;
   std::string library_;
+  std::string qirvo_database_;
   int next_home_ = 0;
 
  public:
@@ -346,21 +369,25 @@ void ProgramBench::Measure(const PlayerKind& kind,
   End(running);
 }
 
-// |songs| names of one short tone (hard links: no room taken), a thousand
-// to a folder.
+// |songs| names of short tones, a thousand to a folder, each folder's the
+// hard links of one tone (no room taken; a file system limits the links of
+// one file to some tens of thousands).
 bool ProgramBench::MakeLibrary(int songs, std::string* folder) {
   if (!library_.empty()) {
     *folder = library_;
     return true;
   }
   const std::string root = folder_.Path("library");
-  const std::string song = folder_.Path("song.wav");
-  if (mkdir(root.c_str(), 0700) != 0 || !test_support::WriteTone(song, 1))
+  if (mkdir(root.c_str(), 0700) != 0)
     return false;
+  std::string song;
   for (int i = 0; i < songs; ++i) {
     const std::string sub = root + "/" + std::to_string(i / 1000);
-    if (i % 1000 == 0 && mkdir(sub.c_str(), 0700) != 0)
-      return false;
+    if (i % 1000 == 0) {
+      song = sub + ".wav";
+      if (mkdir(sub.c_str(), 0700) != 0 || !test_support::WriteTone(song, 1))
+        return false;
+    }
     const std::string name = sub + "/song " + std::to_string(i) + ".wav";
     if (link(song.c_str(), name.c_str()) != 0)
       return false;
@@ -369,13 +396,137 @@ bool ProgramBench::MakeLibrary(int songs, std::string* folder) {
   return true;
 }
 
+bool ProgramBench::CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  return in.good() && out.good();
+}
+
+bool ProgramBench::MakeQirvoDatabase(const PlayerKind& kind, int songs) {
+  std::string folder;
+  if (!MakeLibrary(songs, &folder))
+    return false;
+  // The program makes its tables at its first start.
+  Running first = Launch(kind, Mode::kIdle, {});
+  const bool up = WaitFor(first, Mapped(kind)) >= 0;
+  End(first);
+  const std::string path = first.home + kQirvoData + "/qirvo.db";
+  sqlite3* db = nullptr;
+  if (!up || sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE,
+                             nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  // One transaction: an import of that size would take minutes.
+  bool ok = sqlite3_exec(db, "Begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_stmt* song = nullptr;
+  sqlite3_stmt* item = nullptr;
+  ok = ok &&
+       sqlite3_prepare_v2(db,
+                          "Insert Into SongItem(SongId, MusicId, Title, "
+                          "Singer, Album, FileName, FileFormat, FileSize, "
+                          "EndTime, UpdateStatus) "
+                          "Values(?, 0, ?, ?, ?, ?, 'wav', 8044, 1000, 1)",
+                          -1, &song, nullptr) == SQLITE_OK &&
+       sqlite3_prepare_v2(db,
+                          "Insert Into PlaylistItem(ListId, SongId, SortId, "
+                          "SourceListId, SourceType, AddTime) "
+                          "Values(1, ?, ?, 0, 0, ?)",
+                          -1, &item, nullptr) == SQLITE_OK;
+  for (int i = 0; ok && i < songs; ++i) {
+    const std::string title = "song " + std::to_string(i);
+    const std::string singer = "singer " + std::to_string(i % 997);
+    const std::string album = "album " + std::to_string(i % 4999);
+    const std::string file = folder + "/" + std::to_string(i / 1000) +
+                             "/song " + std::to_string(i) + ".wav";
+    sqlite3_bind_int(song, 1, i + 1);
+    sqlite3_bind_text(song, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(song, 3, singer.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(song, 4, album.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(song, 5, file.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(song) == SQLITE_DONE;
+    sqlite3_reset(song);
+    sqlite3_bind_int(item, 1, i + 1);
+    sqlite3_bind_int(item, 2, i);
+    sqlite3_bind_int(item, 3, i + 1);
+    ok = ok && sqlite3_step(item) == SQLITE_DONE;
+    sqlite3_reset(item);
+  }
+  sqlite3_finalize(song);
+  sqlite3_finalize(item);
+  ok = ok && sqlite3_exec(db, "Commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  if (ok)
+    qirvo_database_ = path;
+  return ok;
+}
+
+bool ProgramBench::RowDrawn(unsigned long window) {
+  int x = 0, y = 0;
+  Window child;
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0,
+                             0, &x, &y, &child)) {
+    return false;
+  }
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_),
+                            x + kFirstRowLeft, y + kFirstRowTop, kFirstRowWidth,
+                            kFirstRowHeight, AllPlanes, ZPixmap);
+  if (!image)
+    return false;
+  bool light = false;
+  for (int row = 0; row < kFirstRowHeight && !light; ++row) {
+    for (int column = 0; column < kFirstRowWidth && !light; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      light = (pixel >> 16 & 0xFF) > 0x90 && (pixel >> 8 & 0xFF) > 0x90 &&
+              (pixel & 0xFF) > 0x90;
+    }
+  }
+  XDestroyImage(image);
+  return light;
+}
+
+double ProgramBench::ShowQirvoRows(const PlayerKind& kind,
+                                   const Running& running) {
+  if (WaitFor(running, Mapped(kind)) < 0)
+    return -1;
+  const unsigned long window = bench::FindViewableWindow(
+      display_, DefaultRootWindow(display_), kind.window);
+  double clicked = -1e9;
+  return WaitFor(running, [&] {
+    if (RowDrawn(window))
+      return true;
+    // A click the window took before it was ready is asked again.
+    if (MonotonicMs() - clicked > 2000) {
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                            &x, &y, &child);
+      XTestFakeMotionEvent(display_, -1, x + kLocalMusicX, y + kLocalMusicY, 0);
+      XTestFakeButtonEvent(display_, 1, True, 0);
+      XTestFakeButtonEvent(display_, 1, False, 0);
+      XFlush(display_);
+      clicked = MonotonicMs();
+    }
+    return false;
+  });
+}
+
 // Window up, then no more than 2 % of a core over half a second: the
 // folder is read and its rows shown.
 void ProgramBench::MeasureLibrary(const PlayerKind& kind,
                                   int songs,
                                   Figures* figures) {
   std::string folder;
-  if (kind.ours || !MakeLibrary(songs, &folder))
+  if (kind.ours) {
+    if (!MakeQirvoDatabase(kind, songs))
+      return;
+    Running running = Launch(kind, Mode::kLibrary, {});
+    figures->library_ms = ShowQirvoRows(kind, running);
+    End(running);
+    return;
+  }
+  if (!MakeLibrary(songs, &folder))
     return;
   Running running = Launch(kind, Mode::kLibrary, {folder});
   if (WaitFor(running, Mapped(kind)) >= 0) {

@@ -91,32 +91,40 @@ void RemoveNamedObjects(pid_t program) {
   closedir(dir);
 }
 
-bool HasViewableWindow(_XDisplay* display,
-                       unsigned long parent,
-                       const std::string& name) {
+unsigned long FindViewableWindow(_XDisplay* display,
+                                 unsigned long parent,
+                                 const std::string& name) {
   Window root, up;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, parent, &root, &up, &children, &count))
-    return false;
-  bool found = false;
+    return 0;
+  unsigned long found = 0;
   for (unsigned int i = 0; i < count && !found; ++i) {
     XClassHint hint = {};
     if (XGetClassHint(display, children[i], &hint)) {
       XWindowAttributes attributes;
-      found = (NamesMatch(hint.res_name, name) ||
-               NamesMatch(hint.res_class, name)) &&
-              XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable;
+      if ((NamesMatch(hint.res_name, name) ||
+           NamesMatch(hint.res_class, name)) &&
+          XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
       XFree(hint.res_name);
       XFree(hint.res_class);
     }
     if (!found)
-      found = HasViewableWindow(display, children[i], name);
+      found = FindViewableWindow(display, children[i], name);
   }
   if (children)
     XFree(children);
   return found;
+}
+
+bool HasViewableWindow(_XDisplay* display,
+                       unsigned long parent,
+                       const std::string& name) {
+  return FindViewableWindow(display, parent, name) != 0;
 }
 
 std::string OwnFolder() {

@@ -38,6 +38,10 @@ void RemoveNamedObjects(pid_t program);
 bool HasViewableWindow(_XDisplay* display,
                        unsigned long parent,
                        const std::string& name);
+// That window; 0 when there is none.
+unsigned long FindViewableWindow(_XDisplay* display,
+                                 unsigned long parent,
+                                 const std::string& name);
 
 // The folder of the running program, ending in "/".
 std::string OwnFolder();
