@@ -45,6 +45,10 @@ class DayOfUseSteps {
   std::vector<std::string> skipped;
 };
 
+// A click is answered within this while an import runs (a sanitized
+// program on a loaded machine).
+const int kDayClickBoundMs = 3000;
+
 void PrintDayLog(test_support::ProgramWorld* world) {
   for (const auto& line : world->log())
     printf("log %d %s\n", line.level, line.text.c_str());
@@ -103,11 +107,11 @@ TEST(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
 
 // A library of a few thousand songs imported through the desktop's folder
 // chooser, searched, played, and a song dragged to the favourites.
-// Disabled until input after a big import holds: with keys typed after a
-// click reaching the program after it, the import passes, but under a
-// loaded machine the word typed into the quick search right after the
-// import still never showed, and the dragged song never reached the
-// favourites (one run, load 48 on 8 cores).
+// Disabled until the drag holds: the import, the search and the favourites'
+// play pass, but right after the import the dragged row reached the
+// favourites in one run of two (load 20 to 50 on 8 cores; in the other the
+// clicked row showed no selection once the drag was over, as if the list
+// had been made again under the pointer).
 TEST(DayOfUseScreenTest,
      DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
   test_support::ProgramWorld world;
@@ -120,12 +124,36 @@ TEST(DayOfUseScreenTest,
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
   if (steps.Run("import", day.ImportLibrary())) {
-    steps.Run("search and play", day.SearchAndPlay("Daybreak"));
     if (steps.Run("drag to the favourites", day.DragToFavourites(0)))
       steps.Run("play the favourites", day.PlayFromFavourites(0));
+    steps.Run("search and play", day.SearchAndPlay("Daybreak"));
   }
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
   EXPECT_EQ("", day.PlayEventsInOrder());
+  if (HasFailure())
+    PrintDayLog(&world);
+  SKIP_NAMING(steps.skipped);
+}
+
+// While a few thousand songs come in through the folder chooser, a click
+// on the favourites is answered within a person's patience: the import's
+// work never keeps the window from the person's input. The person then
+// quits amid the import: the program ends cleanly, its database whole.
+TEST(DayOfUseScreenTest, AClickDuringABigImportIsAnsweredAtOnce) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why))
+    GTEST_SKIP() << why;
+  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+  ASSERT_TRUE(day.MakeLibrary(3000, 0, 0));
+  DayOfUseSteps steps;
+  ASSERT_TRUE(steps.Run("start", day.Start()));
+  double answered_ms = -1;
+  steps.Run("click during the import",
+            day.ClickDuringImport(kDayClickBoundMs, &answered_ms));
+  printf("the click was answered in %.0f ms\n", answered_ms);
+  ASSERT_TRUE(steps.Run("quit", day.Quit()));
   if (HasFailure())
     PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);

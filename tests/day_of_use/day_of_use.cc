@@ -32,14 +32,20 @@ const POINT kLocalMusicNode = {110, 218};
 const POINT kFavouritesNode = {110, 290};
 const POINT kAddFolderButton = {678, 393};
 const POINT kQuickSearch = {335, 83};
+// The local music's quick search box, where other lists show their title.
+const RECT kQuickSearchBox = {236, 70, 430, 98};
 // Where the quick search box draws its text, past the caret's first place.
 const RECT kQuickSearchText = {260, 72, 420, 94};
 // A point of the song table's column head, and its colour.
-const POINT kListHead = {400, 164};
-const uint32_t kListHeadColor = 0x1C1F26;
+// Where the navigation marks its selected node, and the mark's colour.
+const int kNavSelectedBarX = 3;
+const uint32_t kNavSelectedBarColor = 0x1DB9A0;
 // The song table's first row and the rows' height.
 const POINT kFirstRow = {460, 198};
 const int kRowHeight = 34;
+// A playlist's first row (its page has a title where the local music has
+// its quick search and view choice).
+const int kListFirstRowY = 160;
 // A row's singer, and a blank part of it that shows the row's selection.
 const int kRowSingerX = 680;
 const int kRowBlankX = 830;
@@ -429,19 +435,23 @@ Outcome DayOfUse::Start() {
 }
 
 bool DayOfUse::ShowLocalMusic() {
-  const POINT node = At(kLocalMusicNode.x, kLocalMusicNode.y);
-  const POINT head = At(kListHead.x, kListHead.y);
-  const uint32_t before = screen_.PixelAt(head.x, head.y);
-  if (before == kListHeadColor)
+  // The navigation marks the list shown with a bar at its node's left
+  // edge (the pages' own pixels alike: the favourites' empty rows are the
+  // local list head's colour).
+  const POINT bar = At(kNavSelectedBarX, kLocalMusicNode.y);
+  if (screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor)
     return true;
+  const POINT node = At(kLocalMusicNode.x, kLocalMusicNode.y);
   screen_.Click(node.x, node.y);
   const bool shown = test_support::PollUntil(
-      [&] { return screen_.PixelAt(head.x, head.y) != before; });
+      [&] { return screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor; });
   if (!shown) {
-    fprintf(stderr, "day_of_use: the list head shows %06x\n",
-            screen_.PixelAt(head.x, head.y));
+    fprintf(stderr, "day_of_use: the local music node's bar shows %06x\n",
+            screen_.PixelAt(bar.x, bar.y));
+    return false;
   }
-  return shown;
+  AwaitDrawn(Offset(place_, kQuickSearchBox), std::vector<uint32_t>());
+  return true;
 }
 
 Outcome DayOfUse::BeginImport() {
@@ -512,15 +522,16 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
     Shot("import_no_rows");
     return Outcome::Failed("no imported song showed");
   }
-  const POINT head = At(kListHead.x, kListHead.y);
+  // The local music's quick search box gives way to the favourites' title;
+  // the rows and the count the import changes meanwhile lie elsewhere.
+  const RECT header = Offset(place_, kQuickSearchBox);
+  const std::vector<uint32_t> before = screen_.Pixels(header);
   const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point clicked = Clock::now();
   screen_.Click(node.x, node.y);
-  // The local list's head goes with the favourites' page; the rows the
-  // import adds meanwhile never touch it.
-  const bool answered = test_support::PollUntil(
-      [&] { return screen_.PixelAt(head.x, head.y) != kListHeadColor; });
+  const bool answered =
+      test_support::PollUntil([&] { return screen_.Pixels(header) != before; });
   *answered_ms =
       std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
   const int64_t stored_then = ListSize(1);
@@ -535,10 +546,7 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
     return Outcome::Failed(
         "the click was answered only once every song was imported");
   }
-  // Back to the local music, where the rest of the import arrives.
-  if (!ShowLocalMusic())
-    return Outcome::Failed("the local music did not show again");
-  return AwaitImported();
+  return Outcome::Done();
 }
 
 Outcome DayOfUse::OpenFromTheCommandLine(int count) {
@@ -714,6 +722,8 @@ Outcome DayOfUse::DragToFavourites(int row) {
 }
 
 Outcome DayOfUse::PlayFromFavourites(int row) {
+  if (ListSize(3) <= row)
+    return Outcome::Skipped("the favourites hold no such row");
   const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
   const RECT rows = Offset(place_, kListRows);
   const std::vector<uint32_t> shown = screen_.Pixels(rows);
@@ -724,7 +734,7 @@ Outcome DayOfUse::PlayFromFavourites(int row) {
     AwaitDrawn(rows, std::vector<uint32_t>());
   Shot("favourites");
   const int64_t before = songs_opened();
-  const POINT at = At(kFirstRow.x, kFirstRow.y + row * kRowHeight);
+  const POINT at = At(kFirstRow.x, kListFirstRowY + row * kRowHeight);
   screen_.DoubleClick(at.x, at.y);
   ++plays_asked_;
   return AwaitNextOpen(before, "a double click in the favourites");

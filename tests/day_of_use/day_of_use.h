@@ -51,7 +51,7 @@ class DayOfUse {
   Outcome ImportLibrary();
   // The import begun, and a click on the favourites while the songs still
   // arrive: the window shows them within |bound_ms|, in |answered_ms|
-  // (also when it failed). The import then ends with every song.
+  // (also when it failed). The import goes on.
   Outcome ClickDuringImport(int bound_ms, double* answered_ms);
   // The long songs opened by a second start of the program, as a file
   // manager opens them: the first plays.
