@@ -317,6 +317,20 @@ const int kBadTextFirstRowY = 198;
 const RECT kBadTextRows = {250, 180, 990, 600};
 const RECT kBadTextTitle = {300, -12, 600, 10};
 
+// The pixels of |area| once two looks in a row see the same: what is
+// still being drawn changes between them. Empty when they never settle.
+std::vector<uint32_t> BadTextSettledPixels(ProgramOnDisplay* screen,
+                                           const RECT& area) {
+  std::vector<uint32_t> before, now;
+  const bool settled = test_support::PollUntil([&] {
+    now = screen->Pixels(area);
+    const bool same = !now.empty() && now == before;
+    before = now;
+    return same;
+  });
+  return settled ? now : std::vector<uint32_t>();
+}
+
 // Rows of titles and singers in every script show in the local music list,
 // the same after a restart, and the database keeps them as they were.
 TEST(BadTextScreenTest, TitlesOfAnyScriptAndLengthShowInRowsAcrossARestart) {
@@ -359,14 +373,8 @@ TEST(BadTextScreenTest, TitlesOfAnyScriptAndLengthShowInRowsAcrossARestart) {
     const RECT rows = {
         place.left + kBadTextRows.left, place.top + kBadTextRows.top,
         place.left + kBadTextRows.right, place.top + kBadTextRows.bottom};
-    // Rows still coming in change the picture between two looks.
-    std::vector<uint32_t> before;
-    EXPECT_TRUE(test_support::PollUntil([&] {
-      shown[session] = screen.Pixels(rows);
-      const bool settled = shown[session] == before;
-      before = shown[session];
-      return settled;
-    }));
+    shown[session] = BadTextSettledPixels(&screen, rows);
+    EXPECT_FALSE(shown[session].empty()) << "the rows never settled";
     test_support::KeepScreenshot(rows, shown[session],
                                  session ? "program_bad_text_rows_restarted.png"
                                          : "program_bad_text_rows.png");

@@ -650,13 +650,7 @@ const int kFaultsSearchBorderY = 12;
 // while a person types, and the search page itself never comes: the box
 // takes every key, Return searches the whole text, and the window closed
 // then ends the program at once, its database whole.
-// Disabled: the keys after the click now hold (the click waits until it
-// passed the window manager), and 19 runs of 20 beside a CPU hog passed; in
-// one the search never came after Return, the four keys' suggestion requests
-// all made (the last one's answer delayed 5 s): to find before this runs in
-// CI again.
-TEST(ProgramFaultsScreenTest,
-     DISABLED_AServiceFailingDuringASearchLeavesTheBoxWorking) {
+TEST(ProgramFaultsScreenTest, AServiceFailingDuringASearchLeavesTheBoxWorking) {
   service_standin::ServiceStandin standin;
   service_standin::AllServices services(&standin);
   ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
@@ -702,7 +696,12 @@ TEST(ProgramFaultsScreenTest,
         << "no suggestions asked for after key " << i;
   }
   screen.Chord({XK_Return});
-  ASSERT_TRUE(standin.WaitForRequests("/search_single.html", 1));
+  if (!standin.WaitForRequests("/search_single.html", 1)) {
+    // What the window showed tells whether Return reached the box.
+    test_support::KeepScreenshot(place, screen.Pixels(place),
+                                 "program_faults_search_not_sent.png");
+    FAIL() << "no search after Return";
+  }
   std::string asked;
   for (const service_standin::RecordedRequest& request : standin.requests()) {
     if (request.path == "/search_single.html")
