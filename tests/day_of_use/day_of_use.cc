@@ -517,10 +517,19 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   Outcome begun = BeginImport();
   if (begun.kind != Outcome::kDone)
     return begun;
-  // The import is under way once its first songs show.
+  // The import is under way once its first songs show, and well under way
+  // (past its first small batches) with a tenth of them stored.
   if (!AwaitFirstRow()) {
     Shot("import_no_rows");
     return Outcome::Failed("no imported song showed");
+  }
+  const int64_t tenth = static_cast<int64_t>(songs_.size()) / 10;
+  int64_t stored = 0;
+  if (!AwaitNumber(
+          kLocalCount, [&](int64_t now) { return now >= tenth; },
+          test_support::kNoHangMs, &stored)) {
+    return Outcome::Failed("the import stopped at " + std::to_string(stored) +
+                           " songs");
   }
   // The local music's quick search box gives way to the favourites' title;
   // the rows and the count the import changes meanwhile lie elsewhere.

@@ -344,6 +344,11 @@ int RunDay(const Options& options) {
     // Each session begins with a song opened from a file manager.
     Count(&tallies, "open from the command line",
           day.OpenFromTheCommandLine(1));
+    // The disk fills while a download writes once a day, whatever the
+    // random actions bring.
+    if (sessions == 2) {
+      Count(&tallies, "download onto a full disk", day.DownloadOntoAFullDisk());
+    }
     // A killed session ends at a random moment of its time. Past the
     // day's time, the kills still owed end every session.
     const bool owed = std::chrono::steady_clock::now() >= end;
