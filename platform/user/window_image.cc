@@ -89,10 +89,53 @@ uint32_t Over(uint32_t dst, uint32_t src, BYTE alpha) {
 }
 
 // Whether |layer|, the first of a window's picture, covers its part of
-// |area| by itself: its own pixels, whole and at full opacity, copied
-// rather than blended.
+// |area| by itself at full opacity: its rows are written straight over
+// whatever the picture held, rather than cleared first and painted after.
+// A layered window's own pixels are copied whole; what GDI drew into a
+// normal window is opaque on the screen.
 bool CopiedWhole(const Layer& layer) {
-  return layer.layered && layer.alpha == 255 && !layer.shape;
+  if (layer.shape)
+    return false;
+  if (layer.layered)
+    return layer.alpha == 255;
+  return layer.surface && !layer.layered_window;
+}
+
+// The columns [*from, *to) of screen row |y| that |copied| writes, and
+// writes them into |row| (the area's row, starting at column area.left).
+// An empty span when the row lies outside it.
+void CopyWholeRow(const Layer& copied,
+                  const RECT& area,
+                  LONG y,
+                  uint32_t* row,
+                  LONG* from,
+                  LONG* to) {
+  *from = *to = area.left;
+  const LONG wy = y - copied.rect.top;
+  const int height =
+      copied.layered ? copied.layered_height : copied.surface->height();
+  const int width =
+      copied.layered ? copied.layered_width : copied.surface->width();
+  if (wy < 0 || wy >= height || y < copied.clip.top || y >= copied.clip.bottom)
+    return;
+  const LONG left = std::max(area.left, copied.clip.left);
+  const LONG right =
+      std::min({area.right, copied.clip.right, copied.rect.left + width});
+  if (right <= left)
+    return;
+  *from = left;
+  *to = right;
+  uint32_t* out = row + (left - area.left);
+  const LONG skip = left - copied.rect.left;
+  if (copied.layered) {
+    memcpy(out, copied.layered->data() + static_cast<size_t>(wy) * width + skip,
+           static_cast<size_t>(right - left) * 4);
+    return;
+  }
+  const uint32_t* src =
+      reinterpret_cast<const uint32_t*>(copied.surface->Row(wy)) + skip;
+  for (LONG x = 0; x < right - left; ++x)
+    out[x] = src[x] | 0xFF000000u;
 }
 
 // The pixels of |layer| in [from, to) of screen row |y|, over |row| (the
@@ -180,31 +223,17 @@ void PaintLayers(const std::vector<Layer>& layers,
     return;
   size_t first = 0;
   if (fresh) {
-    // Over nothing, a layered window at full opacity is its own pixels:
-    // whole rows are copied instead of blended (a full frame every time
-    // a layered window is updated), and the rest is cleared.
+    // Over nothing, an opaque first window is its own pixels: whole rows
+    // are written instead of cleared and blended (a full frame every time
+    // a layered window is updated), and only the rest is cleared.
     const Layer* copied = !layers.empty() && CopiedWhole(layers.front())
                               ? &layers.front()
                               : nullptr;
     for (LONG y = area.top; y < area.bottom; ++y) {
       uint32_t* row = pixels + static_cast<size_t>(y - area.top) * stride;
       LONG from = area.left, to = area.left;
-      LONG wy = copied ? y - copied->rect.top : -1;
-      if (copied && wy >= 0 && wy < copied->layered_height &&
-          y >= copied->clip.top && y < copied->clip.bottom) {
-        from = std::max(area.left, copied->clip.left);
-        to = std::min({area.right, copied->clip.right,
-                       copied->rect.left + copied->layered_width});
-        if (to > from) {
-          memcpy(row + (from - area.left),
-                 copied->layered->data() +
-                     static_cast<size_t>(wy) * copied->layered_width +
-                     (from - copied->rect.left),
-                 static_cast<size_t>(to - from) * 4);
-        } else {
-          from = to = area.left;
-        }
-      }
+      if (copied)
+        CopyWholeRow(*copied, area, y, row, &from, &to);
       memset(row, 0, static_cast<size_t>(from - area.left) * 4);
       memset(row + (to - area.left), 0,
              static_cast<size_t>(area.right - to) * 4);

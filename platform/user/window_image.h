@@ -48,12 +48,12 @@ bool DescribeWindowImage(HWND top, WindowImage* image);
 // area clipped to them and to the window. Premultiplied, 0 where nothing
 // shows; what lies outside the area is left as it is. False when |top| is
 // gone. Takes GdiLock() and UserLock(); call it under neither.
-bool ComposeWindowImage(HWND top,
-                        const RECT& area,
-                        uint32_t* pixels,
-                        size_t stride,
-                        int width,
-                        int height);
+PLATFORM_EXPORT_FOR_TESTING bool ComposeWindowImage(HWND top,
+                                                    const RECT& area,
+                                                    uint32_t* pixels,
+                                                    size_t stride,
+                                                    int width,
+                                                    int height);
 
 }  // namespace user
 }  // namespace platform
