@@ -209,20 +209,25 @@ void PaintImageLayer(const Layer& layer,
   }
 }
 
+// What lies under the first layer.
+enum class Under {
+  kPixels,   // What |pixels| hold: the layers are painted over it.
+  kNothing,  // Nothing, whatever |pixels| hold: 0 where no layer shows.
+  kZeroes,   // Nothing, and |pixels| hold 0 already.
+};
+
 // Paints |layers| over the screen rectangle |area| of |pixels| (the area's
-// top-left word first, |stride| words a row). |fresh|: nothing lies under
-// the first layer, whatever |pixels| hold, so every pixel of the area is
-// written (0 where no layer shows).
+// top-left word first, |stride| words a row), over |under|.
 void PaintLayers(const std::vector<Layer>& layers,
                  const RECT& area,
-                 bool fresh,
+                 Under under,
                  uint32_t* pixels,
                  size_t stride) {
   LONG width = area.right - area.left;
   if (width <= 0 || area.bottom <= area.top)
     return;
   size_t first = 0;
-  if (fresh) {
+  if (under != Under::kPixels) {
     // Over nothing, an opaque first window is its own pixels: whole rows
     // are written instead of cleared and blended (a full frame every time
     // a layered window is updated), and only the rest is cleared.
@@ -234,6 +239,9 @@ void PaintLayers(const std::vector<Layer>& layers,
       LONG from = area.left, to = area.left;
       if (copied)
         CopyWholeRow(*copied, area, y, row, &from, &to);
+      // Untouched, the pages of a new picture stay unmapped here.
+      if (under == Under::kZeroes)
+        continue;
       memset(row, 0, static_cast<size_t>(from - area.left) * 4);
       memset(row + (to - area.left), 0,
              static_cast<size_t>(area.right - to) * 4);
@@ -262,7 +270,7 @@ void ComposeWindows(const std::vector<HWND>& tops_bottom_first,
     if (shown)
       CollectLayers(top, everything, false, &layers);
   }
-  PaintLayers(layers, area, false, pixels,
+  PaintLayers(layers, area, Under::kPixels, pixels,
               static_cast<size_t>(std::max<LONG>(0, area.right - area.left)));
 }
 
@@ -284,7 +292,8 @@ bool ComposeWindowImage(HWND top,
                         uint32_t* pixels,
                         size_t stride,
                         int width,
-                        int height) {
+                        int height,
+                        bool zeroed) {
   std::shared_ptr<Window> window = LookupWindow(top);
   if (!window)
     return false;
@@ -303,7 +312,7 @@ bool ComposeWindowImage(HWND top,
   std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
   std::vector<Layer> layers;
   CollectLayers(top, rect, true, &layers);
-  PaintLayers(layers, on_screen, true,
+  PaintLayers(layers, on_screen, zeroed ? Under::kZeroes : Under::kNothing,
               pixels + static_cast<size_t>(part.top) * stride + part.left,
               stride);
   return true;

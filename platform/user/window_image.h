@@ -46,14 +46,17 @@ bool DescribeWindowImage(HWND top, WindowImage* image);
 // is shown), into the picture of the whole window at |pixels|: |stride|
 // words from one row to the next, |width| x |height| words in all, the
 // area clipped to them and to the window. Premultiplied, 0 where nothing
-// shows; what lies outside the area is left as it is. False when |top| is
-// gone. Takes GdiLock() and UserLock(); call it under neither.
+// shows; what lies outside the area is left as it is. |zeroed|: the
+// picture holds 0 everywhere (a new one), so what nothing covers is not
+// written again. False when |top| is gone. Takes GdiLock() and UserLock();
+// call it under neither.
 PLATFORM_EXPORT_FOR_TESTING bool ComposeWindowImage(HWND top,
                                                     const RECT& area,
                                                     uint32_t* pixels,
                                                     size_t stride,
                                                     int width,
-                                                    int height);
+                                                    int height,
+                                                    bool zeroed);
 
 }  // namespace user
 }  // namespace platform

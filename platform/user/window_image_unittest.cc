@@ -1,6 +1,7 @@
 // A top-level window's picture as a display backend presents it: the part
 // asked for is written whole (the window, its children over it, nothing
-// where neither shows), and what lies outside that part is left alone.
+// where neither shows), and what lies outside that part is left alone. A
+// new picture, all zeroes, comes out the same.
 
 #include <stdint.h>
 
@@ -42,8 +43,8 @@ class WindowImageTest : public ::testing::Test {
   }
 
   // A 40x30 window with a 10x8 child at (5, 4), composed in the part
-  // |area| into a picture of the whole window that held kUntouched.
-  std::vector<uint32_t> Compose(const RECT& area, bool shaped) {
+  // |area| into a picture of the whole window that held |held|.
+  std::vector<uint32_t> Compose(const RECT& area, bool shaped, uint32_t held) {
     HWND top = CreateWindowExW(0, kClass, L"top", WS_POPUP, 100, 50, kWidth,
                                kHeight, nullptr, nullptr, nullptr, nullptr);
     HWND child = CreateWindowExW(0, kClass, L"child", WS_CHILD | WS_VISIBLE, 5,
@@ -52,9 +53,9 @@ class WindowImageTest : public ::testing::Test {
     Fill(child, kChildColour);
     if (shaped)
       SetWindowRgn(top, CreateRectRgn(0, 0, 20, 30), FALSE);
-    std::vector<uint32_t> picture(kWidth * kHeight, kUntouched);
-    EXPECT_TRUE(
-        ComposeWindowImage(top, area, picture.data(), kWidth, kWidth, kHeight));
+    std::vector<uint32_t> picture(kWidth * kHeight, held);
+    EXPECT_TRUE(ComposeWindowImage(top, area, picture.data(), kWidth, kWidth,
+                                   kHeight, held == 0));
     DestroyWindow(top);
     return picture;
   }
@@ -85,11 +86,15 @@ TEST_F(WindowImageTest, TheAskedPartIsWrittenWholeAndNothingElse) {
       {"outside the shape, in the part", true, 20, 10, 0u},
       {"outside the shape and the part", true, 35, 10, kUntouched},
   };
-  const std::vector<uint32_t> plain = Compose(area, false);
-  const std::vector<uint32_t> shaped = Compose(area, true);
-  for (const Case& c : cases) {
-    const std::vector<uint32_t>& picture = c.shaped ? shaped : plain;
-    EXPECT_EQ(c.pixel, picture[c.y * kWidth + c.x]) << c.name;
+  for (uint32_t held : {kUntouched, 0u}) {
+    const std::vector<uint32_t> plain = Compose(area, false, held);
+    const std::vector<uint32_t> shaped = Compose(area, true, held);
+    for (const Case& c : cases) {
+      const std::vector<uint32_t>& picture = c.shaped ? shaped : plain;
+      const uint32_t expected = c.pixel == kUntouched ? held : c.pixel;
+      EXPECT_EQ(expected, picture[c.y * kWidth + c.x])
+          << c.name << ", over " << std::hex << held;
+    }
   }
 }
 

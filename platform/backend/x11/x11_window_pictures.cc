@@ -193,7 +193,7 @@ void X11WindowPictures::Present(HWND hwnd,
   }
   if (!user::ComposeWindowImage(hwnd, part, Pixels(picture->image),
                                 Stride(picture->image), window.width,
-                                window.height))
+                                window.height, fresh))
     return;
   alpha_shape = alpha_shape && window.layered;
   if (connection_.has_shape && alpha_shape) {
