@@ -10,15 +10,19 @@ int CALLBACK CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM) {
 
 }  // namespace
 
-FontCatalogWarmUp::FontCatalogWarmUp() : base::SimpleThread("FontWarmUp") {
-  Start();
+FontCatalogWarmUp::FontCatalogWarmUp() {
+  // A busy machine can take a while to run a new thread: waiting for it
+  // here, as a named worker's start does, would only hold up the start.
+  started_ = base::PlatformThread::Create(0, this, &thread_);
 }
 
 FontCatalogWarmUp::~FontCatalogWarmUp() {
-  Join();
+  if (started_)
+    base::PlatformThread::Join(thread_);
 }
 
-void FontCatalogWarmUp::Run() {
+void FontCatalogWarmUp::ThreadMain() {
+  base::PlatformThread::SetName("FontWarmUp");
   // The look the skin makes first: the families covering simplified
   // Chinese. The listing needs no device context.
   LOGFONTW wanted = {};

@@ -6,18 +6,22 @@
 #ifndef APP_FONT_CATALOG_WARM_UP_H_
 #define APP_FONT_CATALOG_WARM_UP_H_
 
-#include "base/threading/simple_thread.h"
+#include "base/threading/platform_thread.h"
 
-class FontCatalogWarmUp : public base::SimpleThread {
+class FontCatalogWarmUp : public base::PlatformThread::Delegate {
  public:
-  // Started at once.
+  // Started at once; the start does not wait for the thread to run.
   FontCatalogWarmUp();
   ~FontCatalogWarmUp() override;
   FontCatalogWarmUp(const FontCatalogWarmUp&) = delete;
   FontCatalogWarmUp& operator=(const FontCatalogWarmUp&) = delete;
 
-  // base::SimpleThread:
-  void Run() override;
+  // base::PlatformThread::Delegate:
+  void ThreadMain() override;
+
+ private:
+  base::PlatformThreadHandle thread_ = base::kNullThreadHandle;
+  bool started_ = false;
 };
 
 #endif  // APP_FONT_CATALOG_WARM_UP_H_
