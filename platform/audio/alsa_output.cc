@@ -60,6 +60,8 @@ constexpr int kPausedWaitMs = 500;
 // A blocked write waits for the device's own signal that a period has room;
 // this much past a period it looks again anyway.
 constexpr int kPeriodSlackMs = 5;
+// How long a reading of the device's position stands in for asking again.
+constexpr std::chrono::milliseconds kReadingLifetime(50);
 
 // Takes the wake-ups signalled so far off the descriptor.
 void ClearWakeups(int fd) {
@@ -153,6 +155,7 @@ bool AlsaOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
   format_ = format;
   paused_ = false;
   played_before_ = written_since_ = reported_ = 0;
+  reading_valid_ = false;
   lost_ = false;
   staged_.assign(static_cast<size_t>(period_frames_ * format.BytesPerFrame()),
                  0);
@@ -233,6 +236,7 @@ bool AlsaOutput::Configure(const PcmFormat& wanted, PcmFormat* accepted) {
 }
 
 bool AlsaOutput::RecoverLocked(int err) {
+  reading_valid_ = false;
   if (err == -EPIPE || err == -ESTRPIPE) {
     // An underrun (or a suspend) means everything written has played.
     played_before_ += written_since_;
@@ -258,6 +262,23 @@ bool AlsaOutput::RecoverLocked(int err) {
 int64_t AlsaOutput::DelayLocked() {
   if (!pcm_ || lost_)
     return 0;
+  if (reading_valid_) {
+    const auto since = std::chrono::steady_clock::now() - reading_time_;
+    if (since < kReadingLifetime) {
+      const int64_t us =
+          std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+      const int64_t played = std::min(
+          written_since_, reading_played_ + us * format_.rate / 1000000);
+      return written_since_ - played;
+    }
+  }
+  return ReadDelayLocked();
+}
+
+int64_t AlsaOutput::ReadDelayLocked() {
+  reading_valid_ = false;
+  if (!pcm_ || lost_)
+    return 0;
   snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
   if (state == SND_PCM_STATE_XRUN) {
     RecoverLocked(-EPIPE);
@@ -275,11 +296,17 @@ int64_t AlsaOutput::DelayLocked() {
     RecoverLocked(err);
     return 0;
   }
-  return std::clamp<int64_t>(delay, 0, written_since_);
+  delay = std::clamp<int64_t>(delay, 0, written_since_);
+  if (state == SND_PCM_STATE_RUNNING && !paused_) {
+    reading_valid_ = true;
+    reading_played_ = written_since_ - delay;
+    reading_time_ = std::chrono::steady_clock::now();
+  }
+  return delay;
 }
 
-int64_t AlsaOutput::PlayedLocked() {
-  int64_t delay = DelayLocked();
+int64_t AlsaOutput::PlayedLocked(bool exact) {
+  const int64_t delay = exact ? ReadDelayLocked() : DelayLocked();
   int64_t played = played_before_ + written_since_ - delay;
   reported_ = std::max(reported_, played);
   return reported_;
@@ -382,11 +409,12 @@ void AlsaOutput::Pause() {
   std::lock_guard<std::mutex> lock(mu_);
   if (!pcm_ || paused_)
     return;
-  PlayedLocked();
   paused_ = true;
   // Without hardware pause the device plays out its short buffer.
   if (can_pause_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
     alsa_->snd_pcm_pause(pcm_, 1);
+  // Asked once stopped: the position stands where the sound stopped.
+  PlayedLocked(/*exact=*/true);
   WakeLocked();
 }
 
@@ -395,6 +423,7 @@ void AlsaOutput::Resume() {
   if (!pcm_ || !paused_)
     return;
   paused_ = false;
+  reading_valid_ = false;
   snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
   if (state == SND_PCM_STATE_PAUSED)
     alsa_->snd_pcm_pause(pcm_, 0);
@@ -407,8 +436,9 @@ void AlsaOutput::Flush() {
   std::lock_guard<std::mutex> lock(mu_);
   ++interruptions_;
   if (pcm_ && !lost_) {
-    played_before_ = PlayedLocked();
+    played_before_ = PlayedLocked(/*exact=*/true);
     written_since_ = 0;
+    reading_valid_ = false;
     alsa_->snd_pcm_drop(pcm_);
     alsa_->snd_pcm_prepare(pcm_);
     known_room_ = buffer_frames_;
@@ -426,7 +456,7 @@ bool AlsaOutput::Drain() {
         WaitForRoom(lock, interruptions);
       continue;
     }
-    if (DelayLocked() == 0)
+    if (ReadDelayLocked() == 0)
       return !lost_;
     if (!paused_ && alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
       alsa_->snd_pcm_start(pcm_);
@@ -437,7 +467,7 @@ bool AlsaOutput::Drain() {
 
 int64_t AlsaOutput::FramesPlayed() {
   std::lock_guard<std::mutex> lock(mu_);
-  return pcm_ ? PlayedLocked() : reported_;
+  return pcm_ ? PlayedLocked(/*exact=*/false) : reported_;
 }
 
 int64_t AlsaOutput::FramesQueued() {
@@ -454,7 +484,8 @@ void AlsaOutput::Close() {
   std::lock_guard<std::mutex> lock(mu_);
   ++interruptions_;
   if (pcm_) {
-    PlayedLocked();
+    PlayedLocked(/*exact=*/true);
+    reading_valid_ = false;
     alsa_->snd_pcm_drop(pcm_);
     alsa_->snd_pcm_close(pcm_);
     pcm_ = nullptr;

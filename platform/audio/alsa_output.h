@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -61,11 +62,17 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
 
  private:
   bool Configure(const PcmFormat& wanted, PcmFormat* accepted);
-  // Device frames not played yet; handles an underrun on the way.
+  // Device frames not played yet, asked of the device; handles an underrun
+  // on the way.
+  int64_t ReadDelayLocked();
+  // The same, from the last reading while it is recent and the device ran
+  // since: every call into a sound server's client takes its lock and may
+  // wake its thread, and the clock is read far more often than it drifts.
   int64_t DelayLocked();
   // Recovers from |err|; marks the device lost when that fails.
   bool RecoverLocked(int err);
-  int64_t PlayedLocked();
+  // Frames played; |exact| asks the device rather than a recent reading.
+  int64_t PlayedLocked(bool exact);
   // Hands the staged frames to the device when it has room for them all;
   // false when it has not (the device is started if it should run).
   bool HandOverStagedLocked();
@@ -96,6 +103,12 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
   int64_t written_since_ = 0;
   // Highest position reported, so that a jittery delay never moves it back.
   int64_t reported_ = 0;
+  // The frames of |written_since_| the device had played when last asked
+  // while running, and when: positions in between go on at the rate.
+  // Cleared by everything that stops or restarts the device.
+  bool reading_valid_ = false;
+  int64_t reading_played_ = 0;
+  std::chrono::steady_clock::time_point reading_time_;
   uint64_t interruptions_ = 0;
   std::atomic<bool> lost_{false};
   // Frames taken by Write and not yet handed to the device, up to a

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -69,6 +70,7 @@ class PacedAlsaDevice {
     };
     library_.snd_pcm_delay = [](snd_pcm_t*, snd_pcm_sframes_t* delay) {
       *delay = current_->Queued();
+      ++current_->delays_;
       return 0;
     };
     library_.snd_pcm_start = [](snd_pcm_t*) {
@@ -107,6 +109,12 @@ class PacedAlsaDevice {
     std::lock_guard<std::mutex> lock(mu_);
     return taken_;
   }
+  int64_t played() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return played_;
+  }
+  // How often the device was asked for its delay.
+  int delays() const { return delays_.load(); }
 
  private:
   void Configure(snd_pcm_uframes_t buffer, snd_pcm_uframes_t period) {
@@ -195,6 +203,7 @@ class PacedAlsaDevice {
   int64_t played_ = 0;
   int64_t taken_ = 0;
   std::vector<int64_t> writes_;
+  std::atomic<int> delays_{0};
 };
 
 PacedAlsaDevice* PacedAlsaDevice::current_ = nullptr;
@@ -291,6 +300,52 @@ TEST(AlsaOutputPacingTest, StagedFramesAreQueuedDroppedAndDrained) {
   ASSERT_TRUE(output.Drain());
   EXPECT_EQ(device.buffer() + full, device.taken());
   EXPECT_EQ(full, output.FramesPlayed());
+  EXPECT_EQ(0, output.FramesQueued());
+}
+
+TEST(AlsaOutputPacingTest, PositionReadsAskTheDeviceAtMostEveryFiftyMs) {
+  PacedAlsaDevice device;
+  const AlsaLibrary* library = device.Library();
+  AlsaOutput output("null", library);
+  if (!library || !output.Open(kStereo16, nullptr))
+    GTEST_SKIP() << "ALSA's null device cannot be opened here";
+  // Fifty milliseconds' frames, with room for rounding.
+  const int64_t fifty_ms = 44100 / 20 + 2;
+
+  ASSERT_TRUE(WriteInPieces(&output, device.buffer()));
+  const int64_t written = device.buffer();
+  const int delays_before = device.delays();
+  const auto start = std::chrono::steady_clock::now();
+  int64_t last = 0;
+  for (int read = 0; read < 200; ++read) {
+    const int64_t played = output.FramesPlayed();
+    const int64_t queued = output.FramesQueued();
+    ASSERT_GE(played, last);
+    // Between readings the position runs on at the rate, never past what
+    // was written nor far ahead of the device.
+    ASSERT_LE(played + queued, written + fifty_ms);
+    ASSERT_LE(played, device.played() + fifty_ms);
+    last = played;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+  EXPECT_LE(device.delays() - delays_before, elapsed_ms / 50 + 2);
+
+  // Paused, the device is asked: the position stands where it stopped.
+  output.Pause();
+  const int64_t paused_at = output.FramesPlayed();
+  EXPECT_GE(paused_at, device.played());
+  EXPECT_LE(paused_at, device.played() + fifty_ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(paused_at, output.FramesPlayed());
+  EXPECT_EQ(written - device.played(), output.FramesQueued());
+
+  // Played out, everything written counts as played.
+  output.Resume();
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(written, output.FramesPlayed());
   EXPECT_EQ(0, output.FramesQueued());
 }
 
