@@ -440,6 +440,64 @@ TEST_F(MouseTest, QueuedInputIsRoutedAfterTheMessagesBeforeItWereTaken) {
   EXPECT_EQ(nullptr, GetCapture());
 }
 
+// The buttons GetKeyState reads, as "L", "R", "X1" and so on.
+std::string HeldButtonsByKeyState() {
+  const struct {
+    int vk;
+    const char* name;
+  } buttons[] = {{VK_LBUTTON, "L"},
+                 {VK_RBUTTON, "R"},
+                 {VK_MBUTTON, "M"},
+                 {VK_XBUTTON1, "X1"},
+                 {VK_XBUTTON2, "X2"}};
+  std::string held;
+  for (const auto& button : buttons) {
+    if (GetKeyState(button.vk) & 0x8000)
+      held += button.name;
+  }
+  return held;
+}
+
+// A person's quick presses and moves, all routed before the window's thread
+// takes the first: each message taken reads the buttons it was made with,
+// not the buttons as they are by then. A move taken with the left button
+// down is a drag's move even though the release is already queued.
+TEST_F(MouseTest, KeyStateTellsTheButtonsOfTheMessageTaken) {
+  RecordingWindows windows;
+  HWND hwnd = windows.Create("a", WS_POPUP, 0, {0, 0, 200, 200});
+  ShowWindow(hwnd, SW_SHOW);
+  PlatformHeadlessMouseMove(10, 10);
+  RecordingWindows::Pump();
+  std::vector<std::string> seen;
+  BOOL dragged = FALSE;
+  for (UINT message :
+       {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+        WM_RBUTTONUP, WM_XBUTTONDOWN, WM_XBUTTONUP}) {
+    windows.OnMessage(
+        message, [&seen, &dragged, hwnd, message](HWND, WPARAM wparam, LPARAM) {
+          seen.push_back(MessageName(message) + ":" + HeldButtonsByKeyState());
+          if (message == WM_MOUSEMOVE && (wparam & MK_LBUTTON) && !dragged)
+            dragged = DragDetect(hwnd, POINT{10, 10});
+        });
+  }
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PlatformHeadlessMouseMove(40, 10);
+  PlatformHeadlessMouseButton(VK_RBUTTON, TRUE);
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  PlatformHeadlessMouseMove(50, 10);
+  PlatformHeadlessMouseButton(VK_RBUTTON, FALSE);
+  PlatformHeadlessMouseButton(VK_XBUTTON2, TRUE);
+  PlatformHeadlessMouseButton(VK_XBUTTON2, FALSE);
+  RecordingWindows::Pump();
+  EXPECT_EQ((std::vector<std::string>{
+                "WM_LBUTTONDOWN:L", "WM_MOUSEMOVE:L", "WM_RBUTTONDOWN:LR",
+                "WM_LBUTTONUP:R", "WM_MOUSEMOVE:R",
+                "WM_RBUTTONUP:", "WM_XBUTTONDOWN:X2", "WM_XBUTTONUP:"}),
+            seen);
+  EXPECT_TRUE(dragged);
+  EXPECT_EQ("", HeldButtonsByKeyState());
+}
+
 // A click on an edit and the keys typed right after it, read by the
 // backend in one burst before the window's thread looked: the press moves
 // the focus, and every key reaches the clicked edit, after the click,

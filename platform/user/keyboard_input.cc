@@ -262,6 +262,30 @@ const DeadKey* DeadKeyOf(UINT vk, bool shifted) {
   return nullptr;
 }
 
+// The buttons a client mouse message's MK_ flags tell.
+struct MouseButtonFlag {
+  UINT vk;
+  WPARAM flag;
+};
+constexpr MouseButtonFlag kMouseButtonFlags[] = {
+    {VK_LBUTTON, MK_LBUTTON},   {VK_RBUTTON, MK_RBUTTON},
+    {VK_MBUTTON, MK_MBUTTON},   {VK_XBUTTON1, MK_XBUTTON1},
+    {VK_XBUTTON2, MK_XBUTTON2},
+};
+
+// A button's own client messages (the X buttons share theirs; the message
+// says which).
+struct MouseButtonMessages {
+  UINT vk;
+  UINT down, up, double_click;
+};
+constexpr MouseButtonMessages kMouseButtonMessages[] = {
+    {VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+    {VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+    {VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+    {VK_XBUTTON1, WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK},
+};
+
 // MOD_* of the modifier keys down now; the user lock is held.
 UINT HeldModifiers() {
   const std::array<BYTE, 256>& keys = AsyncKeys();
@@ -318,16 +342,31 @@ void NoteRetrievedInput(const MSG& msg) {
     ApplyKey(SyncKeys(), static_cast<UINT>(msg.wParam), down);
     return;
   }
+  std::array<BYTE, 256>& keys = SyncKeys();
   if ((m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) ||
-      (m >= WM_XBUTTONDOWN && m <= WM_XBUTTONDBLCLK) ||
-      (m >= WM_NCLBUTTONDOWN && m <= WM_NCXBUTTONDBLCLK) || m == WM_MOUSEMOVE) {
-    // Mouse messages carry the buttons' state.
-    std::array<BYTE, 256>& keys = SyncKeys();
-    for (int vk :
-         {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2}) {
-      ApplyKey(keys, static_cast<UINT>(vk),
-               Down(AsyncKeys(), static_cast<UINT>(vk)));
+      (m >= WM_XBUTTONDOWN && m <= WM_XBUTTONDBLCLK) || m == WM_MOUSEMOVE) {
+    // Client mouse messages carry the buttons as they were when the message
+    // was made: the buttons may have changed again since (a release routed
+    // behind a move still queued).
+    const WPARAM flags = LOWORD(msg.wParam);
+    for (const MouseButtonFlag& button : kMouseButtonFlags)
+      ApplyKey(keys, button.vk, (flags & button.flag) != 0);
+    // A button's own message says it, whatever its flags.
+    for (const MouseButtonMessages& button : kMouseButtonMessages) {
+      UINT vk = button.vk;
+      if (vk == VK_XBUTTON1 && HIWORD(msg.wParam) == XBUTTON2)
+        vk = VK_XBUTTON2;
+      if (m == button.down || m == button.double_click)
+        ApplyKey(keys, vk, true);
+      else if (m == button.up)
+        ApplyKey(keys, vk, false);
     }
+    return;
+  }
+  if (m >= WM_NCLBUTTONDOWN && m <= WM_NCXBUTTONDBLCLK) {
+    // Non-client messages carry a hit-test code, not the buttons.
+    for (const MouseButtonFlag& button : kMouseButtonFlags)
+      ApplyKey(keys, button.vk, Down(AsyncKeys(), button.vk));
   }
 }
 
