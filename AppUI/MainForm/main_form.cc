@@ -179,7 +179,6 @@ MainForm::MainForm()
   set_draw_caption(false);
   InitLayout();
   auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
-  navigation->AddObservers();
   auto* content = static_cast<ContentPanel*>(content_panel_.get());
   navigation->navigation_observers().AddObserver(content);
   static_cast<TopPanel*>(top_panel_.get())
@@ -193,6 +192,7 @@ MainForm::MainForm()
   parts.library = dynamic_cast<MusicLibraryPanel*>(
       content->GetPanel(ContentPannelBase::kLibrary));
   parts.library_observer = this;
+  parts.navigation = navigation;
   observers_.reset(new MainFormObservers(parts));
   observers_->AddAll();
   // The play bar's time moves by seconds.
@@ -208,7 +208,6 @@ MainForm::~MainForm() {
   auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
   navigation->navigation_observers().RemoveObserver(
       static_cast<ContentPanel*>(content_panel_.get()));
-  navigation->RemoveObservers();
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
   observers_->RemoveAll();

@@ -6,6 +6,7 @@
 #include "AppUI/ContentPanel/music_library_panel.h"
 #include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/Form/ui_toast_center.h"
+#include "AppUI/MainNavPanel/main_navigation_panel.h"
 #include "AppUI/PlayControlPanel/play_control_panel.h"
 #include "core/Config/config_apply.h"
 #include "core/Radio/radio_manager.h"
@@ -121,6 +122,10 @@ MainFormObservers::MainFormObservers(const Parts& parts) {
     entries_.push_back(
         {[library, observer] { library->AddObserver(observer); },
          [library, observer] { library->RemoveObserver(observer); }});
+  }
+  if (MainNavigationPanel* navigation = parts.navigation) {
+    entries_.push_back({[navigation] { navigation->AddObservers(); },
+                        [navigation] { navigation->RemoveObservers(); }});
   }
 }
 

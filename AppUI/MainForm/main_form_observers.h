@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class MainNavigationPanel;
 class MusicLibObserver;
 class MusicLibraryPanel;
 class PlayControlPanel;
@@ -24,6 +25,9 @@ class MainFormObservers {
     // The online library and who follows its bars (null: none).
     MusicLibraryPanel* library = nullptr;
     MusicLibObserver* library_observer = nullptr;
+    // Registers its own observers last: its current-song strip reads the
+    // play state, which must have heard each play event first.
+    MainNavigationPanel* navigation = nullptr;
   };
 
   explicit MainFormObservers(const Parts& parts);
