@@ -14,6 +14,9 @@ std::unique_ptr<AudioMixer> OpenAudioMixer(const AudioOutputSpec& spec) {
       return SoftwareMixer::ForCaptureOutput()->Open();
     case AudioOutputSpec::Kind::kAlsa:
       return AlsaMixer::Open(AlsaMixerNameForDevice(spec.target));
+    case AudioOutputSpec::Kind::kPulse:
+      // The server's volume as the system's mixer shows it.
+      return AlsaMixer::Open("default");
     case AudioOutputSpec::Kind::kDefault:
       if (!AlsaHasSoundCard())
         return SoftwareMixer::ForNullOutput()->Open();

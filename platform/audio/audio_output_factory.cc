@@ -6,6 +6,7 @@
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/audio_log.h"
 #include "platform/audio/null_output.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/audio/wav_capture_output.h"
 
 namespace platform {
@@ -19,6 +20,11 @@ bool ParseAudioOutputSpec(const char* text, AudioOutputSpec* spec) {
   }
   if (strcmp(text, "null") == 0) {
     result.kind = AudioOutputSpec::Kind::kNull;
+  } else if (strcmp(text, "pulse") == 0) {
+    result.kind = AudioOutputSpec::Kind::kPulse;
+  } else if (strncmp(text, "pulse:", 6) == 0 && text[6]) {
+    result.kind = AudioOutputSpec::Kind::kPulse;
+    result.target = text + 6;
   } else if (strcmp(text, "alsa") == 0) {
     result.kind = AudioOutputSpec::Kind::kAlsa;
     result.target = "default";
@@ -63,10 +69,19 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
   std::unique_ptr<AudioOutput> output;
   switch (spec.kind) {
     case AudioOutputSpec::Kind::kDefault:
+      // The server directly when it runs: through ALSA's plugin for it
+      // every period costs its client's thread and the writer more
+      // wake-ups, and a volume change waits behind the plugin's buffer.
+      output = std::make_unique<PulseOutput>("");
+      if (output->Open(wanted, accepted))
+        return output;
       output = std::make_unique<AlsaOutput>("default");
       if (output->Open(wanted, accepted))
         return output;
       output = std::make_unique<NullOutput>();
+      break;
+    case AudioOutputSpec::Kind::kPulse:
+      output = std::make_unique<PulseOutput>(spec.target);
       break;
     case AudioOutputSpec::Kind::kAlsa:
       output = std::make_unique<AlsaOutput>(spec.target);
@@ -79,10 +94,11 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,
                                                   spec.append);
       break;
     case AudioOutputSpec::Kind::kInvalid:
-      LogAudioError(
-          std::string("unknown ") + kAudioOutputEnvironmentVariable +
-          " value \"" + spec.target +
-          "\" (expected alsa, alsa:DEVICE, null, wav:PATH or wav-append:PATH)");
+      LogAudioError(std::string("unknown ") + kAudioOutputEnvironmentVariable +
+                    " value \"" + spec.target +
+                    "\" (expected pulse, pulse:SERVER, alsa, alsa:DEVICE, "
+                    "null, wav:PATH or "
+                    "wav-append:PATH)");
       return nullptr;
   }
   if (!output->Open(wanted, accepted)) {

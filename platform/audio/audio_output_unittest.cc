@@ -272,7 +272,10 @@ TEST(AudioOutputFactoryTest, ParsesChoices) {
        "/tmp/q.wav"},
       {"wav-append:", false},
       {"alsa:", false},
-      {"pulse", false},
+      {"pulse", true, AudioOutputSpec::Kind::kPulse, ""},
+      {"pulse:unix:/run/a", true, AudioOutputSpec::Kind::kPulse, "unix:/run/a"},
+      {"pulse:", false},
+      {"speakers", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
@@ -303,11 +306,13 @@ TEST(AudioOutputFactoryTest, EnvironmentChoosesTheOutput) {
   ASSERT_TRUE(output);
   EXPECT_EQ("null", output->Name());
 
-  // Unset: the default device, or the null output where there is none.
+  // Unset: the sound server, the default device, or the null output where
+  // there is neither.
   unsetenv(kAudioOutputEnvironmentVariable);
   output = OpenAudioOutput(AudioOutputSpecFromEnvironment(), format, nullptr);
   ASSERT_TRUE(output);
-  EXPECT_TRUE(output->Name() == "alsa:default" || output->Name() == "null")
+  EXPECT_TRUE(output->Name() == "pulse" || output->Name() == "alsa:default" ||
+              output->Name() == "null")
       << output->Name();
 
   // A named device that does not exist is an error, not a silent null.
@@ -373,9 +378,13 @@ TEST(AudioOutputFactoryTest, FailuresToOpenSayWhy) {
     const char* choice;
     const wchar_t* said;
   } const cases[] = {
-      {"pulse",
-       L"audio: unknown QIRVO_AUDIO_OUTPUT value \"pulse\" (expected alsa, "
-       L"alsa:DEVICE, null, wav:PATH or wav-append:PATH)\n"},
+      {"speakers",
+       L"audio: unknown QIRVO_AUDIO_OUTPUT value \"speakers\" (expected "
+       L"pulse, pulse:SERVER, alsa, alsa:DEVICE, null, wav:PATH or "
+       L"wav-append:PATH)\n"},
+      {"pulse:unix:/proc/no_such_server",
+       L"audio: audio output pulse:unix:/proc/no_such_server cannot be "
+       L"opened: Connection refused\n"},
       {"wav:/proc/no_such_folder/x.wav",
        L"audio: audio output wav:/proc/no_such_folder/x.wav cannot be opened: "
        L"No such file or directory\n"},

@@ -1,8 +1,9 @@
 // Which output a renderer plays to. The environment variable
-// QIRVO_AUDIO_OUTPUT chooses: "alsa" or "alsa:DEVICE", "null", or
-// "wav:PATH" (capture to a file). Unset, the ALSA default device is used,
-// or the null output when it cannot be opened (no sound card). Any other
-// value is an error: no output opens, and the reason is logged.
+// QIRVO_AUDIO_OUTPUT chooses: "pulse" or "pulse:SERVER" (a sound server),
+// "alsa" or "alsa:DEVICE", "null", or "wav:PATH" (capture to a file).
+// Unset, the user's sound server is used when one runs, else the ALSA
+// default device, or the null output when neither opens (no sound card).
+// Any other value is an error: no output opens, and the reason is logged.
 // QIRVO_AUDIO_SPEED (a number over 0, at most 64) paces the null and capture
 // outputs that much faster than real time, so a long run of the program
 // plays hours of sound in less: songs end, and their time passes, sooner.
@@ -24,9 +25,10 @@ constexpr char kAudioSpeedEnvironmentVariable[] = "QIRVO_AUDIO_SPEED";
 
 struct AudioOutputSpec {
   // kInvalid: a choice that names no output (the text in |target|).
-  enum class Kind { kDefault, kAlsa, kNull, kWav, kInvalid };
+  enum class Kind { kDefault, kPulse, kAlsa, kNull, kWav, kInvalid };
   Kind kind = Kind::kDefault;
-  std::string target;  // ALSA device name, file path or the invalid text
+  // Server, ALSA device name, file path or the invalid text.
+  std::string target;
   // kWav from "wav-append:": each open continues the file.
   bool append = false;
   // The pace of the outputs without hardware (1.0: real time).

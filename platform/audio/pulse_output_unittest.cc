@@ -1,0 +1,203 @@
+// The outputs that reach a sound server, against a server of the test's own
+// whose sink is recorded: directly, and through ALSA's plugin for it. Every
+// frame arrives in order, the position is exact at pause and at the end,
+// a flush cuts a waiting write short, and a server that goes is told.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/audio/alsa_output.h"
+#include "platform/audio/pulse_output.h"
+#include "support/poll.h"
+#include "support/sound_server.h"
+#include "support/temp_folder.h"
+#include "support/thread_wakeups.h"
+
+namespace platform {
+namespace audio {
+namespace {
+
+constexpr PcmFormat kServerStereo16{SampleType::kSigned16, 2, 44100, 0};
+// What a splitter's filters hand the renderer: a thirtieth of a second.
+constexpr size_t kServerPieceFrames = 1470;
+
+// Frame |i| of a signal no frame of which is silent, and no two
+// neighbours alike: a lost, doubled or moved frame shows.
+void ServerTestFrame(int64_t i, int16_t* frame) {
+  frame[0] = static_cast<int16_t>(1000 + i % 20000);
+  frame[1] = static_cast<int16_t>(-1000 - (i * 3) % 20000);
+}
+
+// Writes frames |from| to |from + count| of the signal in pieces; the
+// frames taken.
+int64_t WriteServerSignal(AudioOutput* output, int64_t from, int64_t count) {
+  std::vector<int16_t> piece(kServerPieceFrames * 2);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = std::min<int64_t>(kServerPieceFrames, count - done);
+    for (int64_t i = 0; i < n; ++i)
+      ServerTestFrame(from + done + i, &piece[static_cast<size_t>(i) * 2]);
+    const size_t taken = output->Write(piece.data(), static_cast<size_t>(n));
+    done += static_cast<int64_t>(taken);
+    if (taken != static_cast<size_t>(n))
+      break;
+  }
+  return done;
+}
+
+// Where the recording starts in the signal: the server may drop the first
+// frames at the seam where a stream starts into a sink already running.
+int64_t ServerRecordingStart(const std::vector<int16_t>& heard, int64_t bound) {
+  int64_t start = 0;
+  int16_t frame[2];
+  for (ServerTestFrame(start, frame);
+       start < bound && heard.size() >= 2 &&
+       (heard[0] != frame[0] || heard[1] != frame[1]);
+       ServerTestFrame(++start, frame)) {
+  }
+  return start;
+}
+
+class ServerOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = test_support::SoundServer::Start(folder_.path(), &why);
+    if (!server_)
+      GTEST_SKIP() << why;
+  }
+
+  test_support::TempFolder folder_;
+  std::unique_ptr<test_support::SoundServer> server_;
+};
+
+TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<AudioOutput>(const std::string&)> make;
+    // The writer's wake-ups per period of the server, at most.
+    int wakeups_per_period;
+  } const cases[] = {
+      {"direct",
+       [](const std::string& address) {
+         return std::make_unique<PulseOutput>(address);
+       },
+       3},
+      {"through ALSA's plugin",
+       [](const std::string& address) {
+         setenv("PULSE_SERVER", address.c_str(), 1);
+         return std::make_unique<AlsaOutput>("pulse");
+       },
+       0},
+  };
+  const int64_t frames = 44100 * 3 / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AudioOutput> output = c.make(server_->address());
+    PcmFormat accepted;
+    if (!output->Open(kServerStereo16, &accepted)) {
+      // The plugin is a package of its own (libasound2-plugins).
+      EXPECT_NE(std::string("direct"), c.name) << output->open_error();
+      unsetenv("PULSE_SERVER");
+      continue;
+    }
+    ASSERT_EQ(kServerStereo16.rate, accepted.rate);
+    std::string why;
+    ASSERT_TRUE(server_->StartRecording(&why)) << why;
+    const pid_t self = test_support::KernelThreadId();
+    const long wakeups_before = test_support::ThreadWakeups(self);
+    ASSERT_EQ(frames, WriteServerSignal(output.get(), 0, frames));
+    const long wakeups = test_support::ThreadWakeups(self) - wakeups_before;
+    ASSERT_TRUE(output->Drain());
+    EXPECT_EQ(frames, output->FramesPlayed());
+    EXPECT_EQ(0, output->FramesQueued());
+    if (c.wakeups_per_period > 0) {
+      const int64_t periods = frames * 1000 / 44100 / 200 + 1;
+      EXPECT_LE(wakeups, c.wakeups_per_period * periods + 6);
+    }
+
+    // From the seam on, every frame comes, in order.
+    const int64_t bound = frames / 50;
+    ASSERT_TRUE(server_->AwaitRecorded(static_cast<size_t>(frames - bound)));
+    const int64_t start = ServerRecordingStart(server_->Recorded(), bound);
+    ASSERT_LT(start, bound);
+    ASSERT_TRUE(server_->AwaitRecorded(static_cast<size_t>(frames - start)));
+    const std::vector<int16_t> heard = server_->StopRecording();
+    int64_t wrong = 0;
+    int64_t first_wrong = -1;
+    for (int64_t i = start; i < frames; ++i) {
+      int16_t expected[2];
+      ServerTestFrame(i, expected);
+      const size_t at = static_cast<size_t>(i - start) * 2;
+      if (heard[at] != expected[0] || heard[at + 1] != expected[1]) {
+        if (!wrong++)
+          first_wrong = i;
+      }
+    }
+    EXPECT_EQ(0, wrong) << "first at frame " << first_wrong;
+    output->Close();
+    unsetenv("PULSE_SERVER");
+  }
+}
+
+TEST_F(ServerOutputTest, PauseHoldsThePlaceAndAFlushCutsAWaitingWrite) {
+  PulseOutput output(server_->address());
+  ASSERT_TRUE(output.Open(kServerStereo16, nullptr)) << output.open_error();
+  const int64_t first = 44100 * 3 / 10;
+  ASSERT_EQ(first, WriteServerSignal(&output, 0, first));
+  ASSERT_TRUE(
+      test_support::PollUntil([&] { return output.FramesPlayed() > 0; }));
+
+  output.Pause();
+  const int64_t paused_at = output.FramesPlayed();
+  EXPECT_GT(paused_at, 0);
+  EXPECT_EQ(first, paused_at + output.FramesQueued());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(paused_at, output.FramesPlayed());
+
+  // Paused, a write longer than the buffer waits, until a flush.
+  int64_t taken = -1;
+  std::thread writer(
+      [&] { taken = WriteServerSignal(&output, first, 44100 * 2); });
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return output.FramesQueued() >= output.BufferFrames() / 2; }));
+  output.Flush();
+  writer.join();
+  EXPECT_LT(taken, 44100 * 2);
+  EXPECT_EQ(0, output.FramesQueued());
+  EXPECT_EQ(paused_at, output.FramesPlayed());
+
+  // Resumed, what is written after the flush plays, and only that.
+  output.Resume();
+  const int64_t second = 44100 / 2;
+  ASSERT_EQ(second, WriteServerSignal(&output, 0, second));
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(paused_at + second, output.FramesPlayed());
+}
+
+TEST_F(ServerOutputTest, AServerThatGoesEndsTheWritesAndIsTold) {
+  PulseOutput output(server_->address());
+  ASSERT_TRUE(output.Open(kServerStereo16, nullptr)) << output.open_error();
+  ASSERT_EQ(44100 / 10, WriteServerSignal(&output, 0, 44100 / 10));
+  server_->Kill();
+  // Longer than the buffer: the write would wait for the gone server.
+  EXPECT_LT(WriteServerSignal(&output, 0, 44100 * 2), 44100 * 2);
+  EXPECT_TRUE(output.DeviceLost());
+  EXPECT_FALSE(output.Drain());
+
+  // A server that is not there is an error to open, with the reason.
+  PulseOutput nowhere("unix:" + folder_.path() + "/no_server");
+  EXPECT_FALSE(nowhere.Open(kServerStereo16, nullptr));
+  EXPECT_FALSE(nowhere.open_error().empty());
+}
+
+}  // namespace
+}  // namespace audio
+}  // namespace platform
