@@ -4,8 +4,8 @@
 //   - exec to the main window mapped;
 //   - exec with a file on the command line to its first sound, heard on the
 //     benchmark's own sound server (a PulseAudio null sink, recorded as it
-//     plays; Qirvo reaches it through its ALSA output and ALSA's pulse
-//     plugin, the peers through their usual outputs);
+//     plays; Qirvo and the peers reach it through their default outputs,
+//     which speak to the server directly);
 //   - memory (PSS) after start and after some seconds of playing; Qirvo's
 //     web view (the WebKit processes it starts) is measured apart;
 //   - CPU and wake-ups a second (voluntary and involuntary context
@@ -187,7 +187,7 @@ class ProgramBench {
         CopyFile(qirvo_database_, running.home + kQirvoData + "/qirvo.db");
       capture_ = running.home + "/capture.wav";
       launch.environment.push_back(
-          {"QIRVO_AUDIO_OUTPUT", sink_ ? "alsa" : "wav:" + capture_});
+          {"QIRVO_AUDIO_OUTPUT", sink_ ? "" : "wav:" + capture_});
     }
     running.started_ms = MonotonicMs();
     running.pid = bench::SpawnProgram(launch);
