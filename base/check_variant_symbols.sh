@@ -4,11 +4,17 @@
 # strong global symbols, and weak ones other than instantiations of the
 # standard library's templates and runtime type records (the same in every
 # binary). The sanitizer's markers of our variables carry the variant in
-# their names.
+# their names. Type records of function types (_ZTI/_ZTS followed by F,
+# which clang's function sanitizer emits for each signature it checks) name
+# only their parameter and result types: one naming a type of ours carries
+# kestrel_variant in its name, so the two variants' records never meet, and
+# the rest are the same in every binary.
 set -euo pipefail
 archive="$1"
-outside=$(nm -C --defined-only "$archive" |
-  awk '$2 ~ /^[TDBRWV]$/ { kind = $2; $1 = ""; $2 = ""; print kind " " $0 }' |
+outside=$(nm --defined-only "$archive" |
+  awk '$2 ~ /^[TDBRWV]$/ { print $2 " " $3 }' |
+  grep -vE '^[WV] _ZT[IS](Do)?F' |
+  c++filt |
   grep -v 'kestrel_variant::' |
   grep -vE '^[WV] .*(std::|__gnu_cxx::|DW\.ref\.__gxx_personality_v0|DW\.ref\._ZTIN10__cxxabiv1|operator (new|delete)\(.*void\*)' |
   grep -vE '__odr_asan\._ZN15kestrel_variant' || true)
