@@ -80,6 +80,34 @@ std::string ReadLink(const std::string& path) {
   return std::string(target, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
+// The source line of |address| in |module|. The quick lookup finds the unit
+// by the address ranges table, which some compilers (clang by default) do
+// not write: then the module's units are searched for the one holding it.
+void FindSourceLine(const DebugInfoLibrary* dw,
+                    Dwfl_Module* module,
+                    Dwarf_Addr address,
+                    CrashFrame* frame) {
+  const char* file = nullptr;
+  int line_number = -1;
+  if (Dwfl_Line* line = dw->dwfl_module_getsrc(module, address)) {
+    file = dw->dwfl_lineinfo(line, nullptr, &line_number, nullptr, nullptr,
+                             nullptr);
+  } else {
+    Dwarf_Addr bias = 0;
+    Dwarf_Die* unit = dw->dwfl_module_nextcu(module, nullptr, &bias);
+    while (unit && dw->dwarf_haspc(unit, address - bias) != 1)
+      unit = dw->dwfl_module_nextcu(module, unit, &bias);
+    Dwarf_Line* unit_line =
+        unit ? dw->dwarf_getsrc_die(unit, address - bias) : nullptr;
+    if (unit_line && dw->dwarf_lineno(unit_line, &line_number) == 0)
+      file = dw->dwarf_linesrc(unit_line, nullptr, nullptr);
+  }
+  if (!file)
+    return;
+  frame->file = BaseName(file);
+  frame->line = line_number;
+}
+
 // Function, file and line of each frame, from the crashed process's
 // modules and their debug information.
 std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
@@ -117,16 +145,8 @@ std::vector<CrashFrame> Symbolize(const CrashReportRequest& request) {
     } else {
       frame.function = "Unknow Function(0)";
     }
-    Dwfl_Line* line = module ? dw->dwfl_module_getsrc(module, lookup) : nullptr;
-    if (line) {
-      int line_number = -1;
-      const char* file = dw->dwfl_lineinfo(line, nullptr, &line_number, nullptr,
-                                           nullptr, nullptr);
-      if (file) {
-        frame.file = BaseName(file);
-        frame.line = line_number;
-      }
-    }
+    if (module)
+      FindSourceLine(dw, module, lookup, &frame);
     frames.push_back(frame);
   }
   if (dwfl)

@@ -21,7 +21,12 @@
   X(dwfl_addrmodule)              \
   X(dwfl_module_addrname)         \
   X(dwfl_module_getsrc)           \
-  X(dwfl_lineinfo)
+  X(dwfl_lineinfo)                \
+  X(dwfl_module_nextcu)           \
+  X(dwarf_haspc)                  \
+  X(dwarf_getsrc_die)             \
+  X(dwarf_linesrc)                \
+  X(dwarf_lineno)
 
 struct DebugInfoLibrary {
   // Loaded on the first call and kept; null when it cannot be had (the
