@@ -92,8 +92,10 @@ class ComboboxTest : public WidgetTest {
     auto* combobox = new Combobox();
     combobox->set_element_name("Combo");
     combobox->SetModel(&items_);
-    combobox->set_selection_function(
-        [this](Combobox*, int row) { chosen_.push_back(row); });
+    combobox->set_selection_function([this](Combobox*, int row) {
+      chosen_.push_back(row);
+      chosen_at_ = GetTickCount();
+    });
     ShowWindowWith({combobox});
     return combobox;
   }
@@ -136,6 +138,7 @@ class ComboboxTest : public WidgetTest {
   HWND stepper_;
   Items items_{{}};
   std::vector<int> chosen_;
+  DWORD chosen_at_ = 0;  // the clock when a row was last chosen
 };
 
 TEST_F(ComboboxTest, ARowClickedInTheDropListIsChosen) {
@@ -170,8 +173,12 @@ TEST_F(ComboboxTest, ARowClickedInTheDropListIsChosen) {
   EXPECT_EQ(combobox, items_.observer_);
 
   // Right after the list closed it does not open again (the click on the
-  // button that closed it); once 400 ms have passed it does.
-  EXPECT_FALSE(TryOpen(combobox));
+  // button that closed it); once 400 ms have passed it does. The clock runs
+  // on, so a run held up for 400 ms between the choice (just before the
+  // close) and the second try cannot tell and checks only the reopening.
+  const bool reopened_at_once = TryOpen(combobox);
+  if (GetTickCount() - chosen_at_ < 400)
+    EXPECT_FALSE(reopened_at_once);
   AdvanceClock(400);
   EXPECT_TRUE(TryOpen(combobox));
   EXPECT_EQ(L"Beta", combobox->GetText());
