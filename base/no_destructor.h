@@ -15,6 +15,9 @@
 #include <new>
 #include <utility>
 
+#include "base/base_variant.h"
+
+BASE_VARIANT_BEGIN
 namespace base {
 
 template <typename T>
@@ -37,5 +40,6 @@ class NoDestructor {
 };
 
 }  // namespace base
+BASE_VARIANT_END
 
 #endif  // BASE_NO_DESTRUCTOR_H_
