@@ -126,8 +126,8 @@ TEST(ShapedTextTest, ARightToLeftRunReadsRightToLeftInsideALeftToRightLine) {
 
 TEST(ShapedTextTest, MeasuringAgreesWithDrawing) {
   const wchar_t* texts[] = {
-      L"\x0645\x0631\x062D\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644"
-      L"\x0645",                                             // Arabic
+      (L"\x0645\x0631\x062D\x0628\x0627 \x0628\x0627\x0644\x0639\x0627\x0644"
+       L"\x0645"),  // Arabic, one string
       L"\x05E9\x05B8\x05C1\x05DC\x05D5\x05B9\x05DD (2024)",  // pointed Hebrew
       L"Song 1: \x0623\x063A\x0646\x064A\x0629 (Live) \x6674\x5929 \x03A9",
       L"e\x0301 n\x0303 a\x0308\x0301 \x0644\x0627",  // marks, lam-alef
