@@ -109,7 +109,8 @@ def main():
             print("%s reached %s: its include roots let it through" %
                   (lower, header), file=sys.stderr)
             failures += 1
-        elif not re.search(r"fatal error: .*No such file", errors_below):
+        elif not re.search(r"fatal error: .*(No such file|file not found)",
+                           errors_below):
             print("%s -> %s failed for another reason:\n%s" %
                   (lower, header, errors_below), file=sys.stderr)
             failures += 1
