@@ -21,8 +21,8 @@ void ExtTreeView::InsertBareRows(int index, const std::vector<long>& keys) {
   roots_.insert(roots_.begin() + index, keys.size(), nullptr);
   root_keys_.insert(root_keys_.begin() + index, keys.begin(), keys.end());
   if (grow_index) {
-    for (size_t i = 0; i < keys.size(); ++i)
-      row_index_.AppendBare(index + static_cast<int>(i), default_row_height_);
+    row_index_.AppendBareRun(index, static_cast<int>(keys.size()),
+                             default_row_height_);
   } else {
     Renumber(nullptr, index);
     row_index_.Invalidate();

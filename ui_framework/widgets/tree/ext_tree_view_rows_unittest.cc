@@ -88,6 +88,20 @@ TEST(TreeRowIndexTest, AgreesWithAWalkAfterEachChangeOfShape) {
        }},
       {"bare rows among made ones", [&] { view.InsertBareRows(9, {6}); }},
       {"bare rows moved", [&] { view.MoveRootNodes(0, 1, 2); }},
+      {"a long bare run appended",
+       [&] { view.InsertBareRows(-1, std::vector<long>(40, 7)); }},
+      {"another run after it",
+       [&] {
+         view.InsertBareRows(-1, {8, 9});
+       }},
+      {"a root appended after the run", [&] { view.AppendNode(nullptr); }},
+      {"a run after a taller root",
+       [&] {
+         view.roots().back()->set_row_height(50);
+         view.InsertBareRows(-1, std::vector<long>(30, 10));
+       }},
+      {"a root of the run hidden",
+       [&] { view.roots()[view.roots().size() - 5]->SetVisible(false); }},
   };
   for (const Change& change : changes) {
     change.apply();
@@ -97,6 +111,50 @@ TEST(TreeRowIndexTest, AgreesWithAWalkAfterEachChangeOfShape) {
   ExtTreeNode* gone = view.roots()[20];
   view.RemoveNode(gone);
   ExpectIndexMatchesWalk(&view, "removed again");
+}
+
+const int kBareRowHeight = 20;
+
+TEST(TreeRowIndexTest, AFlatListOfBareRowsIsCountedNotStored) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  RECT bounds = {0, 0, 200, 360};
+  view.SetBounds(&bounds);
+  view.SetDefaultRowHeight(kBareRowHeight);
+  std::vector<long> keys(100000);
+  for (size_t i = 0; i < keys.size(); ++i)
+    keys[i] = static_cast<long>(i) + 1;
+  view.InsertBareRows(-1, keys);
+  const TreeRowIndex& rows = view.Rows();
+  ASSERT_EQ(100000, rows.size());
+  EXPECT_EQ(100000 * kBareRowHeight, rows.total_height());
+  const struct {
+    int y;
+    int position;
+  } points[] = {{0, 0},
+                {kBareRowHeight - 1, 0},
+                {kBareRowHeight, 1},
+                {50000 * kBareRowHeight + 3, 50000},
+                {100000 * kBareRowHeight - 1, 99999},
+                {100000 * kBareRowHeight, -1},
+                {-1, -1}};
+  for (const auto& point : points)
+    EXPECT_EQ(point.position, rows.PositionAt(point.y)) << point.y;
+  EXPECT_EQ(nullptr, rows.peek(70000));
+  EXPECT_EQ(70000 * kBareRowHeight, rows.top(70000));
+  ExtTreeNode* made = rows.row(70000);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(70001, made->row_key());
+  EXPECT_EQ(70000, rows.PositionOf(made));
+  EXPECT_EQ(made, rows.peek(70000));
+
+  // A root hidden in the middle: the rows after it move up one place, and
+  // the made row keeps its new place through the rebuild.
+  view.Rows().row(69990)->SetVisible(false);
+  EXPECT_EQ(69999, view.Rows().PositionOf(made));
+  EXPECT_EQ(99999, view.Rows().size());
+  EXPECT_EQ(69999 * kBareRowHeight, view.Rows().top(69999));
+  EXPECT_EQ(made, view.Rows().row(69999));
 }
 
 // Records the rows the view asks to be made, by name.
