@@ -79,7 +79,7 @@ class GroupsArrived : public PlaylistDataObserver {
     group_count = groups.size();
     MessageLoop::current()->Quit();
   }
-  void OnSongItemAdd(std::vector<long> song_ids,
+  void OnSongItemAdd(const std::vector<long>& song_ids,
                      int position,
                      int group) override {}
   void OnSongItemDelete(std::vector<int> positions, int group) override {}

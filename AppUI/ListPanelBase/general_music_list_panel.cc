@@ -58,7 +58,7 @@ void GeneralMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
   LoadFlatRows(groups);
 }
 
-void GeneralMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+void GeneralMusicListPanel::OnSongItemAdd(const std::vector<long>& song_ids,
                                           int position,
                                           int group) {
   AddFlatRows(song_ids, position, group);

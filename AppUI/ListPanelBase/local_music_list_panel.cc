@@ -197,7 +197,7 @@ void LocalMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
   Refresh();
 }
 
-void LocalMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+void LocalMusicListPanel::OnSongItemAdd(const std::vector<long>& song_ids,
                                         int position,
                                         int group) {
   InsertRows(position, group, song_ids);

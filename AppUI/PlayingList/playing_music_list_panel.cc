@@ -123,7 +123,7 @@ void PlayingMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
   LoadFlatRows(groups);
 }
 
-void PlayingMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+void PlayingMusicListPanel::OnSongItemAdd(const std::vector<long>& song_ids,
                                           int position,
                                           int group) {
   AddFlatRows(song_ids, position, group);

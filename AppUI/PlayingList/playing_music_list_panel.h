@@ -68,7 +68,7 @@ class PlayingMusicListPanel : public MusicListPanelBase {
 
   // PlaylistDataObserver:
   void OnSongItemLoaded(const std::vector<Group>& groups) override;
-  void OnSongItemAdd(std::vector<long> song_ids,
+  void OnSongItemAdd(const std::vector<long>& song_ids,
                      int position,
                      int group) override;
   void OnSongItemDelete(std::vector<int> positions, int group) override;

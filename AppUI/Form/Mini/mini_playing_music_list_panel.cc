@@ -152,7 +152,7 @@ void MiniPlayingMusicListPanel::OnSongItemLoaded(
   LoadFlatRows(groups);
 }
 
-void MiniPlayingMusicListPanel::OnSongItemAdd(std::vector<long> song_ids,
+void MiniPlayingMusicListPanel::OnSongItemAdd(const std::vector<long>& song_ids,
                                               int position,
                                               int group) {
   AddFlatRows(song_ids, position, group);

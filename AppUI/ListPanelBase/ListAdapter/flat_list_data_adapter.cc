@@ -1,5 +1,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/flat_list_data_adapter.h"
 
+#include <utility>
+
 #include "AppUI/ListPanelBase/ListAdapter/loaded_row_order.h"
 #include "core/playlist/playlist_manager.h"
 
@@ -86,8 +88,13 @@ bool FlatListDataAdapter::ReadPlaylist(long list_id) {
   if (worker().IsCancelled())
     return false;
   services().lists->UpdateSortIds(list_id, renumbered);
-  rows_.Assign(song_ids);
+  rows_.Assign(std::move(song_ids));
   return true;
+}
+
+void FlatListDataAdapter::NotifyAllRows(long list_id) {
+  NotifySongItemAdd(list_id, rows_.Copy(), -1, -1);
+  rows_.BuildRowMap();
 }
 
 void FlatListDataAdapter::WriteSortIds(const std::vector<long>& song_ids,

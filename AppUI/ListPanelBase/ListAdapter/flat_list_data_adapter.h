@@ -59,6 +59,9 @@ class FlatListDataAdapter : public PlaylistDataAdapter {
   // them and writes the changed sort ids. False, with no rows, when the
   // manager has no such list or a cancel came.
   bool ReadPlaylist(long list_id);
+  // Hands every row to the panel, then maps the rows for lookups: a
+  // library's list reaches the view before its map is built.
+  void NotifyAllRows(long list_id);
 
   // The stored rows the manager reports at start: step 0 calls
   // OnLoadBegin, the last step sends the whole list.

@@ -40,5 +40,5 @@ void GeneralPlaylistDataAdapter::LoadItemsOnThread(long list_id) {
   rows().ClearRequests();
   if (!ReadPlaylist(list_id))
     return;
-  NotifySongItemAdd(list_id, rows().Copy(), -1, -1);
+  NotifyAllRows(list_id);
 }

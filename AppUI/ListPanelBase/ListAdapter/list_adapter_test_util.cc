@@ -183,7 +183,7 @@ void RowRecorder::OnSongItemLoaded(const std::vector<Group>& loaded) {
   events.push_back(line);
 }
 
-void RowRecorder::OnSongItemAdd(std::vector<long> song_ids,
+void RowRecorder::OnSongItemAdd(const std::vector<long>& song_ids,
                                 int position,
                                 int group) {
   events.push_back("add " + Join(song_ids) + " at " + std::to_string(position) +

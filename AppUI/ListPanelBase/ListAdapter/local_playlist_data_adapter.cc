@@ -52,5 +52,5 @@ void LocalPlaylistDataAdapter::LoadAllOnThread() {
       return;
     loaded_ = true;
   }
-  NotifySongItemAdd(PlaylistManager::kLocalMusicListId, rows().Copy(), -1, -1);
+  NotifyAllRows(PlaylistManager::kLocalMusicListId);
 }

@@ -6,6 +6,56 @@
 
 #include "AppUI/ListPanelBase/ListAdapter/loaded_row_order.h"
 
+namespace {
+
+std::unordered_map<long, int> MapIdsToRows(const std::vector<long>& ids) {
+  std::unordered_map<long, int> rows;
+  rows.reserve(ids.size());
+  for (size_t row = 0; row < ids.size(); ++row)
+    rows.emplace(ids[row], static_cast<int>(row));
+  return rows;
+}
+
+// Drops every id after its first. Song ids are a table's row ids, dense
+// from 1: a bit per id of their range (a few kilobytes for a library) when
+// it is small, else a sorted copy; either way no node per id.
+void KeepFirstOfEachId(std::vector<long>* ids) {
+  if (ids->size() < 2)
+    return;
+  const auto range = std::minmax_element(ids->begin(), ids->end());
+  const long low = *range.first;
+  const unsigned long span = static_cast<unsigned long>(*range.second) -
+                             static_cast<unsigned long>(low);
+  std::function<bool(long)> first_time;
+  std::vector<bool> bits;
+  std::unordered_map<long, bool> repeated;
+  if (span / 64 <= ids->size()) {
+    bits.assign(span + 1, false);
+    first_time = [&bits, low](long id) {
+      const unsigned long bit = static_cast<unsigned long>(id) - low;
+      const bool first = !bits[bit];
+      bits[bit] = true;
+      return first;
+    };
+  } else {
+    std::vector<long> sorted = *ids;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+      return;
+    first_time = [&repeated](long id) {
+      return repeated.emplace(id, true).second;
+    };
+  }
+  size_t kept = 0;
+  for (long id : *ids) {
+    if (first_time(id))
+      (*ids)[kept++] = id;
+  }
+  ids->resize(kept);
+}
+
+}  // namespace
+
 OrderedIdList::OrderedIdList() = default;
 
 OrderedIdList::~OrderedIdList() = default;
@@ -23,6 +73,10 @@ int OrderedIdList::RowOf(long song_id) const {
 }
 
 int OrderedIdList::RowOfLocked(long song_id) const {
+  if (rows_unmapped_) {
+    auto it = std::find(ids_.begin(), ids_.end(), song_id);
+    return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+  }
   auto found = rows_.find(song_id);
   if (found == rows_.end())
     return -1;
@@ -79,6 +133,7 @@ void OrderedIdList::Clear() {
   base::AutoLock hold(lock_);
   ids_.clear();
   rows_.clear();
+  rows_unmapped_ = false;
   removed_rows_.clear();
   batch_count_ = 0;
 }
@@ -105,18 +160,21 @@ void OrderedIdList::InsertSorted(long song_id,
     --at;
   }
   base::AutoLock hold(lock_);
+  EnsureRowMapLocked();
   ids_.insert(ids_.begin() + at, song_id);
   rows_[song_id] = static_cast<int>(at);
 }
 
 void OrderedIdList::PushFront(long song_id) {
   base::AutoLock hold(lock_);
+  EnsureRowMapLocked();
   ids_.insert(ids_.begin(), song_id);
   rows_[song_id] = 0;
 }
 
 void OrderedIdList::PushBack(long song_id) {
   base::AutoLock hold(lock_);
+  EnsureRowMapLocked();
   rows_[song_id] = static_cast<int>(ids_.size());
   ids_.push_back(song_id);
 }
@@ -126,24 +184,44 @@ std::vector<long> OrderedIdList::NumberAll() {
   return RenumberLocked(0);
 }
 
-void OrderedIdList::Assign(const std::vector<long>& song_ids) {
-  // Built beside the list, so readers wait only for the swap.
-  std::vector<long> ids;
-  std::unordered_map<long, int> rows;
-  ids.reserve(song_ids.size());
-  rows.reserve(song_ids.size());
-  for (long song_id : song_ids) {
-    if (rows.emplace(song_id, static_cast<int>(ids.size())).second)
-      ids.push_back(song_id);
-  }
+void OrderedIdList::Assign(std::vector<long> song_ids) {
+  KeepFirstOfEachId(&song_ids);
+  std::unordered_map<long, int> none;
   base::AutoLock hold(lock_);
-  ids_.swap(ids);
-  rows_.swap(rows);
+  ids_.swap(song_ids);
+  rows_.swap(none);
+  rows_unmapped_ = true;
   removed_rows_.clear();
   batch_count_ = 0;
 }
 
+void OrderedIdList::BuildRowMap() {
+  // Built beside the list, so readers wait only for the swap.
+  std::vector<long> ids;
+  {
+    base::AutoLock hold(lock_);
+    if (!rows_unmapped_)
+      return;
+    ids = ids_;
+  }
+  std::unordered_map<long, int> rows = MapIdsToRows(ids);
+  base::AutoLock hold(lock_);
+  // Only this thread writes, so the rows are still those mapped.
+  if (rows_unmapped_) {
+    rows_.swap(rows);
+    rows_unmapped_ = false;
+  }
+}
+
+void OrderedIdList::EnsureRowMapLocked() {
+  if (!rows_unmapped_)
+    return;
+  rows_ = MapIdsToRows(ids_);
+  rows_unmapped_ = false;
+}
+
 std::vector<long> OrderedIdList::RenumberLocked(size_t from) {
+  EnsureRowMapLocked();
   std::vector<long> renumbered;
   if (from < ids_.size())
     renumbered.reserve(ids_.size() - from);
@@ -180,6 +258,7 @@ void OrderedIdList::BeginAdd(int unrequested_position) {
 
 bool OrderedIdList::AddOne(long song_id) {
   base::AutoLock hold(lock_);
+  EnsureRowMapLocked();
   if (!adding_ || RowOfLocked(song_id) >= 0)
     return false;
   const size_t at = std::min(batch_row_ + batch_count_, ids_.size());
@@ -211,6 +290,7 @@ bool OrderedIdList::EndAdd(Added* added) {
 
 bool OrderedIdList::DeleteOne(long song_id) {
   base::AutoLock hold(lock_);
+  EnsureRowMapLocked();
   const int row = RowOfLocked(song_id);
   if (row < 0)
     return false;

@@ -72,10 +72,12 @@ class OrderedIdList {
   void PushBack(long song_id);
   // Numbers every row after a load; the ids in row order.
   std::vector<long> NumberAll();
-  // A whole list read at once: |song_ids| become the rows, in that order
-  // and numbered, under one hold of the lock (a song listed twice keeps its
-  // first row).
-  void Assign(const std::vector<long>& song_ids);
+  // A whole list read at once: |song_ids| become the rows, in that order,
+  // under one hold of the lock (a song listed twice keeps its first row).
+  // The row of each id is known once BuildRowMap ran; until then a lookup
+  // searches the rows, so the rows can go to the view first.
+  void Assign(std::vector<long> song_ids);
+  void BuildRowMap();
 
   // Any thread: the row a request for songs asked for (-1: the end). Each
   // add batch takes the oldest request.
@@ -98,6 +100,9 @@ class OrderedIdList {
 
  private:
   int RowOfLocked(long song_id) const;
+  // Writers keep the map up to date: one that comes before BuildRowMap
+  // builds it first.
+  void EnsureRowMapLocked();
   // Rows from |from| on get their numbers; the ids, in row order.
   std::vector<long> RenumberLocked(size_t from);
 
@@ -105,6 +110,8 @@ class OrderedIdList {
   // Guarded by |lock_|.
   std::vector<long> ids_;
   std::unordered_map<long, int> rows_;
+  // |rows_| is not built yet for the assigned rows.
+  bool rows_unmapped_ = false;
   std::deque<int> requests_;
   // The running batches, worker only (the lock is held anyway).
   bool adding_ = false;

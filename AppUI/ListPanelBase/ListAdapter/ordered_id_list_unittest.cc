@@ -70,4 +70,51 @@ TEST(OrderedIdListTest, BatchesInsertAndRemoveAtTheirRows) {
   EXPECT_FALSE(list.EndDelete(&removed));
 }
 
+TEST(OrderedIdListTest, AnAssignedListKeepsTheFirstRowOfEachSong) {
+  const long kFar = 1L << 40;
+  struct Case {
+    const char* name;
+    std::vector<long> assigned;
+    std::vector<long> rows;
+  } const cases[] = {
+      {"no song twice", {3, 1, 2}, {3, 1, 2}},
+      {"songs twice", {5, 3, 5, 1, 3}, {5, 3, 1}},
+      {"ids far apart, none twice", {1, kFar, 9}, {1, kFar, 9}},
+      {"ids far apart, one twice", {kFar, 1, 7, kFar, 1}, {kFar, 1, 7}},
+      {"one song", {4}, {4}},
+  };
+  for (const Case& test : cases) {
+    OrderedIdList list;
+    list.Assign(test.assigned);
+    EXPECT_EQ(test.rows, list.Copy()) << test.name;
+    // Looked up before and after the rows are mapped, alike.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t row = 0; row < test.rows.size(); ++row)
+        EXPECT_EQ(static_cast<int>(row), list.RowOf(test.rows[row]))
+            << test.name << " pass " << pass;
+      EXPECT_EQ(-1, list.RowOf(99)) << test.name;
+      list.BuildRowMap();
+    }
+  }
+}
+
+TEST(OrderedIdListTest, ABatchBeforeTheRowsAreMappedFindsThem) {
+  OrderedIdList list;
+  list.Assign({10, 11, 12});
+  list.BeginAdd(-1);
+  EXPECT_FALSE(list.AddOne(11));
+  EXPECT_TRUE(list.AddOne(13));
+  OrderedIdList::Added added;
+  ASSERT_TRUE(list.EndAdd(&added));
+  EXPECT_EQ(std::vector<long>({13}), added.song_ids);
+  EXPECT_TRUE(list.DeleteOne(10));
+  OrderedIdList::Removed removed;
+  ASSERT_TRUE(list.EndDelete(&removed));
+  // The map came with the first write; building it again changes nothing.
+  list.BuildRowMap();
+  EXPECT_EQ(std::vector<long>({11, 12, 13}), list.Copy());
+  EXPECT_EQ(2, list.RowOf(13));
+  EXPECT_EQ(-1, list.RowOf(10));
+}
+
 }  // namespace

@@ -132,7 +132,7 @@ void PlayinglistDataAdapter::OnAddBatchEnded() {
 void PlayinglistDataAdapter::ReloadOnWorker() {
   if (rows().size() == 0 && !ReadPlaylist(kPlayingListId))
     return;
-  NotifySongItemAdd(kPlayingListId, rows().Copy(), -1, -1);
+  NotifyAllRows(kPlayingListId);
 }
 
 void PlayinglistDataAdapter::RemoveFromShuffle(long song_id) {

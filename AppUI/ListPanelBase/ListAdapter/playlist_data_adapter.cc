@@ -111,11 +111,13 @@ void PlaylistDataAdapter::Deliver(
     return;
   if (MessageLoop::current() != main_loop) {
     std::weak_ptr<Anchor> anchor = anchor_;
-    Task* task = baseutils::NewFunctionTask(
-        [this, anchor, from_here, delivery, list_id, call] {
+    // The call is moved along, not copied: it may hold a library's rows.
+    Task* task =
+        baseutils::NewFunctionTask([this, anchor, from_here, delivery, list_id,
+                                    call = std::move(call)]() mutable {
           // The adapter goes on this thread, so it stays for the call.
           if (anchor.lock())
-            Deliver(from_here, delivery, list_id, call);
+            Deliver(from_here, delivery, list_id, std::move(call));
         });
     if (delivery.nestable)
       main_loop->PostTask(from_here, task);
@@ -133,7 +135,7 @@ void PlaylistDataAdapter::Deliver(
 void PlaylistDataAdapter::NotifySongItemLoaded(long list_id,
                                                std::vector<Group> groups) {
   Deliver(FROM_HERE, {kNestable, kNeedsActive}, list_id,
-          [groups](PlaylistDataObserver* observer) {
+          [groups = std::move(groups)](PlaylistDataObserver* observer) {
             observer->OnSongItemLoaded(groups);
           });
 }
@@ -143,7 +145,8 @@ void PlaylistDataAdapter::NotifySongItemAdd(long list_id,
                                             int position,
                                             int group) {
   Deliver(FROM_HERE, {kNestable, kNeedsActive}, list_id,
-          [song_ids, position, group](PlaylistDataObserver* observer) {
+          [song_ids = std::move(song_ids), position,
+           group](PlaylistDataObserver* observer) {
             observer->OnSongItemAdd(song_ids, position, group);
           });
 }

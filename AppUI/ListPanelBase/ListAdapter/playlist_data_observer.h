@@ -30,7 +30,7 @@ class PlaylistDataObserver {
 
   // The whole grouped list, group after group.
   virtual void OnSongItemLoaded(const std::vector<Group>& groups) = 0;
-  virtual void OnSongItemAdd(std::vector<long> song_ids,
+  virtual void OnSongItemAdd(const std::vector<long>& song_ids,
                              int position,
                              int group) = 0;
   virtual void OnSongItemDelete(std::vector<int> positions, int group) = 0;
