@@ -43,12 +43,16 @@ void MusicListPanelBase::SetDataAdapter(
     std::shared_ptr<PlaylistDataAdapter> adapter) {
   if (adapter == adapter_)
     return;
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   if (adapter_) {
     adapter_->RemoveObserver(this);
-    adapter_->SetActive(nullptr);
+    // A panel shown since (the mini player's list, the pop-up's) keeps the
+    // adapter: going, this one would clear that panel's rows and stop its
+    // updates.
+    if (adapter_->view() == tree.get())
+      adapter_->SetActive(nullptr);
   }
   adapter_ = std::move(adapter);
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   // The panel fills the rows its adapter's batches made bare; a panel
   // going away (its subclasses let the adapter go first) leaves none to
   // call it.

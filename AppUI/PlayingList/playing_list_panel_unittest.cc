@@ -159,6 +159,28 @@ TEST_F(PlayingListPanelTest,
   EXPECT_EQ(Row(2), panel_->playing_mark()->GetPlayingNameLabel()->parent());
 }
 
+// The main window's pop-up and the mini player each show the list: a panel
+// that goes while another shows it leaves the other its rows and its
+// updates.
+TEST_F(PlayingListPanelTest, APanelGoingLeavesTheOtherPanelsRows) {
+  Show();
+  std::shared_ptr<PlayinglistDataAdapter> adapter = adapter_;
+  auto other = std::make_unique<PlayingListPanel>(
+      services_, [adapter] { return adapter; });
+  other->ShowPlaylist(-1);
+  Settle();
+  velk_ui::ExtTreeView* rows = other->GetTreeView().get();
+  ASSERT_EQ(4u, rows->roots().size());
+
+  window_.reset();  // The first panel goes.
+  Settle();
+  EXPECT_EQ(4u, rows->roots().size());
+  library_.AddToList(0, AddSongFiles({L"e"}));
+  Settle();
+  EXPECT_EQ(5u, rows->roots().size());
+  other.reset();
+}
+
 TEST_F(PlayingListPanelTest, DoubleClickPlaysDeleteAndDeleteAllEmptyUnasked) {
   Show();
   Click(tree(), 100, 2 * kPlayingListPanelRow + kPlayingListPanelRow / 2, true);
