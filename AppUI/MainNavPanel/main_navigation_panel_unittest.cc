@@ -13,6 +13,7 @@
 #include "AppControl/menu/menu.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
 #include "AppUI/MainNavPanel/main_nav_list_view.h"
+#include "AppUI/MainNavPanel/navigation_test_util.h"
 #include "AppUI/MainNavPanel/song_drag_source.h"
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
@@ -69,27 +70,8 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
   MainNavigationPanelTest() {
     OleInitialize(nullptr);
     velk_ui::WidgetSkin skin;
-    const std::string row_children =
-        "<Image Name=\"MainNavigationTreeNodeIcon\" Position=\"8,10,24,26\"/>"
-        "<Label Name=\"MainNavigationTreeNodeLabel\" "
-        "Position=\"30,8,150,28\"/>";
-    skin.elements =
-        "<Container Name=\"MainNavigateView\" Position=\"0,0,220,300\">"
-        "<TreeView Name=\"MainNavigationTreeView\" Position=\"0,0,208,300\""
-        " SecondLevelDownBackPic=\"down.png\" RowNormalBack=\"normal.png\">"
-        "<Node Name=\"MainNavigationFirstLevelTreeNode\">" +
-        row_children +
-        "<Button Name=\"MainNavigationAddListButton\""
-        " Position=\"180,10,196,26\"/></Node>"
-        "<Node Name=\"MainNavigationSecondLevelTreeNode\">" +
-        row_children + "</Node><Node Name=\"MainNavigationDownloadTreeNode\">" +
-        row_children +
-        "<Label Name=\"MainNavigationDownloadNumLabel\""
-        " Position=\"170,10,196,26\"/></Node>"
-        "</TreeView>"
-        "<ScrollBarControl Name=\"MainNavigationScrollBar\""
-        " Position=\"208,0,220,300\"/></Container>"
-        "<SongRows Name=\"Songs\" Position=\"230,0,400,300\"/>";
+    skin.elements = nav_test::NavigationPanelSkin() +
+                    "<SongRows Name=\"Songs\" Position=\"230,0,400,300\"/>";
     skin.pictures["down.png"] = velk_ui::MakePng(4, 4, kDownBack);
     skin.pictures["normal.png"] = velk_ui::MakePng(4, 4, kNormalBack);
     LoadSkin(skin);
