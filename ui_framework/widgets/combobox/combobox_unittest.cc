@@ -177,8 +177,9 @@ TEST_F(ComboboxTest, ARowClickedInTheDropListIsChosen) {
   // on, so a run held up for 400 ms between the choice (just before the
   // close) and the second try cannot tell and checks only the reopening.
   const bool reopened_at_once = TryOpen(combobox);
-  if (GetTickCount() - chosen_at_ < 400)
+  if (GetTickCount() - chosen_at_ < 400) {
     EXPECT_FALSE(reopened_at_once);
+  }
   AdvanceClock(400);
   EXPECT_TRUE(TryOpen(combobox));
   EXPECT_EQ(L"Beta", combobox->GetText());
