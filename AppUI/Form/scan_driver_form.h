@@ -93,6 +93,8 @@ class ScanDriverForm : public velk_ui::Form {
   void SignalScanEnd();
   bool cancelling() const { return cancelling_; }
 
+  // Any thread: the scan thread reported its end.
+  bool scan_ended() { return end_event_.IsSignaled(); }
   bool finished() const { return finished_; }
   bool scan_started() const { return started_; }
   CommonFormPanelBase* panel() const { return panel_; }

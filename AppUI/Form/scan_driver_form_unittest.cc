@@ -20,6 +20,7 @@
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
+#include "support/poll.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -133,8 +134,11 @@ class CountingScanDriverForm : public ScanDriverForm {
                      LPARAM lparam,
                      LRESULT* result) override {
     if (message == kScanMessage && wparam == kFileFound) {
+      // The window stays busy with the first count until the scan has
+      // found every file: none of them may queue another count message.
       if (++count_messages == 1)
-        usleep(300 * 1000);
+        scan_ended_while_busy =
+            test_support::PollUntil([this] { return scan_ended(); });
       MSG next;
       if (PeekMessageW(&next, GetHwnd(), kScanMessage, kScanMessage,
                        PM_NOREMOVE) &&
@@ -146,6 +150,7 @@ class CountingScanDriverForm : public ScanDriverForm {
   }
   int count_messages = 0;
   int queued_behind = 0;
+  bool scan_ended_while_busy = false;
 };
 
 TEST_F(ScanDriverFormTest, ManyFoundFilesQueueOneCountMessageAtATime) {
@@ -164,6 +169,7 @@ TEST_F(ScanDriverFormTest, ManyFoundFilesQueueOneCountMessageAtATime) {
   });
   EXPECT_EQ(static_cast<size_t>(kFiles), found.size());
   EXPECT_EQ(L"已发现 " + std::to_wstring(kFiles) + L" 首歌曲", count);
+  EXPECT_TRUE(form.scan_ended_while_busy);
   EXPECT_EQ(0, form.queued_behind);
   EXPECT_LT(form.count_messages, kFiles / 2);
 }
