@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,23 +19,6 @@ namespace {
 
 // Samples past this (of 32767) are sound; dither and silence stay below.
 const int kLoud = 4000;
-
-bool OnPath(const char* program) {
-  const char* path = getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos)
-      end = folders.size();
-    const std::string candidate =
-        folders.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0)
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // Starts |argv| with its output to |log| (or to |out| when given); its pid.
 pid_t SpawnQuiet(const std::vector<std::string>& argv,
@@ -74,14 +56,9 @@ double MonotonicMs() {
 
 std::unique_ptr<SoundSink> SoundSink::Start(const std::string& folder,
                                             std::string* why) {
-  if (!OnPath("pulseaudio") || !OnPath("parec")) {
-    *why =
-        "no pulseaudio or parec (apt-get install pulseaudio "
-        "pulseaudio-utils)";
-    return nullptr;
-  }
   std::unique_ptr<SoundSink> sink(new SoundSink);
-  if (!sink->StartServer(folder, why) || !sink->StartRecorder(why))
+  sink->server_ = test_support::SoundServer::Start(folder, why);
+  if (!sink->server_ || !sink->StartRecorder(why))
     return nullptr;
   return sink;
 }
@@ -92,48 +69,6 @@ SoundSink::~SoundSink() {
     reader_.join();
   if (recording_ >= 0)
     close(recording_);
-  End(server_pid_);
-}
-
-bool SoundSink::StartServer(const std::string& folder, std::string* why) {
-  const std::string socket = folder + "/native";
-  server_ = "unix:" + socket;
-  // The server's own state stays in |folder|: it reads HOME and
-  // XDG_RUNTIME_DIR, and is its own process, so setting them here for the
-  // child alone is enough.
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const int sink =
-        open((folder + "/server.log").c_str(), O_WRONLY | O_CREAT, 0600);
-    dup2(sink, 1);
-    dup2(sink, 2);
-    const std::string native =
-        "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
-    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no",
-           "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-           "-L", native.c_str(), "-L",
-           "module-null-sink sink_name=bench rate=44100", nullptr);
-    _exit(127);
-  }
-  server_pid_ = pid;
-  for (int i = 0; i < 500; ++i) {
-    struct stat info;
-    if (stat(socket.c_str(), &info) == 0)
-      return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      server_pid_ = -1;
-      *why = "pulseaudio ended at start (" + folder + "/server.log)";
-      return false;
-    }
-    usleep(10000);
-  }
-  *why = "pulseaudio made no socket in 5 s";
-  return false;
 }
 
 bool SoundSink::StartRecorder(std::string* why) {
@@ -142,11 +77,11 @@ bool SoundSink::StartRecorder(std::string* why) {
     *why = "no pipe";
     return false;
   }
-  setenv("PULSE_SERVER", server_.c_str(), 1);
-  recorder_pid_ =
-      SpawnQuiet({"parec", "-d", "bench.monitor", "--raw", "--format=s16le",
-                  "--rate=44100", "--channels=2", "--latency-msec=10"},
-                 "/dev/null", pipe_ends[1]);
+  setenv("PULSE_SERVER", server().c_str(), 1);
+  recorder_pid_ = SpawnQuiet(
+      {"parec", "-d", test_support::SoundServer::kMonitor, "--raw",
+       "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10"},
+      "/dev/null", pipe_ends[1]);
   unsetenv("PULSE_SERVER");
   close(pipe_ends[1]);
   recording_ = pipe_ends[0];

@@ -1,7 +1,7 @@
 // A sound server of the benchmark's own, where every player measured sends
-// its sound: PulseAudio (the Debian package) on a socket in a private
-// folder, with one null sink that consumes samples at the real rate, and a
-// recording of that sink's monitor read as it arrives. A player reaches it
+// its sound: the tests' private server (one null sink consuming samples at
+// the real rate), and a recording of that sink's monitor read as it
+// arrives, keeping only when it was last loud. A player reaches it
 // through PULSE_SERVER, or through ALSA's default device when its home's
 // .asoundrc (WriteAlsaConfig) routes that device to the server.
 //
@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "support/sound_server.h"
 
 namespace bench {
 
@@ -36,7 +38,7 @@ class SoundSink {
   SoundSink& operator=(const SoundSink&) = delete;
 
   // "unix:PATH", for PULSE_SERVER.
-  const std::string& server() const { return server_; }
+  const std::string& server() const { return server_->address(); }
   // Whether a loud sample reached the sink at or after |ms|
   // (MonotonicMs()). Does not block.
   bool LoudSince(double ms) const { return last_loud_ms_ >= ms; }
@@ -49,12 +51,10 @@ class SoundSink {
 
  private:
   SoundSink() = default;
-  bool StartServer(const std::string& folder, std::string* why);
   bool StartRecorder(std::string* why);
   void ReadRecording();
 
-  std::string server_;
-  pid_t server_pid_ = -1;
+  std::unique_ptr<test_support::SoundServer> server_;
   pid_t recorder_pid_ = -1;
   int recording_ = -1;
   std::thread reader_;

@@ -106,10 +106,10 @@ bool SoundServer::StartRecording(std::string* why) {
     *why = "no pipe";
     return false;
   }
-  recorder_pid_ = SpawnSoundProcess(
-      {"parec", "-d", "test.monitor", "--raw", "--format=s16le", "--rate=44100",
-       "--channels=2", "--latency-msec=20"},
-      {{"PULSE_SERVER", address_}}, "/dev/null", ends[1]);
+  recorder_pid_ =
+      SpawnSoundProcess({"parec", "-d", kMonitor, "--raw", "--format=s16le",
+                         "--rate=44100", "--channels=2", "--latency-msec=20"},
+                        {{"PULSE_SERVER", address_}}, "/dev/null", ends[1]);
   close(ends[1]);
   const int fd = ends[0];
   reader_ = std::thread([this, fd] { ReadRecording(fd); });

@@ -36,6 +36,8 @@ class SoundServer {
 
   // "unix:PATH", as the client library takes it.
   const std::string& address() const { return address_; }
+  // The source a recorder reads what the sink plays from.
+  static constexpr const char* kMonitor = "test.monitor";
 
   // Records what the sink plays from now on.
   bool StartRecording(std::string* why);
