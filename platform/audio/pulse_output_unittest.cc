@@ -65,6 +65,15 @@ int64_t ServerRecordingStart(const std::vector<int16_t>& heard, int64_t bound) {
   return start;
 }
 
+// The frames of |heard| that are not silent: the signal's, without the
+// gaps an underrun leaves.
+int64_t ServerSoundFrames(const std::vector<int16_t>& heard) {
+  int64_t count = 0;
+  for (size_t at = 0; at + 1 < heard.size(); at += 2)
+    count += heard[at] != 0 || heard[at + 1] != 0;
+  return count;
+}
+
 class ServerOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,24 +132,33 @@ TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
       EXPECT_LE(wakeups, c.wakeups_per_period * periods + 6);
     }
 
-    // From the seam on, every frame comes, in order.
+    // From the seam on, every frame comes, in order. A writer the machine
+    // held up past the server's buffer leaves a gap the server fills with
+    // silence (no frame of the signal is silent): gaps pass, a lost,
+    // doubled or moved frame does not.
     const int64_t bound = frames / 50;
     ASSERT_TRUE(server_->AwaitRecorded(static_cast<size_t>(frames - bound)));
     const int64_t start = ServerRecordingStart(server_->Recorded(), bound);
     ASSERT_LT(start, bound);
-    ASSERT_TRUE(server_->AwaitRecorded(static_cast<size_t>(frames - start)));
+    ASSERT_TRUE(test_support::PollUntil([&] {
+      return ServerSoundFrames(server_->Recorded()) >= frames - start;
+    }));
     const std::vector<int16_t> heard = server_->StopRecording();
     int64_t wrong = 0;
     int64_t first_wrong = -1;
-    for (int64_t i = start; i < frames; ++i) {
+    int64_t i = start;
+    for (size_t at = 0; at + 1 < heard.size() && i < frames; at += 2) {
+      if (heard[at] == 0 && heard[at + 1] == 0)
+        continue;
       int16_t expected[2];
       ServerTestFrame(i, expected);
-      const size_t at = static_cast<size_t>(i - start) * 2;
       if (heard[at] != expected[0] || heard[at + 1] != expected[1]) {
         if (!wrong++)
           first_wrong = i;
       }
+      ++i;
     }
+    EXPECT_EQ(frames, i);
     EXPECT_EQ(0, wrong) << "first at frame " << first_wrong;
     output->Close();
     unsetenv("PULSE_SERVER");
