@@ -513,7 +513,31 @@ Outcome DayOfUse::ImportLibrary() {
   return AwaitImported();
 }
 
+double DayOfUse::AnswerToFavouritesClick() {
+  const std::vector<uint32_t> before =
+      screen_.Pixels(Offset(place_, kQuickSearchBox));
+  const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
+  const auto clicked = std::chrono::steady_clock::now();
+  screen_.Click(node.x, node.y);
+  if (!test_support::PollUntil([&] {
+        return screen_.Pixels(Offset(place_, kQuickSearchBox)) != before;
+      })) {
+    return -1;
+  }
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - clicked)
+      .count();
+}
+
 Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
+  // The same click with nothing to import first: a machine running much
+  // else answers every click slower, and the bound grows with it.
+  if (!ShowLocalMusic())
+    return Outcome::Failed("the local music panel did not show");
+  const double idle_ms = AnswerToFavouritesClick();
+  if (idle_ms < 0)
+    return Outcome::Failed("a click on the favourites was never answered");
+  bound_ms = std::max(bound_ms, static_cast<int>(idle_ms * 4));
   Outcome begun = BeginImport();
   if (begun.kind != Outcome::kDone)
     return begun;
@@ -533,19 +557,10 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   }
   // The local music's quick search box gives way to the favourites' title;
   // the rows and the count the import changes meanwhile lie elsewhere.
-  const RECT header = Offset(place_, kQuickSearchBox);
-  const std::vector<uint32_t> before = screen_.Pixels(header);
-  const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point clicked = Clock::now();
-  screen_.Click(node.x, node.y);
-  const bool answered =
-      test_support::PollUntil([&] { return screen_.Pixels(header) != before; });
-  *answered_ms =
-      std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+  *answered_ms = AnswerToFavouritesClick();
   const int64_t stored_then = ListSize(1);
   Shot("clicked_during_import");
-  if (!answered || *answered_ms > bound_ms) {
+  if (*answered_ms < 0 || *answered_ms > bound_ms) {
     return Outcome::Failed("the click on the favourites was answered in " +
                            std::to_string(static_cast<int>(*answered_ms)) +
                            " ms of an import, not within " +

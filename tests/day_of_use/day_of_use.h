@@ -50,8 +50,9 @@ class DayOfUse {
 
   Outcome ImportLibrary();
   // The import begun, and a click on the favourites while the songs still
-  // arrive: the window shows them within |bound_ms|, in |answered_ms|
-  // (also when it failed). The import goes on.
+  // arrive: the window shows them within |bound_ms| (or four times the
+  // same click's answer before the import, on a slower machine), in
+  // |answered_ms| (also when it failed). The import goes on.
   Outcome ClickDuringImport(int bound_ms, double* answered_ms);
   // The long songs opened by a second start of the program, as a file
   // manager opens them: the first plays.
@@ -113,6 +114,9 @@ class DayOfUse {
   size_t songs_in_library() const { return songs_.size(); }
 
  private:
+  // Clicks the favourites' node; the milliseconds until the window shows
+  // them, or -1.
+  double AnswerToFavouritesClick();
   POINT At(int x, int y);
   void Shot(const std::string& name);
   // Loud samples in the capture so far.
