@@ -604,22 +604,25 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
     EXPECT_TRUE(FaultsTitleNames(&screen, window, kSongs[i + 1]));
   }
   // The million lines arrive and are kept whole in the lyric folder, as
-  // UTF-16 text.
+  // UTF-16 text. A sanitized program beside a second whole suite takes a
+  // minute for them (20 s at half that load).
   ASSERT_TRUE(standin.WaitForRequests("/down", 1));
   std::string kept;
   size_t lines = 0, looked_at = 0;
-  EXPECT_TRUE(test_support::PollUntil([&] {
-    kept = FaultsFindFile(folder, ".lrc");
-    const std::string stored = test_support::ReadFileString(kept);
-    if (stored.size() == looked_at)
-      return false;
-    looked_at = stored.size();
-    lines = 0;
-    for (size_t i = 0; i + 1 < stored.size(); i += 2)
-      lines += stored[i] == '\n' && stored[i + 1] == 0;
-    return lines == 1000000;
-  })) << kept
-      << " holds " << lines << " lines; "
+  EXPECT_TRUE(test_support::PollUntil(
+      [&] {
+        kept = FaultsFindFile(folder, ".lrc");
+        const std::string stored = test_support::ReadFileString(kept);
+        if (stored.size() == looked_at)
+          return false;
+        looked_at = stored.size();
+        lines = 0;
+        for (size_t i = 0; i + 1 < stored.size(); i += 2)
+          lines += stored[i] == '\n' && stored[i + 1] == 0;
+        return lines == 1000000;
+      },
+      3 * test_support::kNoHangMs))
+      << kept << " holds " << lines << " lines; "
       << test_support::CommandOutput("find " + folder + " -name '*lrc*'");
   // Then the window answers the person at once: the play button pauses.
   const RECT place = screen.Place(window);
