@@ -359,6 +359,9 @@ void UserManager::OnAnswer(Answer answer) {
 
 void UserManager::OnUserLogin(const Answer& answer) {
   const int32_t code = answer->errorCode;
+  // The session this answer made: the history is written from it even when
+  // a logout replaced it before the history's turn.
+  std::shared_ptr<UserSession> made;
   if (code != 1) {
     // A failed login ends the session it replaces; every manager hears it
     // as the logout it is.
@@ -394,9 +397,10 @@ void UserManager::OnUserLogin(const Answer& answer) {
           Utf8ToWide(answer->via), 1, answer->external_expires_in));
     }
     SetUserSession(session);
+    made = session;
     LoadHeadImage(answer->pic);
   }
-  UpdateHistoryAfterLogin(answer);
+  UpdateHistoryAfterLogin(answer, made);
   NotifyLogin(GetUserSession(), code, GetErrorText(0, code));
 }
 
@@ -451,7 +455,7 @@ void UserManager::OnGetUserInfo(const Answer& answer) {
   NotifyUserInfo(
       [=](UserInfoEventObserver* o) { o->OnAlterInfo(code, text, 15); });
   if (code == 1)
-    RenewHistory(answer->tuid);
+    RenewHistory(session);
 }
 
 void UserManager::OnAlterPwd(const Answer& answer) {
@@ -478,7 +482,8 @@ void UserManager::OnAlterPwd(const Answer& answer) {
 
 void UserManager::OnAlterInfo(const Answer& answer) {
   const int32_t code = answer->errorCode;
-  std::shared_ptr<UserInfo> user = GetUserSession()->GetUserInfo();
+  const std::shared_ptr<UserSession> session = GetUserSession();
+  std::shared_ptr<UserInfo> user = session->GetUserInfo();
   if (user->GetUserId() != answer->sent_user_id)
     return;
   const UserAlterInfo& info = answer->alter;
@@ -512,7 +517,7 @@ void UserManager::OnAlterInfo(const Answer& answer) {
   NotifyUserInfo(
       [=](UserInfoEventObserver* o) { o->OnAlterInfo(code, text, flags); });
   if (code == 1 && (flags & kAlterUserName))
-    RenewHistory(answer->sent_user_id);
+    RenewHistory(session);
 }
 
 void UserManager::BindLocalUser(const std::wstring& mail,

@@ -173,10 +173,13 @@ class UserManager : public SingletonAdapter<UserManager>,
   void LoadUserHistoryItems(
       std::vector<std::shared_ptr<UserHistoryItem>> items);
   void AutoLogin();
-  void UpdateHistoryAfterLogin(const Answer& answer);
+  // |session| is the one the answer made or was checked against: a logout
+  // on the caller's thread may have replaced the current one meanwhile.
+  void UpdateHistoryAfterLogin(const Answer& answer,
+                               const std::shared_ptr<UserSession>& session);
   void AddUserToHistory(const std::shared_ptr<UserSession>& session,
                         int32_t history_mode);
-  void RenewHistory(int32_t tuid);
+  void RenewHistory(const std::shared_ptr<UserSession>& session);
   void DeleteHistoryEntry(size_t index);
   void UpdateHistoryRow(const UserHistoryItem& item);
   void DoDeleteUserHistory(int32_t tuid);

@@ -99,10 +99,12 @@ void UserManager::AutoLoginWithBinding(int32_t login_mode) {
   }
 }
 
-void UserManager::UpdateHistoryAfterLogin(const Answer& answer) {
+void UserManager::UpdateHistoryAfterLogin(
+    const Answer& answer,
+    const std::shared_ptr<UserSession>& session) {
   const int32_t code = answer->errorCode;
   if (code == 1) {
-    AddUserToHistory(GetUserSession(), answer->history_mode);
+    AddUserToHistory(session, answer->history_mode);
     return;
   }
   for (const auto& entry : history_) {
@@ -160,13 +162,14 @@ void UserManager::AddUserToHistory(const std::shared_ptr<UserSession>& session,
   history_table_->InsertItem(stored);
 }
 
-void UserManager::RenewHistory(int32_t tuid) {
+void UserManager::RenewHistory(const std::shared_ptr<UserSession>& session) {
+  const int32_t tuid = session->GetUserInfo()->GetUserId();
   for (size_t i = 0; i < history_.size(); ++i) {
     if (history_[i]->TUID != tuid)
       continue;
     const int32_t mode = history_[i]->LocalLoginMode;
     DeleteHistoryEntry(i);
-    AddUserToHistory(GetUserSession(), mode);
+    AddUserToHistory(session, mode);
     return;
   }
 }

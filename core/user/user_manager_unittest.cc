@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
@@ -335,6 +336,29 @@ TEST_F(UserManagerTest, RememberedLoginsAreLimitedAndOneLogsInByItself) {
   manager_->WaitForIdle();
   EXPECT_EQ(4u, manager_->GetUserHistory().size());
   EXPECT_EQ(before, world_.standin.RequestCount("/user"));
+}
+
+// A logout may come from the window's thread the moment a login lands,
+// before the login's turn to be remembered: the login is remembered as it
+// was, not as the blank session that replaced it.
+TEST_F(UserManagerTest, ALogoutRightAfterALoginKeepsItsRememberedEntry) {
+  users_.AddAccount("quick@mail.test", "pw", "Q");
+  for (int round = 0; round < 20; ++round) {
+    std::thread window([this] {
+      while (!manager_->IsLoggedIn()) {
+      }
+      manager_->Logout();
+    });
+    manager_->Login(L"quick@mail.test", L"pw", true, false);
+    window.join();
+    ASSERT_TRUE(log_.WaitForCount(2 * round + 2));
+    manager_->WaitForIdle();
+    for (const auto& entry : manager_->GetUserHistory()) {
+      ASSERT_EQ(L"quick@mail.test", entry->UserName) << "round " << round;
+      ASSERT_NE(0, entry->TUID);
+    }
+  }
+  EXPECT_EQ(1u, manager_->GetUserHistory().size());
 }
 
 TEST(UserManagerTextTest, ErrorTexts) {
