@@ -1,5 +1,6 @@
 #include "ui_framework/core/skin/skin_manager.h"
 
+#include <wchar.h>
 #include <wctype.h>
 
 #include <algorithm>
@@ -80,16 +81,47 @@ bool FaceInstalled(const wchar_t* face) {
 
 const wchar_t SkinManager::kDefinitionName[] = L"SkinResDef.xml";
 
-bool WideNoCaseLess::operator()(const std::wstring& a,
-                                const std::wstring& b) const {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
+namespace {
+
+// Picture names are ASCII but for the odd one: those letters are folded
+// here, the locale's table is asked only for the rest.
+wint_t FoldPictureNameCase(wchar_t c) {
+  if (c >= L'A' && c <= L'Z')
+    return static_cast<wint_t>(c + (L'a' - L'A'));
+  if (c >= 0 && c < 0x80)
+    return static_cast<wint_t>(c);
+  return towlower(static_cast<wint_t>(c));
+}
+
+bool PictureNameLess(const wchar_t* a,
+                     size_t a_size,
+                     const wchar_t* b,
+                     size_t b_size) {
+  const size_t n = a_size < b_size ? a_size : b_size;
   for (size_t i = 0; i < n; ++i) {
-    wint_t x = towlower(a[i]);
-    wint_t y = towlower(b[i]);
+    if (a[i] == b[i])
+      continue;
+    const wint_t x = FoldPictureNameCase(a[i]);
+    const wint_t y = FoldPictureNameCase(b[i]);
     if (x != y)
       return x < y;
   }
-  return a.size() < b.size();
+  return a_size < b_size;
+}
+
+}  // namespace
+
+bool WideNoCaseLess::operator()(const std::wstring& a,
+                                const std::wstring& b) const {
+  return PictureNameLess(a.data(), a.size(), b.data(), b.size());
+}
+
+bool WideNoCaseLess::operator()(const wchar_t* a, const std::wstring& b) const {
+  return PictureNameLess(a, wcslen(a), b.data(), b.size());
+}
+
+bool WideNoCaseLess::operator()(const std::wstring& a, const wchar_t* b) const {
+  return PictureNameLess(a.data(), a.size(), b, wcslen(b));
 }
 
 SkinManager::SkinManager() : default_face_(kSongTi) {

@@ -29,9 +29,13 @@ class SkinItem;
 class SkinPackage;
 class Typeface;
 
-// Case-insensitive order of wide names (picture names).
+// Case-insensitive order of wide names (picture names); a name is looked
+// up as it is, without a copy.
 struct WideNoCaseLess {
+  using is_transparent = void;
   bool operator()(const std::wstring& a, const std::wstring& b) const;
+  bool operator()(const wchar_t* a, const std::wstring& b) const;
+  bool operator()(const std::wstring& a, const wchar_t* b) const;
 };
 
 class SkinManager {

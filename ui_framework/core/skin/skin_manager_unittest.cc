@@ -195,5 +195,32 @@ TEST_F(SkinManagerTest, DefaultFaceAndTextPath) {
   EXPECT_EQ(face, manager_.GetDefaultTypeface());
 }
 
+// Picture names order without regard to ASCII letter case, whatever else
+// they hold, and the same through either kind of key.
+TEST(WideNoCaseLessTest, OrdersNamesWithoutRegardToCase) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int order;  // -1 a first, 0 the same name, 1 b first
+  } const cases[] = {
+      {L"Main_BG.png", L"main_bg.PNG", 0},
+      {L"歌单_Back.PNG", L"歌单_back.png", 0},
+      {L"a.png", L"B.png", -1},
+      {L"_x", L"Zx", -1},  // '_' sorts before the letters' lower case
+      {L"ab", L"ABC", -1},
+      {L"z", L"歌", -1},
+      {L"", L"a", -1},
+  };
+  const WideNoCaseLess less;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+    const std::wstring a = c.a, b = c.b;
+    EXPECT_EQ(c.order < 0, less(a, b));
+    EXPECT_EQ(c.order > 0, less(b, a));
+    EXPECT_EQ(c.order < 0, less(c.a, b));
+    EXPECT_EQ(c.order > 0, less(b, c.a));
+  }
+}
+
 }  // namespace
 }  // namespace velk_ui
