@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +50,14 @@ const int kHeight = 552;
 double Since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start)
       .count();
+}
+
+// CPU time of this thread or of the whole process, in ms: on a loaded
+// machine the wall time mostly tells how long the threads waited for a core.
+double CpuMs(clockid_t clock) {
+  timespec now = {};
+  clock_gettime(clock, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 double MillisecondsPerStep(double seconds, const std::function<void()>& step) {
@@ -158,6 +167,7 @@ int main(int argc, char** argv) {
 
   size_t panel_rows = 0, panel_nodes = 0;
   double panel_first_ms = 0, plain_first_ms = 0;
+  double panel_ui_cpu_ms = 0, panel_all_cpu_ms = 0;
   double panel_scroll_ms = 0, plain_scroll_ms = 0;
   velk_ui::SkinManager skins;
   velk_ui::SkinManager::SetGlobal(&skins);
@@ -202,6 +212,8 @@ int main(int argc, char** argv) {
     // Switching to local music: the panel is made, skinned, attached; the
     // adapter reads the list on its thread and the rows are built.
     Clock::time_point start = Clock::now();
+    const double ui_cpu_start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double all_cpu_start = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     auto* panel = new LocalMusicPanel(services);
     form.AddChild(panel);
     skins.ApplySkinToControl(panel, true);
@@ -213,6 +225,8 @@ int main(int argc, char** argv) {
     }
     Paint(&form, &canvas);
     panel_first_ms = Since(start);
+    panel_ui_cpu_ms = CpuMs(CLOCK_THREAD_CPUTIME_ID) - ui_cpu_start;
+    panel_all_cpu_ms = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - all_cpu_start;
     panel_rows = tree->roots().size();
     panel_nodes = tree->made_root_count();
 
@@ -270,6 +284,9 @@ int main(int argc, char** argv) {
   printf("%-44s %9.1f ms (%zu rows, %zu nodes)\n",
          "switch to the panel, first rows shown", panel_first_ms, panel_rows,
          panel_nodes);
+  printf("%-44s %9.1f ms (all threads %.1f ms)\n",
+         "  of it CPU of the window's thread", panel_ui_cpu_ms,
+         panel_all_cpu_ms);
   printf("%-44s %9.1f ms\n", "plain tree view, rows built and shown",
          plain_first_ms);
   printf("ratio panel / plain %.2f; goal under 100 ms: %s\n",
