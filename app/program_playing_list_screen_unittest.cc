@@ -104,7 +104,16 @@ class PlayingListProgram {
       *pixels = seen;
     if (area)
       *area = place;
-    return at < seen.size() && seen[at] == kPlayingListLineColor;
+    const bool shown = at < seen.size() && seen[at] == kPlayingListLineColor;
+    if (!shown) {
+      missing_rows_picture_ = test_support::KeepScreenshot(
+          place, seen, "program_playing_list_no_rows.png");
+    }
+    return shown;
+  }
+  // What the pop-up showed when its rows were last missed.
+  const std::string& missing_rows_picture() const {
+    return missing_rows_picture_;
   }
   // A double click on the pop-up's row; true once another song opened.
   bool PlayRow(int row) {
@@ -123,6 +132,7 @@ class PlayingListProgram {
   test_support::ProgramWorld world_;
   XWindowId main_ = 0;
   RECT place_ = {};
+  std::string missing_rows_picture_;
 };
 
 // Disabled until the pop-up's rows show under load: with the double click
@@ -145,7 +155,8 @@ TEST(ProgramPlayingListScreenTest,
   ASSERT_NE(0u, popup) << "the list button opened nothing";
   RECT area;
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(program.ShowsRows(popup, &pixels, &area)) << "no rows shown";
+  ASSERT_TRUE(program.ShowsRows(popup, &pixels, &area))
+      << "no rows shown: " << program.missing_rows_picture();
   test_support::KeepScreenshot(area, pixels, "program_playing_list.png");
   EXPECT_TRUE(program.PlayRow(1)) << "the double click played nothing";
   screen.Chord({XK_Escape});
@@ -154,7 +165,8 @@ TEST(ProgramPlayingListScreenTest,
   // Again, and a click on the main window outside it ends it.
   popup = program.Open();
   ASSERT_NE(0u, popup);
-  ASSERT_TRUE(program.ShowsRows(popup)) << "no rows shown";
+  ASSERT_TRUE(program.ShowsRows(popup))
+      << "no rows shown: " << program.missing_rows_picture();
   EXPECT_TRUE(program.PlayRow(2)) << "the double click played nothing";
   program.Click(kPlayingListOutside);
   EXPECT_TRUE(program.Gone(popup)) << "a click outside left the pop-up";
