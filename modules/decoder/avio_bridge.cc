@@ -14,16 +14,8 @@ constexpr int kBufferSize = 32 * 1024;
 std::unique_ptr<AvioBridge> AvioBridge::Create(
     std::unique_ptr<ByteSource> source) {
   std::unique_ptr<AvioBridge> bridge(new AvioBridge(std::move(source)));
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-  if (!buffer)
+  if (!bridge->MakeContext())
     return nullptr;
-  bridge->context_ =
-      avio_alloc_context(buffer, kBufferSize, 0, bridge.get(),
-                         &AvioBridge::ReadPacket, nullptr, &AvioBridge::Seek);
-  if (!bridge->context_) {
-    av_free(buffer);
-    return nullptr;
-  }
   return bridge;
 }
 
@@ -31,13 +23,40 @@ AvioBridge::AvioBridge(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)) {}
 
 AvioBridge::~AvioBridge() {
+  FreeContext();
+}
+
+bool AvioBridge::MakeContext() {
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+  if (!buffer)
+    return false;
+  context_ =
+      avio_alloc_context(buffer, kBufferSize, 0, this, &AvioBridge::ReadPacket,
+                         nullptr, &AvioBridge::Seek);
+  if (!context_) {
+    av_free(buffer);
+    return false;
+  }
+  return true;
+}
+
+void AvioBridge::FreeContext() {
   if (context_) {
     av_freep(&context_->buffer);
     avio_context_free(&context_);
   }
 }
 
+bool AvioBridge::Reset() {
+  FreeContext();
+  position_ = 0;
+  interrupted_ = false;
+  return MakeContext();
+}
+
 void AvioBridge::ClearState() {
+  if (!context_)
+    return;
   context_->eof_reached = 0;
   context_->error = 0;
 }
@@ -45,11 +64,15 @@ void AvioBridge::ClearState() {
 // static
 int AvioBridge::ReadPacket(void* opaque, uint8_t* buffer, int size) {
   AvioBridge* self = static_cast<AvioBridge*>(opaque);
-  if (self->abort_)
+  if (self->abort_) {
+    self->interrupted_ = true;
     return AVERROR_EXIT;
+  }
   const int read = self->source_->Read(self->position_, size, buffer);
-  if (self->abort_)
+  if (self->abort_) {
+    self->interrupted_ = true;
     return AVERROR_EXIT;
+  }
   if (read < 0)
     return AVERROR(EIO);
   if (read == 0)

@@ -149,6 +149,7 @@ HRESULT DemuxSplitter::OnInputConnected(IPin* peer, IAsyncReader* reader) {
     demuxer_.reset();
     return VFW_E_INVALID_MEDIA_TYPE;
   }
+  preroll_ = ComputePreroll();
   reader_ = reader;
   reader_->AddRef();
   if (FAILED(reader->QueryInterface(
@@ -319,7 +320,7 @@ int64_t DemuxSplitter::CurrentPosition() {
   return current_;
 }
 
-int64_t DemuxSplitter::Preroll() const {
+int64_t DemuxSplitter::ComputePreroll() const {
   int64_t preroll = 0;
   for (int index : demuxer_->audio_streams()) {
     const AVCodecParameters* codec = demuxer_->stream(index)->codecpar;
@@ -410,7 +411,7 @@ void DemuxSplitter::DemuxLoop() {
   ListenForWaitingReads();
   if (seek_pending_) {
     seek_pending_ = false;
-    if (!demuxer_->Seek(segment_start - Preroll())) {
+    if (!demuxer_->Seek(segment_start - preroll_)) {
       if (!abort_)
         DeliverEndOfStream();
       return;

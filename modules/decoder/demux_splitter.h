@@ -96,8 +96,9 @@ class DemuxSplitter final : public CBaseFilter,
   void ListenForWaitingReads();
   // Waits while the demux thread is as far ahead as it may be.
   void PaceDemuxing();
-  // How far before a new start the demuxer is positioned.
-  int64_t Preroll() const;
+  // How far before a new start the demuxer is positioned, from the streams'
+  // codecs.
+  int64_t ComputePreroll() const;
   SplitterOutputPin* PinOfStream(int stream_index);
   void DeliverEndOfStream();
 
@@ -122,6 +123,7 @@ class DemuxSplitter final : public CBaseFilter,
   std::atomic<bool> abort_{false};
   // Set while stopped; the thread then positions the demuxer first.
   bool seek_pending_ = false;
+  int64_t preroll_ = 0;  // Of the connection.
   std::atomic<int64_t> segment_start_{0};
   std::atomic<int64_t> stop_{-1};
   std::atomic<int64_t> current_{0};

@@ -76,6 +76,15 @@ bool Demuxer::OpenFormat(const char* const* formats, bool strict) {
       !IsListed(format->name, formats)) {
     return false;
   }
+  format_ = format;
+  if (!OpenInput(&audio_streams_))
+    return false;
+  stream_count_ = context_->nb_streams;
+  return true;
+}
+
+bool Demuxer::OpenInput(std::vector<int>* audio_streams) {
+  audio_streams->clear();
   context_ = avformat_alloc_context();
   if (!context_)
     return false;
@@ -83,25 +92,25 @@ bool Demuxer::OpenFormat(const char* const* formats, bool strict) {
   context_->flags |= AVFMT_FLAG_CUSTOM_IO;
   context_->interrupt_callback = {&Demuxer::Interrupted, this};
   // A failed open frees the context.
-  if (avformat_open_input(&context_, nullptr, format, nullptr) < 0)
+  if (avformat_open_input(&context_, nullptr, format_, nullptr) < 0)
     return false;
   if (avformat_find_stream_info(context_, nullptr) < 0)
     return false;
   for (unsigned i = 0; i < context_->nb_streams; ++i) {
     AVStream* stream = context_->streams[i];
     if (IsPlayableAudio(stream))
-      audio_streams_.push_back(static_cast<int>(i));
+      audio_streams->push_back(static_cast<int>(i));
     else
       stream->discard = AVDISCARD_ALL;
   }
-  if (audio_streams_.empty())
+  if (audio_streams->empty())
     return false;
   if (context_->start_time != AV_NOPTS_VALUE)
     start_time_ = ToGraphTime(context_->start_time, AV_TIME_BASE_Q);
   if (context_->duration > 0) {
     duration_ = ToGraphTime(context_->duration, AV_TIME_BASE_Q);
   } else {
-    const AVStream* first = context_->streams[audio_streams_[0]];
+    const AVStream* first = context_->streams[(*audio_streams)[0]];
     if (first->duration > 0)
       duration_ = ToGraphTime(first->duration, first->time_base);
   }
@@ -109,6 +118,8 @@ bool Demuxer::OpenFormat(const char* const* formats, bool strict) {
 }
 
 int Demuxer::ReadPacket(AVPacket* packet) {
+  if (!context_)
+    return AVERROR(EIO);
   for (;;) {
     const int result = av_read_frame(context_, packet);
     if (result < 0)
@@ -120,7 +131,22 @@ int Demuxer::ReadPacket(AVPacket* packet) {
   }
 }
 
+bool Demuxer::Reopen() {
+  avformat_close_input(&context_);
+  std::vector<int> streams;
+  if (bridge_->Reset() && OpenInput(&streams) &&
+      context_->nb_streams == stream_count_ && streams == audio_streams_) {
+    return true;
+  }
+  // Left without a file: the next seek tries again (an abort may have cut
+  // this opening short too).
+  avformat_close_input(&context_);
+  return false;
+}
+
 bool Demuxer::Seek(int64_t time) {
+  if ((bridge_->TakeInterrupted() || !context_) && !Reopen())
+    return false;
   bridge_->ClearState();
   const int64_t target = av_rescale_q((time < 0 ? 0 : time) + start_time_,
                                       kGraphTimeBase, AV_TIME_BASE_Q);
@@ -137,7 +163,11 @@ void Demuxer::ClearAbort() {
 
 // static
 int Demuxer::Interrupted(void* opaque) {
-  return static_cast<Demuxer*>(opaque)->bridge_->aborted() ? 1 : 0;
+  AvioBridge* bridge = static_cast<Demuxer*>(opaque)->bridge_.get();
+  if (!bridge->aborted())
+    return 0;
+  bridge->MarkInterrupted();
+  return 1;
 }
 
 }  // namespace codec_module

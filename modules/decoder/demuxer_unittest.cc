@@ -1,10 +1,12 @@
 // Which splitter row opens which file: each file of the module's formats in
-// its own row only, the core's own formats and damaged bytes in none.
+// its own row only, the core's own formats and damaged bytes in none; and
+// seeks after a read an abort cut short.
 
 #include "modules/decoder/demuxer.h"
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -150,6 +152,79 @@ TEST_F(DemuxerTest, DamagedBytesOpenNowhere) {
   while ((result = demuxer->ReadPacket(packet.get())) == 0)
     av_packet_unref(packet.get());
   EXPECT_EQ(AVERROR_EOF, result);
+}
+
+// Bytes in memory whose demuxer is aborted during a chosen read, as a
+// flush arriving while the demux thread reads.
+class AbortingSource final : public ByteSource {
+ public:
+  explicit AbortingSource(const std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+
+  // The |nth| read from now aborts |demuxer|.
+  void AbortDuringRead(Demuxer* demuxer, int nth) {
+    demuxer_ = demuxer;
+    abort_at_ = reads_ + nth;
+  }
+  bool aborted() const { return aborted_; }
+
+  int Read(int64_t position, int length, uint8_t* buffer) override {
+    if (++reads_ == abort_at_ && demuxer_) {
+      demuxer_->Abort();
+      aborted_ = true;
+    }
+    const int64_t size = Size();
+    if (position >= size)
+      return 0;
+    const int n = static_cast<int>(std::min<int64_t>(length, size - position));
+    memcpy(buffer, bytes_->data() + position, n);
+    return n;
+  }
+  int64_t Size() override { return static_cast<int64_t>(bytes_->size()); }
+
+ private:
+  const std::vector<uint8_t>* const bytes_;
+  Demuxer* demuxer_ = nullptr;
+  int abort_at_ = -1;
+  int reads_ = 0;
+  bool aborted_ = false;
+};
+
+// A flush cuts the demux thread's read wherever it is, possibly half-way
+// through a packet; the seek after it must read the file as a seek on an
+// untouched demuxer does (WavPack read nothing but damaged headers, and an
+// ALAC packet came with the right time and the wrong sound).
+TEST_F(DemuxerTest, ASeekAfterAReadCutShortReadsAsAnUntouchedOne) {
+  constexpr int64_t kSeekTo = 5000000;
+  for (const char* name : {"wv", "alac", "flac", "ogg", "wma"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = Make(name);
+    auto untouched =
+        Demuxer::Open(std::make_unique<AbortingSource>(&bytes), nullptr, true);
+    ASSERT_TRUE(untouched);
+    ASSERT_TRUE(untouched->Seek(kSeekTo));
+    PacketPtr want(av_packet_alloc());
+    ASSERT_EQ(0, untouched->ReadPacket(want.get()));
+    // Each read in turn is the one cut, until reading ends before the cut.
+    for (int cut = 1;; ++cut) {
+      SCOPED_TRACE(cut);
+      auto owned = std::make_unique<AbortingSource>(&bytes);
+      AbortingSource* source = owned.get();
+      auto demuxer = Demuxer::Open(std::move(owned), nullptr, true);
+      ASSERT_TRUE(demuxer);
+      source->AbortDuringRead(demuxer.get(), cut);
+      PacketPtr packet(av_packet_alloc());
+      while (demuxer->ReadPacket(packet.get()) == 0)
+        av_packet_unref(packet.get());
+      if (!source->aborted())
+        break;
+      demuxer->ClearAbort();
+      ASSERT_TRUE(demuxer->Seek(kSeekTo));
+      ASSERT_EQ(0, demuxer->ReadPacket(packet.get()));
+      EXPECT_EQ(want->pts, packet->pts);
+      ASSERT_EQ(want->size, packet->size);
+      EXPECT_EQ(0, memcmp(want->data, packet->data, want->size));
+    }
+  }
 }
 
 }  // namespace
