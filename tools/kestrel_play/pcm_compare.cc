@@ -147,6 +147,41 @@ bool Silent(const Pcm& captured, long c, long count) {
   return true;
 }
 
+// Whether capture frames [c, c + count) sound like reference frames from r
+// or are silent.
+bool AlikeOrSilent(const Pcm& captured,
+                   const Pcm& reference,
+                   long c,
+                   long r,
+                   long count) {
+  return SoundsAlike(captured, reference, c, r, count) ||
+         Silent(captured, c, count);
+}
+
+// The shortest part of a block judged on its own.
+constexpr long kMinPart = 20;
+
+// Whether a block of the capture is the reference at one gain, or at two:
+// the renderer applies the volume a piece at a time, so a fade-in or the
+// end of a silence can change the gain inside a block, which no single
+// gain matches.
+bool BlockMatches(const Pcm& captured,
+                  const Pcm& reference,
+                  long c,
+                  long r,
+                  long block) {
+  if (AlikeOrSilent(captured, reference, c, r, block))
+    return true;
+  for (long split = kMinPart; split <= block - kMinPart; ++split) {
+    if (AlikeOrSilent(captured, reference, c, r, split) &&
+        AlikeOrSilent(captured, reference, c + split, r + split,
+                      block - split)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The first capture frame from which, 10 ms at a time, the capture sounds
 // like the reference under |shift| (capture frame c is reference frame
 // c - shift) up to where they are compared. Silence passes: a fade-in the
@@ -163,8 +198,7 @@ long FirstMatchingFrame(const Pcm& captured, const Pcm& reference, long shift) {
   for (long c = stop - block; c >= 0; c -= block) {
     const long r = c - shift;
     if (r < 0 || r + block > ref_frames ||
-        !(SoundsAlike(captured, reference, c, r, block) ||
-          Silent(captured, c, block))) {
+        !BlockMatches(captured, reference, c, r, block)) {
       break;
     }
     first = c;
