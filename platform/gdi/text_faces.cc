@@ -194,6 +194,10 @@ const GlyphMask& TextFaces::Glyph(wchar_t c) {
   if (found != glyphs_.end())
     return found->second;
   GlyphMask& mask = glyphs_[c];
+  // Control characters are not drawn and take no room, as on the shaped
+  // path: a tab or U+0001 in a title is no missing glyph.
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+    return mask;
   unsigned index = 0;
   Face* face = FaceFor(c, &index);
   if (face)

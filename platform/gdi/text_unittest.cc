@@ -226,6 +226,54 @@ TEST(TextTest, ChineseAndMixedLinesHaveEveryGlyph) {
   }
 }
 
+// Control characters in a line draw nothing and take no room, whether
+// the line is Latin only or shaped (Hebrew in it): a title holding a tab or
+// U+0001 reads as its letters, not with the missing glyph between them.
+TEST(TextTest, ControlCharactersDrawNothingAndTakeNoRoom) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* same_as;
+  } kCases[] = {
+      {L"Ab\x01"
+       L"cd",
+       L"Abcd"},
+      {L"Ab\tcd", L"Abcd"},
+      {L"Ab\x07"
+       L"cd",
+       L"Abcd"},
+      {L"Ab\x7F"
+       L"cd",
+       L"Abcd"},
+      {L"Ab\x85"
+       L"cd",
+       L"Abcd"},
+      {L"\x1B"
+       L"歌词",
+       L"歌词"},
+      {L"\u05E9\x01\u05DC", L"\u05E9\u05DC"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Render(L"Tahoma", c.same_as), Render(L"Tahoma", c.text))
+        << "U+" << std::hex << static_cast<unsigned>(c.text[2]);
+    TestDib dib(10, 10);
+    ScopedFont font(dib.dc(), L"Tahoma", -16);
+    SIZE drawn = {}, plain = {};
+    GetTextExtentPoint32W(dib.dc(), c.text, static_cast<int>(wcslen(c.text)),
+                          &drawn);
+    GetTextExtentPoint32W(dib.dc(), c.same_as,
+                          static_cast<int>(wcslen(c.same_as)), &plain);
+    EXPECT_EQ(plain.cx, drawn.cx);
+  }
+  // Asked for, a tab still becomes room.
+  TestDib dib(10, 10);
+  ScopedFont font(dib.dc(), L"Tahoma", -16);
+  RECT tabbed = {0, 0, 0, 0}, plain = {0, 0, 0, 0};
+  DrawTextW(dib.dc(), L"Ab\tcd", -1, &tabbed,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+  DrawTextW(dib.dc(), L"Abcd", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_GT(tabbed.right, plain.right);
+}
+
 // A title or a lyric line with emoji: each draws as itself from the emoji
 // font (not the missing glyph, not nothing), in a title's DrawTextW and in
 // a lyric's ExtTextOutW placed by GetTextExtentExPointW's advances; the
