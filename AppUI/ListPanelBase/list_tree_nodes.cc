@@ -2,6 +2,7 @@
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/widgets/tree/row_text.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ bool LocallistTreeNode::PaintCell(velk_ui::Canvas* canvas,
                                static_cast<float>(cell.top),
                                static_cast<float>(cell.right + kGroupTextInset),
                                static_cast<float>(cell.bottom)};
-  velk_ui::DrawText(canvas, text, column_text(column), kGroupTextFormat,
-                    kSongListTextColor);
+  velk_ui::DrawRowText(canvas, text, column_text(column), kGroupTextFormat,
+                       kSongListTextColor);
   return true;
 }
 

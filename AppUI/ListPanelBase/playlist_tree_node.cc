@@ -6,6 +6,7 @@
 
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
+#include "ui_framework/widgets/tree/row_text.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool PlaylistTreeNode::PaintCell(velk_ui::Canvas* canvas,
   if (like_check_ && like_check_->IsVisible())
     text.left = std::max<LONG>(text.left, like_check_->GetBounds().right);
   text.left += kTitleGap;
-  velk_ui::DrawText(canvas, ToRectF(text), column_text(kLikeColumn),
-                    kTitleFormat, color);
+  velk_ui::DrawRowText(canvas, ToRectF(text), column_text(kLikeColumn),
+                       kTitleFormat, color);
   return true;
 }

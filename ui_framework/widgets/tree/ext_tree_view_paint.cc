@@ -8,6 +8,7 @@
 #include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
+#include "ui_framework/widgets/tree/row_text.h"
 
 namespace velk_ui {
 
@@ -103,8 +104,8 @@ void ExtTreeView::PaintRowContent(Canvas* canvas,
       return;
     RectF text = row;
     text.left += kTextInset + kIndentPerLevel * node->Depth();
-    DrawText(canvas, text, node->text(),
-             DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, font_color_);
+    DrawRowText(canvas, text, node->text(),
+                DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, font_color_);
     return;
   }
   float left = row.left;
@@ -124,7 +125,7 @@ void ExtTreeView::PaintRowContent(Canvas* canvas,
     const RectF area = {
         static_cast<float>(cell.left + format.text_offset), row.top,
         static_cast<float>(cell.right - format.text_offset), row.bottom};
-    DrawText(canvas, area, text, format.text_format, font_color_);
+    DrawRowText(canvas, area, text, format.text_format, font_color_);
   }
 }
 
