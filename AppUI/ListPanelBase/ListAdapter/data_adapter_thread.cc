@@ -22,11 +22,18 @@ void DataAdapterThread::Start() {
 
 void DataAdapterThread::PostTask(const tracked_objects::Location& from_here,
                                  Task* task) {
+  bool first;
   {
     base::AutoLock hold(queue_lock_);
+    first = pending_.empty();
     pending_.emplace_back(task);
   }
-  new_task_.Signal();
+  // Only the post that finds the queue empty wakes the worker: the worker
+  // takes the whole queue under the lock, so a later post joins a queue
+  // whose wake is on its way. A list's load posts a task per song to each
+  // adapter, and a wake per post cost the UI thread a system call each.
+  if (first)
+    new_task_.Signal();
 }
 
 bool DataAdapterThread::Cancel() {
@@ -54,8 +61,8 @@ void DataAdapterThread::AcknowledgeCancel() {
 
 void DataAdapterThread::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
-    // Every post, cancel and stop signals: an idle worker sleeps until one
-    // comes instead of waking to look at its flags.
+    // A post into an empty queue, a cancel and a stop signal: an idle
+    // worker sleeps until one comes instead of waking to look at its flags.
     new_task_.Wait();
     if (stop_.load(std::memory_order_acquire))
       return;

@@ -4,11 +4,11 @@
 // throws away the work still queued for a list the adapter left and waits
 // until the worker has let go of it.
 //
-// The worker sleeps on its new-task event, which every post, cancel and
-// stop signals, and on every wake it takes the whole pending queue under
-// the lock at once: posting never waits for a running task. Before each task it
-// looks at both flags; a cancel drops the rest of the batch and everything
-// pending, then signals cancel-done.
+// The worker sleeps on its new-task event, which a post into an empty
+// queue, a cancel and a stop signal, and on every wake it takes the whole
+// pending queue under the lock at once: posting never waits for a running task.
+// Before each task it looks at both flags; a cancel drops the rest of the batch
+// and everything pending, then signals cancel-done.
 //
 //   DataAdapterThread worker;
 //   worker.Start();
