@@ -3,7 +3,8 @@
 // stand-in of the web services, from 8 threads that each wait for one
 // answer before asking again, with a new easy handle per transfer as the
 // client's workers use. The difference is what the broker thread, the
-// session lookups per event and the body buffering add.
+// session lookups per event and the body buffering add. Last, one request
+// of each alternately, each timed alone, for the typical request's latency.
 //
 //   network_client [requests]   (default 4000)
 
@@ -94,6 +95,22 @@ double Run(int threads,
       .count();
 }
 
+// Microseconds one call of |fetch| took.
+template <typename Fetch>
+double TimeOne(Fetch& fetch, std::atomic<int>* failures) {
+  auto start = std::chrono::steady_clock::now();
+  if (!fetch())
+    ++*failures;
+  return std::chrono::duration<double, std::micro>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(fraction * (values.size() - 1))];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +178,17 @@ int main(int argc, char** argv) {
                              sequential * 1e6);
   }
 
+  // One request of each at a time, alternating, each timed alone: both
+  // sides meet the same load from moment to moment, and the median is the
+  // typical request rather than the mean that a few requests held up by
+  // other processes decide.
+  std::vector<double> client_alone, curl_alone;
+  std::atomic<int> alone_failures{0};
+  for (int i = 0; i < sequential; ++i) {
+    client_alone.push_back(TimeOne(through_client, &alone_failures));
+    curl_alone.push_back(TimeOne(plain_curl, &alone_failures));
+  }
+
   standin.Stop();
   double client_rate = bench::Median(client_rates);
   double curl_rate = bench::Median(curl_rates);
@@ -183,5 +211,14 @@ int main(int argc, char** argv) {
       "%.2f; rate ratio client/curl: %.2f\n",
       client_latency_us - curl_latency_us, client_latency_us / curl_latency_us,
       client_rate / curl_rate);
-  return client_failures || curl_failures ? 1 : 0;
+  const double client_median = bench::Median(client_alone);
+  const double curl_median = bench::Median(curl_alone);
+  printf(
+      "alternating, each alone (%d of each): client median %.1f us, p90 "
+      "%.1f us; curl median %.1f us, p90 %.1f us; median ratio "
+      "client/curl: %.2f (%d failed)\n",
+      sequential, client_median, Percentile(client_alone, 0.9), curl_median,
+      Percentile(curl_alone, 0.9), client_median / curl_median,
+      alone_failures.load());
+  return client_failures || curl_failures || alone_failures ? 1 : 0;
 }
