@@ -20,7 +20,9 @@ namespace kernel {
 
 class SyncObject;
 
-// The object behind a thread handle. Signalled when the thread has ended.
+// The object behind a thread handle. Signalled when the thread has ended; a
+// thread the layer started, once it is gone (joined: its thread-local and
+// thread-key destructors ran).
 class ThreadObject : public WaitableObject {
  public:
   ThreadObject();
@@ -51,6 +53,10 @@ class ThreadObject : public WaitableObject {
 
   pthread_t pthread{};
   std::atomic<bool> pthread_known{false};
+  // Set before the thread starts: the thread is joinable and the reaper
+  // joins it and marks it ended (threads.cc), instead of the thread marking
+  // itself ended before its thread-key destructors run.
+  bool joined_by_reaper = false;
   int priority = 0;  // THREAD_PRIORITY_*
   int64_t creation_time_100ns = 0;
   int64_t exit_time_100ns = 0;

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <deque>
 #include <map>
 
 #include "platform/kernel/sync.h"
@@ -236,6 +237,118 @@ std::shared_ptr<ThreadObject> FindThreadObject(uint32_t tid) {
   return it->second.lock();
 }
 
+namespace {
+
+// Joins the threads the layer started and only then marks them ended, so that
+// a wait on a thread's handle returns once the thread is gone: its
+// thread-local destructors and the thread-key destructors of other libraries
+// (which free their per-thread state) have run. A process ended by a waiter
+// right after the wait leaves nothing of the thread behind.
+// Threads are joined in the order their routines end: end-of-thread work that
+// waits for the handle of a thread ending after it waits for ever.
+class ThreadReaper {
+ public:
+  static ThreadReaper& Get() {
+    static ThreadReaper* reaper = new ThreadReaper();
+    return *reaper;
+  }
+
+  // Starts the reaper's thread once per process (again in a forked child).
+  // False when it cannot run: new threads then start detached and mark
+  // themselves ended.
+  bool Start() {
+    if (running_.load(std::memory_order_acquire))
+      return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (running_.load(std::memory_order_relaxed))
+      return true;
+    static std::once_flag fork_hooks;
+    std::call_once(fork_hooks,
+                   [] { pthread_atfork(BeforeFork, InParent, InChild); });
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attr, Run, this) == 0;
+    pthread_attr_destroy(&attr);
+    if (started)
+      pthread_setname_np(thread, "thread reaper");
+    running_.store(started, std::memory_order_release);
+    return started;
+  }
+
+  // Called by an ending thread as its last step of the layer's end-of-thread
+  // work: once the thread is gone, the object is marked ended with the code.
+  void Adopt(pthread_t thread,
+             std::shared_ptr<ThreadObject> object,
+             DWORD code) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      pending_.push_back(Ending{thread, std::move(object), code});
+    }
+    queued_.fetch_add(1, std::memory_order_release);
+    FutexWake(&queued_, false);
+  }
+
+ private:
+  struct Ending {
+    pthread_t thread{};
+    std::shared_ptr<ThreadObject> object;
+    DWORD code = 0;
+  };
+
+  static void* Run(void* arg) {
+    static_cast<ThreadReaper*>(arg)->Loop();
+    return nullptr;
+  }
+
+  void Loop() {
+    for (;;) {
+      uint32_t word = queued_.load(std::memory_order_acquire);
+      Ending ending;
+      if (!Take(&ending)) {
+        FutexWait(&queued_, word, false, -1);
+        continue;
+      }
+      pthread_join(ending.thread, nullptr);
+      ending.object->MarkEnded(ending.code);
+    }
+  }
+
+  bool Take(Ending* ending) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pending_.empty())
+      return false;
+    *ending = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+  }
+
+  // A forked child has no reaper and none of the parent's other threads: its
+  // first new thread starts a reaper of its own. The parent's pending objects
+  // are kept, not destroyed (their destructors take locks the parent's
+  // threads may have held at the fork).
+  static void BeforeFork() { Get().lock_.lock(); }
+  static void InParent() { Get().lock_.unlock(); }
+  static void InChild() {
+    ThreadReaper& reaper = Get();
+    for (Ending& ending : reaper.pending_)
+      reaper.left_at_fork_.push_back(std::move(ending));
+    reaper.pending_.clear();
+    reaper.running_.store(false, std::memory_order_relaxed);
+    reaper.lock_.unlock();
+  }
+
+  std::mutex lock_;
+  std::deque<Ending> pending_;       // guarded by lock_
+  std::deque<Ending> left_at_fork_;  // guarded by lock_
+  std::atomic<uint32_t> queued_{0};  // bumped (and woken) on each Adopt
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace
+
 void FinishCurrentThread(DWORD exit_code) {
   ThreadData* data = t_data;
   if (!data || data->finished)
@@ -253,7 +366,10 @@ void FinishCurrentThread(DWORD exit_code) {
     object->final_kernel_100ns = kernel_time;
     object->final_user_100ns = user_time;
   }
-  object->MarkEnded(exit_code);
+  if (object->joined_by_reaper)
+    ThreadReaper::Get().Adopt(pthread_self(), data->thread, exit_code);
+  else
+    object->MarkEnded(exit_code);
 }
 
 // ---------------------------------------------------------------------------
@@ -384,9 +500,12 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
   long page = sysconf(_SC_PAGESIZE);
   stack = (stack + page - 1) / page * page;
 
+  object->joined_by_reaper = platform::kernel::ThreadReaper::Get().Start();
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setdetachstate(&attr, object->joined_by_reaper
+                                         ? PTHREAD_CREATE_JOINABLE
+                                         : PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, stack);
   auto* info =
       new platform::kernel::StartInfo{object, lpStartAddress, lpParameter};

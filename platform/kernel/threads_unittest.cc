@@ -1,5 +1,9 @@
 // Threads, thread handles, TLS and FLS, critical sections, interlocked calls.
 
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -175,6 +179,77 @@ TEST(ThreadTest, ManyThreadsWaitAll) {
     EXPECT_EQ(code, static_cast<DWORD>(i));
     CloseHandle(threads[i]);
   }
+}
+
+// Another library's per-thread state, freed by its thread-key destructor
+// after the thread's routine returned. The destructor is slow, so a wait that
+// returned at the routine's end would find the state still held.
+struct LibraryUser {
+  DWORD code;
+  std::atomic<bool> freed{false};
+};
+pthread_key_t g_library_key;
+
+void FreeLibraryState(void* user) {
+  Sleep(100);
+  static_cast<LibraryUser*>(user)->freed = true;
+}
+
+DWORD WINAPI HoldsLibraryState(LPVOID p) {
+  pthread_setspecific(g_library_key, p);
+  return static_cast<LibraryUser*>(p)->code;
+}
+
+TEST(ThreadTest, AWaitReturnsOnceTheThreadsKeyDestructorsRan) {
+  static const int key_made =
+      pthread_key_create(&g_library_key, FreeLibraryState);
+  ASSERT_EQ(key_made, 0);
+  // A thread that runs on meanwhile is not reported ended with the other.
+  GatedExit gated{CreateEventW(nullptr, TRUE, FALSE, nullptr), 3};
+  HANDLE running =
+      CreateThread(nullptr, 0, ReturnAfterGate, &gated, 0, nullptr);
+  LibraryUser user{9};
+  HANDLE t = CreateThread(nullptr, 0, HoldsLibraryState, &user, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(user.freed.load());
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, 9u);
+  EXPECT_EQ(WaitForSingleObject(running, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(GetExitCodeThread(running, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  SetEvent(gated.gate);
+  EXPECT_EQ(WaitForSingleObject(running, kNoHangMs), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(running, &code));
+  EXPECT_EQ(code, 3u);
+  CloseHandle(t);
+  CloseHandle(running);
+  CloseHandle(gated.gate);
+}
+
+DWORD WINAPI ReturnsFour(LPVOID) {
+  return 4;
+}
+
+// A child forked after threads ran has none of the parent's threads, the one
+// that joins ending threads included: its own threads still end.
+TEST(ThreadTest, ThreadsOfAForkedChildEnd) {
+  HANDLE before = CreateThread(nullptr, 0, ReturnsFour, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(before, kNoHangMs), WAIT_OBJECT_0);
+  CloseHandle(before);
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    HANDLE t = CreateThread(nullptr, 0, ReturnsFour, nullptr, 0, nullptr);
+    DWORD code = 0;
+    bool ended = WaitForSingleObject(t, kNoHangMs) == WAIT_OBJECT_0 &&
+                 GetExitCodeThread(t, &code) && code == 4;
+    _exit(ended ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // --- Last error, TLS, FLS ---------------------------------------------------
