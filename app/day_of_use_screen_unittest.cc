@@ -105,13 +105,35 @@ TEST(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
   SKIP_NAMING(steps.skipped);
 }
 
+// A downloaded song whose file the person deleted is downloaded again
+// from the current song strip: the second download is added, finishes,
+// and leaves the song's file whole.
+TEST(DayOfUseScreenTest, ADownloadDeletedIsDownloadedAgain) {
+  test_support::ProgramWorld world;
+  std::string why;
+  if (!world.Start("", &why))
+    GTEST_SKIP() << why;
+  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+  ASSERT_TRUE(day.MakeLibrary(0, 1, 40));
+  DayOfUseSteps steps;
+  ASSERT_TRUE(steps.Run("start", day.Start()));
+  if (steps.Run("download", day.DownloadFromTheService()))
+    steps.Run("download again", day.DownloadFromTheService());
+  ASSERT_TRUE(steps.Run("quit", day.Quit()));
+  if (HasFailure())
+    PrintDayLog(&world);
+  SKIP_NAMING(steps.skipped);
+}
+
 // A library of a few thousand songs imported through the desktop's folder
 // chooser, searched, played, and a song dragged to the favourites.
-// Disabled until the drag holds: the import, the search and the favourites'
-// play pass, but right after the import the dragged row reached the
-// favourites in one run of two (load 20 to 50 on 8 cores; in the other the
-// clicked row showed no selection once the drag was over, as if the list
-// had been made again under the pointer).
+// Disabled while it outlasts CTest's 300 s bound: it passed whole in 312 s
+// (load 30 to 60 on 8 cores), most of it the import, whose every batch of
+// 64 songs has the local list's view renumber all the rows it holds. (The
+// drag that failed before was made while the window still took batches
+// the database already held, each put at the top of the rows; the import
+// now waits for the renumbering of the last.)
 TEST(DayOfUseScreenTest,
      DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
   test_support::ProgramWorld world;

@@ -118,10 +118,9 @@ const char kQirvoInstance[] = "qirvo_wnd_base";
 const RECT kListRows = {230, 180, 990, 560};
 // The mini player's face, from its own corner.
 const RECT kMiniFace = {0, 0, 300, 60};
-// A window drew what was asked once its picture held still this long; a
+// A window drew what was asked once its picture held still (kStillFor); a
 // picture that never holds still (an animation) is taken as drawn after
 // kDrawnBoundMs.
-const std::chrono::milliseconds kStillFor(300);
 const int kDrawnBoundMs = 8000;
 // The screen is read this often while waiting on it.
 const std::chrono::milliseconds kLookEvery(25);
@@ -131,8 +130,16 @@ const std::chrono::milliseconds kReadDatabaseEvery(1000);
 const std::chrono::milliseconds kCaptureStillFor(1200);
 // The local list's size.
 const char kLocalCount[] = "SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 1";
+// 1 once the local list's places run 0 to its size less one, each once:
+// the list's view renumbers every row after each batch added at its top,
+// and new songs stand at -1 until it did.
+const char kLocalNumbered[] =
+    "SELECT COUNT(DISTINCT SortId) = COUNT(*) AND MIN(SortId) = 0 AND "
+    "MAX(SortId) = COUNT(*) - 1 FROM PlaylistItem WHERE ListId = 1";
 // An import that adds nothing for this long has stopped.
 const std::chrono::seconds kImportStall(180);
+// The rows hold still this long once the last imported songs are shown.
+const std::chrono::milliseconds kImportSettle(1000);
 
 // What the database's files look like now: when it is the same as before,
 // so are the numbers the database holds.
@@ -256,7 +263,8 @@ bool DayOfUse::AwaitNumber(const std::string& sql,
 }
 
 bool DayOfUse::AwaitDrawn(const RECT& area,
-                          const std::vector<uint32_t>& before) {
+                          const std::vector<uint32_t>& before,
+                          std::chrono::milliseconds still) {
   using Clock = std::chrono::steady_clock;
   std::vector<uint32_t> last;
   Clock::time_point still_since = Clock::now();
@@ -275,8 +283,7 @@ bool DayOfUse::AwaitDrawn(const RECT& area,
           still_since = now;
           return false;
         }
-        return (before.empty() || last != before) &&
-               now - still_since >= kStillFor;
+        return (before.empty() || last != before) && now - still_since >= still;
       },
       kDrawnBoundMs);
 }
@@ -485,6 +492,19 @@ Outcome DayOfUse::AwaitImported() {
                      stall_ms, &stored)) {
     last = stored;
     all = stored >= wanted;
+  }
+  if (all) {
+    // The window takes each batch well after the database has it (the
+    // list's worker renumbers the rows it holds, then the UI loop shows
+    // them) and puts it at the top: a row clicked before the last came
+    // would move away under the pointer. The renumbering of the last batch
+    // tells it came.
+    int64_t numbered = 0;
+    AwaitNumber(
+        kLocalNumbered, [](int64_t done) { return done == 1; }, stall_ms,
+        &numbered);
+    AwaitDrawn(Offset(place_, kListRows), std::vector<uint32_t>(),
+               kImportSettle);
   }
   Shot("imported");
   if (!all && stored <= 0 && world_->portal().requests().size() > 0) {
@@ -1024,9 +1044,18 @@ Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
     Shot("strip_download");
     return Outcome::Failed("the strip's download button never showed");
   }
+  // A download of the song left unfinished (a session killed while it ran)
+  // is in the download list already: the click goes on with it, and adds
+  // nothing.
+  const bool unfinished =
+      QueryNumber(
+          "SELECT COUNT(*) FROM DownloadTask t JOIN SongItem s ON "
+          "s.SongId = t.SongId WHERE s.MusicId = " +
+          std::to_string(kOnlineMusicId) +
+          " AND NOT (t.FileSize > 0 AND t.Size = t.FileSize)") > 0;
   const int64_t added = world_->StatTotal(kStatDownloadAdded);
   screen_.Click(button.x, button.y);
-  if (!world_->AwaitStat(kStatDownloadAdded, added + 1))
+  if (!unfinished && !world_->AwaitStat(kStatDownloadAdded, added + 1))
     return Outcome::Failed("the download was not added");
   return Outcome::Done();
 }

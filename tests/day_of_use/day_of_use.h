@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct Outcome {
 
 class DayOfUse {
  public:
+  // What drew holds still this long before it counts as drawn.
+  static constexpr std::chrono::milliseconds kStillFor{300};
+
   // Screenshots of failed steps go to |shots| (empty: none kept).
   DayOfUse(test_support::ProgramWorld* world,
            const std::string& folder,
@@ -146,7 +150,9 @@ class DayOfUse {
   // Waits until |area| of the screen differs from |before| (any picture
   // when empty) and then holds still for a moment: the window drew what was
   // asked. False when it never did.
-  bool AwaitDrawn(const RECT& area, const std::vector<uint32_t>& before);
+  bool AwaitDrawn(const RECT& area,
+                  const std::vector<uint32_t>& before,
+                  std::chrono::milliseconds still = kStillFor);
   // Waits until the capture output took no more sound for a moment.
   bool AwaitCaptureStill();
   // Waits until the song table shows a first row.
