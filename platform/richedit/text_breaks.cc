@@ -21,11 +21,17 @@ bool IsBlank(wchar_t c) {
   return c == L' ' || c == L'\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
 }
 
-TextBreaks::TextBreaks(Kind kind) : icu_(Icu()) {
+TextBreaks::TextBreaks(Kind kind) : kind_(kind) {}
+
+void TextBreaks::OpenIterator() {
+  // Loading ICU and its rules costs a new edit box tens of milliseconds,
+  // and most boxes never wrap or move by words: it waits for a text.
+  opened_ = true;
+  icu_ = Icu();
   if (!icu_)
     return;
   UErrorCode status = U_ZERO_ERROR;
-  iterator_ = icu_->ubrk_open(kind == kLine ? UBRK_LINE : UBRK_WORD, "",
+  iterator_ = icu_->ubrk_open(kind_ == kLine ? UBRK_LINE : UBRK_WORD, "",
                               nullptr, 0, &status);
   if (U_FAILURE(status))
     iterator_ = nullptr;
@@ -37,6 +43,8 @@ TextBreaks::~TextBreaks() {
 }
 
 void TextBreaks::Reset(const wchar_t* text, size_t length) {
+  if (!opened_ && length > 0)
+    OpenIterator();
   length_ = length;
   utf16_.clear();
   to_utf16_.resize(length + 1);

@@ -38,9 +38,13 @@ class PLATFORM_EXPORT_FOR_TESTING TextBreaks {
   size_t Preceding(size_t pos);
 
  private:
+  // ICU and the iterator, at the first text.
+  void OpenIterator();
   size_t ToUtf32(int32_t index16) const;
 
-  const IcuLibrary* icu_;  // null without ICU
+  const Kind kind_;
+  bool opened_ = false;
+  const IcuLibrary* icu_ = nullptr;  // null without ICU
   UBreakIterator* iterator_ = nullptr;
   size_t length_ = 0;
   std::vector<uint16_t> utf16_;
