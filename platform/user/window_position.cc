@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/backend/window_backend.h"
 #include "platform/input.h"
 #include "platform/user/monitors.h"
 #include "platform/user/window_geometry.h"
@@ -219,6 +220,32 @@ void LeaveHiddenWindow(HWND hwnd) {
     SetFocus(nullptr);
 }
 
+// A child that was on the screen and went, moved or changed size leaves its
+// old place to its top-level window's picture, shown there again. A normal
+// window is shown whole after every paint anyway; a layered one only where
+// its next frame's pixels differ, which a child's going does not change.
+void ShowWhereChildWas(const std::shared_ptr<Window>& window,
+                       const RECT& old_screen,
+                       bool still_shown) {
+  RECT damage;
+  HWND top_hwnd;
+  {
+    Hold hold(UserLock());
+    std::shared_ptr<Window> top = TopLevelOf(window);
+    if (!top || top == window)
+      return;
+    damage = old_screen;
+    if (still_shown) {
+      RECT now = ScreenRectOf(*window);
+      UnionRect(&damage, &old_screen, &now);
+    }
+    const RECT top_rect = ScreenRectOf(*top);
+    OffsetRect(&damage, -top_rect.left, -top_rect.top);
+    top_hwnd = top->hwnd;
+  }
+  backend::CurrentWindowBackend().ContentChanged(top_hwnd, &damage);
+}
+
 }  // namespace
 
 bool SetWindowPosImpl(HWND hwnd,
@@ -231,12 +258,14 @@ bool SetWindowPosImpl(HWND hwnd,
   std::shared_ptr<Window> window = WindowOrError(hwnd);
   if (!window)
     return false;
-  RECT old_rect, old_client;
-  bool was_visible, top_level;
+  RECT old_rect, old_client, old_screen;
+  bool was_visible, top_level, child_on_screen;
   {
     Hold hold(UserLock());
     was_visible = (window->style & WS_VISIBLE) != 0;
     top_level = !window->parent && !window->message_only;
+    child_on_screen = window->parent && IsShown(*window);
+    old_screen = ScreenRectOf(*window);
     if (flags & SWP_NOMOVE) {
       x = window->x;
       y = window->y;
@@ -321,6 +350,8 @@ bool SetWindowPosImpl(HWND hwnd,
   if (!client_moved)
     wp.flags |= SWP_NOCLIENTMOVE;
   NotifyBackend(window);
+  if (child_on_screen && (hiding || moved || sized))
+    ShowWhereChildWas(window, old_screen, !hiding);
   if (!(flags & SWP_NOZORDER) && top_level)
     NotifyBackendStack();
   // Shown (or brought forward) and not told otherwise: activated.

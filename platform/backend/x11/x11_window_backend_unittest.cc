@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -305,6 +306,50 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   SetWindowRgn(shaped, nullptr, TRUE);
   Fill(shaped, {0, 0, 100, 100}, RGB(255, 0, 0));
   EXPECT_EQ(0xFF0000u, Pixel(100, 60));
+}
+
+// A layered form shows its own picture again where a child window of it
+// was once the child goes or moves: the form's next frame need not change a
+// pixel there, so nothing else would show that place again.
+TEST_F(X11BackendTest, LayeredFormShowsItselfWhereItsChildWas) {
+  HWND form =
+      windows_->Create("form", WS_POPUP, WS_EX_LAYERED, {100, 100, 300, 250});
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 200;
+  info.bmiHeader.biHeight = -150;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(dib && bits);
+  std::fill_n(static_cast<uint32_t*>(bits), 200 * 150, 0xFF0000FFu);
+  HGDIOBJ old = SelectObject(mem, dib);
+  POINT origin = {0, 0};
+  SIZE size = {200, 150};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
+                                  0, &blend, ULW_ALPHA));
+  ShowWindow(form, SW_SHOWNOACTIVATE);
+  HWND child = windows_->Create("child", WS_CHILD | WS_VISIBLE, 0,
+                                {20, 20, 80, 80}, form);
+  Fill(child, {0, 0, 60, 60}, RGB(255, 0, 0));
+  EXPECT_EQ(0xFF0000u, Pixel(150, 150));
+
+  SetWindowPos(child, nullptr, 100, 20, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(0x0000FFu, Pixel(150, 150)) << "where the child was";
+  EXPECT_EQ(0xFF0000u, Pixel(230, 150)) << "where it went";
+  ShowWindow(child, SW_HIDE);
+  EXPECT_EQ(0x0000FFu, Pixel(230, 150)) << "once it was hidden";
+  // The same frame again changes no pixel and shows nothing new.
+  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
+                                  0, &blend, ULW_ALPHA));
+  EXPECT_EQ(0x0000FFu, Pixel(230, 150));
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
 }
 
 TEST_F(X11BackendTest, WindowManagerHintsFollowTheStyles) {
