@@ -143,7 +143,7 @@ BOOL UpdateLayered(HWND hWnd,
   const BYTE alpha =
       (dwFlags & ULW_ALPHA) && pblend ? pblend->SourceConstantAlpha : 255;
   RECT damage = {0, 0, size.cx, size.cy};
-  bool moved, sized;
+  bool moved, sized, first_frame = false;
   // GDI's lock before the window lock, as composing takes them: the
   // window's pixels change in place while no picture is being composed
   // and no hit test reads them.
@@ -171,6 +171,7 @@ BOOL UpdateLayered(HWND hWnd,
     Hold hold(UserLock());
     if (bitmap) {
       std::shared_ptr<std::vector<uint32_t>>& pixels = window->layered_pixels;
+      first_frame = !pixels;
       if (pixels && window->layered_width == size.cx &&
           window->layered_height == size.cy && window->layered_alpha == alpha) {
         if (dirty) {
@@ -200,6 +201,10 @@ BOOL UpdateLayered(HWND hWnd,
   }
   if (!IsRectEmpty(&damage))
     platform::backend::CurrentWindowBackend().ContentChanged(hWnd, &damage);
+  // Until its first frame the window was not on the screen: it is shown
+  // from this one on.
+  if (first_frame)
+    platform::user::NotifyBackend(window);
   return TRUE;
 }
 
@@ -242,16 +247,20 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;
   }
+  bool first_content;
   {
     Hold hold(UserLock());
     if (!(window->exstyle & WS_EX_LAYERED)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    first_content = !window->layered_attributes && !window->layered_pixels;
     window->layered_attributes = true;
     window->layered_pixels.reset();
     window->layered_alpha = (dwFlags & LWA_ALPHA) ? bAlpha : 255;
   }
+  if (first_content)
+    platform::user::NotifyBackend(window);
   platform::backend::CurrentWindowBackend().ContentChanged(hwnd, nullptr);
   return TRUE;
 }

@@ -144,6 +144,17 @@ inline bool IsPresented(const Window& window) {
   return !window.parent && !window.message_only;
 }
 
+// The style the backend is told of a presented window. A layered window
+// shows nothing until it is given its content, so until then it is not
+// visible on the screen: a display's window mapped before its first frame
+// would be an empty rectangle taking the clicks meant for what it shows.
+inline DWORD StyleOnScreen(const Window& window) {
+  if ((window.exstyle & WS_EX_LAYERED) && !window.layered_pixels &&
+      !window.layered_attributes)
+    return window.style & ~static_cast<DWORD>(WS_VISIBLE);
+  return window.style;
+}
+
 // The window of a live handle (also while it is being destroyed), or null.
 std::shared_ptr<Window> LookupWindow(HWND hwnd);
 

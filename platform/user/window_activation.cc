@@ -138,7 +138,7 @@ void NotifyBackend(const std::shared_ptr<Window>& window) {
     shown.class_name = window->cls ? window->cls->name : std::wstring();
     shown.title = window->text;
     shown.rect = ScreenRectOf(*window);
-    shown.style = window->style;
+    shown.style = StyleOnScreen(*window);
     shown.exstyle = window->exstyle;
   }
   backend::CurrentWindowBackend().WindowChanged(shown);
@@ -384,7 +384,7 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
       shown.class_name = window->cls->name;
       shown.title = window->text;
       shown.rect = platform::user::ScreenRectOf(*window);
-      shown.style = window->style;
+      shown.style = platform::user::StyleOnScreen(*window);
       shown.exstyle = window->exstyle;
     }
     platform::backend::CurrentWindowBackend().WindowCreated(shown);

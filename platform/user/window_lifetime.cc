@@ -116,7 +116,7 @@ void PresentWindow(const Window& window) {
     shown.title = window.text;
     shown.rect = {window.x, window.y, window.x + window.cx,
                   window.y + window.cy};
-    shown.style = window.style;
+    shown.style = StyleOnScreen(window);
     shown.exstyle = window.exstyle;
   }
   backend::CurrentWindowBackend().WindowCreated(shown);

@@ -159,7 +159,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     bool presented;
     {
       std::lock_guard<std::recursive_mutex> hold(UserLock());
-      style = window->style;
+      style = platform::user::StyleOnScreen(*window);
       exstyle = window->exstyle;
       presented = platform::user::IsPresented(*window);
     }

@@ -308,6 +308,54 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   EXPECT_EQ(0xFF0000u, Pixel(100, 60));
 }
 
+// A layered window shown before its first frame stays off the display
+// until the frame comes: mapped empty, it would take the clicks a person
+// aimed at what was shown there.
+TEST_F(X11BackendTest, LayeredWindowReachesTheDisplayWithItsFirstFrame) {
+  HWND below =
+      windows_->Create("below", WS_POPUP | WS_VISIBLE, 0, {0, 0, 400, 300});
+  Fill(below, {0, 0, 400, 300}, RGB(0, 255, 0));
+  HWND form =
+      windows_->Create("form", WS_POPUP, WS_EX_LAYERED, {100, 100, 200, 200});
+  ShowWindow(form, SW_SHOW);
+  auto viewable = [&] {
+    backend_->Sync();
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(peer_, backend_->XWindowOf(form), &attributes);
+    return attributes.map_state == IsViewable;
+  };
+  EXPECT_FALSE(viewable());
+  EXPECT_EQ(0x00FF00u, Pixel(150, 150));
+
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 100;
+  info.bmiHeader.biHeight = -100;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(dib && bits);
+  std::fill_n(static_cast<uint32_t*>(bits), 100 * 100, 0xFF0000FFu);
+  HGDIOBJ old = SelectObject(mem, dib);
+  POINT origin = {0, 0};
+  SIZE size = {100, 100};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
+                                  0, &blend, ULW_ALPHA));
+  EXPECT_TRUE(RecordingWindows::PumpUntil(viewable));
+  EXPECT_EQ(0x0000FFu, Pixel(150, 150));
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+
+  // Made layered again, it has no frame and leaves the display.
+  SetWindowLongPtrW(form, GWL_EXSTYLE, 0);
+  SetWindowLongPtrW(form, GWL_EXSTYLE, WS_EX_LAYERED);
+  EXPECT_TRUE(RecordingWindows::PumpUntil([&] { return !viewable(); }));
+}
+
 // A layered form shows its own picture again where a child window of it
 // was once the child goes or moves: the form's next frame need not change a
 // pixel there, so nothing else would show that place again.
