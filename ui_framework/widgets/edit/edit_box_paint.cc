@@ -126,9 +126,11 @@ void EditBox::Paint(Canvas* canvas) {
 
 void EditBox::RenderToCanvas(Canvas* canvas) {
   const RECT rect = GetTextClientRect();
-  const int width = Window()->GetWidth();
-  const int height = Window()->GetHeight();
-  if (width <= 0 || height <= 0)
+  // The services draw inside the box: a picture of the box's size, not the
+  // window's, is copied, drawn into and laid over the canvas.
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (!Window() || width <= 0 || height <= 0)
     return;
   TextRendering rendering(canvas, rect, width, height);
   if (!rendering.ready())
