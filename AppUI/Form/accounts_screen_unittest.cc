@@ -97,6 +97,10 @@ TEST_P(AccountsScreenTest, RegisterLogInChangeTheProfileAndLogOut) {
       });
       ASSERT_EQ(1, code);
     }
+    // A registration logs the new account in, and the login's answer may
+    // come after the form closed: logged out before it, the account would
+    // be logged in again under the login form below, which closes then.
+    ASSERT_TRUE(world.PumpUntil([&] { return world.users->IsLoggedIn(); }));
     world.users->Logout();
     ASSERT_TRUE(world.PumpUntil([&] { return !world.users->IsLoggedIn(); }));
     world.accounts->SetHeadPicture("neo@mail.com", AccountsScreenHead());
