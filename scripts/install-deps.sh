@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang-format python3 lld
+  build-essential clang cmake ninja-build ccache pkg-config clang-format python3 lld
   libsqlite3-dev libicu-dev zlib1g-dev libpng-dev libjpeg-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libcairo2-dev libpixman-1-dev
   fonts-dejavu-core fonts-wqy-microhei fonts-symbola
