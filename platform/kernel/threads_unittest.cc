@@ -1,6 +1,7 @@
 // Threads, thread handles, TLS and FLS, critical sections, interlocked calls.
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,20 +235,34 @@ DWORD WINAPI ReturnsFour(LPVOID) {
 // A child forked after threads ran has none of the parent's threads, the one
 // that joins ending threads included: its own threads still end.
 TEST(ThreadTest, ThreadsOfAForkedChildEnd) {
+  // The handle stays open across the fork: otherwise the joining thread may
+  // be freeing the ended thread's object, holding locks the child needs.
   HANDLE before = CreateThread(nullptr, 0, ReturnsFour, nullptr, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(before, kNoHangMs), WAIT_OBJECT_0);
-  CloseHandle(before);
   pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     HANDLE t = CreateThread(nullptr, 0, ReturnsFour, nullptr, 0, nullptr);
     DWORD code = 0;
-    bool ended = WaitForSingleObject(t, kNoHangMs) == WAIT_OBJECT_0 &&
-                 GetExitCodeThread(t, &code) && code == 4;
-    _exit(ended ? 0 : 1);
+    bool done = WaitForSingleObject(t, kNoHangMs / 2) == WAIT_OBJECT_0 &&
+                GetExitCodeThread(t, &code) && code == 4;
+    _exit(done ? 0 : 1);
   }
+  CloseHandle(before);
+  // A child stuck for good fails the test instead of hanging it.
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  for (DWORD waited = 0; ended == 0 && waited < kNoHangMs; waited += 10) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0)
+      Sleep(10);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the forked child hung";
+  }
+  ASSERT_EQ(ended, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
