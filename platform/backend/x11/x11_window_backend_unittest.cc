@@ -56,6 +56,53 @@ using user::RecordingWindows;
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 
+// A premultiplied 32-bit picture selected into a memory DC, handed to
+// layered windows as their frame.
+class LayeredFrame {
+ public:
+  LayeredFrame(int width, int height) : size_{width, height} {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    mem_ = CreateCompatibleDC(nullptr);
+    dib_ = CreateDIBSection(mem_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels_ = static_cast<uint32_t*>(bits);
+    if (dib_)
+      old_ = SelectObject(mem_, dib_);
+  }
+  ~LayeredFrame() {
+    if (dib_) {
+      SelectObject(mem_, old_);
+      DeleteObject(dib_);
+    }
+    DeleteDC(mem_);
+  }
+  LayeredFrame(const LayeredFrame&) = delete;
+  LayeredFrame& operator=(const LayeredFrame&) = delete;
+
+  bool ok() const { return pixels_ != nullptr; }
+  uint32_t& at(int x, int y) { return pixels_[y * size_.cx + x]; }
+  void Fill(uint32_t argb) { std::fill_n(pixels_, size_.cx * size_.cy, argb); }
+  // The picture as |window|'s frame, at its own size.
+  bool Present(HWND window) {
+    POINT origin = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    return UpdateLayeredWindow(window, nullptr, nullptr, &size_, mem_, &origin,
+                               0, &blend, ULW_ALPHA) != FALSE;
+  }
+
+ private:
+  SIZE size_;
+  HDC mem_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint32_t* pixels_ = nullptr;
+};
+
 class X11BackendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -241,27 +288,13 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   // A layered window whose right half is fully transparent.
   HWND layered =
       windows_->Create("layered", WS_POPUP, WS_EX_LAYERED, {200, 20, 300, 120});
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = 100;
-  info.bmiHeader.biHeight = -100;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_TRUE(dib && bits);
-  auto* px = static_cast<uint32_t*>(bits);
+  LayeredFrame frame(100, 100);
+  ASSERT_TRUE(frame.ok());
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 100; ++x)
-      px[y * 100 + x] = x < 50 ? 0xFF0000FFu : 0x00000000u;
+      frame.at(x, y) = x < 50 ? 0xFF0000FFu : 0x00000000u;
   }
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT origin = {0, 0};
-  SIZE size = {100, 100};
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem,
-                                  &origin, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(frame.Present(layered));
   ShowWindow(layered, SW_SHOWNOACTIVATE);
 
   struct Case {
@@ -284,13 +317,9 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   // window there only.
   for (int y = 50; y < 70; ++y) {
     for (int x = 60; x < 90; ++x)
-      px[y * 100 + x] = 0xFFFF0000u;
+      frame.at(x, y) = 0xFFFF0000u;
   }
-  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem,
-                                  &origin, 0, &blend, ULW_ALPHA));
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
+  ASSERT_TRUE(frame.Present(layered));
   const Case changed[] = {
       {"newly opaque layered pixel", 270, 80, 0xFF0000},
       {"still transparent beside it", 295, 80, 0x00FF00},
@@ -327,28 +356,12 @@ TEST_F(X11BackendTest, LayeredWindowReachesTheDisplayWithItsFirstFrame) {
   EXPECT_FALSE(viewable());
   EXPECT_EQ(0x00FF00u, Pixel(150, 150));
 
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = 100;
-  info.bmiHeader.biHeight = -100;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_TRUE(dib && bits);
-  std::fill_n(static_cast<uint32_t*>(bits), 100 * 100, 0xFF0000FFu);
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT origin = {0, 0};
-  SIZE size = {100, 100};
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
-                                  0, &blend, ULW_ALPHA));
+  LayeredFrame frame(100, 100);
+  ASSERT_TRUE(frame.ok());
+  frame.Fill(0xFF0000FFu);
+  ASSERT_TRUE(frame.Present(form));
   EXPECT_TRUE(RecordingWindows::PumpUntil(viewable));
   EXPECT_EQ(0x0000FFu, Pixel(150, 150));
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
 
   // Made layered again, it has no frame and leaves the display.
   SetWindowLongPtrW(form, GWL_EXSTYLE, 0);
@@ -362,23 +375,10 @@ TEST_F(X11BackendTest, LayeredWindowReachesTheDisplayWithItsFirstFrame) {
 TEST_F(X11BackendTest, LayeredFormShowsItselfWhereItsChildWas) {
   HWND form =
       windows_->Create("form", WS_POPUP, WS_EX_LAYERED, {100, 100, 300, 250});
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = 200;
-  info.bmiHeader.biHeight = -150;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_TRUE(dib && bits);
-  std::fill_n(static_cast<uint32_t*>(bits), 200 * 150, 0xFF0000FFu);
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT origin = {0, 0};
-  SIZE size = {200, 150};
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
-                                  0, &blend, ULW_ALPHA));
+  LayeredFrame frame(200, 150);
+  ASSERT_TRUE(frame.ok());
+  frame.Fill(0xFF0000FFu);
+  ASSERT_TRUE(frame.Present(form));
   ShowWindow(form, SW_SHOWNOACTIVATE);
   HWND child = windows_->Create("child", WS_CHILD | WS_VISIBLE, 0,
                                 {20, 20, 80, 80}, form);
@@ -392,12 +392,8 @@ TEST_F(X11BackendTest, LayeredFormShowsItselfWhereItsChildWas) {
   ShowWindow(child, SW_HIDE);
   EXPECT_EQ(0x0000FFu, Pixel(230, 150)) << "once it was hidden";
   // The same frame again changes no pixel and shows nothing new.
-  ASSERT_TRUE(UpdateLayeredWindow(form, nullptr, nullptr, &size, mem, &origin,
-                                  0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(frame.Present(form));
   EXPECT_EQ(0x0000FFu, Pixel(230, 150));
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
 }
 
 TEST_F(X11BackendTest, WindowManagerHintsFollowTheStyles) {
@@ -915,29 +911,14 @@ void MakeForm(RecordingWindows* windows) {
   // compositor).
   HWND layered =
       windows->Create("layered", WS_POPUP, WS_EX_LAYERED, {80, 120, 240, 200});
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = 160;
-  info.bmiHeader.biHeight = -80;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* px = static_cast<uint32_t*>(bits);
-  for (int y = 0; y < 80; ++y) {
-    for (int x = 0; x < 160; ++x)
-      px[y * 160 + x] = ((x / 10 + y / 10) % 2) ? 0xFF10A040u : 0;
+  LayeredFrame frame(160, 80);
+  if (frame.ok()) {
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 160; ++x)
+        frame.at(x, y) = ((x / 10 + y / 10) % 2) ? 0xFF10A040u : 0;
+    }
+    frame.Present(layered);
   }
-  HGDIOBJ old = SelectObject(mem, dib);
-  POINT origin = {0, 0};
-  SIZE size = {160, 80};
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem, &origin, 0, &blend,
-                      ULW_ALPHA);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
   ShowWindow(layered, SW_SHOWNOACTIVATE);
 }
 
