@@ -555,8 +555,15 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   if (!ShowLocalMusic())
     return Outcome::Failed("the local music panel did not show");
   const double idle_ms = AnswerToFavouritesClick();
-  if (idle_ms < 0)
+  // The header changes first; the navigation's bar follows in a later
+  // frame, and the local music node must have lost it before the switch
+  // back is asked for.
+  const POINT bar = At(kNavSelectedBarX, kFavouritesNode.y);
+  if (idle_ms < 0 || !test_support::PollUntil([&] {
+        return screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor;
+      })) {
     return Outcome::Failed("a click on the favourites was never answered");
+  }
   bound_ms = std::max(bound_ms, static_cast<int>(idle_ms * 4));
   Outcome begun = BeginImport();
   if (begun.kind != Outcome::kDone)
