@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
+#include "support/poll.h"
 #include "wait_test_util.h"
 
 namespace {
@@ -252,12 +253,10 @@ TEST(ThreadTest, ThreadsOfAForkedChildEnd) {
   // A child stuck for good fails the test instead of hanging it.
   int status = 0;
   pid_t ended = 0;
-  for (DWORD waited = 0; ended == 0 && waited < kNoHangMs; waited += 10) {
-    ended = waitpid(child, &status, WNOHANG);
-    if (ended == 0)
-      Sleep(10);
-  }
-  if (ended == 0) {
+  if (!test_support::PollUntil([&] {
+        ended = waitpid(child, &status, WNOHANG);
+        return ended != 0;
+      })) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     FAIL() << "the forked child hung";
