@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,31 @@ void PrintDayLog(test_support::ProgramWorld* world) {
     printf("log %d %s\n", line.level, line.text.c_str());
 }
 
+// The program started in a world of its own for the day; its log is
+// printed when a check failed.
+class DayOfUseScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!world_.Start("", &why))
+      GTEST_SKIP() << why;
+    const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
+    day_ = std::make_unique<day_of_use::DayOfUse>(&world_, getenv("HOME"),
+                                                  shots ? shots : "");
+  }
+  void TearDown() override {
+    if (HasFailure())
+      PrintDayLog(&world_);
+  }
+
+  test_support::ProgramWorld world_;
+  std::unique_ptr<day_of_use::DayOfUse> day_;
+};
+
 // Songs opened from a file manager, played, paused, sought, the play
 // order changed, the desktop lyric shown, the mini player and back.
-TEST(DayOfUseScreenTest, APersonsDayEndsWithEverythingPlayedAndKept) {
-  test_support::ProgramWorld world;
-  std::string why;
-  if (!world.Start("", &why))
-    GTEST_SKIP() << why;
-  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
-  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+TEST_F(DayOfUseScreenTest, APersonsDayEndsWithEverythingPlayedAndKept) {
+  day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(0, 3, 40));
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
@@ -74,21 +91,14 @@ TEST(DayOfUseScreenTest, APersonsDayEndsWithEverythingPlayedAndKept) {
   steps.Run("mini player", day.MiniModeAndBack());
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
   EXPECT_EQ("", day.PlayEventsInOrder());
-  if (HasFailure())
-    PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);
 }
 
 // The rest of the day: every settings page, an account logged in and out,
 // an online song downloaded, a song played from the playing list. (Two
 // tests, so that each ends well within its time on a loaded machine.)
-TEST(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
-  test_support::ProgramWorld world;
-  std::string why;
-  if (!world.Start("", &why))
-    GTEST_SKIP() << why;
-  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
-  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+TEST_F(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
+  day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(0, 3, 40));
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
@@ -100,29 +110,20 @@ TEST(DayOfUseScreenTest, SettingsAnAccountADownloadAndThePlayingList) {
   steps.Run("playing list", day.PlayFromPlayingList(0));
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
   EXPECT_EQ("", day.PlayEventsInOrder());
-  if (HasFailure())
-    PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);
 }
 
 // A downloaded song whose file the person deleted is downloaded again
 // from the current song strip: the second download is added, finishes,
 // and leaves the song's file whole.
-TEST(DayOfUseScreenTest, ADownloadDeletedIsDownloadedAgain) {
-  test_support::ProgramWorld world;
-  std::string why;
-  if (!world.Start("", &why))
-    GTEST_SKIP() << why;
-  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
-  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+TEST_F(DayOfUseScreenTest, ADownloadDeletedIsDownloadedAgain) {
+  day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(0, 1, 40));
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
   if (steps.Run("download", day.DownloadFromTheService()))
     steps.Run("download again", day.DownloadFromTheService());
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
-  if (HasFailure())
-    PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);
 }
 
@@ -134,14 +135,9 @@ TEST(DayOfUseScreenTest, ADownloadDeletedIsDownloadedAgain) {
 // drag that failed before was made while the window still took batches
 // the database already held, each put at the top of the rows; the import
 // now waits for the renumbering of the last.)
-TEST(DayOfUseScreenTest,
-     DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
-  test_support::ProgramWorld world;
-  std::string why;
-  if (!world.Start("", &why))
-    GTEST_SKIP() << why;
-  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
-  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+TEST_F(DayOfUseScreenTest,
+       DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
+  day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(2000, 6, 40));
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
@@ -152,8 +148,6 @@ TEST(DayOfUseScreenTest,
   }
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
   EXPECT_EQ("", day.PlayEventsInOrder());
-  if (HasFailure())
-    PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);
 }
 
@@ -161,13 +155,8 @@ TEST(DayOfUseScreenTest,
 // on the favourites is answered within a person's patience: the import's
 // work never keeps the window from the person's input. The person then
 // quits amid the import: the program ends cleanly, its database whole.
-TEST(DayOfUseScreenTest, AClickDuringABigImportIsAnsweredAtOnce) {
-  test_support::ProgramWorld world;
-  std::string why;
-  if (!world.Start("", &why))
-    GTEST_SKIP() << why;
-  const char* shots = getenv("QIRVO_SCREENSHOT_DIR");
-  day_of_use::DayOfUse day(&world, getenv("HOME"), shots ? shots : "");
+TEST_F(DayOfUseScreenTest, AClickDuringABigImportIsAnsweredAtOnce) {
+  day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(3000, 0, 0));
   DayOfUseSteps steps;
   ASSERT_TRUE(steps.Run("start", day.Start()));
@@ -176,8 +165,6 @@ TEST(DayOfUseScreenTest, AClickDuringABigImportIsAnsweredAtOnce) {
             day.ClickDuringImport(kDayClickBoundMs, &answered_ms));
   printf("the click was answered in %.0f ms\n", answered_ms);
   ASSERT_TRUE(steps.Run("quit", day.Quit()));
-  if (HasFailure())
-    PrintDayLog(&world);
   SKIP_NAMING(steps.skipped);
 }
 
