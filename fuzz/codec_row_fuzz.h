@@ -124,6 +124,14 @@ inline int FuzzSplitterRow(const wchar_t* name,
   int64_t frames = 0;
   if (!DecodePackets(demuxer.get(), &decoders, kMaxPackets, &frames))
     return 0;
+  // Half the inputs seek after a read a stop cut short, as a seek during
+  // play does: the file is opened again and must be the same file.
+  if (size > 0 && (data[size - 1] & 1)) {
+    codec_module::PacketPtr refused(av_packet_alloc());
+    demuxer->Abort();
+    demuxer->ReadPacket(refused.get());
+    demuxer->ClearAbort();
+  }
   if (demuxer->Seek(demuxer->duration() / 2)) {
     for (auto& decoder : decoders)
       decoder.second->Flush();
