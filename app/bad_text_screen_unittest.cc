@@ -355,6 +355,8 @@ TEST(BadTextScreenTest, TitlesOfAnyScriptAndLengthShowInRowsAcrossARestart) {
     window = screen.AwaitMainWindow();
     ASSERT_NE(0u, window) << screen.State();
     const RECT place = screen.Place(window);
+    ASSERT_TRUE(screen.AwaitNavigationRow(window, kBadTextLocalMusicNode))
+        << "the navigation never showed the local music";
     screen.Click(place.left + kBadTextLocalMusicNode.x,
                  place.top + kBadTextLocalMusicNode.y);
     const RECT title = {place.left + kBadTextTitle.left,

@@ -80,6 +80,8 @@ TEST_F(SongMenuScreenTest, TheRowMenusLastItemOpensTheSongInformation) {
   std::string why;
   if (!StartWithALocalSong(&why))
     GTEST_SKIP() << why;
+  ASSERT_TRUE(screen_.AwaitNavigationRow(window_, kSongMenuLocalMusicNode))
+      << "the navigation never showed the local music";
   const POINT node = At(kSongMenuLocalMusicNode);
   screen_.Click(node.x, node.y);
   const RECT title = {

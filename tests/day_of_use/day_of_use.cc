@@ -448,6 +448,10 @@ bool DayOfUse::ShowLocalMusic() {
   const POINT bar = At(kNavSelectedBarX, kLocalMusicNode.y);
   if (screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor)
     return true;
+  if (!screen_.AwaitNavigationRow(window_, kLocalMusicNode)) {
+    fprintf(stderr, "day_of_use: the navigation never showed its lists\n");
+    return false;
+  }
   const POINT node = At(kLocalMusicNode.x, kLocalMusicNode.y);
   screen_.Click(node.x, node.y);
   const bool shown = test_support::PollUntil(

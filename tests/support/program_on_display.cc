@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/toolkit_suppressions.h"
@@ -326,6 +328,21 @@ std::vector<uint32_t> ProgramOnDisplay::Look(XWindowId window,
     return index < pixels.size() && pixels[index] == color;
   });
   return pixels;
+}
+
+bool ProgramOnDisplay::AwaitNavigationRow(XWindowId window, POINT node) {
+  // An icon and a name span this much of a row left of the clicked point;
+  // the empty row is one colour, two with the pointer over it.
+  constexpr int kRowSpan = 90;
+  constexpr int kHalfRow = 8;
+  return PollUntil([&] {
+    const RECT place = Place(window);
+    const RECT row = {place.left + node.x - kRowSpan,
+                      place.top + node.y - kHalfRow, place.left + node.x,
+                      place.top + node.y + kHalfRow};
+    const std::vector<uint32_t> pixels = Pixels(row);
+    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
+  });
 }
 
 void ProgramOnDisplay::MoveTo(int x, int y) {

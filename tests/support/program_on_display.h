@@ -101,6 +101,13 @@ class ProgramOnDisplay {
   // The window manager's close: WM_DELETE_WINDOW to the window.
   void Close(XWindowId window);
 
+  // Waits until the navigation's row whose name ends left of |node| (window
+  // coordinates of the point a person clicks) shows its icon and name; false
+  // after kNoHangMs. The lists' rows come a moment after the window, once
+  // the lists are read: a press on the empty place they take is no press
+  // on a row, as a person who sees no row there does not click it.
+  bool AwaitNavigationRow(XWindowId window, POINT node);
+
   // The screen's pixels (0xRRGGBB, row by row) of |area|; empty when they
   // cannot be read.
   std::vector<uint32_t> Pixels(const RECT& area);
