@@ -97,9 +97,9 @@ TEST_P(AccountsScreenTest, RegisterLogInChangeTheProfileAndLogOut) {
       });
       ASSERT_EQ(1, code);
     }
-    // A registration logs the new account in, and the login's answer may
-    // come after the form closed: logged out before it, the account would
-    // be logged in again under the login form below, which closes then.
+    // A registration logs the new account in by itself; it is logged out
+    // once it is in (its answer, if still on its way, is told before the
+    // logout and does not reach the login form below).
     ASSERT_TRUE(world.PumpUntil([&] { return world.users->IsLoggedIn(); }));
     world.users->Logout();
     ASSERT_TRUE(world.PumpUntil([&] { return !world.users->IsLoggedIn(); }));

@@ -1,5 +1,7 @@
 #include "core/user/user_manager.h"
 
+#include <atomic>
+
 #include "common/code_page_util.h"
 #include "common/file_rw.h"
 #include "common/path_util.h"
@@ -94,23 +96,31 @@ int32_t LoginKindOf(const std::string& via) {
   return kLoginNone;
 }
 
-template <typename Observer>
-void RunOnMainLoop(const tracked_objects::Location& from_here,
-                   std::weak_ptr<ObserverList<Observer>> weak,
-                   std::function<void(Observer*)> notify) {
-  auto run = [weak, notify] {
-    std::shared_ptr<ObserverList<Observer>> list = weak.lock();
-    if (!list)
-      return;
-    typename ObserverList<Observer>::Iterator it(*list);
-    while (Observer* observer = it.GetNext())
-      notify(observer);
-  };
+void OnMainLoop(const tracked_objects::Location& from_here,
+                std::function<void()> run) {
   if (baseutils::IsOnMainLoop()) {
     run();
     return;
   }
   baseutils::PostToMainLoop(from_here, baseutils::NewFunctionTask(run));
+}
+
+template <typename Observer>
+void TellObservers(const std::weak_ptr<ObserverList<Observer>>& weak,
+                   const std::function<void(Observer*)>& notify) {
+  std::shared_ptr<ObserverList<Observer>> list = weak.lock();
+  if (!list)
+    return;
+  typename ObserverList<Observer>::Iterator it(*list);
+  while (Observer* observer = it.GetNext())
+    notify(observer);
+}
+
+template <typename Observer>
+void RunOnMainLoop(const tracked_objects::Location& from_here,
+                   std::weak_ptr<ObserverList<Observer>> weak,
+                   std::function<void(Observer*)> notify) {
+  OnMainLoop(from_here, [weak, notify] { TellObservers(weak, notify); });
 }
 
 }  // namespace
@@ -261,9 +271,33 @@ std::shared_ptr<UserSession> UserManager::GetUserSession() {
   return session_;
 }
 
-void UserManager::SetUserSession(std::shared_ptr<UserSession> session) {
-  base::AutoLock hold(session_lock_);
-  session_ = std::move(session);
+struct UserManager::LoginNotice {
+  LoginNotice(std::shared_ptr<UserSession> session,
+              int32_t code,
+              std::wstring text)
+      : session(std::move(session)), code(code), text(std::move(text)) {}
+
+  const std::shared_ptr<UserSession> session;
+  const int32_t code;
+  const std::wstring text;
+  std::atomic<bool> told{false};
+};
+
+std::shared_ptr<UserSession> UserManager::ReplaceSession(
+    std::shared_ptr<UserSession> session,
+    std::shared_ptr<LoginNotice> notice) {
+  std::shared_ptr<UserSession> replaced;
+  std::shared_ptr<LoginNotice> untold;
+  {
+    base::AutoLock hold(session_lock_);
+    replaced = std::move(session_);
+    session_ = std::move(session);
+    untold = std::move(untold_login_);
+    untold_login_ = std::move(notice);
+  }
+  if (untold && !untold->told)
+    TellLogin(untold);
+  return replaced;
 }
 
 bool UserManager::IsLoggedIn() {
@@ -296,8 +330,8 @@ void UserManager::Register(const std::wstring& name,
 }
 
 void UserManager::Logout() {
-  const int32_t user_id = GetUserSession()->GetUserInfo()->GetUserId();
-  SetUserSession(GetDefaultSession());
+  const int32_t user_id =
+      ReplaceSession(GetDefaultSession(), nullptr)->GetUserInfo()->GetUserId();
   NotifyLoginEvent([user_id](LoginEventObserver* o) { o->OnLogout(user_id); });
 }
 
@@ -362,11 +396,12 @@ void UserManager::OnUserLogin(const Answer& answer) {
   // The session this answer made: the history is written from it even when
   // a logout replaced it before the history's turn.
   std::shared_ptr<UserSession> made;
+  std::shared_ptr<LoginNotice> notice;
   if (code != 1) {
     // A failed login ends the session it replaces; every manager hears it
     // as the logout it is.
-    const std::shared_ptr<UserSession> replaced = GetUserSession();
-    SetUserSession(GetDefaultSession());
+    const std::shared_ptr<UserSession> replaced =
+        ReplaceSession(GetDefaultSession(), nullptr);
     if (replaced != GetDefaultSession()) {
       const int32_t user_id = replaced->GetUserInfo()->GetUserId();
       NotifyLoginEvent(
@@ -396,12 +431,19 @@ void UserManager::OnUserLogin(const Answer& answer) {
           answer->tuid, answer->external_user_id, answer->external_token,
           Utf8ToWide(answer->via), 1, answer->external_expires_in));
     }
-    SetUserSession(session);
+    // Told once the history has it, unless a logout comes first: the
+    // observers hear of the login before they hear of its end.
+    notice =
+        std::make_shared<LoginNotice>(session, code, GetErrorText(0, code));
+    ReplaceSession(session, notice);
     made = session;
     LoadHeadImage(answer->pic);
   }
   UpdateHistoryAfterLogin(answer, made);
-  NotifyLogin(GetUserSession(), code, GetErrorText(0, code));
+  if (notice)
+    TellLogin(notice);
+  else
+    NotifyLogin(GetUserSession(), code, GetErrorText(0, code));
 }
 
 void UserManager::OnUserRegister(const Answer& answer) {
@@ -588,6 +630,19 @@ void UserManager::NotifyLogin(std::shared_ptr<UserSession> session,
                               const std::wstring& text) {
   NotifyLoginEvent(
       [=](LoginEventObserver* o) { o->OnLoginResult(session, code, text); });
+}
+
+void UserManager::TellLogin(std::shared_ptr<LoginNotice> notice) {
+  std::weak_ptr<ObserverList<LoginEventObserver>> weak = login_observers_;
+  // Whether it was told is asked on the main loop, where the observers hear
+  // a logout too.
+  OnMainLoop(FROM_HERE, [weak, notice] {
+    if (notice->told.exchange(true))
+      return;
+    TellObservers<LoginEventObserver>(weak, [&notice](LoginEventObserver* o) {
+      o->OnLoginResult(notice->session, notice->code, notice->text);
+    });
+  });
 }
 
 void UserManager::NotifyLoginEvent(

@@ -147,7 +147,15 @@ class UserManager : public SingletonAdapter<UserManager>,
   void Send(std::shared_ptr<HttpRequestBase> request,
             std::shared_ptr<HttpResponseBase> response,
             const std::shared_ptr<HttpCallback>& callback);
-  void SetUserSession(std::shared_ptr<UserSession> session);
+  // A login's answer for the observers, told once.
+  struct LoginNotice;
+  // Makes |session| the current one, |notice| the answer that made it, still
+  // to be told; answers the session it replaced. The replaced session's
+  // answer, if not yet told, is told first: nothing that follows its
+  // replacement may reach the observers before it.
+  std::shared_ptr<UserSession> ReplaceSession(
+      std::shared_ptr<UserSession> session,
+      std::shared_ptr<LoginNotice> notice);
   std::shared_ptr<UserServiceResponse> NewAnswer(AnswerKind kind);
 
   // On the manager's thread.
@@ -190,6 +198,8 @@ class UserManager : public SingletonAdapter<UserManager>,
   void NotifyLogin(std::shared_ptr<UserSession> session,
                    int32_t code,
                    const std::wstring& text);
+  // Tells |notice| on the main loop unless it was told already.
+  void TellLogin(std::shared_ptr<LoginNotice> notice);
   void NotifyUserInfo(std::function<void(UserInfoEventObserver*)> notify);
   void NotifyManagerInfo(std::function<void(UserManagerInfoObserver*)> notify);
   void NotifyLoginEvent(std::function<void(LoginEventObserver*)> notify);
@@ -216,9 +226,12 @@ class UserManager : public SingletonAdapter<UserManager>,
                          const std::wstring& token,
                          ThirdUserType type);
 
-  // Guards |session_|.
+  // Guards |session_| and |untold_login_|.
   base::Lock session_lock_;
   std::shared_ptr<UserSession> session_;
+  // The answer that made |session_|, until it was told (or a later session
+  // replaced it).
+  std::shared_ptr<LoginNotice> untold_login_;
 
   // The callbacks reach the manager through this link, cut before the
   // manager goes.

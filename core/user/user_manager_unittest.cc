@@ -21,6 +21,7 @@
 #include "service_standin/user_services.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -359,6 +360,28 @@ TEST_F(UserManagerTest, ALogoutRightAfterALoginKeepsItsRememberedEntry) {
     }
   }
   EXPECT_EQ(1u, manager_->GetUserHistory().size());
+}
+
+// A login that lands while its answer's turn on the main loop is still to
+// come, then a logout there: the observers hear the login, then its end,
+// and nothing after (a login's success told after the logout closed a
+// login form opened meanwhile as if it had logged in).
+TEST_F(UserManagerTest, ALoginIsToldBeforeTheLogoutThatEndsIt) {
+  const int32_t tuid = users_.AddAccount("late@mail.test", "pw", "L");
+  manager_->Login(L"late@mail.test", L"pw", false, false);
+  // The main loop is not run meanwhile: the session is all there is to see.
+  ASSERT_TRUE(test_support::PollUntil([&] { return manager_->IsLoggedIn(); }));
+  manager_->Logout();
+  manager_->WaitForIdle();
+  world_.RunPending();
+  std::vector<std::string> told;
+  for (const std::string& line : log_.lines) {
+    if (line.compare(0, 5, "login") == 0 || line.compare(0, 6, "logout") == 0)
+      told.push_back(line);
+  }
+  const std::string id = std::to_string(tuid);
+  EXPECT_EQ((std::vector<std::string>{"login 1 " + id, "logout " + id}), told);
+  EXPECT_FALSE(manager_->IsLoggedIn());
 }
 
 TEST(UserManagerTextTest, ErrorTexts) {
