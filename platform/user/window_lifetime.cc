@@ -120,6 +120,9 @@ void PresentWindow(const Window& window) {
     shown.exstyle = window.exstyle;
   }
   backend::CurrentWindowBackend().WindowCreated(shown);
+  // Where it went among the others (below the top-most ones, ...): a
+  // backend that restacks what it shows needs every window's place.
+  NotifyBackendStack();
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ struct X11WindowBackend::State {
   // other's would chase the focus between them forever.
   static thread_local bool following_server_focus;
   std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
+  std::vector<HWND> order;    // The layer's top-level windows, top first.
+  // One restack at a time: the windows' threads and the event thread
+  // (a window its manager mapped) restack.
+  std::mutex stack_mutex;
   Cursor cursor = 0;
   std::map<uintptr_t, Cursor> cursors;
 
@@ -172,6 +176,13 @@ struct X11WindowBackend::State {
   }
   void Ungrab(const std::vector<int>& codes, unsigned int mask);
   void SetHints(const Shown& shown, HWND hwnd);
+  // Stacks the shown windows in |order| on the display (any thread).
+  void RestackShown();
+  // Stacks the shown windows |ids| (topmost first) on the display.
+  void Restack(const std::vector<::Window>& ids);
+  // The root's child that holds |id|: the window manager's frame of a
+  // managed window, else |id| itself; 0 when |id| is gone.
+  ::Window RootChildOf(::Window id);
   void SetNetState(::Window id,
                    bool mapped,
                    const std::vector<Atom>& on,

@@ -318,6 +318,10 @@ void X11WindowBackend::State::OnMapNotify(const XEvent& event, const XEvent*) {
   }
   if (focus)
     XSetInputFocus(display, event.xmap.window, RevertToParent, CurrentTime);
+  // A window manager stacks the frame of a window it maps where its own
+  // rules say: the layer's order among our windows holds again.
+  if (hwnd)
+    RestackShown();
 }
 
 void X11WindowBackend::State::OnMotion(const XEvent& event,

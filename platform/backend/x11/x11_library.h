@@ -77,6 +77,7 @@ namespace backend {
   X(XOpenIM)                       \
   X(XPending)                      \
   X(XPutImage)                     \
+  X(XQueryTree)                    \
   X(XRaiseWindow)                  \
   X(XRefreshKeyboardMapping)       \
   X(XRestackWindows)               \
@@ -229,6 +230,7 @@ int SyncDisplay(Display* display, Bool discard);
 #define XOpenIM(...) ::platform::backend::Xlib().XOpenIM(__VA_ARGS__)
 #define XPending(...) ::platform::backend::Xlib().XPending(__VA_ARGS__)
 #define XPutImage(...) ::platform::backend::Xlib().XPutImage(__VA_ARGS__)
+#define XQueryTree(...) ::platform::backend::Xlib().XQueryTree(__VA_ARGS__)
 #define XRaiseWindow(...) ::platform::backend::Xlib().XRaiseWindow(__VA_ARGS__)
 #define XRefreshKeyboardMapping(...) \
   ::platform::backend::Xlib().XRefreshKeyboardMapping(__VA_ARGS__)

@@ -618,6 +618,11 @@ void X11WindowBackend::WindowChanged(const WindowPresentation& window) {
     XChangeWindowAttributes(s.display, after.id, CWOverrideRedirect, &a);
     s.SetHints(after, window.hwnd);
     XMapRaised(s.display, after.id);
+    // In the layer's order among the windows already shown, not above all
+    // of them (a float shown again over a form under the dialog opened
+    // from it). A managed window is placed again once its manager framed
+    // and mapped it.
+    s.RestackShown();
   } else if (!after.mapped && before.mapped) {
     XUnmapWindow(s.display, after.id);
   } else if (after.mapped && ((before.exstyle ^ after.exstyle) &
@@ -631,38 +636,6 @@ void X11WindowBackend::WindowChanged(const WindowPresentation& window) {
        before.rect.bottom - before.rect.top != r.bottom - r.top))
     s.Present(window.hwnd);
   s.Wake();
-}
-
-void X11WindowBackend::StackChanged(const std::vector<HWND>& topmost_first) {
-  State& s = *state_;
-  std::vector<::Window> ids;
-  std::vector<HWND> moved;
-  {
-    std::lock_guard<std::mutex> hold(s.mutex);
-    std::vector<HWND> shown;
-    for (HWND hwnd : topmost_first) {
-      auto it = s.windows.find(hwnd);
-      if (it == s.windows.end())
-        continue;
-      ids.push_back(it->second.id);
-      if (it->second.mapped)
-        shown.push_back(hwnd);
-    }
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (i >= s.stacked.size() || s.stacked[i] != shown[i])
-        moved.push_back(shown[i]);
-    }
-    s.stacked = shown;
-  }
-  if (ids.empty())
-    return;
-  XRaiseWindow(s.display, ids[0]);
-  XRestackWindows(s.display, ids.data(), static_cast<int>(ids.size()));
-  XFlush(s.display);
-  // What a raised window uncovers shows its pixels at once, not only when
-  // the event thread gets to the expose events.
-  for (HWND hwnd : moved)
-    s.Present(hwnd);
 }
 
 void X11WindowBackend::ContentChanged(HWND hwnd, const RECT* damage) {

@@ -1264,6 +1264,40 @@ TEST_F(X11ManagedTest, FormsKeepTheirPlaceWithoutDecorations) {
   EXPECT_NE(0xFF0000u, Pixel(100, 79));  // No title bar or border above.
 }
 
+// A window the program places itself (owned, no caption: unmanaged on the
+// display, as a layered form's float over its child windows) keeps the
+// layer's order among the forms the manager frames: a layered form shown
+// over their owner later (mapped only with its first frame, after the layer
+// stacked it) covers it, and it covers the form once brought to the top.
+TEST_F(X11ManagedTest, UnmanagedOwnedWindowKeepsTheLayersOrderAmongForms) {
+  HWND owner = windows_->Create("owner", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                                {100, 80, 400, 330});
+  HWND floating =
+      windows_->Create("float", WS_POPUP, 0, {150, 130, 350, 280}, owner);
+  HWND form = windows_->Create("form", WS_POPUP | WS_SYSMENU, WS_EX_LAYERED,
+                               {180, 160, 320, 260}, owner);
+  ASSERT_TRUE(owner && floating && form);
+  const unsigned long owner_id = backend_->XWindowOf(owner);
+  ASSERT_TRUE(Within([&] { return !Property(owner_id, "WM_STATE").empty(); }));
+  ShowWindow(floating, SW_SHOWNOACTIVATE);
+  Fill(owner, {0, 0, 300, 250}, RGB(255, 0, 0));
+  Fill(floating, {0, 0, 200, 150}, RGB(0, 255, 0));
+  ASSERT_TRUE(Within([&] { return Pixel(200, 200) == 0x00FF00u; }));
+
+  ShowWindow(form, SW_SHOW);
+  LayeredFrame frame(140, 100);
+  ASSERT_TRUE(frame.ok());
+  frame.Fill(0xFF0000FFu);
+  ASSERT_TRUE(frame.Present(form));
+  EXPECT_TRUE(Within([&] { return Pixel(250, 210) == 0x0000FFu; }))
+      << "the unmanaged window stayed over the form shown after it";
+
+  SetWindowPos(floating, HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(Within([&] { return Pixel(250, 210) == 0x00FF00u; }))
+      << "the unmanaged window brought to the top stayed under the form";
+}
+
 TEST_F(X11ManagedTest, TopMostStateReachesTheWindowManager) {
   HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
                                {100, 80, 300, 200});
