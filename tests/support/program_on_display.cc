@@ -11,6 +11,7 @@
 
 #include <set>
 
+#include "support/child_launch.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/toolkit_suppressions.h"
@@ -470,34 +471,28 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
       own ? own : "", leak_folder_.Path("."),
       "leak:PlayEventNotifier::Deliver\nleak:_dl_close_worker\n"
       "leak:LocalMusicPanel::ScanFolder\n");
-  const std::string display = xvfb_ ? xvfb_->display() : std::string();
+  ChildLaunch launch(argv);
+  launch.SetEnvironment("DISPLAY", xvfb_ ? xvfb_->display() : std::string());
+  if (!leaks.empty())
+    launch.SetEnvironment("LSAN_OPTIONS", leaks);
+  launch.SetEnvironment("QIRVO_AUDIO_OUTPUT", audio);
+  for (const auto& entry : environment_) {
+    if (entry.second.empty())
+      launch.UnsetEnvironment(entry.first);
+    else
+      launch.SetEnvironment(entry.first, entry.second);
+  }
+  const struct rlimit limit = {file_size_limit_, file_size_limit_};
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    if (!leaks.empty())
-      setenv("LSAN_OPTIONS", leaks.c_str(), 1);
-    setenv("QIRVO_AUDIO_OUTPUT", audio.c_str(), 1);
-    for (const auto& entry : environment_) {
-      if (entry.second.empty())
-        unsetenv(entry.first.c_str());
-      else
-        setenv(entry.first.c_str(), entry.second.c_str(), 1);
-    }
-    if (file_size_limit_) {
-      const struct rlimit limit = {file_size_limit_, file_size_limit_};
+    if (file_size_limit_)
       setrlimit(RLIMIT_FSIZE, &limit);
-    }
     if (quiet_) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
     }
-    std::vector<char*> pointers;
-    for (std::string& arg : argv)
-      pointers.push_back(&arg[0]);
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
+    launch.Exec();
   }
   return pid;
 }

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_launch.h"
+
 namespace test_support {
 
 bool OnPath(const std::string& program) {
@@ -50,10 +52,9 @@ pid_t StartReportingServer(const std::vector<std::string>& argv,
          at = arg.find("{fd}", at + fd.size()))
       arg.replace(at, 4, fd);
   }
-  std::vector<char*> c_args;
-  for (std::string& arg : args)
-    c_args.push_back(&arg[0]);
-  c_args.push_back(nullptr);
+  ChildLaunch launch(args);
+  for (const auto& entry : env)
+    launch.SetEnvironment(entry.first, entry.second);
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
@@ -75,10 +76,7 @@ pid_t StartReportingServer(const std::vector<std::string>& argv,
       dup2(devnull, STDOUT_FILENO);
       dup2(devnull, STDERR_FILENO);
     }
-    for (const auto& entry : env)
-      setenv(entry.first.c_str(), entry.second.c_str(), 1);
-    execvp(c_args[0], c_args.data());
-    _exit(127);
+    launch.Exec();
   }
   close(fds[1]);
   // A loaded machine may take long to start a server.

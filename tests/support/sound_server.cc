@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "support/child_launch.h"
 #include "support/poll.h"
 #include "support/server_process.h"
 
@@ -24,23 +25,19 @@ pid_t SpawnSoundProcess(
     const std::vector<std::pair<std::string, std::string>>& env,
     const std::string& log,
     int out) {
+  ChildLaunch launch(argv);
+  for (const auto& entry : env)
+    launch.SetEnvironment(entry.first, entry.second);
+  launch.UnsetEnvironment("DBUS_SESSION_BUS_ADDRESS");
   const pid_t pid = fork();
   if (pid != 0)
     return pid;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  for (const auto& entry : env)
-    setenv(entry.first.c_str(), entry.second.c_str(), 1);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   const int errors = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int quiet = open("/dev/null", O_WRONLY);
   dup2(out >= 0 ? out : quiet, 1);
   dup2(errors, 2);
-  std::vector<char*> pointers;
-  for (const std::string& arg : argv)
-    pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  execvp(pointers[0], pointers.data());
-  _exit(127);
+  launch.Exec();
 }
 
 void EndSoundProcess(pid_t pid, int signal_number) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_launch.h"
 #include "support/file_bytes.h"
 #include "support/server_process.h"
 
@@ -46,6 +47,8 @@ bool Xvfb::StartWindowManager(std::string* why) {
   const char* folder = getenv("TMPDIR");
   window_manager_log_ = std::string(folder ? folder : "/tmp") +
                         "/window-manager" + display_.substr(1) + ".log";
+  ChildLaunch launch({"openbox", "--sm-disable"});
+  launch.SetEnvironment("DISPLAY", display_);
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
@@ -65,9 +68,7 @@ bool Xvfb::StartWindowManager(std::string* why) {
       dup2(log, STDOUT_FILENO);
       dup2(log, STDERR_FILENO);
     }
-    setenv("DISPLAY", display_.c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
+    launch.Exec();
   }
   window_manager_ = pid;
   return true;
