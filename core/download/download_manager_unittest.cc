@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -130,12 +131,14 @@ TEST_F(DownloadManagerTest, EachPlayOfASongFetchesWithATaskOfItsOwn) {
   manager->DownloadForPlayOnline(song, 7);
   ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 1"));
   manager->DownloadForPlayOnline(song, 8);
-  ASSERT_TRUE(world_->events.WaitFor("cache_begin " + Id(song)));
-  world_->events.lines.clear();
-  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  // The second start stops the first's task (a "cache_end" of request 7)
+  // before its own fetch ends.
+  const std::vector<DownloadTaskPtr>& ends = world_->events.cache_end_tasks;
+  ASSERT_TRUE(world_->events.WaitUntil(
+      [&] { return !ends.empty() && ends.back()->PlayRequest == 8; }));
+  EXPECT_EQ("cache_end " + Id(song) + " 0", world_->events.lines.back());
   // A report of the first fetch read after the second start still names
   // the request it was of.
-  const std::vector<DownloadTaskPtr>& ends = world_->events.cache_end_tasks;
   EXPECT_EQ(7, ends.front()->PlayRequest);
   EXPECT_EQ(8, ends.back()->PlayRequest);
 }
@@ -205,9 +208,13 @@ TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
     stream = manager->cache_handler()->FindDownloadStream(song);
   });
   ASSERT_TRUE(stream);
-  // Wait for the restarted fetch's end (a second "cache_end").
-  world_->events.lines.clear();
-  ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
+  // The restarted fetch's end is a second "cache_end"; the main loop's run
+  // that brought the first may have brought it too.
+  const std::string end = "cache_end " + Id(song) + " 0";
+  ASSERT_TRUE(world_->events.WaitUntil([&] {
+    return std::count(world_->events.lines.begin(),
+                      world_->events.lines.end(), end) == 2;
+  }));
   EXPECT_EQ(bytes.size() - far, stream->GetAvailableFrom(far));
   std::string tail(bytes.size() - far, '\0');
   stream->Read(far, &tail[0], tail.size());

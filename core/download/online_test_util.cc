@@ -32,8 +32,8 @@ std::string MakeMp3(const std::string& folder,
 
 void EventRecorder::Add(const std::string& line) {
   lines.push_back(line);
-  if (!waiting_for_.empty() && line == waiting_for_) {
-    waiting_for_.clear();
+  if (waiting_for_ && waiting_for_()) {
+    waiting_for_ = nullptr;
     MessageLoop::current()->Quit();
   }
 }
@@ -43,23 +43,27 @@ bool EventRecorder::Has(const std::string& line) const {
 }
 
 bool EventRecorder::WaitFor(const std::string& line, int timeout_ms) {
-  if (Has(line))
+  return WaitUntil([this, line] { return Has(line); }, timeout_ms);
+}
+
+bool EventRecorder::WaitUntil(std::function<bool()> done, int timeout_ms) {
+  if (done())
     return true;
-  waiting_for_ = line;
+  waiting_for_ = done;
+  const int wait = ++waits_;
   auto timed_out = std::make_shared<bool>(false);
-  std::string* waiting = &waiting_for_;
   MessageLoop::current()->PostDelayedTask(
-      FROM_HERE, baseutils::NewFunctionTask([timed_out, waiting, line] {
+      FROM_HERE, baseutils::NewFunctionTask([this, timed_out, wait] {
         // A wait that ended earlier must not end a later one.
-        if (*waiting != line)
+        if (wait != waits_ || !waiting_for_)
           return;
         *timed_out = true;
-        waiting->clear();
+        waiting_for_ = nullptr;
         MessageLoop::current()->Quit();
       }),
       timeout_ms);
   MessageLoop::current()->Run();
-  return !*timed_out && Has(line);
+  return !*timed_out && done();
 }
 
 void EventRecorder::OnCacheBegin(DownloadTaskPtr task) {

@@ -59,10 +59,15 @@ class EventRecorder : public CacheProgressObserver,
   bool Has(const std::string& line) const;
   // Runs the main loop until |line| was recorded; false after |timeout_ms|.
   bool WaitFor(const std::string& line, int timeout_ms = 30000);
+  // The same until |done| holds after an event: reports come through the
+  // main loop, and one run of it may record several before a wait looks.
+  bool WaitUntil(std::function<bool()> done, int timeout_ms = 30000);
 
  private:
   void Add(const std::string& line);
-  std::string waiting_for_;
+  std::function<bool()> waiting_for_;
+  // Counts the waits, so that a timeout ends only its own.
+  int waits_ = 0;
 };
 
 // The parts of one run of the program over a folder that outlives them.
