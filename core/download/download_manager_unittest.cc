@@ -212,8 +212,8 @@ TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
   // that brought the first may have brought it too.
   const std::string end = "cache_end " + Id(song) + " 0";
   ASSERT_TRUE(world_->events.WaitUntil([&] {
-    return std::count(world_->events.lines.begin(),
-                      world_->events.lines.end(), end) == 2;
+    return std::count(world_->events.lines.begin(), world_->events.lines.end(),
+                      end) == 2;
   }));
   EXPECT_EQ(bytes.size() - far, stream->GetAvailableFrom(far));
   std::string tail(bytes.size() - far, '\0');
