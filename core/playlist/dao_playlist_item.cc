@@ -1,6 +1,7 @@
 #include "core/playlist/dao_playlist_item.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "sql/statement.h"
@@ -122,6 +123,24 @@ bool DAOPlaylistItem::DeleteItemRow(const PlaylistItem& item) {
   return PostCommand(BuildDeleteSql(ItemKeyCondition(item)));
 }
 
+DAOBase::ValueList DAOPlaylistItem::ListCondition(long list_id) {
+  ValueList condition;
+  condition.emplace_back(kItemColumns[0][0], list_id);
+  return condition;
+}
+
+bool DAOPlaylistItem::ShiftSortIds(long list_id,
+                                   long low,
+                                   long high,
+                                   long delta) {
+  const std::wstring sort_id = kItemColumns[2][0];
+  return PostCommand(L"Update " + GetTableName() + L" Set " + sort_id + L"=" +
+                     sort_id + L"+(" + std::to_wstring(delta) + L")" +
+                     BuildWhereClause(ListCondition(list_id)) + L" And " +
+                     sort_id + L">=" + std::to_wstring(low) + L" And " +
+                     sort_id + L"<=" + std::to_wstring(high));
+}
+
 DAOOnlineFavItem::DAOOnlineFavItem() = default;
 
 DAOOnlineFavItem::~DAOOnlineFavItem() = default;
@@ -153,6 +172,14 @@ bool DAOOnlineFavItem::ReadRecord(sql::Statement* statement,
     return false;
   ReadItemColumns(statement, 1, record);
   return true;
+}
+
+DAOBase::ValueList DAOOnlineFavItem::ListCondition(long list_id) {
+  ValueList condition;
+  condition.emplace_back(kUserId, static_cast<int64_t>(user_id_.load()));
+  ValueList rest = DAOPlaylistItem::ListCondition(list_id);
+  condition.insert(condition.end(), rest.begin(), rest.end());
+  return condition;
 }
 
 DAOBase::ValueList DAOOnlineFavItem::ItemKeyCondition(

@@ -41,6 +41,11 @@ class DAOPlaylistItem : public DaoBaseTemplateItem<PlaylistItem> {
   // The key is (list, song): deletes exactly that entry's row.
   virtual ValueList ItemKeyCondition(const PlaylistItem& item);
   bool DeleteItemRow(const PlaylistItem& item);
+  // Every row of the list.
+  virtual ValueList ListCondition(long list_id);
+  // Moves the sort ids of the list's rows in [low, high] by |delta|, in one
+  // statement.
+  bool ShiftSortIds(long list_id, long low, long high, long delta);
 };
 
 class DAOOnlineFavItem : public DAOPlaylistItem {
@@ -56,6 +61,7 @@ class DAOOnlineFavItem : public DAOPlaylistItem {
   // names the user).
   bool ReadRecord(sql::Statement* statement, PlaylistItem* record) override;
   ValueList ItemKeyCondition(const PlaylistItem& item) override;
+  ValueList ListCondition(long list_id) override;
 
   uint32_t user_id() const { return user_id_; }
   void set_user_id(uint32_t user_id) { user_id_ = user_id; }

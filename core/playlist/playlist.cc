@@ -155,6 +155,16 @@ bool Playlist::GetItemSortId(long song_id, long* sort_id) {
   return true;
 }
 
+size_t Playlist::CountSortIdsIn(long low, long high) {
+  base::AutoLock hold(lock_);
+  size_t count = 0;
+  for (const PlaylistItemPtr& item : items_) {
+    if (item->SortId >= low && item->SortId <= high)
+      ++count;
+  }
+  return count;
+}
+
 int Playlist::IndexOf(long song_id) {
   base::AutoLock hold(lock_);
   return IndexOfLocked(song_id);

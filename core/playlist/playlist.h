@@ -68,6 +68,8 @@ class Playlist {
   std::vector<PlaylistSlot> CopySlots();
   // False when the song is not in the list.
   bool GetItemSortId(long song_id, long* sort_id);
+  // The items whose sort id lies in [low, high].
+  size_t CountSortIdsIn(long low, long high);
   // -1 when the song is not in the list.
   int IndexOf(long song_id);
   size_t GetItemCount();

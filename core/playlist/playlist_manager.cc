@@ -17,6 +17,7 @@
 #include "core/playlist/net_playlist_event_handler.h"
 #include "core/playlist/net_playlist_impl.h"
 #include "core/playlist/online_song_resolver.h"
+#include "core/playlist/sort_id_shift.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
 
@@ -561,16 +562,53 @@ void PlaylistManager::UpdateSortIds(long list_id,
   PlaylistPtr playlist = FindPlaylist(list_id);
   if (!playlist)
     return;
+  if (list_id == kFavouritesListId) {
+    // The favourites' rows lie in two tables: each is written on its own.
+    for (const PlaylistSlot& slot : slots) {
+      PlaylistItemPtr item =
+          playlist->SetItemSortId(slot.SongId, static_cast<int>(slot.SortId));
+      if (!item)
+        continue;
+      SongItem song;
+      if (songs_->GetSongItemCopy(slot.SongId, &song) && song.MusicId != 0)
+        dao_fav_item_->UpdateItem(*item);
+      else
+        dao_item_->UpdateItem(*item);
+    }
+    return;
+  }
+  WriteSortIds(playlist, slots);
+}
+
+void PlaylistManager::WriteSortIds(const PlaylistPtr& playlist,
+                                   const std::vector<PlaylistSlot>& slots) {
+  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
+  std::vector<SortIdChange> changes;
+  changes.reserve(slots.size());
   for (const PlaylistSlot& slot : slots) {
+    SortIdChange change;
+    change.song_id = slot.SongId;
+    change.to = slot.SortId;
+    if (playlist->GetItemSortId(slot.SongId, &change.from) &&
+        change.from != change.to)
+      changes.push_back(change);
+  }
+  // The stored rows are the items as this thread last wrote them, so the
+  // items in memory tell which rows a range of sort ids holds. A shift is
+  // written only when it moves exactly the rows that change alike, and
+  // before the rows written one by one, which may land in its range.
+  SortIdShift shift = LargestCommonShift(changes);
+  if (!shift.empty() &&
+      playlist->CountSortIdsIn(shift.low, shift.high) != shift.count)
+    shift = SortIdShift();
+  if (!shift.empty()) {
+    dao_item_->ShiftSortIds(playlist->list_id(), shift.low, shift.high,
+                            shift.delta);
+  }
+  for (const SortIdChange& change : changes) {
     PlaylistItemPtr item =
-        playlist->SetItemSortId(slot.SongId, static_cast<int>(slot.SortId));
-    if (!item)
-      continue;
-    SongItem song;
-    if (list_id == kFavouritesListId &&
-        songs_->GetSongItemCopy(slot.SongId, &song) && song.MusicId != 0)
-      dao_fav_item_->UpdateItem(*item);
-    else
+        playlist->SetItemSortId(change.song_id, static_cast<int>(change.to));
+    if (item && !shift.Covers(change))
       dao_item_->UpdateItem(*item);
   }
 }

@@ -168,6 +168,10 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
                        std::vector<long>* local_ids,
                        std::vector<long>* music_ids);
   void InnerClearPlaylist(long list_id);
+  // A list's new sort ids in as few statements as they allow (never the
+  // favourites, whose rows lie in two tables).
+  void WriteSortIds(const PlaylistPtr& playlist,
+                    const std::vector<PlaylistSlot>& slots);
   void OnPlaylistItemRemoved(bool delete_files, const PlaylistItemPtr& item);
   // The items' rows, read on the database thread (waits for them).
   DAOPlaylistItem::RecordPieces ReadItemRows();

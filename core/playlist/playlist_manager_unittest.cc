@@ -1,6 +1,7 @@
 #include "core/playlist/playlist_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,6 +356,67 @@ TEST_F(PlaylistManagerTest, AListKeepsEveryChangeAcrossARestart) {
   EXPECT_TRUE(Songs(emptied).empty());
   EXPECT_TRUE(lists_->GetPlaylistByListName(L"final"));
   EXPECT_FALSE(lists_->GetPlaylistByListName(L"draft"));
+}
+
+// New sort ids as the list views write them (rows renumbered after songs
+// came in at the top or went): the table reads back exactly what was
+// written, and the rows that all move alike cost one statement.
+TEST_F(PlaylistManagerTest, SortIdsAreStoredAsWrittenInFewStatements) {
+  struct Case {
+    const char* what;
+    // Each song's sort id before (-1: never written) and after.
+    std::vector<long> before;
+    std::vector<long> after;
+    // Statements that changed sort ids.
+    int updates;
+  };
+  const Case kCases[] = {
+      {"three songs at the top",
+       {-1, -1, -1, 0, 1, 2, 3, 4, 5},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       4},
+      {"one song gone", {0, 1, 3, 4, 5}, {0, 1, 2, 3, 4}, 1},
+      {"two songs gone", {0, 2, 3, 5, 6, 7}, {0, 1, 2, 3, 4, 5}, 3},
+      {"a row in the range stays", {0, 1, 2, 3}, {10, 1, 12, 3}, 2},
+      {"two rows share a sort id", {3, 3, 5}, {0, 1, 2}, 3},
+      {"nothing changes", {0, 1, 2}, {0, 1, 2}, 0},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.what);
+    std::vector<long> songs;
+    for (size_t i = 0; i < test.before.size(); ++i)
+      songs.push_back(AddSongToCenter());
+    const long list = lists_->AddPlaylist(L"renumbered");
+    lists_->AddSong(list, songs, SongSource());
+    std::vector<PlaylistSlot> before, after;
+    for (size_t i = 0; i < songs.size(); ++i) {
+      if (test.before[i] >= 0)
+        before.push_back(PlaylistSlot{songs[i], test.before[i]});
+      after.push_back(PlaylistSlot{songs[i], test.after[i]});
+    }
+    lists_->UpdateSortIds(list, before);
+    Reopen();
+
+    auto updates = std::make_shared<std::atomic<int>>(0);
+    database_->SetStatementHookForTesting([updates](const std::wstring& sql) {
+      if (sql.rfind(L"Update PlaylistItem", 0) == 0)
+        ++*updates;
+    });
+    lists_->UpdateSortIds(list, after);
+    Reopen();
+    EXPECT_EQ(test.updates, updates->load());
+    std::vector<int64_t> stored =
+        Query(L"Select SortId From PlaylistItem Where ListId = " +
+              std::to_wstring(list) + L" Order By SongId");
+    EXPECT_EQ(std::vector<int64_t>(test.after.begin(), test.after.end()),
+              stored);
+    PlaylistPtr playlist = lists_->GetPlaylist(list);
+    ASSERT_TRUE(playlist);
+    for (size_t i = 0; i < songs.size(); ++i)
+      EXPECT_EQ(test.after[i], playlist->GetItem(songs[i])->SortId);
+    lists_->DeletePlaylist(list);
+    Settle();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "AppUI/ListPanelBase/ListAdapter/ordered_id_list.h"
 #include "base/synchronization/waitable_event.h"
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
@@ -82,6 +83,32 @@ TEST_F(GeneralPlaylistDataAdapterTest, RequestedRowsAndSortIdsFollowTheAdds) {
   EXPECT_EQ(other, panel_.rows.front());
   EXPECT_EQ(other, adapter_->GetItemAt(-1, 0));
   EXPECT_EQ(0, adapter_->GetItemAt(-1, 11));
+}
+
+// Batches asked for at the top one after another, as an import brings
+// them, and a row deleted between them: after a restart the stored sort
+// ids give the rows in the order they were shown, numbered from 0.
+TEST_F(GeneralPlaylistDataAdapterTest, BatchesAtTheTopAreStoredInShownOrder) {
+  Show(list_, 5);
+  for (int batch = 0; batch < 4; ++batch) {
+    adapter_->AddSongs(library_.AddSongs(3), SongSource(), 0);
+    Settle();
+    if (batch == 1) {
+      library_.lists()->DeleteSong(list_, {panel_.rows[4]}, false);
+      Settle();
+    }
+  }
+  const std::vector<long> shown = panel_.rows;
+  ASSERT_EQ(16u, shown.size());
+  adapter_.reset();
+  library_.Reopen(true);
+  PlaylistPtr playlist = library_.lists()->GetPlaylist(list_);
+  ASSERT_TRUE(playlist);
+  EXPECT_EQ(shown, SongIdsInSortOrder(playlist->CopySlots()));
+  std::vector<long> numbers(shown.size());
+  for (size_t i = 0; i < numbers.size(); ++i)
+    numbers[i] = static_cast<long>(i);
+  EXPECT_EQ(numbers, library_.SortIdsOf(list_, shown));
 }
 
 TEST_F(GeneralPlaylistDataAdapterTest, DeletesReportDescendingRows) {
