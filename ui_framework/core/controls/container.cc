@@ -22,16 +22,19 @@ Container::Container() {
 Container::~Container() {
   ClearEventFunctions();
   SetParent(nullptr);
+  // Front child first, as ever, but each taken from the back of the
+  // reversed list: one pass however many children there are. The rest
+  // stay listed meanwhile, so a child whose destructor deletes a sibling
+  // it owns still has that sibling removed from here, never deleted twice.
+  tab_order_.clear();
+  std::reverse(z_order_.begin(), z_order_.end());
   while (!z_order_.empty()) {
-    Control* child = z_order_.front();
-    z_order_.erase(z_order_.begin());
-    tab_order_.erase(std::remove(tab_order_.begin(), tab_order_.end(), child),
-                     tab_order_.end());
+    Control* child = z_order_.back();
+    z_order_.pop_back();
     child->parent_ = nullptr;
     if (child->auto_delete())
       delete child;
   }
-  tab_order_.clear();
 }
 
 int Container::AddChild(Control* child) {

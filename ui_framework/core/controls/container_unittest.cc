@@ -237,6 +237,43 @@ TEST(ContainerTest, OwnershipOfChildren) {
   EXPECT_EQ(&b, moving->parent());
 }
 
+// Records its end; may own a sibling, which it deletes with itself.
+class EndingControl : public Control {
+ public:
+  EndingControl(int name, std::vector<int>* ended)
+      : name_(name), ended_(ended) {}
+  ~EndingControl() override {
+    ended_->push_back(name_);
+    delete owned_sibling;
+  }
+  Control* owned_sibling = nullptr;
+
+ private:
+  const int name_;
+  std::vector<int>* ended_;
+};
+
+// A container of many children ends them front first, in one pass, and a
+// child that takes a sibling with it leaves nothing to be deleted twice.
+TEST(ContainerTest, ChildrenEndFrontFirstWithTheSiblingsTheyOwn) {
+  std::vector<int> ended;
+  auto root = std::make_unique<Container>();
+  const int kChildren = 20000;
+  std::vector<EndingControl*> children;
+  for (int i = 0; i < kChildren; ++i) {
+    children.push_back(new EndingControl(i, &ended));
+    root->AddChild(children.back());
+  }
+  children[1]->owned_sibling = children[5];
+  root.reset();
+  std::vector<int> expected = {0, 1, 5};
+  for (int i = 2; i < kChildren; ++i) {
+    if (i != 5)
+      expected.push_back(i);
+  }
+  EXPECT_EQ(expected, ended);
+}
+
 class SkinnedControlTest : public testing::Test {
  protected:
   SkinnedControlTest() { SkinManager::SetGlobal(&manager_); }
