@@ -75,8 +75,7 @@ void GeneralMusicListPanel::OnSongItemUpdate(long song_id,
                                              SongUpdateField field) {
   if (group != -1)
     return;
-  UpdateRowTexts(tree_->GetChildNode(nullptr, index), song_id, field);
-  Refresh();
+  UpdateSongRow(nullptr, index, song_id, field);
 }
 
 void GeneralMusicListPanel::OnSongItemUpdateEx(long,

@@ -235,8 +235,7 @@ void LocalMusicListPanel::OnSongItemUpdate(long song_id,
   velk_ui::ExtTreeNode* parent = ParentOf(group);
   if (group >= 0 && !parent)
     return;
-  UpdateRowTexts(tree_->GetChildNode(parent, index), song_id, field);
-  Refresh();
+  UpdateSongRow(parent, index, song_id, field);
 }
 
 void LocalMusicListPanel::OnGroupAdd(int group, int row) {

@@ -6,7 +6,10 @@
 
 #include "AppUI/ListPanelBase/playlist_tree_node.h"
 #include "AppUI/ListPanelBase/song_list_columns.h"
+#include "base/message_loop.h"
 #include "common/format_util.h"
+#include "common/main_message_loop.h"
+#include "common/thread_in_self.h"
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 
@@ -200,6 +203,42 @@ void MusicListPanelBase::UpdateRowTexts(velk_ui::ExtTreeNode* node,
     node->set_column_text(kDurationColumn, DurationText(song));
   if (observer_)
     observer_->OnRowUpdated(GetTreeView().get(), node, song_id, field);
+}
+
+void MusicListPanelBase::UpdateSongRow(velk_ui::ExtTreeNode* parent,
+                                       int index,
+                                       long song_id,
+                                       SongUpdateField field) {
+  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  velk_ui::ExtTreeNode* node =
+      tree ? tree->GetMadeChildNode(parent, index) : nullptr;
+  if (!node) {
+    if (observer_ && tree && index >= 0 && index < tree->GetChildCount(parent))
+      observer_->OnRowUpdated(tree.get(), nullptr, song_id, field);
+    return;
+  }
+  UpdateRowTexts(node, song_id, field);
+  RefreshSoon();
+}
+
+void MusicListPanelBase::RefreshSoon() {
+  MessageLoop* loop = qirvo::GetMainMessageLoop();
+  if (!loop || MessageLoop::current() != loop) {
+    Refresh();
+    return;
+  }
+  if (refresh_posted_)
+    return;
+  refresh_posted_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([this, alive] {
+                   // The panel goes on this thread: alive now, alive for
+                   // the call.
+                   if (!alive.lock())
+                     return;
+                   refresh_posted_ = false;
+                   Refresh();
+                 }));
 }
 
 void MusicListPanelBase::Refresh() {

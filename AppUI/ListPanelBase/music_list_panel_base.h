@@ -77,9 +77,21 @@ class MusicListPanelBase : public velk_ui::Container,
   void UpdateRowTexts(velk_ui::ExtTreeNode* node,
                       long song_id,
                       SongUpdateField field);
+  // A song's change for the row at |index| of |parent| (null: the roots).
+  // A bare row reads the song when it is made, so only the owner hears of
+  // it; a made row takes the new texts, and the tree repaints once for all
+  // the changes already waiting on the UI thread: an import reports each
+  // new song's tags field by field, and a repaint for each kept the UI
+  // thread painting the whole list hundreds of times per batch.
+  void UpdateSongRow(velk_ui::ExtTreeNode* parent,
+                     int index,
+                     long song_id,
+                     SongUpdateField field);
   // The scroll bar follows, the tree repaints (unless locked) and lays its
   // rows out.
   void Refresh();
+  // Refresh once, after the tasks already queued on the UI thread.
+  void RefreshSoon();
   // A flat list's batches from the adapter: only ungrouped songs are rows,
   // at the roots; each batch ends with a Refresh. A removed position the
   // view no longer holds is skipped.
@@ -96,6 +108,9 @@ class MusicListPanelBase : public velk_ui::Container,
   std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
   TreeListViewChangedObserver* observer_ = nullptr;
   std::shared_ptr<PlaylistDataAdapter> adapter_;
+  // A RefreshSoon is on its way; it holds |alive_| weakly.
+  bool refresh_posted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 #endif  // APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_

@@ -29,6 +29,8 @@ class TreeListViewChangedObserver {
   virtual void OnTreeRowsMade(velk_ui::ExtTreeView* view) {}
   // A row at |index| of its parent went.
   virtual void OnTreeNodeRemoved(velk_ui::ExtTreeView* view, int index) {}
+  // A song of a row changed; |node| is null for a bare row, which reads
+  // the song when it is made.
   virtual void OnRowUpdated(velk_ui::ExtTreeView* view,
                             velk_ui::ExtTreeNode* node,
                             long song_id,

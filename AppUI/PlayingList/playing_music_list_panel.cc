@@ -140,8 +140,9 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
                                              SongUpdateField field) {
   if (group != -1)
     return;
-  auto* row =
-      static_cast<PlayinglistTreeNode*>(tree_->GetChildNode(nullptr, index));
+  // A bare row takes the song's state when it is made.
+  auto* row = static_cast<PlayinglistTreeNode*>(
+      tree_->GetMadeChildNode(nullptr, index));
   SongItem song;
   if (row && (field & kSongFieldPlayable) &&
       songs()->GetSongItemCopy(song_id, &song) &&
@@ -149,6 +150,5 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
     tree_->Invalidate(nullptr);
   }
   // The base sets the texts and tells the owner.
-  UpdateRowTexts(row, song_id, field);
-  Refresh();
+  UpdateSongRow(nullptr, index, song_id, field);
 }

@@ -169,7 +169,10 @@ void MiniPlayingMusicListPanel::OnSongItemUpdate(long song_id,
                                                  SongUpdateField field) {
   if (group != -1 || index < 0)
     return;
-  velk_ui::ExtTreeNode* node = tree_->GetChildNode(nullptr, index);
+  // A bare row reads the song when it is made.
+  velk_ui::ExtTreeNode* node = tree_->GetMadeChildNode(nullptr, index);
+  if (!node && index < tree_->GetChildCount(nullptr) && tree_observer())
+    tree_observer()->OnRowUpdated(tree_.get(), nullptr, song_id, field);
   SongItem song;
   if (!node || !songs()->GetSongItemCopy(song_id, &song))
     return;
@@ -183,5 +186,5 @@ void MiniPlayingMusicListPanel::OnSongItemUpdate(long song_id,
   // longer play.
   if (tree_observer())
     tree_observer()->OnRowUpdated(tree_.get(), node, song_id, field);
-  Refresh();
+  RefreshSoon();
 }

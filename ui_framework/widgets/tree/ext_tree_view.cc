@@ -272,6 +272,14 @@ ExtTreeNode* ExtTreeView::GetChildNode(ExtTreeNode* parent, int index) const {
   return list[index] ? list[index] : MakeRoot(index);
 }
 
+ExtTreeNode* ExtTreeView::GetMadeChildNode(ExtTreeNode* parent,
+                                           int index) const {
+  const std::vector<ExtTreeNode*>& list = Siblings(parent);
+  if (index < 0 || index >= static_cast<int>(list.size()))
+    return nullptr;
+  return list[index];
+}
+
 int ExtTreeView::GetChildCount(ExtTreeNode* parent) const {
   return static_cast<int>(Siblings(parent).size());
 }

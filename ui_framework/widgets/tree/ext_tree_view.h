@@ -179,6 +179,9 @@ class ExtTreeView : public ListContainer {
   // of them.
   void MoveRootNodes(int index, int count_a, int count_b);
   ExtTreeNode* GetChildNode(ExtTreeNode* parent, int index) const;
+  // The node at |index| of |parent|'s children only if it exists: null for
+  // a bare row (and outside the list), which is left bare.
+  ExtTreeNode* GetMadeChildNode(ExtTreeNode* parent, int index) const;
   int GetChildCount(ExtTreeNode* parent) const;
   void SetNodeText(int column, ExtTreeNode* node, const std::wstring& text);
   void SetDefaultRowHeight(int height);
