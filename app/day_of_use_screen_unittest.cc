@@ -129,14 +129,7 @@ TEST_F(DayOfUseScreenTest, ADownloadDeletedIsDownloadedAgain) {
 
 // A library of a few thousand songs imported through the desktop's folder
 // chooser, searched, played, and a song dragged to the favourites.
-// Disabled while it outlasts CTest's 300 s bound: it passed whole in 312 s
-// (load 30 to 60 on 8 cores), most of it the import, whose every batch of
-// 64 songs has the local list's view renumber all the rows it holds. (The
-// drag that failed before was made while the window still took batches
-// the database already held, each put at the top of the rows; the import
-// now waits for the renumbering of the last.)
-TEST_F(DayOfUseScreenTest,
-       DISABLED_ALibraryOfThousandsIsImportedSearchedAndKept) {
+TEST_F(DayOfUseScreenTest, ALibraryOfThousandsIsImportedSearchedAndKept) {
   day_of_use::DayOfUse& day = *day_;
   ASSERT_TRUE(day.MakeLibrary(2000, 6, 40));
   DayOfUseSteps steps;

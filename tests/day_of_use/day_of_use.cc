@@ -54,6 +54,8 @@ const int kSelectedBoundMs = 10000;
 // Where the first row draws its number and title.
 const RECT kFirstRowText = {240, 186, 700, 210};
 const POINT kPlayButton = {87, 643};
+// Left of the play button's triangle: the disc, in the accent colour.
+const POINT kPlayButtonDisc = {72, 643};
 const int kProgressLeft = 223, kProgressRight = 615, kProgressY = 643;
 const POINT kPlayOrderButton = {705, 643};
 const POINT kLyricButton = {870, 643};
@@ -431,9 +433,13 @@ Outcome DayOfUse::Start() {
   if (!window_)
     return Outcome::Failed("the main window never showed");
   place_ = screen_.Place(window_);
-  // The skin's colour at the window's centre once it is drawn.
+  // Drawn once the play button's disc shows in the skin's accent colour.
+  // (The window's centre is the start page's, the library web page, whose
+  // colours are not the skin's: the wait for the skin's colour there ran
+  // out its minute at every start.) A window never drawn is found out by
+  // the steps after.
   RECT area;
-  screen_.Look(window_, 0x15171C, &area);
+  screen_.Look(window_, kNavSelectedBarColor, &area, &kPlayButtonDisc);
   // The start is over once the start-up counts came (they are reported
   // right after the window shows).
   if (!world_->AwaitStat(kStatProgramStart, 1))
