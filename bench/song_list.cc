@@ -1,10 +1,10 @@
 // The local music panel over a library of 100,000 songs, on a headless
 // window skinned from the skin package: the time from switching to the
 // panel (made, attached to its adapter, the list read and its rows built)
-// until its first page is painted, and a page of scrolling repainted;
-// against a tree view alone with plain two-column rows of the same songs
-// (rows appended under one update lock, then painted) in the same run.
-// Goals: first rows under 100 ms, a scroll step under 4 ms.
+// until its first page is painted, a page of scrolling repainted, and the
+// panel torn down; against a tree view alone with plain two-column rows of the
+// same songs (rows appended under one update lock, then painted) in the same
+// run. Goals: first rows under 100 ms, a scroll step under 4 ms.
 //
 // Usage: song_list [songs] [seconds per scroll measurement]
 
@@ -151,6 +151,42 @@ std::function<void()> ScrollStep(velk_ui::ExtTreeView* view,
   };
 }
 
+// What one run measured.
+struct Figures {
+  size_t panel_rows = 0, panel_nodes = 0;
+  double panel_first_ms = 0, plain_first_ms = 0;
+  double panel_ui_cpu_ms = 0, panel_all_cpu_ms = 0;
+  double panel_scroll_ms = 0, plain_scroll_ms = 0;
+  double panel_gone_ms = 0, plain_gone_ms = 0;
+};
+
+void PrintFigures(int songs, const Figures& f) {
+  printf("song_list: local music of %d songs, %dx%d, skin package rows\n",
+         songs, kWidth, kHeight);
+  printf("%-44s %9.1f ms (%zu rows, %zu nodes)\n",
+         "switch to the panel, first rows shown", f.panel_first_ms,
+         f.panel_rows, f.panel_nodes);
+  printf("%-44s %9.1f ms (all threads %.1f ms)\n",
+         "  of it CPU of the window's thread", f.panel_ui_cpu_ms,
+         f.panel_all_cpu_ms);
+  printf("%-44s %9.1f ms\n", "plain tree view, rows built and shown",
+         f.plain_first_ms);
+  printf("ratio panel / plain %.2f; goal under 100 ms: %s\n",
+         f.panel_first_ms / f.plain_first_ms,
+         f.panel_first_ms < 100 ? "met" : "missed");
+  printf("%-44s %9.3f ms/step\n", "panel page scroll + repaint",
+         f.panel_scroll_ms);
+  printf("%-44s %9.3f ms/step\n", "plain tree view page scroll + repaint",
+         f.plain_scroll_ms);
+  printf("ratio panel / plain %.2f; goal under 4 ms a step: %s\n",
+         f.panel_scroll_ms / f.plain_scroll_ms,
+         f.panel_scroll_ms < 4 ? "met" : "missed");
+  printf("%-44s %9.1f ms\n", "panel torn down", f.panel_gone_ms);
+  printf("%-44s %9.1f ms (%d nodes)\n", "plain tree view torn down",
+         f.plain_gone_ms, songs);
+  printf("ratio panel / plain %.2f\n", f.panel_gone_ms / f.plain_gone_ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,10 +201,7 @@ int main(int argc, char** argv) {
   qirvo::SetMainMessageLoop(&main_loop);
   MakeLibrary(path, songs, &main_loop);
 
-  size_t panel_rows = 0, panel_nodes = 0;
-  double panel_first_ms = 0, plain_first_ms = 0;
-  double panel_ui_cpu_ms = 0, panel_all_cpu_ms = 0;
-  double panel_scroll_ms = 0, plain_scroll_ms = 0;
+  Figures figures;
   velk_ui::SkinManager skins;
   velk_ui::SkinManager::SetGlobal(&skins);
   {
@@ -224,11 +257,11 @@ int main(int argc, char** argv) {
         usleep(100);
     }
     Paint(&form, &canvas);
-    panel_first_ms = Since(start);
-    panel_ui_cpu_ms = CpuMs(CLOCK_THREAD_CPUTIME_ID) - ui_cpu_start;
-    panel_all_cpu_ms = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - all_cpu_start;
-    panel_rows = tree->roots().size();
-    panel_nodes = tree->made_root_count();
+    figures.panel_first_ms = Since(start);
+    figures.panel_ui_cpu_ms = CpuMs(CLOCK_THREAD_CPUTIME_ID) - ui_cpu_start;
+    figures.panel_all_cpu_ms = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - all_cpu_start;
+    figures.panel_rows = tree->roots().size();
+    figures.panel_nodes = tree->made_root_count();
 
     // The peer: the same songs as plain rows of a bare tree view.
     panel->SetVisible(false);
@@ -249,7 +282,7 @@ int main(int argc, char** argv) {
     }
     plain->EndUpdate();
     Paint(&form, &canvas);
-    plain_first_ms = Since(start);
+    figures.plain_first_ms = Since(start);
 
     // Scrolling, the sides taking turns.
     const int kRounds = 5;
@@ -264,13 +297,19 @@ int main(int argc, char** argv) {
       plain->SetVisible(true);
       plain_times.push_back(MillisecondsPerStep(seconds / kRounds, plain_step));
     }
-    panel_scroll_ms = bench::Median(panel_times);
-    plain_scroll_ms = bench::Median(plain_times);
+    figures.panel_scroll_ms = bench::Median(panel_times);
+    figures.plain_scroll_ms = bench::Median(plain_times);
+    // Leaving: the plain view ends a node object per row, the panel only
+    // the rows near the view it made.
+    start = Clock::now();
     form.RemoveChild(plain);
     delete plain;
+    figures.plain_gone_ms = Since(start);
+    start = Clock::now();
     form.RemoveChild(panel);
     delete panel;
     main_loop.RunAllPending();
+    figures.panel_gone_ms = Since(start);
     database.Shutdown();
   }
   main_loop.RunAllPending();
@@ -279,25 +318,6 @@ int main(int argc, char** argv) {
   qirvo::SetMainMessageLoop(nullptr);
   std::filesystem::remove_all(folder);
 
-  printf("song_list: local music of %d songs, %dx%d, skin package rows\n",
-         songs, kWidth, kHeight);
-  printf("%-44s %9.1f ms (%zu rows, %zu nodes)\n",
-         "switch to the panel, first rows shown", panel_first_ms, panel_rows,
-         panel_nodes);
-  printf("%-44s %9.1f ms (all threads %.1f ms)\n",
-         "  of it CPU of the window's thread", panel_ui_cpu_ms,
-         panel_all_cpu_ms);
-  printf("%-44s %9.1f ms\n", "plain tree view, rows built and shown",
-         plain_first_ms);
-  printf("ratio panel / plain %.2f; goal under 100 ms: %s\n",
-         panel_first_ms / plain_first_ms,
-         panel_first_ms < 100 ? "met" : "missed");
-  printf("%-44s %9.3f ms/step\n", "panel page scroll + repaint",
-         panel_scroll_ms);
-  printf("%-44s %9.3f ms/step\n", "plain tree view page scroll + repaint",
-         plain_scroll_ms);
-  printf("ratio panel / plain %.2f; goal under 4 ms a step: %s\n",
-         panel_scroll_ms / plain_scroll_ms,
-         panel_scroll_ms < 4 ? "met" : "missed");
-  return panel_rows == static_cast<size_t>(songs) ? 0 : 1;
+  PrintFigures(songs, figures);
+  return figures.panel_rows == static_cast<size_t>(songs) ? 0 : 1;
 }
