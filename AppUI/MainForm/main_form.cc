@@ -598,8 +598,7 @@ void MainForm::OnMusicLibraryNavigate(int bar) {
   if (bar == 0) {
     navigation->SelectNodeQuietly(navigation->root(0));
   } else if (bar == 1) {
-    navigation->tree_view()->DeselectAllExcept(nullptr, true);
-    navigation->tree_view()->Invalidate(nullptr);
+    navigation->ShowNoRowChosen();
   }
 }
 

@@ -254,6 +254,7 @@ void MainNavigationPanel::RemoveObservers() {
 }
 
 void MainNavigationPanel::Notify(int type, long id) {
+  page_chosen_ = true;
   FOR_EACH_OBSERVER(NavigationItemChangedObserver, navigation_observers_,
                     OnNavigationItemChanged(type, id));
 }
@@ -288,6 +289,12 @@ void MainNavigationPanel::SelectNodeQuietly(velk_ui::ExtTreeNode* node) {
     return;
   view_->DeselectAllExcept(nullptr, true);
   view_->SetNodeSelected(node, true);
+}
+
+void MainNavigationPanel::ShowNoRowChosen() {
+  page_chosen_ = true;
+  view_->DeselectAllExcept(nullptr, true);
+  view_->Invalidate(nullptr);
 }
 
 void MainNavigationPanel::SelectItem(long channel_id) {

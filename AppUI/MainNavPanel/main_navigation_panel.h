@@ -128,6 +128,9 @@ class MainNavigationPanel : public velk_ui::Container,
   // Selects |node| alone without telling anyone (the library navigated by
   // itself).
   void SelectNodeQuietly(velk_ui::ExtTreeNode* node);
+  // The content area shows a page of no row (a search's): none is lit, and
+  // the lists read later no longer open the library's home over it.
+  void ShowNoRowChosen();
 
   // The row of a list or channel; null when the section has none.
   MainNavigationIconTreeNode* FindChildNode(long id, long section) const;
@@ -237,6 +240,9 @@ class MainNavigationPanel : public velk_ui::Container,
   int context_channel_type_ = 0;
   std::shared_ptr<velk_ui::AnimateImage> playing_image_;
   bool syncing_ = false;
+  // Something was shown since the start: the library's home, which the
+  // lists' arrival opens, no longer replaces it.
+  bool page_chosen_ = false;
   // Tasks posted by the panel do nothing once it is gone.
   std::shared_ptr<MainNavigationPanel*> self_;
 };

@@ -108,7 +108,9 @@ void MainNavigationPanel::OnPlaylistsLoaded(const std::vector<long>& ids) {
       SetupPlaylistNode(Row(view_->AppendNode(parent)), list);
   }
   view_->EndUpdate();
-  if (local) {
+  // The library's home opens at the start, unless the person chose a row or
+  // searched while the lists were read.
+  if (local && !page_chosen_) {
     SelectNodeQuietly(root(0));
     Notify(0, -1);
   }

@@ -89,7 +89,8 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
     OleUninitialize();
   }
 
-  void Show() {
+  // |read_lists| false: the lists are still being read (ReadLists()).
+  void Show(bool read_lists = true) {
     MainNavigationPanel::Services services;
     services.lists = library_.lists();
     services.add_songs = [this](const std::vector<long>& ids,
@@ -123,6 +124,10 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
     panel_->navigation_observers().AddObserver(&recorder_);
     panel_->AddObservers();
     ShowWindowWith({panel_, songs_});
+    if (read_lists)
+      ReadLists();
+  }
+  void ReadLists() {
     library_.LoadLists();
     // The radio section folded, every list fits the window.
     panel_->tree_view()->SetNodeExpanded(false, panel_->root(1));
@@ -225,6 +230,29 @@ TEST_F(MainNavigationPanelTest, ThePlaylistsFollowTheManager) {
   EXPECT_EQ(nullptr, ListRow(dawn));
   EXPECT_TRUE(ListRow(PlaylistManager::kFavouritesListId)->selected());
   EXPECT_EQ(std::vector<Shown>{Shown(2, 3)}, recorder_.Take());
+}
+
+// The library's home opens once the lists are read, unless the person
+// chose a row or searched (a page of no row) while they were.
+TEST_F(MainNavigationPanelTest, AChoiceMadeWhileTheListsAreReadStands) {
+  Show(false);
+  panel_->tree_view()->SetNodeExpanded(true, panel_->root(1));
+  velk_ui::ExtTreeNode* add_channel = panel_->root(1)->child_nodes()[0];
+  ClickRow(add_channel);
+  ReadLists();
+  EXPECT_EQ(std::vector<Shown>{Shown(0, 2)}, recorder_.Take());
+  EXPECT_TRUE(add_channel->selected());
+  EXPECT_FALSE(panel_->root(0)->selected());
+}
+
+TEST_F(MainNavigationPanelTest, ASearchShownWhileTheListsAreReadStands) {
+  Show(false);
+  panel_->ShowNoRowChosen();
+  ReadLists();
+  EXPECT_TRUE(recorder_.Take().empty());
+  EXPECT_FALSE(panel_->root(0)->selected());
+  // The rows came all the same.
+  EXPECT_NE(nullptr, ListRow(PlaylistManager::kLocalMusicListId));
 }
 
 TEST_F(MainNavigationPanelTest, ClicksTellTheContentAreaWhatToShow) {
