@@ -240,6 +240,7 @@ void MainForm::OnCreated() {
   ConfigApply* config = ConfigApply::GetInstance();
   config->set_timer_notify(tray_icon_.get());
   config->set_pause_playback([] { PlayManager::GetInstance()->Pause(); });
+  SetLayered(true);
   DisableMaximize();
   velk_ui::CenterOnOwner(nullptr, this);
   ApplyStartupState();
@@ -582,6 +583,7 @@ void MainForm::PreCreateWindow(WNDCLASSW* window_class,
 
 void MainForm::OnWindowCreated() {
   velk_ui::Form::OnWindowCreated();
+  SetLayered(true);
   // Shared and never destroyed: the window only refers to it.
   static HICON icon =
       LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon));
