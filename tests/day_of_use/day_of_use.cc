@@ -639,9 +639,7 @@ Outcome DayOfUse::AwaitNextOpen(int64_t before, const std::string& what) {
   return Outcome::Done();
 }
 
-Outcome DayOfUse::SearchAndPlay(const std::string& word) {
-  if (!imported_)
-    return Outcome::Skipped("no library imported");
+Outcome DayOfUse::FilterLocalList(const std::string& word) {
   ShowLocalMusic();
   const RECT rows = Offset(place_, kListRows);
   const POINT box = At(kQuickSearch.x, kQuickSearch.y);
@@ -653,11 +651,13 @@ Outcome DayOfUse::SearchAndPlay(const std::string& word) {
   screen_.Chord({XK_BackSpace});
   // The box empty (its hint shown), then the word in it.
   AwaitDrawn(text, std::vector<uint32_t>());
-  const std::vector<uint32_t> empty = screen_.Pixels(text);
-  screen_.Type(word);
-  if (!AwaitDrawn(text, empty)) {
-    Shot("search_box");
-    return Outcome::Failed("the word typed did not show in the search box");
+  if (!word.empty()) {
+    const std::vector<uint32_t> empty = screen_.Pixels(text);
+    screen_.Type(word);
+    if (!AwaitDrawn(text, empty)) {
+      Shot("search_box");
+      return Outcome::Failed("the word typed did not show in the search box");
+    }
   }
   // The rows that stay are drawn as the person types; the first is one of
   // the word's.
@@ -666,6 +666,15 @@ Outcome DayOfUse::SearchAndPlay(const std::string& word) {
     Shot("search_found_nothing");
     return Outcome::Failed("the search showed no row for " + word);
   }
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::SearchAndPlay(const std::string& word) {
+  if (!imported_)
+    return Outcome::Skipped("no library imported");
+  Outcome found = FilterLocalList(word);
+  if (!found.ok())
+    return found;
   Shot("searched");
   const int64_t before = songs_opened();
   const POINT row = At(kFirstRow.x, kFirstRow.y);
@@ -750,7 +759,11 @@ Outcome DayOfUse::PlayFromPlayingList(int row) {
 Outcome DayOfUse::DragToFavourites(int row) {
   if (!imported_)
     return Outcome::Skipped("no library imported");
-  ShowLocalMusic();
+  // The whole list, whatever an earlier search left in its box: a search
+  // that found a row or two leaves no row |row| to drag.
+  Outcome listed = FilterLocalList("");
+  if (!listed.ok())
+    return listed;
   const int64_t before =
       QueryNumber("SELECT COUNT(*) FROM PlaylistItem WHERE ListId = 3");
   // The row is selected by a click, then dragged from its singer: a press

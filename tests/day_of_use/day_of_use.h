@@ -64,7 +64,7 @@ class DayOfUse {
   // A restarted program has the library a session before imported.
   void MarkImported() { imported_ = true; }
   // The local list filtered as the person types |word| into its quick
-  // search; the first row is played when |play|.
+  // search; the first row found is played.
   Outcome SearchAndPlay(const std::string& word);
   Outcome PauseAndResume();
   // Seeks to |fraction| of the playing song: the song ends sooner.
@@ -128,6 +128,9 @@ class DayOfUse {
   // Waits until the capture holds |more| loud samples past what it held.
   bool AwaitSound(int64_t more);
   bool ShowLocalMusic();
+  // The local list shown and its quick search box holding |word| alone
+  // (empty: the whole list); failed when no row shows.
+  Outcome FilterLocalList(const std::string& word);
   // The folder chooser asked from the local music's guide, answered with
   // the library's folder.
   Outcome BeginImport();

@@ -79,8 +79,11 @@ struct Action {
   std::function<Outcome(DayOfUse*, std::mt19937*)> run;
 };
 
+// Words of the songs' titles: the songs' singers are in tags of their
+// files that the program does not take for the singer, so a word of them
+// finds nothing.
 const char* const kWords[] = {"Daybreak", "Song 1", "Song 02",
-                              "Song 15",  "Singer", "Daybreak 3"};
+                              "Song 15",  "Song 3", "Daybreak 3"};
 
 // The person's actions and how often each comes.
 std::vector<Action> Actions() {
