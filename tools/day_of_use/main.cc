@@ -191,6 +191,18 @@ void CompareKept(const Kept& before,
   }
 }
 
+// Each action as it begins, so that a failure's screenshot and the sound
+// captured meanwhile can be laid beside what the person did.
+void Trace(std::chrono::steady_clock::time_point begin,
+           int session,
+           const char* action) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+          .count();
+  fprintf(stderr, "day_of_use: %7.1f s, session %d: %s\n", seconds, session,
+          action);
+}
+
 void Count(std::map<std::string, Tally>* tallies,
            const std::string& name,
            const Outcome& outcome) {
@@ -329,6 +341,7 @@ int RunDay(const Options& options) {
   bool last_killed = false;
   while (std::chrono::steady_clock::now() < end || kills < options.kills) {
     ++sessions;
+    Trace(begin, sessions, "start");
     Outcome started = day.Start();
     Count(&tallies, "start", started);
     if (!started.ok())
@@ -372,10 +385,12 @@ int RunDay(const Options& options) {
       size_t i = 0;
       while (pick >= table[i].weight)
         pick -= table[i++].weight;
+      Trace(begin, sessions, table[i].name);
       Count(&tallies, table[i].name, table[i].run(&day, &random));
       ++actions;
     }
     if (killed) {
+      Trace(begin, sessions, "kill");
       day.Kill();
       ++kills;
       // What the killed program had written stays; the next start must
@@ -394,6 +409,7 @@ int RunDay(const Options& options) {
     last_killed = false;
     if (imported)
       day.MarkImported();
+    Trace(begin, sessions, "quit");
     const Outcome quit = day.Quit();
     Count(&tallies, "quit", quit);
     const std::string order = day.PlayEventsInOrder();
