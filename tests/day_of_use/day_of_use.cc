@@ -46,9 +46,14 @@ const int kRowHeight = 34;
 // A playlist's first row (its page has a title where the local music has
 // its quick search and view choice).
 const int kListFirstRowY = 160;
+// A row's heart, filled red for a song among the favourites.
+const int kRowHeartX = 313;
 // A row's singer, and a blank part of it that shows the row's selection.
 const int kRowSingerX = 680;
 const int kRowBlankX = 830;
+// Clicks on the play button before it must show the pause (one may come
+// between two songs, where it pauses nothing).
+const int kPauseClicks = 3;
 // A click selects a row within this, unless it was selected already.
 const int kSelectedBoundMs = 10000;
 // Where the first row draws its number and title.
@@ -685,9 +690,24 @@ Outcome DayOfUse::SearchAndPlay(const std::string& word) {
 
 Outcome DayOfUse::PauseAndResume() {
   const POINT play = At(kPlayButton.x, kPlayButton.y);
+  const RECT face = {play.x - 10, play.y - 10, play.x + 10, play.y + 10};
   if (!AwaitSound(1000))
     return Outcome::Skipped("nothing is playing");
-  screen_.Click(play.x, play.y);
+  // A click while one song ends and the next opens pauses nothing: the
+  // button keeps its playing look, and the person clicks again. (The
+  // pointer rests on the button first: its hover look is no pause.)
+  screen_.MoveTo(play.x, play.y);
+  AwaitDrawn(face, std::vector<uint32_t>());
+  bool paused = false;
+  for (int click = 0; click < kPauseClicks && !paused; ++click) {
+    const std::vector<uint32_t> playing = screen_.Pixels(face);
+    screen_.Click(play.x, play.y);
+    paused = AwaitDrawn(face, playing);
+  }
+  if (!paused) {
+    Shot("pause_not_shown");
+    return Outcome::Failed("the play button never showed the pause");
+  }
   // What the output still held when the pause came may follow; then
   // nothing more.
   if (!AwaitCaptureStill()) {
@@ -774,6 +794,16 @@ Outcome DayOfUse::DragToFavourites(int row) {
   const POINT blank = At(kRowBlankX, y);
   const POINT from = At(kRowSingerX, y);
   const POINT to = At(kFavouritesNode.x, kFavouritesNode.y);
+  // A list holds a song once: one of the favourites already (its heart
+  // filled red) adds nothing when dragged there again.
+  const RECT heart =
+      Offset(place_, RECT{kRowHeartX - 8, y - 8, kRowHeartX + 8, y + 8});
+  for (uint32_t pixel : screen_.Pixels(heart)) {
+    if ((pixel >> 16 & 0xFF) > 0xB0 && (pixel >> 8 & 0xFF) < 0x70 &&
+        (pixel & 0xFF) < 0x70) {
+      return Outcome::Skipped("the row's song is a favourite already");
+    }
+  }
   const uint32_t unselected = screen_.PixelAt(blank.x, blank.y);
   screen_.Click(at.x, at.y);
   if (!test_support::PollUntil(
@@ -1234,6 +1264,7 @@ Outcome DayOfUse::Quit() {
 std::string DayOfUse::PlayEventsInOrder() {
   int64_t last_opened = 0;
   int opened_since_seconds = 0;
+  bool report_shown = false;
   const std::vector<test_support::ProgramWorld::StatRecord> stats =
       world_->stats();
   for (size_t i = stats_from_; i < stats.size(); ++i) {
@@ -1242,8 +1273,15 @@ std::string DayOfUse::PlayEventsInOrder() {
       continue;
     if (record.type == kStatSongOpened) {
       // The report at the end shows the monitor each total once more.
-      if (record.total == last_opened && last_opened > 0)
+      if (record.total == last_opened && last_opened > 0) {
+        report_shown = true;
         continue;
+      }
+      // A song the player opened after that report, while the program
+      // ended, begins the counts of a report never sent (short songs follow
+      // one another quickly): no longer this session's.
+      if (report_shown && record.total == 1)
+        break;
       if (record.total != last_opened + 1) {
         return "song opened counted " + std::to_string(record.total) +
                " after " + std::to_string(last_opened);
