@@ -214,7 +214,7 @@ TEST(WavCaptureOutputTest, FlushedFramesNeverReachTheFile) {
   EXPECT_EQ(expected, ParseCapture(ReadFileBytes(path)).data);
 }
 
-TEST(WavCaptureOutputTest, AppendingReopenInTheSameFormatContinuesTheFile) {
+TEST(WavCaptureOutputTest, AppendingReopenKeepsEverythingPlayed) {
   TempFolder dir;
   std::string path = dir.Path("queue.wav");
   PcmFormat stereo{SampleType::kSigned16, 2, 44100, 0};
@@ -236,16 +236,25 @@ TEST(WavCaptureOutputTest, AppendingReopenInTheSameFormatContinuesTheFile) {
   EXPECT_EQ(file.size() - 8, wave.riff_size);
   EXPECT_EQ(expected, wave.data);
 
-  // Another format starts the file over.
-  WavCaptureOutput output(path, 20.0, true);
-  ASSERT_TRUE(output.Open(mono, nullptr));
-  output.Write(first.data(), 441);
-  ASSERT_TRUE(output.Drain());
-  output.Close();
-  wave = ParseCapture(ReadFileBytes(path));
+  // Another format starts the file over, the earlier file kept beside it
+  // whole; the first format again moves that one aside too.
+  for (int part = 0; part < 2; ++part) {
+    WavCaptureOutput output(path, 20.0, true);
+    ASSERT_TRUE(output.Open(part == 0 ? mono : stereo, nullptr));
+    output.Write(first.data(), 441);
+    ASSERT_TRUE(output.Drain());
+    output.Close();
+  }
+  wave = ParseCapture(ReadFileBytes(path + ".1"));
+  EXPECT_EQ(stereo, wave.format);
+  EXPECT_EQ(expected, wave.data);
+  wave = ParseCapture(ReadFileBytes(path + ".2"));
   EXPECT_EQ(mono, wave.format);
   EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 882),
             wave.data);
+  wave = ParseCapture(ReadFileBytes(path));
+  EXPECT_EQ(stereo, wave.format);
+  EXPECT_EQ(first, wave.data);
 }
 
 TEST(WavCaptureOutputTest, UnwritableFileFailsToOpen) {

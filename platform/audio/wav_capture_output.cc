@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,20 @@ bool MarkOpened(const std::string& path) {
   static std::set<std::string>* const opened = new std::set<std::string>;
   std::lock_guard<std::mutex> hold(lock);
   return !opened->insert(path).second;
+}
+
+// Renames the file at |path| to the first free "PATH.N" (N from 1); true
+// when done.
+bool MoveAside(const std::string& path) {
+  for (int n = 1; n < 10000; ++n) {
+    const std::string aside = path + "." + std::to_string(n);
+    struct stat info;
+    if (lstat(aside.c_str(), &info) == 0)
+      continue;
+    return rename(path.c_str(), aside.c_str()) == 0;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 // RIFF sizes are 32-bit; stop appending before they would wrap.
@@ -91,6 +106,15 @@ bool WavCaptureOutput::OnOpen(const PcmFormat& format) {
       const uint32_t size = ReadLe32(existing + data_size_offset_);
       data_bytes_ = size - size % static_cast<uint32_t>(frame_bytes_);
       return true;
+    }
+    // One file holds one format: what the process played there before is
+    // kept beside it rather than written over.
+    const bool moved = MoveAside(path_);
+    close(fd_);
+    fd_ = moved ? open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+    if (fd_ < 0) {
+      set_open_error(strerror(errno));
+      return false;
     }
   }
   if (ftruncate(fd_, 0) != 0 || !WriteAt(0, header, header_size)) {

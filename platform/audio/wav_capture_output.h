@@ -6,7 +6,9 @@
 // Paced like the null output, so a renderer's clock behaves the same.
 // Each open starts the file over; an appending capture continues a file
 // this process wrote before in the same format instead, so the file holds
-// everything the process played there, one open after the other.
+// everything the process played there, one open after the other. A file
+// it wrote in another format is moved aside first, to "PATH.1", "PATH.2"
+// and so on: together they hold all it played.
 
 #ifndef PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
 #define PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
