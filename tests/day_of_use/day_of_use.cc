@@ -221,10 +221,17 @@ int64_t DayOfUse::LoudSamples() {
   // Counted on from where the last count ended: an hours-long capture is
   // read once, not at every look.
   if (loud_.path != capture_)
-    loud_ = LoudCount{capture_, 44, 0};
+    loud_ = LoudCount{capture_, 44, 0, 0};
   FILE* file = fopen(capture_.c_str(), "rb");
   if (!file)
-    return 0;
+    return loud_.loud;
+  // A song of another format begins a new file (the one before moved
+  // aside): counted on from its start.
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && info.st_ino != loud_.inode) {
+    loud_.offset = 44;
+    loud_.inode = info.st_ino;
+  }
   if (fseeko(file, loud_.offset, SEEK_SET) == 0) {
     unsigned char buffer[1 << 16];
     size_t read;
@@ -343,9 +350,20 @@ bool DayOfUse::AwaitSound(int64_t more) {
 
 double DayOfUse::seconds_heard() {
   double seconds = 0;
+  // Each session's capture, and the parts a change of format moved aside.
+  std::vector<std::string> paths;
   for (int session = 1; session <= sessions_; ++session) {
     const std::string path =
         folder_ + "/capture" + std::to_string(session) + ".wav";
+    paths.push_back(path);
+    struct stat info;
+    for (int part = 1;
+         stat((path + "." + std::to_string(part)).c_str(), &info) == 0;
+         ++part) {
+      paths.push_back(path + "." + std::to_string(part));
+    }
+  }
+  for (const std::string& path : paths) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
       continue;
@@ -1162,7 +1180,10 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
         "the download folder is not on a small file system of its own, so "
         "it is not filled");
   }
-  // Everything but a few kilobytes taken: the song does not fit.
+  // Everything but a few kilobytes taken: the song does not fit. (An
+  // earlier download of it goes first: deleted after the filling, it would
+  // make room for the song.)
+  unlink(DownloadedFile().c_str());
   const std::string filler = folder + "/filler";
   FILE* fill = fopen(filler.c_str(), "wb");
   if (!fill)

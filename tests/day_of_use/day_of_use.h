@@ -184,6 +184,7 @@ class DayOfUse {
     std::string path;
     off_t offset = 0;
     int64_t loud = 0;
+    ino_t inode = 0;
   } loud_;
   std::vector<test_support::GeneratedSong> songs_;
   std::string online_bytes_;
