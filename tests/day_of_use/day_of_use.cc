@@ -1110,6 +1110,15 @@ Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
   Outcome played = AwaitNextOpen(before, "an online song of the library page");
   if (!played.ok())
     return played;
+  // Any song of the playing list that opened counts above; the strip's
+  // download is the online song's once the window is titled after it.
+  if (!test_support::PollUntil([&] {
+        return screen_.WindowName(window_).find(kOnlineTitle) !=
+               std::string::npos;
+      })) {
+    Shot("online_song");
+    return Outcome::Failed("the online song never played");
+  }
   // The strip's download button comes with the pointer.
   const POINT margin = At(kStripMargin.x, kStripMargin.y);
   const POINT button = At(kStripDownload.x, kStripDownload.y);
