@@ -438,6 +438,21 @@ int64_t DayOfUse::songs_opened() {
   return total;
 }
 
+int64_t DayOfUse::SessionStat(int type) {
+  int64_t total = 0;
+  const std::vector<test_support::ProgramWorld::StatRecord> stats =
+      world_->stats();
+  for (size_t i = stats_from_; i < stats.size(); ++i) {
+    if (stats[i].type == type)
+      total = stats[i].total;
+  }
+  return total;
+}
+
+bool DayOfUse::AwaitSessionStat(int type, int64_t total) {
+  return test_support::PollUntil([&] { return SessionStat(type) >= total; });
+}
+
 int64_t DayOfUse::QueryNumber(const std::string& sql) {
   return test_support::DatabaseNumber(world_->DatabasePath(), sql);
 }
@@ -465,7 +480,7 @@ Outcome DayOfUse::Start() {
   screen_.Look(window_, kNavSelectedBarColor, &area, &kPlayButtonDisc);
   // The start is over once the start-up counts came (they are reported
   // right after the window shows).
-  if (!world_->AwaitStat(kStatProgramStart, 1))
+  if (!AwaitSessionStat(kStatProgramStart, 1))
     return Outcome::Failed("the start-up was never counted");
   return Outcome::Done();
 }
@@ -889,7 +904,7 @@ Outcome DayOfUse::ShowDesktopLyric() {
 Outcome DayOfUse::MiniModeAndBack() {
   const std::vector<test_support::XWindowId> before =
       screen_.Windows(kQirvoInstance);
-  const int64_t counted = world_->StatTotal(kStatMiniButton);
+  const int64_t counted = SessionStat(kStatMiniButton);
   const POINT button = At(kMiniButton.x, kMiniButton.y);
   screen_.Click(button.x, button.y);
   if (!test_support::PollUntil([&] { return !screen_.Viewable(window_); })) {
@@ -907,8 +922,8 @@ Outcome DayOfUse::MiniModeAndBack() {
   Shot("mini");
   if (!mini)
     return Outcome::Failed("no mini player showed");
-  if (!world_->AwaitStat(kStatMiniButton, counted + 1))
-    return Outcome::Failed("the mini button was not counted");
+  // Told after the way back, which the rest of the day needs.
+  const bool counted_once = AwaitSessionStat(kStatMiniButton, counted + 1);
   // The controls come with the mouse.
   const RECT place = screen_.Place(mini);
   const RECT face = Offset(place, kMiniFace);
@@ -930,12 +945,16 @@ Outcome DayOfUse::MiniModeAndBack() {
           "neither the mini player nor the tray showed the main window");
     }
     place_ = screen_.Place(window_);
+    if (!counted_once)
+      return Outcome::Failed("the mini button was not counted");
     return Outcome::Skipped(
         "the mini player on X shows no controls under the pointer, so its "
         "way back to the main window cannot be clicked (the tray icon "
         "brought the window back)");
   }
   place_ = screen_.Place(window_);
+  if (!counted_once)
+    return Outcome::Failed("the mini button was not counted");
   return Outcome::Done();
 }
 
@@ -1140,9 +1159,9 @@ Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
           "s.SongId = t.SongId WHERE s.MusicId = " +
           std::to_string(kOnlineMusicId) +
           " AND NOT (t.FileSize > 0 AND t.Size = t.FileSize)") > 0;
-  const int64_t added = world_->StatTotal(kStatDownloadAdded);
+  const int64_t added = SessionStat(kStatDownloadAdded);
   screen_.Click(button.x, button.y);
-  if (!unfinished && !world_->AwaitStat(kStatDownloadAdded, added + 1))
+  if (!unfinished && !AwaitSessionStat(kStatDownloadAdded, added + 1))
     return Outcome::Failed("the download was not added");
   return Outcome::Done();
 }
@@ -1162,11 +1181,11 @@ Outcome DayOfUse::AwaitDownloadedWhole() {
 }
 
 Outcome DayOfUse::DownloadFromTheService() {
-  const int64_t done = world_->StatTotal(kStatDownloadDone);
+  const int64_t done = SessionStat(kStatDownloadDone);
   Outcome clicked = PlayOnlineSongAndDownloadIt();
   if (clicked.kind != Outcome::kDone)
     return clicked;
-  if (!world_->AwaitStat(kStatDownloadDone, done + 1))
+  if (!AwaitSessionStat(kStatDownloadDone, done + 1))
     return Outcome::Failed("the download never finished");
   return AwaitDownloadedWhole();
 }
@@ -1201,7 +1220,7 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   while (fwrite(kChunk, 1, sizeof(kChunk), fill) == sizeof(kChunk)) {
   }
   fclose(fill);
-  const int64_t done = world_->StatTotal(kStatDownloadDone);
+  const int64_t done = SessionStat(kStatDownloadDone);
   const int ended = DownloadsEnded();
   Outcome clicked = PlayOnlineSongAndDownloadIt();
   if (clicked.kind != Outcome::kDone) {
@@ -1224,14 +1243,14 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   unlink(filler.c_str());
   if (!failed)
     return Outcome::Failed("the download onto a full disk never ended");
-  if (world_->StatTotal(kStatDownloadDone) != done)
+  if (SessionStat(kStatDownloadDone) != done)
     return Outcome::Failed("a download onto a full disk counted finished");
   if (named)
     return Outcome::Failed("a file of the song's name onto a full disk");
   // Room again: the running tab's start-all finishes it, whole.
   const POINT start_all = At(kStartAll.x, kStartAll.y);
   screen_.Click(start_all.x, start_all.y);
-  if (!world_->AwaitStat(kStatDownloadDone, done + 1)) {
+  if (!AwaitSessionStat(kStatDownloadDone, done + 1)) {
     Shot("download_not_resumed");
     return Outcome::Failed("the download never finished once there was room");
   }

@@ -143,6 +143,13 @@ class DayOfUse {
   Outcome LoginFailed(test_support::XWindowId form, const std::string& why);
   // Logins the stand-in answered.
   int LoginsAnswered();
+  // The latest total the monitor was shown for |type| since this session's
+  // start (0 when none): each start of the program counts from its own
+  // beginning, below what an earlier session reached.
+  int64_t SessionStat(int type);
+  // Waits until SessionStat(|type|) is at least |total|; false after
+  // kNoHangMs.
+  bool AwaitSessionStat(int type, int64_t total);
   int64_t QueryNumber(const std::string& sql);
   // Waits until |sql|'s number satisfies |done|, reading the database only
   // when its files changed; false after |bound_ms| without a change.
