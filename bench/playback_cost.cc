@@ -38,6 +38,7 @@
 #include "platform/com.h"
 #include "platform/modules.h"
 #include "process_meter.h"
+#include "support/child_launch.h"
 
 namespace {
 
@@ -197,21 +198,30 @@ bool RunChild(std::vector<std::string> args, Result* result) {
   int out[2];
   if (pipe(out) != 0)
     return false;
+  // The child may not allocate before its exec: "@" becomes a field of
+  // digits it fills in place.
+  const size_t kDigits = 19;
+  std::vector<size_t> clock_args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "@") {
+      args[i].assign(kDigits, '0');
+      clock_args.push_back(i);
+    }
+  }
+  test_support::ChildLaunch child(args);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    const std::string now = std::to_string(bench::MonotonicNanoseconds());
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-      if (arg == "@")
-        arg = now;
-      argv.push_back(const_cast<char*>(arg.c_str()));
+    const long long now = bench::MonotonicNanoseconds();
+    for (size_t i : clock_args) {
+      char* digits = child.ArgumentText(i);
+      long long rest = now;
+      for (size_t d = kDigits; d-- > 0; rest /= 10)
+        digits[d] = static_cast<char>('0' + rest % 10);
     }
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    child.Exec();
   }
   close(out[1]);
   std::string text;
@@ -293,10 +303,8 @@ bool RunKestrelPlay(const std::string& program,
                              "--resume-after", std::to_string(resume_after)});
   }
   args.push_back(file);
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  // Made before the fork: the child may not allocate before its exec.
+  const test_support::ChildLaunch child(args);
   // The clock starts just before exec, as the other two sides' do (they
   // are handed that moment), not before the fork of this driver.
   int clock[2];
@@ -313,8 +321,7 @@ bool RunKestrelPlay(const std::string& program,
     const double now = bench::MonotonicSeconds();
     ssize_t written = write(clock[1], &now, sizeof(now));
     (void)written;
-    execv(argv[0], argv.data());
-    _exit(127);
+    child.Exec();
   }
   close(out[1]);
   close(clock[1]);

@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
+#include "support/child_launch.h"
+
 // Last: Xlib's macros (None, Bool, Status) break other headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,10 +26,17 @@ namespace {
 
 // Named kernel objects of a program the benchmark started: its own, so
 // that it finds no other instance of itself (the layer's
-// PLATFORM_SHM_PREFIX).
-std::string NamedObjectPrefix(pid_t bench, pid_t program) {
-  return "qirvo-bench-" + std::to_string(bench) + "-" +
-         std::to_string(program) + "-";
+// PLATFORM_SHM_PREFIX). Numbered by launch: the prefix is made before the
+// fork, when the program's pid is not known yet.
+std::string NamedObjectPrefix(int launch) {
+  return "qirvo-bench-" + std::to_string(getpid()) + "-" +
+         std::to_string(launch) + "-";
+}
+
+// The launch number of each program started, by pid.
+std::map<pid_t, int>& LaunchNumbers() {
+  static std::map<pid_t, int> numbers;
+  return numbers;
 }
 
 bool NamesMatch(const char* a, const std::string& b) {
@@ -46,41 +57,46 @@ bool MakeHome(const std::string& home) {
 }
 
 pid_t SpawnProgram(const Launch& launch) {
-  const pid_t bench = getpid();
+  static int launches = 0;
+  const int number = ++launches;
+  // Everything the child needs is made here: a child forked from a process
+  // with other threads may not allocate before its exec.
+  const std::string& home = launch.home;
+  test_support::ChildLaunch child(launch.argv);
+  child.SetEnvironment("DISPLAY", launch.display);
+  child.SetEnvironment("HOME", home);
+  child.SetEnvironment("XDG_CONFIG_HOME", home + "/.config");
+  child.SetEnvironment("XDG_DATA_HOME", home + "/.local/share");
+  child.SetEnvironment("XDG_CACHE_HOME", home + "/.cache");
+  child.SetEnvironment("XDG_RUNTIME_DIR", home + "/run");
+  child.SetEnvironment("TMPDIR", home + "/tmp");
+  child.UnsetEnvironment("PLATFORM_RUNTIME_DIR");
+  child.SetEnvironment("PLATFORM_SHM_PREFIX", NamedObjectPrefix(number));
+  child.UnsetEnvironment("DBUS_SESSION_BUS_ADDRESS");
+  for (const auto& variable : launch.environment)
+    child.SetEnvironment(variable.first, variable.second);
+  const std::string log_path = home + "/output.log";
   const pid_t pid = fork();
+  if (pid > 0)
+    LaunchNumbers()[pid] = number;
   if (pid != 0)
     return pid;
   // Ends with the benchmark, however that ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const std::string& home = launch.home;
-  setenv("DISPLAY", launch.display.c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-  setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-  unsetenv("PLATFORM_RUNTIME_DIR");
-  setenv("PLATFORM_SHM_PREFIX", NamedObjectPrefix(bench, getpid()).c_str(), 1);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  for (const auto& variable : launch.environment)
-    setenv(variable.first.c_str(), variable.second.c_str(), 1);
-  const int log =
-      open((home + "/output.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(log, 1);
   dup2(log, 2);
   // A player of its own process group, so that nothing it starts is left.
   setpgid(0, 0);
-  std::vector<char*> pointers;
-  for (const std::string& arg : launch.argv)
-    pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  execvp(pointers[0], pointers.data());
-  _exit(127);
+  child.Exec();
 }
 
 void RemoveNamedObjects(pid_t program) {
-  const std::string prefix = NamedObjectPrefix(getpid(), program);
+  const auto found = LaunchNumbers().find(program);
+  if (found == LaunchNumbers().end())
+    return;
+  const std::string prefix = NamedObjectPrefix(found->second);
+  LaunchNumbers().erase(found);
   DIR* dir = opendir("/dev/shm");
   if (!dir)
     return;

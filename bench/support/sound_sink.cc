@@ -13,6 +13,8 @@
 #include <fstream>
 #include <vector>
 
+#include "support/child_launch.h"
+
 namespace bench {
 
 namespace {
@@ -24,6 +26,8 @@ const int kLoud = 4000;
 pid_t SpawnQuiet(const std::vector<std::string>& argv,
                  const std::string& log,
                  int out) {
+  // Made before the fork: the child may not allocate before its exec.
+  const test_support::ChildLaunch child(argv);
   const pid_t pid = fork();
   if (pid != 0)
     return pid;
@@ -31,12 +35,7 @@ pid_t SpawnQuiet(const std::vector<std::string>& argv,
   const int sink = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(out >= 0 ? out : sink, 1);
   dup2(sink, 2);
-  std::vector<char*> pointers;
-  for (const std::string& arg : argv)
-    pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  execvp(pointers[0], pointers.data());
-  _exit(127);
+  child.Exec();
 }
 
 void End(pid_t pid) {

@@ -15,6 +15,8 @@
 #ifndef TESTS_SUPPORT_CHILD_LAUNCH_H_
 #define TESTS_SUPPORT_CHILD_LAUNCH_H_
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ class ChildLaunch {
 
   void SetEnvironment(const std::string& name, const std::string& value);
   void UnsetEnvironment(const std::string& name);
+
+  // The text of argument |index| as Exec() passes it. The child may write
+  // into it in place (a moment read just before Exec(), say) where it
+  // cannot allocate; the length stays as given.
+  char* ArgumentText(size_t index) { return arg_pointers_[index]; }
 
   // In the forked child: runs the program, or ends the child with 127.
   // Allocates nothing.

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "kestrel/media/net/net_connection.h"
+#include "support/child_launch.h"
 #include "support/no_hang.h"
 
 extern char** environ;
@@ -109,18 +110,15 @@ ChildServer::~ChildServer() {
 
 bool ChildServer::Start(const std::vector<std::string>& argv, int port) {
   port_ = port;
+  // Made before the fork: the child of a threaded test may not allocate.
+  const test_support::ChildLaunch launch(argv);
   pid_ = fork();
   if (pid_ == 0) {
     // Quiet servers: their output is not the test's.
     const int null_fd = open("/dev/null", O_RDWR);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    launch.Exec();
   }
   if (pid_ < 0)
     return false;
