@@ -837,6 +837,19 @@ Outcome DayOfUse::DragToFavourites(int row) {
       return Outcome::Skipped("the row's song is a favourite already");
     }
   }
+  // The library's songs name no singer; the downloaded online song does,
+  // and a list takes an online song only from a logged-in person (the
+  // login form would ask).
+  const RECT singer =
+      Offset(place_, RECT{kRowSingerX - 20, y - 8, kRowSingerX + 60, y + 8});
+  for (uint32_t pixel : screen_.Pixels(singer)) {
+    if ((pixel >> 16 & 0xFF) > 0x90 && (pixel >> 8 & 0xFF) > 0x90 &&
+        (pixel & 0xFF) > 0x90) {
+      return Outcome::Skipped("the row's song is an online one");
+    }
+  }
+  const std::vector<test_support::XWindowId> windows =
+      screen_.Windows(kQirvoInstance);
   const uint32_t unselected = screen_.PixelAt(blank.x, blank.y);
   screen_.Click(at.x, at.y);
   if (!test_support::PollUntil(
@@ -852,6 +865,12 @@ Outcome DayOfUse::DragToFavourites(int row) {
           [&](int64_t count) { return count > before; },
           test_support::kNoHangMs, &now)) {
     Shot("drag");
+    // Whatever the drag opened (a login form) goes, so that the day's next
+    // clicks reach the main window.
+    for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
+      if (std::find(windows.begin(), windows.end(), window) == windows.end())
+        screen_.Close(window);
+    }
     return Outcome::Failed("the dragged song is not in the favourites (" +
                            std::to_string(now) + ")");
   }
