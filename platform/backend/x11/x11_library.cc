@@ -27,8 +27,16 @@ const Loaded& Once() {
                     [&](LibraryBinder& library) {
                       PLATFORM_XRANDR_FUNCTIONS(PLATFORM_LIBRARY_BIND)
                     }) &&
-        BindLibrary("libXcursor.so.1", error, [&](LibraryBinder& library) {
-          PLATFORM_XCURSOR_FUNCTIONS(PLATFORM_LIBRARY_BIND)
+        BindLibrary("libXcursor.so.1", error,
+                    [&](LibraryBinder& library) {
+                      PLATFORM_XCURSOR_FUNCTIONS(PLATFORM_LIBRARY_BIND)
+                    }) &&
+        BindLibrary("libX11-xcb.so.1", error,
+                    [&](LibraryBinder& library) {
+                      PLATFORM_X11_XCB_FUNCTIONS(PLATFORM_LIBRARY_BIND)
+                    }) &&
+        BindLibrary("libxcb.so.1", error, [&](LibraryBinder& library) {
+          PLATFORM_XCB_FUNCTIONS(PLATFORM_LIBRARY_BIND)
         })) {
       loaded->table = table;
     } else {

@@ -19,6 +19,11 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
+
+// Xlib-xcb.h's one function we use (the header is not always installed
+// beside Xlib's).
+extern "C" xcb_connection_t* XGetXCBConnection(Display* display);
 
 namespace platform {
 namespace backend {
@@ -124,6 +129,13 @@ namespace backend {
 
 #define PLATFORM_XCURSOR_FUNCTIONS(X) X(XcursorLibraryLoadCursor)
 
+// Requests whose errors come back to the caller, never to Xlib's error
+// handler (which may run on whichever thread reads the connection next).
+#define PLATFORM_X11_XCB_FUNCTIONS(X) X(XGetXCBConnection)
+#define PLATFORM_XCB_FUNCTIONS(X) \
+  X(xcb_grab_key_checked)         \
+  X(xcb_request_check)
+
 struct X11Library {
   // Loaded on the first call and kept for the life of the process (the
   // display stays open as long); null when one of the libraries or
@@ -135,6 +147,8 @@ struct X11Library {
   PLATFORM_XEXT_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
   PLATFORM_XRANDR_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
   PLATFORM_XCURSOR_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
+  PLATFORM_X11_XCB_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
+  PLATFORM_XCB_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
 };
 
 // The loaded table; only once X11Library::Get() has given one (every

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -38,17 +39,9 @@ namespace {
 // Errors of requests on windows that went away meanwhile are expected; the
 // default handler would end the process.
 std::atomic<int> g_x_errors{0};
-// Key grabs another client holds already (hot keys taken by another
-// program).
-std::atomic<int> g_grabs_refused{0};
-// The core protocol's GrabKey request (Xproto.h's X_GrabKey; that header
-// clashes with the layer's BOOL).
-constexpr unsigned char kGrabKeyRequest = 33;
 
-int CountError(Display*, XErrorEvent* error) {
+int CountError(Display*, XErrorEvent*) {
   g_x_errors.fetch_add(1);
-  if (error->error_code == BadAccess && error->request_code == kGrabKeyRequest)
-    g_grabs_refused.fetch_add(1);
   return 0;
 }
 
@@ -693,19 +686,33 @@ bool X11WindowBackend::GrabHotKey(UINT modifiers, UINT vk) {
     return false;
   unsigned int mask = ModifierMask(modifiers);
   std::lock_guard<std::mutex> hold(s.grab_mutex);
-  int refused = g_grabs_refused.load();
+  // Checked requests: a refusal (another client holds the key) comes back
+  // here. Through Xlib's error handler it could be read by another thread
+  // after this call returned, and a key the display refused would look
+  // taken.
+  const X11Library& x = Xlib();
+  xcb_connection_t* connection = x.XGetXCBConnection(s.display);
+  std::vector<xcb_void_cookie_t> grabs;
   // Reported to the root whichever window has the focus, ours included.
   for (int code : codes) {
-    for (unsigned int locks : s.LockVariants())
-      XGrabKey(s.display, code, mask | locks, s.root, False, GrabModeAsync,
-               GrabModeAsync);
+    for (unsigned int locks : s.LockVariants()) {
+      grabs.push_back(x.xcb_grab_key_checked(
+          connection, 0, static_cast<xcb_window_t>(s.root),
+          static_cast<uint16_t>(mask | locks), static_cast<xcb_keycode_t>(code),
+          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
   }
-  // A refusal comes back as an error, handled by the time the round trip
-  // returns.
-  XSync(s.display, False);
+  bool refused = false;
+  for (xcb_void_cookie_t grab : grabs) {
+    if (xcb_generic_error_t* error = x.xcb_request_check(connection, grab)) {
+      refused = true;
+      free(error);
+    }
+  }
   s.Wake();
-  if (g_grabs_refused.load() == refused)
+  if (!refused)
     return true;
+  // Only our own grabs go; the other client's stay.
   s.Ungrab(codes, mask);
   XSync(s.display, False);
   s.Wake();

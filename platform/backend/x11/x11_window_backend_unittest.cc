@@ -834,19 +834,29 @@ TEST_F(X11BackendTest, HotKeysAreGrabbedFromTheDisplay) {
     EXPECT_FALSE(KeyDownLogged('P'));
   }
 
-  // A combination another program grabbed first is refused; once that
-  // program lets it go, it can be had.
+  // A combination another program grabbed first is refused, whichever
+  // error handler the process has (a library may set its own, and errors
+  // may be read by another thread); once that program lets it go, it can
+  // be had.
   KeyCode left = XKeysymToKeycode(peer_, XK_Left);
-  XGrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_), False,
-           GrabModeAsync, GrabModeAsync);
-  XSync(peer_, False);
-  EXPECT_FALSE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED),
-            GetLastError());
-  XUngrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_));
-  XSync(peer_, False);
-  EXPECT_TRUE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
-  EXPECT_TRUE(UnregisterHotKey(hwnd, 0xB01D));
+  XErrorHandler ours = XSetErrorHandler(nullptr);
+  XSetErrorHandler(ours);
+  XErrorHandler foreign = [](Display*, XErrorEvent*) { return 0; };
+  for (XErrorHandler handler : {ours, foreign}) {
+    SCOPED_TRACE(handler == ours ? "our error handler" : "another handler");
+    XSetErrorHandler(handler);
+    XGrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_),
+             False, GrabModeAsync, GrabModeAsync);
+    XSync(peer_, False);
+    EXPECT_FALSE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED),
+              GetLastError());
+    XUngrabKey(peer_, left, ControlMask | Mod1Mask, DefaultRootWindow(peer_));
+    XSync(peer_, False);
+    EXPECT_TRUE(RegisterHotKey(hwnd, 0xB01D, MOD_CONTROL | MOD_ALT, VK_LEFT));
+    EXPECT_TRUE(UnregisterHotKey(hwnd, 0xB01D));
+  }
+  XSetErrorHandler(ours);
 
   // Unregistered, the keys reach the focus window again.
   ASSERT_TRUE(UnregisterHotKey(hwnd, 0xB01C));
