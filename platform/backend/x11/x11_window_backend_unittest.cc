@@ -314,14 +314,21 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   }
 
   // A change to a band of the layered picture shows, and reshapes the
-  // window there only.
+  // window there only: pixels made opaque beside the shown half, and a hole
+  // made in it further down.
   for (int y = 50; y < 70; ++y) {
     for (int x = 60; x < 90; ++x)
       frame.at(x, y) = 0xFFFF0000u;
   }
+  for (int y = 75; y < 90; ++y) {
+    for (int x = 20; x < 30; ++x)
+      frame.at(x, y) = 0;
+  }
   ASSERT_TRUE(frame.Present(layered));
   const Case changed[] = {
       {"newly opaque layered pixel", 270, 80, 0xFF0000},
+      {"newly transparent layered pixel", 225, 100, 0x00FF00},
+      {"opaque beside the hole", 235, 100, 0x0000FF},
       {"still transparent beside it", 295, 80, 0x00FF00},
       {"still transparent above it", 270, 60, 0x00FF00},
       {"unchanged opaque pixel", 210, 80, 0x0000FF},

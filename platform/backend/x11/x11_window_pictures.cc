@@ -51,6 +51,34 @@ size_t Stride(XImage* image) {
   return static_cast<size_t>(image->bytes_per_line) / 4;
 }
 
+// Whether the alpha of the |count| pixels at |p| is 0 for all of them
+// (|covered| false) or for none (|covered| true). No early exit, so that the
+// loop is vectorized: a row that keeps its runs is read once, quickly.
+bool AlphaAll(const uint32_t* p, int count, bool covered) {
+  uint32_t bare = 0, any = 0;
+  for (int i = 0; i < count; ++i) {
+    bare |= p[i] < 0x01000000u;
+    any |= p[i];
+  }
+  return covered ? !bare : !(any >> 24);
+}
+
+// Whether |row| (|width| pixels) still gives the alpha runs |runs|: most
+// frames change colours, not what is transparent, and finding runs pixel by
+// pixel cost more than composing the row.
+bool KeepsRuns(const uint32_t* row,
+               int width,
+               const std::vector<XRectangle>& runs) {
+  int x = 0;
+  for (const XRectangle& run : runs) {
+    if (!AlphaAll(row + x, run.x - x, false) ||
+        !AlphaAll(row + run.x, run.width, true))
+      return false;
+    x = run.x + run.width;
+  }
+  return AlphaAll(row + x, width - x, false);
+}
+
 }  // namespace
 
 X11WindowPictures::X11WindowPictures(const Connection& connection,
@@ -224,6 +252,8 @@ void X11WindowPictures::ShapeToAlpha(::Window id,
   std::vector<XRectangle> runs;
   for (int y = top; y < bottom; ++y) {
     const uint32_t* row = Pixels(picture->image) + y * Stride(picture->image);
+    if (KeepsRuns(row, width, picture->runs[y]))
+      continue;
     runs.clear();
     int x = 0;
     while (x < width) {
