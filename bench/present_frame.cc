@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kFrames = 10;
+constexpr int kFrames = 60;
 constexpr int kPartFrames = 200;
 // The strip the part case changes.
 constexpr RECT kPart = {200, 980, 1000, 1020};
