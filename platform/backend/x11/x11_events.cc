@@ -32,6 +32,9 @@ namespace {
 thread_local bool t_event_thread = false;
 
 const int kQueuedEventsNetMs = 5000;
+// How long the event thread leaves the connection to another thread that
+// reads it, before it looks again.
+const int kOtherReaderMs = 1;
 
 // The wake pipes (write ends) of the event threads a display's queued
 // events wake.
@@ -135,6 +138,7 @@ void X11WindowBackend::State::Run() {
   pthread_setname_np(pthread_self(), "x11-events");
   t_event_thread = true;
   const int fd = ConnectionNumber(display);
+  bool readable = false;
   while (!stopping.load()) {
     std::vector<XEvent> batch;
     XLockDisplay(display);
@@ -149,15 +153,27 @@ void X11WindowBackend::State::Run() {
     }
     XUnlockDisplay(display);
     Handle(batch);
-    if (!batch.empty())
+    if (!batch.empty()) {
+      readable = false;
       continue;
+    }
     // Another thread's request that waited for a reply may have read our
     // events into Xlib's queue: it wakes us through the pipe
     // (WakeForQueuedEvents). The time-out is only a net for a reader that
     // bypassed Xlib's after-request hook; it is long, so an idle program
     // is hardly woken.
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    if (poll(fds, 2, kQueuedEventsNetMs) > 0 && (fds[1].revents & POLLIN)) {
+    //
+    // Bytes on the connection that brought no event are being read by a
+    // thread waiting for its reply (Xlib leaves them to it): polling the
+    // connection again would return at once until that thread runs, and
+    // spin against it and the server. The pipe tells when it queued our
+    // events; a short wait covers the rest.
+    const bool other_reader = readable;
+    pollfd fds[2] = {{wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
+    const int ready = poll(fds, other_reader ? 1 : 2,
+                           other_reader ? kOtherReaderMs : kQueuedEventsNetMs);
+    readable = ready > 0 && !other_reader && (fds[1].revents & POLLIN);
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
       char drain[64];
       if (read(wake[0], drain, sizeof(drain)) < 0) {
         // Nothing to drain.
