@@ -3,6 +3,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+
 #include "platform/gdi/region.h"
 #include "platform/user/window_image.h"
 #include "platform/window_manager.h"
@@ -26,6 +28,10 @@ struct X11WindowPictures::Picture {
 };
 
 namespace {
+
+// Rows composed at a time where their alpha is read again after (about half
+// a megabyte of a full-HD picture).
+constexpr LONG kBandRows = 64;
 
 XRectangle Rectangle(int x, int y, int w, int h) {
   XRectangle r;
@@ -219,14 +225,29 @@ void X11WindowPictures::Present(HWND hwnd,
     if (!read)
       XSync(display, False);
   }
-  if (!user::ComposeWindowImage(hwnd, part, Pixels(picture->image),
-                                Stride(picture->image), window.width,
-                                window.height, fresh))
-    return;
-  alpha_shape = alpha_shape && window.layered;
-  if (connection_.has_shape && alpha_shape) {
-    ShapeToAlpha(id, picture, fresh ? 0 : part.top,
-                 fresh ? window.height : part.bottom, shaped);
+  const bool alpha_rows =
+      connection_.has_shape && alpha_shape && window.layered;
+  bool runs_changed = false;
+  if (alpha_rows) {
+    runs_changed =
+        !*shaped || picture->runs.size() != static_cast<size_t>(window.height);
+    picture->runs.resize(window.height);
+  }
+  // Band by band where the runs are checked: the rows just composed are
+  // still in the cache when they are read again.
+  const LONG band = alpha_rows ? kBandRows : part.bottom - part.top;
+  for (LONG top = part.top; top < part.bottom; top += band) {
+    const RECT rows = {part.left, top, part.right,
+                       std::min(top + band, part.bottom)};
+    if (!user::ComposeWindowImage(hwnd, rows, Pixels(picture->image),
+                                  Stride(picture->image), window.width,
+                                  window.height, fresh))
+      return;
+    if (alpha_rows && UpdateRuns(picture, rows.top, rows.bottom))
+      runs_changed = true;
+  }
+  if (alpha_rows) {
+    ShapeToAlpha(id, picture, runs_changed, shaped);
   } else if (connection_.has_shape && window.shape) {
     ShapeToRegion(id, picture, window.shape->Rects(), shaped);
   } else if (connection_.has_shape && *shaped) {
@@ -239,16 +260,9 @@ void X11WindowPictures::Present(HWND hwnd,
   Put(id, picture, part);
 }
 
-void X11WindowPictures::ShapeToAlpha(::Window id,
-                                     Picture* picture,
-                                     int top,
-                                     int bottom,
-                                     bool* shaped) {
+bool X11WindowPictures::UpdateRuns(Picture* picture, int top, int bottom) {
   const int width = picture->image->width;
-  const int height = picture->image->height;
-  bool changed =
-      !*shaped || picture->runs.size() != static_cast<size_t>(height);
-  picture->runs.resize(height);
+  bool changed = false;
   std::vector<XRectangle> runs;
   for (int y = top; y < bottom; ++y) {
     const uint32_t* row = Pixels(picture->image) + y * Stride(picture->image);
@@ -270,6 +284,13 @@ void X11WindowPictures::ShapeToAlpha(::Window id,
       changed = true;
     }
   }
+  return changed;
+}
+
+void X11WindowPictures::ShapeToAlpha(::Window id,
+                                     Picture* picture,
+                                     bool changed,
+                                     bool* shaped) {
   if (!changed)
     return;
   std::vector<XRectangle> shape;

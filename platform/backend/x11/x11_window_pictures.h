@@ -77,13 +77,11 @@ class X11WindowPictures {
   // A new image in shared memory, or null when the server cannot reach it.
   XImage* NewSharedImage(int width, int height, XShmSegmentInfo* shm);
   void Drop(Picture* picture);
-  // Updates the runs of the rows [top, bottom) from the pixels and gives
-  // the window its new shape when it changed.
-  void ShapeToAlpha(::Window id,
-                    Picture* picture,
-                    int top,
-                    int bottom,
-                    bool* shaped);
+  // Updates the runs of the rows [top, bottom) from the pixels; whether
+  // any changed.
+  bool UpdateRuns(Picture* picture, int top, int bottom);
+  // Gives the window the shape of its runs when they |changed|.
+  void ShapeToAlpha(::Window id, Picture* picture, bool changed, bool* shaped);
   void ShapeToRegion(::Window id,
                      Picture* picture,
                      const std::vector<RECT>& rects,
