@@ -116,6 +116,36 @@ TEST_F(PlayingListPanelTest, RowsShowTheQueueAndItsUnknownSingers) {
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"d"}), Column(1));
 }
 
+// A row out of view stays bare through an update of its singer; made
+// later, it shows the singer as the update set it, as a row in view does.
+// A song added again starts over with the unknown singer.
+TEST_F(PlayingListPanelTest, ARowMadeAfterASingerUpdateShowsItAsStored) {
+  Show();
+  std::vector<long> more;
+  for (int i = 0; i < 40; ++i) {
+    const std::wstring name = L"e" + std::to_wstring(i);
+    more.push_back(library_.AddSong({name, L"", L"", L"/none/" + name}));
+  }
+  library_.AddToList(0, more);
+  Settle();
+  const int last = tree()->GetChildCount(nullptr) - 1;
+  ASSERT_EQ(nullptr, tree()->GetMadeChildNode(nullptr, last));
+  ASSERT_EQ(nullptr, tree()->GetMadeChildNode(nullptr, last - 1));
+  library_.songs()->UpdateSongItemStringValue(more.back(), kSongFieldSinger,
+                                              L"");
+  UpdateSong(more[0], kSongFieldPlayable, 1);
+  EXPECT_EQ(L"", Row(last)->column_text(2));
+  EXPECT_EQ(L"未知歌手", Row(last - 1)->column_text(2));
+
+  library_.lists()->DeleteSong(0, {more.back()}, false);
+  Settle();
+  library_.AddToList(0, {more.back()});
+  Settle();
+  ASSERT_EQ(last, tree()->GetChildCount(nullptr) - 1);
+  EXPECT_EQ(L"e39", Row(last)->column_text(1));
+  EXPECT_EQ(L"未知歌手", Row(last)->column_text(2));
+}
+
 TEST_F(PlayingListPanelTest, ThePlayingMarkShowsSingerAndDurationOffHover) {
   Show();
   player_->SetWillPlaySong(songs_[1], 0);

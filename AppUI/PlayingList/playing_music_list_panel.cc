@@ -114,18 +114,25 @@ std::shared_ptr<CustomMusicTreeList> PlayingMusicListPanel::GetTreeView()
 void PlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
                                         const SongItem& song) {
   MusicListPanelBase::SetRowTexts(node, song);
-  if (song.Singer.empty())
+  if (song.Singer.empty() && !singers_as_stored_.count(song.SongId))
     node->set_column_text(kSingerColumn, kUnknownSinger);
   static_cast<PlayinglistTreeNode*>(node)->SetUnplayable(!song.Playable);
 }
 
 void PlayingMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
+  for (const Group& group : groups) {
+    for (long id : group.second)
+      singers_as_stored_.erase(id);
+  }
   LoadFlatRows(groups);
 }
 
 void PlayingMusicListPanel::OnSongItemAdd(const std::vector<long>& song_ids,
                                           int position,
                                           int group) {
+  // A song added again starts with its singer unknown, as a new row.
+  for (long id : song_ids)
+    singers_as_stored_.erase(id);
   AddFlatRows(song_ids, position, group);
 }
 
@@ -140,6 +147,8 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
                                              SongUpdateField field) {
   if (group != -1)
     return;
+  if (field & kSongFieldSinger)
+    singers_as_stored_.insert(song_id);
   // A bare row takes the song's state when it is made.
   auto* row = static_cast<PlayinglistTreeNode*>(
       tree_->GetMadeChildNode(nullptr, index));
@@ -151,4 +160,9 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
   }
   // The base sets the texts and tells the owner.
   UpdateSongRow(nullptr, index, song_id, field);
+}
+
+void PlayingMusicListPanel::OnSongItemClear() {
+  singers_as_stored_.clear();
+  MusicListPanelBase::OnSongItemClear();
 }

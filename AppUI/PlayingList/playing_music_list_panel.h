@@ -1,6 +1,7 @@
 // The song table of the playing list: a row per song of list 0 with its
-// number, title, singer ("未知歌手" when it has none) and duration, rows of
-// songs that cannot play drawn red. Its rows paint their own number and
+// number, title, singer ("未知歌手" when it has none, until an update of
+// the singer sets it as stored) and duration, rows of songs that cannot
+// play drawn red. Its rows paint their own number and
 // have no like box of their own; the panel that holds it likes songs
 // through its hover box. Flat lists only.
 
@@ -8,6 +9,7 @@
 #define APPUI_PLAYINGLIST_PLAYING_MUSIC_LIST_PANEL_H_
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "AppUI/ListPanelBase/music_list_panel_base.h"
@@ -76,6 +78,7 @@ class PlayingMusicListPanel : public MusicListPanelBase {
                         int index,
                         int group,
                         SongUpdateField field) override;
+  void OnSongItemClear() override;
 
  protected:
   void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song) override;
@@ -83,6 +86,10 @@ class PlayingMusicListPanel : public MusicListPanelBase {
  private:
   PlayinglistTreeNodeFactory factory_;
   std::shared_ptr<PlayingMusicTreeList> tree_;
+  // Songs whose singer an update set since their row was added: the row
+  // shows it as stored, even empty, whether it was made then or is made
+  // later (a row out of view stays bare through the update).
+  std::unordered_set<long> singers_as_stored_;
 };
 
 #endif  // APPUI_PLAYINGLIST_PLAYING_MUSIC_LIST_PANEL_H_
