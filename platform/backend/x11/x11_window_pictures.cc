@@ -58,31 +58,45 @@ size_t Stride(XImage* image) {
 }
 
 // Whether the alpha of the |count| pixels at |p| is 0 for all of them
-// (|covered| false) or for none (|covered| true). No early exit, so that the
-// loop is vectorized: a row that keeps its runs is read once, quickly.
+// (|covered| false) or for none (|covered| true). Without an early exit,
+// so that the loops are vectorized: a row that keeps its runs is read once,
+// quickly.
 bool AlphaAll(const uint32_t* p, int count, bool covered) {
-  uint32_t bare = 0, any = 0;
-  for (int i = 0; i < count; ++i) {
-    bare |= p[i] < 0x01000000u;
-    any |= p[i];
+  if (covered) {
+    // alpha - 1 wraps to all ones where the alpha is 0.
+    uint32_t bare = 0;
+    for (int i = 0; i < count; ++i)
+      bare |= (p[i] >> 24) - 1u;
+    return !(bare >> 31);
   }
-  return covered ? !bare : !(any >> 24);
+  uint32_t any = 0;
+  for (int i = 0; i < count; ++i)
+    any |= p[i];
+  return !(any >> 24);
 }
 
-// Whether |row| (|width| pixels) still gives the alpha runs |runs|: most
-// frames change colours, not what is transparent, and finding runs pixel by
-// pixel cost more than composing the row.
+// Whether the columns [left, right) of |row| still give the alpha runs
+// |runs| (the other columns did not change since): most frames change
+// colours, not what is transparent, and finding runs pixel by pixel cost
+// more than composing the row.
 bool KeepsRuns(const uint32_t* row,
-               int width,
+               int left,
+               int right,
                const std::vector<XRectangle>& runs) {
-  int x = 0;
+  int x = left;
   for (const XRectangle& run : runs) {
-    if (!AlphaAll(row + x, run.x - x, false) ||
-        !AlphaAll(row + run.x, run.width, true))
+    if (run.x >= right)
+      break;
+    const int start = std::max<int>(run.x, left);
+    const int end = std::min<int>(run.x + run.width, right);
+    if (end <= start)
+      continue;
+    if (!AlphaAll(row + x, start - x, false) ||
+        !AlphaAll(row + start, end - start, true))
       return false;
-    x = run.x + run.width;
+    x = end;
   }
-  return AlphaAll(row + x, width - x, false);
+  return AlphaAll(row + x, right - x, false);
 }
 
 }  // namespace
@@ -228,9 +242,11 @@ void X11WindowPictures::Present(HWND hwnd,
   const bool alpha_rows =
       connection_.has_shape && alpha_shape && window.layered;
   bool runs_changed = false;
+  // Where the runs were not kept, every column is read.
+  bool all_columns = false;
   if (alpha_rows) {
-    runs_changed =
-        !*shaped || picture->runs.size() != static_cast<size_t>(window.height);
+    all_columns = picture->runs.size() != static_cast<size_t>(window.height);
+    runs_changed = !*shaped || all_columns;
     picture->runs.resize(window.height);
   }
   // Band by band where the runs are checked: the rows just composed are
@@ -243,7 +259,10 @@ void X11WindowPictures::Present(HWND hwnd,
                                   Stride(picture->image), window.width,
                                   window.height, fresh))
       return;
-    if (alpha_rows && UpdateRuns(picture, rows.top, rows.bottom))
+    if (alpha_rows &&
+        UpdateRuns(picture, all_columns
+                                ? RECT{0, rows.top, window.width, rows.bottom}
+                                : rows))
       runs_changed = true;
   }
   if (alpha_rows) {
@@ -260,13 +279,14 @@ void X11WindowPictures::Present(HWND hwnd,
   Put(id, picture, part);
 }
 
-bool X11WindowPictures::UpdateRuns(Picture* picture, int top, int bottom) {
+bool X11WindowPictures::UpdateRuns(Picture* picture, const RECT& changed_part) {
   const int width = picture->image->width;
+  const int top = changed_part.top, bottom = changed_part.bottom;
   bool changed = false;
   std::vector<XRectangle> runs;
   for (int y = top; y < bottom; ++y) {
     const uint32_t* row = Pixels(picture->image) + y * Stride(picture->image);
-    if (KeepsRuns(row, width, picture->runs[y]))
+    if (KeepsRuns(row, changed_part.left, changed_part.right, picture->runs[y]))
       continue;
     runs.clear();
     int x = 0;

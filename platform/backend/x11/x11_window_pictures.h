@@ -77,9 +77,9 @@ class X11WindowPictures {
   // A new image in shared memory, or null when the server cannot reach it.
   XImage* NewSharedImage(int width, int height, XShmSegmentInfo* shm);
   void Drop(Picture* picture);
-  // Updates the runs of the rows [top, bottom) from the pixels; whether
-  // any changed.
-  bool UpdateRuns(Picture* picture, int top, int bottom);
+  // Updates the runs of the rows of |changed_part| (of the picture, whose
+  // other columns did not change) from the pixels; whether any changed.
+  bool UpdateRuns(Picture* picture, const RECT& changed_part);
   // Gives the window the shape of its runs when they |changed|.
   void ShapeToAlpha(::Window id, Picture* picture, bool changed, bool* shaped);
   void ShapeToRegion(::Window id,
