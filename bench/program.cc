@@ -2,7 +2,8 @@
 // a window manager in the same run, each start a fresh process with a fresh
 // home:
 //   - exec to the main window mapped;
-//   - exec with a file on the command line to its first sound, heard on the
+//   - exec with a file on the command line to its first sound (its first
+//     audible sample, support/audible.h), heard on the
 //     benchmark's own sound server (a PulseAudio null sink, recorded as it
 //     plays; Qirvo and the peers reach it through their default outputs,
 //     which speak to the server directly);
@@ -43,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "support/audible.h"
 #include "support/median.h"
 #include "support/player_launch.h"
 #include "support/process_tree.h"
@@ -213,11 +215,11 @@ class ProgramBench {
   }
   std::function<bool()> Heard(const PlayerKind& kind, double since) {
     if (sink_)
-      return [this, since] { return sink_->LoudSince(since); };
+      return [this, since] { return sink_->HeardSince(since); };
     if (!kind.ours)
       return [] { return false; };
     const std::string capture = capture_;
-    return [capture] { return CaptureIsLoud(capture); };
+    return [capture] { return bench::CaptureHoldsSound(capture); };
   }
 
   void End(const Running& running) {
@@ -240,7 +242,6 @@ class ProgramBench {
     std::ofstream ini(folder + "/qirvo.ini");
     ini << "[QirvoConfig]\nDesktopLyricVisible=" << (lyric ? 1 : 0) << "\n";
   }
-  static bool CaptureIsLoud(const std::string& capture);
   static bool CopyFile(const std::string& from, const std::string& to);
   bool MakeLibrary(int songs, std::string* folder);
   // A database of Qirvo's whose local music is the library's songs, tags
@@ -264,21 +265,6 @@ class ProgramBench {
  public:
   bool print_threads = false;
 };
-
-bool ProgramBench::CaptureIsLoud(const std::string& capture) {
-  FILE* file = fopen(capture.c_str(), "rb");
-  if (!file)
-    return false;
-  std::vector<unsigned char> bytes(1 << 16);
-  const size_t read = fread(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-  for (size_t i = 44; i + 1 < read; i += 2) {
-    const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
-    if (sample > 4000 || sample < -4000)
-      return true;
-  }
-  return false;
-}
 
 void PrintThreads(const char* what, const bench::Usage& usage) {
   printf("  %s: %.3f %% CPU, %.2f wake-ups/s\n", what, usage.cpu_percent,

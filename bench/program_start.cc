@@ -2,9 +2,9 @@
 //   - exec of `Qirvo` to its main window mapped, against a minimal client of
 //     the same window layer (this program with --peer-window: one window
 //     class, one window, shown) exec to its window mapped;
-//   - exec of `Qirvo --open FILE` to the first loud sample in its capture
+//   - exec of `Qirvo --open FILE` to the first audible sample in its capture
 //     output, against kestrel_play (the player core alone, the same output)
-//     exec to its first loud sample.
+//     exec to its first audible sample (support/audible.h).
 // Every start is a fresh process with a fresh home; runs interleave the
 // four, and the figures are medians. Build without sanitizers (Release) for
 // meaningful figures.
@@ -32,6 +32,7 @@
 #include "base/start_trace.h"
 #include "platform/platform.h"
 #include "platform/user.h"
+#include "support/audible.h"
 #include "support/player_launch.h"
 #include "support/temp_folder.h"
 #include "support/tone_file.h"
@@ -69,28 +70,6 @@ int RunPeerWindow() {
   while (GetMessageW(&msg, nullptr, 0, 0) > 0)
     DispatchMessageW(&msg);
   return 0;
-}
-
-// Whether the capture holds a loud sample past its header. The whole file is
-// read: a player's fade-in can keep the first few hundred milliseconds
-// quiet.
-bool HeardSound(const std::string& capture) {
-  FILE* file = fopen(capture.c_str(), "rb");
-  if (!file)
-    return false;
-  std::vector<unsigned char> bytes(1 << 16);
-  bool heard = false;
-  size_t skip = 44;
-  size_t read;
-  while (!heard && (read = fread(bytes.data(), 1, bytes.size(), file)) > 1) {
-    for (size_t i = skip; i + 1 < read && !heard; i += 2) {
-      const int16_t sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
-      heard = sample > 4000 || sample < -4000;
-    }
-    skip = 0;
-  }
-  fclose(file);
-  return heard;
 }
 
 double Median(std::vector<double> values) {
@@ -204,12 +183,13 @@ class Bench {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
     return Measure(
         {bench::OwnFolder() + "Qirvo", "--open", tone_}, "wav:" + capture,
-        [capture] { return HeardSound(capture); }, stages);
+        [capture] { return bench::CaptureHoldsSound(capture); }, stages);
   }
   double PeerSound() {
     const std::string capture = folder_.Path("capture" + std::to_string(next_));
     return Measure({bench::OwnFolder() + "kestrel_play", tone_},
-                   "wav:" + capture, [capture] { return HeardSound(capture); });
+                   "wav:" + capture,
+                   [capture] { return bench::CaptureHoldsSound(capture); });
   }
 
  private:

@@ -13,14 +13,12 @@
 #include <fstream>
 #include <vector>
 
+#include "audible.h"
 #include "support/child_launch.h"
 
 namespace bench {
 
 namespace {
-
-// Samples past this (of 32767) are sound; dither and silence stay below.
-const int kLoud = 4000;
 
 // Starts |argv| with its output to |log| (or to |out| when given); its pid.
 pid_t SpawnQuiet(const std::vector<std::string>& argv,
@@ -95,8 +93,8 @@ void SoundSink::ReadRecording() {
     if (got <= 0)
       return;
     for (ssize_t i = 0; i < got / 2; ++i) {
-      if (samples[i] > kLoud || samples[i] < -kLoud) {
-        last_loud_ms_ = MonotonicMs();
+      if (Audible(samples[i])) {
+        last_heard_ms_ = MonotonicMs();
         break;
       }
     }
@@ -106,7 +104,7 @@ void SoundSink::ReadRecording() {
 bool SoundSink::WaitQuiet(double quiet_ms, double limit_ms) const {
   const double start = MonotonicMs();
   while (MonotonicMs() - start < limit_ms) {
-    if (MonotonicMs() - last_loud_ms_ >= quiet_ms)
+    if (MonotonicMs() - last_heard_ms_ >= quiet_ms)
       return true;
     usleep(10000);
   }

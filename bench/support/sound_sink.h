@@ -1,13 +1,13 @@
 // A sound server of the benchmark's own, where every player measured sends
 // its sound: the tests' private server (one null sink consuming samples at
 // the real rate), and a recording of that sink's monitor read as it
-// arrives, keeping only when it was last loud. A player reaches it
-// through PULSE_SERVER, or through ALSA's default device when its home's
-// .asoundrc (WriteAlsaConfig) routes that device to the server.
+// arrives, keeping only when it was last heard (bench/support/audible.h). A
+// player reaches it through PULSE_SERVER, or through ALSA's default device when
+// its home's .asoundrc (WriteAlsaConfig) routes that device to the server.
 //
 //   auto sink = bench::SoundSink::Start(folder, &why);
 //   ...start a player with PULSE_SERVER=sink->server()...
-//   sink->LoudSince(start_ms);
+//   sink->HeardSince(start_ms);
 
 #ifndef BENCH_SUPPORT_SOUND_SINK_H_
 #define BENCH_SUPPORT_SOUND_SINK_H_
@@ -39,11 +39,11 @@ class SoundSink {
 
   // "unix:PATH", for PULSE_SERVER.
   const std::string& server() const { return server_->address(); }
-  // Whether a loud sample reached the sink at or after |ms|
+  // Whether an audible sample reached the sink at or after |ms|
   // (MonotonicMs()). Does not block.
-  bool LoudSince(double ms) const { return last_loud_ms_ >= ms; }
-  // Waits until nothing loud arrived for |quiet_ms| (the last player's tail
-  // drained), at most |limit_ms|. False when it stayed loud.
+  bool HeardSince(double ms) const { return last_heard_ms_ >= ms; }
+  // Waits until nothing audible arrived for |quiet_ms| (the last player's tail
+  // drained), at most |limit_ms|. False when it stayed audible.
   bool WaitQuiet(double quiet_ms, double limit_ms) const;
 
   // Writes |home|/.asoundrc routing ALSA's default device to the server.
@@ -58,7 +58,7 @@ class SoundSink {
   pid_t recorder_pid_ = -1;
   int recording_ = -1;
   std::thread reader_;
-  std::atomic<double> last_loud_ms_{-1};
+  std::atomic<double> last_heard_ms_{-1};
 };
 
 }  // namespace bench
