@@ -1,10 +1,12 @@
 #include "support/program_on_display.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +165,8 @@ void ProgramOnDisplay::Start(const std::vector<std::string>& args,
 
 int ProgramOnDisplay::RunAnother(const std::vector<std::string>& args) {
   const pid_t pid = Spawn(args, "null");
+  if (pid < 0)
+    return -1;
   int status = 0;
   const bool ended = PollUntil(
       [pid, &status] { return waitpid(pid, &status, WNOHANG) == pid; },
@@ -194,7 +198,7 @@ bool ProgramOnDisplay::running() {
 
 std::string ProgramOnDisplay::State() {
   if (pid_ <= 0)
-    return "not started";
+    return start_error_.empty() ? "not started" : start_error_;
   if (!Ended())
     return "running";
   if (WIFSIGNALED(status_))
@@ -483,7 +487,23 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
       launch.SetEnvironment(entry.first, entry.second);
   }
   const struct rlimit limit = {file_size_limit_, file_size_limit_};
-  const pid_t pid = fork();
+  // A loaded machine may refuse a fork for a moment (no memory to commit
+  // for the copy of a sanitized test, or no process slot); a start that
+  // still cannot fork says why instead of waiting for a window.
+  constexpr int kForkTries = 20;
+  constexpr useconds_t kForkRetryUs = 50 * 1000;
+  pid_t pid = -1;
+  start_error_.clear();
+  for (int i = 0; i < kForkTries; ++i) {
+    pid = fork();
+    if (pid >= 0 || (errno != EAGAIN && errno != ENOMEM))
+      break;
+    usleep(kForkRetryUs);
+  }
+  if (pid < 0) {
+    start_error_ = std::string("not started: fork: ") + strerror(errno);
+    fprintf(stderr, "program_on_display: %s\n", start_error_.c_str());
+  }
   if (pid == 0) {
     if (file_size_limit_)
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -498,7 +518,8 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
 }
 
 bool ProgramOnDisplay::Ended() {
-  if (exited_)
+  // A start that made no process has nothing to wait for.
+  if (exited_ || pid_ < 0)
     return true;
   if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
     exited_ = true;

@@ -157,6 +157,8 @@ class ProgramOnDisplay {
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
+  // Why the last start made no process ("fork: ..."), empty when it did.
+  std::string start_error_;
 };
 
 // Whether a capture file ("wav:PATH" output) holds sound past its header:
