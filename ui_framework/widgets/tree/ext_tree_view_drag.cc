@@ -83,18 +83,25 @@ HRESULT ExtTreeView::DragEnter(IDataObject* data,
                                DWORD keys,
                                POINTL point,
                                DWORD* effect) {
-  if (drag_drop_enabled_ && drop_data_ && data && effect) {
-    const std::vector<CLIPFORMAT> formats = ListFormats(data);
-    mouse_mode_ = kModeDragDetected;
-    last_hit_node_ = nullptr;
-    refused_ = false;
-    for (CLIPFORMAT format : formats) {
-      if (IsFileOrUrl(format)) {
-        *effect = DROPEFFECT_COPY;
-        return S_OK;
-      }
+  if (!drag_drop_enabled_ || !data || !effect || (!drop_data_ && !drop_control))
+    return ListContainer::DragEnter(data, keys, point, effect);
+  mouse_mode_ = kModeDragDetected;
+  last_hit_node_ = nullptr;
+  refused_ = false;
+  bool rows = false;
+  for (CLIPFORMAT format : ListFormats(data)) {
+    if (drop_data_ && IsFileOrUrl(format)) {
+      *effect = DROPEFFECT_COPY;
+      return S_OK;
     }
+    rows |= drop_control && format == OleDataObject::ControlFormat();
   }
+  // Rows of this process: the answer is the one a move here would get. A
+  // drag can come in and be let go with no move between (one quick move, or
+  // several the display merged), and a drag loop drops only where the
+  // target last said it may.
+  if (rows)
+    return DragOver(keys, point, effect);
   return ListContainer::DragEnter(data, keys, point, effect);
 }
 

@@ -229,6 +229,33 @@ TEST_F(TreeDropTest, EachKindOfDropReachesItsHandlerOnce) {
   EXPECT_TRUE(drops_.empty());
 }
 
+// Rows of this process can come in and be let go with no move between (one
+// quick move, or moves the display merged): the entry answers for its point
+// as a move would, since a drag loop drops only where the target last said
+// it may.
+TEST_F(TreeDropTest, RowsDroppedWhereTheyEnterAreTakenIfTheOwnerAccepts) {
+  AppendRows(view_, nullptr, 3);
+  for (const bool accept : {true, false}) {
+    drops_.clear();
+    view_->SetDragOverHandler([accept](ExtTreeView*, ExtTreeNode*, int, int,
+                                       bool* accepted) { *accepted = accept; });
+    OleDataObject rows;
+    rows.set_dragged_control(view_);
+    DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+    EXPECT_EQ(S_OK,
+              view_->DragEnter(&rows, MK_LBUTTON, At(50, kRow + 4), &effect));
+    EXPECT_EQ(accept ? DWORD{DROPEFFECT_MOVE | DROPEFFECT_COPY}
+                     : DWORD{DROPEFFECT_NONE},
+              effect)
+        << accept;
+    DropAt(&rows, kRow + 4);
+    ASSERT_EQ(accept ? 1u : 0u, drops_.size()) << accept;
+    if (accept)
+      EXPECT_EQ("r1", drops_[0].target);
+    view_->DragLeave();
+  }
+}
+
 TEST(DropDataReaderTest, ReadsStayInsideTheirMedia) {
   uint64_t control = 0;
   DWORD process = 0;
