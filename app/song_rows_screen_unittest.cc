@@ -124,8 +124,10 @@ class SongRowsScreenTest : public testing::Test {
   // Clicks |node| of the navigation and waits for the song table's first
   // row (its middle at |row_y|) to show a title.
   bool ShowList(POINT node, int row_y) {
-    if (!screen_.AwaitNavigationRow(window_, node))
+    if (!screen_.AwaitNavigationRow(window_, node)) {
+      Keep("song_rows_navigation_row_not_shown.png");
       return false;
+    }
     const POINT at = At(node);
     screen_.Click(at.x, at.y);
     const RECT title = {place_.left + kSongRowsTitle.left,
