@@ -39,6 +39,9 @@ class ThreadObject : public WaitableObject {
   uint32_t tid() const { return tid_.load(std::memory_order_acquire); }
   const std::atomic<uint32_t>* tid_word() const { return &tid_; }
   void set_tid(uint32_t tid) { tid_.store(tid, std::memory_order_release); }
+  // The id, once the thread has started and reported it: CreateThread
+  // returns before then unless its caller asked for the id.
+  uint32_t WaitForTid() const;
   bool ended();
   DWORD exit_code();
   // Marks the thread ended with the code and wakes its waiters.

@@ -159,6 +159,13 @@ ThreadObject::~ThreadObject() {
     Registry().erase(it);
 }
 
+uint32_t ThreadObject::WaitForTid() const {
+  uint32_t id;
+  while ((id = tid()) == 0)
+    FutexWait(tid_word(), 0, false, -1);
+  return id;
+}
+
 bool ThreadObject::ended() {
   std::lock_guard<std::mutex> hold(lock_);
   return ended_;
@@ -517,14 +524,14 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  // The id is the kernel's: wait for the thread to report it.
-  while (object->tid() == 0)
-    FutexWait(object->tid_word(), 0, false, -1);
   HANDLE handle = HandleTable::Get().Insert(object);
   if (!handle)
     return nullptr;  // the thread runs on; nobody can wait for it
+  // The id is the kernel's, known once the thread runs. Waiting for it here
+  // only when asked keeps a start off the creator's path: on a busy machine
+  // a new thread may wait milliseconds for a processor.
   if (lpThreadId)
-    *lpThreadId = object->tid();
+    *lpThreadId = object->WaitForTid();
   return handle;
 }
 
@@ -621,7 +628,7 @@ DWORD WINAPI GetThreadId(HANDLE Thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  return object->tid();
+  return object->WaitForTid();
 }
 
 HANDLE WINAPI GetCurrentThread(void) {
@@ -667,7 +674,7 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
   }
   object->priority = nPriority;
   if (!object->ended())
-    setpriority(PRIO_PROCESS, static_cast<id_t>(object->tid()),
+    setpriority(PRIO_PROCESS, static_cast<id_t>(object->WaitForTid()),
                 nice_value);  // best effort
   return TRUE;
 }
@@ -703,7 +710,7 @@ BOOL WINAPI GetThreadTimes(HANDLE hThread,
     kernel_time = object->final_kernel_100ns;
     user_time = object->final_user_100ns;
   } else {
-    platform::kernel::ReadThreadCpuTimes(object->tid(), &kernel_time,
+    platform::kernel::ReadThreadCpuTimes(object->WaitForTid(), &kernel_time,
                                          &user_time);
   }
   SetFileTime100ns(lpCreationTime, object->creation_time_100ns);

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,46 @@ TEST(ThreadTest, ExitCodeAndWaitableHandle) {
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(t));
   EXPECT_TRUE(CloseHandle(exit.gate));
+}
+
+struct IdAndNice {
+  HANDLE gate;
+  std::atomic<DWORD> id{0};
+  std::atomic<int> nice{-100};
+};
+
+DWORD WINAPI ReportIdAndNiceAfterGate(LPVOID p) {
+  IdAndNice* seen = static_cast<IdAndNice*>(p);
+  seen->id = GetCurrentThreadId();
+  WaitForSingleObject(seen->gate, INFINITE);
+  seen->nice = getpriority(PRIO_PROCESS, 0);
+  return 0;
+}
+
+// CreateThread returns before the new thread has run unless its id is asked
+// for; what needs the id later waits for it, and never acts on the caller.
+TEST(ThreadTest, IdAndPriorityReachAThreadNotWaitedFor) {
+  const int own_nice = getpriority(PRIO_PROCESS, 0);
+  if (own_nice > 5)
+    GTEST_SKIP() << "a thread may not be raised back to nice 5 here";
+  IdAndNice seen;
+  seen.gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE t =
+      CreateThread(nullptr, 0, ReportIdAndNiceAfterGate, &seen, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), own_nice);
+  const DWORD id = GetThreadId(t);
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, GetCurrentThreadId());
+  FILETIME times[4] = {};
+  EXPECT_TRUE(GetThreadTimes(t, &times[0], &times[1], &times[2], &times[3]));
+  SetEvent(seen.gate);
+  ASSERT_EQ(WaitForSingleObject(t, kNoHangMs), WAIT_OBJECT_0);
+  EXPECT_EQ(seen.id.load(), id);
+  EXPECT_EQ(seen.nice.load(), 5);
+  CloseHandle(t);
+  CloseHandle(seen.gate);
 }
 
 struct Flag {
