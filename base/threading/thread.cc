@@ -16,11 +16,7 @@ class ThreadQuitTask : public Task {
 
 // Lives on the starting thread's stack during the handshake.
 struct Thread::StartupData {
-  const Thread::Options& options;
-  WaitableEvent event;
-
-  explicit StartupData(const Options& opt)
-      : options(opt), event(false, false) {}
+  WaitableEvent event{false, false};
 };
 
 Thread::Thread(const char* name)
@@ -41,26 +37,70 @@ bool Thread::Start() {
 }
 
 bool Thread::StartWithOptions(const Options& options) {
+  return StartThread(options, /*wait=*/true);
+}
+
+bool Thread::StartWithoutWaiting(const Options& options) {
+  return StartThread(options, /*wait=*/false);
+}
+
+bool Thread::StartThread(const Options& options, bool wait) {
   DCHECK(!message_loop_);
 
-  StartupData startup_data(options);
-  startup_data_ = &startup_data;
+  options_ = options;
+  StartupData startup_data;
+  startup_data_ = wait ? &startup_data : nullptr;
+  starting_.store(!wait, std::memory_order_release);
 
   if (!PlatformThread::Create(options.stack_size, this, &thread_)) {
     DCHECK(false) << "failed to create thread";
     startup_data_ = nullptr;
+    starting_.store(false, std::memory_order_release);
     return false;
   }
 
-  // The event also makes what the new thread set (its loop, its id, what
-  // Init did) visible here.
-  startup_data.event.Wait();
-
-  startup_data_ = nullptr;
+  if (wait) {
+    // The event also makes what the new thread set (its loop, its id, what
+    // Init did) visible here.
+    startup_data.event.Wait();
+    startup_data_ = nullptr;
+    DCHECK(message_loop_);
+  }
   started_ = true;
-
-  DCHECK(message_loop_);
   return true;
+}
+
+bool Thread::PostTask(const tracked_objects::Location& from_here, Task* task) {
+  base::AutoLock lock(loop_lock_);
+  if (message_loop_) {
+    message_loop_->PostTask(from_here, task);
+    return true;
+  }
+  if (!IsRunning()) {
+    delete task;
+    return false;
+  }
+  kept_tasks_.emplace_back(from_here, task);
+  return true;
+}
+
+void Thread::PublishMessageLoop(MessageLoop* message_loop) {
+  base::AutoLock lock(loop_lock_);
+  for (auto& kept : kept_tasks_)
+    message_loop->PostTask(kept.first, kept.second);
+  kept_tasks_.clear();
+  message_loop_ = message_loop;
+  starting_.store(false, std::memory_order_release);
+}
+
+void Thread::DropKeptTasks() {
+  std::vector<std::pair<tracked_objects::Location, Task*>> kept;
+  {
+    base::AutoLock lock(loop_lock_);
+    kept.swap(kept_tasks_);
+  }
+  for (auto& entry : kept)
+    delete entry.second;
 }
 
 void Thread::Stop() {
@@ -71,6 +111,7 @@ void Thread::Stop() {
 
   // Waits for the thread to run its queued work and end.
   PlatformThread::Join(thread_);
+  DropKeptTasks();
 
   DCHECK(!message_loop_);
 
@@ -81,11 +122,12 @@ void Thread::Stop() {
 void Thread::StopSoon() {
   DCHECK_NE(thread_id_, PlatformThread::CurrentId());
 
-  if (stopping_ || !message_loop_)
+  if (stopping_ || !started_)
     return;
 
-  stopping_ = true;
-  message_loop_->PostTask(FROM_HERE, new ThreadQuitTask());
+  // Kept after the work posted before it when the loop does not exist yet.
+  if (PostTask(FROM_HERE, new ThreadQuitTask()))
+    stopping_ = true;
 }
 
 void Thread::Run(MessageLoop* message_loop) {
@@ -93,23 +135,29 @@ void Thread::Run(MessageLoop* message_loop) {
 }
 
 void Thread::ThreadMain() {
+  // Null for a start nobody waits for.
+  StartupData* const startup_data = startup_data_;
   {
-    MessageLoop message_loop(startup_data_->options.message_loop_type);
+    MessageLoop message_loop(options_.message_loop_type);
 
     thread_id_ = PlatformThread::CurrentId();
     PlatformThread::SetName(name_.c_str());
     message_loop.set_thread_name(name_);
-    message_loop_ = &message_loop;
+    // Tasks reach the loop from here on, kept ones first; none runs before
+    // Init.
+    PublishMessageLoop(&message_loop);
 
     Init();
 
-    startup_data_->event.Signal();
+    if (startup_data)
+      startup_data->event.Signal();
     // The starting thread may go on now; the start data is gone.
 
     Run(message_loop_);
 
     CleanUp();
 
+    base::AutoLock lock(loop_lock_);
     message_loop_ = nullptr;
   }
   AfterMessageLoopDestroyed();

@@ -1,6 +1,8 @@
 // A named thread with its own message loop. Start returns once the loop
-// exists and Init has run on the new thread; Stop lets the loop run the
-// work already queued, then waits for the thread to end.
+// exists and Init has run on the new thread; StartWithoutWaiting returns at
+// once, and PostTask keeps what is posted before the loop exists until it
+// does. Stop lets the loop run the work already queued, then waits for the
+// thread to end.
 //
 //   base::Thread thread("PlayManager");
 //   thread.Start();
@@ -10,11 +12,15 @@
 #ifndef BASE_THREADING_THREAD_H_
 #define BASE_THREADING_THREAD_H_
 
+#include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/base_variant.h"
 #include "base/basictypes.h"
 #include "base/message_loop.h"
+#include "base/synchronization/lock.h"
 #include "base/threading/platform_thread.h"
 
 BASE_VARIANT_BEGIN
@@ -42,6 +48,15 @@ class Thread : PlatformThread::Delegate {
   bool Start();
   // False when the system thread could not be made.
   bool StartWithOptions(const Options& options);
+  // For a start someone waits behind: the new thread may wait for a
+  // processor, and its creator goes on meanwhile. Post through PostTask
+  // until message_loop() is set.
+  bool StartWithoutWaiting(const Options& options = Options());
+
+  // To the thread's loop, or kept until the loop exists (the kept tasks run
+  // first, in order, after Init). False, and the task deleted, when the
+  // thread is not running.
+  bool PostTask(const tracked_objects::Location& from_here, Task* task);
 
   // Ends the thread after the work already queued and waits for it. Not on
   // the thread itself. Harmless when not started.
@@ -64,8 +79,9 @@ class Thread : PlatformThread::Delegate {
   PlatformThreadId thread_id() const {
     return thread_id_;
   }
+  // From the start (even one not waited for) until the thread ends.
   bool IsRunning() const {
-    return thread_id_ != 0;
+    return thread_id_ != 0 || starting_.load(std::memory_order_acquire);
   }
 
  protected:
@@ -93,7 +109,16 @@ class Thread : PlatformThread::Delegate {
 
   struct StartupData;
 
+  // Makes the system thread; |wait| waits for its loop and Init.
+  bool StartThread(const Options& options, bool wait);
+  // On the thread: publishes the loop and hands it the kept tasks.
+  void PublishMessageLoop(MessageLoop* message_loop);
+  // Deletes the tasks kept for a loop that never came or is gone.
+  void DropKeptTasks();
+
   bool started_;
+  // From a start not waited for until the thread runs.
+  std::atomic<bool> starting_{false};
   bool stopping_;
   // Valid only during the start handshake.
   StartupData* startup_data_;
@@ -101,6 +126,12 @@ class Thread : PlatformThread::Delegate {
   MessageLoop* message_loop_;
   PlatformThreadId thread_id_;
   std::string name_;
+  // The start's options, for a start not waited for.
+  Options options_;
+
+  // Guards message_loop_'s changes and kept_tasks_.
+  base::Lock loop_lock_;
+  std::vector<std::pair<tracked_objects::Location, Task*>> kept_tasks_;
 
   friend class ThreadQuitTask;
 

@@ -94,6 +94,61 @@ TEST(ThreadTest, StartAndStopHandshakes) {
   EXPECT_EQ("abc", log);
 }
 
+// Init waits at a gate the test opens: a start that waited for it would
+// never return, and nothing posted runs before it opens.
+class GatedInitThread : public Thread {
+ public:
+  explicit GatedInitThread(std::string* log)
+      : Thread("AudioFading"), log_(log), gate_(true, false) {}
+  ~GatedInitThread() override { Stop(); }
+
+  void Open() { gate_.Signal(); }
+
+ protected:
+  void Init() override {
+    gate_.Wait();
+    *log_ += "i";
+  }
+
+ private:
+  std::string* log_;
+  WaitableEvent gate_;
+};
+
+TEST(ThreadTest, StartWithoutWaitingKeepsTasksUntilTheLoopExists) {
+  std::string log;
+  GatedInitThread thread(&log);
+  bool ran = false;
+  bool deleted = false;
+  // Not started: refused and deleted.
+  EXPECT_FALSE(
+      thread.PostTask(FROM_HERE, new DeletionRecorder(&ran, &deleted)));
+  EXPECT_TRUE(deleted);
+
+  // Returns with Init still held at its gate.
+  ASSERT_TRUE(thread.StartWithoutWaiting());
+  EXPECT_TRUE(thread.IsRunning());
+  EXPECT_TRUE(
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "a")));
+  EXPECT_TRUE(
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "b")));
+  // The stop is kept behind them.
+  thread.StopSoon();
+  EXPECT_EQ("", log);
+  thread.Open();
+  thread.Stop();
+  EXPECT_EQ("iab", log);
+  EXPECT_FALSE(thread.IsRunning());
+
+  // Started again, waited for this time; tasks go straight to the loop.
+  ASSERT_TRUE(thread.Start());
+  ASSERT_NE(nullptr, thread.message_loop());
+  EXPECT_TRUE(
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "c")));
+  thread.Stop();
+  EXPECT_EQ("iabic", log);
+}
+
 TEST(ThreadTest, StopSoonDoesNotWait) {
   Thread thread("StatManagerThread");
   ASSERT_TRUE(thread.Start());

@@ -108,7 +108,9 @@ HRESULT BaseSplitter::Pause() {
       });
       if (FAILED(result))
         return result;
-      demux_thread_->Start();
+      // Not waited for: the pins' threads start meanwhile, and the first
+      // task waits in the thread for its loop.
+      demux_thread_->StartWithoutWaiting();
       DemuxTokenRef token = std::make_shared<DemuxToken>();
       {
         CAutoLock token_lock(&token_lock_);
@@ -573,14 +575,15 @@ void BaseSplitter::PostDemuxTask(const tracked_objects::Location& from_here,
                                  DemuxStep step,
                                  const DemuxTokenRef& token,
                                  int64_t start) {
-  MessageLoop* loop = demux_thread_->message_loop();
-  if (!loop)
+  if (!DemuxThreadRunning())
     return;
   // The demux thread's own posts (every round) reuse task storage; posts
   // from other threads are rare and must not race with them.
+  MessageLoop* loop = demux_thread_->message_loop();
   TaskRecycler* recycler =
-      MessageLoop::current() == loop ? &demux_tasks_ : nullptr;
-  loop->PostTask(from_here, new (recycler) DemuxTask(this, step, token, start));
+      loop && MessageLoop::current() == loop ? &demux_tasks_ : nullptr;
+  demux_thread_->PostTask(from_here,
+                          new (recycler) DemuxTask(this, step, token, start));
 }
 
 void BaseSplitter::ForEachOutputPin(

@@ -63,8 +63,9 @@ HRESULT BaseSplitterOutputPin::NonDelegatingQueryInterface(REFIID iid,
 HRESULT BaseSplitterOutputPin::Active() {
   {
     CAutoLock lock(&pin_lock_);
+    // Not waited for: deliveries wait in the thread for its loop.
     if (!thread_->IsRunning())
-      thread_->Start();
+      thread_->StartWithoutWaiting();
   }
   if (!IsConnected())
     return S_OK;
@@ -157,13 +158,7 @@ void BaseSplitterOutputPin::PostDelivery(PacketRef packet,
 }
 
 bool BaseSplitterOutputPin::PostToThread(Task* task) {
-  MessageLoop* loop = thread_->IsRunning() ? thread_->message_loop() : nullptr;
-  if (!loop) {
-    delete task;
-    return false;
-  }
-  loop->PostTask(FROM_HERE, task);
-  return true;
+  return thread_->PostTask(FROM_HERE, task);
 }
 
 void BaseSplitterOutputPin::RunDelivery(const PacketRef& packet,

@@ -17,13 +17,15 @@ class FadingThread {
     return base::Singleton<FadingThread>::get();
   }
 
+  // The first post (an opened file's volume) comes on the way to playing:
+  // the thread starts without holding it up.
   void PostTask(Task* task) {
     base::AutoLock lock(lock_);
-    if (!thread_.IsRunning() && !thread_.Start()) {
+    if (!thread_.IsRunning() && !thread_.StartWithoutWaiting()) {
       delete task;
       return;
     }
-    thread_.message_loop()->PostTask(FROM_HERE, task);
+    thread_.PostTask(FROM_HERE, task);
   }
 
   void Stop() {
