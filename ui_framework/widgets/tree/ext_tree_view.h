@@ -368,12 +368,8 @@ class ExtTreeView : public ListContainer {
   void NodeLeave();
 
   // ext_tree_view_input.cc
-  void MouseMoveWithLeftButton(int x,
-                               int y,
-                               WPARAM flags,
-                               ExtTreeNode* node,
-                               int part);
-  void DetectDrag(WPARAM flags, ExtTreeNode* node, int part);
+  void MouseMoveWithLeftButton(int x, int y, WPARAM flags);
+  void DetectDrag(WPARAM flags);
   void PostPendingMouseUp();
   void StartAutoScroll();
   void StopAutoScroll();

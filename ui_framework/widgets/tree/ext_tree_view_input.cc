@@ -221,7 +221,7 @@ bool ExtTreeView::OnMouseMove(UINT,
   bool hit_again = false;
   if (flags & MK_LBUTTON) {
     const int mode = mouse_mode_;
-    MouseMoveWithLeftButton(x, y, flags, node, part);
+    MouseMoveWithLeftButton(x, y, flags);
     // A drag that ran may have moved or let go of the row under the
     // pointer, and a posted release ends the press: the row is looked up
     // again.
@@ -242,11 +242,7 @@ bool ExtTreeView::OnMouseMove(UINT,
   return true;
 }
 
-void ExtTreeView::MouseMoveWithLeftButton(int x,
-                                          int y,
-                                          WPARAM flags,
-                                          ExtTreeNode* node,
-                                          int part) {
+void ExtTreeView::MouseMoveWithLeftButton(int x, int y, WPARAM flags) {
   if (mouse_mode_ == kModeRubberBand) {
     AutoScroll(y);
     const int clamped = std::max(0, std::min(y, GetHeight() - 1));
@@ -264,7 +260,7 @@ void ExtTreeView::MouseMoveWithLeftButton(int x,
     return;
   }
   if (mouse_mode_ == kModeNone && press_point_.x >= 0) {
-    DetectDrag(flags, node, part);
+    DetectDrag(flags);
     // The move that passed the drag distance starts the drag: the display
     // merges a run of quick moves into one, and the release may be the
     // next thing to come.
@@ -273,7 +269,7 @@ void ExtTreeView::MouseMoveWithLeftButton(int x,
   }
 }
 
-void ExtTreeView::DetectDrag(WPARAM flags, ExtTreeNode* node, int part) {
+void ExtTreeView::DetectDrag(WPARAM flags) {
   WindowContainer* window = GetWindowContainer();
   if (!window || !window->GetHwnd())
     return;
@@ -287,6 +283,10 @@ void ExtTreeView::DetectDrag(WPARAM flags, ExtTreeNode* node, int part) {
     if (!mouse_transparent_)
       window->SetCaptureControl(this);
     mouse_mode_ = kModeDragDetected;
+    // What is dragged is what was pressed: the move here may already be far
+    // from it, past the last row or over another window.
+    ExtTreeNode* node = pressed_node_;
+    const int part = pressed_part_;
     if (node && part != kPartCheckBox && part != kPartExpander) {
       bool allow = pressed_was_selected_ && drag_drop_enabled_;
       if (drag_over_)

@@ -240,5 +240,28 @@ TEST_F(TreeWindowTest, ClicksShiftCtrlAndARubberBandSelect) {
   EXPECT_EQ(10000u, all.size());
 }
 
+// A drag is of the row pressed, wherever the move that passes the drag
+// distance lands: a busy display merges quick moves into one, which may
+// come past the last row.
+TEST_F(TreeWindowTest, ADragTakesThePressedRowWhereverItsFirstMoveLands) {
+  AppendRows(view_, nullptr, 5);
+  view_->set_drag_drop_enabled(true);
+  std::vector<std::string> dragged;
+  view_->begin_drag = [&dragged](ExtTreeView* view, OleDataObject*) {
+    dragged = SelectedNames(*view);
+  };
+  Click(1);
+  // Pressed away from the click: the two are no double click.
+  const POINT row = RowPoint(1, 100);
+  const POINT past = RowPoint(10, 100);
+  PlatformHeadlessMouseMove(row.x, row.y);
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PlatformHeadlessMouseMove(past.x, past.y);
+  PumpMessages();
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  PumpMessages();
+  EXPECT_EQ((std::vector<std::string>{"r1"}), dragged);
+}
+
 }  // namespace
 }  // namespace velk_ui
