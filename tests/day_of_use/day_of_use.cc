@@ -94,6 +94,11 @@ const POINT kMiniShowNormal = {272, 20};
 const POINT kLibraryNode = {110, 73};
 const RECT kLibraryPage = {220, 104, 999, 608};
 const POINT kPageFirstPlay = {260, 172};
+// The page's reload button, over it.
+const POINT kPageReload = {288, 79};
+// The online song plays within this of its click (or the page offered
+// none).
+const int kOnlineSongBoundMs = 20000;
 const int kPageRowStep = 41;
 const POINT kStripMargin = {40, 560};
 const POINT kStripDownload = {174, 585};
@@ -1126,13 +1131,7 @@ std::string DayOfUse::DownloadedFile() const {
   return folder_ + "/Qirvo/" + kOnlineSinger + " - " + kOnlineTitle + ".mp3";
 }
 
-Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
-  // A download of a song whose file is there already is no new download:
-  // the person deleted the earlier one.
-  unlink(DownloadedFile().c_str());
-  // The library's page, and the online song's row played from it.
-  const POINT library = At(kLibraryNode.x, kLibraryNode.y);
-  screen_.Click(library.x, library.y);
+Outcome DayOfUse::PlayOnlineSong() {
   const RECT page = Offset(place_, kLibraryPage);
   if (!test_support::PollUntil([&] {
         const std::vector<uint32_t> pixels = screen_.Pixels(page);
@@ -1144,19 +1143,42 @@ Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
   const int64_t before = songs_opened();
   const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
   screen_.Click(play.x, play.y);
-  ++plays_asked_;
   Outcome played = AwaitNextOpen(before, "an online song of the library page");
   if (!played.ok())
     return played;
   // Any song of the playing list that opened counts above; the strip's
   // download is the online song's once the window is titled after it.
-  if (!test_support::PollUntil([&] {
-        return screen_.WindowName(window_).find(kOnlineTitle) !=
-               std::string::npos;
-      })) {
+  if (!test_support::PollUntil(
+          [&] {
+            return screen_.WindowName(window_).find(kOnlineTitle) !=
+                   std::string::npos;
+          },
+          kOnlineSongBoundMs)) {
     Shot("online_song");
     return Outcome::Failed("the online song never played");
   }
+  ++plays_asked_;
+  return Outcome::Done();
+}
+
+Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
+  // A download of a song whose file is there already is no new download:
+  // the person deleted the earlier one.
+  unlink(DownloadedFile().c_str());
+  // The library's page, and the online song's row played from it.
+  const POINT library = At(kLibraryNode.x, kLibraryNode.y);
+  screen_.Click(library.x, library.y);
+  Outcome played = PlayOnlineSong();
+  if (played.kind == Outcome::kFailed) {
+    // A page the service spoiled (garbage, an error, a cut body) offers no
+    // song where the library's has one: the person reloads it once.
+    const POINT reload = At(kPageReload.x, kPageReload.y);
+    screen_.Click(reload.x, reload.y);
+    AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
+    played = PlayOnlineSong();
+  }
+  if (played.kind != Outcome::kDone)
+    return played;
   // The strip's download button comes with the pointer.
   const POINT margin = At(kStripMargin.x, kStripMargin.y);
   const POINT button = At(kStripDownload.x, kStripDownload.y);

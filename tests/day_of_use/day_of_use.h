@@ -175,6 +175,9 @@ class DayOfUse {
   // The online song played from the library's page and its download asked
   // from the current song strip: added.
   Outcome PlayOnlineSongAndDownloadIt();
+  // The online song's row played from the library's page shown: done once
+  // the window is titled after it.
+  Outcome PlayOnlineSong();
   // The downloaded file is the song served, and no partial file is left.
   Outcome AwaitDownloadedWhole();
   // Downloads the program logged as ended.
