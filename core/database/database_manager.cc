@@ -1,5 +1,6 @@
 #include "core/database/database_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -159,6 +160,8 @@ bool DatabaseManager::IsCommitTimerRunning() {
 
 void DatabaseManager::CommitCommands() {
   DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
+  // A statement runs after the tables registered before it.
+  EnsureQueuedTables();
   // Each pass either commits, keeps the queue for the next tick, or drops
   // the statement that threw; so the loop ends, and one bad statement can
   // never hold back the writes behind it.
@@ -328,12 +331,10 @@ bool DatabaseManager::DoInit(const FilePath& path) {
   database_files::CopyReplacing(path, backup);  // A failed copy is no error.
   StartCommitTimerIfQueued();
 
-  std::vector<std::weak_ptr<DAOBase>> pending;
-  pending.swap(pending_tables_);
-  for (const auto& weak : pending) {
-    if (std::shared_ptr<DAOBase> dao = weak.lock())
-      EnsureTableInTransaction(dao.get());
-  }
+  tables_to_ensure_.insert(tables_to_ensure_.end(), pending_tables_.begin(),
+                           pending_tables_.end());
+  pending_tables_.clear();
+  EnsureQueuedTables();
   return true;
 }
 
@@ -395,7 +396,49 @@ void DatabaseManager::DoInitTable(const std::weak_ptr<DAOBase>& weak_dao) {
     pending_tables_.push_back(weak_dao);
     return;
   }
-  EnsureTableInTransaction(dao.get());
+  // The tables registered until a statement needs them (every manager's at
+  // a start) are made in one transaction: on a new database each commit
+  // waits for the disk, and the start's first read waited for all of them.
+  // Unneeded, they are made with the writes' period.
+  if (tables_to_ensure_.empty()) {
+    thread_proxy_->PostDelayedTask(
+        FROM_HERE, base::Bind(&DatabaseManager::EnsureQueuedTables, this),
+        commit_period_.InMilliseconds());
+  }
+  tables_to_ensure_.push_back(weak_dao);
+}
+
+void DatabaseManager::EnsureQueuedTables() {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
+  std::vector<std::shared_ptr<DAOBase>> tables;
+  for (const auto& weak : tables_to_ensure_) {
+    if (std::shared_ptr<DAOBase> dao = weak.lock())
+      tables.push_back(dao);
+  }
+  tables_to_ensure_.clear();
+  if (tables.empty() || !connection_.is_open())
+    return;
+  bool made = false;
+  if (tables.size() > 1 && connection_.BeginTransaction()) {
+    try {
+      made = std::all_of(tables.begin(), tables.end(),
+                         [this](const std::shared_ptr<DAOBase>& dao) {
+                           return dao->EnsureTable(&connection_);
+                         });
+    } catch (...) {
+      made = false;
+    }
+    if (made)
+      made = connection_.CommitTransaction();
+    else
+      connection_.RollbackTransaction();
+  }
+  if (made)
+    return;
+  // One table that cannot be made undoes the others' transaction: each is
+  // made on its own then, so only that one is missing.
+  for (const auto& dao : tables)
+    EnsureTableInTransaction(dao.get());
 }
 
 void DatabaseManager::EnsureTableInTransaction(DAOBase* dao) {

@@ -115,6 +115,8 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   OpenResult RestoreBackup(const FilePath& path, const FilePath& backup);
   void DoInitTable(const std::weak_ptr<DAOBase>& dao);
   void EnsureTableInTransaction(DAOBase* dao);
+  // Makes the tables registered since the last call, together.
+  void EnsureQueuedTables();
   void DoQuery(const std::wstring& sql, const RowReader& reader);
 
   const base::TimeDelta commit_period_;
@@ -129,6 +131,8 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   base::RepeatingTimer<DatabaseManager> commit_timer_;
   // Tables registered before the database was open; created once it is.
   std::vector<std::weak_ptr<DAOBase>> pending_tables_;
+  // Registered on the open database, not made yet.
+  std::vector<std::weak_ptr<DAOBase>> tables_to_ensure_;
   CommitObserver commit_observer_;
   StatementHook statement_hook_;
   bool shut_down_ = false;

@@ -333,6 +333,61 @@ TEST_F(DatabaseManagerTest, QueriesSeeQueuedWritesAndReturnRows) {
       base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)));
 }
 
+// SQLite counts the file's committed write transactions in its header.
+uint32_t FileChangeCounter(const FilePath& path) {
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes.size() < 28)
+    return 0;
+  uint32_t counter = 0;
+  for (size_t i = 24; i < 28; ++i)
+    counter = counter << 8 | static_cast<unsigned char>(bytes[i]);
+  return counter;
+}
+
+class NamedRadioDao : public database_test::RadioChannelDao {
+ public:
+  NamedRadioDao(const wchar_t* name, bool broken)
+      : name_(name), broken_(broken) {}
+  std::wstring GetTableName() const override { return name_; }
+  bool GetColumns(ColumnList* columns) override {
+    RadioChannelDao::GetColumns(columns);
+    if (broken_)
+      columns->emplace_back(L"Bad", L"integer CHECK(");
+    return true;
+  }
+
+ private:
+  const wchar_t* name_;
+  bool broken_;
+};
+
+// A new database's tables, registered together at a start, cost one write
+// to the disk, not one each; a table that cannot be made keeps the others.
+TEST_F(DatabaseManagerTest, TablesRegisteredTogetherAreMadeInOneWrite) {
+  DatabaseManager manager(kLongPeriod);
+  ASSERT_TRUE(manager.Init(database().value()));
+  const uint32_t before = FileChangeCounter(database());
+  auto downloads = std::make_shared<DownloadTaskDao>();
+  auto radio = std::make_shared<NamedRadioDao>(L"RadioA", false);
+  auto more = std::make_shared<NamedRadioDao>(L"RadioB", false);
+  manager.InitTable(downloads);
+  manager.InitTable(radio);
+  manager.InitTable(more);
+  const auto none = [](const DownloadTaskDao::ItemList&) {};
+  ASSERT_TRUE(downloads->LoadAllItems(DownloadTaskDao::ItemListCallback(none)));
+  EXPECT_EQ(before + 1, FileChangeCounter(database()));
+
+  auto broken = std::make_shared<NamedRadioDao>(L"Broken", true);
+  auto after_broken = std::make_shared<NamedRadioDao>(L"RadioC", false);
+  manager.InitTable(broken);
+  manager.InitTable(after_broken);
+  const auto no_radio = [](const NamedRadioDao::ItemList&) {};
+  EXPECT_FALSE(broken->LoadAllItems(NamedRadioDao::ItemListCallback(no_radio)));
+  EXPECT_TRUE(
+      after_broken->LoadAllItems(NamedRadioDao::ItemListCallback(no_radio)));
+  EXPECT_TRUE(radio->LoadAllItems(NamedRadioDao::ItemListCallback(no_radio)));
+}
+
 TEST_F(DatabaseManagerTest, AStatementThatThrowsIsDroppedAndTheRestCommit) {
   const std::wstring bad = L"Insert  Into DownloadTask(SongId) values(2);";
   DatabaseManager manager(kShortPeriod);
