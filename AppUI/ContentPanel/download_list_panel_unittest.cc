@@ -408,8 +408,11 @@ TEST_P(DownloadScreenTest, APersonPausesAndResumesADownloadAndOpensItsFolder) {
     world_->events.lines.clear();
     PlatformAdvanceClock(1000);
     click(toggle, 8, 8);
-    ASSERT_TRUE(
-        velk_ui::PumpUntil([task] { return task->State != kDownloadPaused; }));
+    // The window's pump takes the click; the resume asks the service again.
+    // The task's state is no witness: a small file may be whole, and its
+    // task at rest again, before a look at it.
+    ASSERT_TRUE(velk_ui::PumpUntil(
+        [this] { return world_->standin.RequestCount("/files/e.mp3") >= 2; }));
     ASSERT_TRUE(WaitFor("end " + Id(song) + " 0"));
     EXPECT_TRUE(finished()->FindRow(song));
     EXPECT_FALSE(running()->FindRow(song));
