@@ -77,10 +77,16 @@ STDMETHODIMP BrowserControl::Invoke(DISPID,
 // Navigation.
 
 HRESULT BrowserControl::Load(const std::wstring& url) {
-  if (!page_ || !page_->view()) {
-    pending_url_ = url;  // Loaded once the page has its window.
+  // Loaded once the page has its window, and once its first load came to
+  // something: a second load while the engine still starts the page's
+  // first process was seen left hanging for good on a busy machine (no
+  // request made, no event fired), so a search right after the start
+  // showed nothing.
+  if (!page_ || !page_->view() || first_load_open_) {
+    pending_url_ = url;
     return S_OK;
   }
+  first_load_open_ = !first_load_done_;
   webkit_web_view_load_uri(page_->view(), WideToUtf8(url).c_str());
   GlibPump::Get()->Schedule();
   return S_OK;
@@ -490,11 +496,26 @@ bool BrowserControl::OnBeforeNavigate(const std::string& url) {
   for (VARIANT& value : values)
     VariantClear(&value);
   bool proceed = cancel == VARIANT_FALSE;
+  if (!proceed)
+    EndFirstLoad();
   loading_ = loading_ || proceed;
   return proceed;
 }
 
+void BrowserControl::EndFirstLoad() {
+  if (first_load_done_)
+    return;
+  first_load_done_ = true;
+  first_load_open_ = false;
+  if (!pending_url_.empty()) {
+    std::wstring url;
+    url.swap(pending_url_);
+    Load(url);
+  }
+}
+
 void BrowserControl::OnCommitted(const std::string& url) {
+  EndFirstLoad();
   FireUrlEvent(DISPID_NAVIGATECOMPLETE2, url);
   if (!page_ || !page_->view())
     return;
@@ -519,6 +540,7 @@ void BrowserControl::OnFinished(const std::string& url) {
 }
 
 void BrowserControl::OnFailed(const std::string& url, int status) {
+  EndFirstLoad();
   loading_ = false;
   std::wstring text = Utf8ToWide(url);
   VARIANT values[3];

@@ -127,6 +127,9 @@ class BrowserControl final : public IWebBrowser2,
   std::string OnExternal(const std::string& request) override;
 
  private:
+  // The page's first load committed, failed or was refused: a load held
+  // back meanwhile goes now.
+  void EndFirstLoad();
   // The connection point of the events; counts with the browser (IOleObject
   // has an Unadvise of the same shape, so it cannot be a base).
   class Events final : public IConnectionPoint {
@@ -163,9 +166,13 @@ class BrowserControl final : public IWebBrowser2,
   std::vector<std::pair<DWORD, IDispatch*>> sinks_;
   DWORD next_cookie_ = 1;
   SIZEL extent_ = {};
-  std::wstring pending_url_;  // Asked for before the page had a window.
+  // Asked for before the page had a window, or while its first load was
+  // under way; the last one asked for wins.
+  std::wstring pending_url_;
   VARIANT_BOOL silent_ = VARIANT_FALSE;
   bool loading_ = false;
+  bool first_load_open_ = false;
+  bool first_load_done_ = false;
 };
 
 }  // namespace webbrowser
