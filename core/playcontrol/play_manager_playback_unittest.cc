@@ -151,6 +151,26 @@ long Locate(const Pcm& capture,
                                                                        : -1;
 }
 
+// Where reference frames [begin, end) were played, their start searched
+// for in [from, to): placed by the first 100 ms step of the window that
+// plays plainly, as on a loaded machine a clock-timed fade-in may turn the
+// start down for longer than it takes, and a fade-out the end; -1 when no
+// step was played there.
+long LocateFirstPlainStretch(const Pcm& capture,
+                             const Pcm& reference,
+                             long begin,
+                             long end,
+                             long from,
+                             long to) {
+  for (long lead = 0; begin + lead + Frames(50) <= end; lead += Frames(100)) {
+    const long found =
+        Locate(capture, reference, begin + lead, from + lead, to + lead);
+    if (found >= 0)
+      return found - lead;
+  }
+  return -1;
+}
+
 // The largest sample difference of reference frames [begin, end) played
 // from capture frame |at| on.
 int LargestDifference(const Pcm& capture,
@@ -430,22 +450,19 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // Walks the capture segment by segment: each window must be found after
   // the previous one and match the plain decode sample by sample.
   long cursor = 0;
-  // Each window is found by its last stretch: on a loaded machine the
-  // clock-timed fade-in may still turn its start down, which it may do
-  // once, never louder than the song.
+  // The fade-in may turn a window's start down once, never louder than
+  // the song.
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
                            long end_ms, long search_ms) -> long {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
-    const long lead = Frames(end_ms - 100) - begin;
-    const long found = Locate(capture, ref, begin + lead, cursor + lead,
-                              cursor + lead + Frames(search_ms));
-    EXPECT_GE(found, 0) << "not found after frame " << cursor
-                        << "; cues pressed at "
-                        << testing::PrintToString(director.cue_positions);
-    if (found < 0)
+    const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
+                                            cursor, cursor + Frames(search_ms));
+    EXPECT_GE(at, 0) << "not found after frame " << cursor
+                     << "; cues pressed at "
+                     << testing::PrintToString(director.cue_positions);
+    if (at < 0)
       return -1;
-    const long at = found - lead;
     ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms), 1,
                                  kFadeInAfterBufferingMs);
     cursor = at + Frames(end_ms) - begin;
@@ -735,7 +752,9 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   // A again with the services gone: from its cache file.
   world.standin.Stop();
   const size_t requests = world.standin.requests().size();
-  director.MarkAt(a, 3000);
+  // Well past the window's end: the output holds what it was given a while
+  // before it plays it, and the close drops what it has not played.
+  director.MarkAt(a, 3500);
   manager->PlaySong(a);
   ASSERT_TRUE(director.WaitFor("at " + sa));
   EXPECT_EQ(requests, world.standin.requests().size());
@@ -751,12 +770,14 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
                            long end_ms, long search_ms) {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
-    const long at =
-        Locate(capture, ref, begin, cursor, cursor + Frames(search_ms));
+    const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
+                                            cursor, cursor + Frames(search_ms));
     ASSERT_GE(at, 0) << "not found after frame " << cursor;
-    // Bytes that arrive late under load pause a song for buffering.
+    // Bytes that arrive late under load pause a song for buffering; beside
+    // those fades, a window's start may still be fading in and its end,
+    // before a seek or the close, already fading out.
     ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms),
-                                 director.mid_song_bufferings,
+                                 director.mid_song_bufferings + 2,
                                  kFadeInAfterBufferingMs);
     cursor = at + Frames(end_ms) - begin;
   };
@@ -863,9 +884,11 @@ TEST_P(PlayManagerDryTest, ASongRunningDryPausesToBufferAndGoesOn) {
   Pcm capture, ref;
   ASSERT_TRUE(ReadWave(capture_path, &capture));
   ASSERT_TRUE(GetParam().decode(folder.Path(file), &ref));
-  const long at = Locate(capture, ref, Frames(kFadeClearMs), 0, Frames(3000));
+  // The start's fade-in and one after each pause for buffering.
+  const long at = LocateFirstPlainStretch(capture, ref, Frames(kFadeClearMs),
+                                          Frames(11800), 0, Frames(3000));
   ExpectPlainDecodeBesideFades(capture, at, ref, Frames(kFadeClearMs),
-                               Frames(11800), director.mid_song_bufferings,
+                               Frames(11800), director.mid_song_bufferings + 1,
                                kFadeInAfterBufferingMs);
 }
 
