@@ -433,14 +433,7 @@ std::string DayOfUse::Integrity() {
 }
 
 int64_t DayOfUse::songs_opened() {
-  int64_t total = 0;
-  const std::vector<test_support::ProgramWorld::StatRecord> stats =
-      world_->stats();
-  for (size_t i = stats_from_; i < stats.size(); ++i) {
-    if (stats[i].type == kStatSongOpened)
-      total = stats[i].total;
-  }
-  return total;
+  return SessionStat(kStatSongOpened);
 }
 
 int64_t DayOfUse::SessionStat(int type) {

@@ -487,21 +487,14 @@ pid_t ProgramOnDisplay::Spawn(const std::vector<std::string>& args,
       launch.SetEnvironment(entry.first, entry.second);
   }
   const struct rlimit limit = {file_size_limit_, file_size_limit_};
-  // A loaded machine may refuse a fork for a moment (no memory to commit
-  // for the copy of a sanitized test, or no process slot); a start that
-  // still cannot fork says why instead of waiting for a window.
-  constexpr int kForkTries = 20;
-  constexpr useconds_t kForkRetryUs = 50 * 1000;
-  pid_t pid = -1;
+  // A start the machine refuses a fork for (no memory to commit for the
+  // copy of a sanitized test, or no process slot) says why and ends at once,
+  // instead of leaving its test to wait for a window.
   start_error_.clear();
-  for (int i = 0; i < kForkTries; ++i) {
-    pid = fork();
-    if (pid >= 0 || (errno != EAGAIN && errno != ENOMEM))
-      break;
-    usleep(kForkRetryUs);
-  }
+  const pid_t pid = fork();
   if (pid < 0) {
-    start_error_ = std::string("not started: fork: ") + strerror(errno);
+    const int error = errno;
+    start_error_ = std::string("not started: fork: ") + strerror(error);
     fprintf(stderr, "program_on_display: %s\n", start_error_.c_str());
   }
   if (pid == 0) {

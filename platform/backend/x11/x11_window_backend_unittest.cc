@@ -26,6 +26,7 @@
 #include "platform/clipboard.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/gdi/dib_test_util.h"
 #include "platform/headless.h"
 #include "platform/hotkey.h"
 #include "platform/input.h"
@@ -56,51 +57,25 @@ using user::RecordingWindows;
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 
-// A premultiplied 32-bit picture selected into a memory DC, handed to
-// layered windows as their frame.
+// A premultiplied 32-bit picture, handed to layered windows as their frame.
 class LayeredFrame {
  public:
-  LayeredFrame(int width, int height) : size_{width, height} {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    mem_ = CreateCompatibleDC(nullptr);
-    dib_ = CreateDIBSection(mem_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<uint32_t*>(bits);
-    if (dib_)
-      old_ = SelectObject(mem_, dib_);
-  }
-  ~LayeredFrame() {
-    if (dib_) {
-      SelectObject(mem_, old_);
-      DeleteObject(dib_);
-    }
-    DeleteDC(mem_);
-  }
-  LayeredFrame(const LayeredFrame&) = delete;
-  LayeredFrame& operator=(const LayeredFrame&) = delete;
+  LayeredFrame(int width, int height) : dib_(width, height) {}
 
-  bool ok() const { return pixels_ != nullptr; }
-  uint32_t& at(int x, int y) { return pixels_[y * size_.cx + x]; }
-  void Fill(uint32_t argb) { std::fill_n(pixels_, size_.cx * size_.cy, argb); }
+  bool ok() const { return dib_.bits() != nullptr; }
+  void Set(int x, int y, uint32_t argb) { dib_.Set(x, y, argb); }
+  void Fill(uint32_t argb) { dib_.Fill(argb); }
   // The picture as |window|'s frame, at its own size.
   bool Present(HWND window) {
+    SIZE size = {dib_.width(), dib_.height()};
     POINT origin = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    return UpdateLayeredWindow(window, nullptr, nullptr, &size_, mem_, &origin,
-                               0, &blend, ULW_ALPHA) != FALSE;
+    return UpdateLayeredWindow(window, nullptr, nullptr, &size, dib_.dc(),
+                               &origin, 0, &blend, ULW_ALPHA) != FALSE;
   }
 
  private:
-  SIZE size_;
-  HDC mem_ = nullptr;
-  HBITMAP dib_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint32_t* pixels_ = nullptr;
+  platform::gdi::TestDib dib_;
 };
 
 class X11BackendTest : public ::testing::Test {
@@ -292,7 +267,7 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   ASSERT_TRUE(frame.ok());
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 100; ++x)
-      frame.at(x, y) = x < 50 ? 0xFF0000FFu : 0x00000000u;
+      frame.Set(x, y, x < 50 ? 0xFF0000FFu : 0x00000000u);
   }
   ASSERT_TRUE(frame.Present(layered));
   ShowWindow(layered, SW_SHOWNOACTIVATE);
@@ -318,11 +293,11 @@ TEST_F(X11BackendTest, RegionAndLayeredAlphaShapeTheWindow) {
   // made in it further down.
   for (int y = 50; y < 70; ++y) {
     for (int x = 60; x < 90; ++x)
-      frame.at(x, y) = 0xFFFF0000u;
+      frame.Set(x, y, 0xFFFF0000u);
   }
   for (int y = 75; y < 90; ++y) {
     for (int x = 20; x < 30; ++x)
-      frame.at(x, y) = 0;
+      frame.Set(x, y, 0);
   }
   ASSERT_TRUE(frame.Present(layered));
   const Case changed[] = {
@@ -932,7 +907,7 @@ void MakeForm(RecordingWindows* windows) {
   if (frame.ok()) {
     for (int y = 0; y < 80; ++y) {
       for (int x = 0; x < 160; ++x)
-        frame.at(x, y) = ((x / 10 + y / 10) % 2) ? 0xFF10A040u : 0;
+        frame.Set(x, y, ((x / 10 + y / 10) % 2) ? 0xFF10A040u : 0);
     }
     frame.Present(layered);
   }
