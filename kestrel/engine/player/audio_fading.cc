@@ -149,6 +149,33 @@ void AudioFading::Supersede(int flags) {
   state_ = new FadingState;
 }
 
+int AudioFading::RevokeGraphActions() {
+  base::AutoLock lock(graph_action_lock_);
+  return ++graph_action_;
+}
+
+AudioFading::Action AudioFading::GraphAction(bool stop) {
+  // A stop revokes the pauses before it; a pause lets an earlier pause land,
+  // as it asks for the same.
+  int number;
+  if (stop) {
+    number = RevokeGraphActions();
+  } else {
+    base::AutoLock lock(graph_action_lock_);
+    number = graph_action_;
+  }
+  scoped_refptr<AudioFading> self(this);
+  return [self, number, stop] {
+    base::AutoLock lock(self->graph_action_lock_);
+    if (self->graph_action_ != number)
+      return;
+    if (stop)
+      self->control_->Stop();
+    else
+      self->control_->Pause();
+  };
+}
+
 void AudioFading::PostFade(int target,
                            const Action& first,
                            const scoped_refptr<FadingState>& state,
@@ -161,6 +188,9 @@ void AudioFading::PostFade(int target,
 void AudioFading::Run() {
   if (!enabled_)
     return;
+  // The caller runs the graph next; a pause still to come from an earlier
+  // fade would stop the sound under a player that believes it plays.
+  RevokeGraphActions();
   renderer_->put_Volume(kSilence);
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
   // A seek still waiting for its fade-out moves now: left to the fade's
@@ -174,10 +204,7 @@ void AudioFading::Pause() {
   if (!enabled_)
     return;
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
-  ComPtr<IMediaControl> control = control_;
-  PostFade(
-      kSilence, [control] { control->Pause(); }, state_, nullptr,
-      fade_out_step_);
+  PostFade(kSilence, GraphAction(false), state_, nullptr, fade_out_step_);
 }
 
 void AudioFading::Stop() {
@@ -186,14 +213,12 @@ void AudioFading::Stop() {
   LONGLONG current = 0, stop = 0;
   if (SUCCEEDED(seeking_->GetCurrentPosition(&current)) &&
       SUCCEEDED(seeking_->GetStopPosition(&stop)) && current >= stop) {
+    RevokeGraphActions();
     control_->Stop();
     return;
   }
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
-  ComPtr<IMediaControl> control = control_;
-  PostFade(
-      kSilence, [control] { control->Stop(); }, state_, nullptr,
-      fade_out_step_);
+  PostFade(kSilence, GraphAction(true), state_, nullptr, fade_out_step_);
 }
 
 void AudioFading::SetPosition(int64_t position) {

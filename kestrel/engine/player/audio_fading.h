@@ -6,6 +6,11 @@
 // Each fade runs under a FadingState; a newer operation supersedes the
 // current fade by changing its state's flags, which the old fade's tasks see
 // at their next step.
+//
+// The pause or stop at the end of a fade-out is made on the fading thread,
+// which may come to it late. A later run or stop on the playback thread
+// revokes it, so the graph is always left in the state the playback thread
+// asked for last.
 
 #ifndef KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
 #define KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
@@ -17,6 +22,7 @@
 #include <memory>
 
 #include "base/ref_counted.h"
+#include "base/synchronization/lock.h"
 #include "base/task.h"
 #include "kestrel/engine/player/pending_seek.h"
 #include "kestrel/foundation/com_ptr.h"
@@ -100,6 +106,12 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
 
   // Marks the current fade with |flags| and installs a new state.
   void Supersede(int flags);
+  // Revokes the graph actions of earlier fades, waiting for one that is
+  // being made, and returns the number of the revocation.
+  int RevokeGraphActions();
+  // Stops (or pauses) the graph unless revoked since it was made; run on the
+  // fading thread at the end of a fade-out.
+  Action GraphAction(bool stop);
   void PostFade(int target,
                 const Action& first,
                 const scoped_refptr<FadingState>& state,
@@ -125,6 +137,11 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   // The latest seek, moved by its fade's task or by a Run that comes before
   // the fade got there.
   std::shared_ptr<PendingSeek> pending_seek_;
+  // Held across a fade's graph action, so that revoking waits for one
+  // already under way.
+  base::Lock graph_action_lock_;
+  // The number of the latest revocation; guarded by |graph_action_lock_|.
+  int graph_action_ = 0;
 };
 
 #endif  // KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_

@@ -58,9 +58,9 @@ class FakeGraph : public IBasicAudio,
   STDMETHODIMP get_Balance(LONG*) override { return E_NOTIMPL; }
 
   // IMediaControl.
-  STDMETHODIMP Run() override { return Log("run"); }
-  STDMETHODIMP Pause() override { return Log("pause"); }
-  STDMETHODIMP Stop() override { return Log("stop"); }
+  STDMETHODIMP Run() override { return Change("run"); }
+  STDMETHODIMP Pause() override { return Change("pause"); }
+  STDMETHODIMP Stop() override { return Change("stop"); }
   STDMETHODIMP GetState(LONG, OAFilterState*) override { return E_NOTIMPL; }
   STDMETHODIMP RenderFile(BSTR) override { return E_NOTIMPL; }
   STDMETHODIMP AddSourceFilter(BSTR, IDispatch**) override { return E_NOTIMPL; }
@@ -100,7 +100,7 @@ class FakeGraph : public IBasicAudio,
     base::AutoLock lock(lock_);
     calls_.push_back("seek " + std::to_string(*current));
     changed_.Broadcast();
-    while (hold_seeks_)
+    while (held_ == "seek")
       changed_.Wait();
     return S_OK;
   }
@@ -135,28 +135,38 @@ class FakeGraph : public IBasicAudio,
     return calls_;
   }
 
-  // While held, a seek is logged as it starts and returns once released.
-  void HoldSeeks(bool hold) {
+  // While |call| ("seek", "run", "pause", "stop") is held, it is logged as
+  // it starts and returns once released (an empty |call|).
+  void Hold(const std::string& call) {
     base::AutoLock lock(lock_);
-    hold_seeks_ = hold;
+    held_ = call;
     changed_.Broadcast();
+  }
+  // The last run, pause or stop to return.
+  std::string state() {
+    base::AutoLock lock(lock_);
+    return state_;
   }
 
   LONGLONG current_ = 0;
   LONGLONG stop_ = 100;
 
  private:
-  HRESULT Log(const std::string& call) {
+  HRESULT Change(const std::string& call) {
     base::AutoLock lock(lock_);
     calls_.push_back(call);
     changed_.Broadcast();
+    while (held_ == call)
+      changed_.Wait();
+    state_ = call;
     return S_OK;
   }
 
   base::Lock lock_;
   base::ConditionVariable changed_{&lock_};
   LONG volume_ = 0;
-  bool hold_seeks_ = false;
+  std::string held_;
+  std::string state_;
   std::vector<LONG> volumes_;
   std::vector<std::string> calls_;
 };
@@ -389,7 +399,7 @@ TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
 // for the move, or the graph would play from the old position until it
 // landed.
 TEST_F(AudioFadingTest, RunDuringTheFadesOwnMoveWaitsForIt) {
-  graph_.HoldSeeks(true);
+  graph_.Hold("seek");
   fader_->SetPosition(444);
   ASSERT_TRUE(graph_.WaitFor(
       [](const Volumes&, const Calls& calls) { return !calls.empty(); }));
@@ -400,9 +410,102 @@ TEST_F(AudioFadingTest, RunDuringTheFadesOwnMoveWaitsForIt) {
   });
   EXPECT_FALSE(returned.TimedWait(base::TimeDelta::FromMilliseconds(200)))
       << "the run returned while the graph was still being moved";
-  graph_.HoldSeeks(false);
+  graph_.Hold("");
   runner.join();
   EXPECT_EQ(Calls{"seek 444"}, graph_.calls());
+}
+
+// The fading thread may come to a fade's later steps long after the
+// playback thread has moved on (a starved thread on a loaded machine): each
+// operation's first step runs, the rest only once all operations are made.
+// A fade cancelled on the way must not then pause or stop the graph under a
+// later run, pause or stop.
+TEST_F(AudioFadingTest, LateFadesLeaveTheGraphAsAskedLast) {
+  struct Case {
+    const char* name;
+    // p pause, s seek, v volume change, r run (the fader, then the graph,
+    // as the playback thread does), t stop, e stop at the stream's end.
+    const char* operations;
+    const char* state;  // The graph's state once every step has run.
+  } const cases[] = {
+      {"pause, seek, run", "psr", "run"},
+      {"pause, seek, seek, run", "pssr", "run"},
+      {"pause, volume, run", "pvr", "run"},
+      {"pause, run", "pr", "run"},
+      {"pause, stop at the end", "pe", "stop"},
+      {"pause, seek, stop", "pst", "stop"},
+      {"pause, stop", "pt", "stop"},
+      {"run, pause while fading in", "rp", "pause"},
+      {"pause, seek, run, pause", "psrp", "pause"},
+      {"pause, seek, pause", "psp", "pause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGraph graph;
+    DrivenSteps clock;
+    scoped_refptr<AudioFading> fader(new AudioFading(&graph, &graph, &graph));
+    fader->set_enabled(true);
+    fader->set_fade_in_step(60);
+    fader->set_fade_out_step(60);
+    for (const char* op = c.operations; *op; ++op) {
+      switch (*op) {
+        case 'p':
+          fader->Pause();
+          break;
+        case 's':
+          fader->SetPosition(555);
+          break;
+        case 'v':
+          fader->SetVolume(-500);
+          break;
+        case 'r':
+          fader->Run();
+          graph.Run();
+          break;
+        case 't':
+          fader->Stop();
+          break;
+        case 'e':
+          graph.current_ = graph.stop_;
+          fader->Stop();
+          break;
+      }
+      FlushFadingThread();
+    }
+    for (;;) {
+      FlushFadingThread();
+      if (clock.idle())
+        break;
+      clock.RunNext();
+    }
+    EXPECT_EQ(c.state, graph.state());
+    fader = nullptr;
+  }
+}
+
+// A fade's pause may be under way on the fading thread when the playback
+// thread runs the graph: the run waits for it, or the pause would land on a
+// running graph.
+TEST_F(AudioFadingTest, RunWaitsForAFadesPauseUnderWay) {
+  fader_->set_fade_out_step(1);  // Straight to silence, then the pause.
+  graph_.Hold("pause");
+  fader_->Pause();
+  ASSERT_TRUE(graph_.WaitFor([](const Volumes&, const Calls& calls) {
+    return !calls.empty() && calls.back() == "pause";
+  }));
+  base::WaitableEvent returned(true, false);
+  std::thread runner([this, &returned] {
+    fader_->Run();
+    graph_.Run();
+    returned.Signal();
+  });
+  EXPECT_FALSE(returned.TimedWait(base::TimeDelta::FromMilliseconds(200)))
+      << "the run went on while the fade's pause was under way";
+  graph_.Hold("");
+  runner.join();
+  FlushFadingThread();
+  EXPECT_EQ("run", graph_.state());
+  EXPECT_EQ((Calls{"pause", "run"}), graph_.calls());
 }
 
 TEST_F(AudioFadingTest, DisabledFaderDoesNothing) {
