@@ -204,6 +204,20 @@ void DeferredWindowBackend::ContentChanged(HWND hwnd, const RECT* damage) {
     real->ContentChanged(hwnd, damage);
 }
 
+std::shared_ptr<LayeredSurface> DeferredWindowBackend::LendLayeredSurface(
+    int width,
+    int height) {
+  if (WindowBackend* real = real_.load())
+    return real->LendLayeredSurface(width, height);
+  return WindowBackend::LendLayeredSurface(width, height);
+}
+
+bool DeferredWindowBackend::Lent(const LayeredSurface& surface) const {
+  if (WindowBackend* real = real_.load())
+    return real->Lent(surface);
+  return WindowBackend::Lent(surface);
+}
+
 std::vector<MonitorDescription> DeferredWindowBackend::Monitors() const {
   return const_cast<DeferredWindowBackend*>(this)->Opened().Monitors();
 }

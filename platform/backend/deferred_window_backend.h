@@ -64,6 +64,11 @@ class PLATFORM_EXPORT_FOR_TESTING DeferredWindowBackend final
   void WindowChanged(const WindowPresentation& window) override;
   void StackChanged(const std::vector<HWND>& topmost_first) override;
   void ContentChanged(HWND hwnd, const RECT* damage) override;
+  // Plain buffers until the display is opened: a window's surface is
+  // replaced with the real backend's at its first update after that.
+  std::shared_ptr<LayeredSurface> LendLayeredSurface(int width,
+                                                     int height) override;
+  bool Lent(const LayeredSurface& surface) const override;
   std::vector<MonitorDescription> Monitors() const override;
   void WindowActivated(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor) override;

@@ -38,6 +38,15 @@ std::vector<MonitorDescription> WindowBackend::Monitors() const {
   return {monitor};
 }
 
+std::shared_ptr<LayeredSurface> WindowBackend::LendLayeredSurface(int width,
+                                                                  int height) {
+  return NewPlainLayeredSurface(width, height);
+}
+
+bool WindowBackend::Lent(const LayeredSurface& surface) const {
+  return surface.lender() == nullptr;
+}
+
 WindowBackend& CurrentWindowBackend() {
   if (WindowBackend* testing = g_testing_backend.load())
     return *testing;

@@ -15,9 +15,11 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backend/layered_surface.h"
 #include "platform/types.h"
 #include "platform/user.h"
 
@@ -112,6 +114,16 @@ class PLATFORM_EXPORT_FOR_TESTING WindowBackend {
   // it): a window DC was released (EndPaint among them), or a layered
   // window was updated. Never called under the GDI or window lock.
   virtual void ContentChanged(HWND hwnd, const RECT* damage) {}
+  // Memory for a layered window's |width| x |height| pixels that the
+  // backend presents from as it lies (a plain buffer unless it says
+  // otherwise). Called under neither the GDI nor the window lock.
+  virtual std::shared_ptr<LayeredSurface> LendLayeredSurface(int width,
+                                                             int height);
+  // Whether the backend presents from |surface| as it lies: a window keeps
+  // a surface only while this holds (one lent before the display was
+  // opened, or by a backend since replaced, is replaced in turn). Any
+  // thread, under any lock.
+  virtual bool Lent(const LayeredSurface& surface) const;
   // The monitors, the primary first; never empty.
   virtual std::vector<MonitorDescription> Monitors() const;
   // The layer made |hwnd| (a top-level window, or null) the active one.

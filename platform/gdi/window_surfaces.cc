@@ -47,7 +47,7 @@ bool SurfaceShown(HWND hwnd) {
     return false;
   std::lock_guard<std::recursive_mutex> hold(user::UserLock());
   return window->parent || !(window->exstyle & WS_EX_LAYERED) ||
-         !window->layered_pixels;
+         !window->layered_surface;
 }
 
 void ForgetWindowSurface(HWND hwnd) {

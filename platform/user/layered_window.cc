@@ -13,6 +13,7 @@
 #include "platform/gdi/region.h"
 #include "platform/user/window_geometry.h"
 
+using platform::backend::LayeredSurface;
 using platform::user::UserLock;
 using platform::user::Window;
 using platform::user::WindowOrError;
@@ -87,25 +88,23 @@ void CopyDirtyPixels(platform::gdi::Bitmap& bitmap,
   }
 }
 
-// A fresh copy of |size| pixels of |bitmap| from |from|, filled row by row
-// rather than zeroed first (a full-HD frame is 8 MB).
-std::shared_ptr<std::vector<uint32_t>> CopyPixels(platform::gdi::Bitmap& bitmap,
-                                                  POINT from,
-                                                  SIZE size,
-                                                  bool opaque) {
-  auto copy = std::make_shared<std::vector<uint32_t>>();
-  copy->reserve(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
-  for (LONG y = 0; y < size.cy; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(bitmap.Row(from.y + y)) + from.x;
-    if (!opaque) {
-      copy->insert(copy->end(), row, row + size.cx);
-      continue;
-    }
-    for (LONG x = 0; x < size.cx; ++x)
-      copy->push_back(row[x] | 0xFF000000u);
-  }
-  return copy;
+// Copies |size| pixels of |bitmap| from |from| into |pixels| (rows as wide
+// as |size|), with full alpha when |opaque|.
+void CopyAllPixels(platform::gdi::Bitmap& bitmap,
+                   POINT from,
+                   SIZE size,
+                   bool opaque,
+                   uint32_t* pixels) {
+  CopyDirtyPixels(bitmap, from, size, RECT{0, 0, size.cx, size.cy}, opaque,
+                  pixels);
+}
+
+// Whether |surface| takes a frame of |size| as it is.
+bool Fits(const std::shared_ptr<LayeredSurface>& surface,
+          SIZE size,
+          const platform::backend::WindowBackend& backend) {
+  return surface && surface->width() == size.cx &&
+         surface->height() == size.cy && backend.Lent(*surface);
 }
 
 // Both entry points. |dirty| (window coordinates; null: unknown) is the
@@ -150,6 +149,20 @@ BOOL UpdateLayered(HWND hWnd,
   std::unique_lock<std::mutex> gdi_hold(platform::gdi::GdiLock(),
                                         std::defer_lock);
   std::shared_ptr<platform::gdi::Bitmap> bitmap;
+  platform::backend::WindowBackend& backend =
+      platform::backend::CurrentWindowBackend();
+  // A surface is lent under neither lock (the backend may present, taking
+  // them, meanwhile); the one it replaces goes after both are let go.
+  std::shared_ptr<LayeredSurface> lent, replaced;
+  if (hdcSrc) {
+    bool fits;
+    {
+      Hold hold(UserLock());
+      fits = Fits(window->layered_surface, size, backend);
+    }
+    if (!fits)
+      lent = backend.LendLayeredSurface(size.cx, size.cy);
+  }
   POINT from = pptSrc ? *pptSrc : POINT{0, 0};
   bool opaque = true;
   if (hdcSrc) {
@@ -170,23 +183,31 @@ BOOL UpdateLayered(HWND hWnd,
   {
     Hold hold(UserLock());
     if (bitmap) {
-      std::shared_ptr<std::vector<uint32_t>>& pixels = window->layered_pixels;
-      first_frame = !pixels;
-      if (pixels && window->layered_width == size.cx &&
-          window->layered_height == size.cy && window->layered_alpha == alpha) {
-        if (dirty) {
+      std::shared_ptr<LayeredSurface>& surface = window->layered_surface;
+      first_frame = !surface;
+      if (Fits(surface, size, backend)) {
+        // The display may still be reading the last frame.
+        surface->AwaitReaders();
+        if (window->layered_alpha != alpha) {
+          CopyAllPixels(*bitmap, from, size, opaque, surface->pixels());
+        } else if (dirty) {
           if (!IntersectRect(&damage, dirty, &damage))
             damage = RECT{0, 0, 0, 0};
-          CopyDirtyPixels(*bitmap, from, size, damage, opaque, pixels->data());
+          CopyDirtyPixels(*bitmap, from, size, damage, opaque,
+                          surface->pixels());
         } else {
           damage =
-              CopyChangedPixels(*bitmap, from, size, opaque, pixels->data());
+              CopyChangedPixels(*bitmap, from, size, opaque, surface->pixels());
         }
       } else {
-        pixels = CopyPixels(*bitmap, from, size, opaque);
+        replaced = std::move(surface);
+        // None was lent when another update's surface still fitted: a
+        // plain one serves until the next.
+        surface =
+            lent ? std::move(lent)
+                 : platform::backend::NewPlainLayeredSurface(size.cx, size.cy);
+        CopyAllPixels(*bitmap, from, size, opaque, surface->pixels());
       }
-      window->layered_width = size.cx;
-      window->layered_height = size.cy;
     }
     window->layered_alpha = alpha;
     moved = pos.x != window->x || pos.y != window->y;
@@ -254,9 +275,9 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd,
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    first_content = !window->layered_attributes && !window->layered_pixels;
+    first_content = !window->layered_attributes && !window->layered_surface;
     window->layered_attributes = true;
-    window->layered_pixels.reset();
+    window->layered_surface.reset();
     window->layered_alpha = (dwFlags & LWA_ALPHA) ? bAlpha : 255;
   }
   if (first_content)

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/layered_surface.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/user.h"
 
@@ -107,11 +108,9 @@ class Window : public Object {
 
   // Shape (SetWindowRgn), window coordinates; null: the whole rectangle.
   std::shared_ptr<gdi::Region> shape;
-  // Layered content (layered_window.cc): premultiplied ARGB rows.
+  // Layered content (layered_window.cc), in memory the backend lent.
   // Changed in place under GdiLock() and UserLock() both.
-  std::shared_ptr<std::vector<uint32_t>> layered_pixels;
-  int layered_width = 0;
-  int layered_height = 0;
+  std::shared_ptr<backend::LayeredSurface> layered_surface;
   BYTE layered_alpha = 255;
   bool layered_attributes = false;  // SetLayeredWindowAttributes(LWA_ALPHA)
 
@@ -149,7 +148,7 @@ inline bool IsPresented(const Window& window) {
 // visible on the screen: a display's window mapped before its first frame
 // would be an empty rectangle taking the clicks meant for what it shows.
 inline DWORD StyleOnScreen(const Window& window) {
-  if ((window.exstyle & WS_EX_LAYERED) && !window.layered_pixels &&
+  if ((window.exstyle & WS_EX_LAYERED) && !window.layered_surface &&
       !window.layered_attributes)
     return window.style & ~static_cast<DWORD>(WS_VISIBLE);
   return window.style;

@@ -1,6 +1,8 @@
 // What the window code tells its backend: top-level windows as they are
 // created, renamed, restyled and destroyed, shown on the headless screen.
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,98 @@ TEST_F(WindowBackendTest, LayeredUpdatesPresentWhatChanged) {
   EXPECT_FALSE(UpdateLayeredWindowIndirect(hwnd, &wrong_size));
   EXPECT_FALSE(UpdateLayeredWindowIndirect(hwnd, nullptr));
   DestroyWindow(hwnd);
+  SetWindowBackendForTesting(&screen_);
+}
+
+// Lends surfaces of its own, each remembering the first pixel it held
+// whenever a writer waited for it.
+class LendingBackend : public CountingBackend {
+ public:
+  class Surface : public LayeredSurface {
+   public:
+    Surface(const void* lender,
+            std::unique_ptr<uint32_t[]> memory,
+            int width,
+            int height)
+        : LayeredSurface(lender, memory.get(), width, height),
+          memory_(std::move(memory)) {}
+    void AwaitReaders() override { held_when_awaited.push_back(pixels()[0]); }
+    std::vector<uint32_t> held_when_awaited;
+
+   private:
+    std::unique_ptr<uint32_t[]> memory_;
+  };
+
+  std::shared_ptr<LayeredSurface> LendLayeredSurface(int width,
+                                                     int height) override {
+    auto surface = std::make_shared<Surface>(
+        this, std::make_unique<uint32_t[]>(width * height), width, height);
+    lent.push_back(surface);
+    return surface;
+  }
+  bool Lent(const LayeredSurface& surface) const override {
+    return surface.lender() == this;
+  }
+
+  std::vector<std::shared_ptr<Surface>> lent;
+};
+
+// A layered window's frames are written into memory its backend lends: one
+// surface while the size stays, and only once nothing the display was asked
+// to read from it is left to read. A surface from before the display was
+// opened is replaced by one of the display's.
+TEST_F(WindowBackendTest, LayeredFramesAreWrittenIntoTheBackendsMemory) {
+  LendingBackend* real = nullptr;
+  DeferredWindowBackend deferred([&]() -> std::unique_ptr<WindowBackend> {
+    auto made = std::make_unique<LendingBackend>();
+    real = made.get();
+    return made;
+  });
+  SetWindowBackendForTesting(&deferred);
+  HWND hwnd =
+      CreateWindowExW(WS_EX_LAYERED, kClass, L"L", WS_POPUP | WS_VISIBLE, 0, 0,
+                      40, 30, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(hwnd);
+  gdi::TestDib picture(60, 30);
+  POINT origin = {0, 0};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  auto update = [&](SIZE size, uint32_t fill) {
+    picture.Fill(fill);
+    return UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, picture.dc(),
+                               &origin, 0, &blend, ULW_ALPHA) != FALSE;
+  };
+  // The first frame shows the window, which opens the display.
+  ASSERT_TRUE(update({40, 30}, 0x80000001u));
+  ASSERT_TRUE(real);
+  EXPECT_TRUE(real->lent.empty());
+  struct Step {
+    const char* what;
+    SIZE size;
+    uint32_t fill;
+    size_t surfaces_lent;
+    std::vector<uint32_t> held_when_awaited;
+  } const steps[] = {
+      {"the display's surface", {40, 30}, 0x80000002u, 1, {}},
+      {"the same surface", {40, 30}, 0x80000003u, 1, {0x80000002u}},
+      {"and again", {40, 30}, 0x80000004u, 1, {0x80000002u, 0x80000003u}},
+      {"a new size", {60, 30}, 0x80000005u, 2, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(update(step.size, step.fill));
+    ASSERT_EQ(step.surfaces_lent, real->lent.size());
+    const LendingBackend::Surface& surface = *real->lent.back();
+    ASSERT_EQ(step.size.cx, surface.width());
+    EXPECT_EQ(step.held_when_awaited, surface.held_when_awaited);
+    const uint32_t* end = surface.pixels() + surface.width() * surface.height();
+    EXPECT_EQ(end, std::find_if(surface.pixels(), end,
+                                [&](uint32_t p) { return p != step.fill; }));
+  }
+  // The window holds only its last surface, and nothing once it is gone.
+  EXPECT_EQ(1, real->lent.front().use_count());
+  EXPECT_LT(1, real->lent.back().use_count());
+  DestroyWindow(hwnd);
+  EXPECT_EQ(1, real->lent.back().use_count());
   SetWindowBackendForTesting(&screen_);
 }
 

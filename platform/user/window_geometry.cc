@@ -61,15 +61,13 @@ bool TakesPointer(const Window& window, POINT screen) {
     if (window.exstyle & WS_EX_TRANSPARENT)
       return false;
     // A layered window shows nothing until it is given its content.
-    if (!window.layered_pixels && !window.layered_attributes)
+    const backend::LayeredSurface* surface = window.layered_surface.get();
+    if (!surface && !window.layered_attributes)
       return false;
-    if (window.layered_pixels) {
-      if (x >= window.layered_width || y >= window.layered_height)
+    if (surface) {
+      if (x >= surface->width() || y >= surface->height())
         return false;
-      uint32_t pixel =
-          (*window
-                .layered_pixels)[static_cast<size_t>(y) * window.layered_width +
-                                 x];
+      uint32_t pixel = surface->Row(y)[x];
       if ((pixel >> 24) == 0 || window.layered_alpha == 0)
         return false;
     }

@@ -22,9 +22,7 @@ struct Layer {
   RECT rect = {};
   RECT clip = {};  // Screen area the window may cover.
   std::shared_ptr<gdi::Region> shape;
-  std::shared_ptr<const std::vector<uint32_t>> layered;
-  int layered_width = 0;
-  int layered_height = 0;
+  std::shared_ptr<const backend::LayeredSurface> layered;
   bool layered_window = false;
   BYTE alpha = 255;
   std::shared_ptr<gdi::Bitmap> surface;
@@ -52,9 +50,7 @@ void CollectLayers(HWND hwnd,
     layer.shape = window->shape;
     layer.layered_window = !window->parent && (window->exstyle & WS_EX_LAYERED);
     if (layer.layered_window) {
-      layer.layered = window->layered_pixels;
-      layer.layered_width = window->layered_width;
-      layer.layered_height = window->layered_height;
+      layer.layered = window->layered_surface;
       layer.alpha = window->layered_alpha;
     }
     children = window->children;
@@ -63,7 +59,7 @@ void CollectLayers(HWND hwnd,
                    origin.x + window->client.right - window->client.left,
                    origin.y + window->client.bottom - window->client.top};
     IntersectRect(&client_clip, &client, &layer.clip);
-    empty_layered = layer.layered_window && !window->layered_pixels &&
+    empty_layered = layer.layered_window && !window->layered_surface &&
                     !window->layered_attributes;
   }
   if (!layer.layered)
@@ -113,9 +109,9 @@ void CopyWholeRow(const Layer& copied,
   *from = *to = area.left;
   const LONG wy = y - copied.rect.top;
   const int height =
-      copied.layered ? copied.layered_height : copied.surface->height();
+      copied.layered ? copied.layered->height() : copied.surface->height();
   const int width =
-      copied.layered ? copied.layered_width : copied.surface->width();
+      copied.layered ? copied.layered->width() : copied.surface->width();
   if (wy < 0 || wy >= height || y < copied.clip.top || y >= copied.clip.bottom)
     return;
   const LONG left = std::max(area.left, copied.clip.left);
@@ -128,7 +124,7 @@ void CopyWholeRow(const Layer& copied,
   uint32_t* out = row + (left - area.left);
   const LONG skip = left - copied.rect.left;
   if (copied.layered) {
-    memcpy(out, copied.layered->data() + static_cast<size_t>(wy) * width + skip,
+    memcpy(out, copied.layered->Row(wy) + skip,
            static_cast<size_t>(right - left) * 4);
     return;
   }
@@ -149,11 +145,10 @@ void PaintImageSpan(const Layer& layer,
   const int wy = y - layer.rect.top;
   const LONG origin = layer.rect.left;
   if (layer.layered) {
-    if (wy >= layer.layered_height)
+    if (wy >= layer.layered->height())
       return;
-    to = std::min<LONG>(to, origin + layer.layered_width);
-    const uint32_t* src =
-        layer.layered->data() + static_cast<size_t>(wy) * layer.layered_width;
+    to = std::min<LONG>(to, origin + layer.layered->width());
+    const uint32_t* src = layer.layered->Row(wy);
     for (LONG x = from; x < to; ++x)
       row[x - left] = Over(row[x - left], src[x - origin], layer.alpha);
     return;
@@ -315,6 +310,38 @@ bool ComposeWindowImage(HWND top,
   PaintLayers(layers, on_screen, zeroed ? Under::kZeroes : Under::kNothing,
               pixels + static_cast<size_t>(part.top) * stride + part.left,
               stride);
+  return true;
+}
+
+bool PresentLayeredSurface(
+    HWND top,
+    const std::function<void(backend::LayeredSurface& surface)>& present) {
+  std::shared_ptr<Window> window = LookupWindow(top);
+  if (!window)
+    return false;
+  std::lock_guard<std::mutex> gdi_hold(gdi::GdiLock());
+  std::shared_ptr<backend::LayeredSurface> surface;
+  std::vector<HWND> children;
+  {
+    Hold hold(UserLock());
+    surface = window->layered_surface;
+    const RECT rect = ScreenRectOf(*window);
+    if (!surface || window->parent || !(window->exstyle & WS_EX_LAYERED) ||
+        window->layered_alpha != 255 || window->shape ||
+        surface->width() != rect.right - rect.left ||
+        surface->height() != rect.bottom - rect.top)
+      return false;
+    children = window->children;
+  }
+  for (HWND hwnd : children) {
+    std::shared_ptr<Window> child = LookupWindow(hwnd);
+    if (!child)
+      continue;
+    Hold hold(UserLock());
+    if (child->style & WS_VISIBLE)
+      return false;
+  }
+  present(*surface);
   return true;
 }
 

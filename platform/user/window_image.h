@@ -8,12 +8,16 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/types.h"
 
 namespace platform {
+namespace backend {
+class LayeredSurface;
+}  // namespace backend
 namespace gdi {
 class Region;
 }  // namespace gdi
@@ -57,6 +61,16 @@ PLATFORM_EXPORT_FOR_TESTING bool ComposeWindowImage(HWND top,
                                                     int width,
                                                     int height,
                                                     bool zeroed);
+
+// Calls |present| with the layered surface of |top| when the window's
+// picture is that surface's pixels as they lie (a layered window as large
+// as its surface, at full constant opacity, with no shape and no child
+// shown), under the lock the surface's writers take: the backend presents
+// from it without composing. False, and |present| is not called,
+// otherwise. Takes GdiLock() and UserLock(); call it under neither.
+bool PresentLayeredSurface(
+    HWND top,
+    const std::function<void(backend::LayeredSurface& surface)>& present);
 
 }  // namespace user
 }  // namespace platform

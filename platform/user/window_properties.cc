@@ -150,7 +150,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       // window shows again only once it is given new.
       if (nIndex == GWL_EXSTYLE &&
           ((ss.styleOld ^ ss.styleNew) & WS_EX_LAYERED)) {
-        window->layered_pixels.reset();
+        window->layered_surface.reset();
         window->layered_attributes = false;
         window->layered_alpha = 255;
       }

@@ -83,6 +83,17 @@ void X11WindowBackend::State::Present(HWND hwnd, const RECT* damage) {
     it->second.shaped = shown.shaped;
 }
 
+std::shared_ptr<LayeredSurface> X11WindowBackend::LendLayeredSurface(
+    int width,
+    int height) {
+  std::lock_guard<std::mutex> present_hold(state_->present_mutex);
+  return state_->pictures->Lend(width, height);
+}
+
+bool X11WindowBackend::Lent(const LayeredSurface& surface) const {
+  return state_->pictures->Lent(surface);
+}
+
 void X11WindowBackend::CursorChanged(HCURSOR cursor) {
   State& s = *state_;
   uintptr_t id = reinterpret_cast<uintptr_t>(cursor);

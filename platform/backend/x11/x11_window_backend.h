@@ -74,6 +74,10 @@ class PLATFORM_EXPORT_FOR_TESTING X11WindowBackend final
   void WindowChanged(const WindowPresentation& window) override;
   void StackChanged(const std::vector<HWND>& topmost_first) override;
   void ContentChanged(HWND hwnd, const RECT* damage) override;
+  // Shared-memory images, put on the window as they lie.
+  std::shared_ptr<LayeredSurface> LendLayeredSurface(int width,
+                                                     int height) override;
+  bool Lent(const LayeredSurface& surface) const override;
   std::vector<MonitorDescription> Monitors() const override;
   void WindowActivated(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor) override;

@@ -33,6 +33,7 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/user/window_image.h"
 #include "platform/user/window_test_util.h"
 #include "platform/window_manager.h"
 #include "support/fake_system_tray.h"
@@ -67,9 +68,12 @@ class LayeredFrame {
   void Fill(uint32_t argb) { dib_.Fill(argb); }
   // The picture as |window|'s frame, at its own size.
   bool Present(HWND window) {
-    SIZE size = {dib_.width(), dib_.height()};
+    return Present(window, {dib_.width(), dib_.height()}, 255);
+  }
+  // Its top-left |size| as |window|'s frame, at the constant |alpha|.
+  bool Present(HWND window, SIZE size, BYTE alpha) {
     POINT origin = {0, 0};
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
     return UpdateLayeredWindow(window, nullptr, nullptr, &size, dib_.dc(),
                                &origin, 0, &blend, ULW_ALPHA) != FALSE;
   }
@@ -376,6 +380,70 @@ TEST_F(X11BackendTest, LayeredFormShowsItselfWhereItsChildWas) {
   // The same frame again changes no pixel and shows nothing new.
   ASSERT_TRUE(frame.Present(form));
   EXPECT_EQ(0x0000FFu, Pixel(230, 150));
+}
+
+// A layered window's frames reach the display as its size and opacity
+// change: a new size takes new memory for the frame, and a window seen
+// through its constant alpha is composed, not put as its frame lies.
+TEST_F(X11BackendTest, LayeredFramesFollowTheirSizeAndOpacity) {
+  HWND below =
+      windows_->Create("below", WS_POPUP | WS_VISIBLE, 0, {0, 0, 400, 300});
+  Fill(below, {0, 0, 400, 300}, RGB(0, 255, 0));
+  HWND form =
+      windows_->Create("form", WS_POPUP, WS_EX_LAYERED, {100, 100, 200, 200});
+  LayeredFrame frame(160, 120);
+  ASSERT_TRUE(frame.ok());
+  struct Step {
+    const char* what;
+    SIZE size;
+    BYTE alpha;
+    uint32_t fill;
+    uint32_t at_150, at_230;  // Shown at (150, 150) and (230, 150).
+  } const steps[] = {
+      {"first frame", {100, 100}, 255, 0xFF0000FFu, 0x0000FF, 0x00FF00},
+      {"wider", {160, 100}, 255, 0xFFFF0000u, 0xFF0000, 0xFF0000},
+      {"half opaque", {160, 100}, 128, 0xFFFF0000u, 0x800000, 0x800000},
+      {"opaque again", {160, 100}, 255, 0xFF0000FFu, 0x0000FF, 0x0000FF},
+      {"narrower", {80, 120}, 255, 0xFFFF0000u, 0xFF0000, 0x00FF00},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    frame.Fill(step.fill);
+    ASSERT_TRUE(frame.Present(form, step.size, step.alpha));
+    ShowWindow(form, SW_SHOWNOACTIVATE);
+    EXPECT_EQ(step.at_150, Pixel(150, 150));
+    EXPECT_EQ(step.at_230, Pixel(230, 150));
+  }
+}
+
+// A layered window keeps its last frame when the backend that lent its
+// memory is closed, and takes its next frame on the one that follows.
+TEST_F(X11BackendTest, LayeredWindowOutlivesTheBackendItWasShownOn) {
+  HWND form =
+      windows_->Create("form", WS_POPUP, WS_EX_LAYERED, {100, 100, 140, 130});
+  LayeredFrame frame(40, 30);
+  ASSERT_TRUE(frame.ok());
+  frame.Fill(0xFF0000FFu);
+  ASSERT_TRUE(frame.Present(form));
+  ShowWindow(form, SW_SHOWNOACTIVATE);
+  EXPECT_EQ(0x0000FFu, Pixel(120, 115));
+
+  HeadlessWindowBackend headless;
+  SetWindowBackendForTesting(&headless);
+  backend_.reset();
+  auto composed = [form] {
+    std::vector<uint32_t> pixels(40 * 30);
+    user::ComposeWindowImage(form, {0, 0, 40, 30}, pixels.data(), 40, 40, 30,
+                             false);
+    return pixels[15 * 40 + 20];
+  };
+  EXPECT_EQ(0xFF0000FFu, composed());
+  frame.Fill(0xFFFF0000u);
+  ASSERT_TRUE(frame.Present(form));
+  EXPECT_EQ(0xFFFF0000u, composed());
+  EXPECT_TRUE(DestroyWindow(form));
+  // The rest go while |headless| is the backend.
+  windows_.reset();
 }
 
 TEST_F(X11BackendTest, WindowManagerHintsFollowTheStyles) {

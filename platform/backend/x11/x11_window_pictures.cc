@@ -16,6 +16,11 @@ namespace platform {
 namespace backend {
 
 struct X11WindowPictures::Picture {
+  // The window's size as last presented.
+  int width = 0;
+  int height = 0;
+  // The last present put the window's own surface; |image| is null.
+  bool lent = false;
   XImage* image = nullptr;
   // shmaddr null: the image lies in the process's memory alone.
   XShmSegmentInfo shm = {};
@@ -103,11 +108,35 @@ bool KeepsRuns(const uint32_t* row,
 
 X11WindowPictures::X11WindowPictures(const Connection& connection,
                                      const std::atomic<int>* errors)
-    : connection_(connection), errors_(errors) {}
+    : connection_(connection),
+      errors_(errors),
+      link_(std::make_shared<X11LayeredSurface::Link>()) {
+  link_->display = connection.display;
+}
 
 X11WindowPictures::~X11WindowPictures() {
   for (auto& entry : pictures_)
     Drop(entry.second.get());
+  std::lock_guard<std::mutex> hold(link_->mutex);
+  link_->display = nullptr;
+}
+
+std::shared_ptr<LayeredSurface> X11WindowPictures::Lend(int width, int height) {
+  if (width <= 0 || height <= 0)
+    return NewPlainLayeredSurface(width, height);
+  auto shm = std::make_unique<XShmSegmentInfo>();
+  XImage* image = NewImage(width, height, shm.get());
+  if (!image)
+    return NewPlainLayeredSurface(width, height);
+  if (!shm->shmaddr)
+    shm.reset();
+  return std::make_shared<X11LayeredSurface>(link_, image, std::move(shm));
+}
+
+bool X11WindowPictures::Lent(const LayeredSurface& surface) const {
+  if (surface.lender() == link_.get())
+    return true;
+  return !surface.lender() && (surface.width() <= 0 || surface.height() <= 0);
 }
 
 XImage* X11WindowPictures::NewSharedImage(int width,
@@ -149,45 +178,75 @@ XImage* X11WindowPictures::NewSharedImage(int width,
   return image;
 }
 
+XImage* X11WindowPictures::NewImage(int width,
+                                    int height,
+                                    XShmSegmentInfo* shm) {
+  *shm = {};
+  if (connection_.shared_memory) {
+    XImage* image = NewSharedImage(width, height, shm);
+    // Rows as wide as the picture: lent surfaces are written as such.
+    if (image && image->bytes_per_line == width * 4)
+      return image;
+    if (image) {
+      XShmDetach(connection_.display, shm);
+      XSync(connection_.display, False);
+      shmdt(shm->shmaddr);
+      image->data = nullptr;
+      XDestroyImage(image);
+      *shm = {};
+    }
+    connection_.shared_memory = false;
+  }
+  // Freed by XDestroyImage with the image.
+  char* data = static_cast<char*>(
+      calloc(static_cast<size_t>(width) * height, sizeof(uint32_t)));
+  XImage* image =
+      data ? XCreateImage(connection_.display, connection_.visual,
+                          static_cast<unsigned>(connection_.depth), ZPixmap, 0,
+                          data, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 32, width * 4)
+           : nullptr;
+  if (!image) {
+    free(data);
+    return nullptr;
+  }
+  image->byte_order = LSBFirst;  // The words as they lie here.
+  return image;
+}
+
 X11WindowPictures::Picture* X11WindowPictures::PictureOf(::Window id,
                                                          int width,
                                                          int height,
+                                                         bool lent,
                                                          bool* fresh) {
   std::unique_ptr<Picture>& picture = pictures_[id];
-  if (picture && picture->image->width == width &&
-      picture->image->height == height) {
+  if (picture && picture->width == width && picture->height == height &&
+      picture->lent == lent) {
     *fresh = false;
     return picture.get();
   }
+  // The shape stays as the server holds it; the runs, while the size does.
   std::vector<XRectangle> shape;
+  std::vector<std::vector<XRectangle>> runs;
   if (picture) {
     shape.swap(picture->shape);
+    if (picture->width == width && picture->height == height)
+      runs.swap(picture->runs);
     Drop(picture.get());
   }
   picture = std::make_unique<Picture>();
+  picture->width = width;
+  picture->height = height;
+  picture->lent = lent;
   picture->shape.swap(shape);
+  picture->runs.swap(runs);
   *fresh = true;
-  if (connection_.shared_memory) {
-    picture->image = NewSharedImage(width, height, &picture->shm);
-    if (!picture->image)
-      connection_.shared_memory = false;
-  }
-  if (!picture->image) {
-    // Freed by XDestroyImage with the image.
-    char* data = static_cast<char*>(
-        calloc(static_cast<size_t>(width) * height, sizeof(uint32_t)));
-    picture->image =
-        data ? XCreateImage(connection_.display, connection_.visual,
-                            static_cast<unsigned>(connection_.depth), ZPixmap,
-                            0, data, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 32, width * 4)
-             : nullptr;
+  if (!lent) {
+    picture->image = NewImage(width, height, &picture->shm);
     if (!picture->image) {
-      free(data);
       pictures_.erase(id);
       return nullptr;
     }
-    picture->image->byte_order = LSBFirst;  // The words as they lie here.
   }
   return picture.get();
 }
@@ -222,8 +281,55 @@ void X11WindowPictures::Present(HWND hwnd,
   if (!user::DescribeWindowImage(hwnd, &window) || window.width <= 0 ||
       window.height <= 0)
     return;
+  bool lent = false;
+  if (window.layered) {
+    user::PresentLayeredSurface(hwnd, [&](LayeredSurface& surface) {
+      if (surface.lender() != link_.get())
+        return;
+      lent = true;
+      PresentLent(id, static_cast<X11LayeredSurface*>(&surface), damage,
+                  alpha_shape, shaped);
+    });
+  }
+  if (!lent)
+    PresentComposed(hwnd, id, window, damage, alpha_shape, shaped);
+}
+
+void X11WindowPictures::PresentLent(::Window id,
+                                    X11LayeredSurface* surface,
+                                    const RECT* damage,
+                                    bool alpha_shape,
+                                    bool* shaped) {
+  const int width = surface->width(), height = surface->height();
   bool fresh = false;
-  Picture* picture = PictureOf(id, window.width, window.height, &fresh);
+  Picture* picture = PictureOf(id, width, height, true, &fresh);
+  RECT whole = {0, 0, width, height};
+  RECT part = whole;
+  if (damage && !fresh && !IntersectRect(&part, damage, &whole))
+    return;
+  if (connection_.has_shape && alpha_shape) {
+    const bool all_columns =
+        picture->runs.size() != static_cast<size_t>(height);
+    bool runs_changed = !*shaped || all_columns;
+    picture->runs.resize(height);
+    if (UpdateRuns(picture, surface->pixels(), static_cast<size_t>(width),
+                   all_columns ? RECT{0, part.top, width, part.bottom} : part))
+      runs_changed = true;
+    ShapeToAlpha(id, picture, runs_changed, shaped);
+  } else if (connection_.has_shape && *shaped) {
+    Unshape(id, picture, shaped);
+  }
+  surface->set_put_request(Put(id, surface->image(), surface->shared(), part));
+}
+
+void X11WindowPictures::PresentComposed(HWND hwnd,
+                                        ::Window id,
+                                        const user::WindowImage& window,
+                                        const RECT* damage,
+                                        bool alpha_shape,
+                                        bool* shaped) {
+  bool fresh = false;
+  Picture* picture = PictureOf(id, window.width, window.height, false, &fresh);
   if (!picture)
     return;
   RECT whole = {0, 0, window.width, window.height};
@@ -239,6 +345,8 @@ void X11WindowPictures::Present(HWND hwnd,
     if (!read)
       XSync(display, False);
   }
+  uint32_t* pixels = Pixels(picture->image);
+  const size_t stride = Stride(picture->image);
   const bool alpha_rows =
       connection_.has_shape && alpha_shape && window.layered;
   bool runs_changed = false;
@@ -255,14 +363,13 @@ void X11WindowPictures::Present(HWND hwnd,
   for (LONG top = part.top; top < part.bottom; top += band) {
     const RECT rows = {part.left, top, part.right,
                        std::min(top + band, part.bottom)};
-    if (!user::ComposeWindowImage(hwnd, rows, Pixels(picture->image),
-                                  Stride(picture->image), window.width,
+    if (!user::ComposeWindowImage(hwnd, rows, pixels, stride, window.width,
                                   window.height, fresh))
       return;
     if (alpha_rows &&
-        UpdateRuns(picture, all_columns
-                                ? RECT{0, rows.top, window.width, rows.bottom}
-                                : rows))
+        UpdateRuns(
+            picture, pixels, stride,
+            all_columns ? RECT{0, rows.top, window.width, rows.bottom} : rows))
       runs_changed = true;
   }
   if (alpha_rows) {
@@ -270,22 +377,22 @@ void X11WindowPictures::Present(HWND hwnd,
   } else if (connection_.has_shape && window.shape) {
     ShapeToRegion(id, picture, window.shape->Rects(), shaped);
   } else if (connection_.has_shape && *shaped) {
-    XShapeCombineMask(connection_.display, id, ShapeBounding, 0, 0, 0,
-                      ShapeSet);
-    picture->shape.clear();
-    picture->runs.clear();
-    *shaped = false;
+    Unshape(id, picture, shaped);
   }
-  Put(id, picture, part);
+  picture->put_request =
+      Put(id, picture->image, picture->shm.shmaddr != nullptr, part);
 }
 
-bool X11WindowPictures::UpdateRuns(Picture* picture, const RECT& changed_part) {
-  const int width = picture->image->width;
+bool X11WindowPictures::UpdateRuns(Picture* picture,
+                                   const uint32_t* pixels,
+                                   size_t stride,
+                                   const RECT& changed_part) {
+  const int width = picture->width;
   const int top = changed_part.top, bottom = changed_part.bottom;
   bool changed = false;
   std::vector<XRectangle> runs;
   for (int y = top; y < bottom; ++y) {
-    const uint32_t* row = Pixels(picture->image) + y * Stride(picture->image);
+    const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
     if (KeepsRuns(row, changed_part.left, changed_part.right, picture->runs[y]))
       continue;
     runs.clear();
@@ -345,22 +452,33 @@ void X11WindowPictures::ShapeToRegion(::Window id,
   *shaped = true;
 }
 
-void X11WindowPictures::Put(::Window id, Picture* picture, const RECT& part) {
+void X11WindowPictures::Unshape(::Window id, Picture* picture, bool* shaped) {
+  XShapeCombineMask(connection_.display, id, ShapeBounding, 0, 0, 0, ShapeSet);
+  picture->shape.clear();
+  picture->runs.clear();
+  *shaped = false;
+}
+
+unsigned long X11WindowPictures::Put(::Window id,
+                                     XImage* image,
+                                     bool shared,
+                                     const RECT& part) {
   Display* display = connection_.display;
   const int x = part.left, y = part.top;
   const unsigned w = static_cast<unsigned>(part.right - part.left);
   const unsigned h = static_cast<unsigned>(part.bottom - part.top);
-  if (picture->shm.shmaddr) {
+  unsigned long request = 0;
+  if (shared) {
     XLockDisplay(display);
-    XShmPutImage(display, id, connection_.gc, picture->image, x, y, x, y, w, h,
-                 True);
+    XShmPutImage(display, id, connection_.gc, image, x, y, x, y, w, h, True);
     // No other thread's request comes between while the display is held.
-    picture->put_request = NextRequest(display) - 1;
+    request = NextRequest(display) - 1;
     XUnlockDisplay(display);
   } else {
-    XPutImage(display, id, connection_.gc, picture->image, x, y, x, y, w, h);
+    XPutImage(display, id, connection_.gc, image, x, y, x, y, w, h);
   }
   XFlush(display);
+  return request;
 }
 
 }  // namespace backend

@@ -12,8 +12,14 @@
 // event thread) tells Xlib the request was handled; if the next present
 // comes before that, it waits for the server with one round trip.
 //
-// Not thread-safe: the backend calls it under its present lock. X11's
-// headers are included; only this folder's sources include this one.
+// A layered window's pixels are kept in a surface lent from here (an
+// X11LayeredSurface). Where the window's picture is those pixels as they
+// lie, they are put from the surface itself, and the window keeps no
+// picture of its own: a full frame is not copied once more.
+//
+// Not thread-safe, but for Lent(): the backend calls it under its present
+// lock. X11's headers are included; only this folder's sources include
+// this one.
 
 #ifndef PLATFORM_BACKEND_X11_X11_WINDOW_PICTURES_H_
 #define PLATFORM_BACKEND_X11_X11_WINDOW_PICTURES_H_
@@ -23,12 +29,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/layered_surface.h"
 #include "platform/types.h"
 
 // X11's headers last.
+#include "platform/backend/x11/x11_layered_surface.h"
 #include "platform/backend/x11/x11_library.h"
 
 namespace platform {
+namespace user {
+struct WindowImage;
+}  // namespace user
+
 namespace backend {
 
 class X11WindowPictures {
@@ -64,6 +76,11 @@ class X11WindowPictures {
                bool* shaped);
   // Lets the picture of the destroyed window |id| go.
   void Forget(::Window id);
+  // A layered window's surface of |width| x |height| pixels, put from as
+  // it lies; a plain one for an empty size.
+  std::shared_ptr<LayeredSurface> Lend(int width, int height);
+  // Whether |surface| is one Lend() would give (any thread).
+  bool Lent(const LayeredSurface& surface) const;
   // Whether pixels travel through shared memory (false once the server
   // refused an attach).
   bool shared_memory() const { return connection_.shared_memory; }
@@ -71,25 +88,54 @@ class X11WindowPictures {
  private:
   struct Picture;
 
-  // |id|'s picture of |width| x |height| pixels, made anew (|*fresh|) when
-  // it has none of that size; null when none can be made.
-  Picture* PictureOf(::Window id, int width, int height, bool* fresh);
+  // |id|'s picture of |width| x |height| pixels, with an image of its own
+  // unless it is |lent| (put from the window's surface). Made anew
+  // (|*fresh|) when it had none of that size and kind; null when no image
+  // can be made.
+  Picture* PictureOf(::Window id,
+                     int width,
+                     int height,
+                     bool lent,
+                     bool* fresh);
+  // Composes the part of |hwnd| that |damage| names into its own picture.
+  void PresentComposed(HWND hwnd,
+                       ::Window id,
+                       const user::WindowImage& window,
+                       const RECT* damage,
+                       bool alpha_shape,
+                       bool* shaped);
+  // Puts the part |damage| names of the window's own |surface|.
+  void PresentLent(::Window id,
+                   X11LayeredSurface* surface,
+                   const RECT* damage,
+                   bool alpha_shape,
+                   bool* shaped);
+  // A new image, in shared memory (|*shm| filled) when the server can
+  // reach it, else in the process's memory; null when none can be made.
+  XImage* NewImage(int width, int height, XShmSegmentInfo* shm);
   // A new image in shared memory, or null when the server cannot reach it.
   XImage* NewSharedImage(int width, int height, XShmSegmentInfo* shm);
   void Drop(Picture* picture);
-  // Updates the runs of the rows of |changed_part| (of the picture, whose
-  // other columns did not change) from the pixels; whether any changed.
-  bool UpdateRuns(Picture* picture, const RECT& changed_part);
+  // Updates the runs of the rows of |changed_part| of |pixels| (|stride|
+  // words a row; the other columns did not change); whether any changed.
+  bool UpdateRuns(Picture* picture,
+                  const uint32_t* pixels,
+                  size_t stride,
+                  const RECT& changed_part);
   // Gives the window the shape of its runs when they |changed|.
   void ShapeToAlpha(::Window id, Picture* picture, bool changed, bool* shaped);
   void ShapeToRegion(::Window id,
                      Picture* picture,
                      const std::vector<RECT>& rects,
                      bool* shaped);
-  void Put(::Window id, Picture* picture, const RECT& part);
+  void Unshape(::Window id, Picture* picture, bool* shaped);
+  // Puts |part| of |image| on |id|; the put's request when |shared|.
+  unsigned long Put(::Window id, XImage* image, bool shared, const RECT& part);
 
   Connection connection_;
   const std::atomic<int>* errors_;
+  // What the surfaces lent from here share; closed before the display.
+  const std::shared_ptr<X11LayeredSurface::Link> link_;
   std::unordered_map<::Window, std::unique_ptr<Picture>> pictures_;
 };
 
