@@ -99,6 +99,25 @@ void CopyAllPixels(platform::gdi::Bitmap& bitmap,
                   pixels);
 }
 
+// The 32-bit bitmap selected into |dc| when it holds |size| pixels from
+// |from|; null, with the error set, otherwise. Under GdiLock().
+std::shared_ptr<platform::gdi::Bitmap> SourceBitmap(HDC dc,
+                                                    POINT from,
+                                                    SIZE size) {
+  auto source = platform::gdi::DcOrError(dc);
+  if (!source)
+    return nullptr;
+  std::shared_ptr<platform::gdi::Bitmap> bitmap = source->surface();
+  // Subtracted, not added: a size near the largest LONG cannot wrap.
+  if (!bitmap || bitmap->bits_per_pixel() != 32 || from.x < 0 || from.y < 0 ||
+      size.cx > bitmap->width() - from.x ||
+      size.cy > bitmap->height() - from.y) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return bitmap;
+}
+
 // Whether |surface| takes a frame of |size| as it is.
 bool Fits(const std::shared_ptr<LayeredSurface>& surface,
           SIZE size,
@@ -151,34 +170,36 @@ BOOL UpdateLayered(HWND hWnd,
   std::shared_ptr<platform::gdi::Bitmap> bitmap;
   platform::backend::WindowBackend& backend =
       platform::backend::CurrentWindowBackend();
-  // A surface is lent under neither lock (the backend may present, taking
-  // them, meanwhile); the one it replaces goes after both are let go.
-  std::shared_ptr<LayeredSurface> lent, replaced;
+  // A surface is lent, and the display awaited, under neither lock (the
+  // backend may present, taking them, meanwhile); the one it replaces goes
+  // after both are let go.
+  std::shared_ptr<LayeredSurface> kept, lent, replaced;
+  POINT from = pptSrc ? *pptSrc : POINT{0, 0};
   if (hdcSrc) {
-    bool fits;
+    // Nothing is lent for a size the source cannot fill.
+    {
+      std::lock_guard<std::mutex> hold(platform::gdi::GdiLock());
+      if (!SourceBitmap(hdcSrc, from, size))
+        return FALSE;
+    }
     {
       Hold hold(UserLock());
-      fits = Fits(window->layered_surface, size, backend);
+      if (Fits(window->layered_surface, size, backend))
+        kept = window->layered_surface;
     }
-    if (!fits)
+    if (kept)
+      kept->AwaitReaders();
+    else
       lent = backend.LendLayeredSurface(size.cx, size.cy);
   }
-  POINT from = pptSrc ? *pptSrc : POINT{0, 0};
   bool opaque = true;
   if (hdcSrc) {
     opaque = !((dwFlags & ULW_ALPHA) && pblend &&
                (pblend->AlphaFormat & AC_SRC_ALPHA) && !(dwFlags & ULW_OPAQUE));
     gdi_hold.lock();
-    auto dc = platform::gdi::DcOrError(hdcSrc);
-    if (!dc)
+    bitmap = SourceBitmap(hdcSrc, from, size);
+    if (!bitmap)
       return FALSE;
-    bitmap = dc->surface();
-    if (!bitmap || bitmap->bits_per_pixel() != 32 || from.x < 0 || from.y < 0 ||
-        from.x + size.cx > bitmap->width() ||
-        from.y + size.cy > bitmap->height()) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
   }
   {
     Hold hold(UserLock());
@@ -186,7 +207,8 @@ BOOL UpdateLayered(HWND hWnd,
       std::shared_ptr<LayeredSurface>& surface = window->layered_surface;
       first_frame = !surface;
       if (Fits(surface, size, backend)) {
-        // The display may still be reading the last frame.
+        // A present may have come since the wait above: the display may
+        // still be reading it.
         surface->AwaitReaders();
         if (window->layered_alpha != alpha) {
           CopyAllPixels(*bitmap, from, size, opaque, surface->pixels());

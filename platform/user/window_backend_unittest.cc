@@ -283,7 +283,8 @@ class LendingBackend : public CountingBackend {
   std::shared_ptr<LayeredSurface> LendLayeredSurface(int width,
                                                      int height) override {
     auto surface = std::make_shared<Surface>(
-        this, std::make_unique<uint32_t[]>(width * height), width, height);
+        this, std::make_unique<uint32_t[]>(static_cast<size_t>(width) * height),
+        width, height);
     lent.push_back(surface);
     return surface;
   }
@@ -327,12 +328,12 @@ TEST_F(WindowBackendTest, LayeredFramesAreWrittenIntoTheBackendsMemory) {
     SIZE size;
     uint32_t fill;
     size_t surfaces_lent;
-    std::vector<uint32_t> held_when_awaited;
+    uint32_t last_held_when_awaited;  // 0: never awaited.
   } const steps[] = {
-      {"the display's surface", {40, 30}, 0x80000002u, 1, {}},
-      {"the same surface", {40, 30}, 0x80000003u, 1, {0x80000002u}},
-      {"and again", {40, 30}, 0x80000004u, 1, {0x80000002u, 0x80000003u}},
-      {"a new size", {60, 30}, 0x80000005u, 2, {}},
+      {"the display's surface", {40, 30}, 0x80000002u, 1, 0},
+      {"the same surface", {40, 30}, 0x80000003u, 1, 0x80000002u},
+      {"and again", {40, 30}, 0x80000004u, 1, 0x80000003u},
+      {"a new size", {60, 30}, 0x80000005u, 2, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -340,11 +341,17 @@ TEST_F(WindowBackendTest, LayeredFramesAreWrittenIntoTheBackendsMemory) {
     ASSERT_EQ(step.surfaces_lent, real->lent.size());
     const LendingBackend::Surface& surface = *real->lent.back();
     ASSERT_EQ(step.size.cx, surface.width());
-    EXPECT_EQ(step.held_when_awaited, surface.held_when_awaited);
+    const std::vector<uint32_t>& held = surface.held_when_awaited;
+    EXPECT_EQ(step.last_held_when_awaited, held.empty() ? 0 : held.back());
     const uint32_t* end = surface.pixels() + surface.width() * surface.height();
     EXPECT_EQ(end, std::find_if(surface.pixels(), end,
                                 [&](uint32_t p) { return p != step.fill; }));
   }
+  // A size the picture cannot fill is refused before anything is lent.
+  SetLastError(0);
+  EXPECT_FALSE(update({100000, 100000}, 0x80000006u));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(2u, real->lent.size());
   // The window holds only its last surface, and nothing once it is gone.
   EXPECT_EQ(1, real->lent.front().use_count());
   EXPECT_LT(1, real->lent.back().use_count());
