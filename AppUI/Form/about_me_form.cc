@@ -133,7 +133,7 @@ void AboutMeForm::BuildContent() {
   sex_box_->SetSelectedIndex(0);
   sex_box_->SetReadOnly();
   panel_->AddChild(sex_box_);
-  sex_box_->SetSelectedIndex(user->GetSex());
+  ShowSex(user->GetSex());
 
   date_ = std::make_unique<DateWrapper>(panel_);
   date_->SetDateText(user->GetBirthday());
@@ -169,6 +169,11 @@ void AboutMeForm::UpdateMail() {
 
 void AboutMeForm::UpdateConstellation() {
   constellation_->SetText(GetConstellationName(*date_));
+}
+
+void AboutMeForm::ShowSex(int sex) {
+  sex_box_->SetSelectedIndex(sex);
+  shown_sex_ = sex;
 }
 
 void AboutMeForm::ShowHead(int width, int height) {
@@ -226,6 +231,7 @@ void AboutMeForm::HideNickNameButton() {
 
 void AboutMeForm::OnOk() {
   saving_ = false;
+  saving_flags_ = 0;
   const std::shared_ptr<UserInfo> user = User();
   UserAlterInfo info;
   const int sex = sex_box_->selected_index();
@@ -246,10 +252,12 @@ void AboutMeForm::OnOk() {
     info.birthday = seconds;
     saving_ = true;
   }
-  if (saving_)
+  if (saving_) {
+    saving_flags_ = info.flags;
     users_->AlterUserInfo(info);
-  else
+  } else {
     CloseWith(0);
+  }
 }
 
 int AboutMeForm::RunChild(velk_ui::Form* child) {
@@ -325,11 +333,12 @@ void AboutMeForm::ChangeHeadImage(velk_ui::Control* clicked) {
 void AboutMeForm::OnAlterInfo(int32_t code,
                               const std::wstring& text,
                               int32_t flags) {
+  const bool saved = saving_ && flags == saving_flags_;
   if (code != 1) {
     if (!text.empty() && code != -1)
       panel_->SetMessage(text);
     else
-      panel_->SetMessage(saving_ ? kAlterFailed : kFetchFailed);
+      panel_->SetMessage(saved ? kAlterFailed : kFetchFailed);
     return;
   }
   if (flags == 0)
@@ -343,13 +352,16 @@ void AboutMeForm::OnAlterInfo(int32_t code,
     SetNickNameText(user->GetNickName());
     panel_->SetMessage(std::wstring());
   }
-  if (flags & kAlterBirthday) {
+  // A date or sex the listener picked stays until its own save answers.
+  if ((flags & kAlterBirthday) && (saved || !date_->changed())) {
     date_->SetDateText(user->GetBirthday());
     UpdateConstellation();
   }
-  if (flags & kAlterSex)
-    sex_box_->SetSelectedIndex(user->GetSex());
-  if (saving_)
+  if ((flags & kAlterSex) &&
+      (saved || sex_box_->selected_index() == shown_sex_)) {
+    ShowSex(user->GetSex());
+  }
+  if (saved)
     CloseWith(1);
 }
 

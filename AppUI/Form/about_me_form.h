@@ -99,6 +99,7 @@ class AboutMeForm : public velk_ui::Form,
   void SetNickNameText(const std::wstring& text);
   void HideNickNameButton();
   void UpdateConstellation();
+  void ShowSex(int sex);
   void UpdateMail();
   // Shows the user's head picture scaled to |width| x |height|.
   void ShowHead(int width, int height);
@@ -117,6 +118,13 @@ class AboutMeForm : public velk_ui::Form,
   velk_ui::Button* edit_nick_ = nullptr;
   bool hovered_ = false;
   bool saving_ = false;
+  // The fields OK sent: the answer to that save names exactly them, where
+  // the profile's load, asked for at creation, answers for all of them and
+  // may come after the save went out.
+  int32_t saving_flags_ = 0;
+  // The sex the box was last given from the profile: a box that shows
+  // another holds the listener's pick, which a load must not undo.
+  int shown_sex_ = 0;
   velk_ui::Bitmap head_bitmap_;
   TextListModel sex_model_;
   velk_ui::Combobox* sex_box_ = nullptr;

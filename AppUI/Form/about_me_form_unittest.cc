@@ -196,6 +196,43 @@ TEST_F(AboutMeFormTest, OkSendsOnlyWhatChanged) {
   EXPECT_EQ("", Account().birthday);
 }
 
+// The profile's load, asked for as the dialog opens, may answer after the
+// listener picked, even after OK sent the pick: the pick stays on screen,
+// and only the save's own answer closes the dialog as accepted.
+TEST_F(AboutMeFormTest, ALateLoadKeepsThePickAndOnlyTheSaveCloses) {
+  struct Answers : UserInfoEventObserver {
+    void OnAlterInfo(int32_t code,
+                     const std::wstring& text,
+                     int32_t flags) override {
+      flags_seen.push_back(flags);
+    }
+    std::vector<int32_t> flags_seen;
+  } answers;
+  const size_t before = world_.standin.RequestCount("/user");
+  service_standin::Fault hold;
+  hold.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/user", hold);  // The load.
+  world_.standin.AddFault("/user", hold);  // The save.
+  AboutMeForm form(world_.users.get());
+  world_.users->AddUserInfoObserver(&answers);
+  const int code = world_.RunModal(&form, [&] {
+    ASSERT_TRUE(world_.standin.WaitForRequests("/user", before + 1));
+    form.sex_box()->SetSelectedIndex(1);
+    account_test::Click(form.panel()->ok_button());
+    world_.standin.ReleaseHeld();
+    ASSERT_TRUE(world_.PumpUntil([&] { return !answers.flags_seen.empty(); }));
+    EXPECT_FALSE(form.closing());
+    EXPECT_EQ(1, form.sex_box()->selected_index());
+    world_.standin.ReleaseHeld();
+    EXPECT_TRUE(world_.PumpUntil([&] { return form.closing(); }));
+  });
+  world_.users->RemoveUserInfoObserver(&answers);
+  EXPECT_EQ(1, code);
+  EXPECT_EQ((std::vector<int32_t>{15, kAlterSex}), answers.flags_seen);
+  EXPECT_EQ(1, Account().sex);
+  EXPECT_EQ(1, world_.users->GetUserSession()->GetUserInfo()->GetSex());
+}
+
 TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
   AboutMeForm form(world_.users.get());
   std::vector<std::wstring> messages;

@@ -413,6 +413,14 @@ bool ServiceStandin::TakeFault(const std::string& path, Fault* fault) {
   return true;
 }
 
+void ServiceStandin::ReleaseHeld() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++released_;
+  }
+  changed_.notify_all();
+}
+
 void ServiceStandin::SetFilePacing(int bytes_per_second) {
   std::lock_guard<std::mutex> hold(lock_);
   pacing_ = bytes_per_second;
@@ -457,11 +465,16 @@ void ServiceStandin::Handle(const httplib::Request& request,
   Answer(request, &record, &status, &body, &content_type);
 
   size_t index;
+  const bool held = faulty && fault.kind == FaultKind::kHold;
+  size_t turn = 0;
   {
     std::lock_guard<std::mutex> hold(lock_);
     record.status = status;
     index = requests_.size();
     requests_.push_back(record);
+    // Taken with the record, so that turns follow the order a test saw.
+    if (held)
+      turn = held_++;
   }
   changed_.notify_all();
 
@@ -477,6 +490,14 @@ void ServiceStandin::Handle(const httplib::Request& request,
     changed_.wait(hold, [this] { return stopping_; });
     response->status = 503;
     return;
+  }
+  if (held) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this, turn] { return stopping_ || released_ > turn; });
+    if (stopping_) {
+      response->status = 503;
+      return;
+    }
   }
   if (faulty && fault.kind == FaultKind::kDelay &&
       !WaitOrStop(fault.delay_ms)) {
@@ -512,7 +533,7 @@ void ServiceStandin::Handle(const httplib::Request& request,
         });
     return;
   }
-  if (!faulty || fault.kind == FaultKind::kDelay) {
+  if (!faulty || fault.kind == FaultKind::kDelay || held) {
     // The library cuts a byte range out of the body; the status is ours.
     response->status = status == 200 && !request.ranges.empty() ? 206 : status;
     response->set_content(body, content_type.c_str());

@@ -63,6 +63,7 @@ enum class FaultKind {
   kLongerBody,   // announce the length, send |extra| more bytes
   kChunked,      // the normal body in chunks, without Content-Length
   kNeverAnswer,  // hold the request until the stand-in stops
+  kHold,         // answer normally (as at its arrival) once released
 };
 
 struct Fault {
@@ -182,6 +183,10 @@ class ServiceStandin {
   // values, such as tokens); exact paths win.
   void AddPathPrefixHandler(const std::string& prefix, PathHandler handler);
 
+  // Lets the longest held request of those made kHold answer (or the next
+  // to arrive, when none waits yet).
+  void ReleaseHeld();
+
   std::vector<RecordedRequest> requests();
   size_t RequestCount(const std::string& path);
   // Waits until at least |count| requests of |path| have arrived (whether
@@ -236,6 +241,9 @@ class ServiceStandin {
   std::vector<RecordedRequest> requests_;
   int pacing_ = 0;
   size_t gate_ = std::string::npos;
+  // Held requests in order of arrival, and how many of them may answer.
+  size_t held_ = 0;
+  size_t released_ = 0;
 };
 
 }  // namespace service_standin
