@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ class LocalMusicPanelTest : public list_test::SongListTest {
     Settle();
   }
   void Settle() { SongListTest::Settle(panel_->adapters()); }
+  bool SettleUntil(const std::function<bool()>& done) {
+    return SongListTest::SettleUntil(panel_->adapters(), done);
+  }
   velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
   // Every row in display order, groups as "[title]".
   std::vector<std::string> Rows() {
@@ -315,18 +320,30 @@ TEST_F(LocalMusicPanelTest, AFolderOfManySongsJoinsTheListInBoundedBatches) {
 
   menu_command_ = 1;  // "添加歌曲文件夹"
   Click(panel_->add_button(), 5, 5, false);
-  Settle();
+  // Each batch goes once the last was added: one round of the managers per
+  // batch.
+  ASSERT_TRUE(SettleUntil([&] {
+    return tree()->roots().size() == static_cast<size_t>(kFound + 50);
+  }));
   panel_->current_adapter()->RemoveObserver(&batches);
+  // The scan had ended before the first batch went (the scan hook waits
+  // for its end): every batch is full but the last, and each goes to the
+  // top.
   std::vector<std::string> adds;
+  std::vector<size_t> sizes;
   for (const std::string& line : batches.Take()) {
-    if (line.rfind("add ", 0) == 0)
-      adds.push_back(line.substr(line.rfind(" at ")));
+    if (line.rfind("add ", 0) != 0)
+      continue;
+    adds.push_back(line.substr(line.rfind(" at ")));
+    sizes.push_back(
+        static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1);
   }
   const size_t bound = FoundFilesHandOver::kBatch;
-  EXPECT_EQ(
-      std::vector<std::string>((kFound + bound - 1) / bound, " at 0 in -1"),
-      adds);
-  ASSERT_EQ(static_cast<size_t>(kFound + 50), tree()->roots().size());
+  std::vector<size_t> full;
+  for (size_t left = static_cast<size_t>(kFound); left > 0; left -= full.back())
+    full.push_back(std::min(bound, left));
+  EXPECT_EQ(full, sizes);
+  EXPECT_EQ(std::vector<std::string>(full.size(), " at 0 in -1"), adds);
   // The found songs sit at the top and every stored sort id is its row.
   std::vector<long> rows;
   panel_->current_adapter()->GetAllItemIds(&rows);

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <chrono>
+
 #include "AppControl/menu/menu.h"
 #include "base/synchronization/waitable_event.h"
 #include "core/playlist/iterator.h"
@@ -9,6 +11,7 @@
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/local_music_file_tool.h"
 #include "platform/headless.h"
+#include "support/no_hang.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 
 namespace list_test {
@@ -252,6 +255,20 @@ std::vector<long> SongListTest::AddSongFiles(
 void SongListTest::Settle(const std::vector<PlaylistDataAdapter*>& adapters) {
   library_.Settle(adapters);
   velk_ui::PumpMessages();
+}
+
+bool SongListTest::SettleUntil(
+    const std::vector<PlaylistDataAdapter*>& adapters,
+    const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(test_support::kNoHangMs);
+  for (;;) {
+    Settle(adapters);
+    if (done())
+      return true;
+    if (std::chrono::steady_clock::now() >= give_up)
+      return false;
+  }
 }
 
 void SongListTest::Click(velk_ui::Control* control,

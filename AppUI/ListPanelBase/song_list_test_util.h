@@ -6,6 +6,7 @@
 #ifndef APPUI_LISTPANELBASE_SONG_LIST_TEST_UTIL_H_
 #define APPUI_LISTPANELBASE_SONG_LIST_TEST_UTIL_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ class SongListTest : public velk_ui::WidgetTest {
   // Runs the managers, the adapters' workers and the main loop until done,
   // then pumps the window.
   void Settle(const std::vector<PlaylistDataAdapter*>& adapters);
+  // Settles again until |done| holds: work that goes in steps, each started
+  // by the end of the last (an import's batches), may take more rounds
+  // than one Settle on a busy machine. False once a hang's bound passed.
+  bool SettleUntil(const std::vector<PlaylistDataAdapter*>& adapters,
+                   const std::function<bool()>& done);
   // A left click (twice for |double_click|) at (x, y) of |control|.
   void Click(velk_ui::Control* control, int x, int y, bool double_click);
   void RightClick(velk_ui::Control* control, int x, int y);
