@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,23 @@ pid_t SpawnSoundProcess(
   launch.Exec();
 }
 
+// Whether the server at |socket_path| takes connections: its socket's file
+// is there from its bind, before it listens.
+bool Listening(const std::string& socket_path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof(address.sun_path))
+    return false;
+  memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  const bool up =
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return up;
+}
+
 void EndSoundProcess(pid_t pid, int signal_number) {
   if (pid <= 0)
     return;
@@ -71,12 +90,11 @@ std::unique_ptr<SoundServer> SoundServer::Start(const std::string& folder,
   const pid_t pid = server->server_pid_;
   bool ended = false;
   const bool up = PollUntil([&] {
-    struct stat info;
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
       ended = true;
       return true;
     }
-    return stat(socket.c_str(), &info) == 0;
+    return Listening(socket);
   });
   if (ended || !up) {
     if (ended)
@@ -103,10 +121,10 @@ bool SoundServer::StartRecording(std::string* why) {
     *why = "no pipe";
     return false;
   }
-  recorder_pid_ =
-      SpawnSoundProcess({"parec", "-d", kMonitor, "--raw", "--format=s16le",
-                         "--rate=44100", "--channels=2", "--latency-msec=20"},
-                        {{"PULSE_SERVER", address_}}, "/dev/null", ends[1]);
+  recorder_pid_ = SpawnSoundProcess(
+      {"parec", "-d", kMonitor, "--raw", "--format=s16le", "--rate=44100",
+       "--channels=2", "--latency-msec=" + std::to_string(kRecordLatencyMs)},
+      {{"PULSE_SERVER", address_}}, "/dev/null", ends[1]);
   close(ends[1]);
   const int fd = ends[0];
   reader_ = std::thread([this, fd] { ReadRecording(fd); });

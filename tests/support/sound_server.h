@@ -38,6 +38,8 @@ class SoundServer {
   const std::string& address() const { return address_; }
   // The source a recorder reads what the sink plays from.
   static constexpr const char* kMonitor = "test.monitor";
+  // The latency the recorder asks for: the sink renders that far ahead.
+  static constexpr int kRecordLatencyMs = 20;
 
   // Records what the sink plays from now on.
   bool StartRecording(std::string* why);
