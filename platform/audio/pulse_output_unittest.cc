@@ -30,10 +30,12 @@ constexpr PcmFormat kServerStereo16{SampleType::kSigned16, 2, 44100, 0};
 constexpr size_t kServerPieceFrames = 1470;
 
 // Frame |i| of a signal no frame of which is silent, and no two
-// neighbours alike: a lost, doubled or moved frame shows.
+// neighbours alike: a lost, doubled or moved frame shows. It repeats after
+// a turn.
+constexpr int64_t kServerSignalTurn = 20000;
 void ServerTestFrame(int64_t i, int16_t* frame) {
-  frame[0] = static_cast<int16_t>(1000 + i % 20000);
-  frame[1] = static_cast<int16_t>(-1000 - (i * 3) % 20000);
+  frame[0] = static_cast<int16_t>(1000 + i % kServerSignalTurn);
+  frame[1] = static_cast<int16_t>(-1000 - (i * 3) % kServerSignalTurn);
 }
 
 // Writes frames |from| to |from + count| of the signal in pieces; the
@@ -53,34 +55,13 @@ int64_t WriteServerSignal(AudioOutput* output, int64_t from, int64_t count) {
   return done;
 }
 
-// Where the recording starts in the signal: the server may drop the first
-// frames at the seam where a stream starts into a sink already running.
-int64_t ServerRecordingStart(const std::vector<int16_t>& heard, int64_t bound) {
-  int64_t start = 0;
-  int16_t frame[2];
-  for (ServerTestFrame(start, frame);
-       start < bound && heard.size() >= 2 &&
-       (heard[0] != frame[0] || heard[1] != frame[1]);
-       ServerTestFrame(++start, frame)) {
-  }
-  return start;
-}
-
-// Whether |heard|'s last sound is frame |last| of the signal.
-bool ServerHeardUpTo(const std::vector<int16_t>& heard, int64_t last) {
-  size_t at = heard.size() - heard.size() % 2;
-  while (at >= 2 && heard[at - 2] == 0 && heard[at - 1] == 0)
-    at -= 2;
-  int16_t frame[2];
-  ServerTestFrame(last, frame);
-  return at >= 2 && heard[at - 2] == frame[0] && heard[at - 1] == frame[1];
-}
-
-// Walks |heard| against the signal from frame |start|. An underrun (a
+// Walks |heard| against the signal from its first frame. An underrun (a
 // writer the machine held up past the server's buffer) leaves silence and
 // may skip what came too late for its place: frames are lost only right
-// after such a gap. Anywhere else a frame that is not the next one is
-// wrong; so is a doubled or reordered one.
+// after such a gap. The first sound may start up to |seam| frames in: the
+// sink renders ahead for the recorder, and a stream that joins it is heard
+// from the next render on. Anywhere else a frame that is not the next one
+// is wrong; so is a doubled or reordered one.
 struct ServerWalk {
   int64_t next = 0;
   int64_t lost = 0;
@@ -88,28 +69,28 @@ struct ServerWalk {
   int64_t first_wrong = -1;
 };
 ServerWalk WalkServerSignal(const std::vector<int16_t>& heard,
-                            int64_t start,
+                            int64_t seam,
                             int64_t frames) {
   ServerWalk walk;
-  walk.next = start;
-  bool after_gap = false;
+  // How far past the next frame the next sound may be.
+  int64_t skip = seam;
   for (size_t at = 0; at + 1 < heard.size() && walk.next < frames; at += 2) {
     if (heard[at] == 0 && heard[at + 1] == 0) {
-      after_gap = true;
+      // A skip is looked for within one turn of the signal.
+      if (walk.next > 0)
+        skip = kServerSignalTurn - 1;
       continue;
     }
-    int64_t found = walk.next;
-    // The signal repeats after 20,000 frames: a skip is looked for within
-    // one turn of it.
     const int64_t reach =
-        after_gap ? std::min(frames, walk.next + 19999) : walk.next + 1;
+        std::min(frames, walk.next + std::max<int64_t>(1, skip));
+    int64_t found = walk.next;
     int16_t expected[2];
     for (; found < reach; ++found) {
       ServerTestFrame(found, expected);
       if (heard[at] == expected[0] && heard[at + 1] == expected[1])
         break;
     }
-    after_gap = false;
+    skip = 1;
     if (found == reach) {
       if (!walk.wrong++)
         walk.first_wrong = walk.next;
@@ -141,18 +122,25 @@ TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
     std::function<std::unique_ptr<AudioOutput>(const std::string&)> make;
     // The writer's wake-ups per period of the server, at most.
     int wakeups_per_period;
+    // How far into the signal the recording may start.
+    int64_t seam;
   } const cases[] = {
+      // The sink renders ahead by the latency the recorder asks for, and a
+      // stream that joins it is heard from the next render on.
       {"direct",
        [](const std::string& address) {
          return std::make_unique<PulseOutput>(address);
        },
-       3},
+       3, 2 * 44100 * test_support::SoundServer::kRecordLatencyMs / 1000},
+      // The plugin starts its stream on its own terms: its seam went from
+      // 12 to 1,625 frames with the machine's load. The output's own start
+      // is checked exactly against a paced device of the test's.
       {"through ALSA's plugin",
        [](const std::string& address) {
          setenv("PULSE_SERVER", address.c_str(), 1);
          return std::make_unique<AlsaOutput>("pulse");
        },
-       0},
+       0, kServerSignalTurn - 1},
   };
   const int64_t frames = 44100 * 3 / 2;
   for (const Case& c : cases) {
@@ -180,19 +168,18 @@ TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
       EXPECT_LE(wakeups, c.wakeups_per_period * periods + 6);
     }
 
-    // From the seam on, every frame comes, in order, up to the last.
-    const int64_t bound = frames / 50;
-    ASSERT_TRUE(server_->AwaitRecorded(static_cast<size_t>(frames - bound)));
-    const int64_t start = ServerRecordingStart(server_->Recorded(), bound);
-    ASSERT_LT(start, bound);
-    ASSERT_TRUE(test_support::PollUntil(
-        [&] { return ServerHeardUpTo(server_->Recorded(), frames - 1); }));
-    const ServerWalk walk =
-        WalkServerSignal(server_->StopRecording(), start, frames);
-    EXPECT_EQ(frames, walk.next);
+    // Every frame comes, in order, up to the last: waited for as the walk
+    // reaching it (the signal repeats, so the last frame's value alone
+    // could be an earlier turn's).
+    ServerWalk walk;
+    ASSERT_TRUE(test_support::PollUntil([&] {
+      walk = WalkServerSignal(server_->Recorded(), c.seam, frames);
+      return walk.next == frames || walk.wrong > 0;
+    }));
+    server_->StopRecording();
     EXPECT_EQ(0, walk.wrong) << "first at frame " << walk.first_wrong;
     if (walk.lost)
-      printf("%s: an underrun skipped %lld frames\n", c.name,
+      printf("%s: the seam and underruns skipped %lld frames\n", c.name,
              static_cast<long long>(walk.lost));
     output->Close();
     unsetenv("PULSE_SERVER");
