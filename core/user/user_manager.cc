@@ -339,8 +339,10 @@ void UserManager::GetUserInfo() {
   std::shared_ptr<UserSession> session = GetUserSession();
   if (session->GetUserInfo()->GetUserId() == 0)
     return;
-  Send(MakeUserInfoRequest(session->GetAccessToken()),
-       NewAnswer(kAnswerUserInfo), answer_callback_);
+  Answer answer = NewAnswer(kAnswerUserInfo);
+  answer->sent_changes = accepted_changes_.load();
+  Send(MakeUserInfoRequest(session->GetAccessToken()), answer,
+       answer_callback_);
 }
 
 void UserManager::AlterPassword(const std::wstring& old_password,
@@ -484,10 +486,18 @@ void UserManager::OnGetUserInfo(const Answer& answer) {
   if (code == 1) {
     if (answer->tuid != user->GetUserId())
       return;
-    user->SetUserName(answer->user_name);
-    user->SetNickName(answer->nick_name);
-    user->SetBirthday(answer->birthday);
-    user->SetSex(answer->sex);
+    // The service may have read a field before a change of it that was
+    // accepted meanwhile (the requests go on connections of their own):
+    // that change stays.
+    const uint64_t sent = answer->sent_changes;
+    if (ReadIsNewer(kAlterUserName, sent))
+      user->SetUserName(answer->user_name);
+    if (ReadIsNewer(kAlterNickName, sent))
+      user->SetNickName(answer->nick_name);
+    if (ReadIsNewer(kAlterBirthday, sent))
+      user->SetBirthday(answer->birthday);
+    if (ReadIsNewer(kAlterSex, sent))
+      user->SetSex(answer->sex);
     user->SetHeadUrl(answer->pic);
     session->SetAccessToken(answer->access_token);
     session->SetTimes(answer->expires_at, answer->server_time, GetTickCount());
@@ -498,6 +508,22 @@ void UserManager::OnGetUserInfo(const Answer& answer) {
       [=](UserInfoEventObserver* o) { o->OnAlterInfo(code, text, 15); });
   if (code == 1)
     RenewHistory(session);
+}
+
+void UserManager::MarkAccepted(int32_t flags) {
+  const uint64_t count = ++accepted_changes_;
+  for (size_t place = 0; place < 4; ++place) {
+    if (flags & (1 << place))
+      field_changed_at_[place] = count;
+  }
+}
+
+bool UserManager::ReadIsNewer(int32_t field, uint64_t sent_changes) const {
+  for (size_t place = 0; place < 4; ++place) {
+    if (field == (1 << place))
+      return field_changed_at_[place] <= sent_changes;
+  }
+  return true;
 }
 
 void UserManager::OnAlterPwd(const Answer& answer) {
@@ -529,6 +555,8 @@ void UserManager::OnAlterInfo(const Answer& answer) {
   if (user->GetUserId() != answer->sent_user_id)
     return;
   const UserAlterInfo& info = answer->alter;
+  if (code == 1)
+    MarkAccepted(info.flags);
   int operation = 0;
   if (info.flags & kAlterUserName) {
     if (code == 1)
@@ -582,6 +610,7 @@ void UserManager::OnBindLocalUser(const Answer& answer) {
   if (code == 1) {
     if (user->GetUserId() != answer->sent_user_id)
       return;
+    MarkAccepted(kAlterUserName);
     user->SetUserName(answer->sent_user_name);
     user->SetPassword(answer->sent_password);
   }

@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -225,6 +226,19 @@ class UserManager : public SingletonAdapter<UserManager>,
   void TellThirdUserInfo(const std::wstring& user_id,
                          const std::wstring& token,
                          ThirdUserType type);
+
+  // Counts an accepted change of the profile's |flags| fields. Manager's
+  // thread.
+  void MarkAccepted(int32_t flags);
+  // Whether a profile read that went out with |sent_changes| still tells
+  // the |field| (no change of it was accepted since). Manager's thread.
+  bool ReadIsNewer(int32_t field, uint64_t sent_changes) const;
+  // Profile changes accepted so far: a read takes the count when it goes
+  // out, from the caller's thread.
+  std::atomic<uint64_t> accepted_changes_{0};
+  // The count at the last accepted change of each field, by its bit's
+  // place (name, nick name, sex, birthday). Manager's thread only.
+  uint64_t field_changed_at_[4] = {};
 
   // Guards |session_| and |untold_login_|.
   base::Lock session_lock_;

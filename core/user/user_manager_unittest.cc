@@ -220,6 +220,40 @@ TEST_F(UserManagerTest, AFullAccountRound) {
   ASSERT_TRUE(log_.WaitFor("logout 0"));
 }
 
+// A profile read and a change go on connections of their own: a read the
+// service answered before the change was made can arrive after the change's
+// answer. The changed fields stay; the others take the read.
+TEST_F(UserManagerTest, AProfileReadOlderThanAnAcceptedChangeKeepsTheChange) {
+  manager_->Register(L"ann@mail.test", L"pw", L"Ann");
+  ASSERT_TRUE(log_.WaitFor("login 1 1001"));
+  std::shared_ptr<UserInfo> user = manager_->GetUserSession()->GetUserInfo();
+  const int32_t other_sex = 1 - user->GetSex();
+  service_standin::Fault hold;
+  hold.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/user", hold);
+  const size_t before = world_.standin.RequestCount("/user");
+  manager_->GetUserInfo();
+  ASSERT_TRUE(world_.standin.WaitForRequests("/user", before + 1));
+  UserAlterInfo info;
+  info.flags = kAlterNickName | kAlterSex;
+  info.nick_name = L"Neo";
+  info.sex = other_sex;
+  manager_->AlterUserInfo(info);
+  ASSERT_TRUE(log_.WaitFor("alter 1 6"));
+  world_.standin.ReleaseHeld();
+  ASSERT_TRUE(log_.WaitFor("alter 1 15"));
+  EXPECT_EQ(L"Neo", user->GetNickName());
+  EXPECT_EQ(other_sex, user->GetSex());
+  EXPECT_EQ(L"ann@mail.test", user->GetUserName());
+
+  // A read sent after the change takes every field it reads.
+  log_.lines.clear();
+  user->SetNickName(L"stale");
+  manager_->GetUserInfo();
+  ASSERT_TRUE(log_.WaitFor("alter 1 15"));
+  EXPECT_EQ(L"Neo", user->GetNickName());
+}
+
 TEST_F(UserManagerTest, FailedAnswersEndInTheirStates) {
   users_.AddAccount("bob@mail.test", "right", "Bob");
   users_.SetHeadPicture("bob@mail.test", "BOBJPEG");

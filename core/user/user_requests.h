@@ -114,6 +114,8 @@ class UserServiceResponse : public HttpResponseWithErrorInfo {
   bool auto_login = false;
   int32_t history_mode = 0;
   int32_t sent_user_id = 0;
+  // How many profile changes were accepted when a profile read went out.
+  uint64_t sent_changes = 0;
   UserAlterInfo alter;
   std::wstring path;
   // An external login's account at Sina Weibo or QQ.
