@@ -407,6 +407,14 @@ TEST_F(DownloadManagerTest, AddingSongsReportsInOrderAndTheIteratorWalksThem) {
   empty->First();
   EXPECT_TRUE(empty->IsDone());
 
+  // The task's own start ("begin") may be recorded in the same turn of the
+  // loop as the last adding report: only the adding reports are compared.
+  auto through_adding = [this] {
+    const std::vector<std::string>& lines = world_->events.lines;
+    auto end = std::find(lines.begin(), lines.end(), "added 2 -1");
+    return std::vector<std::string>(lines.begin(),
+                                    end == lines.end() ? end : end + 1);
+  };
   world_->events.lines.clear();
   manager->DownloadSong(one);
   ASSERT_TRUE(world_->events.WaitFor("added 2 -1"));
@@ -414,7 +422,7 @@ TEST_F(DownloadManagerTest, AddingSongsReportsInOrderAndTheIteratorWalksThem) {
                 {"added 0 -1", "added 1 " + Id(one), "status " + Id(one) + " 5",
                  "status " + Id(one) + " 0", "status " + Id(one) + " 1",
                  "added 2 -1"}),
-            world_->events.lines);
+            through_adding());
   ASSERT_TRUE(world_->events.WaitFor("end " + Id(one) + " 0"));
 
   world_->events.lines.clear();
@@ -424,7 +432,7 @@ TEST_F(DownloadManagerTest, AddingSongsReportsInOrderAndTheIteratorWalksThem) {
                                       "status " + Id(lost) + " 5",
                                       "status " + Id(lost) + " 0",
                                       "end " + Id(lost) + " 1", "added 2 -1"}),
-            world_->events.lines);
+            through_adding());
 
   std::vector<long> walked;
   std::shared_ptr<Iterator<DownloadTask>> it =
