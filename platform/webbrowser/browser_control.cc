@@ -87,6 +87,7 @@ HRESULT BrowserControl::Load(const std::wstring& url) {
     return S_OK;
   }
   first_load_open_ = !first_load_done_;
+  page_->DropRetry();
   webkit_web_view_load_uri(page_->view(), WideToUtf8(url).c_str());
   GlibPump::Get()->Schedule();
   return S_OK;
@@ -120,6 +121,7 @@ STDMETHODIMP BrowserControl::Navigate2(VARIANT* url,
 STDMETHODIMP BrowserControl::GoBack() {
   if (!page_ || !page_->view() || !webkit_web_view_can_go_back(page_->view()))
     return E_FAIL;
+  page_->DropRetry();
   webkit_web_view_go_back(page_->view());
   GlibPump::Get()->Schedule();
   return S_OK;
@@ -129,6 +131,7 @@ STDMETHODIMP BrowserControl::GoForward() {
   if (!page_ || !page_->view() ||
       !webkit_web_view_can_go_forward(page_->view()))
     return E_FAIL;
+  page_->DropRetry();
   webkit_web_view_go_forward(page_->view());
   GlibPump::Get()->Schedule();
   return S_OK;
@@ -137,13 +140,20 @@ STDMETHODIMP BrowserControl::GoForward() {
 STDMETHODIMP BrowserControl::Refresh() {
   if (!page_ || !page_->view())
     return E_FAIL;
+  page_->DropRetry();
   webkit_web_view_reload(page_->view());
   GlibPump::Get()->Schedule();
   return S_OK;
 }
 
 STDMETHODIMP BrowserControl::Stop() {
+  // What was held back goes with the rest. A first load stopped before it
+  // began tells nothing more, so it no longer holds later loads: the next
+  // one is the first again.
+  pending_url_.clear();
+  first_load_open_ = false;
   if (page_ && page_->view()) {
+    page_->DropRetry();
     webkit_web_view_stop_loading(page_->view());
     GlibPump::Get()->Schedule();
   }
@@ -537,6 +547,10 @@ void BrowserControl::OnCommitted(const std::string& url) {
 void BrowserControl::OnFinished(const std::string& url) {
   loading_ = false;
   FireUrlEvent(DISPID_DOCUMENTCOMPLETE, url);
+}
+
+void BrowserControl::OnEnded() {
+  EndFirstLoad();
 }
 
 void BrowserControl::OnFailed(const std::string& url, int status) {

@@ -123,6 +123,7 @@ class BrowserControl final : public IWebBrowser2,
   void OnCommitted(const std::string& url) override;
   void OnFinished(const std::string& url) override;
   void OnFailed(const std::string& url, int status) override;
+  void OnEnded() override;
   bool OnContextMenu(int x, int y) override;
   std::string OnExternal(const std::string& request) override;
 

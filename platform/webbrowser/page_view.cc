@@ -114,8 +114,10 @@ struct PageView::Signals {
       if (status >= 400)
         self->delegate_->OnFailed(url, static_cast<int>(status));
       self->delegate_->OnCommitted(url);
-    } else if (event == WEBKIT_LOAD_FINISHED && !self->failed_) {
-      self->delegate_->OnFinished(url);
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      if (!self->failed_)
+        self->delegate_->OnFinished(url);
+      self->delegate_->OnEnded();
     }
   }
 
@@ -156,8 +158,12 @@ struct PageView::Signals {
         AcceptByCaFile(view, certificate, host)) {
       self->trusted_hosts_.insert(host);
       self->retry_url_ = url;
-      if (!self->retry_source_)
-        self->retry_source_ = g_idle_add(&Signals::Retry, self);
+      // Loaded again once the network process holds the trust: the new
+      // load's request, sent by another process, could reach it first.
+      if (!self->retry_wait_) {
+        self->retry_wait_ = g_cancellable_new();
+        AwaitNetwork(view, self->retry_wait_, &Signals::Retry, self);
+      }
       return TRUE;
     }
     // INET_E_INVALID_CERTIFICATE.
@@ -166,12 +172,13 @@ struct PageView::Signals {
     return TRUE;
   }
 
-  static gboolean Retry(gpointer data) {
+  static void Retry(GObject* source, GAsyncResult* result, gpointer data) {
+    if (!NetworkHeard(source, result))
+      return;  // The page went, or the host navigated meanwhile.
     auto* self = static_cast<PageView*>(data);
-    self->retry_source_ = 0;
+    g_clear_object(&self->retry_wait_);
     if (self->view_)
       webkit_web_view_load_uri(self->view_, self->retry_url_.c_str());
-    return G_SOURCE_REMOVE;
   }
 
   static gboolean ContextMenu(WebKitWebView*,
@@ -488,13 +495,17 @@ bool PageView::HandleMessage(UINT message, WPARAM wparam, LPARAM) {
   }
 }
 
+void PageView::DropRetry() {
+  if (!retry_wait_)
+    return;
+  g_cancellable_cancel(retry_wait_);
+  g_clear_object(&retry_wait_);
+}
+
 void PageView::Discard() {
   if (hwnd_)
     PlatformWatchAncestors(hwnd_, 0);
-  if (retry_source_) {
-    g_source_remove(retry_source_);
-    retry_source_ = 0;
-  }
+  DropRetry();
   if (view_) {
     // Late signals (a load finishing, a script's call) find no handler.
     g_signal_handlers_disconnect_by_data(view_, this);

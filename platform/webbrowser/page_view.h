@@ -12,6 +12,7 @@
 
 #include "platform/user.h"
 
+typedef struct _GCancellable GCancellable;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -28,6 +29,9 @@ class PageView {
     virtual void OnCommitted(const std::string& url) = 0;
     virtual void OnFinished(const std::string& url) = 0;
     virtual void OnFailed(const std::string& url, int status) = 0;
+    // The load came to its end whichever way: after OnFinished, after
+    // OnFailed, or alone for a load cancelled or refused by policy.
+    virtual void OnEnded() = 0;
     // true: the browser shows no menu of its own.
     virtual bool OnContextMenu(int x, int y) = 0;
     // A window.external request of the page; answers the reply text.
@@ -56,6 +60,10 @@ class PageView {
   // Drops every signal the view may still send, then the view.
   void Discard();
 
+  // The host navigates: a page trusted through the authority file after a
+  // refusal is not loaded again over the newer navigation.
+  void DropRetry();
+
   // No browser menu, no drops.
   void RefuseDrops();
   void SetNoScroll(bool no_scroll);
@@ -82,8 +90,9 @@ class PageView {
   bool failed_ = false;  // The current load failed: no completion.
   int external_depth_ = 0;
   // A page refused for its certificate and then trusted through the
-  // authority file loads again once the refused load has ended.
-  unsigned int retry_source_ = 0;
+  // authority file loads again once the network process holds the trust;
+  // cancelled when the page goes or the host navigates first.
+  GCancellable* retry_wait_ = nullptr;
   std::string retry_url_;
   std::set<std::string> trusted_hosts_;
 };

@@ -95,4 +95,28 @@ bool AcceptByCaFile(WebKitWebView* view,
   return trusted;
 }
 
+void AwaitNetwork(WebKitWebView* view,
+                  GCancellable* cancellable,
+                  void (*done)(GObject*, GAsyncResult*, void*),
+                  void* data) {
+  // A question the network process answers, sent on the same connection
+  // as what went before it: its answer comes after those were handled.
+  webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(
+                                        webkit_web_view_get_context(view)),
+                                    WEBKIT_WEBSITE_DATA_COOKIES, cancellable,
+                                    done, data);
+}
+
+bool NetworkHeard(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  GList* records = webkit_website_data_manager_fetch_finish(
+      WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+  g_list_free_full(records,
+                   reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+  // Any other error still means the network went on past the question.
+  bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  return !cancelled;
+}
+
 }  // namespace webbrowser

@@ -10,6 +10,9 @@
 
 #include <string>
 
+typedef struct _GAsyncResult GAsyncResult;
+typedef struct _GCancellable GCancellable;
+typedef struct _GObject GObject;
 typedef struct _GTlsCertificate GTlsCertificate;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -30,6 +33,18 @@ void ApplyNetworkSettings();
 bool AcceptByCaFile(WebKitWebView* view,
                     GTlsCertificate* certificate,
                     const std::string& host);
+
+// Calls |done| with |data| once the network process of |view|'s context
+// has taken what it was told before, such as a certificate accepted above:
+// it hears that apart from the pages' requests, and a load asked for right
+// after it can reach it first on a busy machine. |done| passes its
+// arguments to NetworkHeard, which is false when |cancellable| dropped the
+// wait (|data| may be gone then).
+void AwaitNetwork(WebKitWebView* view,
+                  GCancellable* cancellable,
+                  void (*done)(GObject*, GAsyncResult*, void*),
+                  void* data);
+bool NetworkHeard(GObject* source, GAsyncResult* result);
 
 }  // namespace webbrowser
 
