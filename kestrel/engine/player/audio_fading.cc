@@ -18,19 +18,32 @@ class FadingThread {
   }
 
   // The first post (an opened file's volume) comes on the way to playing:
-  // the thread starts without holding it up.
+  // the thread starts without holding it up. What is posted while the
+  // thread stops is dropped, as what it still held is.
   void PostTask(Task* task) {
-    base::AutoLock lock(lock_);
-    if (!thread_.IsRunning() && !thread_.StartWithoutWaiting()) {
-      delete task;
-      return;
+    {
+      base::AutoLock lock(lock_);
+      if (!stopping_ &&
+          (thread_.IsRunning() || thread_.StartWithoutWaiting())) {
+        thread_.PostTask(FROM_HERE, task);
+        return;
+      }
     }
-    thread_.PostTask(FROM_HERE, task);
+    delete task;
   }
 
+  // Waits for the thread without |lock_|: the task it is running may post
+  // (a seek's fade-in), and would wait for the lock while the stop waited
+  // for the task.
   void Stop() {
-    base::AutoLock lock(lock_);
+    base::AutoLock stop(stop_lock_);
+    {
+      base::AutoLock lock(lock_);
+      stopping_ = true;
+    }
     thread_.Stop();
+    base::AutoLock lock(lock_);
+    stopping_ = false;
   }
 
  private:
@@ -38,7 +51,11 @@ class FadingThread {
   FadingThread() : thread_("AudioFading") {}
   ~FadingThread() { thread_.Stop(); }
 
+  // Taken across a stop, so that two stops do not meet in the thread.
+  base::Lock stop_lock_;
+  // Guards |stopping_| and the start of |thread_|.
   base::Lock lock_;
+  bool stopping_ = false;
   base::Thread thread_;
 };
 

@@ -508,6 +508,34 @@ TEST_F(AudioFadingTest, RunWaitsForAFadesPauseUnderWay) {
   EXPECT_EQ((Calls{"pause", "run"}), graph_.calls());
 }
 
+// A task of the fading thread may post to it (a seek's fade-in) while the
+// thread is being stopped, as when a player is closed during a seek.
+TEST_F(AudioFadingTest, StopWhileTheRunningTaskPostsEnds) {
+  base::WaitableEvent running(true, false);
+  base::WaitableEvent go(true, false);
+  base::WaitableEvent stopped(true, false);
+  AudioFading::PostToFadingThreadForTesting([&running, &go] {
+    running.Signal();
+    go.Wait();
+    AudioFading::PostToFadingThreadForTesting([] {});
+  });
+  running.Wait();
+  std::thread stopper([&stopped] {
+    AudioFading::StopFadingThread();
+    stopped.Signal();
+  });
+  EXPECT_FALSE(stopped.TimedWait(base::TimeDelta::FromMilliseconds(100)))
+      << "the stop returned while a task was still running";
+  go.Signal();
+  const bool ended = stopped.TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
+  EXPECT_TRUE(ended) << "the stop and the task's post waited for each other";
+  if (ended)
+    stopper.join();
+  else
+    stopper.detach();
+}
+
 TEST_F(AudioFadingTest, DisabledFaderDoesNothing) {
   fader_->set_enabled(false);
   fader_->Run();
