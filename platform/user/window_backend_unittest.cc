@@ -347,10 +347,18 @@ TEST_F(WindowBackendTest, LayeredFramesAreWrittenIntoTheBackendsMemory) {
     EXPECT_EQ(end, std::find_if(surface.pixels(), end,
                                 [&](uint32_t p) { return p != step.fill; }));
   }
-  // A size the picture cannot fill is refused before anything is lent.
-  SetLastError(0);
-  EXPECT_FALSE(update({100000, 100000}, 0x80000006u));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  // A size the picture cannot fill is refused before anything is lent,
+  // one that would run past the largest LONG from its origin among them.
+  const struct {
+    POINT origin;
+    SIZE size;
+  } refused[] = {{{0, 0}, {100000, 100000}}, {{1, 0}, {0x7FFFFFFF, 30}}};
+  for (const auto& r : refused) {
+    origin = r.origin;
+    SetLastError(0);
+    EXPECT_FALSE(update(r.size, 0x80000006u));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  }
   EXPECT_EQ(2u, real->lent.size());
   // The window holds only its last surface, and nothing once it is gone.
   EXPECT_EQ(1, real->lent.front().use_count());
