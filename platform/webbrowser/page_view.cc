@@ -399,6 +399,25 @@ void PageView::Sync() {
   placed_ = window;
 }
 
+void PageView::Detach() {
+  if (!socket_)
+    return;
+  // The top-level window's display window is destroyed after its children
+  // heard WM_DESTROY, and with it every window inside: the toolkit's own
+  // among them, which it would go on using until it heard of it (an error
+  // that ends the program). Moved out first, they stay the toolkit's until
+  // the page is discarded.
+  Display* display = XDisplay();
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  XUnmapWindow(display, socket_);
+  XReparentWindow(display, socket_, DefaultRootWindow(display), 0, 0);
+  // Done at the display before the other connection destroys the parent.
+  XSync(display, False);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  top_level_ = DefaultRootWindow(display);
+  shown_ = false;
+}
+
 void PageView::SendEmbedMessage(long message, long detail) {
   if (!plug_window_)
     return;
@@ -412,8 +431,12 @@ void PageView::SendEmbedMessage(long message, long detail) {
   event.xclient.data.l[2] = detail;
   event.xclient.data.l[3] = static_cast<long>(socket_);
   event.xclient.data.l[4] = 0;  // Protocol version.
+  // The plug's window may be gone already at the display (its top-level
+  // window destroyed there first): the error for it is no error of ours.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   XSendEvent(XDisplay(), plug_window_, False, NoEventMask, &event);
   XFlush(XDisplay());
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
 }
 
 void PageView::ForwardKey(UINT message, WPARAM vk) {
@@ -434,9 +457,11 @@ void PageView::ForwardKey(UINT message, WPARAM vk) {
     event.xkey.state |= ShiftMask;
   if (GetKeyState(VK_CONTROL) < 0)
     event.xkey.state |= ControlMask;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());  // As above.
   XSendEvent(display, plug_window_, True, down ? KeyPressMask : KeyReleaseMask,
              &event);
   XFlush(display);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   GlibPump::Get()->Schedule();
 }
 
@@ -487,6 +512,9 @@ bool PageView::HandleMessage(UINT message, WPARAM wparam, LPARAM) {
     case WM_KEYUP:
       ForwardKey(message, wparam);
       return true;
+    case WM_DESTROY:
+      Detach();
+      return false;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
       return false;

@@ -72,6 +72,9 @@ class PageView {
   static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
   bool HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Embed(unsigned long top_level);
+  // The view's window is being destroyed: the display windows leave the
+  // top-level window's.
+  void Detach();
   void SendEmbedMessage(long message, long detail);
   void ForwardKey(UINT message, WPARAM vk);
   void ConnectSignals();

@@ -311,6 +311,32 @@ TEST(WebBrowser, RightClicksAndFocusAreTheHosts) {
   });
 }
 
+// The top-level window is destroyed while its page still has work of its
+// own on the display windows (here the focus it was just given): the
+// page's toolkit goes on after the top-level window's display window went,
+// without an error of the display's ending the program. Another page
+// shows after.
+TEST(WebBrowser, ATopLevelWindowDestroyedUnderItsBusyPage) {
+  WithBrowser([](HWND top, TestHost* host) {
+    Site site;
+    ASSERT_TRUE(host->Load(site.Url("first.html")));
+    ASSERT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    HWND browser = host->browser_window();
+    SetFocus(browser);
+    ASSERT_EQ(browser, GetFocus());
+    DestroyWindow(top);
+    HWND other = MakeTopWindow();
+    {
+      TestHost second(other);
+      ASSERT_TRUE(second.Create(RECT{20, 20, 380, 280}));
+      EXPECT_TRUE(second.Load(site.Url("second.html")));
+      EXPECT_EQ(0x2040E0u, test_support::AwaitScreenPixel(60, 60, 0x2040E0));
+      second.Destroy();
+    }
+    DestroyWindow(other);
+  });
+}
+
 TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
   WithBrowser([](HWND top, TestHost* host) {
     Site site;
