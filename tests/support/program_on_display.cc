@@ -14,8 +14,10 @@
 #include <set>
 
 #include "support/child_launch.h"
+#include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
+#include "support/server_process.h"
 #include "support/toolkit_suppressions.h"
 #include "support/xvfb.h"
 
@@ -107,6 +109,48 @@ void Collect(Display* display,
   }
   if (children)
     XFree(children);
+}
+
+// Every window below |parent|, depth first, shown or not.
+void AllWindows(Display* display,
+                Window parent,
+                std::vector<XWindowId>* found) {
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count))
+    return;
+  for (unsigned int i = 0; i < count; ++i) {
+    found->push_back(children[i]);
+    AllWindows(display, children[i], found);
+  }
+  if (children)
+    XFree(children);
+}
+
+// The stacks of every thread of the running process |pid|, through gdb,
+// written to |path| on the way.
+std::string ThreadStacks(pid_t pid, const std::string& path) {
+  ChildLaunch launch({"gdb", "-p", std::to_string(pid), "-batch", "-ex",
+                      "thread apply all bt"});
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    launch.Exec();
+  }
+  if (child < 0)
+    return "gdb: fork failed\n";
+  const bool ended = PollUntil(
+      [child] { return waitpid(child, nullptr, WNOHANG) == child; }, kNoHangMs);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return "its threads:\n" + ReadFileString(path);
 }
 
 }  // namespace
@@ -214,7 +258,39 @@ XWindowId ProgramOnDisplay::AwaitMainWindow() {
         return window != 0 || Ended();
       },
       kProgramNoHangMs);
+  if (!window) {
+    fprintf(stderr, "program_on_display: no main window shown\n%s\n",
+            NoWindowReport("qirvo_wnd_main").c_str());
+  }
   return window;
+}
+
+std::string ProgramOnDisplay::NoWindowReport(const std::string& instance) {
+  std::string report = "the program: " + State() + "\n";
+  std::vector<XWindowId> all;
+  AllWindows(display_, DefaultRootWindow(display_), &all);
+  for (XWindowId window : all) {
+    if (InstanceOf(display_, window) != instance)
+      continue;
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(display_, window, &attributes);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, window, &root, &parent, &children, &count);
+    if (children)
+      XFree(children);
+    static const char* const kStates[] = {"unmapped", "unviewable", "viewable"};
+    report += "its window " + std::to_string(window) + " \"" +
+              NameOf(display_, window) +
+              "\": " + kStates[attributes.map_state % 3] +
+              (parent == root ? ", not framed" : ", framed") + "\n";
+  }
+  if (xvfb_)
+    report += xvfb_->WindowManagerReport() + "\n";
+  if (pid_ > 0 && !Ended() && OnPath("gdb"))
+    report += ThreadStacks(pid_, leak_folder_.Path("stacks.txt"));
+  return report;
 }
 
 XWindowId ProgramOnDisplay::FindWindow(const std::string& instance,

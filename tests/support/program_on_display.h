@@ -78,8 +78,13 @@ class ProgramOnDisplay {
   std::string State();
 
   // The program's main window once it is shown; 0 when it never shows or
-  // the program ended first.
+  // the program ended first, and then why is printed (NoWindowReport()).
   XWindowId AwaitMainWindow();
+  // For a window that never showed: how the program stands, its windows of
+  // |instance| shown or not (and whether the window manager framed them),
+  // the window manager's state and output, and the program's threads'
+  // stacks where gdb is installed.
+  std::string NoWindowReport(const std::string& instance);
   // The first viewable window whose instance name is |instance| (any when
   // empty) and, when |title| is given, whose title is |title|; 0 when there
   // is none.
