@@ -71,7 +71,8 @@ TEST(ProgramStartScreenTest, AnOpenedFilePlaysOnceTheWindowIsShown) {
   ASSERT_LT(shown, stages.size()) << listed;
   EXPECT_LT(skin, created) << listed;
   EXPECT_LT(created, shown) << listed;
-  for (const char* after : {"open_file", "local_file_opening"}) {
+  for (const char* after : {"open_file", "local_file_opening",
+                            "audio_output_started", "audio_first_write"}) {
     const size_t opened = StartStageIndex(stages, after);
     EXPECT_LT(shown, opened) << after << ": " << listed;
     EXPECT_LT(opened, stages.size()) << after << ": " << listed;

@@ -2,17 +2,20 @@
 // Off unless QIRVO_START_TRACE names a file: then each mark appends one line
 // "<CLOCK_MONOTONIC in microseconds> <stage>" to it. Safe from any thread and
 // from both builds of the base (the program's and the player core's write to
-// the same file), and cheap when off: one look at a cached flag.
+// the same file, through the layer's writer, platform/start_trace.h, which
+// the layer's own marks use too), and cheap when off: one look at a cached
+// flag.
 
 #ifndef BASE_START_TRACE_H_
 #define BASE_START_TRACE_H_
 
 #include "base/base_variant.h"
+#include "platform/start_trace.h"
 
 BASE_VARIANT_BEGIN
 namespace base {
 
-constexpr char kStartTraceVariable[] = "QIRVO_START_TRACE";
+constexpr const char* kStartTraceVariable = kPlatformStartTraceVariable;
 
 // |stage| is a short name without spaces or line breaks.
 void MarkStartStage(const char* stage);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/start_trace.h"
 #include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/global_player_config.h"
 
@@ -503,6 +504,7 @@ HRESULT BaseSplitter::RoutePacket(const PacketRef& packet,
     // stopping here would stall the other tracks without an end.
     if (it == output_pins_.end())
       return S_OK;
+    base::MarkStartStageOnce("splitter_first_packet");
     it->second->PostDelivery(packet, token);
   }
   if (packet->track_number() == reference_track() && packet->stop() != kNoTime)

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/start_trace.h"
 #include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/media/base_splitter.h"
 #include "kestrel/media/closure_task.h"
@@ -247,6 +248,7 @@ HRESULT BaseSplitterOutputPin::DeliverPacket(const PacketRef& packet,
     splitter_->set_buffered_start(delivered);
     splitter_->CheckUnderrun();
   }
+  base::MarkStartStageOnce("splitter_first_delivery");
   hr = Deliver(sample);
   sample->Release();
   splitter_->OnDelivered();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/pcm_gain.h"
+#include "platform/start_trace.h"
 
 namespace platform {
 namespace audio {
@@ -111,6 +112,12 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
       piece_data = converted_.data();
       out_frames = converted_.size() / out_frame;
     }
+    // The start's last stages before the sound: the first audio handed to
+    // the output, and the first that can be heard (a fade-in starts
+    // silent).
+    PlatformMarkStartStageOnce("audio_first_write");
+    if (volume > kVolumeSilence)
+      PlatformMarkStartStageOnce("audio_first_audible_write");
     if (s->output->Write(piece_data, out_frames) < out_frames) {
       return s->output->DeviceLost() ? RenderResult::kDeviceLost
                                      : RenderResult::kInterrupted;

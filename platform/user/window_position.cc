@@ -14,7 +14,7 @@ namespace user {
 
 namespace {
 
-using Hold = std::lock_guard<std::recursive_mutex>;
+using WindowsHold = std::lock_guard<std::recursive_mutex>;
 
 bool IsTopMost(HWND hwnd) {
   std::shared_ptr<Window> w = LookupWindow(hwnd);
@@ -195,7 +195,7 @@ void TellOwnedWindowsMoved(HWND owner, const std::vector<HWND>& owned) {
 void LeaveHiddenWindow(HWND hwnd) {
   bool lost_active, capture;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     lost_active = Input().active == hwnd;
     capture = Input().capture == hwnd;
   }
@@ -205,7 +205,7 @@ void LeaveHiddenWindow(HWND hwnd) {
     ActivateNextAfter(hwnd);
   HWND focus;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     focus = Input().focus;
     bool inside = false;
     for (HWND at = focus; at && !inside;) {
@@ -230,7 +230,7 @@ void ShowWhereChildWas(const std::shared_ptr<Window>& window,
   RECT damage;
   HWND top_hwnd;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     std::shared_ptr<Window> top = TopLevelOf(window);
     if (!top || top == window)
       return;
@@ -261,7 +261,7 @@ bool SetWindowPosImpl(HWND hwnd,
   RECT old_rect, old_client, old_screen;
   bool was_visible, top_level, child_on_screen;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     was_visible = (window->style & WS_VISIBLE) != 0;
     top_level = !window->parent && !window->message_only;
     child_on_screen = window->parent && IsShown(*window);
@@ -311,7 +311,7 @@ bool SetWindowPosImpl(HWND hwnd,
     if (!AskClientRect(&wp, old_rect, old_client, &new_client))
       return false;
   } else {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     new_client = window->client;
   }
   bool showing = (flags & SWP_SHOWWINDOW) != 0;
@@ -319,7 +319,7 @@ bool SetWindowPosImpl(HWND hwnd,
   bool client_sized, client_moved;
   std::vector<HWND> owned_moved;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     client_sized = new_client.right - new_client.left !=
                        old_client.right - old_client.left ||
                    new_client.bottom - new_client.top !=
@@ -358,7 +358,7 @@ bool SetWindowPosImpl(HWND hwnd,
   if (top_level && !(flags & SWP_NOACTIVATE) && !hiding) {
     bool can_activate;
     {
-      Hold hold(UserLock());
+      WindowsHold hold(UserLock());
       can_activate = (window->style & WS_VISIBLE) &&
                      !(window->exstyle & WS_EX_NOACTIVATE) &&
                      !(window->style & WS_DISABLED) && Input().active != hwnd;
@@ -368,7 +368,7 @@ bool SetWindowPosImpl(HWND hwnd,
   }
   bool frame_shown;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     frame_shown = (flags & SWP_FRAMECHANGED) && IsShown(*window);
   }
   if ((showing || frame_shown) && !(flags & SWP_NOREDRAW))
@@ -378,7 +378,7 @@ bool SetWindowPosImpl(HWND hwnd,
   } else if ((sized || client_sized) && !hiding) {
     bool shown;
     {
-      Hold hold(UserLock());
+      WindowsHold hold(UserLock());
       shown = IsShown(*window);
     }
     if (shown && !(flags & SWP_NOREDRAW))
@@ -399,7 +399,7 @@ namespace {
 void ShowOwnedPopups(HWND owner, bool show) {
   std::vector<HWND> owned;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     for (HWND top : TopLevelWindows()) {
       std::shared_ptr<Window> w = LookupWindow(top);
       if (!w || w->owner != owner)
@@ -413,7 +413,7 @@ void ShowOwnedPopups(HWND owner, bool show) {
     if (!w)
       continue;
     {
-      Hold hold(UserLock());
+      WindowsHold hold(UserLock());
       w->hidden_by_owner = !show;
     }
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE,
@@ -438,7 +438,7 @@ bool Maximize(const std::shared_ptr<Window>& window, bool activate) {
   RECT work;
   bool was_visible, was_minimized;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     mmi = DefaultMinMaxInfo(*window, &work);
     was_visible = (window->style & WS_VISIBLE) != 0;
     was_minimized = (window->style & WS_MINIMIZE) != 0;
@@ -447,7 +447,7 @@ bool Maximize(const std::shared_ptr<Window>& window, bool activate) {
   if (!LookupWindow(hwnd))
     return false;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     RememberNormal(window.get());
     window->style = (window->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     window->restore_maximized = false;
@@ -469,7 +469,7 @@ bool Minimize(const std::shared_ptr<Window>& window, bool activate_self) {
   HWND hwnd = window->hwnd;
   bool was_visible, was_active;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     if (window->style & WS_MINIMIZE)
       return true;
     was_visible = (window->style & WS_VISIBLE) != 0;
@@ -498,7 +498,7 @@ bool Restore(const std::shared_ptr<Window>& window, bool activate) {
   RECT normal;
   bool was_visible, was_minimized, to_maximized;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     was_visible = (window->style & WS_VISIBLE) != 0;
     was_minimized = (window->style & WS_MINIMIZE) != 0;
     to_maximized = was_minimized && window->restore_maximized;
@@ -541,7 +541,7 @@ using platform::user::WindowOrError;
 
 namespace {
 
-using Hold = std::lock_guard<std::recursive_mutex>;
+using WindowsHold = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
@@ -634,7 +634,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     return FALSE;
   bool was_visible, child, minimized, maximized;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     was_visible = (window->style & WS_VISIBLE) != 0;
     child = window->parent != nullptr;
     minimized = (window->style & WS_MINIMIZE) != 0;
@@ -708,7 +708,7 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
   }
   std::vector<platform::user::MonitorRecord> monitors =
       platform::user::CurrentMonitors();
-  Hold hold(UserLock());
+  WindowsHold hold(UserLock());
   lpwndpl->length = sizeof(WINDOWPLACEMENT);
   lpwndpl->flags = window->restore_maximized ? WPF_RESTORETOMAXIMIZED : 0;
   if (window->style & WS_MINIMIZE)
@@ -744,7 +744,7 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) {
   RECT normal = lpwndpl->rcNormalPosition;
   bool iconic_or_zoomed;
   {
-    Hold hold(UserLock());
+    WindowsHold hold(UserLock());
     if (!window->parent && !(window->exstyle & WS_EX_TOOLWINDOW))
       OffsetRect(&normal, monitors[0].work.left, monitors[0].work.top);
     window->normal = normal;

@@ -194,6 +194,7 @@ void AsyncPlaybackControl::Seek(int64_t position) {
 }
 
 void AsyncPlaybackControl::Play() {
+  base::MarkStartStageOnce("core_play_asked");
   PostFunction([this] { PlayTask(); });
 }
 
@@ -393,8 +394,10 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
         effective = EffectiveTrack(audio_track_, channel_hint_.get());
       }
       graph_control_->SelectAudioTrack(effective);
+      base::MarkStartStageOnce("core_opened");
       state_signal_(cookie, kCorePlayStateOpened);
       graph_control_->PauseGraph();
+      base::MarkStartStageOnce("core_graph_paused");
       paused_ = true;
       buffering_ = false;
       opened = true;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/audio/pcm_gain.h"
+#include "platform/start_trace.h"
 
 namespace platform {
 namespace dshow {
@@ -162,6 +163,8 @@ bool AudioRenderer::OpenOutput(const audio::PcmFormat& format) {
   const bool opened = output_factory_
                           ? sink_.OpenWith(output_factory_(), format)
                           : sink_.Open(spec_, format);
+  if (opened)
+    PlatformMarkStartStageOnce("audio_output_opened");
   // Nothing plays until the filter runs.
   if (opened && !streaming_)
     sink_.Pause();
@@ -207,6 +210,7 @@ HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
 HRESULT AudioRenderer::OnStartStreaming() {
   streaming_ = true;
   sink_.Resume();
+  PlatformMarkStartStageOnce("audio_output_started");
   return S_OK;
 }
 
