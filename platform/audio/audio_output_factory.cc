@@ -6,6 +6,7 @@
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/audio_log.h"
 #include "platform/audio/null_output.h"
+#include "platform/audio/prepared_pulse_connection.h"
 #include "platform/audio/pulse_output.h"
 #include "platform/audio/wav_capture_output.h"
 
@@ -61,6 +62,14 @@ AudioOutputSpec AudioOutputSpecFromEnvironment() {
       spec.speed = value;
   }
   return spec;
+}
+
+void PrepareAudioOutput() {
+  const AudioOutputSpec spec = AudioOutputSpecFromEnvironment();
+  if (spec.kind == AudioOutputSpec::Kind::kDefault)
+    PreparedPulseConnection::Prepare("");
+  else if (spec.kind == AudioOutputSpec::Kind::kPulse)
+    PreparedPulseConnection::Prepare(spec.target);
 }
 
 std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioOutputSpec& spec,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/audio/prepared_pulse_connection.h"
+#include "platform/start_trace.h"
 #include "pulse_library.h"
 
 namespace platform {
@@ -101,6 +103,11 @@ bool PulseOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
       return false;
     }
   }
+  // A connection made ahead for this server saves the first open its wait
+  // for the server's answer.
+  pa_context* prepared = nullptr;
+  if (!loop_)
+    PreparedPulseConnection::Take(server_, &loop_, &prepared);
   if (!loop_) {
     loop_ = pa_->pa_threaded_mainloop_new();
     if (!loop_ || pa_->pa_threaded_mainloop_start(loop_) < 0) {
@@ -114,7 +121,7 @@ bool PulseOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
   pa_->pa_threaded_mainloop_lock(loop_);
   bool opened = false;
   if (!context_) {
-    opened = ConnectLocked(wanted);
+    opened = ConnectLocked(wanted, prepared);
     if (!opened)
       DisconnectLocked();
   }
@@ -124,8 +131,7 @@ bool PulseOutput::Open(const PcmFormat& wanted, PcmFormat* accepted) {
   return opened;
 }
 
-bool PulseOutput::ConnectLocked(const PcmFormat& wanted) {
-  lost_ = false;
+bool PulseOutput::ConnectContextLocked() {
   context_ =
       pa_->pa_context_new(pa_->pa_threaded_mainloop_get_api(loop_), "Qirvo");
   if (!context_) {
@@ -139,16 +145,38 @@ bool PulseOutput::ConnectLocked(const PcmFormat& wanted) {
     set_open_error(pa_->pa_strerror(pa_->pa_context_errno(context_)));
     return false;
   }
+  return AwaitContextLocked();
+}
+
+bool PulseOutput::AwaitContextLocked() {
   for (;;) {
     const pa_context_state_t state = pa_->pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY)
-      break;
+      return true;
     if (!PA_CONTEXT_IS_GOOD(state)) {
       set_open_error(pa_->pa_strerror(pa_->pa_context_errno(context_)));
       return false;
     }
     pa_->pa_threaded_mainloop_wait(loop_);
   }
+}
+
+bool PulseOutput::ConnectLocked(const PcmFormat& wanted, pa_context* prepared) {
+  if (prepared) {
+    lost_ = false;
+    context_ = prepared;
+    pa_->pa_context_set_state_callback(context_, &OnContextState, this);
+    if (AwaitContextLocked() && OpenStreamLocked(wanted))
+      return true;
+    // Made ahead to a server that has gone since: this open tries again.
+    DisconnectLocked();
+  }
+  lost_ = false;
+  return ConnectContextLocked() && OpenStreamLocked(wanted);
+}
+
+bool PulseOutput::OpenStreamLocked(const PcmFormat& wanted) {
+  PlatformMarkStartStageOnce("sound_server_connected");
   pa_sample_spec spec;
   spec.format = PulseFormat(wanted.sample_type);
   spec.rate = static_cast<uint32_t>(wanted.rate);

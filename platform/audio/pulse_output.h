@@ -75,7 +75,14 @@ class PLATFORM_EXPORT_FOR_TESTING PulseOutput : public AudioOutput {
 
   struct Wait;
 
-  bool ConnectLocked(const PcmFormat& wanted);
+  // Opens the stream on |prepared| (taken over) when it connects, else on
+  // a connection of its own.
+  bool ConnectLocked(const PcmFormat& wanted, pa_context* prepared);
+  // A new context for the server; waits until it is ready or failed.
+  bool ConnectContextLocked();
+  bool AwaitContextLocked();
+  // The stream on the ready context; waits until the server accepted it.
+  bool OpenStreamLocked(const PcmFormat& wanted);
   void DisconnectLocked();
   // Waits for |operation| (taken over), started with |wait| as its
   // callback's data; false when it failed or was cut short: the stream

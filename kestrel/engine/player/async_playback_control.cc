@@ -14,6 +14,7 @@
 #include "kestrel/foundation/com_query.h"
 #include "kestrel/foundation/function_task.h"
 #include "kestrel/media/media_source.h"
+#include "platform/audio/audio_output_factory.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -94,6 +95,9 @@ void AsyncPlaybackControl::Start() {
   PostFunction([] { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); });
   // The output's mixer is not reset to full here: on this system it is
   // the whole card's control, not this process's alone.
+  // The output is readied while the host makes its window, so the first
+  // open's renderer does not wait for the sound server to answer.
+  PostFunction([] { platform::audio::PrepareAudioOutput(); });
   ComPtr<VolumeNotify> notify = volume_notify_;
   PostFunction([notify] { notify->Start(); });
   volume_notify_->ConnectVolumeChanged([this](int old_volume, int new_volume) {

@@ -53,6 +53,13 @@ PLATFORM_EXPORT_FOR_TESTING std::unique_ptr<AudioOutput> OpenAudioOutput(
     const PcmFormat& wanted,
     PcmFormat* accepted);
 
+// Readies the output QIRVO_AUDIO_OUTPUT chooses for an open to come,
+// without waiting for it: for a sound server (the default's first choice),
+// its client library is loaded on the caller's thread and a connection to
+// the server started, which the next output opened for that server takes.
+// Other outputs open quickly on their own and are left alone.
+PLATFORM_EXPORT void PrepareAudioOutput();
+
 }  // namespace audio
 }  // namespace platform
 
