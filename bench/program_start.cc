@@ -4,15 +4,18 @@
 //     class, one window, shown) exec to its window mapped;
 //   - exec of `Qirvo --open FILE` to the first audible sample in its capture
 //     output, against kestrel_play (the player core alone, the same output)
-//     exec to its first audible sample (support/audible.h).
+//     exec to its first audible sample (support/audible.h); with --server
+//     both play to a sound server of the benchmark's own instead (their
+//     default output, as a person's start would), and the first sound is
+//     the first audible sample that server played.
 // Every start is a fresh process with a fresh home; runs interleave the
 // four, and the figures are medians. Build without sanitizers (Release) for
 // meaningful figures.
 //
-//   program_start [--runs N] [--stages]
+//   program_start [--runs N] [--stages] [--server]
 //
 // --stages also prints when each start-up stage the program marks was
-// reached (QIRVO_START_TRACE, base/start_trace.h).
+// reached (QIRVO_START_TRACE, base/start_trace.h), the first sound last.
 
 #include <signal.h>
 #include <stdio.h>
@@ -34,6 +37,7 @@
 #include "platform/user.h"
 #include "support/audible.h"
 #include "support/player_launch.h"
+#include "support/sound_sink.h"
 #include "support/temp_folder.h"
 #include "support/tone_file.h"
 #include "support/xvfb.h"
@@ -83,6 +87,9 @@ double Median(std::vector<double> values) {
 // each in ms from its exec, in the order they were first seen.
 class StageTimes {
  public:
+  // |done| names what a start was measured to.
+  explicit StageTimes(const char* done) { done_.name = done; }
+
   void Add(const std::string& trace, double exec_ms) {
     FILE* file = fopen(trace.c_str(), "r");
     if (!file)
@@ -102,12 +109,18 @@ class StageTimes {
     }
     fclose(file);
   }
+  // The figure the start was measured to, after its marks.
+  void AddDone(double ms) { done_.ms.push_back(ms); }
 
   void Print(const char* title) const {
     printf("%s, median ms from exec (starts that marked it):\n", title);
     for (const Stage& stage : stages_) {
       printf("  %-36s %8.1f  (%zu)\n", stage.name.c_str(), Median(stage.ms),
              stage.ms.size());
+    }
+    if (!done_.ms.empty()) {
+      printf("  %-36s %8.1f  (%zu)\n", done_.name.c_str(), Median(done_.ms),
+             done_.ms.size());
     }
   }
 
@@ -117,11 +130,21 @@ class StageTimes {
     std::vector<double> ms;
   };
   std::vector<Stage> stages_;
+  Stage done_;
 };
 
 class Bench {
  public:
-  bool Start(std::string* why) {
+  // With |server|, the players' sound goes to a sound server of the
+  // benchmark's own.
+  bool Start(bool server, std::string* why) {
+    if (server) {
+      const std::string sound_folder = folder_.Path("sound");
+      mkdir(sound_folder.c_str(), 0700);
+      sink_ = bench::SoundSink::Start(sound_folder, why);
+      if (!sink_)
+        return false;
+    }
     xvfb_ = test_support::Xvfb::Start(1280, 800, why);
     if (!xvfb_ || !xvfb_->StartWindowManager(why))
       return false;
@@ -165,8 +188,14 @@ class Bench {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     bench::RemoveNamedObjects(pid);
-    if (stages)
+    // The next start is heard only once this one's sound is gone.
+    if (sink_)
+      sink_->WaitQuiet(300, 5000);
+    if (stages) {
       stages->Add(trace, start);
+      if (elapsed >= 0)
+        stages->AddDone(elapsed);
+    }
     return elapsed;
   }
 
@@ -180,19 +209,27 @@ class Bench {
                    "null", [this] { return Mapped(kPeerInstance); });
   }
   double ProgramSound(StageTimes* stages) {
-    const std::string capture = folder_.Path("capture" + std::to_string(next_));
-    return Measure(
-        {bench::OwnFolder() + "Qirvo", "--open", tone_}, "wav:" + capture,
-        [capture] { return bench::CaptureHoldsSound(capture); }, stages);
+    return Sound({bench::OwnFolder() + "Qirvo", "--open", tone_}, stages);
   }
   double PeerSound() {
-    const std::string capture = folder_.Path("capture" + std::to_string(next_));
-    return Measure({bench::OwnFolder() + "kestrel_play", tone_},
-                   "wav:" + capture,
-                   [capture] { return bench::CaptureHoldsSound(capture); });
+    return Sound({bench::OwnFolder() + "kestrel_play", tone_}, nullptr);
   }
 
  private:
+  // Exec of |argv| to its first audible sample: in a capture file, or
+  // played by the benchmark's sound server (through the default output).
+  double Sound(const std::vector<std::string>& argv, StageTimes* stages) {
+    if (sink_) {
+      const double since = NowMs();
+      return Measure(
+          argv, "", [this, since] { return sink_->HeardSince(since); }, stages);
+    }
+    const std::string capture = folder_.Path("capture" + std::to_string(next_));
+    return Measure(
+        argv, "wav:" + capture,
+        [capture] { return bench::CaptureHoldsSound(capture); }, stages);
+  }
+
   bool Mapped(const char* instance) {
     return bench::HasViewableWindow(display_, DefaultRootWindow(display_),
                                     instance);
@@ -205,12 +242,15 @@ class Bench {
     bench::MakeHome(home);
     bench::Launch launch = {
         args, home, xvfb_->display(), {{"QIRVO_AUDIO_OUTPUT", audio}}};
+    if (sink_)
+      launch.environment.push_back({"PULSE_SERVER", sink_->server()});
     if (!trace.empty())
       launch.environment.push_back({base::kStartTraceVariable, trace});
     return bench::SpawnProgram(launch);
   }
 
   test_support::TempFolder folder_;
+  std::unique_ptr<bench::SoundSink> sink_;
   std::unique_ptr<test_support::Xvfb> xvfb_;
   Display* display_ = nullptr;
   std::string tone_;
@@ -231,7 +271,7 @@ void Report(const char* what,
 
 int main(int argc, char** argv) {
   int runs = 5;
-  bool show_stages = false;
+  bool show_stages = false, server = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--peer-window"))
       return RunPeerWindow();
@@ -239,10 +279,12 @@ int main(int argc, char** argv) {
       runs = std::max(1, atoi(argv[++i]));
     if (!strcmp(argv[i], "--stages"))
       show_stages = true;
+    if (!strcmp(argv[i], "--server"))
+      server = true;
   }
   Bench bench;
   std::string why;
-  if (!bench.Start(&why)) {
+  if (!bench.Start(server, &why)) {
     fprintf(stderr, "program_start: %s\n", why.c_str());
     return 1;
   }
@@ -250,7 +292,8 @@ int main(int argc, char** argv) {
                                 "Qirvo sound", "kestrel_play sound"};
   std::vector<double> figures[4];
   int failed[4] = {};
-  StageTimes window_stages, sound_stages;
+  StageTimes window_stages("(window mapped)"),
+      sound_stages(server ? "(first sound played)" : "(first sound written)");
   for (int run = 0; run < runs; ++run) {
     const double measured[] = {
         bench.ProgramWindow(show_stages ? &window_stages : nullptr),
