@@ -42,6 +42,7 @@ namespace audio {
   X(pa_stream_get_state)            \
   X(pa_stream_set_state_callback)   \
   X(pa_stream_set_write_callback)   \
+  X(pa_stream_set_started_callback) \
   X(pa_stream_writable_size)        \
   X(pa_stream_write)                \
   X(pa_stream_cork)                 \

@@ -86,6 +86,11 @@ void PulseOutput::OnWritable(pa_stream*, size_t, void* self) {
   output->pa_->pa_threaded_mainloop_signal(output->loop_, 0);
 }
 
+void PulseOutput::OnStarted(pa_stream*, void*) {
+  // The server had what it waits for before it plays, and began.
+  PlatformMarkStartStageOnce("sound_server_playing");
+}
+
 void PulseOutput::OnOperationDone(pa_stream*, int success, void* wait) {
   auto* waited = static_cast<Wait*>(wait);
   waited->done = true;
@@ -190,6 +195,7 @@ bool PulseOutput::OpenStreamLocked(const PcmFormat& wanted) {
   frame_bytes_ = static_cast<size_t>(wanted.BytesPerFrame());
   pa_->pa_stream_set_state_callback(stream_, &OnStreamState, this);
   pa_->pa_stream_set_write_callback(stream_, &OnWritable, this);
+  pa_->pa_stream_set_started_callback(stream_, &OnStarted, nullptr);
   const auto bytes_of = [this](int64_t ms) {
     return static_cast<uint32_t>(format_.rate * ms / 1000 * frame_bytes_);
   };
@@ -233,6 +239,7 @@ bool PulseOutput::OpenStreamLocked(const PcmFormat& wanted) {
 void PulseOutput::DisconnectLocked() {
   if (stream_) {
     pa_->pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_->pa_stream_set_started_callback(stream_, nullptr, nullptr);
     pa_->pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_->pa_stream_disconnect(stream_);
     pa_->pa_stream_unref(stream_);

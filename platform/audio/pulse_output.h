@@ -71,6 +71,7 @@ class PLATFORM_EXPORT_FOR_TESTING PulseOutput : public AudioOutput {
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnWritable(pa_stream* stream, size_t bytes, void* self);
+  static void OnStarted(pa_stream* stream, void* unused);
   static void OnOperationDone(pa_stream* stream, int success, void* self);
 
   struct Wait;
