@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/audio/pcm_gain.h"
 #include "platform/start_trace.h"
 
 namespace platform {
@@ -29,17 +28,7 @@ bool AudioSink::Open(const AudioOutputSpec& spec, const PcmFormat& source) {
   PcmFormat accepted;
   std::unique_ptr<AudioOutput> output =
       OpenAudioOutput(spec, source, &accepted);
-  if (!output)
-    return false;
-  auto session = std::make_shared<Session>();
-  session->output = std::move(output);
-  session->source = source;
-  session->device = accepted;
-  session->converter = std::make_unique<PcmConverter>(source, accepted);
-  Close();
-  std::lock_guard<std::mutex> lock(mu_);
-  session_ = std::move(session);
-  return true;
+  return output && Install(std::move(output), source, accepted);
 }
 
 bool AudioSink::OpenWith(std::unique_ptr<AudioOutput> output,
@@ -47,11 +36,22 @@ bool AudioSink::OpenWith(std::unique_ptr<AudioOutput> output,
   PcmFormat accepted;
   if (!output || !source.IsValid() || !output->Open(source, &accepted))
     return false;
+  return Install(std::move(output), source, accepted);
+}
+
+bool AudioSink::Install(std::unique_ptr<AudioOutput> output,
+                        const PcmFormat& source,
+                        const PcmFormat& device) {
   auto session = std::make_shared<Session>();
   session->output = std::move(output);
   session->source = source;
-  session->device = accepted;
-  session->converter = std::make_unique<PcmConverter>(source, accepted);
+  session->device = device;
+  session->converter = std::make_unique<PcmConverter>(source, device);
+  // Enough for everything the output can hold unplayed.
+  session->history.Reset(session->output->BufferFrames(),
+                         device.BytesPerFrame());
+  session->applied_volume = volume_.load();
+  session->applied_balance = balance_.load();
   Close();
   std::lock_guard<std::mutex> lock(mu_);
   session_ = std::move(session);
@@ -73,8 +73,10 @@ void AudioSink::Close() {
                       closing->device.rate;
     }
   }
-  if (closing)
+  if (closing) {
+    ++closing->interruptions;
     closing->output->Close();
+  }
 }
 
 bool AudioSink::is_open() const {
@@ -92,19 +94,18 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
       1, static_cast<size_t>(s->source.rate) * kPieceMs / 1000);
   for (size_t done = 0; done < frames;) {
     size_t n = std::min(piece, frames - done);
-    if (s->reset_converter.exchange(false))
+    const uint64_t epoch = s->interruptions.load();
+    if (epoch != s->seen_interruptions) {
+      // A seek's new samples must not be interpolated with the old ones,
+      // nor rewritten in their place.
+      s->seen_interruptions = epoch;
       s->converter->Reset();
-    // At full volume, centred, in the device's own format, the caller's
-    // bytes go to the device as they are; otherwise through copies of ours
-    // (kept between calls, so nothing is allocated once they have grown).
-    const uint8_t* piece_data = in + done * in_frame;
-    const LONG volume = volume_.load();
-    const LONG balance = balance_.load();
-    if (volume != kVolumeFull || balance != 0) {
-      scaled_.assign(piece_data, piece_data + n * in_frame);
-      ApplyVolumeAndBalance(s->source, scaled_.data(), n, volume, balance);
-      piece_data = scaled_.data();
+      s->history.Clear();
     }
+    // In the device's own format the caller's bytes go on as they are;
+    // otherwise through a copy of ours (kept between calls, so nothing is
+    // allocated once it has grown).
+    const uint8_t* piece_data = in + done * in_frame;
     size_t out_frames = n;
     if (!s->converter->IsIdentity()) {
       converted_.clear();
@@ -112,19 +113,103 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
       piece_data = converted_.data();
       out_frames = converted_.size() / out_frame;
     }
+    const RenderResult result = WritePiece(*s, piece_data, out_frames, epoch);
+    if (result != RenderResult::kOk)
+      return result;
+    done += n;
+  }
+  return RenderResult::kOk;
+}
+
+AudioSink::RenderResult AudioSink::WritePiece(Session& s,
+                                              const uint8_t* data,
+                                              size_t frames,
+                                              uint64_t epoch) {
+  const size_t frame_bytes = static_cast<size_t>(s.device.BytesPerFrame());
+  int idle = 0;
+  for (size_t written = 0; written < frames;) {
+    // Flushed or closed since the piece began: what is left is stale.
+    if (s.interruptions.load() != epoch)
+      return StopResult(s);
+    const uint64_t changes = gain_changes_.load();
+    const LONG volume = volume_.load();
+    const LONG balance = balance_.load();
+    if (volume != s.applied_volume || balance != s.applied_balance) {
+      s.applied_volume = volume;
+      s.applied_balance = balance;
+      if (!Reapply(s, epoch))
+        return StopResult(s);
+    }
+    const uint8_t* raw = data + written * frame_bytes;
+    const uint8_t* out = raw;
+    const size_t n = frames - written;
+    if (volume != kVolumeFull || balance != 0) {
+      scaled_.assign(raw, raw + n * frame_bytes);
+      ApplyVolumeAndBalance(s.device, scaled_.data(), n, volume, balance);
+      out = scaled_.data();
+    }
     // The start's last stages before the sound: the first audio handed to
     // the output, and the first that can be heard (a fade-in starts
     // silent).
     PlatformMarkStartStageOnce("audio_first_write");
     if (volume > kVolumeSilence)
       PlatformMarkStartStageOnce("audio_first_audible_write");
-    if (s->output->Write(piece_data, out_frames) < out_frames) {
-      return s->output->DeviceLost() ? RenderResult::kDeviceLost
-                                     : RenderResult::kInterrupted;
-    }
-    done += n;
+    const size_t w = s.output->Write(out, n);
+    s.history.Append(raw, w);
+    written += w;
+    // Woken for a new gain, the rest goes with it.
+    if (w < n && ShortWriteEnds(s, epoch, w, changes, &idle))
+      return StopResult(s);
   }
   return RenderResult::kOk;
+}
+
+bool AudioSink::Reapply(Session& s, uint64_t epoch) {
+  const int64_t taken = s.output->TakeBack(s.history.frames());
+  if (s.interruptions.load() != epoch)
+    return false;
+  if (taken <= 0)
+    return true;
+  const size_t frames =
+      s.history.CopyNewest(static_cast<size_t>(taken), &rewrite_);
+  ApplyVolumeAndBalance(s.device, rewrite_.data(), frames, s.applied_volume,
+                        s.applied_balance);
+  const size_t frame_bytes = static_cast<size_t>(s.device.BytesPerFrame());
+  if (s.applied_volume > kVolumeSilence)
+    PlatformMarkStartStageOnce("audio_first_audible_write");
+  // A newer gain is taken up after this: the frames taken back go on whole
+  // first, so that the history still matches the output.
+  int idle = 0;
+  for (size_t done = 0; done < frames;) {
+    const uint64_t changes = gain_changes_.load();
+    const size_t w =
+        s.output->Write(rewrite_.data() + done * frame_bytes, frames - done);
+    done += w;
+    if (done < frames && ShortWriteEnds(s, epoch, w, changes, &idle))
+      return false;
+  }
+  return true;
+}
+
+bool AudioSink::ShortWriteEnds(Session& s,
+                               uint64_t epoch,
+                               size_t written,
+                               uint64_t changes,
+                               int* idle) {
+  if (s.output->DeviceLost() || s.interruptions.load() != epoch)
+    return true;
+  if (written > 0 || changes != gain_changes_.load()) {
+    *idle = 0;
+    return false;
+  }
+  // A wake-up meant for a gain this thread had already seen ends one write
+  // early; a second write that takes nothing has no such reason.
+  return ++*idle > 1;
+}
+
+AudioSink::RenderResult AudioSink::StopResult(Session& s) const {
+  return s.output->DeviceLost() ? RenderResult::kDeviceLost
+                                : RenderResult::kInterrupted;
 }
 
 void AudioSink::Pause() {
@@ -139,8 +224,7 @@ void AudioSink::Resume() {
 
 void AudioSink::Flush() {
   if (std::shared_ptr<Session> s = session()) {
-    // A seek's new samples must not be interpolated with the old ones.
-    s->reset_converter = true;
+    ++s->interruptions;
     s->output->Flush();
   }
 }
@@ -151,11 +235,21 @@ bool AudioSink::Drain() {
 }
 
 void AudioSink::set_volume(LONG volume) {
-  volume_ = std::clamp<LONG>(volume, kVolumeSilence, kVolumeFull);
+  volume = std::clamp<LONG>(volume, kVolumeSilence, kVolumeFull);
+  if (volume_.exchange(volume) != volume)
+    GainChanged();
 }
 
 void AudioSink::set_balance(LONG balance) {
-  balance_ = std::clamp<LONG>(balance, kBalanceLeft, kBalanceRight);
+  balance = std::clamp<LONG>(balance, kBalanceLeft, kBalanceRight);
+  if (balance_.exchange(balance) != balance)
+    GainChanged();
+}
+
+void AudioSink::GainChanged() {
+  ++gain_changes_;
+  if (std::shared_ptr<Session> s = session())
+    s->output->Nudge();
 }
 
 int64_t AudioSink::PlayedTime() {

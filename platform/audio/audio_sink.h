@@ -2,8 +2,10 @@
 // the volume and balance applied to the samples it was given, the
 // conversion to what the device accepted, and the figures the renderer
 // reports (position as a clock, buffer fullness). Volume and balance may be
-// changed from any thread while Render blocks; they apply from the next
-// ~20 ms piece on, so fades are heard without delay.
+// changed from any thread while Render blocks. A change wakes a Render
+// blocked for room, takes back from the output what it has not played and
+// writes it again with the new gain, so fades are heard at once rather than
+// after the output's whole queue (where the output can take back at all).
 
 #ifndef PLATFORM_AUDIO_AUDIO_SINK_H_
 #define PLATFORM_AUDIO_AUDIO_SINK_H_
@@ -20,6 +22,8 @@
 #include "platform/audio/audio_output_factory.h"
 #include "platform/audio/pcm_converter.h"
 #include "platform/audio/pcm_format.h"
+#include "platform/audio/pcm_gain.h"
+#include "platform/audio/pcm_history.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -80,10 +84,42 @@ class PLATFORM_EXPORT_FOR_TESTING AudioSink {
     std::unique_ptr<PcmConverter> converter;
     PcmFormat source;
     PcmFormat device;
-    // Set by Flush, acted on by Render: the converter is Render's alone.
-    std::atomic<bool> reset_converter{false};
+    // Bumped by Flush and Close; Render gives up on a write they cut short
+    // and starts its converter and history over.
+    std::atomic<uint64_t> interruptions{0};
+    // Render's alone: the interruptions it acted on, what the output was
+    // given before the gain, and the gain it was given with.
+    uint64_t seen_interruptions = 0;
+    PcmHistory history;
+    LONG applied_volume = kVolumeFull;
+    LONG applied_balance = 0;
   };
   std::shared_ptr<Session> session() const;
+  bool Install(std::unique_ptr<AudioOutput> output,
+               const PcmFormat& source,
+               const PcmFormat& device);
+
+  // Writes |frames| device frames (before the gain) of one piece, with the
+  // gain current at each write.
+  RenderResult WritePiece(Session& s,
+                          const uint8_t* data,
+                          size_t frames,
+                          uint64_t epoch);
+  // Rewrites what the output takes back with the gain now applied; false
+  // when the rewrite was cut short (see StopResult).
+  bool Reapply(Session& s, uint64_t epoch);
+  RenderResult StopResult(Session& s) const;
+  // Whether a write that took |written| frames, fewer than given, ends the
+  // render: Flush or Close cut it off, or the device went. |changes| is the
+  // count of gain changes before the write; |idle| counts writes in a row
+  // that took nothing for no known reason.
+  bool ShortWriteEnds(Session& s,
+                      uint64_t epoch,
+                      size_t written,
+                      uint64_t changes,
+                      int* idle);
+  // Wakes a Render blocked for room, to act on a new gain.
+  void GainChanged();
 
   mutable std::mutex mu_;
   std::shared_ptr<Session> session_;
@@ -91,9 +127,12 @@ class PLATFORM_EXPORT_FOR_TESTING AudioSink {
   int64_t time_before_ = 0;
   std::atomic<LONG> volume_{0};
   std::atomic<LONG> balance_{0};
+  // Bumped by every change of volume or balance.
+  std::atomic<uint64_t> gain_changes_{0};
   // Render's own buffers; only the rendering thread touches them.
   std::vector<uint8_t> scaled_;
   std::vector<uint8_t> converted_;
+  std::vector<uint8_t> rewrite_;
 };
 
 }  // namespace audio

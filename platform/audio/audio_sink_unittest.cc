@@ -4,9 +4,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +27,210 @@
 namespace platform {
 namespace audio {
 namespace {
+
+// An output whose queue plays only when the test says so. Write blocks
+// while the queue is full, and counts how often it started to wait.
+class DrivenOutput : public AudioOutput {
+ public:
+  DrivenOutput(int64_t buffer, bool takes_back)
+      : buffer_(buffer), takes_back_(takes_back) {}
+
+  bool Open(const PcmFormat& wanted, PcmFormat* accepted) override {
+    format_ = wanted;
+    *accepted = wanted;
+    return true;
+  }
+  size_t Write(const void* data, size_t frames) override {
+    std::unique_lock<std::mutex> lock(mu_);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const size_t frame_bytes = format_.BytesPerFrame();
+    const uint64_t interruptions = interruptions_;
+    size_t done = 0;
+    while (done < frames && interruptions == interruptions_) {
+      if (static_cast<int64_t>(queue_.size() / frame_bytes) < buffer_) {
+        queue_.insert(queue_.end(), bytes + done * frame_bytes,
+                      bytes + (done + 1) * frame_bytes);
+        ++done;
+        continue;
+      }
+      if (nudged_) {
+        nudged_ = false;
+        break;
+      }
+      ++waits_;
+      changed_.notify_all();
+      changed_.wait(lock);
+    }
+    return done;
+  }
+  void Pause() override {}
+  void Resume() override {}
+  void Flush() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++interruptions_;
+    queue_.clear();
+    changed_.notify_all();
+  }
+  bool Drain() override { return true; }
+  int64_t TakeBack(int64_t frames) override {
+    if (on_take_back_)
+      on_take_back_();
+    std::lock_guard<std::mutex> lock(mu_);
+    const size_t frame_bytes = format_.BytesPerFrame();
+    const int64_t taken =
+        takes_back_ ? std::min<int64_t>(frames, queue_.size() / frame_bytes)
+                    : 0;
+    queue_.resize(queue_.size() - taken * frame_bytes);
+    changed_.notify_all();
+    return taken;
+  }
+  void Nudge() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    nudged_ = true;
+    changed_.notify_all();
+  }
+  int64_t FramesPlayed() override { return 0; }
+  int64_t FramesQueued() override { return 0; }
+  int64_t BufferFrames() const override { return buffer_; }
+  void Close() override { Flush(); }
+  bool DeviceLost() const override { return false; }
+  std::string Name() const override { return "driven"; }
+
+  // Plays |frames| queued frames and returns their 16-bit samples.
+  std::vector<int16_t> Play(size_t frames) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const size_t bytes =
+        std::min(queue_.size(), frames * format_.BytesPerFrame());
+    std::vector<int16_t> samples(bytes / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<int16_t>(queue_[2 * i] | queue_[2 * i + 1] << 8);
+    queue_.erase(queue_.begin(), queue_.begin() + bytes);
+    changed_.notify_all();
+    return samples;
+  }
+  // Waits until Write has begun |count| waits for room in all.
+  bool WaitForWaits(int count) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return waits_ >= count; });
+  }
+  void set_on_take_back(std::function<void()> hook) {
+    on_take_back_ = std::move(hook);
+  }
+
+ private:
+  const int64_t buffer_;
+  const bool takes_back_;
+  PcmFormat format_;
+  std::function<void()> on_take_back_;
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<uint8_t> queue_;
+  uint64_t interruptions_ = 0;
+  bool nudged_ = false;
+  int waits_ = 0;
+};
+
+// 8 kHz stereo frames of (20000, -20000); 800 are one piece of the sink.
+constexpr int kPiece = 800;
+std::vector<uint8_t> LoudBlock(int frames) {
+  std::vector<uint8_t> block(frames * 4);
+  for (int f = 0; f < frames; ++f) {
+    WriteLe16(&block[f * 4], static_cast<uint16_t>(20000));
+    WriteLe16(&block[f * 4 + 2], static_cast<uint16_t>(-20000));
+  }
+  return block;
+}
+
+TEST(AudioSinkGainTest, AChangeIsHeardAfterThePieceThatIsPlaying) {
+  const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
+  struct Case {
+    const char* name;
+    bool takes_back;
+    LONG volume;
+    LONG balance;
+    // What the frames queued at silence sound like once the change came.
+    int16_t left;
+    int16_t right;
+  };
+  const Case cases[] = {
+      {"volume", true, -602, 0, 10000, -10000},
+      {"balance", true, 0, 10000, 0, -20000},
+      {"an output that cannot take back keeps the queue", false, -602, 0, 0, 0},
+  };
+  const std::vector<uint8_t> block = LoudBlock(2 * kPiece);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owned = std::make_unique<DrivenOutput>(2 * kPiece, c.takes_back);
+    DrivenOutput* output = owned.get();
+    AudioSink sink;
+    sink.set_volume(kVolumeSilence);
+    ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
+    // A queue written silent, as at a start or after a seek.
+    ASSERT_EQ(AudioSink::RenderResult::kOk,
+              sink.Render(block.data(), 2 * kPiece));
+    std::thread renderer([&] {
+      EXPECT_EQ(AudioSink::RenderResult::kOk,
+                sink.Render(block.data(), kPiece));
+    });
+    ASSERT_TRUE(output->WaitForWaits(1));
+    // The render blocked for room takes the change up at once.
+    sink.set_volume(c.volume);
+    sink.set_balance(c.balance);
+    ASSERT_TRUE(output->WaitForWaits(2));
+    const std::vector<int16_t> queued = output->Play(2 * kPiece);
+    renderer.join();
+    const std::vector<int16_t> after = output->Play(kPiece);
+    ASSERT_EQ(4u * kPiece, queued.size());
+    ASSERT_EQ(2u * kPiece, after.size());
+    for (size_t f = 0; f < queued.size() / 2; f += 131) {
+      EXPECT_NEAR(c.left, queued[2 * f], 200) << f;
+      EXPECT_NEAR(c.right, queued[2 * f + 1], 200) << f;
+    }
+    // What follows carries the new gain either way.
+    const Case& gained = c.takes_back ? c : cases[0];
+    EXPECT_NEAR(gained.left, after[0], 200);
+    EXPECT_NEAR(gained.right, after[1], 200);
+    EXPECT_NEAR(gained.left, after[after.size() - 2], 200);
+  }
+}
+
+TEST(AudioSinkGainTest, FlushOrCloseDuringTheRewriteDropsIt) {
+  const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
+  const std::vector<uint8_t> block = LoudBlock(kPiece);
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "flush");
+    auto owned = std::make_unique<DrivenOutput>(2 * kPiece, true);
+    DrivenOutput* output = owned.get();
+    AudioSink sink;
+    sink.set_volume(kVolumeSilence);
+    ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
+    ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), kPiece));
+    output->set_on_take_back([&] {
+      if (close)
+        sink.Close();
+      else
+        sink.Flush();
+    });
+    sink.set_volume(kVolumeFull);
+    EXPECT_EQ(AudioSink::RenderResult::kInterrupted,
+              sink.Render(block.data(), kPiece));
+    if (close) {
+      // The output went with the session.
+      EXPECT_EQ(AudioSink::RenderResult::kNotOpen,
+                sink.Render(block.data(), kPiece));
+      continue;
+    }
+    output->set_on_take_back(nullptr);
+    // Neither the frames taken back nor the rest of the piece came after.
+    EXPECT_TRUE(output->Play(kPiece).empty());
+    ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), kPiece));
+    const std::vector<int16_t> played = output->Play(2 * kPiece);
+    ASSERT_EQ(2u * kPiece, played.size());
+    EXPECT_EQ(20000, played[0]);
+    EXPECT_EQ(-20000, played.back());
+  }
+}
 
 class AudioSinkTest : public testing::Test {
  protected:
@@ -81,8 +290,9 @@ TEST_F(AudioSinkTest, CaptureHoldsTheSamplesAfterVolumeAndBalance) {
     sink.set_volume(step.volume);
     sink.set_balance(step.balance);
     ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), frames));
+    // Played before the next change, which would rewrite what is queued.
+    ASSERT_TRUE(sink.Drain());
   }
-  ASSERT_TRUE(sink.Drain());
   EXPECT_EQ(static_cast<int64_t>(6) * frames * 10000000 / 8000,
             sink.PlayedTime());
   sink.Close();
@@ -105,6 +315,34 @@ TEST_F(AudioSinkTest, CaptureHoldsTheSamplesAfterVolumeAndBalance) {
   sink.set_balance(-20000);
   EXPECT_EQ(0, sink.volume());
   EXPECT_EQ(-10000, sink.balance());
+}
+
+TEST_F(AudioSinkTest, CaptureRewritesItsQueueOnceWithTheNewVolume) {
+  const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
+  AudioSink sink;
+  sink.set_volume(kVolumeSilence);
+  // Half speed: the 200 ms queue takes 400 ms to play out.
+  ASSERT_TRUE(
+      sink.OpenWith(std::make_unique<WavCaptureOutput>(path_, 0.5), stereo));
+  const std::vector<uint8_t> block = LoudBlock(3 * kPiece);
+  ASSERT_EQ(AudioSink::RenderResult::kOk,
+            sink.Render(block.data(), 2 * kPiece));
+  sink.set_volume(kVolumeFull);
+  ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), kPiece));
+  ASSERT_TRUE(sink.Drain());
+  sink.Close();
+  // Every frame once, in order: silent up to where the change came, then
+  // loud, the rewritten queue included.
+  const std::vector<int16_t> samples = Captured();
+  ASSERT_EQ(3u * kPiece * 2, samples.size());
+  size_t silent = 0;
+  while (silent < samples.size() / 2 && samples[2 * silent] == 0)
+    ++silent;
+  EXPECT_LT(silent, 2u * kPiece);
+  for (size_t f = silent; f < samples.size() / 2; ++f) {
+    ASSERT_EQ(20000, samples[2 * f]) << f;
+    ASSERT_EQ(-20000, samples[2 * f + 1]) << f;
+  }
 }
 
 TEST_F(AudioSinkTest, CloseInterruptsABlockedRenderAndKeepsTheClock) {

@@ -49,6 +49,10 @@ size_t PacedOutput::Write(const void* data, size_t frames) {
       changed_.notify_all();
       continue;
     }
+    if (nudged_) {
+      nudged_ = false;
+      break;
+    }
     if (playhead_->paused()) {
       changed_.wait(lock);
     } else {
@@ -90,6 +94,26 @@ void PacedOutput::Flush() {
     playhead_->DropQueued(now);
     OnDropQueued();
   }
+  changed_.notify_all();
+}
+
+int64_t PacedOutput::TakeBack(int64_t frames) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!open_)
+    return 0;
+  Clock::time_point now = Clock::now();
+  UpdateLocked(now);
+  const int64_t taken = playhead_->DropNewest(frames, now);
+  if (taken > 0) {
+    OnTakenBack(taken);
+    changed_.notify_all();
+  }
+  return taken;
+}
+
+void PacedOutput::Nudge() {
+  std::lock_guard<std::mutex> lock(mu_);
+  nudged_ = true;
   changed_.notify_all();
 }
 

@@ -29,6 +29,8 @@ class PLATFORM_EXPORT_FOR_TESTING PacedOutput : public AudioOutput {
   void Resume() override;
   void Flush() override;
   bool Drain() override;
+  int64_t TakeBack(int64_t frames) override;
+  void Nudge() override;
   int64_t FramesPlayed() override;
   int64_t FramesQueued() override;
   int64_t BufferFrames() const override;
@@ -42,6 +44,8 @@ class PLATFORM_EXPORT_FOR_TESTING PacedOutput : public AudioOutput {
   // Frames up to |played| (counted from Open) have played.
   virtual void OnPlayed(int64_t played) {}
   virtual void OnDropQueued() {}
+  // The newest |frames| queued frames are taken back.
+  virtual void OnTakenBack(int64_t frames) {}
   virtual void OnClose() {}
 
   const PcmFormat& format() const { return format_; }
@@ -60,6 +64,8 @@ class PLATFORM_EXPORT_FOR_TESTING PacedOutput : public AudioOutput {
   bool open_ = false;
   // Bumped by Flush and Close so that waiting calls know to give up.
   uint64_t interruptions_ = 0;
+  // Set by Nudge: the next wait for room ends Write instead.
+  bool nudged_ = false;
 };
 
 }  // namespace audio

@@ -49,6 +49,15 @@ void RealTimePlayhead::DropQueued(Clock::time_point now) {
   written_ = static_cast<int64_t>(played_at_anchor_);
 }
 
+int64_t RealTimePlayhead::DropNewest(int64_t frames, Clock::time_point now) {
+  const int64_t dropped =
+      std::clamp<int64_t>(frames, 0, written_ - Played(now));
+  written_ -= dropped;
+  played_at_anchor_ =
+      std::min(played_at_anchor_, static_cast<double>(written_));
+  return dropped;
+}
+
 RealTimePlayhead::Clock::time_point RealTimePlayhead::TimeWhenPlayed(
     int64_t frames,
     Clock::time_point now) {

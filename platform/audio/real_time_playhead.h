@@ -31,6 +31,9 @@ class PLATFORM_EXPORT_FOR_TESTING RealTimePlayhead {
   bool paused() const { return paused_; }
   // Forgets the frames not played yet.
   void DropQueued(Clock::time_point now);
+  // Forgets up to |frames| of the newest frames not played yet; returns how
+  // many.
+  int64_t DropNewest(int64_t frames, Clock::time_point now);
 
   // When |frames| more frames will have played (while running).
   Clock::time_point TimeWhenPlayed(int64_t frames, Clock::time_point now);

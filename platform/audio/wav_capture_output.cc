@@ -169,6 +169,12 @@ void WavCaptureOutput::OnDropQueued() {
   pending_start_ = 0;
 }
 
+void WavCaptureOutput::OnTakenBack(int64_t frames) {
+  const size_t bytes = std::min(pending_.size() - pending_start_,
+                                static_cast<size_t>(frames) * frame_bytes_);
+  pending_.resize(pending_.size() - bytes);
+}
+
 void WavCaptureOutput::OnClose() {
   if (fd_ < 0)
     return;

@@ -42,6 +42,7 @@ class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
   void OnQueued(const uint8_t* data, size_t frames) override;
   void OnPlayed(int64_t played) override;
   void OnDropQueued() override;
+  void OnTakenBack(int64_t frames) override;
   void OnClose() override;
 
  private:

@@ -47,6 +47,20 @@ class AudioOutput {
   // wait goes on until Resume.
   virtual bool Drain() = 0;
 
+  // Takes back up to |frames| of the frames written last that have not
+  // played yet, newest first, as if they had never been written; the next
+  // Write continues where the kept frames end. Does not block beyond the
+  // output's own lock. Returns the frames taken: fewer than asked where the
+  // output holds fewer, keeps a margin the device may already be reading,
+  // or cannot take any back (0, as outputs that cannot do it at all).
+  virtual int64_t TakeBack(int64_t frames) { return 0; }
+
+  // Makes a Write blocked for room, or the next one about to block, return
+  // at once with the frames taken so far; nothing is dropped. Does not
+  // block. The writer uses it to act on a change (a new volume) before the
+  // queue has room again. Outputs that cannot be woken ignore it.
+  virtual void Nudge() {}
+
   // Frames played since Open.
   virtual int64_t FramesPlayed() = 0;
 
