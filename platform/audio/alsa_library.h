@@ -45,6 +45,8 @@ namespace audio {
   X(snd_pcm_avail_update)                      \
   X(snd_pcm_writei)                            \
   X(snd_pcm_delay)                             \
+  X(snd_pcm_rewindable)                        \
+  X(snd_pcm_rewind)                            \
   X(snd_pcm_start)                             \
   X(snd_pcm_pause)                             \
   X(snd_pcm_drop)                              \

@@ -60,6 +60,9 @@ constexpr int kPausedWaitMs = 500;
 // A blocked write waits for the device's own signal that a period has room;
 // this much past a period it looks again anyway.
 constexpr int kPeriodSlackMs = 5;
+// What a rewind leaves ahead of the device's position: the part a sound
+// server or a DMA engine may already have taken.
+constexpr int64_t kRewindMarginMs = 20;
 // How long a reading of the device's position stands in for asking again.
 constexpr std::chrono::milliseconds kReadingLifetime(50);
 
@@ -332,10 +335,47 @@ size_t AlsaOutput::Write(const void* data, size_t frames) {
         WriteStagedLocked();
       continue;
     }
-    if (!HandOverStagedLocked())
+    if (!HandOverStagedLocked()) {
+      if (nudged_) {
+        nudged_ = false;
+        break;
+      }
       WaitForRoom(lock, interruptions);
+    }
   }
   return done;
+}
+
+int64_t AlsaOutput::TakeBack(int64_t frames) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!pcm_ || lost_ || frames <= 0)
+    return 0;
+  // The newest frames are still staged here.
+  int64_t taken = std::min(frames, staged_frames_);
+  staged_frames_ -= taken;
+  const snd_pcm_sframes_t rewindable = alsa_->snd_pcm_rewindable(pcm_);
+  const int64_t margin = format_.rate * kRewindMarginMs / 1000;
+  const int64_t wanted =
+      std::min<int64_t>({frames - taken, rewindable - margin, written_since_});
+  if (wanted > 0) {
+    const snd_pcm_sframes_t rewound =
+        alsa_->snd_pcm_rewind(pcm_, static_cast<snd_pcm_uframes_t>(wanted));
+    if (rewound > 0) {
+      written_since_ -= rewound;
+      known_room_ += rewound;
+      reading_valid_ = false;
+      taken += rewound;
+    }
+  }
+  if (taken > 0)
+    WakeLocked();
+  return taken;
+}
+
+void AlsaOutput::Nudge() {
+  std::lock_guard<std::mutex> lock(mu_);
+  nudged_ = true;
+  WakeLocked();
 }
 
 bool AlsaOutput::HandOverStagedLocked() {

@@ -53,6 +53,10 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
   void Resume() override;
   void Flush() override;
   bool Drain() override;
+  // Takes back from the stage first, then rewinds the device, short of
+  // what it may already be reading.
+  int64_t TakeBack(int64_t frames) override;
+  void Nudge() override;
   int64_t FramesPlayed() override;
   int64_t FramesQueued() override;
   int64_t BufferFrames() const override;
@@ -110,6 +114,8 @@ class PLATFORM_EXPORT_FOR_TESTING AlsaOutput : public AudioOutput {
   int64_t reading_played_ = 0;
   std::chrono::steady_clock::time_point reading_time_;
   uint64_t interruptions_ = 0;
+  // Set by Nudge: the next wait for room ends Write instead.
+  bool nudged_ = false;
   std::atomic<bool> lost_{false};
   // Frames taken by Write and not yet handed to the device, up to a
   // period: the device is written a period at a time (one call into the

@@ -73,6 +73,12 @@ class PacedAlsaDevice {
       ++current_->delays_;
       return 0;
     };
+    library_.snd_pcm_rewindable = [](snd_pcm_t*) {
+      return static_cast<snd_pcm_sframes_t>(current_->Queued());
+    };
+    library_.snd_pcm_rewind = [](snd_pcm_t*, snd_pcm_uframes_t frames) {
+      return current_->Rewind(static_cast<int64_t>(frames));
+    };
     library_.snd_pcm_start = [](snd_pcm_t*) {
       return current_->SetState(SND_PCM_STATE_RUNNING);
     };
@@ -167,6 +173,13 @@ class PacedAlsaDevice {
   int64_t Queued() {
     std::lock_guard<std::mutex> lock(mu_);
     return written_ - played_;
+  }
+  snd_pcm_sframes_t Rewind(int64_t frames) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const int64_t n = std::min(frames, written_ - played_);
+    written_ -= n;
+    taken_ -= n;
+    return n;
   }
   // The server: a period played per period of time while running.
   void Serve() {
@@ -347,6 +360,49 @@ TEST(AlsaOutputPacingTest, PositionReadsAskTheDeviceAtMostEveryFiftyMs) {
   ASSERT_TRUE(output.Drain());
   EXPECT_EQ(written, output.FramesPlayed());
   EXPECT_EQ(0, output.FramesQueued());
+}
+
+TEST(AlsaOutputPacingTest, TakeBackEmptiesTheStageThenRewindsTheDevice) {
+  PacedAlsaDevice device;
+  const AlsaLibrary* library = device.Library();
+  AlsaOutput output("null", library);
+  if (!library || !output.Open(kStereo16, nullptr))
+    GTEST_SKIP() << "ALSA's null device cannot be opened here";
+  const int64_t full = device.buffer() + device.period();
+  // What a rewind leaves to the device: 20 ms.
+  const int64_t margin = 882;
+
+  output.Pause();
+  ASSERT_TRUE(WriteInPieces(&output, full));
+  EXPECT_EQ(device.period() / 2, output.TakeBack(device.period() / 2));
+  EXPECT_EQ(device.buffer(), device.taken());
+  EXPECT_EQ(full - device.period() / 2, output.FramesQueued());
+  EXPECT_EQ(full - device.period() / 2 - margin, output.TakeBack(full));
+  EXPECT_EQ(margin, device.taken());
+  EXPECT_EQ(margin, output.FramesQueued());
+
+  // A write blocked for room returns when nudged, with nothing dropped.
+  ASSERT_TRUE(WriteInPieces(&output, device.period()));
+  size_t written = 0;
+  pid_t writer_tid = 0;
+  std::thread writer([&] {
+    writer_tid = test_support::KernelThreadId();
+    std::vector<uint8_t> frames(full * 4);
+    written = output.Write(frames.data(), full);
+  });
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return writer_tid && test_support::ThreadSleeps(writer_tid); }));
+  output.Nudge();
+  writer.join();
+  EXPECT_LT(written, static_cast<size_t>(full));
+  const int64_t kept = margin + device.period() + written;
+  EXPECT_EQ(kept, output.FramesQueued());
+
+  // What was kept and written after plays out, and counts once.
+  output.Resume();
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(kept, output.FramesPlayed());
+  EXPECT_EQ(kept, device.played());
 }
 
 }  // namespace

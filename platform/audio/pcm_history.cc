@@ -22,8 +22,7 @@ void PcmHistory::Append(const uint8_t* data, size_t frames) {
     data += (frames - static_cast<size_t>(capacity_)) * frame_bytes_;
     frames = static_cast<size_t>(capacity_);
   }
-  const size_t first =
-      std::min(frames, static_cast<size_t>(capacity_ - end_));
+  const size_t first = std::min(frames, static_cast<size_t>(capacity_ - end_));
   memcpy(ring_.data() + end_ * frame_bytes_, data, first * frame_bytes_);
   memcpy(ring_.data(), data + first * frame_bytes_,
          (frames - first) * frame_bytes_);
@@ -39,7 +38,8 @@ size_t PcmHistory::CopyNewest(size_t frames, std::vector<uint8_t>* out) const {
   const int64_t start =
       (end_ - static_cast<int64_t>(n) + capacity_) % capacity_;
   const size_t first = std::min(n, static_cast<size_t>(capacity_ - start));
-  memcpy(out->data(), ring_.data() + start * frame_bytes_, first * frame_bytes_);
+  memcpy(out->data(), ring_.data() + start * frame_bytes_,
+         first * frame_bytes_);
   memcpy(out->data() + first * frame_bytes_, ring_.data(),
          (n - first) * frame_bytes_);
   return n;
