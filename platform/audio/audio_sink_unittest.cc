@@ -144,19 +144,39 @@ std::vector<uint8_t> LoudBlock(int frames) {
 
 TEST(AudioSinkGainTest, AChangeIsHeardAfterThePieceThatIsPlaying) {
   const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
-  struct Case {
-    const char* name;
-    bool takes_back;
+  struct Gain {
     LONG volume;
     LONG balance;
-    // What the frames queued at silence sound like once the change came.
+  };
+  struct Sound {
     int16_t left;
     int16_t right;
   };
+  struct Case {
+    const char* name;
+    bool takes_back;
+    // One change each, from the gain the queue was written with.
+    Gain from;
+    Gain to;
+    // What the queue written before the change, and what comes after it,
+    // sound like.
+    Sound queued;
+    Sound after;
+  };
   const Case cases[] = {
-      {"volume", true, -602, 0, 10000, -10000},
-      {"balance", true, 0, 10000, 0, -20000},
-      {"an output that cannot take back keeps the queue", false, -602, 0, 0, 0},
+      {"volume",
+       true,
+       {kVolumeSilence, 0},
+       {-602, 0},
+       {10000, -10000},
+       {10000, -10000}},
+      {"balance", true, {0, 0}, {0, 10000}, {0, -20000}, {0, -20000}},
+      {"an output that cannot take back keeps the queue",
+       false,
+       {kVolumeSilence, 0},
+       {-602, 0},
+       {0, 0},
+       {10000, -10000}},
   };
   const std::vector<uint8_t> block = LoudBlock(2 * kPiece);
   for (const Case& c : cases) {
@@ -164,9 +184,10 @@ TEST(AudioSinkGainTest, AChangeIsHeardAfterThePieceThatIsPlaying) {
     auto owned = std::make_unique<DrivenOutput>(2 * kPiece, c.takes_back);
     DrivenOutput* output = owned.get();
     AudioSink sink;
-    sink.set_volume(kVolumeSilence);
+    sink.set_volume(c.from.volume);
+    sink.set_balance(c.from.balance);
     ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
-    // A queue written silent, as at a start or after a seek.
+    // A full queue, as a start or a seek writes it before the fade-in.
     ASSERT_EQ(AudioSink::RenderResult::kOk,
               sink.Render(block.data(), 2 * kPiece));
     std::thread renderer([&] {
@@ -175,8 +196,8 @@ TEST(AudioSinkGainTest, AChangeIsHeardAfterThePieceThatIsPlaying) {
     });
     ASSERT_TRUE(output->WaitForWaits(1));
     // The render blocked for room takes the change up at once.
-    sink.set_volume(c.volume);
-    sink.set_balance(c.balance);
+    sink.set_volume(c.to.volume);
+    sink.set_balance(c.to.balance);
     ASSERT_TRUE(output->WaitForWaits(2));
     const std::vector<int16_t> queued = output->Play(2 * kPiece);
     renderer.join();
@@ -184,14 +205,12 @@ TEST(AudioSinkGainTest, AChangeIsHeardAfterThePieceThatIsPlaying) {
     ASSERT_EQ(4u * kPiece, queued.size());
     ASSERT_EQ(2u * kPiece, after.size());
     for (size_t f = 0; f < queued.size() / 2; f += 131) {
-      EXPECT_NEAR(c.left, queued[2 * f], 200) << f;
-      EXPECT_NEAR(c.right, queued[2 * f + 1], 200) << f;
+      EXPECT_NEAR(c.queued.left, queued[2 * f], 200) << f;
+      EXPECT_NEAR(c.queued.right, queued[2 * f + 1], 200) << f;
     }
-    // What follows carries the new gain either way.
-    const Case& gained = c.takes_back ? c : cases[0];
-    EXPECT_NEAR(gained.left, after[0], 200);
-    EXPECT_NEAR(gained.right, after[1], 200);
-    EXPECT_NEAR(gained.left, after[after.size() - 2], 200);
+    EXPECT_NEAR(c.after.left, after[0], 200);
+    EXPECT_NEAR(c.after.right, after[1], 200);
+    EXPECT_NEAR(c.after.left, after[after.size() - 2], 200);
   }
 }
 
