@@ -20,6 +20,9 @@ constexpr int64_t kPulsePeriodMs = 200;
 // How often the position is brought up to date from the server while
 // playing; the client library interpolates in between.
 constexpr std::chrono::seconds kPulseTimingInterval(1);
+// What taking back leaves ahead of the position: the server may already
+// have mixed it, and the interpolated position runs a little behind.
+constexpr int64_t kPulseTakeBackMarginMs = 30;
 
 pa_sample_format_t PulseFormat(SampleType type) {
   switch (type) {
@@ -230,6 +233,7 @@ bool PulseOutput::OpenStreamLocked(const PcmFormat& wanted) {
   period_frames_ = std::max<int64_t>(1, minreq / frame_bytes_);
   staged_.assign(static_cast<size_t>(period_frames_) * frame_bytes_, 0);
   staged_bytes_ = 0;
+  seek_back_bytes_ = 0;
   written_ = reported_ = 0;
   paused_ = false;
   timing_asked_ = std::chrono::steady_clock::now();
@@ -288,11 +292,13 @@ void PulseOutput::HandOverLocked() {
   n -= n % frame_bytes_;
   if (n == 0)
     return;
-  if (pa_->pa_stream_write(stream_, staged_.data(), n, nullptr, 0,
+  const int64_t offset = -static_cast<int64_t>(seek_back_bytes_);
+  if (pa_->pa_stream_write(stream_, staged_.data(), n, nullptr, offset,
                            PA_SEEK_RELATIVE) < 0) {
     lost_ = true;
     return;
   }
+  seek_back_bytes_ = 0;
   memmove(staged_.data(), staged_.data() + n, staged_bytes_ - n);
   staged_bytes_ -= n;
   written_ += static_cast<int64_t>(n / frame_bytes_);
@@ -353,10 +359,45 @@ size_t PulseOutput::Write(const void* data, size_t frames) {
       HandOverLocked();
       continue;
     }
+    if (nudged_) {
+      nudged_ = false;
+      break;
+    }
     pa_->pa_threaded_mainloop_wait(loop_);
   }
   pa_->pa_threaded_mainloop_unlock(loop_);
   return done;
+}
+
+int64_t PulseOutput::TakeBack(int64_t frames) {
+  if (!loop_ || frames <= 0)
+    return 0;
+  pa_->pa_threaded_mainloop_lock(loop_);
+  int64_t taken = 0;
+  if (UsableLocked()) {
+    // The newest frames are still staged here.
+    taken = std::min<int64_t>(frames, staged_bytes_ / frame_bytes_);
+    staged_bytes_ -= static_cast<size_t>(taken) * frame_bytes_;
+    const int64_t margin = format_.rate * kPulseTakeBackMarginMs / 1000;
+    const int64_t from_server =
+        std::min<int64_t>(frames - taken, written_ - PlayedLocked() - margin);
+    if (from_server > 0) {
+      seek_back_bytes_ += static_cast<size_t>(from_server) * frame_bytes_;
+      written_ -= from_server;
+      taken += from_server;
+    }
+  }
+  pa_->pa_threaded_mainloop_unlock(loop_);
+  return taken;
+}
+
+void PulseOutput::Nudge() {
+  if (!loop_)
+    return;
+  pa_->pa_threaded_mainloop_lock(loop_);
+  nudged_ = true;
+  pa_->pa_threaded_mainloop_signal(loop_, 0);
+  pa_->pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseOutput::Pause() {
@@ -398,6 +439,7 @@ void PulseOutput::Flush() {
   pa_->pa_threaded_mainloop_lock(loop_);
   ++interruptions_;
   staged_bytes_ = 0;
+  seek_back_bytes_ = 0;
   if (UsableLocked()) {
     // What the server held is dropped: none of it counts as played.
     written_ = PlayedLocked();

@@ -58,6 +58,12 @@ class PLATFORM_EXPORT_FOR_TESTING PulseOutput : public AudioOutput {
   // Blocks until the server played everything, or Flush, Close or the loss
   // of the server ended the wait.
   bool Drain() override;
+  // Takes back from the stage first, then from the server's queue: the next
+  // audio handed over is written back over the frames taken there, short of
+  // what the server may already be playing. Does not block beyond the main
+  // loop lock.
+  int64_t TakeBack(int64_t frames) override;
+  void Nudge() override;
   // Do not block beyond the main loop lock.
   int64_t FramesPlayed() override;
   int64_t FramesQueued() override;
@@ -115,6 +121,11 @@ class PLATFORM_EXPORT_FOR_TESTING PulseOutput : public AudioOutput {
   int64_t reported_ = 0;
   int64_t interruptions_ = 0;
   bool paused_ = false;
+  // Set by Nudge: the next wait in Write ends it instead.
+  bool nudged_ = false;
+  // How far before the server's write index the next hand-over goes: the
+  // frames taken back there.
+  size_t seek_back_bytes_ = 0;
   std::chrono::steady_clock::time_point timing_asked_;
   std::atomic<bool> lost_{false};
 };

@@ -242,6 +242,62 @@ TEST_F(ServerOutputTest, PauseHoldsThePlaceAndAFlushCutsAWaitingWrite) {
   EXPECT_EQ(paused_at + second, output.FramesPlayed());
 }
 
+TEST_F(ServerOutputTest, FramesTakenBackAreWrittenOverInPlace) {
+  PulseOutput output(server_->address());
+  ASSERT_TRUE(output.Open(kServerStereo16, nullptr)) << output.open_error();
+  std::string why;
+  ASSERT_TRUE(server_->StartRecording(&why)) << why;
+  // Each round fills the queue, takes back what the server has not played
+  // and writes the same frames again: heard once each, in order, they went
+  // over the old ones rather than after them, and the server still asks
+  // for a full queue after every round.
+  const int64_t round = 44100 / 2;
+  int64_t next = 0;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(round, WriteServerSignal(&output, next, round));
+    next += round;
+    const int64_t queued = output.FramesQueued();
+    const int64_t taken = output.TakeBack(round);
+    EXPECT_GT(taken, 44100 / 10);
+    EXPECT_LE(taken, queued);
+    // Less what played meanwhile.
+    EXPECT_NEAR(queued - taken, output.FramesQueued(), 441);
+    next -= taken;
+  }
+  const int64_t frames = next + round;
+  ASSERT_EQ(round, WriteServerSignal(&output, next, round));
+  ASSERT_TRUE(output.Drain());
+  EXPECT_EQ(frames, output.FramesPlayed());
+  ServerWalk walk;
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    walk = WalkServerSignal(
+        server_->Recorded(),
+        2 * 44100 * test_support::SoundServer::kRecordLatencyMs / 1000, 1,
+        frames);
+    return walk.next == frames || walk.wrong > 0;
+  }));
+  server_->StopRecording();
+  EXPECT_EQ(0, walk.wrong) << "first at frame " << walk.first_wrong
+                           << ", where frame " << walk.heard_instead
+                           << " was heard";
+
+  // A nudge ends a write that waits for room; nothing is dropped.
+  output.Pause();
+  const int64_t before = output.FramesQueued();
+  int64_t written = -1;
+  std::thread writer(
+      [&] { written = WriteServerSignal(&output, 0, 44100 * 2); });
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return output.FramesQueued() >= output.BufferFrames() / 2; }));
+  output.Nudge();
+  writer.join();
+  EXPECT_LT(written, 44100 * 2);
+  EXPECT_EQ(before + written, output.FramesQueued());
+  output.Resume();
+  ASSERT_TRUE(output.Drain());
+}
+
 TEST_F(ServerOutputTest, AServerThatGoesEndsTheWritesAndIsTold) {
   PulseOutput output(server_->address());
   ASSERT_TRUE(output.Open(kServerStereo16, nullptr)) << output.open_error();
