@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -250,6 +251,71 @@ TEST_F(CorePlayerTest, PauseResumeAndSeek) {
   for (const Event& event : sink_.Named("progress"))
     EXPECT_LE(event.value, 30000000 + 1000000);
   EXPECT_GE(sink_.Named("progress").back().value, 20000000);
+}
+
+// The 16-bit frames of a capture's data chunk, as (left, right) pairs.
+std::vector<int16_t> CapturedSamples(const std::string& path) {
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  std::vector<int16_t> samples;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const size_t size = bytes[at + 4] | bytes[at + 5] << 8 |
+                        bytes[at + 6] << 16 | size_t{bytes[at + 7]} << 24;
+    if (memcmp(&bytes[at], "data", 4) == 0) {
+      const size_t end = std::min(bytes.size(), at + 8 + size);
+      for (size_t i = at + 8; i + 1 < end; i += 2)
+        samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return samples;
+}
+
+TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
+  test_support::TempFolder folder;
+  const std::string capture = folder.Path("capture.wav");
+  setenv("QIRVO_AUDIO_OUTPUT", ("wav:" + capture).c_str(), 1);
+  OpenFile(playback_test::MakeWaveFile("seek.wav", 44100, 2, 3000), 5);
+  ASSERT_TRUE(sink_.WaitFor("opened")) << Dump();
+  // Past the fade-in, then a seek while playing.
+  ASSERT_TRUE(sink_.WaitFor("progress", 16)) << Dump();
+  player_->Seek(18000000);
+  ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
+
+  // At a start, and after the seek's flush, the output is silent until the
+  // fade-in's first step: the capture may hold that step's delay and a
+  // piece written before it, where it used to hold the output's whole
+  // queue written silent.
+  const std::vector<int16_t> samples = CapturedSamples(capture);
+  const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 3000);
+  const size_t frames = samples.size() / 2;
+  const size_t source_frames = source.size() / 2;
+  auto silent = [&](size_t f) {
+    return samples[2 * f] == 0 && samples[2 * f + 1] == 0;
+  };
+  auto silent_from = [&](size_t f) {
+    size_t run = 0;
+    while (f + run < frames && silent(f + run))
+      ++run;
+    return run;
+  };
+  // The file's end played at full volume, frame for frame: from the seek's
+  // target on the capture holds the file without a gap, so the flush lies
+  // where the target's frame would be.
+  const size_t tail = 4410;
+  ASSERT_GT(frames, tail + 44100u);
+  EXPECT_TRUE(std::equal(samples.end() - 2 * tail, samples.end(),
+                         source.end() - 2 * tail));
+  const size_t target = 44100 * 18 / 10;
+  const size_t flushed_at = frames - (source_frames - target);
+  // The first step's 60 ms, a piece of 100 ms, and 20 ms for the machine.
+  const size_t most = 44100 * 180 / 1000;
+  EXPECT_LT(silent_from(0), most) << "at the start";
+  size_t before = 0;
+  while (before < flushed_at && silent(flushed_at - before - 1))
+    ++before;
+  EXPECT_LT(silent_from(flushed_at), most)
+      << "after the seek's flush (and " << before << " frames before it)";
 }
 
 TEST_F(CorePlayerTest, TrackTimesOfAnOpen) {
