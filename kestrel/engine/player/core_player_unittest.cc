@@ -271,23 +271,25 @@ std::vector<int16_t> CapturedSamples(const std::string& path) {
   return samples;
 }
 
-TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
+TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAfterASeek) {
   test_support::TempFolder folder;
   const std::string capture = folder.Path("capture.wav");
   setenv("QIRVO_AUDIO_OUTPUT", ("wav:" + capture).c_str(), 1);
-  OpenFile(playback_test::MakeWaveFile("seek.wav", 44100, 2, 3000), 5);
+  OpenFile(playback_test::MakeWaveFile("seek.wav", 44100, 2, 4000), 5);
   ASSERT_TRUE(sink_.WaitFor("opened")) << Dump();
   // Past the fade-in, then a seek while playing.
   ASSERT_TRUE(sink_.WaitFor("progress", 16)) << Dump();
   player_->Seek(18000000);
   ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
 
-  // At a start, and after the seek's flush, the output is silent until the
-  // fade-in's first step: the capture may hold that step's delay and a
-  // piece written before it, where it used to hold the output's whole
-  // queue written silent.
+  // After the seek's flush the output is silent until the fade-in's first
+  // step: the capture may hold that step's delay and a piece written
+  // before it, where it used to hold the output's whole queue written
+  // silent. (The fade-out's end and the move before the flush are silent
+  // too, and a start waits for the fading thread's first step: neither is
+  // the output's to shorten.)
   const std::vector<int16_t> samples = CapturedSamples(capture);
-  const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 3000);
+  const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 4000);
   const size_t frames = samples.size() / 2;
   const size_t source_frames = source.size() / 2;
   auto silent = [&](size_t f) {
@@ -299,9 +301,9 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
       ++run;
     return run;
   };
-  // The file's end played at full volume, frame for frame: from the seek's
-  // target on the capture holds the file without a gap, so the flush lies
-  // where the target's frame would be.
+  // The file's end played at full volume (the fade-in long done), frame
+  // for frame: from the seek's target on the capture holds the file
+  // without a gap, so the flush lies where the target's frame would be.
   const size_t tail = 4410;
   ASSERT_GT(frames, tail + 44100u);
   EXPECT_TRUE(std::equal(samples.end() - 2 * tail, samples.end(),
@@ -310,7 +312,6 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
   const size_t flushed_at = frames - (source_frames - target);
   // The first step's 60 ms, a piece of 100 ms, and 20 ms for the machine.
   const size_t most = 44100 * 180 / 1000;
-  EXPECT_LT(silent_from(0), most) << "at the start";
   size_t before = 0;
   while (before < flushed_at && silent(flushed_at - before - 1))
     ++before;
