@@ -32,6 +32,11 @@ PLATFORM_EXPORT_FOR_TESTING bool QueueInputFor(HWND hwnd,
 DWORD InputEventTime();
 
 bool RouteMouseMove(int x, int y);
+// The shown top-level window that takes the pointer at (x, y), topmost
+// first, by geometry alone (no messages, so any thread may ask); null over
+// none. For pointer input a display addressed to a window the layer has
+// already hidden or destroyed: it goes where the layer has that point.
+HWND TopLevelAt(int x, int y);
 // The pointer left the backend's top-level window |top| for a place it does
 // not route to (another program's window, the desktop) and is at (x, y):
 // the window under it that tracks the leave is owed WM_MOUSELEAVE (posted,

@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/user/input_routing.h"
 #include "platform/user/window_geometry.h"
+#include "platform/user/window_tree.h"
 
 namespace platform {
 namespace user {
@@ -205,6 +206,17 @@ bool RouteMouseMove(int x, int y) {
     input.cursor = {x, y};
   }
   return RouteMouse(-1, false);
+}
+
+HWND TopLevelAt(int x, int y) {
+  const POINT pt = {x, y};
+  Hold hold(UserLock());
+  for (HWND top_hwnd : TopLevelWindows()) {
+    std::shared_ptr<Window> top = LookupWindow(top_hwnd);
+    if (top && IsShown(*top) && TakesPointer(*top, pt))
+      return top_hwnd;
+  }
+  return nullptr;
 }
 
 bool RoutePointerLeft(HWND top, int x, int y) {

@@ -167,6 +167,12 @@ struct X11WindowBackend::State {
     auto it = by_id.find(id);
     return it == by_id.end() ? nullptr : it->second;
   }
+  // The window a pointer event at root (x, y) on |id| is for. The server
+  // delivers to the window it still has under the pointer, which may be one
+  // the layer already hid and destroyed (a menu closed just before the
+  // click, its unmap not yet handled): such input belongs to what the layer
+  // shows at that point, not to nobody.
+  HWND PointerTargetOf(::Window id, int x, int y) const;
 
   void ReadMonitors();
   std::vector<int> KeycodesOf(UINT vk);

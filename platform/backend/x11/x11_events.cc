@@ -306,6 +306,12 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
   }
 }
 
+HWND X11WindowBackend::State::PointerTargetOf(::Window id, int x, int y) const {
+  if (HWND hwnd = HwndOf(id))
+    return hwnd;
+  return user::TopLevelAt(x, y);
+}
+
 DWORD X11WindowBackend::State::MadeAt(Time server_time) {
   return server_clock.TickOf(server_time, GetTickCount());
 }
@@ -346,7 +352,7 @@ void X11WindowBackend::State::OnMotion(const XEvent& event,
   if (next && next->type == MotionNotify)
     return;
   int x = event.xmotion.x_root, y = event.xmotion.y_root;
-  if (HWND hwnd = HwndOf(event.xmotion.window)) {
+  if (HWND hwnd = PointerTargetOf(event.xmotion.window, x, y)) {
     user::QueueInputFor(
         hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE,
         MadeAt(event.xmotion.time));
@@ -355,7 +361,7 @@ void X11WindowBackend::State::OnMotion(const XEvent& event,
 
 void X11WindowBackend::State::OnEnter(const XEvent& event, const XEvent*) {
   int x = event.xcrossing.x_root, y = event.xcrossing.y_root;
-  if (HWND hwnd = HwndOf(event.xcrossing.window)) {
+  if (HWND hwnd = PointerTargetOf(event.xcrossing.window, x, y)) {
     user::QueueInputFor(
         hwnd, [x, y] { user::RouteMouseMove(x, y); }, QS_MOUSEMOVE);
   }
@@ -378,11 +384,11 @@ void X11WindowBackend::State::OnLeave(const XEvent& event, const XEvent*) {
 }
 
 void X11WindowBackend::State::OnButton(const XEvent& event, const XEvent*) {
-  HWND hwnd = HwndOf(event.xbutton.window);
+  int x = event.xbutton.x_root, y = event.xbutton.y_root;
+  HWND hwnd = PointerTargetOf(event.xbutton.window, x, y);
   if (!hwnd)
     return;
   bool down = event.type == ButtonPress;
-  int x = event.xbutton.x_root, y = event.xbutton.y_root;
   unsigned int button = event.xbutton.button;
   user::QueueInputFor(
       hwnd, [x, y, button, down] { RouteButton(x, y, button, down); },

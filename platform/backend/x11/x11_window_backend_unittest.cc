@@ -545,6 +545,46 @@ TEST_F(X11BackendTest, ClicksArriveAsMouseMessages) {
   XSync(peer_, False);
 }
 
+// A person clicks where a popup was: the layer has destroyed it, but the
+// display, held up (by another client's grab here, by a loaded machine in
+// life), still has it mapped and gives it the click. The click reaches the
+// window the layer has at that point, as it would a moment later.
+TEST_F(X11BackendTest, AClickOnAPopupTheLayerDestroyedReachesTheWindowBelow) {
+  windows_->Create("form", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 250});
+  HWND popup = windows_->Create("popup", WS_POPUP, WS_EX_NOACTIVATE,
+                                {150, 150, 250, 200});
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  backend_->Sync();
+  windows_->Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  HANDLE grabbed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread person([&] {
+    XGrabServer(peer_);
+    XSync(peer_, False);
+    SetEvent(grabbed);
+    // The destroy waits for the display (its picture's memory), so it is
+    // not waited for: the layer forgets the popup before that.
+    const auto give_up = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(test_support::kNoHangMs);
+    while (backend_->XWindowOf(popup) != 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    Click(200, 175);
+    XUngrabServer(peer_);
+    XSync(peer_, False);
+  });
+  ASSERT_EQ(WAIT_OBJECT_0,
+            WaitForSingleObject(grabbed, test_support::kNoHangMs));
+  DestroyWindow(popup);
+  EXPECT_TRUE(
+      RecordingWindows::PumpUntil([this] { return Logged(WM_LBUTTONUP); }));
+  person.join();
+  EXPECT_EQ(
+      (std::vector<std::string>{"form:WM_LBUTTONDOWN", "form:WM_LBUTTONUP"}),
+      windows_->Names());
+  CloseHandle(grabbed);
+}
+
 // Another client moves the focus twice before the windows' thread looks:
 // the first move's event is stale by the time it is handled. The windows
 // follow the server's focus and never set it back (two windows each taking
