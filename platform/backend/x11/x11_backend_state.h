@@ -89,6 +89,14 @@ struct X11WindowBackend::State {
   // answer an event that may be stale, and two windows answering each
   // other's would chase the focus between them forever.
   static thread_local bool following_server_focus;
+  // The serial of the request made when the layer last activated a window
+  // itself. A focus event the server made before that request, handled on
+  // the window's thread after the activation, is older than it and is not
+  // followed: it would take the activation back (the window hidden for a
+  // newly shown one had been given the focus a moment before). Shared with
+  // the queued focus tasks, which may outlive the backend.
+  std::shared_ptr<std::atomic<unsigned long>> activated_serial =
+      std::make_shared<std::atomic<unsigned long>>(0);
   std::vector<HWND> stacked;  // Mapped windows as last stacked, top first.
   std::vector<HWND> order;    // The layer's top-level windows, top first.
   // One restack at a time: the windows' threads and the event thread

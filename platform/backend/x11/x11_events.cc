@@ -432,10 +432,12 @@ void X11WindowBackend::State::OnFocusIn(const XEvent& event, const XEvent*) {
   if (XIC ic = InputContextOf(hwnd))
     XSetICFocus(ic);
   // The window manager (or a click) gave the window the focus.
+  const unsigned long serial = event.xfocus.serial;
+  std::shared_ptr<std::atomic<unsigned long>> activated = activated_serial;
   user::QueueInputFor(
       hwnd,
-      [hwnd] {
-        if (GetActiveWindow() == hwnd ||
+      [hwnd, serial, activated] {
+        if (serial < activated->load() || GetActiveWindow() == hwnd ||
             (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
           return;
         following_server_focus = true;

@@ -78,6 +78,7 @@ namespace backend {
   X(XMatchVisualInfo)              \
   X(XMoveResizeWindow)             \
   X(XNextEvent)                    \
+  X(XNoOp)                         \
   X(XOpenDisplay)                  \
   X(XOpenIM)                       \
   X(XPending)                      \
@@ -240,6 +241,7 @@ int SyncDisplay(Display* display, Bool discard);
 #define XMoveResizeWindow(...) \
   ::platform::backend::Xlib().XMoveResizeWindow(__VA_ARGS__)
 #define XNextEvent(...) ::platform::backend::Xlib().XNextEvent(__VA_ARGS__)
+#define XNoOp(...) ::platform::backend::Xlib().XNoOp(__VA_ARGS__)
 #define XOpenDisplay(...) ::platform::backend::Xlib().XOpenDisplay(__VA_ARGS__)
 #define XOpenIM(...) ::platform::backend::Xlib().XOpenIM(__VA_ARGS__)
 #define XPending(...) ::platform::backend::Xlib().XPending(__VA_ARGS__)

@@ -657,12 +657,24 @@ void X11WindowBackend::WindowActivated(HWND hwnd) {
   {
     std::lock_guard<std::mutex> hold(s.mutex);
     s.focus_wanted = nullptr;
+    if (s.windows.find(hwnd) == s.windows.end())
+      return;
+    if (State::following_server_focus)
+      return;  // The server's focus is where it went.
+  }
+  // A request of its own marks this moment in the server's order: focus
+  // events with an older serial were made before it.
+  XLockDisplay(s.display);
+  s.activated_serial->store(NextRequest(s.display));
+  XNoOp(s.display);
+  XUnlockDisplay(s.display);
+  XFlush(s.display);
+  {
+    std::lock_guard<std::mutex> hold(s.mutex);
     auto it = s.windows.find(hwnd);
     if (it == s.windows.end())
       return;
     shown = it->second;
-    if (State::following_server_focus)
-      return;  // The server's focus is where it went.
     if (!shown.mapped) {
       // Focus follows once the window is on the screen.
       s.focus_wanted = hwnd;

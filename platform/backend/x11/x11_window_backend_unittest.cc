@@ -643,6 +643,49 @@ TEST_F(X11BackendTest, FocusMovedElsewhereIsFollowedNotTakenBack) {
   EXPECT_EQ("first second ", activations());
 }
 
+// The server's focus moved to one window and, before this thread looked,
+// the program activated another (a window shown in the place of one it
+// hid): the older focus event does not take the newer activation back.
+TEST_F(X11BackendTest, AFocusEventOlderThanTheProgramsActivationIsNotFollowed) {
+  HWND first =
+      windows_->Create("first", WS_POPUP | WS_VISIBLE, 0, {20, 20, 120, 120});
+  HWND second =
+      windows_->Create("second", WS_POPUP | WS_VISIBLE, 0, {200, 20, 300, 120});
+  HWND third =
+      windows_->Create("third", WS_POPUP | WS_VISIBLE, 0, {380, 20, 480, 120});
+  auto server_focus = [this] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus;
+  };
+  const ::Window first_id = backend_->XWindowOf(first);
+  const ::Window second_id = backend_->XWindowOf(second);
+  ASSERT_TRUE(RecordingWindows::PumpUntil(
+      [&] { return server_focus() == backend_->XWindowOf(third); }));
+  backend_->AwaitEvents();
+  RecordingWindows::Pump();
+  ASSERT_EQ(third, GetActiveWindow());
+  windows_->Watch({WM_ACTIVATE});
+  // The focus event reaches this thread's queue, not yet handled.
+  XSetInputFocus(peer_, second_id, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  backend_->AwaitEvents();
+  SetActiveWindow(first);
+  ASSERT_TRUE(RecordingWindows::PumpUntil([&] {
+    return server_focus() == first_id && GetActiveWindow() == first;
+  }));
+  backend_->AwaitEvents();
+  RecordingWindows::Pump();
+  std::string activated;
+  for (const user::Recorded& r : windows_->log()) {
+    if (LOWORD(r.wparam) != WA_INACTIVE)
+      activated += r.window + " ";
+  }
+  EXPECT_EQ("first ", activated);
+  EXPECT_EQ(first, GetActiveWindow());
+}
+
 TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
   HWND hwnd = windows_->Create("form", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
                                {100, 100, 300, 250});
