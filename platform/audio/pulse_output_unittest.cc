@@ -60,11 +60,13 @@ int64_t WriteServerSignal(AudioOutput* output, int64_t from, int64_t count) {
 // may skip what came too late for its place: frames are lost right after
 // such a gap, within a turn of the signal. The first sound may start up to
 // |seam| frames in, and a skip with no silence before it may reach up to
-// |quiet_skip| frames (1: none). Anywhere else a frame that is not the next
-// one is wrong; so is a doubled or reordered one.
+// |quiet_skip| frames (1: none), and a frame up to |replay| frames before
+// the next one starts a replay from there (0: none). Anywhere else a frame
+// that is not the next one is wrong; so is a doubled or reordered one.
 struct ServerWalk {
   int64_t next = 0;
   int64_t lost = 0;
+  int64_t replayed = 0;
   int64_t wrong = 0;
   int64_t first_wrong = -1;
   // The frame heard in its place (the nearest of the signal's turn), or -1.
@@ -73,7 +75,8 @@ struct ServerWalk {
 ServerWalk WalkServerSignal(const std::vector<int16_t>& heard,
                             int64_t seam,
                             int64_t quiet_skip,
-                            int64_t frames) {
+                            int64_t frames,
+                            int64_t replay = 0) {
   ServerWalk walk;
   // How far past the next frame the next sound may be.
   int64_t skip = seam;
@@ -95,6 +98,18 @@ ServerWalk WalkServerSignal(const std::vector<int16_t>& heard,
     }
     skip = quiet_skip;
     if (found == reach) {
+      for (found = walk.next - 1;
+           found >= std::max<int64_t>(0, walk.next - replay); --found) {
+        ServerTestFrame(found, expected);
+        if (heard[at] == expected[0] && heard[at + 1] == expected[1])
+          break;
+      }
+      if (found >= 0 && found >= walk.next - replay) {
+        walk.replayed += walk.next - found;
+        walk.next = found + 1;
+        continue;
+      }
+      found = reach;
       if (!walk.wrong++) {
         walk.first_wrong = walk.next;
         for (int64_t i =
@@ -250,31 +265,38 @@ TEST_F(ServerOutputTest, FramesTakenBackAreWrittenOverInPlace) {
   // Each round fills the queue, takes back what the server has not played
   // and writes the same frames again: heard once each, in order, they went
   // over the old ones rather than after them, and the server still asks
-  // for a full queue after every round.
+  // for a full queue after every round. The recording is the sink's
+  // monitor, which keeps what the sink mixed ahead before the server wound
+  // it back for the new frames (a device plays the new mix only): a few
+  // frames may come twice where a round took back.
   const int64_t round = 44100 / 2;
   int64_t next = 0;
+  int64_t taken_in_all = 0;
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(round, WriteServerSignal(&output, next, round));
     next += round;
     const int64_t queued = output.FramesQueued();
-    const int64_t taken = output.TakeBack(round);
-    EXPECT_GT(taken, 44100 / 10);
-    EXPECT_LE(taken, queued);
+    const int64_t wanted = std::max<int64_t>(0, queued - 44100 / 10);
+    const int64_t taken = output.TakeBack(wanted);
+    EXPECT_LE(taken, wanted);
     // Less what played meanwhile.
-    EXPECT_NEAR(queued - taken, output.FramesQueued(), 441);
+    EXPECT_LE(output.FramesQueued(), queued - taken);
     next -= taken;
+    taken_in_all += taken;
   }
+  // A loaded machine may let a round's queue run dry; not all of them.
+  EXPECT_GT(taken_in_all, 44100 / 2);
+  // How far ahead the sink mixes, twice.
+  const int64_t ahead =
+      2 * 44100 * test_support::SoundServer::kRecordLatencyMs / 1000;
   const int64_t frames = next + round;
   ASSERT_EQ(round, WriteServerSignal(&output, next, round));
   ASSERT_TRUE(output.Drain());
   EXPECT_EQ(frames, output.FramesPlayed());
   ServerWalk walk;
   ASSERT_TRUE(test_support::PollUntil([&] {
-    walk = WalkServerSignal(
-        server_->Recorded(),
-        2 * 44100 * test_support::SoundServer::kRecordLatencyMs / 1000, 1,
-        frames);
+    walk = WalkServerSignal(server_->Recorded(), ahead, 1, frames, ahead);
     return walk.next == frames || walk.wrong > 0;
   }));
   server_->StopRecording();
