@@ -240,7 +240,9 @@ void ExpectPlainDecodeBesideFades(const Pcm& capture,
 
 // Acts on the play events the way the main window does, and lets the test
 // react to positions: one action per song start at the first progress at
-// or past its position.
+// or past its position. A song that ends while its cue waits ends the run:
+// progress comes by a timer, so a starved machine can leave the last one
+// short of the cue, and the queue would otherwise go round again.
 class Director : public PlayEventObserver {
  public:
   struct Cue {
@@ -283,6 +285,13 @@ class Director : public PlayEventObserver {
   void OnPlaying(long song_id) override { current_ = song_id; }
   void OnFinished(long song_id) override {
     finished.push_back(song_id);
+    if (next_cue_ < cues_.size() && cues_[next_cue_].song_id == song_id) {
+      missed_cue = "song " + std::to_string(song_id) + " ended at " +
+                   std::to_string(last_position) + " ms before its cue at " +
+                   std::to_string(cues_[next_cue_].at_ms) + " ms";
+      MessageLoop::current()->Quit();
+      return;
+    }
     if (song_id == last_song_ && AllCuesDone()) {
       MessageLoop::current()->Quit();
       return;
@@ -305,6 +314,7 @@ class Director : public PlayEventObserver {
   std::vector<int64_t> cue_positions;
   int64_t last_position = 0;
   int unrecognized = 0;
+  std::string missed_cue;
 
  private:
   PlayManager* const manager_;
@@ -383,12 +393,15 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   for (int i = 0; i < 2000; ++i)
     junk += "this is no audio at all ";
   ASSERT_TRUE(test_support::WriteFileBytes(folder_.Path("c.mp3"), junk));
-  MakeMp3("d.mp3", 4.0, 1600, 2200);
-  MakeSweep("e.wav", 3.6, 2300, 3000);
+  // The songs that take a command run on well past it, and d past its seek,
+  // so that a loaded machine's late progress and slow fades still leave
+  // each window plain audio to be found by.
+  MakeMp3("d.mp3", 5.0, 1600, 2200);
+  MakeSweep("e.wav", 7.2, 2300, 3000);
   const std::string sheet =
       "FILE \"e.wav\" WAVE\n"
       "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
-      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:60\n";
+      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:03:45\n";
   ASSERT_TRUE(test_support::WriteFileBytes(folder_.Path("e.cue"), sheet));
 
   std::vector<long> ids;
@@ -415,8 +428,8 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   director.AddCue(d, 1200, [manager] {
     manager->SeekPlayingPosition(int64_t{2600} * 10000);
   });
-  director.AddCue(e2, 1300, [manager] { manager->PlayPrev(); });
-  director.AddCue(e1, 1300, [manager] { manager->PlayNext(true); });
+  director.AddCue(e2, 2200, [manager] { manager->PlayPrev(); });
+  director.AddCue(e1, 2200, [manager] { manager->PlayNext(true); });
 
   auto queue = std::make_shared<SongListQueue>(1);
   queue->SetSongs(ids);
@@ -430,6 +443,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
                              90000);
   main_loop_.Run();
   ASSERT_FALSE(timed_out);
+  ASSERT_EQ("", director.missed_cue);
   manager_->observers.RemoveObserver(&director);
   manager_.reset();  // Closes the capture.
 
@@ -485,26 +499,32 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
         << "b after the pause";
     cursor = b_at - Frames(kFadeClearMs) + Frames(3900);
   }
-  // D: the seek jumps from about 1.2 s to 2.6 s.
-  const long seek_press_ms = director.cue_positions[1];
+  // D: the seek jumps from about 1.2 s to 2.6 s. Between the windows lie
+  // the rest up to the press, the fade-out and 2.6 s to 3.6 s; the search
+  // leaves room for either fade to take as long as a loaded machine's.
   expect_window("d before the seek", ref_d, kFadeClearMs, 1150, 3000);
   const long before_seek = cursor;
   const long after_seek =
-      expect_window("d after the seek", ref_d, 2600 + kFadeClearMs, 3900, 3000);
+      expect_window("d after the seek", ref_d, 2600 + kFadeClearMs, 4900,
+                    1500 + kFadeInAfterBufferingMs + 1000);
   if (after_seek >= 0) {
-    // Played between: the rest up to the press, the fade-out and 2.6 s to
-    // 3.6 s, with room for late steps. Had the seek not skipped from the
-    // press to 2.6 s, 2.45 s would lie between.
-    const long between_ms = (after_seek - before_seek) * 1000 / kRate;
-    EXPECT_LT(between_ms, (seek_press_ms - 1150) + 700 + kFadeClearMs + 500);
-    EXPECT_GT(between_ms, kFadeClearMs - 50);
+    EXPECT_GT((after_seek - before_seek) * 1000 / kRate, kFadeClearMs - 50);
+    // Had the seek not skipped, what lies between the press and 2.6 s
+    // would play there, past any fade-out.
+    for (long skipped_ms = 2100; skipped_ms <= 2500; skipped_ms += 200) {
+      EXPECT_EQ(-1, Locate(capture, ref_d, Frames(skipped_ms), before_seek,
+                           after_seek))
+          << "d at " << skipped_ms << " ms played before the seek's target";
+    }
   }
-  // The CUE tracks: one, two (left with previous), one again (left with
-  // next), two to its end.
-  expect_window("e1", ref_e, kFadeClearMs, 1700, 2000);
-  expect_window("e2 until previous", ref_e, 1800 + kFadeClearMs, 3050, 2500);
-  expect_window("e1 again", ref_e, kFadeClearMs, 1250, 2500);
-  expect_window("e2 to its end", ref_e, 1800 + kFadeClearMs, 3550, 2500);
+  // The CUE tracks (3.6 s each): one, two (left with previous), one again
+  // (left with next), two to its end.
+  const long search_after_press_ms = 1000 + kFadeInAfterBufferingMs + 1000;
+  expect_window("e1", ref_e, kFadeClearMs, 3500, 2000);
+  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 5750, 2500);
+  expect_window("e1 again", ref_e, kFadeClearMs, 2150, search_after_press_ms);
+  expect_window("e2 to its end", ref_e, 3600 + kFadeClearMs, 7150,
+                search_after_press_ms);
 }
 
 // Records the play events of online songs as lines ("opened ID",
