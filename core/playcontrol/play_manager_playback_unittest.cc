@@ -136,8 +136,11 @@ long Locate(const Pcm& capture,
   const long window = Frames(50);
   from = std::max(0L, from);
   to = std::min(to, capture.frames() - window);
+  // About the tolerance per compared sample. The errors are whole numbers:
+  // starting just above the bound lets every worse place stop early.
+  const double bound = kTolerance * 2.0 * (window / 5 + 1) * kChannels;
   long best = -1;
-  double best_error = 1e300;
+  double best_error = bound + 1;
   for (long at = from; at < to; ++at) {
     const double error =
         Distance(capture, at, reference, ref_at, window, best_error);
@@ -146,9 +149,7 @@ long Locate(const Pcm& capture,
       best = at;
     }
   }
-  // About the tolerance per compared sample.
-  return best_error <= kTolerance * 2.0 * (window / 5 + 1) * kChannels ? best
-                                                                       : -1;
+  return best;
 }
 
 // Where reference frames [begin, end) were played, their start searched
