@@ -172,28 +172,6 @@ long LocateFirstPlainStretch(const Pcm& capture,
   return -1;
 }
 
-// The largest sample difference of reference frames [begin, end) played
-// from capture frame |at| on.
-int LargestDifference(const Pcm& capture,
-                      long at,
-                      const Pcm& reference,
-                      long begin,
-                      long end) {
-  int worst = 0;
-  if (at < 0 || at + (end - begin) > capture.frames() ||
-      end > reference.frames()) {
-    return 1 << 16;
-  }
-  for (long f = begin; f < end; ++f) {
-    for (int c = 0; c < kChannels; ++c) {
-      const int diff = abs(capture.samples[(at + f - begin) * kChannels + c] -
-                           reference.samples[f * kChannels + c]);
-      worst = std::max(worst, diff);
-    }
-  }
-  return worst;
-}
-
 // Checks reference frames [begin, end) played from capture frame |at| on
 // with nothing left out, added or repeated. Where playback went on after
 // buffering, the player faded in again: there the capture may be the
@@ -389,7 +367,7 @@ class PlayManagerPlaybackTest : public testing::Test {
 
 TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   MakeMp3("a.mp3", 2.2, 200, 800);
-  MakeSweep("b.wav", 4.0, 900, 1500);
+  MakeSweep("b.wav", 6.5, 900, 1500);
   std::string junk;
   for (int i = 0; i < 2000; ++i)
     junk += "this is no audio at all ";
@@ -486,19 +464,22 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
 
   // A: whole.
   expect_window("a", ref_a, kFadeClearMs, 2100, 1500);
-  // B: paused and resumed; no audio lost or repeated across the pause.
+  // B: paused and resumed; no audio lost or repeated across the pause. The
+  // fade-out before it and the fade-in after it make one turned-down run,
+  // each fade as long as a loaded machine's at most, and b plays on plainly
+  // well past that, in step with its start.
   const long pause_ms = director.cue_positions[0];
   const long b_at = expect_window("b before the pause", ref_b, kFadeClearMs,
                                   pause_ms - 100, 2500);
   if (b_at >= 0) {
-    // Clear of the fade-out before the pause and the fade-in after it.
-    const long after_ms = std::min(pause_ms + 600 + kFadeClearMs, 3800L);
-    EXPECT_LE(LargestDifference(capture,
-                                b_at - Frames(kFadeClearMs) + Frames(after_ms),
-                                ref_b, Frames(after_ms), Frames(3900)),
-              kTolerance)
-        << "b after the pause";
-    cursor = b_at - Frames(kFadeClearMs) + Frames(3900);
+    SCOPED_TRACE("b across the pause");
+    const long b_end_ms = 6400;
+    ASSERT_LT(pause_ms + 2 * kFadeInAfterBufferingMs + 500, b_end_ms);
+    // The start's fade-in may still reach past the first window's start.
+    ExpectPlainDecodeBesideFades(capture, b_at, ref_b, Frames(kFadeClearMs),
+                                 Frames(b_end_ms), 2,
+                                 2 * kFadeInAfterBufferingMs);
+    cursor = b_at - Frames(kFadeClearMs) + Frames(b_end_ms);
   }
   // D: the seek jumps from about 1.2 s to 2.6 s. Between the windows lie
   // the rest up to the press, the fade-out and 2.6 s to 3.6 s; the search
