@@ -225,6 +225,39 @@ constexpr PcmFormat kStereo16{SampleType::kSigned16, 2, 44100, 0};
 // What a splitter's filters hand the renderer: a thirtieth of a second.
 constexpr size_t kPieceFrames = 1470;
 
+// Writes |frames| silent frames on a thread of its own, to be found asleep
+// waiting for room.
+class BlockedWrite {
+ public:
+  BlockedWrite(AlsaOutput* output, size_t frames)
+      : thread_([this, output, frames] {
+          tid_ = test_support::KernelThreadId();
+          std::vector<uint8_t> data(frames * 4);
+          written_ = output->Write(data.data(), frames);
+        }) {}
+  ~BlockedWrite() {
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  // Whether the writer has gone to sleep in the output.
+  bool Asleep() const {
+    const pid_t tid = tid_.load();
+    return tid && test_support::ThreadSleeps(tid);
+  }
+  pid_t tid() const { return tid_.load(); }
+  // The frames the write took, once it returned.
+  size_t Join() {
+    thread_.join();
+    return written_;
+  }
+
+ private:
+  std::atomic<pid_t> tid_{0};
+  size_t written_ = 0;
+  std::thread thread_;
+};
+
 // Writes |frames| frames in pieces; false when a write was cut short.
 bool WriteInPieces(AlsaOutput* output, int64_t frames) {
   std::vector<uint8_t> piece(kPieceFrames * 4);
@@ -287,21 +320,13 @@ TEST(AlsaOutputPacingTest, StagedFramesAreQueuedDroppedAndDrained) {
   EXPECT_EQ(device.buffer(), device.taken());
 
   // A further write sleeps until a flush cuts it short.
-  size_t written = kPieceFrames;
-  pid_t writer_tid = 0;
-  std::thread writer([&] {
-    writer_tid = test_support::KernelThreadId();
-    std::vector<uint8_t> piece(kPieceFrames * 4);
-    written = output.Write(piece.data(), kPieceFrames);
-  });
-  ASSERT_TRUE(test_support::PollUntil(
-      [&] { return writer_tid && test_support::ThreadSleeps(writer_tid); }));
-  const long slept_from = test_support::ThreadWakeups(writer_tid);
+  BlockedWrite writer(&output, kPieceFrames);
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Asleep(); }));
+  const long slept_from = test_support::ThreadWakeups(writer.tid());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LE(test_support::ThreadWakeups(writer_tid) - slept_from, 1);
+  EXPECT_LE(test_support::ThreadWakeups(writer.tid()) - slept_from, 1);
   output.Flush();
-  writer.join();
-  EXPECT_LT(written, kPieceFrames);
+  EXPECT_LT(writer.Join(), kPieceFrames);
   EXPECT_EQ(0, output.FramesQueued());
   EXPECT_EQ(0, output.FramesPlayed());
   // The staged frames never reached the device.
@@ -383,17 +408,10 @@ TEST(AlsaOutputPacingTest, TakeBackEmptiesTheStageThenRewindsTheDevice) {
 
   // A write blocked for room returns when nudged, with nothing dropped.
   ASSERT_TRUE(WriteInPieces(&output, device.period()));
-  size_t written = 0;
-  pid_t writer_tid = 0;
-  std::thread writer([&] {
-    writer_tid = test_support::KernelThreadId();
-    std::vector<uint8_t> frames(full * 4);
-    written = output.Write(frames.data(), full);
-  });
-  ASSERT_TRUE(test_support::PollUntil(
-      [&] { return writer_tid && test_support::ThreadSleeps(writer_tid); }));
+  BlockedWrite writer(&output, static_cast<size_t>(full));
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Asleep(); }));
   output.Nudge();
-  writer.join();
+  const size_t written = writer.Join();
   EXPECT_LT(written, static_cast<size_t>(full));
   const int64_t kept = margin + device.period() + written;
   EXPECT_EQ(kept, output.FramesQueued());

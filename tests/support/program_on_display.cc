@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 #include "support/child_launch.h"
@@ -84,6 +85,25 @@ bool ShownOnScreen(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
+// Calls |visit| on every window below |parent|, depth first, until it
+// returns false; false once it did.
+bool VisitWindowsBelow(Display* display,
+                       Window parent,
+                       const std::function<bool(Window)>& visit) {
+  Window root, up;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count))
+    return true;
+  bool go_on = true;
+  for (unsigned int i = 0; go_on && i < count; ++i)
+    go_on =
+        visit(children[i]) && VisitWindowsBelow(display, children[i], visit);
+  if (children)
+    XFree(children);
+  return go_on;
+}
+
 // Viewable windows below |parent| (depth first) of |instance| and, when
 // given, |title|; stops at the first when |first_only|.
 void Collect(Display* display,
@@ -92,40 +112,24 @@ void Collect(Display* display,
              const std::string& title,
              bool first_only,
              std::vector<XWindowId>* found) {
-  Window root, up;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count))
-    return;
-  for (unsigned int i = 0; i < count; ++i) {
-    if (first_only && !found->empty())
-      break;
-    if ((instance.empty() || InstanceOf(display, children[i]) == instance) &&
-        (title.empty() || NameOf(display, children[i]) == title) &&
-        ShownOnScreen(display, children[i])) {
-      found->push_back(children[i]);
+  VisitWindowsBelow(display, parent, [&](Window window) {
+    if ((instance.empty() || InstanceOf(display, window) == instance) &&
+        (title.empty() || NameOf(display, window) == title) &&
+        ShownOnScreen(display, window)) {
+      found->push_back(window);
     }
-    Collect(display, children[i], instance, title, first_only, found);
-  }
-  if (children)
-    XFree(children);
+    return !first_only || found->empty();
+  });
 }
 
 // Every window below |parent|, depth first, shown or not.
 void AllWindows(Display* display,
                 Window parent,
                 std::vector<XWindowId>* found) {
-  Window root, up;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, parent, &root, &up, &children, &count))
-    return;
-  for (unsigned int i = 0; i < count; ++i) {
-    found->push_back(children[i]);
-    AllWindows(display, children[i], found);
-  }
-  if (children)
-    XFree(children);
+  VisitWindowsBelow(display, parent, [&](Window window) {
+    found->push_back(window);
+    return true;
+  });
 }
 
 // The stacks of every thread of the running process |pid|, through gdb,
