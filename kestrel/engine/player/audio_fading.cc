@@ -208,6 +208,13 @@ void AudioFading::Run() {
   // The caller runs the graph next; a pause still to come from an earlier
   // fade would stop the sound under a player that believes it plays.
   RevokeGraphActions();
+  // A volume setting still queued (the opened file's, on a fading thread
+  // that has only just started) would land on the fade-in's silence and
+  // leave the fade nothing to do; the fade-in goes to that volume anyway.
+  {
+    base::AutoLock lock(volume_lock_);
+    ++volume_setting_;
+  }
   renderer_->put_Volume(kSilence);
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
   // A seek still waiting for its fade-out moves now: left to the fade's
@@ -266,9 +273,18 @@ void AudioFading::SetVolume(int volume) {
   target_volume_ = volume;
   state_->add_flags(FadingState::kCancelled);
   state_ = new FadingState;
-  ComPtr<IBasicAudio> renderer = renderer_;
+  int number;
+  {
+    base::AutoLock lock(volume_lock_);
+    number = volume_setting_;
+  }
+  scoped_refptr<AudioFading> self(this);
   FadingThread::GetInstance()->PostTask(
-      new FunctionTask([renderer, volume] { renderer->put_Volume(volume); }));
+      new FunctionTask([self, number, volume] {
+        base::AutoLock lock(self->volume_lock_);
+        if (self->volume_setting_ == number)
+          self->renderer_->put_Volume(volume);
+      }));
 }
 
 void AudioFading::FadeTask(int target,

@@ -10,7 +10,8 @@
 // The pause or stop at the end of a fade-out is made on the fading thread,
 // which may come to it late. A later run or stop on the playback thread
 // revokes it, so the graph is always left in the state the playback thread
-// asked for last.
+// asked for last. A run likewise revokes a volume setting still queued, so
+// the setting cannot land on the run's silence and skip its fade-in.
 
 #ifndef KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
 #define KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
@@ -142,6 +143,12 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   base::Lock graph_action_lock_;
   // The number of the latest revocation; guarded by |graph_action_lock_|.
   int graph_action_ = 0;
+  // Held across a volume setting on the fading thread, so that a run's
+  // revocation waits for one already under way.
+  base::Lock volume_lock_;
+  // Bumped by each run: a volume setting made before it is not applied;
+  // guarded by |volume_lock_|.
+  int volume_setting_ = 0;
 };
 
 #endif  // KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_

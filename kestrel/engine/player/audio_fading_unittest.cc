@@ -47,6 +47,8 @@ class FakeGraph : public IBasicAudio,
     volume_ = volume;
     volumes_.push_back(volume);
     changed_.Broadcast();
+    while (held_ == "volume")
+      changed_.Wait();
     return S_OK;
   }
   STDMETHODIMP get_Volume(LONG* volume) override {
@@ -135,7 +137,8 @@ class FakeGraph : public IBasicAudio,
     return calls_;
   }
 
-  // While |call| ("seek", "run", "pause", "stop") is held, it is logged as
+  // While |call| ("seek", "run", "pause", "stop", "volume") is held, it is
+  // logged as
   // it starts and returns once released (an empty |call|).
   void Hold(const std::string& call) {
     base::AutoLock lock(lock_);
@@ -506,6 +509,57 @@ TEST_F(AudioFadingTest, RunWaitsForAFadesPauseUnderWay) {
   FlushFadingThread();
   EXPECT_EQ("run", graph_.state());
   EXPECT_EQ((Calls{"pause", "run"}), graph_.calls());
+}
+
+// The opened file's volume is set on a fading thread that may have only just
+// started, or be setting it, when the host's play runs the fader: the
+// setting must not land on the run's silence, or the start plays at full
+// volume with no fade-in.
+TEST_F(AudioFadingTest, AVolumeSetBeforeARunLeavesItsFadeIn) {
+  const LONG kOpened = -500;
+  Volumes fade_in = {AudioFading::kSilence};
+  for (LONG v : Entries(1, 9)) {
+    if (v < kOpened)
+      fade_in.push_back(v);
+  }
+  fade_in.push_back(kOpened);
+  for (const bool under_way : {false, true}) {
+    SCOPED_TRACE(under_way ? "setting under way" : "setting queued");
+    FakeGraph graph;
+    DrivenSteps clock;
+    scoped_refptr<AudioFading> fader(new AudioFading(&graph, &graph, &graph));
+    fader->set_enabled(true);
+    fader->set_fade_in_step(60);
+    base::WaitableEvent go(true, false);
+    Volumes expected;
+    if (!under_way) {
+      AudioFading::PostToFadingThreadForTesting([&go] { go.Wait(); });
+      fader->SetVolume(kOpened);
+      fader->Run();
+      go.Signal();
+    } else {
+      graph.Hold("volume");
+      fader->SetVolume(kOpened);
+      ASSERT_TRUE(graph.WaitFor(
+          [](const Volumes& v, const Calls&) { return !v.empty(); }));
+      std::thread runner([&fader] { fader->Run(); });
+      // The run's silence waits for the setting under way.
+      go.TimedWait(base::TimeDelta::FromMilliseconds(200));
+      EXPECT_EQ(Volumes{kOpened}, graph.volumes());
+      graph.Hold("");
+      runner.join();
+      expected.push_back(kOpened);
+    }
+    for (;;) {
+      FlushFadingThread();
+      if (clock.idle())
+        break;
+      clock.RunNext();
+    }
+    expected.insert(expected.end(), fade_in.begin(), fade_in.end());
+    EXPECT_EQ(expected, graph.volumes());
+    fader = nullptr;
+  }
 }
 
 // A task of the fading thread may post to it (a seek's fade-in) while the
