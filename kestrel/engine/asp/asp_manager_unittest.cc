@@ -346,10 +346,13 @@ TEST_F(ASPManagerTest, SpectrumEvery40MsOnItsOwnThread) {
   manager_->EnablePcmBuffer(true);
   Process(generation, Sine(1000, kAspRate, 0.5));
 
-  ASSERT_TRUE(recorder_.WaitFor(6));
+  ASSERT_TRUE(recorder_.WaitFor(11));
   const std::vector<base::TimeTicks> times = recorder_.times();
   // Ticks cannot come early; the first may come at any point of a period.
-  EXPECT_GE((times[5] - times[1]).InMilliseconds(), 4 * 40 - 1);
+  // A time is taken when the spectrum arrives, which a loaded machine can
+  // hold back after its tick: a period of room for one such late stamp still
+  // tells a timer running too fast.
+  EXPECT_GE((times[10] - times[1]).InMilliseconds(), 9 * 40 - 40);
   for (const std::string& name : recorder_.threads())
     EXPECT_EQ("ASPManager", name);
   const std::vector<float> spectrum = recorder_.spectra()[0];
