@@ -14,7 +14,7 @@ using platform::gdi::GdiLock;
 using platform::gdi::InsertObject;
 
 namespace {
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 }  // namespace
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc,
@@ -43,7 +43,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   bool bottom_up = header.biHeight > 0;
   int height = bottom_up ? header.biHeight : -header.biHeight;
   auto bitmap = Bitmap::Create(header.biWidth, height, bits, true, bottom_up);
@@ -59,7 +59,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc,
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return nullptr;
@@ -91,7 +91,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto bitmap = Bitmap::Create(nWidth, nHeight, static_cast<int>(nBitCount),
                                false, false);
   if (!bitmap) {

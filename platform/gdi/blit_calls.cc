@@ -19,7 +19,7 @@ using platform::gdi::PixelOfColor;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 BlitSource SourceOf(DeviceContext* dest, DeviceContext* src) {
   BlitSource source;
@@ -203,7 +203,7 @@ BOOL WINAPI BitBlt(HDC hdc,
                    int x1,
                    int y1,
                    DWORD rop) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dest = DcOrError(hdc);
   if (!dest)
     return FALSE;
@@ -221,7 +221,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dest = DcOrError(hdc);
   if (!dest)
     return FALSE;
@@ -241,7 +241,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest,
                        DWORD rop) {
   if (wDest == wSrc && hDest == hSrc)
     return BitBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, rop);
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dest = DcOrError(hdcDest);
   auto src = DcOrError(hdcSrc);
   if (!dest || !src)
@@ -270,7 +270,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest,
                        int wSrc,
                        int hSrc,
                        BLENDFUNCTION ftn) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dest = DcOrError(hdcDest);
   auto src = DcOrError(hdcSrc);
   if (!dest || !src)

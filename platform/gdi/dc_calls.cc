@@ -31,7 +31,7 @@ using platform::gdi::Pen;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 HDC NewDc(DeviceContext::Kind kind, HWND hwnd) {
   std::shared_ptr<platform::gdi::Bitmap> surface;
@@ -52,7 +52,7 @@ BOOL SetOrigin(HDC hdc,
                int y,
                LPPOINT previous,
                bool offset) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -64,7 +64,7 @@ BOOL SetOrigin(HDC hdc,
 }
 
 BOOL GetOrigin(HDC hdc, POINT DeviceContext::*field, LPPOINT point) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc || !point)
     return FALSE;
@@ -74,7 +74,7 @@ BOOL GetOrigin(HDC hdc, POINT DeviceContext::*field, LPPOINT point) {
 
 template <typename T>
 T SetDcValue(HDC hdc, T DeviceContext::*field, T value, T failure) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return failure;
@@ -85,7 +85,7 @@ T SetDcValue(HDC hdc, T DeviceContext::*field, T value, T failure) {
 
 template <typename T>
 T GetDcValue(HDC hdc, T DeviceContext::*field, T failure) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   return dc ? (*dc).*field : failure;
 }
@@ -107,14 +107,14 @@ std::shared_ptr<DeviceContext> DcOrError(HDC hdc) {
 }  // namespace platform
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   if (hdc && !DcOrError(hdc))
     return nullptr;
   return NewDc(DeviceContext::Kind::kMemory, nullptr);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   if (!DcOrError(hdc))
     return FALSE;
   HandleTable::Get().Remove(hdc);
@@ -122,7 +122,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 HDC WINAPI GetDC(HWND hWnd) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return NewDc(
       hWnd ? DeviceContext::Kind::kWindow : DeviceContext::Kind::kDesktop,
       hWnd);
@@ -135,7 +135,7 @@ HDC WINAPI GetWindowDC(HWND hWnd) {
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
   {
-    Hold hold(GdiLock());
+    GdiHold hold(GdiLock());
     auto dc = HandleTable::Get().LookupAs<DeviceContext>(
         hDC, ObjectType::kDeviceContext);
     // Memory DCs are deleted with DeleteDC, not released.
@@ -152,7 +152,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return nullptr;
@@ -171,7 +171,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return nullptr;
@@ -192,7 +192,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return 0;
@@ -292,12 +292,12 @@ int WINAPI GetStretchBltMode(HDC hdc) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return platform::gdi::StockObject(i);
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   std::shared_ptr<GdiObject> object = LookupObject(ho);
   if (!object || object->kind() == GdiKind::kIcon) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -313,7 +313,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   std::shared_ptr<platform::Object> any = HandleTable::Get().Lookup(h);
   if (any && any->type() == ObjectType::kDeviceContext) {
     auto dc = std::static_pointer_cast<DeviceContext>(any);
@@ -342,7 +342,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
 }
 
 int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   std::shared_ptr<GdiObject> object = LookupObject(h);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -409,7 +409,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return static_cast<HBRUSH>(
       InsertObject(std::make_shared<Brush>(false, color & 0xFFFFFF)));
 }
@@ -420,7 +420,7 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return static_cast<HPEN>(InsertObject(std::make_shared<Pen>(
       iStyle, cWidth < 1 ? 1 : cWidth, color & 0xFFFFFF)));
 }

@@ -20,7 +20,7 @@ using platform::gdi::PixelOfColor;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 bool Recording(const DeviceContext& dc) {
   return dc.path_state_ == DeviceContext::PathState::kOpen;
@@ -62,7 +62,7 @@ void FillPolygonPath(DeviceContext* dc, const platform::gdi::Path& path) {
 }  // namespace
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hDC);
   auto brush = BrushOrError(hbr);
   if (!dc || !brush || !lprc)
@@ -74,7 +74,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hDC);
   auto brush = BrushOrError(hbr);
   if (!dc || !brush || !lprc)
@@ -96,7 +96,7 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -138,7 +138,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -153,7 +153,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -168,7 +168,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return CLR_INVALID;
@@ -182,7 +182,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return CLR_INVALID;
@@ -194,7 +194,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 }
 
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   auto brush = BrushOrError(hbr);
   auto region = LookupObjectAs<platform::gdi::Region>(hrgn, GdiKind::kRegion);
@@ -218,7 +218,7 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 // Paths.
 
 BOOL WINAPI BeginPath(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -231,7 +231,7 @@ BOOL WINAPI BeginPath(HDC hdc) {
 }
 
 BOOL WINAPI EndPath(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -244,7 +244,7 @@ BOOL WINAPI EndPath(HDC hdc) {
 }
 
 BOOL WINAPI AbortPath(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -254,7 +254,7 @@ BOOL WINAPI AbortPath(HDC hdc) {
 }
 
 BOOL WINAPI CloseFigure(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -311,7 +311,7 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -329,7 +329,7 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -343,7 +343,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -373,7 +373,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 }
 
 HRGN WINAPI PathToRegion(HDC hdc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return nullptr;

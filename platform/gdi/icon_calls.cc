@@ -26,7 +26,7 @@ using platform::gdi::LookupObjectAs;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 std::shared_ptr<Bitmap> BitmapOfImage(
     const platform::gdi::DecodedImage& image) {
@@ -68,7 +68,7 @@ bool CopyIconPixels(HICON icon,
                     int* width,
                     int* height,
                     std::vector<uint32_t>* pixels) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto found = LookupObjectAs<Icon>(icon, GdiKind::kIcon);
   if (!found)
     return false;
@@ -104,7 +104,7 @@ HBITMAP WINAPI DecodeImageToDIBSection(const void* bytes, SIZE_T length) {
     SetLastError(no_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return static_cast<HBITMAP>(InsertObject(bitmap));
 }
 
@@ -121,7 +121,7 @@ BOOL WINAPI EncodeBitmapToJpeg(HBITMAP hbm,
   std::vector<uint32_t> pixels;
   {
     // Copied under the lock; the encoding runs without it.
-    Hold hold(GdiLock());
+    GdiHold hold(GdiLock());
     auto bitmap = LookupObjectAs<Bitmap>(hbm, GdiKind::kBitmap);
     if (!bitmap) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -160,7 +160,7 @@ HICON WINAPI CreateIconFromImageBytes(const void* bytes,
   platform::gdi::DecodedImage image;
   if (!Decode(bytes, length, &image))
     return nullptr;
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto bitmap = BitmapOfImage(image);
   if (!bitmap) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -176,7 +176,7 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto mask = LookupObjectAs<Bitmap>(piconinfo->hbmMask, GdiKind::kBitmap);
   std::shared_ptr<Bitmap> color;
   if (piconinfo->hbmColor)
@@ -232,7 +232,7 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto icon = IconOrError(hIcon);
   if (!icon)
     return FALSE;
@@ -262,7 +262,7 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo) {
 }
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto icon = IconOrError(hIcon);
   if (!icon)
     return FALSE;
@@ -285,7 +285,7 @@ BOOL WINAPI DrawIconEx(HDC hdc,
                        UINT istepIfAniCur,
                        HBRUSH hbrFlickerFreeDraw,
                        UINT diFlags) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   auto icon = IconOrError(hIcon);
   if (!dc || !icon)

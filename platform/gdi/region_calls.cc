@@ -16,7 +16,7 @@ using platform::gdi::Region;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 std::shared_ptr<Region> RegionOrError(HRGN hrgn) {
   auto region = LookupObjectAs<Region>(hrgn, GdiKind::kRegion);
@@ -34,7 +34,7 @@ HRGN NewRegion(const RECT& rect) {
 }  // namespace
 
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return NewRegion(RECT{x1, y1, x2, y2});
 }
 
@@ -43,7 +43,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return NewRegion(*lprect);
 }
 
@@ -56,14 +56,14 @@ HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) {
   path.MoveTo(pptl[0].x, pptl[0].y);
   for (int i = 1; i < cPoint; ++i)
     path.LineTo(pptl[i].x, pptl[i].y);
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = std::make_shared<Region>();
   region->SetRects(path.ToRects(iMode));
   return static_cast<HRGN>(InsertObject(region));
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   if (!region)
     return FALSE;
@@ -76,7 +76,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERROR;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dest = RegionOrError(hrgnDst);
   auto a = RegionOrError(hrgnSrc1);
   std::shared_ptr<Region> b;
@@ -93,7 +93,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
 }
 
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   if (!region)
     return ERROR;
@@ -102,7 +102,7 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
 }
 
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   if (!region || !lprc)
     return ERROR;
@@ -111,19 +111,19 @@ int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
 }
 
 BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   return region && region->Contains(x, y);
 }
 
 BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   return region && lprect && region->Overlaps(*lprect);
 }
 
 BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto a = RegionOrError(hrgn1);
   auto b = RegionOrError(hrgn2);
   if (!a || !b)
@@ -132,7 +132,7 @@ BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
 }
 
 DWORD WINAPI GetRegionData(HRGN hrgn, DWORD nCount, LPRGNDATA lpRgnData) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto region = RegionOrError(hrgn);
   if (!region)
     return 0;

@@ -30,7 +30,7 @@ using platform::gdi::TextFaces;
 
 namespace {
 
-typedef std::lock_guard<std::mutex> Hold;
+typedef std::lock_guard<std::mutex> GdiHold;
 
 TextFaces& FacesOf(DeviceContext* dc) {
   return dc->font()->faces();
@@ -67,7 +67,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   return static_cast<HFONT>(
       platform::gdi::InsertObject(std::make_shared<Font>(*lplf)));
 }
@@ -83,7 +83,7 @@ int WINAPI EnumFontFamiliesExW(HDC hdc,
   }
   std::vector<platform::gdi::FamilyEntry> families;
   {
-    Hold hold(GdiLock());
+    GdiHold hold(GdiLock());
     families = platform::gdi::ListFamilies();
   }
   std::wstring wanted(lpLogfont->lfFaceName,
@@ -130,7 +130,7 @@ int WINAPI EnumFontFamiliesExW(HDC hdc,
 }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc || !lptm)
     return FALSE;
@@ -157,7 +157,7 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 }
 
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return 0;
@@ -196,7 +196,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -232,7 +232,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc,
                         LPCWSTR lpString,
                         UINT c,
                         const INT* lpDx) {
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return FALSE;
@@ -283,7 +283,7 @@ DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Hold hold(GdiLock());
+  GdiHold hold(GdiLock());
   auto dc = DcOrError(hdc);
   if (!dc)
     return 0;
