@@ -168,9 +168,16 @@ void PlatformSetDebugOutputSink(PlatformDebugOutputSink sink) {
 
 namespace {
 
-bool DebugOutputToStandardError() {
+// Read once, when the library is loaded and no other thread runs: getenv()
+// on the tracing threads would race a module that sets the environment
+// later (the web module does), and glibc's getenv is not safe against that.
+const bool g_debug_to_standard_error = [] {
   const char* env = getenv("PLATFORM_DEBUG_OUTPUT");
   return env && *env;
+}();
+
+bool DebugOutputToStandardError() {
+  return g_debug_to_standard_error;
 }
 
 }  // namespace

@@ -23,19 +23,6 @@
 namespace webbrowser {
 namespace {
 
-// The session bus's address is given, or its socket is in the runtime
-// folder (where the bus library looks before it autolaunches one).
-bool SessionBusReachable() {
-  if (getenv("DBUS_SESSION_BUS_ADDRESS"))
-    return true;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime)
-    return false;
-  struct stat info;
-  return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
-         S_ISSOCK(info.st_mode);
-}
-
 // Opens the toolkit's display connection, reads its settings and reaches
 // the accessibility bus once, on whichever thread comes first: the layer
 // does it on a thread of its own while the window's thread goes on (the
@@ -50,12 +37,8 @@ bool PrepareToolkit() {
     // The program's locale is its own: the toolkit would set the
     // environment's for every thread (a decimal comma in numbers written).
     gtk_disable_setlocale();
-    // Without a session bus the accessibility bridge has no bus to find,
-    // and its look starts the bus library's autolaunch: a fork of this
-    // process, whose child can hang on a lock another thread held at the
-    // fork and outlives the program.
-    if (!SessionBusReachable())
-      setenv("NO_AT_BRIDGE", "1", 0);
+    // The engine's environment was set as the layer loaded
+    // (engine_environment.cc).
     prepared = gtk_init_check(nullptr, nullptr);
   });
   return prepared;
@@ -69,8 +52,6 @@ bool StartToolkit() {
   if (started_on)
     return started && started_on == GetCurrentThreadId();
   started_on = GetCurrentThreadId();
-  // A virtual display has no GPU to share buffers with.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   started = PrepareToolkit();
   if (started)
     GlibPump::Start();

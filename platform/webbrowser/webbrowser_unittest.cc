@@ -6,9 +6,11 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "browser_host_test_util.h"
 #include "gtest/gtest.h"
@@ -371,13 +373,23 @@ TEST(WebBrowser, KeysReachThePageWhileItHasTheFocus) {
   });
 }
 
+// The variables of the process, in order.
+std::vector<std::string> Environment() {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry; ++entry)
+    variables.push_back(*entry);
+  return variables;
+}
+
 // The module loads and the toolkit starts on the layer's thread while the
 // window's thread goes on; that thread then makes browsers that show pages.
-// The program's locale stays its own.
+// The program's locale stays its own, and so does its environment: other
+// threads read it meanwhile, which a change made then can crash.
 TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
     setenv("LC_ALL", "C.UTF-8", 1);
     const std::string locale = setlocale(LC_ALL, nullptr);
+    const std::vector<std::string> environment = Environment();
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     HWND top = MakeTopWindow();
     EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top,
@@ -398,6 +410,7 @@ TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
       ASSERT_TRUE(host.Load(site.Url("first.html")));
       EXPECT_EQ(kPageColour,
                 test_support::AwaitScreenPixel(60, 60, kPageColour));
+      EXPECT_EQ(environment, Environment());
       host.Destroy();
     }
     DestroyWindow(top);
