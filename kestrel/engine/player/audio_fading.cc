@@ -166,30 +166,18 @@ void AudioFading::Supersede(int flags) {
   state_ = new FadingState;
 }
 
-int AudioFading::RevokeGraphActions() {
-  base::AutoLock lock(graph_action_lock_);
-  return ++graph_action_;
-}
-
 AudioFading::Action AudioFading::GraphAction(bool stop) {
   // A stop revokes the pauses before it; a pause lets an earlier pause land,
   // as it asks for the same.
-  int number;
-  if (stop) {
-    number = RevokeGraphActions();
-  } else {
-    base::AutoLock lock(graph_action_lock_);
-    number = graph_action_;
-  }
+  const int number = stop ? graph_actions_.Revoke() : graph_actions_.Current();
   scoped_refptr<AudioFading> self(this);
   return [self, number, stop] {
-    base::AutoLock lock(self->graph_action_lock_);
-    if (self->graph_action_ != number)
-      return;
-    if (stop)
-      self->control_->Stop();
-    else
-      self->control_->Pause();
+    self->graph_actions_.RunUnlessRevoked(number, [&self, stop] {
+      if (stop)
+        self->control_->Stop();
+      else
+        self->control_->Pause();
+    });
   };
 }
 
@@ -207,14 +195,11 @@ void AudioFading::Run() {
     return;
   // The caller runs the graph next; a pause still to come from an earlier
   // fade would stop the sound under a player that believes it plays.
-  RevokeGraphActions();
+  graph_actions_.Revoke();
   // A volume setting still queued (the opened file's, on a fading thread
   // that has only just started) would land on the fade-in's silence and
   // leave the fade nothing to do; the fade-in goes to that volume anyway.
-  {
-    base::AutoLock lock(volume_lock_);
-    ++volume_setting_;
-  }
+  volume_settings_.Revoke();
   renderer_->put_Volume(kSilence);
   Supersede(FadingState::kCancelled | FadingState::kSeekAllowed);
   // A seek still waiting for its fade-out moves now: left to the fade's
@@ -237,7 +222,7 @@ void AudioFading::Stop() {
   LONGLONG current = 0, stop = 0;
   if (SUCCEEDED(seeking_->GetCurrentPosition(&current)) &&
       SUCCEEDED(seeking_->GetStopPosition(&stop)) && current >= stop) {
-    RevokeGraphActions();
+    graph_actions_.Revoke();
     control_->Stop();
     return;
   }
@@ -273,17 +258,12 @@ void AudioFading::SetVolume(int volume) {
   target_volume_ = volume;
   state_->add_flags(FadingState::kCancelled);
   state_ = new FadingState;
-  int number;
-  {
-    base::AutoLock lock(volume_lock_);
-    number = volume_setting_;
-  }
+  const int number = volume_settings_.Current();
   scoped_refptr<AudioFading> self(this);
   FadingThread::GetInstance()->PostTask(
       new FunctionTask([self, number, volume] {
-        base::AutoLock lock(self->volume_lock_);
-        if (self->volume_setting_ == number)
-          self->renderer_->put_Volume(volume);
+        self->volume_settings_.RunUnlessRevoked(
+            number, [&self, volume] { self->renderer_->put_Volume(volume); });
       }));
 }
 

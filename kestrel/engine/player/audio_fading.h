@@ -23,9 +23,9 @@
 #include <memory>
 
 #include "base/ref_counted.h"
-#include "base/synchronization/lock.h"
 #include "base/task.h"
 #include "kestrel/engine/player/pending_seek.h"
+#include "kestrel/engine/player/revocable_actions.h"
 #include "kestrel/foundation/com_ptr.h"
 #include "platform/dshow/dshow.h"
 
@@ -107,9 +107,6 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
 
   // Marks the current fade with |flags| and installs a new state.
   void Supersede(int flags);
-  // Revokes the graph actions of earlier fades, waiting for one that is
-  // being made, and returns the number of the revocation.
-  int RevokeGraphActions();
   // Stops (or pauses) the graph unless revoked since it was made; run on the
   // fading thread at the end of a fade-out.
   Action GraphAction(bool stop);
@@ -138,17 +135,10 @@ class AudioFading : public base::RefCountedThreadSafe<AudioFading> {
   // The latest seek, moved by its fade's task or by a Run that comes before
   // the fade got there.
   std::shared_ptr<PendingSeek> pending_seek_;
-  // Held across a fade's graph action, so that revoking waits for one
-  // already under way.
-  base::Lock graph_action_lock_;
-  // The number of the latest revocation; guarded by |graph_action_lock_|.
-  int graph_action_ = 0;
-  // Held across a volume setting on the fading thread, so that a run's
-  // revocation waits for one already under way.
-  base::Lock volume_lock_;
-  // Bumped by each run: a volume setting made before it is not applied;
-  // guarded by |volume_lock_|.
-  int volume_setting_ = 0;
+  // The fades' pauses and stops, revoked by a later run or stop.
+  RevocableActions graph_actions_;
+  // The volume settings queued on the fading thread, revoked by each run.
+  RevocableActions volume_settings_;
 };
 
 #endif  // KESTREL_ENGINE_PLAYER_AUDIO_FADING_H_
