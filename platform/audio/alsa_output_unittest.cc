@@ -12,12 +12,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/audio/alsa_library.h"
 #include "platform/audio/alsa_output.h"
+#include "support/blocking_call.h"
 #include "support/poll.h"
 #include "support/thread_wakeups.h"
 
@@ -121,6 +123,11 @@ class PacedAlsaDevice {
   }
   // How often the device was asked for its delay.
   int delays() const { return delays_.load(); }
+  // Whether thread |tid| asked the device for room.
+  bool AskedForRoomBy(pid_t tid) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return askers_.count(tid) > 0;
+  }
 
  private:
   void Configure(snd_pcm_uframes_t buffer, snd_pcm_uframes_t period) {
@@ -151,6 +158,7 @@ class PacedAlsaDevice {
   }
   snd_pcm_sframes_t Avail() {
     std::lock_guard<std::mutex> lock(mu_);
+    askers_.insert(test_support::KernelThreadId());
     const int64_t avail = buffer_ - (written_ - played_);
     // The signal holds only while a period has room.
     if (avail < period_) {
@@ -216,6 +224,7 @@ class PacedAlsaDevice {
   int64_t played_ = 0;
   int64_t taken_ = 0;
   std::vector<int64_t> writes_;
+  std::set<pid_t> askers_;
   std::atomic<int> delays_{0};
 };
 
@@ -225,37 +234,39 @@ constexpr PcmFormat kStereo16{SampleType::kSigned16, 2, 44100, 0};
 // What a splitter's filters hand the renderer: a thirtieth of a second.
 constexpr size_t kPieceFrames = 1470;
 
-// Writes |frames| silent frames on a thread of its own, to be found asleep
-// waiting for room.
+// Writes |frames| silent frames in one call on a thread of its own, to be
+// found waiting for room. Asleep alone does not show it: the thread may
+// sleep before the call has begun, and a flush or a nudge then comes before
+// the call it means to end.
 class BlockedWrite {
  public:
-  BlockedWrite(AlsaOutput* output, size_t frames)
-      : thread_([this, output, frames] {
-          tid_ = test_support::KernelThreadId();
-          std::vector<uint8_t> data(frames * 4);
-          written_ = output->Write(data.data(), frames);
-        }) {}
-  ~BlockedWrite() {
-    if (thread_.joinable())
-      thread_.join();
-  }
+  BlockedWrite(AlsaOutput* output, PacedAlsaDevice* device, size_t frames)
+      : device_(device),
+        data_(frames * 4),
+        call_(
+            [this, output, frames] {
+              return static_cast<int64_t>(output->Write(data_.data(), frames));
+            },
+            [output] { output->Close(); }) {}
 
-  // Whether the writer has gone to sleep in the output.
-  bool Asleep() const {
-    const pid_t tid = tid_.load();
-    return tid && test_support::ThreadSleeps(tid);
+  // Whether the write asked the device for room and went to sleep.
+  bool Waiting() const {
+    const pid_t tid = call_.tid();
+    return tid && device_->AskedForRoomBy(tid) && call_.Asleep();
   }
-  pid_t tid() const { return tid_.load(); }
-  // The frames the write took, once it returned.
+  pid_t tid() const { return call_.tid(); }
+  // The frames the write took; a write that did not end is ended by
+  // closing the output, and a failure.
   size_t Join() {
-    thread_.join();
-    return written_;
+    int64_t written = -1;
+    EXPECT_TRUE(call_.Await(&written)) << "the write went on waiting";
+    return static_cast<size_t>(written);
   }
 
  private:
-  std::atomic<pid_t> tid_{0};
-  size_t written_ = 0;
-  std::thread thread_;
+  PacedAlsaDevice* const device_;
+  const std::vector<uint8_t> data_;
+  test_support::BlockingCall call_;
 };
 
 // Writes |frames| frames in pieces; false when a write was cut short.
@@ -320,8 +331,8 @@ TEST(AlsaOutputPacingTest, StagedFramesAreQueuedDroppedAndDrained) {
   EXPECT_EQ(device.buffer(), device.taken());
 
   // A further write sleeps until a flush cuts it short.
-  BlockedWrite writer(&output, kPieceFrames);
-  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Asleep(); }));
+  BlockedWrite writer(&output, &device, kPieceFrames);
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Waiting(); }));
   const long slept_from = test_support::ThreadWakeups(writer.tid());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(test_support::ThreadWakeups(writer.tid()) - slept_from, 1);
@@ -408,8 +419,8 @@ TEST(AlsaOutputPacingTest, TakeBackEmptiesTheStageThenRewindsTheDevice) {
 
   // A write blocked for room returns when nudged, with nothing dropped.
   ASSERT_TRUE(WriteInPieces(&output, device.period()));
-  BlockedWrite writer(&output, static_cast<size_t>(full));
-  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Asleep(); }));
+  BlockedWrite writer(&output, &device, static_cast<size_t>(full));
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Waiting(); }));
   output.Nudge();
   const size_t written = writer.Join();
   EXPECT_LT(written, static_cast<size_t>(full));

@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "platform/audio/alsa_output.h"
 #include "platform/audio/pulse_output.h"
+#include "support/blocking_call.h"
 #include "support/poll.h"
 #include "support/sound_server.h"
 #include "support/temp_folder.h"
@@ -38,15 +39,21 @@ void ServerTestFrame(int64_t i, int16_t* frame) {
   frame[1] = static_cast<int16_t>(-1000 - (i * 3) % kServerSignalTurn);
 }
 
+// Frames |from| to |from + count| of the signal, interleaved.
+std::vector<int16_t> ServerSignal(int64_t from, int64_t count) {
+  std::vector<int16_t> frames(static_cast<size_t>(count) * 2);
+  for (int64_t i = 0; i < count; ++i)
+    ServerTestFrame(from + i, &frames[static_cast<size_t>(i) * 2]);
+  return frames;
+}
+
 // Writes frames |from| to |from + count| of the signal in pieces; the
 // frames taken.
 int64_t WriteServerSignal(AudioOutput* output, int64_t from, int64_t count) {
-  std::vector<int16_t> piece(kServerPieceFrames * 2);
   int64_t done = 0;
   while (done < count) {
     const int64_t n = std::min<int64_t>(kServerPieceFrames, count - done);
-    for (int64_t i = 0; i < n; ++i)
-      ServerTestFrame(from + done + i, &piece[static_cast<size_t>(i) * 2]);
+    const std::vector<int16_t> piece = ServerSignal(from + done, n);
     const size_t taken = output->Write(piece.data(), static_cast<size_t>(n));
     done += static_cast<int64_t>(taken);
     if (taken != static_cast<size_t>(n))
@@ -54,6 +61,40 @@ int64_t WriteServerSignal(AudioOutput* output, int64_t from, int64_t count) {
   }
   return done;
 }
+
+// Writes |count| frames of the signal from |from| paused, in one call that
+// waits for room: a flush or a nudge ends the call under way, and a call
+// begun after it would wait for good. Once the output counts more queued
+// than |queued_before| the call has let go of the output's lock, which it
+// does only to wait.
+class WaitingServerWrite {
+ public:
+  WaitingServerWrite(AudioOutput* output, int64_t from, int64_t count)
+      : output_(output),
+        queued_before_(output->FramesQueued()),
+        signal_(ServerSignal(from, count)),
+        call_(
+            [this, count] {
+              return static_cast<int64_t>(
+                  output_->Write(signal_.data(), static_cast<size_t>(count)));
+            },
+            [output] { output->Close(); }) {}
+
+  bool Waits() const { return output_->FramesQueued() > queued_before_; }
+  // The frames the call took; a call that did not end is ended by closing
+  // the output, and a failure.
+  int64_t Taken() {
+    int64_t taken = -1;
+    EXPECT_TRUE(call_.Await(&taken)) << "the write went on waiting";
+    return taken;
+  }
+
+ private:
+  AudioOutput* const output_;
+  const int64_t queued_before_;
+  const std::vector<int16_t> signal_;
+  test_support::BlockingCall call_;
+};
 
 // Walks |heard| against the signal from its first frame. An underrun (a
 // writer the machine held up past the server's buffer) leaves silence and
@@ -238,14 +279,10 @@ TEST_F(ServerOutputTest, PauseHoldsThePlaceAndAFlushCutsAWaitingWrite) {
   EXPECT_EQ(paused_at, output.FramesPlayed());
 
   // Paused, a write longer than the buffer waits, until a flush.
-  int64_t taken = -1;
-  std::thread writer(
-      [&] { taken = WriteServerSignal(&output, first, 44100 * 2); });
-  ASSERT_TRUE(test_support::PollUntil(
-      [&] { return output.FramesQueued() >= output.BufferFrames() / 2; }));
+  WaitingServerWrite writer(&output, first, 44100 * 2);
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Waits(); }));
   output.Flush();
-  writer.join();
-  EXPECT_LT(taken, 44100 * 2);
+  EXPECT_LT(writer.Taken(), 44100 * 2);
   EXPECT_EQ(0, output.FramesQueued());
   EXPECT_EQ(paused_at, output.FramesPlayed());
 
@@ -307,13 +344,10 @@ TEST_F(ServerOutputTest, FramesTakenBackAreWrittenOverInPlace) {
   // A nudge ends a write that waits for room; nothing is dropped.
   output.Pause();
   const int64_t before = output.FramesQueued();
-  int64_t written = -1;
-  std::thread writer(
-      [&] { written = WriteServerSignal(&output, 0, 44100 * 2); });
-  ASSERT_TRUE(test_support::PollUntil(
-      [&] { return output.FramesQueued() >= output.BufferFrames() / 2; }));
+  WaitingServerWrite writer(&output, 0, 44100 * 2);
+  ASSERT_TRUE(test_support::PollUntil([&] { return writer.Waits(); }));
   output.Nudge();
-  writer.join();
+  const int64_t written = writer.Taken();
   EXPECT_LT(written, 44100 * 2);
   EXPECT_EQ(before + written, output.FramesQueued());
   output.Resume();
