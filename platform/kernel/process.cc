@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,9 +14,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,47 @@ bool ReadProcess(DWORD pid, ProcessInfo* info) {
   return true;
 }
 
+// Whether |pid| is inside an exec that has not yet laid out its new
+// program: the kernel lets a vfork parent (posix_spawn's) go on as the exec
+// begins, and the environment reads empty or in part until the code's
+// addresses, set last, are there.
+bool ExecUnderWay(DWORD pid) {
+  std::ifstream file(ProcPath(pid, "stat"));
+  std::string stat((std::istreambuf_iterator<char>(file)),
+                   std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return false;
+  // After the name: the state (field 3), the flags (9), the code's start
+  // (26).
+  std::istringstream rest(stat.substr(close + 1));
+  std::vector<std::string> fields;
+  std::string field;
+  while (fields.size() < 24 && rest >> field)
+    fields.push_back(field);
+  constexpr unsigned long kKernelThread = 0x00200000;
+  if (fields.size() < 24 || fields[0] == "Z" || fields[0] == "X" ||
+      (strtoul(fields[6].c_str(), nullptr, 10) & kKernelThread))
+    return false;
+  return fields[23] == "0";
+}
+
+// The process's environment block, waiting out an exec under way (it
+// lasts as long as mapping a program does; there is nothing to wait on).
+// The file is opened first: one the caller may not read fails at once.
+bool ReadEnvironment(DWORD pid, std::string* block) {
+  std::ifstream file(ProcPath(pid, "environ"), std::ios::binary);
+  if (!file)
+    return false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (ExecUnderWay(pid) && std::chrono::steady_clock::now() < deadline)
+    sched_yield();
+  block->assign(std::istreambuf_iterator<char>(file),
+                std::istreambuf_iterator<char>());
+  return true;
+}
+
 // The named-object prefix another process started with: its
 // PLATFORM_SHM_PREFIX, else its user's. Sets the error when unreadable.
 bool SessionPrefixOf(DWORD pid, std::string* prefix) {
@@ -132,9 +177,10 @@ bool SessionPrefixOf(DWORD pid, std::string* prefix) {
     return Fail(ERROR_INVALID_PARAMETER);
   if (info.st_uid != geteuid())
     return Fail(ERROR_ACCESS_DENIED);
-  std::ifstream variables(ProcPath(pid, "environ"), std::ios::binary);
-  if (!variables)
+  std::string block;
+  if (!ReadEnvironment(pid, &block))
     return Fail(ERROR_ACCESS_DENIED);
+  std::istringstream variables(block);
   const std::string wanted = std::string(kShmPrefixVariable) + "=";
   std::string entry;
   std::string value;

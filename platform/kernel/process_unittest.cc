@@ -124,8 +124,9 @@ TEST(ProcessTest, ProcessesShareASessionWhenTheyShareNamedObjects) {
   ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &own));
   EXPECT_NE(0u, own);
   // A child started with this environment is in this session; one started
-  // with another named-object prefix (another private world) is not.
-  pid_t child = SpawnSleeper();
+  // with another named-object prefix (another private world) is not. Each
+  // is asked at once: a spawn returns while the child's exec may still be
+  // laying out its environment.
   const char* own_prefix = getenv("PLATFORM_SHM_PREFIX");
   std::string prefix = std::string("PLATFORM_SHM_PREFIX=") +
                        (own_prefix ? own_prefix : "") + "elsewhere-";
@@ -135,14 +136,17 @@ TEST(ProcessTest, ProcessesShareASessionWhenTheyShareNamedObjects) {
       other.push_back(*e);
   }
   other.push_back(nullptr);
-  pid_t elsewhere = SpawnSleeper(other.data());
-  EXPECT_TRUE(ProcessIdToSessionId(child, &child_session));
-  EXPECT_TRUE(ProcessIdToSessionId(elsewhere, &elsewhere_session));
-  EXPECT_EQ(own, child_session);
-  EXPECT_NE(own, elsewhere_session);
-  for (pid_t pid : {child, elsewhere}) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  for (int round = 0; round < 20; ++round) {
+    pid_t child = SpawnSleeper();
+    EXPECT_TRUE(ProcessIdToSessionId(child, &child_session));
+    pid_t elsewhere = SpawnSleeper(other.data());
+    EXPECT_TRUE(ProcessIdToSessionId(elsewhere, &elsewhere_session));
+    EXPECT_EQ(own, child_session) << "round " << round;
+    EXPECT_NE(own, elsewhere_session) << "round " << round;
+    for (pid_t pid : {child, elsewhere}) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
   }
   EXPECT_FALSE(ProcessIdToSessionId(0x7FFFFFF0, &own));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
