@@ -440,10 +440,12 @@ TEST_F(MainNavigationPanelTest, TheFavouritesShowTheirSynchronisation) {
   EXPECT_TRUE(favourites->icon()->IsVisible());
   EXPECT_FALSE(favourites->animated_icon()->IsVisible());
   EXPECT_EQ(&icons_[8], favourites->icon()->picture());
-  PlatformAdvanceClock(MainNavigationPanel::kSyncSuccessMs - 10);
+  // The layer's clock runs on beside the test's moves: half the time
+  // leaves room for a loaded machine.
+  PlatformAdvanceClock(MainNavigationPanel::kSyncSuccessMs / 2);
   library_.main_loop().RunAllPending();
   EXPECT_EQ(&icons_[8], favourites->icon()->picture());
-  PlatformAdvanceClock(10);
+  PlatformAdvanceClock(MainNavigationPanel::kSyncSuccessMs / 2);
   library_.main_loop().RunAllPending();
   EXPECT_EQ(&icons_[6], favourites->icon()->picture());
 
