@@ -12,7 +12,8 @@ PACKAGES=(
   libboost-dev libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
   libjsoncpp-dev libmediainfo-dev libzen-dev libmpg123-dev
   libvorbis-dev libogg-dev libmatroska-dev libebml-dev libkissfft-dev
-  libasound2-dev libpulse-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev
+  libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev
   libxtst-dev xvfb xclip openbox uim-xim xfonts-base locales
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
