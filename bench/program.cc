@@ -7,8 +7,12 @@
 //     benchmark's own sound server (a PulseAudio null sink, recorded as it
 //     plays; Qirvo and the peers reach it through their default outputs,
 //     which speak to the server directly);
-//   - memory (PSS) after start and after some seconds of playing; Qirvo's
-//     web view (the WebKit processes it starts) is measured apart;
+//   - memory (PSS) after start and after some seconds of playing, of every
+//     process the player started; Qirvo's web view measured apart by the
+//     same start from a copy of its folder without the web module, where
+//     no page is ever made (the library page takes its failure path): its
+//     processes and its share in Qirvo's own (the difference of the two
+//     starts' own processes);
 //   - CPU and wake-ups a second (voluntary and involuntary context
 //     switches of every thread, from /proc) idle with the window open,
 //     playing with the window open, and playing with the desktop lyric;
@@ -94,7 +98,11 @@ enum class Mode { kIdle, kPlaying, kLyric, kLibrary };
 
 struct Figures {
   std::vector<double> window_ms, sound_ms;
-  long start_kb = -1, playing_kb = -1, web_kb = -1;
+  // Whole: every process; aside: the start without a web view (a peer's
+  // whole); ours: the player's own process with its web view.
+  long start_whole_kb = -1, start_aside_kb = -1, start_ours_kb = -1;
+  long start_web_kb = -1;
+  long playing_whole_kb = -1, playing_aside_kb = -1;
   bench::Usage idle, playing, lyric, web_idle;
   bool idle_done = false, playing_done = false, lyric_done = false;
   double library_ms = -1;
@@ -155,6 +163,14 @@ class ProgramBench {
       printf("program: no sound server (%s): peers' sound not measured\n",
              no_sink.c_str());
     tone_ = folder_.Path("tone.wav");
+    without_web_ = folder_.Path("without_web");
+    if (!bench::CopyProgramFolder(
+            bench::OwnFolder(), without_web_,
+            {"Qirvo", "qirvo.bin", "qirvo_crash_reporter", "qirvo_tag_reader"},
+            "webbrowser.so")) {
+      printf("program: no copy without the web module: web view not apart\n");
+      without_web_.clear();
+    }
     return test_support::WriteTone(tone_, kToneSeconds);
   }
   ~ProgramBench() {
@@ -165,14 +181,17 @@ class ProgramBench {
 
   Running Launch(const PlayerKind& kind,
                  Mode mode,
-                 const std::vector<std::string>& files) {
+                 const std::vector<std::string>& files,
+                 bool without_web = false) {
     Running running;
     running.home = folder_.Path("home" + std::to_string(next_home_++));
     bench::MakeHome(running.home);
     bench::Launch launch;
     launch.home = running.home;
     launch.display = xvfb_->display();
-    launch.argv = {kind.ours ? bench::OwnFolder() + "Qirvo" : kind.program};
+    launch.argv = {!kind.ours    ? kind.program
+                   : without_web ? without_web_ + "/Qirvo"
+                                 : bench::OwnFolder() + "Qirvo"};
     if (!files.empty()) {
       const std::vector<std::string>& before =
           mode == Mode::kLibrary ? kind.before_folder : kind.before_file;
@@ -233,6 +252,9 @@ class ProgramBench {
                int runs,
                double seconds,
                Figures* figures);
+  // Qirvo's PSS, every process, |settle_ms| after the same start as
+  // |mode|'s with no web view; -1 when not measured.
+  long PssWithoutWebView(const PlayerKind& kind, Mode mode, double settle_ms);
   void MeasureLibrary(const PlayerKind& kind, int songs, Figures* figures);
 
  private:
@@ -258,6 +280,7 @@ class ProgramBench {
   std::unique_ptr<bench::SoundSink> sink_;
   std::string tone_;
   std::string capture_;
+  std::string without_web_;  // The program's folder less its web module.
   std::string library_;
   std::string qirvo_database_;
   int next_home_ = 0;
@@ -316,13 +339,17 @@ void ProgramBench::Measure(const PlayerKind& kind,
     // The last start stays on, idle with its window open.
     if (run == runs - 1 && window >= 0) {
       usleep(5000000);
-      figures->start_kb = bench::PssKb(running.Own());
-      figures->web_kb = bench::PssKb(running.Web());
+      figures->start_ours_kb = bench::PssKb(running.Own());
+      figures->start_web_kb = bench::PssKb(running.Web());
+      figures->start_whole_kb = figures->start_ours_kb + figures->start_web_kb;
       UsageOver(running, seconds, &figures->idle, &figures->web_idle);
       figures->idle_done = true;
-      if (print_threads)
+      if (print_threads) {
         PrintThreads((std::string(kind.label) + " idle").c_str(),
                      figures->idle);
+        if (kind.ours)
+          PrintThreads("Qirvo's web view idle", figures->web_idle);
+      }
     }
     End(running);
   }
@@ -334,7 +361,7 @@ void ProgramBench::Measure(const PlayerKind& kind,
     if (run == runs - 1 && sound >= 0) {
       usleep(2000000);
       UsageOver(running, seconds, &figures->playing, nullptr);
-      figures->playing_kb = bench::PssKb(running.Own());
+      figures->playing_whole_kb = bench::PssKb(bench::ProcessTree(running.pid));
       figures->playing_done = true;
       if (print_threads)
         PrintThreads((std::string(kind.label) + " playing").c_str(),
@@ -342,8 +369,14 @@ void ProgramBench::Measure(const PlayerKind& kind,
     }
     End(running);
   }
-  if (!kind.ours)
+  if (!kind.ours) {
+    figures->start_aside_kb = figures->start_whole_kb;
+    figures->playing_aside_kb = figures->playing_whole_kb;
     return;
+  }
+  figures->start_aside_kb = PssWithoutWebView(kind, Mode::kIdle, 5000);
+  figures->playing_aside_kb =
+      PssWithoutWebView(kind, Mode::kPlaying, 2000 + seconds * 1000);
   Running running = Launch(kind, Mode::kLyric, {tone_});
   if (WaitFor(running, Heard(kind, running.started_ms)) >= 0) {
     usleep(2000000);
@@ -353,6 +386,29 @@ void ProgramBench::Measure(const PlayerKind& kind,
       PrintThreads("Qirvo playing with the desktop lyric", figures->lyric);
   }
   End(running);
+}
+
+long ProgramBench::PssWithoutWebView(const PlayerKind& kind,
+                                     Mode mode,
+                                     double settle_ms) {
+  if (without_web_.empty())
+    return -1;
+  const bool playing = mode == Mode::kPlaying;
+  Running running = Launch(
+      kind, mode,
+      playing ? std::vector<std::string>{tone_} : std::vector<std::string>{},
+      true);
+  long kb = -1;
+  if (WaitFor(running,
+              playing ? Heard(kind, running.started_ms) : Mapped(kind)) >= 0) {
+    usleep(static_cast<useconds_t>(settle_ms * 1000));
+    if (running.Web().empty())
+      kb = bench::PssKb(bench::ProcessTree(running.pid));
+    else
+      printf("program: a web view came up without the web module\n");
+  }
+  End(running);
+  return kb;
 }
 
 // |songs| names of short tones, a thousand to a folder, each folder's the
@@ -552,12 +608,23 @@ const Row kRows[] = {
      [](const Figures& f) { return MedianOr(f.window_ms); }, 0, true},
     {"start to first sound", "ms",
      [](const Figures& f) { return MedianOr(f.sound_ms); }, 0, true},
-    {"memory after start (PSS)", "MB",
-     [](const Figures& f) { return Mb(f.start_kb); }, 0, true},
-    {"memory after playing (PSS)", "MB",
-     [](const Figures& f) { return Mb(f.playing_kb); }, 0, true},
-    {"web view memory, apart (PSS)", "MB",
-     [](const Figures& f) { return Mb(f.web_kb); }, -1, false},
+    {"memory after start, whole (PSS)", "MB",
+     [](const Figures& f) { return Mb(f.start_whole_kb); }, -1, true},
+    {"memory after start, web view aside", "MB",
+     [](const Figures& f) { return Mb(f.start_aside_kb); }, 0, true},
+    {"  web view's own processes", "MB",
+     [](const Figures& f) { return Mb(f.start_web_kb); }, -1, false},
+    {"  web view's share in Qirvo's", "MB",
+     [](const Figures& f) {
+       return f.start_ours_kb < 0 || f.start_aside_kb < 0
+                  ? -1
+                  : Mb(f.start_ours_kb - f.start_aside_kb);
+     },
+     -1, false},
+    {"memory after playing, whole (PSS)", "MB",
+     [](const Figures& f) { return Mb(f.playing_whole_kb); }, -1, true},
+    {"memory after playing, web view aside", "MB",
+     [](const Figures& f) { return Mb(f.playing_aside_kb); }, 0, true},
     {"idle, window open: CPU", "%",
      [](const Figures& f) { return f.idle_done ? f.idle.cpu_percent : -1; },
      0.08, true},
@@ -702,5 +769,13 @@ int main(int argc, char** argv) {
   printf("program: %d runs of each start (medians), %g s stretches measured\n",
          runs, seconds);
   PrintTable(kinds, figures, songs);
+  printf(
+      "\nMemory is PSS (a page n processes share counts 1/n in each), summed "
+      "over every process\nthe player started (whole). Web view aside: "
+      "Qirvo started the same way from a copy\nof its folder without the "
+      "web module, so that no page is made (its library page\nshows the "
+      "failure path); the web view's share in Qirvo's process is its own "
+      "process's\nPSS less that start's. CPU and wake-ups: Qirvo's own "
+      "process, its web view's apart.\n");
   return 0;
 }

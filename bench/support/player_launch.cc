@@ -1,6 +1,7 @@
 #include "player_launch.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 
 #include "support/child_launch.h"
@@ -141,6 +143,40 @@ bool HasViewableWindow(_XDisplay* display,
                        unsigned long parent,
                        const std::string& name) {
   return FindViewableWindow(display, parent, name) != 0;
+}
+
+bool CopyProgramFolder(const std::string& from,
+                       const std::string& to,
+                       const std::vector<std::string>& files,
+                       const std::string& left_out) {
+  if (mkdir(to.c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
+  std::vector<std::string> names = files;
+  if (DIR* dir = opendir(from.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 &&
+          name != left_out) {
+        names.push_back(name);
+      }
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : names) {
+    const std::string source = from + "/" + name;
+    const std::string copy = to + "/" + name;
+    if (link(source.c_str(), copy.c_str()) == 0)
+      continue;
+    struct stat info;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+    if (!in.good() || !out.good() || stat(source.c_str(), &info) != 0 ||
+        chmod(copy.c_str(), info.st_mode & 07777) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string OwnFolder() {

@@ -46,6 +46,16 @@ unsigned long FindViewableWindow(_XDisplay* display,
 // The folder of the running program, ending in "/".
 std::string OwnFolder();
 
+// Copies into the folder |to| what a program in the folder |from| runs
+// with: the files named in |files| and every shared library ("*.so") but
+// |left_out|, each a hard link where the file systems allow. A program
+// started from there finds its modules beside itself as before, less that
+// one. False when a file could not be copied.
+bool CopyProgramFolder(const std::string& from,
+                       const std::string& to,
+                       const std::vector<std::string>& files,
+                       const std::string& left_out);
+
 }  // namespace bench
 
 #endif  // BENCH_SUPPORT_PLAYER_LAUNCH_H_
