@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double startup_cpu_ms = bench::ProcessCpuSeconds() * 1000;
+  const bench::StartCounts startup = bench::StartCountsOf(getpid());
   bench::Window playing;
   bench::Window paused;
   if (play_s > 0) {
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
     paused = bench::MeasureWindow(pause_s);
   }
-  bench::PrintResult((playing_at - exec_at) * 1000, startup_cpu_ms, playing,
-                     paused);
+  bench::PrintResult((playing_at - exec_at) * 1000, startup_cpu_ms, startup,
+                     playing, paused);
   player.Stop();
   thread.join();
   player.Close();

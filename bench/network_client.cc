@@ -4,7 +4,10 @@
 // answer before asking again, with a new easy handle per transfer as the
 // client's workers use. The difference is what the broker thread, the
 // session lookups per event and the body buffering add. Last, one request
-// of each alternately, each timed alone, for the typical request's latency.
+// of each alternately, each timed alone, for the typical request's latency,
+// beside the three thread hand-offs a request of the client makes at least
+// (sender to broker, broker to worker, worker to sender) with nothing else:
+// what a wake-up costs differs far more between machines than the code.
 //
 //   network_client [requests]   (default 4000)
 
@@ -66,6 +69,51 @@ class WaitingCallback : public HttpCallback {
   std::condition_variable changed_;
   bool done_ = false;
   bool ok_ = false;
+};
+
+// A sender, a broker and a worker that wake each other in turn, as a request
+// of the client does, carrying nothing.
+class HandOffs {
+ public:
+  HandOffs()
+      : broker_([this] { Pass(&to_broker_, &to_worker_); }),
+        worker_([this] { Pass(&to_worker_, &to_sender_); }) {}
+  ~HandOffs() {
+    to_broker_.Put(-1);
+    to_worker_.Put(-1);
+    broker_.join();
+    worker_.join();
+  }
+  bool Round() {
+    to_broker_.Put(1);
+    return to_sender_.Take() == 1;
+  }
+
+ private:
+  struct Slot {
+    std::mutex lock;
+    std::condition_variable filled;
+    int value = 0;
+    void Put(int v) {
+      std::lock_guard<std::mutex> hold(lock);
+      value = v;
+      filled.notify_one();
+    }
+    int Take() {
+      std::unique_lock<std::mutex> hold(lock);
+      filled.wait(hold, [this] { return value != 0; });
+      const int v = value;
+      value = 0;
+      return v;
+    }
+  };
+  static void Pass(Slot* from, Slot* to) {
+    for (int v; (v = from->Take()) > 0;)
+      to->Put(v);
+  }
+
+  Slot to_broker_, to_worker_, to_sender_;
+  std::thread broker_, worker_;
 };
 
 size_t Discard(char* data, size_t size, size_t count, void* body) {
@@ -182,11 +230,14 @@ int main(int argc, char** argv) {
   // sides meet the same load from moment to moment, and the median is the
   // typical request rather than the mean that a few requests held up by
   // other processes decide.
-  std::vector<double> client_alone, curl_alone;
+  std::vector<double> client_alone, curl_alone, hand_offs_alone;
   std::atomic<int> alone_failures{0};
+  HandOffs hand_offs;
+  auto three_hand_offs = [&hand_offs] { return hand_offs.Round(); };
   for (int i = 0; i < sequential; ++i) {
     client_alone.push_back(TimeOne(through_client, &alone_failures));
     curl_alone.push_back(TimeOne(plain_curl, &alone_failures));
+    hand_offs_alone.push_back(TimeOne(three_hand_offs, &alone_failures));
   }
 
   standin.Stop();
@@ -220,5 +271,11 @@ int main(int argc, char** argv) {
       sequential, client_median, Percentile(client_alone, 0.9), curl_median,
       Percentile(curl_alone, 0.9), client_median / curl_median,
       alone_failures.load());
+  const double hand_offs_median = bench::Median(hand_offs_alone);
+  printf(
+      "three thread hand-offs alone, in the same rounds: median %.1f us; the "
+      "client's median overhead is %.1f us, %.2f of them\n",
+      hand_offs_median, client_median - curl_median,
+      (client_median - curl_median) / hand_offs_median);
   return client_failures || curl_failures || alone_failures ? 1 : 0;
 }

@@ -8,7 +8,8 @@
 //     switches), while playing and while paused;
 //   - resident memory while playing and while paused;
 //   - start-up: exec to the first "playing" event (first written block for
-//     the other player), on a 1-second file, wall and CPU time.
+//     the other player), on a 1-second file, wall and CPU time, and the
+//     page faults and threads the process had by then.
 // Build without sanitizers for meaningful figures.
 //
 //   playback_cost [--runs N] [--play S] [--pause S] [--settle S]
@@ -152,6 +153,7 @@ int RunCore(const std::string& file,
   double playing_at = 0;
   if (sink.WaitPlaying(&playing_at)) {
     const double startup_cpu_ms = bench::ProcessCpuSeconds() * 1000;
+    const bench::StartCounts startup = bench::StartCountsOf(getpid());
     bench::Window playing;
     bench::Window paused;
     bool ok = true;
@@ -164,8 +166,8 @@ int RunCore(const std::string& file,
       paused = bench::MeasureWindow(pause_s);
     }
     if (ok) {
-      bench::PrintResult((playing_at - exec_at) * 1000, startup_cpu_ms, playing,
-                         paused);
+      bench::PrintResult((playing_at - exec_at) * 1000, startup_cpu_ms, startup,
+                         playing, paused);
       result = 0;
     }
   }
@@ -179,6 +181,7 @@ int RunCore(const std::string& file,
 struct Result {
   double startup_ms = 0;
   double startup_cpu_ms = 0;
+  bench::StartCounts startup;
   bench::Window playing;
   bench::Window paused;
 };
@@ -247,13 +250,15 @@ bool RunChild(std::vector<std::string> args, Result* result) {
   const size_t at = text.find("RESULT ");
   if (at == std::string::npos)
     return false;
-  return sscanf(text.c_str() + at, "RESULT %lf %lf %lf %lf %ld %lf %lf %ld",
+  return sscanf(text.c_str() + at,
+                "RESULT %lf %lf %ld %ld %lf %lf %ld %lf %lf %ld",
                 &result->startup_ms, &result->startup_cpu_ms,
+                &result->startup.minor_faults, &result->startup.threads,
                 &result->playing.cpu_percent,
                 &result->playing.wakeups_per_second,
                 &result->playing.resident_kb, &result->paused.cpu_percent,
                 &result->paused.wakeups_per_second,
-                &result->paused.resident_kb) == 8;
+                &result->paused.resident_kb) == 10;
 }
 
 // Reads |fd| until a line equal to |line| arrives; false at the end of
@@ -333,6 +338,7 @@ bool RunKestrelPlay(const std::string& program,
   if (ok) {
     result->startup_ms = (bench::MonotonicSeconds() - exec_at) * 1000;
     result->startup_cpu_ms = bench::ThreadsCpuSeconds(pid) * 1000;
+    result->startup = bench::StartCountsOf(pid);
   }
   if (ok && play_s > 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
@@ -516,6 +522,18 @@ int Drive(int argc, char** argv) {
   row(
       "start-up to playing, CPU", "ms",
       [](const Result& r) { return r.startup_cpu_ms; }, true);
+  // Counts that explain the times: each fault and each thread is page-table
+  // work, whose price differs from machine to machine far more than code.
+  row(
+      "start-up to playing, faults", "",
+      [](const Result& r) {
+        return static_cast<double>(r.startup.minor_faults);
+      },
+      true);
+  row(
+      "start-up to playing, threads", "",
+      [](const Result& r) { return static_cast<double>(r.startup.threads); },
+      true);
 
   const std::string cleanup = "rm -rf " + folder;
   if (system(cleanup.c_str()) != 0)

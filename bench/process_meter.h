@@ -1,8 +1,8 @@
 // What a playback benchmark reads about its own process (or, through /proc,
 // about another one): CPU time of every thread, voluntary context switches
-// (each one a wake-up after a wait) and resident memory. Shared by
-// playback_cost and the player it compares with, so both sides are
-// measured alike.
+// (each one a wake-up after a wait), resident memory, and the page faults
+// and threads a start took. Shared by playback_cost and the player it
+// compares with, so both sides are measured alike.
 
 #ifndef BENCH_PROCESS_METER_H_
 #define BENCH_PROCESS_METER_H_
@@ -149,15 +149,46 @@ inline Window MeasureWindowOf(pid_t pid, double seconds) {
   return window;
 }
 
+// What a start made the kernel do, counted rather than timed: a machine
+// whose page-table work is dear (a guest that traps each change) multiplies
+// the milliseconds of both sides differently, while the counts stay.
+struct StartCounts {
+  long minor_faults = 0;
+  long threads = 0;
+};
+
+inline StartCounts StartCountsOf(pid_t pid) {
+  StartCounts counts;
+  const std::string folder = "/proc/" + std::to_string(pid);
+  // The process's own count includes its threads that have ended.
+  if (FILE* in = fopen((folder + "/stat").c_str(), "r")) {
+    char line[1024];
+    if (fgets(line, sizeof(line), in)) {
+      // Past the command name, which may hold blanks: state is field 3 and
+      // minflt field 10.
+      if (const char* rest = strrchr(line, ')')) {
+        long minflt = 0;
+        if (sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %ld", &minflt) == 1)
+          counts.minor_faults = minflt;
+      }
+    }
+    fclose(in);
+  }
+  counts.threads =
+      static_cast<long>(SumOverThreads(pid, "stat", [](FILE*) { return 1.0; }));
+  return counts;
+}
+
 // The result line both players print, read back by playback_cost.
 inline void PrintResult(double startup_ms,
                         double startup_cpu_ms,
+                        const StartCounts& startup,
                         const Window& playing,
                         const Window& paused) {
-  printf("RESULT %.3f %.3f %.4f %.2f %ld %.4f %.2f %ld\n", startup_ms,
-         startup_cpu_ms, playing.cpu_percent, playing.wakeups_per_second,
-         playing.resident_kb, paused.cpu_percent, paused.wakeups_per_second,
-         paused.resident_kb);
+  printf("RESULT %.3f %.3f %ld %ld %.4f %.2f %ld %.4f %.2f %ld\n", startup_ms,
+         startup_cpu_ms, startup.minor_faults, startup.threads,
+         playing.cpu_percent, playing.wakeups_per_second, playing.resident_kb,
+         paused.cpu_percent, paused.wakeups_per_second, paused.resident_kb);
   fflush(stdout);
 }
 
