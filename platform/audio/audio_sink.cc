@@ -92,16 +92,18 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
   const int out_frame = s->device.BytesPerFrame();
   const size_t piece = std::max<size_t>(
       1, static_cast<size_t>(s->source.rate) * kPieceMs / 1000);
+  // Taken once: a flush between two pieces ends the call, whose rest is
+  // from before it.
+  const uint64_t epoch = s->interruptions.load();
+  if (epoch != s->seen_interruptions) {
+    // A seek's new samples must not be interpolated with the old ones, nor
+    // rewritten in their place.
+    s->seen_interruptions = epoch;
+    s->converter->Reset();
+    s->history.Clear();
+  }
   for (size_t done = 0; done < frames;) {
     size_t n = std::min(piece, frames - done);
-    const uint64_t epoch = s->interruptions.load();
-    if (epoch != s->seen_interruptions) {
-      // A seek's new samples must not be interpolated with the old ones,
-      // nor rewritten in their place.
-      s->seen_interruptions = epoch;
-      s->converter->Reset();
-      s->history.Clear();
-    }
     // In the device's own format the caller's bytes go on as they are;
     // otherwise through a copy of ours (kept between calls, so nothing is
     // allocated once it has grown).
@@ -155,6 +157,13 @@ AudioSink::RenderResult AudioSink::WritePiece(Session& s,
     if (volume > kVolumeSilence)
       PlatformMarkStartStageOnce("audio_first_audible_write");
     const size_t w = s.output->Write(out, n);
+    if (s.interruptions.load() != epoch) {
+      // Flushed as the write began, perhaps before the output could see
+      // it: what it took is stale, and nothing newer was written.
+      if (w > 0)
+        s.output->Flush();
+      return StopResult(s);
+    }
     s.history.Append(raw, w);
     written += w;
     // Woken for a new gain, the rest goes with it.

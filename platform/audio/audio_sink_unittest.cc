@@ -41,6 +41,8 @@ class DrivenOutput : public AudioOutput {
     return true;
   }
   size_t Write(const void* data, size_t frames) override {
+    if (on_write_)
+      on_write_(++write_calls_);
     std::unique_lock<std::mutex> lock(mu_);
     const auto* bytes = static_cast<const uint8_t*>(data);
     const size_t frame_bytes = format_.BytesPerFrame();
@@ -117,12 +119,19 @@ class DrivenOutput : public AudioOutput {
   void set_on_take_back(std::function<void()> hook) {
     on_take_back_ = std::move(hook);
   }
+  // Runs |hook| with the call's number as each Write begins, before the
+  // output looks at anything.
+  void set_on_write(std::function<void(int)> hook) {
+    on_write_ = std::move(hook);
+  }
 
  private:
   const int64_t buffer_;
   const bool takes_back_;
   PcmFormat format_;
   std::function<void()> on_take_back_;
+  std::function<void(int)> on_write_;
+  int write_calls_ = 0;
   std::mutex mu_;
   std::condition_variable changed_;
   std::deque<uint8_t> queue_;
@@ -248,6 +257,32 @@ TEST(AudioSinkGainTest, FlushOrCloseDuringTheRewriteDropsIt) {
     ASSERT_EQ(2u * kPiece, played.size());
     EXPECT_EQ(20000, played[0]);
     EXPECT_EQ(-20000, played.back());
+  }
+}
+
+// A flush that comes as one of a render's writes begins (the output has not
+// seen it, the sink had looked before) ends the render: neither that write
+// nor a later piece of it is left in the output.
+TEST(AudioSinkFlushTest, AFlushAsAWriteBeginsEndsTheRender) {
+  const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
+  const std::vector<uint8_t> block = LoudBlock(3 * kPiece);
+  for (int flushed_at : {1, 2}) {
+    SCOPED_TRACE(flushed_at);
+    auto owned = std::make_unique<DrivenOutput>(4 * kPiece, true);
+    DrivenOutput* output = owned.get();
+    AudioSink sink;
+    sink.set_volume(kVolumeFull);
+    ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
+    output->set_on_write([&](int call) {
+      if (call == flushed_at)
+        sink.Flush();
+    });
+    EXPECT_EQ(AudioSink::RenderResult::kInterrupted,
+              sink.Render(block.data(), 3 * kPiece));
+    EXPECT_TRUE(output->Play(3 * kPiece).empty());
+    // The next render plays.
+    ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), kPiece));
+    EXPECT_EQ(2u * kPiece, output->Play(kPiece).size());
   }
 }
 

@@ -420,6 +420,11 @@ HRESULT CBaseRenderer::Receive(IMediaSample* pMediaSample) {
     OnRenderStart(pMediaSample);
     hr = DoRenderSample(pMediaSample);
     OnRenderEnd(pMediaSample);
+    // It let go of the lock meanwhile: a flush or a stop dropped the sample,
+    // or a run scheduled it again.
+    if (m_pMediaSample != pMediaSample)
+      return m_State == State_Stopped ? VFW_E_WRONG_STATE : S_FALSE;
+    CancelNotification();
     if (SUCCEEDED(times))
       m_SignalTime = end;
     if (m_pPosition)

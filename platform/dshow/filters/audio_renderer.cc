@@ -193,7 +193,13 @@ HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   last_buffer_ms_ = static_cast<DWORD>(frames * 1000 / format.rate);
   if (pMediaSample->IsDiscontinuity() == S_OK)
     ++discontinuities_;
-  switch (sink_.Render(data, frames)) {
+  // Not under the lock while the output waits for room (up to a quarter of
+  // its queue or a period of the device): a running graph pauses before a
+  // seek's flush, and would play that wait on in silence first.
+  m_RendererLock.Unlock();
+  const audio::AudioSink::RenderResult result = sink_.Render(data, frames);
+  m_RendererLock.Lock();
+  switch (result) {
     case audio::AudioSink::RenderResult::kOk:
     case audio::AudioSink::RenderResult::kInterrupted:
       return S_OK;

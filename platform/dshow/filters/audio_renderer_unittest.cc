@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "platform/audio/audio_output_factory.h"
 #include "platform/dshow/filters/audio_graph_test_util.h"
+#include "support/blocking_call.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -493,6 +494,117 @@ TEST_F(AudioRendererGraphTest, CompletesOnlyOnceTheDevicePlayedEverything) {
     EXPECT_EQ(c.completions, graph.EventCount(EC_COMPLETE));
     EXPECT_EQ(800, tail->written);
   }
+}
+
+// An output with no room: a write waits until a flush or a close, or until
+// the test gives it room for good. It counts its pauses.
+struct NoRoom {
+  std::mutex mu;
+  std::condition_variable changed;
+  bool waiting = false;
+  bool room = false;
+  int flushes = 0;
+  int pauses = 0;
+};
+
+class NoRoomOutput : public audio::AudioOutput {
+ public:
+  explicit NoRoomOutput(std::shared_ptr<NoRoom> state)
+      : state_(std::move(state)) {}
+  bool Open(const audio::PcmFormat& wanted,
+            audio::PcmFormat* accepted) override {
+    *accepted = wanted;
+    return true;
+  }
+  size_t Write(const void*, size_t frames) override {
+    std::unique_lock<std::mutex> lock(state_->mu);
+    const int flushes = state_->flushes;
+    state_->waiting = true;
+    state_->changed.notify_all();
+    state_->changed.wait(
+        lock, [&] { return state_->room || state_->flushes != flushes; });
+    state_->waiting = false;
+    state_->changed.notify_all();
+    return state_->room ? frames : 0;
+  }
+  void Pause() override {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    ++state_->pauses;
+  }
+  void Resume() override {}
+  void Flush() override {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    ++state_->flushes;
+    state_->changed.notify_all();
+  }
+  bool Drain() override { return true; }
+  int64_t FramesPlayed() override { return 0; }
+  int64_t FramesQueued() override { return 0; }
+  int64_t BufferFrames() const override { return 800; }
+  void Close() override { Flush(); }
+  bool DeviceLost() const override { return false; }
+  std::string Name() const override { return "no room"; }
+
+ private:
+  const std::shared_ptr<NoRoom> state_;
+};
+
+// A running graph pauses before a seek's flush. The pause goes on while the
+// renderer's write waits for room (which only the flush would end), and
+// the output is paused under it: it used to wait for the room first, and
+// the seek played that wait on before its flush.
+TEST_F(AudioRendererGraphTest, APauseDoesNotWaitForAWriteWaitingForRoom) {
+  auto state = std::make_shared<NoRoom>();
+  ComRef<IBaseFilter> renderer;
+  ASSERT_EQ(S_OK, AudioRenderer::Create(
+                      AudioRenderer::Kind::kDirectSound,
+                      audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
+                      reinterpret_cast<void**>(renderer.Receive())));
+  static_cast<AudioRenderer*>(renderer.get())
+      ->SetOutputFactoryForTesting(
+          [state] { return std::make_unique<NoRoomOutput>(state); });
+  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
+      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
+  TestGraph graph;
+  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
+  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
+  ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
+  ASSERT_EQ(S_OK, ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter)
+                      ->SetSyncSource(nullptr));
+  auto await_waiting = [&](bool waiting) {
+    std::unique_lock<std::mutex> lock(state->mu);
+    return state->changed.wait_for(lock,
+                                   std::chrono::milliseconds(kRendererWaitMs),
+                                   [&] { return state->waiting == waiting; });
+  };
+  ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
+  ASSERT_TRUE(await_waiting(true));
+  int pauses;
+  {
+    std::lock_guard<std::mutex> lock(state->mu);
+    pauses = state->pauses;
+  }
+
+  // Given room for good, a pause that waits for it ends at last.
+  test_support::BlockingCall pause(
+      [&] { return static_cast<int64_t>(graph.control()->Pause()); },
+      [&] {
+        std::lock_guard<std::mutex> lock(state->mu);
+        state->room = true;
+        state->changed.notify_all();
+      });
+  int64_t paused = E_FAIL;
+  ASSERT_TRUE(pause.Await(&paused)) << "the pause waited for room";
+  EXPECT_TRUE(SUCCEEDED(static_cast<HRESULT>(paused)));
+  {
+    std::lock_guard<std::mutex> lock(state->mu);
+    EXPECT_EQ(pauses + 1, state->pauses);
+    EXPECT_TRUE(state->waiting);
+  }
+
+  // The stop's flush ends the write.
+  ASSERT_TRUE(SUCCEEDED(graph.control()->Stop()));
+  EXPECT_TRUE(await_waiting(false));
 }
 
 // The media types the input pin takes: PCM and float in either format

@@ -12,8 +12,10 @@
 //
 // Locks: m_InterfaceLock (the filter's lock) is taken before
 // m_RendererLock (the held sample and the end-of-stream state).
-// DoRenderSample runs with m_RendererLock only. IMediaEventSink::Notify is
-// called with both held.
+// DoRenderSample runs with m_RendererLock only, held once, and may let go of
+// it while it waits for its device: a pause, a flush or a stop then goes on
+// meanwhile (and the sample may be dropped under it). IMediaEventSink::Notify
+// is called with both held.
 
 #ifndef PLATFORM_DSHOW_BASECLASSES_RENDERER_H_
 #define PLATFORM_DSHOW_BASECLASSES_RENDERER_H_
