@@ -26,6 +26,11 @@ bool SessionBusSocketThere() {
 [[maybe_unused]] const bool g_engine_environment_set = [] {
   // A virtual display has no GPU to share buffers with.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  // The engine's watch of the whole machine's memory reads the kernel's
+  // memory files on a thread of this process every one to five seconds,
+  // most of an idle program's CPU and wake-ups; the pages it would tell to
+  // shed caches are the program's own few and small.
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   // Without a session bus the accessibility bridge has no bus to find, and
   // its look starts the bus library's autolaunch: a fork of this process,
   // whose child can hang on a lock another thread held at the fork and

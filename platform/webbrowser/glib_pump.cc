@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "engine_heap.h"
 #include "platform/kernel.h"
 
 namespace webbrowser {
@@ -14,6 +15,10 @@ const wchar_t kWakeClass[] = L"QirvoGlibWake";
 const UINT kWakeMessage = WM_APP + 0x31;
 // Rounds of dispatching before messages get their turn again.
 const int kRoundsPerWake = 32;
+// The engine's free pages go back at the first work this long after they
+// last went, or after this long without work: each give-back rides on a
+// wake-up there was anyway, but for one at the end of the work.
+const gint64 kGiveBackUs = 10000000;
 
 GlibPump* g_pump = nullptr;
 
@@ -41,8 +46,33 @@ GlibPump::GlibPump()
   RegisterClassExW(&wc);
   wake_window_ = CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0,
                                  HWND_MESSAGE, nullptr, nullptr, nullptr);
+  static GSourceFuncs quiet_funcs = {nullptr, nullptr, &GiveBackWhenQuiet,
+                                     nullptr, nullptr, nullptr};
+  quiet_ = g_source_new(&quiet_funcs, sizeof(GSource));
+  g_source_set_ready_time(quiet_, -1);
+  g_source_attach(quiet_, context_);
+  last_give_back_us_ = g_get_monotonic_time();
   helper_ = std::thread([this] { WatchLoop(); });
   Schedule();
+}
+
+gboolean GlibPump::GiveBackWhenQuiet(GSource* source, GSourceFunc, gpointer) {
+  g_source_set_ready_time(source, -1);
+  if (g_pump) {
+    g_pump->gave_back_ = true;
+    g_pump->last_give_back_us_ = g_get_monotonic_time();
+  }
+  EngineHeap::GiveBackFreePages();
+  return G_SOURCE_CONTINUE;
+}
+
+void GlibPump::NoteWork() {
+  const gint64 now = g_get_monotonic_time();
+  if (now - last_give_back_us_ >= kGiveBackUs) {
+    last_give_back_us_ = now;
+    EngineHeap::GiveBackFreePages();
+  }
+  g_source_set_ready_time(quiet_, now + kGiveBackUs);
 }
 
 void GlibPump::Schedule() {
@@ -64,8 +94,10 @@ void GlibPump::PumpNow() {
   if (!g_main_context_acquire(context_))
     return;
   bool idle = false;
+  bool worked = false;
   int timeout = 0;
   int count = 0;
+  gave_back_ = false;
   for (int round = 0; round < kRoundsPerWake && !idle; ++round) {
     gint priority = 0;
     g_main_context_prepare(context_, &priority);
@@ -76,11 +108,16 @@ void GlibPump::PumpNow() {
       query_.resize(count);
     }
     g_poll(query_.data(), count, 0);
-    if (g_main_context_check(context_, priority, query_.data(), count))
+    if (g_main_context_check(context_, priority, query_.data(), count)) {
       g_main_context_dispatch(context_);
-    else
+      worked = true;
+    } else {
       idle = true;
+    }
   }
+  // The give-back alone is no work to wait a quiet second after.
+  if (worked && !gave_back_)
+    NoteWork();
   // Still busy: come back after the messages waiting meanwhile.
   std::vector<GPollFD> fds(query_.begin(), query_.begin() + count);
   Arm(fds, idle ? timeout : 0);
@@ -100,6 +137,7 @@ bool GlibPump::RunUntil(const bool* done, int timeout_ms) {
     g_main_context_iteration(context_, TRUE);
   if (!timed_out)
     g_source_remove(timer);
+  NoteWork();
   Schedule();
   return *done;
 }

@@ -3,7 +3,9 @@
 // A helper thread ("GlibPoll") waits on the descriptors and the time-out
 // GLib asks for and posts a wake-up to a message-only window of the UI
 // thread; the window's procedure dispatches what became ready and hands
-// the next set back to the helper.
+// the next set back to the helper. The engine's free pages go back to the
+// system at the first work ten seconds after they last went, or ten seconds
+// after the last work (engine_heap.h).
 
 #ifndef PLATFORM_WEBBROWSER_GLIB_PUMP_H_
 #define PLATFORM_WEBBROWSER_GLIB_PUMP_H_
@@ -44,12 +46,19 @@ class GlibPump {
   void PumpNow();
   void Arm(const std::vector<GPollFD>& fds, int timeout);
   void WatchLoop();
+  // UI thread: GLib dispatched work other than the give-back itself.
+  void NoteWork();
+  static gboolean GiveBackWhenQuiet(GSource* source, GSourceFunc, gpointer);
 
   GMainContext* context_;
   DWORD ui_thread_;
   HWND wake_window_ = nullptr;
   int interrupt_fd_ = -1;  // eventfd: a new set, or a stop.
   std::vector<GPollFD> query_;
+  // Ready ten seconds after the last work; disarmed when it ran.
+  GSource* quiet_ = nullptr;
+  bool gave_back_ = false;
+  gint64 last_give_back_us_ = 0;
 
   // Guards what the UI thread hands the helper.
   std::mutex mutex_;

@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 
 #include "browser_control.h"
+#include "engine_heap.h"
 #include "glib_pump.h"
 
 namespace webbrowser {
@@ -39,6 +40,7 @@ bool PrepareToolkit() {
     gtk_disable_setlocale();
     // The engine's environment was set as the layer loaded
     // (engine_environment.cc).
+    EngineHeap::StopScavengerThread();
     prepared = gtk_init_check(nullptr, nullptr);
   });
   return prepared;

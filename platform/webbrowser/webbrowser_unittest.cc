@@ -4,6 +4,7 @@
 // and the host reaches the page's script, right clicks and focus are
 // handed to the host.
 
+#include <dlfcn.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -148,6 +149,30 @@ TEST(WebBrowser, ShowsAPageWithItsEventsInTheBrowsersOrder) {
     // The page's block, 20 pixels into the window.
     EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
     EXPECT_TRUE(Mapped("libwebkit2gtk"));
+  });
+}
+
+// The engine's allocator keeps no thread waking the program while pages
+// show: the pump gives its free pages back with the toolkit's own work.
+TEST(WebBrowser, PagesLeaveTheEnginesAllocatorNoThreadOfItsOwn) {
+  WithBrowser([](HWND, TestHost* host) {
+    void* library =
+        dlopen("libjavascriptcoregtk-4.1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library);
+    // 0: no thread, 1: polling, 2: its last sleep before it ends.
+    const auto* state =
+        static_cast<const int*>(dlsym(library, "pas_scavenger_current_state"));
+    dlclose(library);
+    if (!state)
+      GTEST_SKIP() << "the engine's allocator is not the one expected";
+    Site site;
+    // Each load frees what the one before made.
+    for (const char* page : {"first.html", "second.html", "first.html"}) {
+      ASSERT_TRUE(host->Load(site.Url(page)));
+      EXPECT_EQ(0, *state) << page;
+    }
+    ASSERT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    EXPECT_EQ(0, *state);
   });
 }
 
