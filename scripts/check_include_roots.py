@@ -12,6 +12,7 @@ failure comes from the roots and not from the header.
   check_include_roots.py BUILD_DIR
 """
 
+import concurrent.futures
 import glob
 import json
 import os
@@ -90,7 +91,7 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     with open(os.path.join(build, "compile_commands.json")) as f:
         database = json.load(f)
-    failures = 0
+    runnable = []
     for lower, pattern, higher in CASES:
         header = header_of(root, pattern)
         below = command_of(database, lower)
@@ -99,8 +100,17 @@ def main():
             print("skipped %s -> %s: nothing to compile there yet" %
                   (lower, pattern))
             continue
-        ok_above, errors_above = compiles(above, header)
-        ok_below, errors_below = compiles(below, header)
+        runnable.append((lower, header, higher, below, above))
+    # The compiles are independent and each parses a large header: side by
+    # side they finish in the time of the longest on a loaded machine too.
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+        results = [(case, pool.submit(compiles, case[4], case[1]),
+                    pool.submit(compiles, case[3], case[1]))
+                   for case in runnable]
+    failures = 0
+    for (lower, header, higher, _, _), above_job, below_job in results:
+        ok_above, errors_above = above_job.result()
+        ok_below, errors_below = below_job.result()
         if not ok_above:
             print("%s does not compile in %s itself:\n%s" %
                   (header, higher, errors_above), file=sys.stderr)
