@@ -1,5 +1,7 @@
 #include "kestrel/engine/player/audio_fading.h"
 
+#include <memory>
+
 #include "base/singleton.h"
 #include "base/synchronization/lock.h"
 #include "base/task.h"
@@ -62,6 +64,14 @@ class FadingThread {
 AudioFading::StepPoster& StepPosterForTesting() {
   static AudioFading::StepPoster post;
   return post;
+}
+
+// A fade's next step, |delay_ms| from now; on the fading thread.
+void PostStepLater(Task* step, int delay_ms) {
+  if (AudioFading::StepPoster& post = StepPosterForTesting())
+    post(step, delay_ms);
+  else
+    MessageLoop::current()->PostDelayedTask(FROM_HERE, step, delay_ms);
 }
 
 }  // namespace
@@ -206,7 +216,22 @@ void AudioFading::Run() {
   // next step, the graph would play a step's worth from the old position.
   if (pending_seek_)
     pending_seek_->MoveOnce(seeking_.get());
-  PostFade(target_volume_, nullptr, state_, nullptr, fade_in_step_);
+  // The first step is made here, before the graph runs: from the fading
+  // thread it came as late as a loaded machine ran that thread, and the
+  // start played silent until then. The next comes a step later.
+  const int target = target_volume_;
+  int step = fade_in_step_;
+  const int first = FadeStep(kSilence, target, &step);
+  renderer_->put_Volume(first);
+  if (first == target)
+    return;
+  // Owned here until the fading thread takes it (dropped with the task
+  // if the thread is stopping).
+  auto later = std::make_shared<std::unique_ptr<Task>>(
+      NewRunnableMethod(this, &AudioFading::FadeTask, target, first, Action(),
+                        state_, Action(), step));
+  FadingThread::GetInstance()->PostTask(new FunctionTask(
+      [later, step] { PostStepLater(later->release(), step); }));
 }
 
 void AudioFading::Pause() {
@@ -287,12 +312,9 @@ void AudioFading::FadeTask(int target,
       next = FadeStep(next, target, &step);
     if (next != target) {
       renderer_->put_Volume(next);
-      Task* later = NewRunnableMethod(this, &AudioFading::FadeTask, target,
-                                      next, first, state, second, step);
-      if (StepPoster& post = StepPosterForTesting())
-        post(later, step);
-      else
-        MessageLoop::current()->PostDelayedTask(FROM_HERE, later, step);
+      PostStepLater(NewRunnableMethod(this, &AudioFading::FadeTask, target,
+                                      next, first, state, second, step),
+                    step);
       return;
     }
   }

@@ -1,7 +1,8 @@
 // Fades of the DirectSound renderer's volume around run, pause, stop and
 // seek: run fades in from silence, pause and stop fade out before the graph
 // acts, a seek fades out, moves and fades back in. The fades are stepped
-// volume changes made by tasks on the process-wide thread "AudioFading".
+// volume changes made by tasks on the process-wide thread "AudioFading",
+// but for a run's first step, made before the graph runs.
 //
 // Each fade runs under a FadingState; a newer operation supersedes the
 // current fade by changing its state's flags, which the old fade's tasks see

@@ -232,12 +232,20 @@ TEST_F(AudioFadingTest, FadeStepWalksTheTable) {
   }
 }
 
+// The first step is made before Run returns, however late the fading
+// thread comes to the rest: the graph runs next, and would play silence
+// until the step came.
 TEST_F(AudioFadingTest, RunFadesInFromSilence) {
-  fader_->Run();  // toward the initial target, full volume
+  base::WaitableEvent go(true, false);
+  AudioFading::PostToFadingThreadForTesting([&go] { go.Wait(); });
+  fader_->Run();                // toward the initial target, full volume
+  Volumes expected = {-10000};  // silence at once
+  expected.push_back(Entries(1, 1)[0]);
+  EXPECT_EQ(expected, graph_.volumes());
+  go.Signal();
   ASSERT_TRUE(graph_.WaitFor(
       [](const Volumes& v, const Calls&) { return v.size() >= 11; }));
-  Volumes expected = {-10000};  // silence at once
-  for (LONG v : Entries(1, 9))
+  for (LONG v : Entries(2, 9))
     expected.push_back(v);
   expected.push_back(0);
   EXPECT_EQ(expected, graph_.volumes());

@@ -271,7 +271,7 @@ std::vector<int16_t> CapturedSamples(const std::string& path) {
   return samples;
 }
 
-TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAfterASeek) {
+TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
   test_support::TempFolder folder;
   const std::string capture = folder.Path("capture.wav");
   setenv("QIRVO_AUDIO_OUTPUT", ("wav:" + capture).c_str(), 1);
@@ -282,12 +282,12 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAfterASeek) {
   player_->Seek(18000000);
   ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
 
+  // The start plays the fade-in's first step, made before the graph runs.
   // After the seek's flush the output is silent until the fade-in's first
   // step: the capture may hold that step's delay and a piece written
   // before it, where it used to hold the output's whole queue written
-  // silent. (The fade-out's end and the move before the flush are silent
-  // too, and a start waits for the fading thread's first step: neither is
-  // the output's to shorten.)
+  // silent. (The fade-out's end and the move up to the flush are silent
+  // too.)
   const std::vector<int16_t> samples = CapturedSamples(capture);
   const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 4000);
   const size_t frames = samples.size() / 2;
@@ -312,6 +312,7 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAfterASeek) {
   const size_t flushed_at = frames - (source_frames - target);
   // The first step's 60 ms, a piece of 100 ms, and 20 ms for the machine.
   const size_t most = 44100 * 180 / 1000;
+  EXPECT_LT(silent_from(0), 44100u / 1000) << "at the start";
   size_t before = 0;
   while (before < flushed_at && silent(flushed_at - before - 1))
     ++before;
