@@ -26,6 +26,11 @@ bool SessionBusSocketThere() {
 [[maybe_unused]] const bool g_engine_environment_set = [] {
   // A virtual display has no GPU to share buffers with.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  // Named, the render device the page's process would share buffers on is
+  // not looked up through the GPU's driver: the first page made this
+  // process load the driver (with its compiler, some 13 MB) for buffers that
+  // are never shared.
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
   // The engine's watch of the whole machine's memory reads the kernel's
   // memory files on a thread of this process every one to five seconds,
   // most of an idle program's CPU and wake-ups; the pages it would tell to

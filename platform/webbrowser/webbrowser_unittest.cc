@@ -149,6 +149,9 @@ TEST(WebBrowser, ShowsAPageWithItsEventsInTheBrowsersOrder) {
     // The page's block, 20 pixels into the window.
     EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
     EXPECT_TRUE(Mapped("libwebkit2gtk"));
+    // The page's pixels come in shared memory: the GPU's driver is not
+    // loaded to look up a device for buffers never shared.
+    EXPECT_FALSE(Mapped("libEGL_"));
   });
 }
 
