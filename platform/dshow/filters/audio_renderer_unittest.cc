@@ -52,6 +52,39 @@ std::vector<uint8_t> RandomBytes(size_t size) {
   return bytes;
 }
 
+// A renderer of |kind| writing to the outputs |factory| makes, fed by a
+// PCM source, both in one graph.
+struct RendererGraph {
+  // The first failure of making, adding and connecting them, else S_OK.
+  HRESULT Build(AudioRenderer::Kind kind,
+                AudioRenderer::OutputFactory factory,
+                const dshow_test::PcmSource::Options& options = {}) {
+    HRESULT hr = AudioRenderer::Create(
+        kind, audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
+        reinterpret_cast<void**>(renderer.Receive()));
+    if (FAILED(hr))
+      return hr;
+    static_cast<AudioRenderer*>(renderer.get())
+        ->SetOutputFactoryForTesting(std::move(factory));
+    source = ComRef<IBaseFilter>::Adopt(
+        static_cast<IBaseFilter*>(dshow_test::PcmSource::Create(options)));
+    if (FAILED(hr = graph.Add(source.get(), L"Source")) ||
+        FAILED(hr = graph.Add(renderer.get(), L"Audio Renderer 0")))
+      return hr;
+    return graph.Connect(source.get(), renderer.get());
+  }
+
+  // Renders as fast as the output takes it, on no clock.
+  HRESULT FreeRunning() {
+    return ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter)
+        ->SetSyncSource(nullptr);
+  }
+
+  ComRef<IBaseFilter> renderer;
+  ComRef<IBaseFilter> source;
+  TestGraph graph;
+};
+
 class AudioRendererGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -314,22 +347,14 @@ class LosingOutput : public audio::AudioOutput {
 };
 
 TEST_F(AudioRendererGraphTest, LostDeviceReportsOutputErrorOnce) {
-  ComRef<IBaseFilter> renderer;
-  ASSERT_EQ(S_OK, AudioRenderer::Create(
-                      AudioRenderer::Kind::kDirectSound,
-                      audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
-                      reinterpret_cast<void**>(renderer.Receive())));
-  static_cast<AudioRenderer*>(renderer.get())->SetOutputFactoryForTesting([] {
-    return std::make_unique<LosingOutput>();
-  });
   dshow_test::PcmSource::Options options;
   options.total_frames = 8000;
-  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
-      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create(options)));
-  TestGraph graph;
-  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
-  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
-  ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
+  RendererGraph built;
+  ASSERT_EQ(S_OK,
+            built.Build(
+                AudioRenderer::Kind::kDirectSound,
+                [] { return std::make_unique<LosingOutput>(); }, options));
+  TestGraph& graph = built.graph;
   ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
   LONG_PTR how = 0;
   ASSERT_TRUE(graph.WaitForEvent(EC_SNDDEV_OUT_ERROR, kRendererWaitMs, &how));
@@ -340,21 +365,9 @@ TEST_F(AudioRendererGraphTest, LostDeviceReportsOutputErrorOnce) {
 }
 
 TEST_F(AudioRendererGraphTest, DeviceThatCannotOpenRefusesTheConnection) {
-  ComRef<IBaseFilter> renderer;
-  ASSERT_EQ(S_OK, AudioRenderer::Create(
-                      AudioRenderer::Kind::kWaveOut, audio::AudioOutputSpec(),
-                      nullptr, IID_IBaseFilter,
-                      reinterpret_cast<void**>(renderer.Receive())));
-  static_cast<AudioRenderer*>(renderer.get())->SetOutputFactoryForTesting([] {
-    return nullptr;
-  });
-  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
-      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
-  TestGraph graph;
-  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
-  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
+  RendererGraph built;
   EXPECT_EQ(VFW_E_NO_AUDIO_HARDWARE,
-            graph.Connect(source.get(), renderer.get()));
+            built.Build(AudioRenderer::Kind::kWaveOut, [] { return nullptr; }));
 }
 
 // An output that plays what it is given at once but for its last frames,
@@ -442,22 +455,12 @@ TEST_F(AudioRendererGraphTest, CompletesOnlyOnceTheDevicePlayedEverything) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto tail = std::make_shared<HeldTail>();
-    ComRef<IBaseFilter> renderer;
-    ASSERT_EQ(S_OK, AudioRenderer::Create(
-                        AudioRenderer::Kind::kDirectSound,
-                        audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
-                        reinterpret_cast<void**>(renderer.Receive())));
-    static_cast<AudioRenderer*>(renderer.get())
-        ->SetOutputFactoryForTesting(
-            [tail] { return std::make_unique<HoldingOutput>(tail); });
-    ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
-        static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
-    TestGraph graph;
-    ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
-    ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
-    ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
-    ASSERT_EQ(S_OK, ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter)
-                        ->SetSyncSource(nullptr));
+    RendererGraph built;
+    ASSERT_EQ(S_OK, built.Build(AudioRenderer::Kind::kDirectSound, [tail] {
+      return std::make_unique<HoldingOutput>(tail);
+    }));
+    ASSERT_EQ(S_OK, built.FreeRunning());
+    TestGraph& graph = built.graph;
     ASSERT_TRUE(SUCCEEDED(graph.control()->Run()));
     {
       std::unique_lock<std::mutex> lock(tail->mu);
@@ -555,22 +558,12 @@ class NoRoomOutput : public audio::AudioOutput {
 // the seek played that wait on before its flush.
 TEST_F(AudioRendererGraphTest, APauseDoesNotWaitForAWriteWaitingForRoom) {
   auto state = std::make_shared<NoRoom>();
-  ComRef<IBaseFilter> renderer;
-  ASSERT_EQ(S_OK, AudioRenderer::Create(
-                      AudioRenderer::Kind::kDirectSound,
-                      audio::AudioOutputSpec(), nullptr, IID_IBaseFilter,
-                      reinterpret_cast<void**>(renderer.Receive())));
-  static_cast<AudioRenderer*>(renderer.get())
-      ->SetOutputFactoryForTesting(
-          [state] { return std::make_unique<NoRoomOutput>(state); });
-  ComRef<IBaseFilter> source = ComRef<IBaseFilter>::Adopt(
-      static_cast<IBaseFilter*>(dshow_test::PcmSource::Create({})));
-  TestGraph graph;
-  ASSERT_EQ(S_OK, graph.Add(source.get(), L"Source"));
-  ASSERT_EQ(S_OK, graph.Add(renderer.get(), L"Audio Renderer 0"));
-  ASSERT_EQ(S_OK, graph.Connect(source.get(), renderer.get()));
-  ASSERT_EQ(S_OK, ComRef<IMediaFilter>::Query(graph.graph(), IID_IMediaFilter)
-                      ->SetSyncSource(nullptr));
+  RendererGraph built;
+  ASSERT_EQ(S_OK, built.Build(AudioRenderer::Kind::kDirectSound, [state] {
+    return std::make_unique<NoRoomOutput>(state);
+  }));
+  ASSERT_EQ(S_OK, built.FreeRunning());
+  TestGraph& graph = built.graph;
   auto await_waiting = [&](bool waiting) {
     std::unique_lock<std::mutex> lock(state->mu);
     return state->changed.wait_for(lock,
