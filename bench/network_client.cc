@@ -154,6 +154,24 @@ double TimeOne(Fetch& fetch, std::atomic<int>* failures) {
       .count();
 }
 
+// Runs |count| requests one after the other on a thread of their own, each
+// timed (appended to |each|); the mean in microseconds.
+template <typename Fetch>
+double RunAlone(int count,
+                Fetch fetch,
+                std::atomic<int>* failures,
+                std::vector<double>* each) {
+  double sum = 0;
+  std::thread sender([&] {
+    for (int i = 0; i < count; ++i) {
+      each->push_back(TimeOne(fetch, failures));
+      sum += each->back();
+    }
+  });
+  sender.join();
+  return sum / count;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   return values[static_cast<size_t>(fraction * (values.size() - 1))];
@@ -213,17 +231,16 @@ int main(int argc, char** argv) {
   const int kRounds = 5;
   const int sequential = std::max(1, total / 8);
   std::vector<double> client_rates, curl_rates, client_latencies,
-      curl_latencies;
+      curl_latencies, client_each, curl_each;
   for (int round = 0; round < kRounds; ++round) {
     client_rates.push_back(
         total / Run(kThreads, per_thread, through_client, &client_failures));
     curl_rates.push_back(total /
                          Run(kThreads, per_thread, plain_curl, &curl_failures));
     client_latencies.push_back(
-        Run(1, sequential, through_client, &client_failures) / sequential *
-        1e6);
-    curl_latencies.push_back(Run(1, sequential, plain_curl, &curl_failures) /
-                             sequential * 1e6);
+        RunAlone(sequential, through_client, &client_failures, &client_each));
+    curl_latencies.push_back(
+        RunAlone(sequential, plain_curl, &curl_failures, &curl_each));
   }
 
   // One request of each at a time, alternating, each timed alone: both
@@ -249,19 +266,25 @@ int main(int argc, char** argv) {
       "%d requests of %zu bytes from %d threads, then %d from one; "
       "median of %d rounds\n",
       total, kFileSize, kThreads, sequential, kRounds);
+  // The mean of the sequential requests is pulled up by the few that other
+  // processes held up (here 15-30 % above the median, and unevenly between
+  // the sides, so its ratio swung from run to run); the median of all the
+  // rounds' requests is the typical request and leads.
+  const double client_each_us = bench::Median(client_each);
+  const double curl_each_us = bench::Median(curl_each);
   printf(
-      "network client: %8.0f requests/s, %7.1f us per request alone "
-      "(%d failed)\n",
-      client_rate, client_latency_us, client_failures.load());
+      "network client: %8.0f requests/s, one request alone: median %7.1f "
+      "us, mean %7.1f us (%d failed)\n",
+      client_rate, client_each_us, client_latency_us, client_failures.load());
   printf(
-      "plain libcurl:  %8.0f requests/s, %7.1f us per request alone "
-      "(%d failed)\n",
-      curl_rate, curl_latency_us, curl_failures.load());
+      "plain libcurl:  %8.0f requests/s, one request alone: median %7.1f "
+      "us, mean %7.1f us (%d failed)\n",
+      curl_rate, curl_each_us, curl_latency_us, curl_failures.load());
   printf(
-      "overhead per request: %.1f us; one request alone, ratio client/curl: "
-      "%.2f; rate ratio client/curl: %.2f\n",
-      client_latency_us - curl_latency_us, client_latency_us / curl_latency_us,
-      client_rate / curl_rate);
+      "one request alone, ratio client/curl: %.2f (median), %.2f (mean); "
+      "overhead per request %.1f us (median); rate ratio client/curl: %.2f\n",
+      client_each_us / curl_each_us, client_latency_us / curl_latency_us,
+      client_each_us - curl_each_us, client_rate / curl_rate);
   const double client_median = bench::Median(client_alone);
   const double curl_median = bench::Median(curl_alone);
   printf(
