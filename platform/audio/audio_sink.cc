@@ -73,17 +73,18 @@ void AudioSink::Close() {
                       closing->device.rate;
     }
   }
-  if (closing) {
-    ++closing->interruptions;
+  ++interruptions_;
+  if (closing)
     closing->output->Close();
-  }
 }
 
 bool AudioSink::is_open() const {
   return session() != nullptr;
 }
 
-AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
+AudioSink::RenderResult AudioSink::Render(const void* data,
+                                          size_t frames,
+                                          uint64_t epoch) {
   std::shared_ptr<Session> s = session();
   if (!s)
     return RenderResult::kNotOpen;
@@ -92,9 +93,8 @@ AudioSink::RenderResult AudioSink::Render(const void* data, size_t frames) {
   const int out_frame = s->device.BytesPerFrame();
   const size_t piece = std::max<size_t>(
       1, static_cast<size_t>(s->source.rate) * kPieceMs / 1000);
-  // Taken once: a flush between two pieces ends the call, whose rest is
-  // from before it.
-  const uint64_t epoch = s->interruptions.load();
+  // One epoch for the whole call: a flush between two pieces ends it, whose
+  // rest is from before the flush.
   if (epoch != s->seen_interruptions) {
     // A seek's new samples must not be interpolated with the old ones, nor
     // rewritten in their place.
@@ -131,7 +131,7 @@ AudioSink::RenderResult AudioSink::WritePiece(Session& s,
   int idle = 0;
   for (size_t written = 0; written < frames;) {
     // Flushed or closed since the piece began: what is left is stale.
-    if (s.interruptions.load() != epoch)
+    if (interruptions_.load() != epoch)
       return StopResult(s);
     const uint64_t changes = gain_changes_.load();
     const LONG volume = volume_.load();
@@ -157,7 +157,7 @@ AudioSink::RenderResult AudioSink::WritePiece(Session& s,
     if (volume > kVolumeSilence)
       PlatformMarkStartStageOnce("audio_first_audible_write");
     const size_t w = s.output->Write(out, n);
-    if (s.interruptions.load() != epoch) {
+    if (interruptions_.load() != epoch) {
       // Flushed as the write began, perhaps before the output could see
       // it: what it took is stale, and nothing newer was written.
       if (w > 0)
@@ -175,7 +175,7 @@ AudioSink::RenderResult AudioSink::WritePiece(Session& s,
 
 bool AudioSink::Reapply(Session& s, uint64_t epoch) {
   const int64_t taken = s.output->TakeBack(s.history.frames());
-  if (s.interruptions.load() != epoch)
+  if (interruptions_.load() != epoch)
     return false;
   if (taken <= 0)
     return true;
@@ -205,7 +205,7 @@ bool AudioSink::ShortWriteEnds(Session& s,
                                size_t written,
                                uint64_t changes,
                                int* idle) {
-  if (s.output->DeviceLost() || s.interruptions.load() != epoch)
+  if (s.output->DeviceLost() || interruptions_.load() != epoch)
     return true;
   if (written > 0 || changes != gain_changes_.load()) {
     *idle = 0;
@@ -232,9 +232,15 @@ void AudioSink::Resume() {
 }
 
 void AudioSink::Flush() {
+  ++interruptions_;
   if (std::shared_ptr<Session> s = session()) {
-    ++s->interruptions;
     s->output->Flush();
+    // Flush wakes a Write already waiting; a Render that looked at the
+    // epoch just before the bump and is about to write is woken by the
+    // nudge, which the output keeps for the next Write that would block,
+    // and then sees the bump. Left to wait, it would stay in a paused
+    // output for good after a stop.
+    s->output->Nudge();
   }
 }
 

@@ -46,9 +46,19 @@ class PLATFORM_EXPORT_FOR_TESTING AudioSink {
   void Close();
   bool is_open() const;
 
+  // The flushes and closes so far. A caller that decides under a lock of its
+  // own that a sample plays takes this there and passes it to Render: a
+  // Flush or Close that came after, even before Render began, ends that
+  // Render instead of leaving it waiting in an output nobody resumes.
+  uint64_t Epoch() const { return interruptions_.load(); }
+
   // Plays |frames| frames of the source format; blocks while the device is
-  // full. kInterrupted when Flush or Close cut it short.
-  RenderResult Render(const void* data, size_t frames);
+  // full. kInterrupted when Flush or Close cut it short or came after
+  // |epoch| was taken.
+  RenderResult Render(const void* data, size_t frames, uint64_t epoch);
+  RenderResult Render(const void* data, size_t frames) {
+    return Render(data, frames, Epoch());
+  }
 
   void Pause();
   void Resume();
@@ -84,9 +94,6 @@ class PLATFORM_EXPORT_FOR_TESTING AudioSink {
     std::unique_ptr<PcmConverter> converter;
     PcmFormat source;
     PcmFormat device;
-    // Bumped by Flush and Close; Render gives up on a write they cut short
-    // and starts its converter and history over.
-    std::atomic<uint64_t> interruptions{0};
     // Render's alone: the interruptions it acted on, what the output was
     // given before the gain, and the gain it was given with.
     uint64_t seen_interruptions = 0;
@@ -123,6 +130,10 @@ class PLATFORM_EXPORT_FOR_TESTING AudioSink {
 
   mutable std::mutex mu_;
   std::shared_ptr<Session> session_;
+  // Bumped by Flush and Close; Render gives up on a write they cut short
+  // and starts its converter and history over. The sink's, not a
+  // session's: an epoch taken before a Close still ends a Render after it.
+  std::atomic<uint64_t> interruptions_{0};
   // Played time of sessions closed before, so the clock never goes back.
   int64_t time_before_ = 0;
   std::atomic<LONG> volume_{0};

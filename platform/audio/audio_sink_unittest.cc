@@ -21,6 +21,7 @@
 #include "platform/audio/null_output.h"
 #include "platform/audio/wav_capture_output.h"
 #include "platform/dshow/wave/wave_file_layout.h"
+#include "support/blocking_call.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -283,6 +284,59 @@ TEST(AudioSinkFlushTest, AFlushAsAWriteBeginsEndsTheRender) {
     // The next render plays.
     ASSERT_EQ(AudioSink::RenderResult::kOk, sink.Render(block.data(), kPiece));
     EXPECT_EQ(2u * kPiece, output->Play(kPiece).size());
+  }
+}
+
+// A stop flushes the sink and leaves its output paused, with nobody to
+// resume it. A render that the flush came before (as one of its writes
+// began, or after its caller took the epoch under the caller's lock) must
+// end, and leave nothing, instead of filling the emptied output and waiting
+// there for good.
+TEST(AudioSinkFlushTest, AFlushBeforeARenderWritesEndsIt) {
+  const PcmFormat stereo{SampleType::kSigned16, 2, 8000, 0};
+  const std::vector<uint8_t> block = LoudBlock(kPiece);
+  enum class Before { kWrite, kRenderFlushed, kRenderReopened };
+  const struct {
+    const char* name;
+    Before before;
+  } kCases[] = {
+      {"flushed as a write begins", Before::kWrite},
+      {"flushed after the epoch was taken", Before::kRenderFlushed},
+      {"closed and opened after the epoch was taken", Before::kRenderReopened},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // Half a piece of room: a write of a piece fills it and would wait.
+    auto owned = std::make_unique<DrivenOutput>(kPiece / 2, true);
+    DrivenOutput* output = owned.get();
+    AudioSink sink;
+    sink.set_volume(kVolumeFull);
+    ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
+    const uint64_t epoch = sink.Epoch();
+    bool flushed = false;
+    if (c.before == Before::kWrite) {
+      output->set_on_write([&](int) {
+        if (!flushed)
+          sink.Flush();
+        flushed = true;
+      });
+    } else if (c.before == Before::kRenderFlushed) {
+      sink.Flush();
+    } else {
+      owned = std::make_unique<DrivenOutput>(kPiece / 2, true);
+      output = owned.get();
+      ASSERT_TRUE(sink.OpenWith(std::move(owned), stereo));
+    }
+    test_support::BlockingCall render(
+        [&] {
+          return static_cast<int64_t>(sink.Render(block.data(), kPiece, epoch));
+        },
+        [&] { output->Close(); });
+    int64_t result = -1;
+    ASSERT_TRUE(render.Await(&result)) << "the render waited for good";
+    EXPECT_EQ(static_cast<int64_t>(AudioSink::RenderResult::kInterrupted),
+              result);
+    EXPECT_TRUE(output->Play(kPiece).empty());
   }
 }
 

@@ -229,8 +229,14 @@ int ProgramOnDisplay::RunAnother(const std::vector<std::string>& args) {
 
 int ProgramOnDisplay::AwaitExit() {
   PollUntil([this] { return Ended(); }, kProgramNoHangMs);
-  if (!exited_)
+  if (!exited_) {
+    // Where it hangs is the whole of what the failure can tell.
+    fprintf(stderr, "program_on_display: the program did not end\n%s\n",
+            OnPath("gdb")
+                ? ThreadStacks(pid_, leak_folder_.Path("stacks.txt")).c_str()
+                : "");
     return -1;
+  }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
 }
 

@@ -135,7 +135,9 @@ CBasePin* AudioRenderer::GetPin(int n) {
 STDMETHODIMP AudioRenderer::Stop() {
   sink_.Flush();
   HRESULT hr = CBaseRenderer::Stop();
-  // Drops what a Receive that was between pieces still wrote.
+  // Ends a Receive that took its epoch under the lock after the first
+  // flush (it would wait in the output paused above), and drops what it
+  // still wrote.
   sink_.Flush();
   return hr;
 }
@@ -196,8 +198,13 @@ HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   // Not under the lock while the output waits for room (up to a quarter of
   // its queue or a period of the device): a running graph pauses before a
   // seek's flush, and would play that wait on in silence first.
+  // The epoch is taken under the lock: a stop or flush that takes the lock
+  // after this, and flushes the sink once it has, ends the render even if
+  // it comes before the render begins.
+  const uint64_t epoch = sink_.Epoch();
   m_RendererLock.Unlock();
-  const audio::AudioSink::RenderResult result = sink_.Render(data, frames);
+  const audio::AudioSink::RenderResult result =
+      sink_.Render(data, frames, epoch);
   m_RendererLock.Lock();
   switch (result) {
     case audio::AudioSink::RenderResult::kOk:
@@ -228,7 +235,11 @@ HRESULT AudioRenderer::OnStopStreaming() {
 
 HRESULT AudioRenderer::BeginFlush() {
   sink_.Flush();
-  return CBaseRenderer::BeginFlush();
+  HRESULT hr = CBaseRenderer::BeginFlush();
+  // Ends a render that took its epoch under the lock after the first flush:
+  // its sample is from before the flush.
+  sink_.Flush();
+  return hr;
 }
 
 HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
