@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,13 +155,33 @@ double TimeOne(Fetch& fetch, std::atomic<int>* failures) {
       .count();
 }
 
+// What the whole process spent: its threads' processor time and how often
+// they gave up or lost the processor.
+struct ProcessUse {
+  double cpu_us = 0;
+  double switches = 0;
+};
+
+ProcessUse UseSoFar() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  ProcessUse use;
+  use.cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+  use.switches = usage.ru_nvcsw + usage.ru_nivcsw;
+  return use;
+}
+
 // Runs |count| requests one after the other on a thread of their own, each
-// timed (appended to |each|); the mean in microseconds.
+// timed (appended to |each|), and adds what the process spent meanwhile to
+// |used|; the mean in microseconds.
 template <typename Fetch>
 double RunAlone(int count,
                 Fetch fetch,
                 std::atomic<int>* failures,
-                std::vector<double>* each) {
+                std::vector<double>* each,
+                ProcessUse* used) {
+  const ProcessUse before = UseSoFar();
   double sum = 0;
   std::thread sender([&] {
     for (int i = 0; i < count; ++i) {
@@ -169,6 +190,9 @@ double RunAlone(int count,
     }
   });
   sender.join();
+  const ProcessUse after = UseSoFar();
+  used->cpu_us += after.cpu_us - before.cpu_us;
+  used->switches += after.switches - before.switches;
   return sum / count;
 }
 
@@ -232,15 +256,17 @@ int main(int argc, char** argv) {
   const int sequential = std::max(1, total / 8);
   std::vector<double> client_rates, curl_rates, client_latencies,
       curl_latencies, client_each, curl_each;
+  ProcessUse client_use, curl_use;
   for (int round = 0; round < kRounds; ++round) {
     client_rates.push_back(
         total / Run(kThreads, per_thread, through_client, &client_failures));
     curl_rates.push_back(total /
                          Run(kThreads, per_thread, plain_curl, &curl_failures));
-    client_latencies.push_back(
-        RunAlone(sequential, through_client, &client_failures, &client_each));
-    curl_latencies.push_back(
-        RunAlone(sequential, plain_curl, &curl_failures, &curl_each));
+    client_latencies.push_back(RunAlone(sequential, through_client,
+                                        &client_failures, &client_each,
+                                        &client_use));
+    curl_latencies.push_back(RunAlone(sequential, plain_curl, &curl_failures,
+                                      &curl_each, &curl_use));
   }
 
   // One request of each at a time, alternating, each timed alone: both
@@ -285,6 +311,16 @@ int main(int argc, char** argv) {
       "overhead per request %.1f us (median); rate ratio client/curl: %.2f\n",
       client_each_us / curl_each_us, client_latency_us / curl_latency_us,
       client_each_us - curl_each_us, client_rate / curl_rate);
+  // Counts that move less with the machine than times: each of the client's
+  // hand-offs is a thread put to sleep and woken, which some machines price
+  // far above the few microseconds of the client's own work.
+  const double requests_alone = static_cast<double>(sequential) * kRounds;
+  printf(
+      "per request alone, the whole process (the stand-in's server on both "
+      "sides): client %.0f us of processor time, %.1f context switches; "
+      "curl %.0f us, %.1f\n",
+      client_use.cpu_us / requests_alone, client_use.switches / requests_alone,
+      curl_use.cpu_us / requests_alone, curl_use.switches / requests_alone);
   const double client_median = bench::Median(client_alone);
   const double curl_median = bench::Median(curl_alone);
   printf(
