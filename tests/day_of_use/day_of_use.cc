@@ -1,5 +1,7 @@
 #include "day_of_use/day_of_use.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 
 #include "service_standin/all_services.h"
 #include "service_standin/service_standin.h"
@@ -96,10 +97,14 @@ const RECT kLibraryPage = {220, 104, 999, 608};
 const POINT kPageFirstPlay = {260, 172};
 // The page's reload button, over it.
 const POINT kPageReload = {288, 79};
-// The online song plays within this of its click (or the page offered
-// none).
+// The page offers the online song, and the song plays after its click,
+// each within this.
 const int kOnlineSongBoundMs = 20000;
 const int kPageRowStep = 41;
+// The stand-in's page draws a row's play button in this green (its label
+// in white over it), and is served at this path.
+const uint32_t kPagePlayColor = 0x2FB36B;
+const char kLibraryPagePath[] = "/recommend.html";
 const POINT kStripMargin = {40, 560};
 const POINT kStripDownload = {174, 585};
 // The download page's node, its tab of running downloads and the tab's
@@ -1124,14 +1129,46 @@ std::string DayOfUse::DownloadedFile() const {
   return folder_ + "/Qirvo/" + kOnlineSinger + " - " + kOnlineTitle + ".mp3";
 }
 
+bool DayOfUse::AwaitOnlineSongOffered() {
+  // Most of the online song's play button shows the page's green: the page
+  // is drawn, and its rows hold the song. (Any picture of the page's place
+  // would not do: the list shown before the library's page has as many
+  // colours, and a click on it played nothing.)
+  const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
+  const RECT button = {play.x - 36, play.y - 16, play.x + 36, play.y + 16};
+  const auto near = [](uint32_t a, uint32_t b, int shift) {
+    return abs(static_cast<int>(a >> shift & 0xFF) -
+               static_cast<int>(b >> shift & 0xFF)) <= 8;
+  };
+  return test_support::PollUntil(
+      [&] {
+        const std::vector<uint32_t> pixels = screen_.Pixels(button);
+        size_t green = 0;
+        for (uint32_t pixel : pixels) {
+          if (near(pixel, kPagePlayColor, 16) &&
+              near(pixel, kPagePlayColor, 8) &&
+              near(pixel, kPagePlayColor, 0)) {
+            ++green;
+          }
+        }
+        return !pixels.empty() && green * 2 > pixels.size();
+      },
+      kOnlineSongBoundMs);
+}
+
+bool DayOfUse::LibraryPageSpoiled() {
+  bool spoiled = false;
+  for (const auto& request : world_->standin().requests()) {
+    if (request.path == kLibraryPagePath)
+      spoiled = request.faulted;
+  }
+  return spoiled;
+}
+
 Outcome DayOfUse::PlayOnlineSong() {
-  const RECT page = Offset(place_, kLibraryPage);
-  if (!test_support::PollUntil([&] {
-        const std::vector<uint32_t> pixels = screen_.Pixels(page);
-        return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 8;
-      })) {
+  if (!AwaitOnlineSongOffered()) {
     Shot("library_page");
-    return Outcome::Skipped("the library's page never showed");
+    return Outcome::Skipped("the library's page offered no online song");
   }
   const int64_t before = songs_opened();
   const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
@@ -1154,24 +1191,34 @@ Outcome DayOfUse::PlayOnlineSong() {
   return Outcome::Done();
 }
 
-Outcome DayOfUse::PlayOnlineSongAndDownloadIt() {
-  // A download of a song whose file is there already is no new download:
-  // the person deleted the earlier one.
-  unlink(DownloadedFile().c_str());
+Outcome DayOfUse::PlayOnlineSongFromTheLibrary() {
   // The library's page, and the online song's row played from it.
   const POINT library = At(kLibraryNode.x, kLibraryNode.y);
   screen_.Click(library.x, library.y);
   Outcome played = PlayOnlineSong();
-  if (played.kind == Outcome::kFailed) {
-    // A page the service spoiled (garbage, an error, a cut body) offers no
-    // song where the library's has one: the person reloads it once.
-    const POINT reload = At(kPageReload.x, kPageReload.y);
-    screen_.Click(reload.x, reload.y);
-    AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
-    played = PlayOnlineSong();
-  }
-  if (played.kind != Outcome::kDone)
+  if (played.kind != Outcome::kSkipped)
     return played;
+  // A page the service spoiled (garbage, an error, a cut body, no answer)
+  // offers no song where the library's has one: the person reloads it
+  // once, and the reload asks the service again.
+  const size_t asked = world_->standin().RequestCount(kLibraryPagePath);
+  const POINT reload = At(kPageReload.x, kPageReload.y);
+  screen_.Click(reload.x, reload.y);
+  test_support::PollUntil(
+      [&] { return world_->standin().RequestCount(kLibraryPagePath) > asked; });
+  AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
+  played = PlayOnlineSong();
+  if (played.kind == Outcome::kSkipped && !LibraryPageSpoiled()) {
+    return Outcome::Failed(
+        "the library's page offered no online song, though the service "
+        "answered it whole");
+  }
+  if (played.kind == Outcome::kSkipped)
+    played.detail += ": the service spoiled its last answer";
+  return played;
+}
+
+Outcome DayOfUse::AskDownloadFromTheStrip() {
   // The strip's download button comes with the pointer.
   const POINT margin = At(kStripMargin.x, kStripMargin.y);
   const POINT button = At(kStripDownload.x, kStripDownload.y);
@@ -1216,12 +1263,43 @@ Outcome DayOfUse::AwaitDownloadedWhole() {
 
 Outcome DayOfUse::DownloadFromTheService() {
   const int64_t done = SessionStat(kStatDownloadDone);
-  Outcome clicked = PlayOnlineSongAndDownloadIt();
+  // A download of a song whose file is there already is no new download:
+  // the person deleted the earlier one.
+  unlink(DownloadedFile().c_str());
+  Outcome played = PlayOnlineSongFromTheLibrary();
+  if (played.kind != Outcome::kDone)
+    return played;
+  Outcome clicked = AskDownloadFromTheStrip();
   if (clicked.kind != Outcome::kDone)
     return clicked;
   if (!AwaitSessionStat(kStatDownloadDone, done + 1))
     return Outcome::Failed("the download never finished");
   return AwaitDownloadedWhole();
+}
+
+int64_t DayOfUse::FreeBytes(const std::string& folder) {
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) != 0)
+    return -1;
+  return static_cast<int64_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+int64_t DayOfUse::FillUp(const std::string& filler) {
+  const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0)
+    return -1;
+  // Unbuffered, in ever smaller pieces down to a byte: no write of the
+  // program finds room the filler left.
+  static const char kChunk[1 << 16] = {};
+  for (size_t size = sizeof(kChunk); size > 0;) {
+    const ssize_t written = write(fd, kChunk, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      size /= 2;
+  }
+  close(fd);
+  return FreeBytes(filler.substr(0, filler.rfind('/')));
 }
 
 int DayOfUse::DownloadsEnded() {
@@ -1242,21 +1320,20 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
         "the download folder is not on a small file system of its own, so "
         "it is not filled");
   }
-  // Everything but a few kilobytes taken: the song does not fit. (An
-  // earlier download of it goes first: deleted after the filling, it would
-  // make room for the song.)
+  // An earlier download of the song goes first, and the song plays from
+  // the service before the disk fills: a file the player still held would
+  // give its room back once the player lets it go, when the song plays.
   unlink(DownloadedFile().c_str());
+  Outcome played = PlayOnlineSongFromTheLibrary();
+  if (played.kind != Outcome::kDone)
+    return played;
   const std::string filler = folder + "/filler";
-  FILE* fill = fopen(filler.c_str(), "wb");
-  if (!fill)
+  const int64_t room = FillUp(filler);
+  if (room < 0)
     return Outcome::Failed("cannot fill " + folder);
-  static const char kChunk[4096] = {};
-  while (fwrite(kChunk, 1, sizeof(kChunk), fill) == sizeof(kChunk)) {
-  }
-  fclose(fill);
   const int64_t done = SessionStat(kStatDownloadDone);
   const int ended = DownloadsEnded();
-  Outcome clicked = PlayOnlineSongAndDownloadIt();
+  Outcome clicked = AskDownloadFromTheStrip();
   if (clicked.kind != Outcome::kDone) {
     unlink(filler.c_str());
     return clicked;
@@ -1274,11 +1351,17 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   screen_.Click(tab.x, tab.y);
   AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
   Shot("download_disk_full");
+  const int64_t room_after = FreeBytes(folder);
   unlink(filler.c_str());
   if (!failed)
     return Outcome::Failed("the download onto a full disk never ended");
-  if (SessionStat(kStatDownloadDone) != done)
-    return Outcome::Failed("a download onto a full disk counted finished");
+  if (SessionStat(kStatDownloadDone) != done) {
+    return Outcome::Failed("a download onto a full disk counted finished (" +
+                           std::to_string(room) + " bytes free once filled, " +
+                           std::to_string(room_after) +
+                           " as it ended; the song's file " +
+                           (named ? "there)" : "not there)"));
+  }
   if (named)
     return Outcome::Failed("a file of the song's name onto a full disk");
   // Room again: the running tab's start-all finishes it, whole.

@@ -172,12 +172,26 @@ class DayOfUse {
   Outcome AwaitNextOpen(int64_t before, const std::string& what);
   // Where the online song's download ends.
   std::string DownloadedFile() const;
-  // The online song played from the library's page and its download asked
-  // from the current song strip: added.
-  Outcome PlayOnlineSongAndDownloadIt();
+  // The library's page shown and its online song played: done once the
+  // window is titled after it; skipped when the service spoiled the page,
+  // also once reloaded.
+  Outcome PlayOnlineSongFromTheLibrary();
   // The online song's row played from the library's page shown: done once
-  // the window is titled after it.
+  // the window is titled after it, skipped when the page offers no online
+  // song.
   Outcome PlayOnlineSong();
+  // Waits until the library's page shows the online song's row.
+  bool AwaitOnlineSongOffered();
+  // The stand-in's last answer of the library's page was spoiled by a fault.
+  bool LibraryPageSpoiled();
+  // The download of the playing online song asked from the current song
+  // strip: added.
+  Outcome AskDownloadFromTheStrip();
+  // Bytes free for a user's file in |folder|'s file system; -1 when unknown.
+  int64_t FreeBytes(const std::string& folder);
+  // Fills the file system with |filler| until not a byte more fits; the
+  // bytes free after (-1 when the filler cannot be made).
+  int64_t FillUp(const std::string& filler);
   // The downloaded file is the song served, and no partial file is left.
   Outcome AwaitDownloadedWhole();
   // Downloads the program logged as ended.

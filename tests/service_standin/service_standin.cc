@@ -459,6 +459,7 @@ void ServiceStandin::Handle(const httplib::Request& request,
 
   Fault fault;
   bool faulty = TakeFault(record.path, &fault);
+  record.faulted = faulty;
   int status = 200;
   std::string body;
   std::string content_type = "application/json; charset=utf-8";

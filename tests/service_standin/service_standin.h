@@ -116,6 +116,8 @@ struct RecordedRequest {
   std::string body;
   std::vector<FormPart> parts;
   int status = 0;
+  // A fault of AddFault answered it.
+  bool faulted = false;
   // The family whose key the request was checked with (-1: not signed).
   int signing_family = -1;
   bool signature_ok = false;
