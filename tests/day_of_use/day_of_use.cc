@@ -52,9 +52,11 @@ const int kRowHeartX = 313;
 // A row's singer, and a blank part of it that shows the row's selection.
 const int kRowSingerX = 680;
 const int kRowBlankX = 830;
-// Clicks on the play button before it must show the pause (one may come
-// between two songs, where it pauses nothing).
+// Clicks on the play button before it must show the pause and the sound
+// must stop (one may come between two songs, where it pauses nothing).
 const int kPauseClicks = 3;
+// A pause's output is still within this, or the click paused nothing.
+const int kPausedStillBoundMs = 10000;
 // A click selects a row within this, unless it was selected already.
 const int kSelectedBoundMs = 10000;
 // Where the first row draws its number and title.
@@ -330,26 +332,28 @@ bool DayOfUse::AwaitKeyboard(test_support::XWindowId window) {
   return test_support::PollUntil([&] { return screen_.HasKeyboard(window); });
 }
 
-bool DayOfUse::AwaitCaptureStill() {
+bool DayOfUse::AwaitCaptureStill(int bound_ms) {
   using Clock = std::chrono::steady_clock;
   off_t size = -1;
   int64_t loud = -1;
   Clock::time_point still_since = Clock::now();
-  return test_support::PollUntil([&] {
-    struct stat info;
-    const off_t now_size =
-        stat(capture_.c_str(), &info) == 0 ? info.st_size : 0;
-    // Counted again only when the file grew; quiet writes are no sound.
-    if (now_size != size) {
-      size = now_size;
-      const int64_t now_loud = LoudSamples();
-      if (now_loud != loud) {
-        loud = now_loud;
-        still_since = Clock::now();
-      }
-    }
-    return Clock::now() - still_since >= kCaptureStillFor;
-  });
+  return test_support::PollUntil(
+      [&] {
+        struct stat info;
+        const off_t now_size =
+            stat(capture_.c_str(), &info) == 0 ? info.st_size : 0;
+        // Counted again only when the file grew; quiet writes are no sound.
+        if (now_size != size) {
+          size = now_size;
+          const int64_t now_loud = LoudSamples();
+          if (now_loud != loud) {
+            loud = now_loud;
+            still_since = Clock::now();
+          }
+        }
+        return Clock::now() - still_since >= kCaptureStillFor;
+      },
+      bound_ms);
 }
 
 bool DayOfUse::AwaitSound(int64_t more) {
@@ -729,30 +733,44 @@ Outcome DayOfUse::PauseAndResume() {
   const RECT face = {play.x - 10, play.y - 10, play.x + 10, play.y + 10};
   if (!AwaitSound(1000))
     return Outcome::Skipped("nothing is playing");
-  // A click while one song ends and the next opens pauses nothing: the
-  // button keeps its playing look, and the person clicks again. (The
-  // pointer rests on the button first: its hover look is no pause.)
+  // A click while one song ends and the next opens pauses nothing (the
+  // player is opening the next): the button keeps its playing look, or
+  // shows the not-playing look it has between two songs while the next
+  // plays on. The person clicks again. (The pointer rests on the button
+  // first: its hover look is no pause.)
   screen_.MoveTo(play.x, play.y);
   AwaitDrawn(face, std::vector<uint32_t>());
+  const std::vector<uint32_t> playing = screen_.Pixels(face);
+  bool shown = false;
   bool paused = false;
   for (int click = 0; click < kPauseClicks && !paused; ++click) {
-    const std::vector<uint32_t> playing = screen_.Pixels(face);
+    // The look between two songs goes back once the next one plays.
+    if (click > 0) {
+      test_support::PollUntil([&] { return screen_.Pixels(face) == playing; },
+                              kDrawnBoundMs);
+    }
     screen_.Click(play.x, play.y);
-    paused = AwaitDrawn(face, playing);
+    if (!AwaitDrawn(face, playing))
+      continue;
+    shown = true;
+    // What the output still held when the pause came may follow; then
+    // nothing more.
+    paused = AwaitCaptureStill(kPausedStillBoundMs);
   }
-  if (!paused) {
+  if (!shown) {
     Shot("pause_not_shown");
     return Outcome::Failed("the play button never showed the pause");
   }
-  // What the output still held when the pause came may follow; then
-  // nothing more.
-  if (!AwaitCaptureStill()) {
+  if (!paused) {
     Shot("paused_but_heard");
     return Outcome::Failed("sound went on after the pause");
   }
   screen_.Click(play.x, play.y);
-  if (!AwaitSound(2000))
-    return Outcome::Failed("the song did not go on after the pause");
+  if (!AwaitSound(2000)) {
+    Shot("not_resumed");
+    return Outcome::Failed("the song did not go on after the pause (" +
+                           screen_.WindowName(window_) + ")");
+  }
   return Outcome::Done();
 }
 

@@ -163,8 +163,9 @@ class DayOfUse {
   bool AwaitDrawn(const RECT& area,
                   const std::vector<uint32_t>& before,
                   std::chrono::milliseconds still = kStillFor);
-  // Waits until the capture output took no more sound for a moment.
-  bool AwaitCaptureStill();
+  // Waits until the capture output took no more sound for a moment; false
+  // after |bound_ms|.
+  bool AwaitCaptureStill(int bound_ms);
   // Waits until the song table shows a first row.
   bool AwaitFirstRow();
   // Waits until the keyboard's keys go to |window|.
