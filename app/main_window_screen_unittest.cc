@@ -7,7 +7,6 @@
 // page loads.
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +26,7 @@
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/screenshot.h"
+#include "support/thread_wakeups.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/Xatom.h>
@@ -249,25 +249,6 @@ bool Maps(pid_t pid, const std::string& library) {
   return false;
 }
 
-// True while a thread of process |pid| is named |name|.
-bool HasThreadNamed(pid_t pid, const std::string& name) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* folder = opendir(tasks.c_str());
-  if (!folder)
-    return false;
-  bool found = false;
-  while (dirent* entry = readdir(folder)) {
-    std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
-    std::string thread;
-    if (std::getline(comm, thread) && thread == name) {
-      found = true;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
-}
-
 // The window closed while the page's engine loads (its module and toolkit
 // start on a thread of their own) or once the page loads from services that
 // refuse or never answer: the window goes at once, and the program ends
@@ -308,10 +289,10 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
     if (c.while_engine_loads) {
       // The engine's thread, or the engine mapped once it is gone.
       ASSERT_TRUE(test_support::PollUntil([&] {
-        return HasThreadNamed(screen.pid(), "ModulePrepare") ||
+        return test_support::HasThreadNamed(screen.pid(), "ModulePrepare") ||
                Maps(screen.pid(), "libwebkit2gtk");
       }));
-      if (!HasThreadNamed(screen.pid(), "ModulePrepare"))
+      if (!test_support::HasThreadNamed(screen.pid(), "ModulePrepare"))
         GTEST_SKIP() << "the engine was ready before the close";
     }
     if (!c.while_engine_loads) {

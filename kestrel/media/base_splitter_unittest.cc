@@ -2,7 +2,6 @@
 // graph: a small packet format of the tests' own, split into one or two
 // tracks and recorded by renderers.
 
-#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include "kestrel/media/memory_stream_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
 #include "support/poll.h"
+#include "support/thread_wakeups.h"
 
 namespace {
 
@@ -45,23 +45,6 @@ std::string TempPath(const char* name) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// Whether a thread of this process carries |name|.
-bool ThreadNamed(const std::string& name) {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks)
-    return false;
-  bool found = false;
-  while (dirent* entry = readdir(tasks)) {
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
-                       "/comm");
-    std::string line;
-    if (std::getline(comm, line) && line == name)
-      found = true;
-  }
-  closedir(tasks);
-  return found;
 }
 
 std::vector<Event> SamplesAfterLastSegment(const std::vector<Event>& events) {
@@ -181,7 +164,7 @@ TEST(BaseSplitterTest, DeliversPacketsInOrderWithTheirTimes) {
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
   ASSERT_TRUE(chain.graph().WaitForCompletion());
   // The demux thread (running until the stop) carries the splitter's name.
-  EXPECT_TRUE(ThreadNamed("TestSplitter"));
+  EXPECT_TRUE(test_support::HasThreadNamed(getpid(), "TestSplitter"));
   std::vector<Event> events = chain.recorder(0)->Events();
   std::vector<Event> samples = SamplesAfterLastSegment(events);
   ASSERT_EQ(31u, samples.size());

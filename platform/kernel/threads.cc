@@ -260,36 +260,27 @@ class ThreadReaper {
     return *reaper;
   }
 
-  // Starts the reaper's thread once per process (again in a forked child).
-  // False when it cannot run: new threads then start detached and mark
-  // themselves ended.
-  bool Start() {
-    if (running_.load(std::memory_order_acquire))
-      return true;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (running_.load(std::memory_order_relaxed))
-      return true;
+  // Makes the reaper safe across a fork before any thread can end: called
+  // for every new thread.
+  void PrepareForFork() {
     static std::once_flag fork_hooks;
     std::call_once(fork_hooks,
                    [] { pthread_atfork(BeforeFork, InParent, InChild); });
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    bool started = pthread_create(&thread, &attr, Run, this) == 0;
-    pthread_attr_destroy(&attr);
-    if (started)
-      pthread_setname_np(thread, "thread reaper");
-    running_.store(started, std::memory_order_release);
-    return started;
   }
 
   // Called by an ending thread as its last step of the layer's end-of-thread
   // work: once the thread is gone, the object is marked ended with the code.
+  // The reaper's thread starts here, at the first end (again in a forked
+  // child): a start of the process that ends no thread makes none. When it
+  // cannot start, the thread lets go of itself and is marked ended at once.
   void Adopt(pthread_t thread,
              std::shared_ptr<ThreadObject> object,
              DWORD code) {
+    if (!Start()) {
+      pthread_detach(thread);
+      object->MarkEnded(code);
+      return;
+    }
     {
       std::lock_guard<std::mutex> hold(lock_);
       pending_.push_back(Ending{thread, std::move(object), code});
@@ -304,6 +295,25 @@ class ThreadReaper {
     std::shared_ptr<ThreadObject> object;
     DWORD code = 0;
   };
+
+  bool Start() {
+    if (running_.load(std::memory_order_acquire))
+      return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (running_.load(std::memory_order_relaxed))
+      return true;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attr, Run, this) == 0;
+    pthread_attr_destroy(&attr);
+    if (started)
+      pthread_setname_np(thread, "thread reaper");
+    running_.store(started, std::memory_order_release);
+    return started;
+  }
 
   static void* Run(void* arg) {
     static_cast<ThreadReaper*>(arg)->Loop();
@@ -507,12 +517,10 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
   long page = sysconf(_SC_PAGESIZE);
   stack = (stack + page - 1) / page * page;
 
-  object->joined_by_reaper = platform::kernel::ThreadReaper::Get().Start();
+  platform::kernel::ThreadReaper::Get().PrepareForFork();
+  object->joined_by_reaper = true;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, object->joined_by_reaper
-                                         ? PTHREAD_CREATE_JOINABLE
-                                         : PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, stack);
   auto* info =
       new platform::kernel::StartInfo{object, lpStartAddress, lpParameter};

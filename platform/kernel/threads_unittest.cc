@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "platform/kernel.h"
 #include "support/poll.h"
+#include "support/thread_wakeups.h"
 #include "wait_test_util.h"
 
 namespace {
@@ -275,7 +276,8 @@ DWORD WINAPI ReturnsFour(LPVOID) {
 }
 
 // A child forked after threads ran has none of the parent's threads, the one
-// that joins ending threads included: its own threads still end.
+// that joins ending threads included: its own threads still end, and that one
+// starts only when the first of them ends.
 TEST(ThreadTest, ThreadsOfAForkedChildEnd) {
   // The handle stays open across the fork: otherwise the joining thread may
   // be freeing the ended thread's object, holding locks the child needs.
@@ -284,10 +286,18 @@ TEST(ThreadTest, ThreadsOfAForkedChildEnd) {
   pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    HANDLE t = CreateThread(nullptr, 0, ReturnsFour, nullptr, 0, nullptr);
+    // The thread that joins ending threads starts at the first end, not
+    // at the first start.
+    GatedExit gated{CreateEventW(nullptr, TRUE, FALSE, nullptr), 4};
+    HANDLE t = CreateThread(nullptr, 0, ReturnAfterGate, &gated, 0, nullptr);
+    if (test_support::HasThreadNamed(getpid(), "thread reaper"))
+      _exit(2);
+    SetEvent(gated.gate);
     DWORD code = 0;
     bool done = WaitForSingleObject(t, kNoHangMs / 2) == WAIT_OBJECT_0 &&
                 GetExitCodeThread(t, &code) && code == 4;
+    if (done && !test_support::HasThreadNamed(getpid(), "thread reaper"))
+      _exit(3);
     _exit(done ? 0 : 1);
   }
   CloseHandle(before);

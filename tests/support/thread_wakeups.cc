@@ -1,11 +1,13 @@
 #include "support/thread_wakeups.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -43,6 +45,24 @@ bool ThreadSleeps(pid_t tid) {
   // "tid (name) S ...": the name may hold spaces and parentheses.
   const char* end_of_name = read ? strrchr(line, ')') : nullptr;
   return end_of_name && end_of_name[1] == ' ' && end_of_name[2] == 'S';
+}
+
+bool HasThreadNamed(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (!folder)
+    return false;
+  bool found = false;
+  while (dirent* entry = readdir(folder)) {
+    std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+    std::string thread;
+    if (std::getline(comm, thread) && thread == name) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
 }
 
 }  // namespace test_support

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace test_support {
 
 // The calling thread's id as the kernel numbers it (what ThreadWakeups
@@ -18,6 +20,8 @@ long ThreadWakeups(pid_t tid);
 // Whether thread |tid| of this process is asleep (state S): read the
 // wake-ups only then, or the count still moves as it goes to sleep.
 bool ThreadSleeps(pid_t tid);
+// Whether a thread of process |pid| is named |name| now.
+bool HasThreadNamed(pid_t pid, const std::string& name);
 
 }  // namespace test_support
 
