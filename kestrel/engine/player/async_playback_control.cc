@@ -65,12 +65,8 @@ HRESULT AsyncPlaybackControl::NonDelegatingQueryInterface(REFIID iid,
 }
 
 void AsyncPlaybackControl::PostTask(Task* task) {
-  MessageLoop* loop = thread_.message_loop();
-  if (!loop) {
-    delete task;
-    return;
-  }
-  loop->PostTask(FROM_HERE, task);
+  // Kept by the thread until its loop exists; deleted once it is gone.
+  thread_.PostTask(FROM_HERE, task);
 }
 
 void AsyncPlaybackControl::PostDelayedTask(Task* task, int64_t delay_ms) {
@@ -90,7 +86,9 @@ void AsyncPlaybackControl::PostFunction(std::function<void()> function) {
 
 void AsyncPlaybackControl::Start() {
   task_thread_checker_.DetachFromThread();
-  thread_.StartWithOptions(
+  // The thread makes its loop and window while the host goes on to open
+  // a file: what is posted meanwhile waits for the loop.
+  thread_.StartWithoutWaiting(
       base::Thread::Options(MessageLoop::TYPE_UI, /*stack_size=*/0));
   PostFunction([] { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); });
   // The output's mixer is not reset to full here: on this system it is

@@ -71,7 +71,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   // Returns once the tasks posted to the control so far have run.
   void Drain() {
     base::WaitableEvent drained(true, false);
-    control_->thread_for_testing()->message_loop()->PostTask(
+    control_->thread_for_testing()->PostTask(
         FROM_HERE, new FunctionTask([&drained] { drained.Signal(); }));
     drained.Wait();
   }
@@ -123,7 +123,7 @@ TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
   ASSERT_FALSE(path.empty());
   // Hold the thread so both opens are queued before either runs.
   base::WaitableEvent go(true, false);
-  control_->thread_for_testing()->message_loop()->PostTask(
+  control_->thread_for_testing()->PostTask(
       FROM_HERE, new FunctionTask([&go] { go.Wait(); }));
   control_->Open(FileRequest(path, 1).get());
   control_->Open(FileRequest(path, 2).get());
