@@ -57,6 +57,10 @@ const int kRowBlankX = 830;
 const int kPauseClicks = 3;
 // A pause's output is still within this, or the click paused nothing.
 const int kPausedStillBoundMs = 10000;
+// The songs paused are at least this long, and found by this word (the
+// long songs' titles).
+const double kPausedSongSeconds = 10;
+const char kLongSongWord[] = "Daybreak";
 // A click selects a row within this, unless it was selected already.
 const int kSelectedBoundMs = 10000;
 // Where the first row draws its number and title.
@@ -731,6 +735,15 @@ Outcome DayOfUse::SearchAndPlay(const std::string& word) {
 Outcome DayOfUse::PauseAndResume() {
   const POINT play = At(kPlayButton.x, kPlayButton.y);
   const RECT face = {play.x - 10, play.y - 10, play.x + 10, play.y + 10};
+  // A song of a second lasts a quarter of a second at the long day's pace,
+  // less than a click's answer on a loaded machine, and most of it is its
+  // opening, where a pause does nothing: the person pauses a long song.
+  const test_support::GeneratedSong* song = PlayingSong();
+  if (song && song->seconds < kPausedSongSeconds) {
+    Outcome played = SearchAndPlay(kLongSongWord);
+    if (played.kind != Outcome::kDone)
+      return played;
+  }
   if (!AwaitSound(1000))
     return Outcome::Skipped("nothing is playing");
   // A click while one song ends and the next opens pauses nothing (the
@@ -1392,7 +1405,7 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   return AwaitDownloadedWhole();
 }
 
-Outcome DayOfUse::VanishPlayingSong() {
+const test_support::GeneratedSong* DayOfUse::PlayingSong() {
   // The window is titled after the playing song; the longest title it
   // holds is the song's ("Song 1" is in "Song 12").
   const std::string title = screen_.WindowName(window_);
@@ -1403,8 +1416,15 @@ Outcome DayOfUse::VanishPlayingSong() {
       playing = &song;
     }
   }
-  if (!playing)
-    return Outcome::Skipped("no song of the library plays (" + title + ")");
+  return playing;
+}
+
+Outcome DayOfUse::VanishPlayingSong() {
+  const test_support::GeneratedSong* playing = PlayingSong();
+  if (!playing) {
+    return Outcome::Skipped("no song of the library plays (" +
+                            screen_.WindowName(window_) + ")");
+  }
   const std::string away = playing->path + ".away";
   if (rename(playing->path.c_str(), away.c_str()) != 0)
     return Outcome::Failed("cannot move " + playing->path + " away");

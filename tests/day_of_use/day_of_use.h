@@ -123,6 +123,8 @@ class DayOfUse {
   double AnswerToFavouritesClick();
   POINT At(int x, int y);
   void Shot(const std::string& name);
+  // The library's song the window is titled after; null when none.
+  const test_support::GeneratedSong* PlayingSong();
   // Loud samples in the capture so far.
   int64_t LoudSamples();
   // Waits until the capture holds |more| loud samples past what it held.
