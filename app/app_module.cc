@@ -45,11 +45,29 @@
 #include "platform/user.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_manager.h"
+#include "ui_framework/core/windows/modal_hooks.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace {
 
 const wchar_t kStarted[] = L"程序已启动-------------------------------------";
+
+// A drag or a file dialog runs a modal loop of its own that reads the
+// person's moves and clicks: while it runs, the UI loop's pump must not
+// take them in place of its wake-up message (a drag's drop went to no one
+// whenever a task was posted meanwhile). The token says what it was.
+char g_was_modal;
+char g_was_not_modal;
+
+void* EnterSystemModalLoop() {
+  return MessageLoopForUI::current()->SetInSystemModalLoop(true)
+             ? &g_was_modal
+             : &g_was_not_modal;
+}
+
+void LeaveSystemModalLoop(void* token) {
+  MessageLoopForUI::current()->SetInSystemModalLoop(token == &g_was_modal);
+}
 const wchar_t kEnded[] = L"程序已退出-------------------------------------";
 const wchar_t kUnusableSkin[] =
     L"皮肤文件“%s”已损坏或缺失，无法显示窗口，请重新安装程序。";
@@ -180,6 +198,7 @@ int AppModule::Run() {
   std::shared_ptr<CommnadLineHelper> helper(new CommnadLineHelper(&actions));
   {
     std::unique_ptr<MessageLoopForUI> loop(new MessageLoopForUI);
+    velk_ui::SetModalHooks(&EnterSystemModalLoop, &LeaveSystemModalLoop);
     base::PlatformThread::SetName("QirvoMainThread");
     loop->set_thread_name("QirvoMainThread");
     std::unique_ptr<base::AtExitManager> at_exit(new base::AtExitManager);
@@ -196,6 +215,7 @@ int AppModule::Run() {
     actions.ReleaseStats();
     qirvo::SetMainMessageLoop(nullptr);
     at_exit.reset();
+    velk_ui::SetModalHooks(nullptr, nullptr);
     if (go_on)
       qirvo::WriteLog(kEndPos, kEnded);
   }

@@ -457,4 +457,10 @@ void MessageLoopForUI::RemoveObserver(base::MessagePumpObserver* observer) {
   pump_ui()->RemoveObserver(observer);
 }
 
+bool MessageLoopForUI::SetInSystemModalLoop(bool in) {
+  const bool was = pump_ui()->in_system_modal_loop();
+  pump_ui()->set_in_system_modal_loop(in);
+  return was;
+}
+
 BASE_VARIANT_END

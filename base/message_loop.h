@@ -340,6 +340,10 @@ class MessageLoopForUI : public MessageLoop {
 
   void AddObserver(base::MessagePumpObserver* observer);
   void RemoveObserver(base::MessagePumpObserver* observer);
+
+  // Around a modal loop of the system on this thread (see
+  // MessagePumpForUI::set_in_system_modal_loop); returns what it was.
+  bool SetInSystemModalLoop(bool in);
 };
 
 BASE_VARIANT_END

@@ -283,7 +283,15 @@ bool MessagePumpForUI::ProcessPumpReplacementMessage() {
   // message in its place, so the wake-up never costs a window message its
   // turn.
   MSG msg;
-  bool have_message = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  bool have_message;
+  if (in_system_modal_loop_) {
+    // The modal loop waits for its own moves and release: taken here, they
+    // would go to their window past it (a drag would never see its drop).
+    have_message = PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE) ||
+                   PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);
+  } else {
+    have_message = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  }
   DCHECK(!have_message || kMsgHaveWork != msg.message ||
          msg.hwnd != message_hwnd_);
 

@@ -79,6 +79,12 @@ class MessagePumpForUI : public MessagePumpWin {
   // The window's class name in this build.
   static const wchar_t* WindowClassName();
 
+  // Whether a modal loop of the system (a drag, a file dialog) runs on this
+  // thread and reads the input itself: the pump then lets only a paint or a
+  // timer take its wake-up message's place, never that loop's input.
+  void set_in_system_modal_loop(bool in) { in_system_modal_loop_ = in; }
+  bool in_system_modal_loop() const { return in_system_modal_loop_; }
+
  protected:
   ~MessagePumpForUI() override;
 
@@ -103,6 +109,7 @@ class MessagePumpForUI : public MessagePumpWin {
   void RunDueDelayedWork();
 
   HWND message_hwnd_;
+  bool in_system_modal_loop_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(MessagePumpForUI);
 };

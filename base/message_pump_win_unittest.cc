@@ -14,6 +14,7 @@ namespace {
 
 const UINT kMsgStartModal = WM_APP + 1;
 const UINT kMsgEnd = WM_APP + 2;
+const UINT kMsgStartInputModal = WM_APP + 3;
 
 // A window whose procedure runs a modal loop of its own (as a message box
 // or a menu does) on kMsgStartModal, until |g_modal_done| is set. Every
@@ -31,10 +32,44 @@ void RunForeignModalLoop() {
   }
 }
 
+// As a drag's loop: takes the moves itself, dispatches everything else, and
+// ends on kMsgEnd. Whether a move reached it.
+bool g_modal_saw_move = false;
+
+void RunInputModalLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != kMsgEnd) {
+    if (msg.message == WM_MOUSEMOVE)
+      g_modal_saw_move = true;
+    else
+      DispatchMessageW(&msg);
+  }
+}
+
+void PostEnd(HWND hwnd) {
+  PostMessageW(hwnd, kMsgEnd, 0, 0);
+}
+
 LRESULT CALLBACK ModalWndProc(HWND hwnd,
                               UINT message,
                               WPARAM wparam,
                               LPARAM lparam) {
+  if (message == kMsgStartInputModal) {
+    // A task wakes the pump just before the person's move comes.
+    const bool was = MessageLoopForUI::current()->SetInSystemModalLoop(true);
+    MessageLoop::current()->PostTask(FROM_HERE,
+                                     NewRunnableFunction(&PostEnd, hwnd));
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, 0);
+    // A bound: a loop that lost its move would wait for it for good.
+    SetTimer(hwnd, 1, 10000, nullptr);
+    RunInputModalLoop();
+    KillTimer(hwnd, 1);
+    MessageLoopForUI::current()->SetInSystemModalLoop(was);
+    MessageLoop::current()->Quit();
+    return 0;
+  }
+  if (message == WM_TIMER && wparam == 1)
+    PostEnd(hwnd);
   if (message == kMsgStartModal) {
     if (g_in_modal)
       g_in_modal->Signal();
@@ -89,6 +124,17 @@ TEST_F(UIPumpTest, TaskFromAnotherThreadRunsInsideAForeignModalLoop) {
   g_in_modal = nullptr;
   EXPECT_EQ("task", log);
   EXPECT_GT(g_modal_dispatches, 0);  // It came through the modal loop.
+}
+
+// The wake-up message a task posts, dispatched by the modal loop, must not
+// take the loop's own input in its place: a drag never saw its drop.
+TEST_F(UIPumpTest, AModalLoopOfTheSystemKeepsItsInputWhenATaskWakesThePump) {
+  MessageLoopForUI loop;
+  g_modal_saw_move = false;
+  PostMessageW(hwnd_, kMsgStartInputModal, 0, 0);
+  loop.Run();
+  EXPECT_TRUE(g_modal_saw_move);
+  EXPECT_FALSE(loop.SetInSystemModalLoop(false));
 }
 
 struct DelayRecord {
