@@ -140,6 +140,7 @@ TEST(TimerTest, ThreadTimerCallsItsProcedureThroughDispatch) {
 
 TEST(TimerTest, TimerMessagesOnlyWhenNothingElseIsQueued) {
   HWND hwnd = TimerWindow();
+  const auto set_at = std::chrono::steady_clock::now();
   SetTimer(hwnd, 5, 10, nullptr);
   Sleep(40);  // due several times over: one WM_TIMER (coalesced)
   PostMessageW(hwnd, WM_USER, 1, 0);
@@ -154,7 +155,12 @@ TEST(TimerTest, TimerMessagesOnlyWhenNothingElseIsQueued) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   EXPECT_EQ(msg.wParam, 5u);
   EXPECT_EQ(msg.hwnd, hwnd);
-  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  // The periods missed by then gave that one; the next is due 50 ms after
+  // the timer was set, which a loaded machine may reach before this look.
+  const bool next_due = std::chrono::steady_clock::now() - set_at >=
+                        std::chrono::milliseconds(50);
+  if (!next_due)
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   KillTimer(hwnd, 5);
   DestroyWindow(hwnd);
 }
