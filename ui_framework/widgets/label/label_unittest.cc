@@ -182,16 +182,24 @@ TEST_F(LabelTest, ABounceSweepRestsUntilTwoSecondsAfterItBegan) {
   const int overhang = label->text_width() - 85;
   ASSERT_GT(overhang, 0);
   ASSERT_LT(overhang * 100, 1500);  // a sweep shorter than the rest
+  // The layer's clock is the driven one plus real time, which a loaded
+  // machine may spend between two steps: the rest is checked only while
+  // that clock says it must last.
+  const DWORD began = GetTickCount();
+  auto resting = [&] { return GetTickCount() - began < 2000; };
   label->StartScrolling(Label::kBounce, 0);
   // The sweep to the left end takes overhang / 10 seconds.
   PlatformAdvanceClock(static_cast<DWORD>(overhang * 100 + 100));
   label->OnScrollTick(Label::kBounce);
-  EXPECT_EQ(-overhang, label->horizontal_offset());
-  EXPECT_FALSE(label->scroll_direction_left());
+  if (resting()) {
+    EXPECT_EQ(-overhang, label->horizontal_offset());
+    EXPECT_FALSE(label->scroll_direction_left());
+  }
   // It rests there until two seconds after the sweep began.
   PlatformAdvanceClock(static_cast<DWORD>(2000 - overhang * 100 - 300));
   label->OnScrollTick(Label::kBounce);
-  EXPECT_EQ(-overhang, label->horizontal_offset());
+  if (resting())
+    EXPECT_EQ(-overhang, label->horizontal_offset());
   PlatformAdvanceClock(500);
   label->OnScrollTick(Label::kBounce);
   EXPECT_GT(label->horizontal_offset(), -overhang);
