@@ -51,6 +51,9 @@
 namespace {
 
 const wchar_t kStarted[] = L"程序已启动-------------------------------------";
+const wchar_t kEnded[] = L"程序已退出-------------------------------------";
+const wchar_t kUnusableSkin[] =
+    L"皮肤文件“%s”已损坏或缺失，无法显示窗口，请重新安装程序。";
 
 // A drag or a file dialog runs a modal loop of its own that reads the
 // person's moves and clicks: while it runs, the UI loop's pump must not
@@ -68,9 +71,6 @@ void* EnterSystemModalLoop() {
 void LeaveSystemModalLoop(void* token) {
   MessageLoopForUI::current()->SetInSystemModalLoop(token == &g_was_modal);
 }
-const wchar_t kEnded[] = L"程序已退出-------------------------------------";
-const wchar_t kUnusableSkin[] =
-    L"皮肤文件“%s”已损坏或缺失，无法显示窗口，请重新安装程序。";
 
 // Runs the start-up's switches. False when the program ends here (an
 // unknown switch, or only switches that want no window).
