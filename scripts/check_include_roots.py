@@ -4,7 +4,7 @@ check_includes.py: each library compiles against include roots that hold
 only the folders it links.
 
 For each case a one-line source including a header of a higher library is
-compiled (syntax only) with the command line of a source of the lower
+preprocessed with the command line of a source of the lower
 library, taken from the build's compile_commands.json, and must fail; the
 same line compiled as a source of the higher library must pass, so the
 failure comes from the roots and not from the header.
@@ -77,7 +77,10 @@ def compiles(command, include):
             if arg in ("-c", "-MD", "-MMD") or arg == source:
                 continue
             line.append(arg)
-        line += ["-fsyntax-only", probe.name]
+        # Include roots are the preprocessor's business: preprocessing
+        # finds a wrong-way include as surely as parsing, at a tenth of the
+        # cost, so the check keeps within its time on a loaded machine.
+        line += ["-E", "-o", os.devnull, probe.name]
         result = subprocess.run(line, cwd=directory, capture_output=True,
                                 text=True)
         return result.returncode == 0, result.stderr
