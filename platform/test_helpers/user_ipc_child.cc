@@ -14,11 +14,19 @@
 //   WM_USER+5    returns the answer kept by WM_USER+2
 //   WM_USER+10   stops pumping until the named event argv[1] is set
 //   WM_USER+11   ends the process at once (exit code 7)
+//
+// With argv[2] and argv[3] (a named event and a window of another process)
+// it first waits for the event without looking for messages, then sends
+// WM_USER+3 to that window from a thread of its own that has no windows,
+// and keeps the answer for WM_USER+5 before it pumps.
 
 #include <stdio.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <string>
+#include <thread>
 
 #include "platform/copydata.h"
 #include "platform/kernel.h"
@@ -79,13 +87,35 @@ HWND Make(const wchar_t* class_name, const wchar_t* title, HWND parent) {
                          nullptr, nullptr);
 }
 
+std::wstring Wide(const char* text) {
+  std::wstring wide;
+  for (const char* p = text; *p; ++p)
+    wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  return wide;
+}
+
+void HoldThenSend(const char* hold_name, const char* window) {
+  HANDLE hold = OpenEventW(SYNCHRONIZE, FALSE, Wide(hold_name).c_str());
+  if (!hold)
+    return;
+  WaitForSingleObject(hold, 60000);
+  CloseHandle(hold);
+  HWND target = reinterpret_cast<HWND>(
+      static_cast<uintptr_t>(strtoul(window, nullptr, 10)));
+  std::thread([target] {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(target, WM_USER + 3, 0, 0, SMTO_NORMAL, 60000,
+                            &answer))
+      g_mutual_answer = static_cast<LRESULT>(answer);
+  }).join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2)
     return 2;
-  for (const char* p = argv[1]; *p; ++p)
-    g_release_event += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  g_release_event = Wide(argv[1]);
   g_top = Make(L"RTLog", L"Viewer", nullptr);
   HWND listener = Make(L"IPCMessageListener", nullptr, HWND_MESSAGE);
   if (!g_top || !listener)
@@ -94,6 +124,8 @@ int main(int argc, char** argv) {
          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(g_top)),
          static_cast<unsigned long>(reinterpret_cast<uintptr_t>(listener)));
   fflush(stdout);
+  if (argc >= 4)
+    HoldThenSend(argv[2], argv[3]);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0)
     DispatchMessageW(&msg);

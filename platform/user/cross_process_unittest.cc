@@ -13,17 +13,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/copydata.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
+#include "support/thread_wakeups.h"
 
 extern char** environ;
 
@@ -113,11 +119,14 @@ class CrossProcessTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     std::string path = HelperPath();
-    char* argv[] = {const_cast<char*>(path.c_str()),
-                    const_cast<char*>(release_name_.c_str()), nullptr};
-    ASSERT_EQ(
-        posix_spawn(&child_, path.c_str(), &actions, nullptr, argv, environ),
-        0);
+    std::vector<char*> argv = {const_cast<char*>(path.c_str()),
+                               const_cast<char*>(release_name_.c_str())};
+    for (std::string& extra : extra_args_)
+      argv.push_back(const_cast<char*>(extra.c_str()));
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&child_, path.c_str(), &actions, nullptr, argv.data(),
+                          environ),
+              0);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     // The child writes its handles once its windows exist.
@@ -162,6 +171,7 @@ class CrossProcessTest : public ::testing::Test {
     return own_;
   }
 
+  std::vector<std::string> extra_args_;
   std::string release_name_;
   HANDLE release_ = nullptr;
   pid_t child_ = -1;
@@ -307,6 +317,75 @@ TEST_F(CrossProcessTest, ReceiverThatDiesMidSendFailsTheSender) {
   // It cleaned nothing up, yet its windows are gone for everybody.
   EXPECT_FALSE(IsWindow(top_));
   EXPECT_EQ(FindWindowW(L"RTLog", nullptr), nullptr);
+}
+
+// The helper publishes its windows, then waits for an event without looking
+// for messages; released, its first act is a send to a window of ours from
+// a thread without windows.
+class CrossProcessHeldTest : public CrossProcessTest {
+ protected:
+  void SetUp() override {
+    std::string name = "qirvo-xproc-hold-" + std::to_string(getpid());
+    hold_ = CreateEventW(nullptr, TRUE, FALSE,
+                         std::wstring(name.begin(), name.end()).c_str());
+    ASSERT_NE(hold_, nullptr);
+    ASSERT_NE(MakeOwnWindow(), nullptr);
+    extra_args_ = {name, std::to_string(reinterpret_cast<uintptr_t>(own_))};
+    CrossProcessTest::SetUp();
+  }
+  void TearDown() override {
+    SetEvent(hold_);
+    CrossProcessTest::TearDown();
+    CloseHandle(hold_);
+  }
+
+  // Whether a connection to process |pid|'s socket waits, not yet
+  // accepted: the kernel lists it under the listener's path with no inode.
+  static bool ConnectionWaitsFor(pid_t pid) {
+    const std::string path = "/ipc-" + std::to_string(pid) + "-";
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+      char flags[16] = {}, inode[32] = {}, where[512] = {};
+      if (line.find(path) != std::string::npos &&
+          sscanf(line.c_str(), "%*s %*s %*s %15s %*s %*s %31s %511s", flags,
+                 inode, where) == 3 &&
+          strcmp(flags, "00010000") != 0 && strcmp(inode, "0") == 0)
+        return true;
+    }
+    return false;
+  }
+
+  HANDLE hold_ = nullptr;
+};
+
+TEST_F(CrossProcessHeldTest, TheServerStartsWhenFirstNeededAndTakesWhatWaited) {
+  // Its windows are published, but nothing of it looked for messages or
+  // sent: it has no thread serving its socket yet.
+  EXPECT_TRUE(test_support::HasThreadNamed(child_, "user_ipc_child"));
+  EXPECT_FALSE(test_support::HasThreadNamed(child_, "PlatformIpc"));
+  std::atomic<bool> sent{false};
+  DWORD_PTR answer = 0;
+  std::thread sender([&] {
+    SendMessageTimeoutW(top_, WM_USER + 1, 40, 2, SMTO_NORMAL,
+                        test_support::kNoHangMs, &answer);
+    sent = true;
+  });
+  // Our request waits in its backlog until something of it starts the
+  // server: here its send, which needs the server for the reply.
+  bool waits = false;
+  for (int i = 0; i < 6000 && !(waits = ConnectionWaitsFor(child_)); ++i)
+    usleep(10000);
+  EXPECT_TRUE(waits);
+  EXPECT_FALSE(test_support::HasThreadNamed(child_, "PlatformIpc"));
+  ASSERT_TRUE(SetEvent(hold_));
+  // Its send to our window is served while we wait for ours.
+  EXPECT_TRUE(test_support::PumpMessagesUntil([&] { return sent.load(); }));
+  sender.join();
+  EXPECT_EQ(answer, 42u);
+  EXPECT_TRUE(test_support::HasThreadNamed(child_, "PlatformIpc"));
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 5, 0, 0), 33);
+  EXPECT_EQ(SendMessageW(top_, WM_USER + 4, 0, 0), 44);
 }
 
 // A socket left by a process that ended (killed, it could not remove it)

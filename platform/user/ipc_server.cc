@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/kernel/futex.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/remote_window.h"
 #include "platform/user/runtime_folder.h"
@@ -49,6 +50,13 @@ namespace {
 
 // A request's payload is taken in steps of this size as it arrives.
 constexpr size_t kPayloadStep = 64 * 1024;
+
+// How long after the first publication a waiting window thread starts the
+// server's thread: longer than a player takes to its first sound.
+constexpr int64_t kServeDelayNs = 250 * 1000 * 1000;
+
+// The thread published a window while the server was not serving yet.
+thread_local bool t_serve_at_wait = false;
 
 // Removes the sockets of processes that have ended (they cannot remove
 // their own when killed).
@@ -100,7 +108,45 @@ std::string IpcServer::SocketPath(pid_t pid, uint64_t start_time) {
 
 std::string IpcServer::OwnSocketPath() {
   IpcServer* server = Get();
-  return server ? server->path_ : std::string();
+  if (!server)
+    return std::string();
+  // Whoever asks means to connect, perhaps from a thread that only peeks.
+  server->Serve();
+  return server->path_;
+}
+
+void IpcServer::NoteWindowPublished() {
+  IpcServer* server = Get();
+  if (!server || server->serving_.load(std::memory_order_acquire))
+    return;
+  t_serve_at_wait = true;
+  int64_t unset = 0;
+  server->serve_at_ns_.compare_exchange_strong(
+      unset, kernel::MonotonicNowNs() + kServeDelayNs);
+}
+
+int64_t IpcServer::MessageWaitDeadline(int64_t own) {
+  if (!t_serve_at_wait)
+    return own;
+  IpcServer* server = Get();
+  if (server && !server->serving_.load(std::memory_order_acquire)) {
+    const int64_t due = server->serve_at_ns_.load(std::memory_order_relaxed);
+    if (kernel::MonotonicNowNs() < due)
+      return own >= 0 && own < due ? own : due;
+    server->Serve();
+  }
+  t_serve_at_wait = false;
+  return own;
+}
+
+void IpcServer::Serve() {
+  if (serving_.load(std::memory_order_acquire))
+    return;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (serving_.load(std::memory_order_relaxed) || getpid() != pid_)
+    return;
+  std::thread([this] { Run(); }).detach();
+  serving_.store(true, std::memory_order_release);
 }
 
 IpcServer* IpcServer::Get() {
@@ -134,14 +180,16 @@ IpcServer* IpcServer::Get() {
       if (IpcServer* self = Get())
         self->Flush();
     });
-    std::thread([s] { s->Run(); }).detach();
     return s;
   }();
   return server;
 }
 
 IpcServer::IpcServer(int listen_fd, int wake_fd, std::string path)
-    : listen_fd_(listen_fd), wake_fd_(wake_fd), path_(std::move(path)) {}
+    : listen_fd_(listen_fd),
+      wake_fd_(wake_fd),
+      path_(std::move(path)),
+      pid_(getpid()) {}
 
 void IpcServer::Wake() {
   uint64_t one = 1;
@@ -159,6 +207,7 @@ void IpcServer::AwaitReply(int fd, std::shared_ptr<SentMessage> sent) {
     std::lock_guard<std::mutex> hold(lock_);
     added_.push_back(std::move(c));
   }
+  Serve();
   Wake();
 }
 

@@ -63,7 +63,10 @@ class GetWait : public platform::kernel::WaitSource {
     MSG m;
     return queue_->Retrieve(filter_, false, &m);
   }
-  int64_t NextDeadline() override { return queue_->NextTimerDue(); }
+  int64_t NextDeadline() override {
+    return platform::user::IpcServer::MessageWaitDeadline(
+        queue_->NextTimerDue());
+  }
   std::atomic<uint32_t>* waiter_count() override { return queue_->sleepers(); }
 
  private:
@@ -87,7 +90,8 @@ class InputWait : public platform::kernel::WaitSource {
     return ((available_ ? current : changed) & mask_) != 0;
   }
   int64_t NextDeadline() override {
-    return (mask_ & QS_TIMER) ? queue_->NextTimerDue() : -1;
+    return platform::user::IpcServer::MessageWaitDeadline(
+        (mask_ & QS_TIMER) ? queue_->NextTimerDue() : -1);
   }
   std::atomic<uint32_t>* waiter_count() override { return queue_->sleepers(); }
 

@@ -528,6 +528,7 @@ class ReplyWait : public kernel::WaitSource {
       own_->DeliverSentMessages();
     return sent_->done.load(std::memory_order_acquire);
   }
+  int64_t NextDeadline() override { return IpcServer::MessageWaitDeadline(-1); }
   std::atomic<uint32_t>* waiter_count() override { return own_->sleepers(); }
 
  private:

@@ -31,6 +31,7 @@ HWND NewWindowHandle(const std::shared_ptr<Window>& window) {
                                      window->cls->name, window->text);
       if (hwnd) {
         PublishedWindows()[hwnd] = window;
+        IpcServer::NoteWindowPublished();
         return hwnd;
       }
     }
