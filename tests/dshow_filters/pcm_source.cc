@@ -52,6 +52,9 @@ class PcmStream : public CSourceStream, public CMediaTimeSeeking {
   }
 
   HRESULT FillBuffer(IMediaSample* pSample) override {
+    if (!filled_ && options_.before_first_sample)
+      options_.before_first_sample();
+    filled_ = true;
     std::lock_guard<std::mutex> lock(position_lock_);
     const LONGLONG end_frame =
         std::min(options_.total_frames, TimeToFrames(stop_));
@@ -171,6 +174,8 @@ class PcmStream : public CSourceStream, public CMediaTimeSeeking {
   LONGLONG segment_frame_ = 0;  // First frame of the segment.
   LONGLONG next_frame_ = 0;
   bool discontinuity_ = true;
+  // The source thread's alone.
+  bool filled_ = false;
 };
 
 STDMETHODIMP PcmStream::SetPositions(LONGLONG* pCurrent,

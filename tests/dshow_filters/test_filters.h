@@ -140,6 +140,9 @@ class PcmSource : public CSource {
     LONG frames_per_sample = 80;  // 10 ms.
     LONGLONG total_frames = 800;  // 100 ms.
     LONG buffers = 4;
+    // Called on the source's thread before it fills its first sample: a
+    // decoder slow to deliver.
+    std::function<void()> before_first_sample;
   };
 
   // With one reference.

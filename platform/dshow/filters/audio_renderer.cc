@@ -192,6 +192,10 @@ HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   if (!format.IsValid() || length < 0)
     return E_UNEXPECTED;
   const size_t frames = static_cast<size_t>(length) / format.BytesPerFrame();
+  if (anchor_pending_) {
+    anchor_pending_ = false;
+    AnchorClock(pMediaSample);
+  }
   last_buffer_ms_ = static_cast<DWORD>(frames * 1000 / format.rate);
   if (pMediaSample->IsDiscontinuity() == S_OK)
     ++discontinuities_;
@@ -220,7 +224,20 @@ HRESULT AudioRenderer::DoRenderSample(IMediaSample* pMediaSample) {
   return E_UNEXPECTED;
 }
 
+void AudioRenderer::AnchorClock(IMediaSample* sample) {
+  REFERENCE_TIME start = 0, end = 0;
+  // Only our own clock counts our audio; times on another are not ours.
+  if (FAILED(sample->GetTime(&start, &end)) ||
+      m_pClock != static_cast<IReferenceClock*>(clock_.get())) {
+    return;
+  }
+  // Its first frame is heard once what was written before it has played.
+  clock_->AnchorPlayed(m_tStart + start,
+                       sink_.PlayedTime() + sink_.QueuedTime());
+}
+
 HRESULT AudioRenderer::OnStartStreaming() {
+  anchor_pending_ = true;
   streaming_ = true;
   sink_.Resume();
   PlatformMarkStartStageOnce("audio_output_started");
@@ -236,6 +253,10 @@ HRESULT AudioRenderer::OnStopStreaming() {
 HRESULT AudioRenderer::BeginFlush() {
   sink_.Flush();
   HRESULT hr = CBaseRenderer::BeginFlush();
+  {
+    CAutoLock renderer_lock(&m_RendererLock);
+    anchor_pending_ = true;
+  }
   // Ends a render that took its epoch under the lock after the first flush:
   // its sample is from before the flush.
   sink_.Flush();

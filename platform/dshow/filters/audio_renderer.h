@@ -116,6 +116,9 @@ class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
   ~AudioRenderer() override;
 
   bool OpenOutput(const audio::PcmFormat& format);
+  // Ties the clock to |sample|'s stream time, about to be written. Under
+  // m_RendererLock; the clock's lock comes after it, as for stream times.
+  void AnchorClock(IMediaSample* sample);
 
   // CBaseRenderer: waits for the device to play out first.
   void NotifyEndOfStream() override;
@@ -136,6 +139,9 @@ class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
   audio::AudioSink sink_;
   audio::PcmFormat format_;  // Of the connection; under m_InterfaceLock.
   std::atomic<bool> streaming_{false};
+  // Set by a start of streaming or a flush: the next sample rendered
+  // anchors the clock. Under m_RendererLock.
+  bool anchor_pending_ = false;
   std::atomic<bool> device_error_sent_{false};
   std::atomic<DWORD> last_buffer_ms_{0};
   std::atomic<DWORD> discontinuities_{0};

@@ -64,6 +64,15 @@ STDMETHODIMP AudioRendererClock::GetTime(REFERENCE_TIME* pTime) {
   return *pTime == before ? S_FALSE : S_OK;
 }
 
+void AudioRendererClock::AnchorPlayed(REFERENCE_TIME clock_time,
+                                      int64_t played) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Takes in the start of the run first, whose own anchor would otherwise
+  // replace this one at the next look.
+  NowLocked();
+  played_offset_ = clock_time - played;
+}
+
 STDMETHODIMP AudioRendererClock::AdviseTime(REFERENCE_TIME baseTime,
                                             REFERENCE_TIME streamTime,
                                             HEVENT hEvent,

@@ -5,6 +5,9 @@
 // once audio plays again (the clock holds until the played audio catches
 // up), so a stream time is never reached before the audio stamped with it
 // has played: end of stream is not signalled while audio is still queued.
+// A run whose first sample comes late is starved from its start time on:
+// the renderer anchors the played audio to that sample's stream time, so
+// the time the clock ran on before it is given back the same way.
 // Advise requests are checked by one thread ("AudioClock") at least every 10
 // ms, since the clock's pace is the device's and not the wall clock's.
 
@@ -58,6 +61,13 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
                               DWORD_PTR* pdwAdviseCookie) override;
   STDMETHODIMP Unadvise(DWORD_PTR dwAdviseCookie) override;
 
+  // The audio played reaches |played| (in the Source's units) when the
+  // clock should read |clock_time|: the renderer's first write after it
+  // starts running or is flushed, at the start time plus the sample's
+  // stream time. Until then a run counts from the clock's first look after
+  // it started, which comes late when the first sample does.
+  void AnchorPlayed(REFERENCE_TIME clock_time, int64_t played);
+
  private:
   REFERENCE_TIME Now();
   REFERENCE_TIME NowLocked();
@@ -67,7 +77,8 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   REFERENCE_TIME time_ = 0;
   int64_t last_monotonic_ = -1;
   bool was_streaming_ = false;
-  // Clock time minus played time, taken when the renderer starts running.
+  // Clock time minus played time, taken when the renderer starts running
+  // and anchored by its first write.
   int64_t played_offset_ = 0;
   // Last, so its thread stops before the state it reads goes.
   ClockAdviseThread advise_thread_;

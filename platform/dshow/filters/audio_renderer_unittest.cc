@@ -15,6 +15,7 @@
 #include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "platform/audio/audio_output_factory.h"
+#include "platform/audio/null_output.h"
 #include "platform/dshow/filters/audio_graph_test_util.h"
 #include "support/blocking_call.h"
 #include "support/scoped_environment.h"
@@ -268,6 +269,64 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   EXPECT_GE(wall, 0.9);
   EXPECT_GE(clocked, 0.9);
   EXPECT_LE(clocked, wall * 1.1);
+}
+
+// A run whose first sample comes late, with nothing looking at the clock
+// meanwhile (a decoder slow to start after an open or a seek): the clock ran
+// on from the start time and must give that time back once the audio plays.
+// It used to count the audio from its first look instead, so the position
+// led what was heard by the delay for the rest of the stream, and a command
+// given at a position acted before that position had played.
+TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable changed;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto open_gate = [gate] {
+    std::lock_guard<std::mutex> lock(gate->mu);
+    gate->open = true;
+    gate->changed.notify_all();
+  };
+  dshow_test::PcmSource::Options options;
+  options.total_frames = 8000 * 3;
+  options.before_first_sample = [gate] {
+    std::unique_lock<std::mutex> lock(gate->mu);
+    gate->changed.wait(lock, [&] { return gate->open; });
+  };
+  RendererGraph built;
+  ASSERT_EQ(S_OK,
+            built.Build(
+                AudioRenderer::Kind::kDirectSound,
+                [] { return std::make_unique<audio::NullOutput>(); }, options));
+  // Whatever fails below, the source's thread gets past the gate to stop.
+  std::shared_ptr<void> opens_at_exit(nullptr, [&](void*) { open_gate(); });
+  ASSERT_TRUE(SUCCEEDED(built.graph.control()->Run()));
+  // The lateness itself: there is nothing to wait for but time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  open_gate();
+
+  // Once the time is given back, the position read between two readings of
+  // the audio played lies between them; the stream is long enough for a
+  // loaded machine's late first write to be given back well before its end.
+  audio::AudioSink* sink =
+      static_cast<AudioRenderer*>(built.renderer.get())->sink();
+  constexpr int64_t kMs = 10000;
+  int64_t lead = 0;
+  bool matched = false;
+  while (!matched && sink->PlayedTime() < 2500 * kMs) {
+    const int64_t heard_before = sink->PlayedTime();
+    LONGLONG position = 0;
+    ASSERT_EQ(S_OK, built.graph.seeking()->GetCurrentPosition(&position));
+    const int64_t heard_after = sink->PlayedTime();
+    lead = position - heard_after;
+    matched = position >= heard_before - kMs && position <= heard_after + kMs;
+    if (!matched)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(matched) << "the position led what was heard by " << lead / kMs
+                       << " ms";
 }
 
 TEST_F(AudioRendererGraphTest, VolumeAndBalanceScaleWhatIsPlayed) {
