@@ -2,8 +2,10 @@
 // the WAV capture output: the capture must hold each song's audio, in the
 // play order's order, where the listener's commands put it.
 
+#include <math.h>
 #include <mpg123.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -108,6 +110,74 @@ bool DecodeMp3(const std::string& path, Pcm* pcm) {
   return ok && result == MPG123_DONE;
 }
 
+// The frames a capture being written holds so far: its data chunk's size,
+// which the output rewrites after every append.
+long CapturedFrames(const std::string& path) {
+  std::vector<uint8_t> head(256);
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file)
+    return 0;
+  head.resize(fread(head.data(), 1, head.size(), file));
+  fclose(file);
+  for (size_t at = 12; at + 8 <= head.size();) {
+    const uint32_t size = Le(&head[at + 4], 4);
+    if (memcmp(&head[at], "data", 4) == 0)
+      return static_cast<long>(size / (2 * kChannels));
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+// A song of the test: a sweep from |low| to |high| Hz over |seconds|.
+struct Sweep {
+  const char* name;
+  double seconds;
+  int low;
+  int high;
+};
+
+// What the capture plays for 50 ms from frame |at|, for a failure's
+// message: its pitch and level, and the place of the sweeps that pitch
+// belongs to. A sweep's pitch tells its place where its samples alone
+// could not.
+std::string DescribeSound(const Pcm& capture,
+                          long at,
+                          const std::vector<Sweep>& sweeps) {
+  const long window = Frames(50);
+  if (at < 0 || at + window > capture.frames())
+    return "outside the capture";
+  int crossings = 0;
+  double energy = 0;
+  int previous = 0;
+  for (long f = at; f < at + window; ++f) {
+    const int value = capture.samples[f * kChannels];
+    energy += static_cast<double>(value) * value;
+    if (abs(value) > kTolerance) {
+      if (previous != 0 && (value > 0) != (previous > 0))
+        ++crossings;
+      previous = value;
+    }
+  }
+  // The sweeps' peak is half of full scale.
+  const double level = sqrt(energy / window) / (16384 / sqrt(2.0));
+  if (level < 0.002)
+    return "silence";
+  const double hz = crossings / 2.0 / 0.05;
+  char text[160];
+  snprintf(text, sizeof(text), "%.0f Hz at %.2f of the songs' level", hz,
+           level);
+  std::string description = text;
+  for (const Sweep& sweep : sweeps) {
+    if (hz < sweep.low - 30 || hz > sweep.high + 30)
+      continue;
+    const double place =
+        (hz - sweep.low) / (sweep.high - sweep.low) * sweep.seconds * 1000;
+    snprintf(text, sizeof(text), ", %s near %.0f ms", sweep.name, place);
+    description += text;
+  }
+  return description;
+}
+
 // Summed difference of |frames| frames at capture frame |at| against the
 // reference at |ref_at|, sampled; stops early above |limit|.
 double Distance(const Pcm& capture,
@@ -176,14 +246,16 @@ long LocateFirstPlainStretch(const Pcm& capture,
 // with nothing left out, added or repeated. Where playback went on after
 // buffering, the player faded in again: there the capture may be the
 // reference turned down (never louder, never of another sign) for at most
-// |fade_ms|, |fades| times.
+// |fade_ms|, |fades| times. A failure describes what the capture plays
+// where it parts from the reference, and before, by |sweeps|.
 void ExpectPlainDecodeBesideFades(const Pcm& capture,
                                   long at,
                                   const Pcm& reference,
                                   long begin,
                                   long end,
                                   int fades,
-                                  long fade_ms) {
+                                  long fade_ms,
+                                  const std::vector<Sweep>& sweeps = {}) {
   ASSERT_GE(at, 0);
   ASSERT_LE(at + (end - begin), capture.frames());
   ASSERT_LE(end, reference.frames());
@@ -199,10 +271,16 @@ void ExpectPlainDecodeBesideFades(const Pcm& capture,
         if (abs(got - want) <= kTolerance)
           continue;
         exact = false;
+        const long parted = at + i - begin;
         ASSERT_TRUE(abs(got) <= abs(want) + kTolerance &&
                     (abs(got) <= kTolerance || (got > 0) == (want > 0)))
-            << "frame " << i << ": " << got << " where " << want
-            << " was decoded";
+            << "frame " << i << " (" << i * 1000 / kRate
+            << " ms, capture frame " << parted << "): " << got << " where "
+            << want << " was decoded, turned down over the "
+            << run_frames * 1000 / kRate
+            << " ms before; the capture plays there "
+            << DescribeSound(capture, parted, sweeps) << ", 100 ms before "
+            << DescribeSound(capture, parted - Frames(100), sweeps);
       }
     }
     if (exact) {
@@ -257,6 +335,7 @@ class Director : public PlayEventObserver {
     if (cue.song_id == song_id && position >= cue.at_ms) {
       cue.done = true;
       cue_positions.push_back(position);
+      cue_heard.push_back(heard ? heard() : -1);
       ++next_cue_;
       cue.action();
     }
@@ -291,6 +370,9 @@ class Director : public PlayEventObserver {
   std::vector<long> finished;
   std::vector<long> paused;
   std::vector<int64_t> cue_positions;
+  // What the capture held as each cue fired, from |heard|.
+  std::function<long()> heard;
+  std::vector<long> cue_heard;
   int64_t last_position = 0;
   int unrecognized = 0;
   std::string missed_cue;
@@ -401,6 +483,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   manager_ = std::make_unique<PlayManager>(setup);
   ASSERT_TRUE(manager_->core_loaded());
   Director director(manager_.get(), e2);
+  director.heard = [&capture_path] { return CapturedFrames(capture_path); };
   manager_->observers.AddObserver(&director);
   PlayManager* manager = manager_.get();
   director.AddCue(b, 1200, [manager] { manager->Pause(); });
@@ -440,25 +523,59 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   const Pcm ref_d = Reference("d.mp3");
   const Pcm ref_e = Reference("e.wav");
 
+  const std::vector<Sweep> sweeps = {{"a", 2.2, 200, 800},
+                                     {"b", 6.5, 900, 1500},
+                                     {"d", 5.0, 1600, 2200},
+                                     {"e", 7.2, 2300, 3000}};
+  // What the capture plays every 250 ms of [from, to), for a failure's
+  // message.
+  auto survey_of = [&](long from, long to) {
+    std::string survey;
+    for (long f = from; f < to; f += Frames(250)) {
+      survey += "\n  " + std::to_string((f - from) * 1000 / kRate) +
+                " ms: " + DescribeSound(capture, f, sweeps);
+    }
+    return survey;
+  };
   // Walks the capture segment by segment: each window must be found after
   // the previous one and match the plain decode sample by sample.
   long cursor = 0;
   // The fade-in may turn a window's start down once, never louder than
-  // the song.
+  // the song. A window up to a command (|cue| its number) ends where the
+  // capture stood when the command was given, if that comes first: what
+  // was heard then stays as it was, but the position the command was given
+  // at may lead it (after a start that came late, or a starved output, the
+  // player's clock holds until the sound catches up).
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
-                           long end_ms, long search_ms) -> long {
+                           long end_ms, long search_ms, int cue = -1) -> long {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
     const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
                                             cursor, cursor + Frames(search_ms));
     EXPECT_GE(at, 0) << "not found after frame " << cursor
                      << "; cues pressed at "
-                     << testing::PrintToString(director.cue_positions);
+                     << testing::PrintToString(director.cue_positions)
+                     << " ms, the capture then at frames "
+                     << testing::PrintToString(director.cue_heard)
+                     << "; the capture plays from there"
+                     << survey_of(cursor, cursor + Frames(search_ms));
     if (at < 0)
       return -1;
-    ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms), 1,
-                                 kFadeInAfterBufferingMs);
-    cursor = at + Frames(end_ms) - begin;
+    long end = Frames(end_ms);
+    if (cue >= 0) {
+      const long heard = begin + director.cue_heard[cue] - at;
+      EXPECT_GT(heard, begin) << "the capture had not reached the window "
+                                 "when its command was given";
+      end = std::min(end, heard);
+    }
+    SCOPED_TRACE(testing::Message()
+                 << "found at capture frame " << at << "; cues pressed at "
+                 << testing::PrintToString(director.cue_positions)
+                 << " ms, the capture then at frames "
+                 << testing::PrintToString(director.cue_heard));
+    ExpectPlainDecodeBesideFades(capture, at, ref, begin, end, 1,
+                                 kFadeInAfterBufferingMs, sweeps);
+    cursor = at + end - begin;
     return at;
   };
 
@@ -470,7 +587,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // well past that, in step with its start.
   const long pause_ms = director.cue_positions[0];
   const long b_at = expect_window("b before the pause", ref_b, kFadeClearMs,
-                                  pause_ms - 100, 2500);
+                                  pause_ms - 100, 2500, 0);
   if (b_at >= 0) {
     SCOPED_TRACE("b across the pause");
     const long b_end_ms = 6400;
@@ -478,13 +595,13 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
     // The start's fade-in may still reach past the first window's start.
     ExpectPlainDecodeBesideFades(capture, b_at, ref_b, Frames(kFadeClearMs),
                                  Frames(b_end_ms), 2,
-                                 2 * kFadeInAfterBufferingMs);
+                                 2 * kFadeInAfterBufferingMs, sweeps);
     cursor = b_at - Frames(kFadeClearMs) + Frames(b_end_ms);
   }
   // D: the seek jumps from about 1.2 s to 2.6 s. Between the windows lie
   // the rest up to the press, the fade-out and 2.6 s to 3.6 s; the search
   // leaves room for either fade to take as long as a loaded machine's.
-  expect_window("d before the seek", ref_d, kFadeClearMs, 1150, 3000);
+  expect_window("d before the seek", ref_d, kFadeClearMs, 1150, 3000, 1);
   const long before_seek = cursor;
   const long after_seek =
       expect_window("d after the seek", ref_d, 2600 + kFadeClearMs, 4900,
@@ -503,8 +620,9 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // (left with next), two to its end.
   const long search_after_press_ms = 1000 + kFadeInAfterBufferingMs + 1000;
   expect_window("e1", ref_e, kFadeClearMs, 3500, 2000);
-  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 5750, 2500);
-  expect_window("e1 again", ref_e, kFadeClearMs, 2150, search_after_press_ms);
+  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 5750, 2500, 2);
+  expect_window("e1 again", ref_e, kFadeClearMs, 2150, search_after_press_ms,
+                3);
   expect_window("e2 to its end", ref_e, 3600 + kFadeClearMs, 7150,
                 search_after_press_ms);
 }
@@ -586,6 +704,7 @@ class OnlineDirector : public PlayEventObserver {
     ++progress_updates;
     if (song_id == mark_song_ && position >= mark_ms_) {
       mark_song_ = -1;
+      heard_at_marks.push_back(heard ? heard() : -1);
       Add("at", song_id);
     }
   }
@@ -596,6 +715,9 @@ class OnlineDirector : public PlayEventObserver {
   // Those that paused a song that had been playing: each fades in again.
   int mid_song_bufferings = 0;
   int progress_updates = 0;
+  // What the capture held as each marked position passed, from |heard|.
+  std::function<long()> heard;
+  std::vector<long> heard_at_marks;
 
  private:
   void Add(const char* what, long song_id) {
@@ -712,6 +834,7 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   ASSERT_TRUE(player.manager->core_loaded());
   PlayManager* manager = player.manager.get();
   OnlineDirector& director = player.director;
+  director.heard = [&capture_path] { return CapturedFrames(capture_path); };
 
   // A opens from the start buffer while more than half of it is held
   // back, and plays to its end while the rest arrives.
@@ -767,26 +890,38 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   Pcm ref_a, ref_b;
   ASSERT_TRUE(DecodeMp3(folder.Path("a.mp3"), &ref_a));
   ASSERT_TRUE(DecodeMp3(folder.Path("b.mp3"), &ref_b));
+  const std::vector<Sweep> sweeps = {{"a", 14.0, 300, 900},
+                                     {"b", 12.0, 1000, 1800}};
   long cursor = 0;
+  // A window up to a marked position ends where the capture stood as the
+  // position passed, if that comes first (|mark| its number): the position
+  // may lead what was heard.
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
-                           long end_ms, long search_ms) {
+                           long end_ms, long search_ms, int mark = -1) {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
     const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
                                             cursor, cursor + Frames(search_ms));
     ASSERT_GE(at, 0) << "not found after frame " << cursor;
+    long end = Frames(end_ms);
+    if (mark >= 0) {
+      const long heard = begin + director.heard_at_marks[mark] - at;
+      EXPECT_GT(heard, begin) << "the capture had not reached the window "
+                                 "when its position passed";
+      end = std::min(end, heard);
+    }
     // Bytes that arrive late under load pause a song for buffering; beside
     // those fades, a window's start may still be fading in and its end,
     // before a seek or the close, already fading out.
-    ExpectPlainDecodeBesideFades(capture, at, ref, begin, Frames(end_ms),
+    ExpectPlainDecodeBesideFades(capture, at, ref, begin, end,
                                  director.mid_song_bufferings + 2,
-                                 kFadeInAfterBufferingMs);
-    cursor = at + Frames(end_ms) - begin;
+                                 kFadeInAfterBufferingMs, sweeps);
+    cursor = at + end - begin;
   };
   expect_window("a", ref_a, kFadeClearMs, 13800, 2000);
-  expect_window("b before the seek", ref_b, kFadeClearMs, 1400, 4000);
+  expect_window("b before the seek", ref_b, kFadeClearMs, 1400, 4000, 0);
   expect_window("b after the seek", ref_b, 9000 + kFadeClearMs, 11800, 8000);
-  expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000);
+  expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000, 1);
 }
 
 // The sweep as FLAC, which the codec module splits over the core's reader
