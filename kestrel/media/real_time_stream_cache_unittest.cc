@@ -19,6 +19,7 @@
 #include "kestrel/media/net/net_url.h"
 #include "kestrel/media/net/rtsp_peers_test_util.h"
 #include "support/poll.h"
+#include "support/refusing_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -133,8 +134,8 @@ TEST(RealTimeStreamCacheTest, ReleasingItWhileThePeerIsSilentEndsAtOnce) {
       true);
   const std::string peer = "127.0.0.1:" + std::to_string(silent.port());
   // Behind a proxy the address is never reached.
-  const std::string beyond =
-      "127.0.0.1:" + std::to_string(net_test::FreePort());
+  const test_support::RefusingPort closed;
+  const std::string beyond = "127.0.0.1:" + std::to_string(closed.port());
   struct Case {
     std::string address;
     int proxy_type;  // 0 none, 1 SOCKS5, 2 HTTP
@@ -374,13 +375,14 @@ TEST_F(CacheOverHttpTest, FailuresStopTheDownload) {
                        "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1"
                        "/x\r\n\r\n");
   });
+  const test_support::RefusingPort closed;
   struct Case {
     const char* name;
     std::string address;
   } cases[] = {
       {"not found", Url("/none.mp3")},
       {"refused",
-       "http://127.0.0.1:" + std::to_string(net_test::FreePort()) + "/a.mp3"},
+       "http://127.0.0.1:" + std::to_string(closed.port()) + "/a.mp3"},
       {"unsupported scheme", "gopher://127.0.0.1/a"},
       {"mms without a server", "mms://127.0.0.1/a"},
       {"empty metafile", Url("/empty.asx")},

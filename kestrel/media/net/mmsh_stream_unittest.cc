@@ -10,6 +10,7 @@
 #include "kestrel/media/net/net_fetch_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_text.h"
+#include "support/refusing_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -354,8 +355,9 @@ TEST_F(MmshStreamTest, FailedStarts) {
   EXPECT_EQ(STREAM_STATUS_REDIRECT, moved.status);
   EXPECT_EQ("mmsh://h/b.asf", moved.redirect);
 
+  const test_support::RefusingPort closed;
   const Session refused = RunSession(
-      "mmsh://127.0.0.1:" + std::to_string(net_test::FreePort()) + "/a.asf");
+      "mmsh://127.0.0.1:" + std::to_string(closed.port()) + "/a.asf");
   EXPECT_EQ(0, refused.started);
   EXPECT_EQ(STREAM_STATUS_START, refused.status);
 }

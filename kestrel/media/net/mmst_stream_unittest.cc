@@ -8,6 +8,7 @@
 #include "kestrel/media/net/net_fetch_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_text.h"
+#include "support/refusing_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -241,6 +242,7 @@ TEST_F(MmstStreamTest, FailedStartsLeaveTheHintForMmsOverHttp) {
   no_file_properties.replace(30, 16, 16, 'z');
   std::string too_long(9000, 'h');
   too_long.replace(too_long.size() - 2, 2, "\x01\x01");
+  const test_support::RefusingPort closed;
   struct Case {
     const char* name;
     MmstScript script;
@@ -251,7 +253,7 @@ TEST_F(MmstStreamTest, FailedStartsLeaveTheHintForMmsOverHttp) {
     int receive_timeout;
   } cases[] = {
       {"nobody listening", MmstScript(),
-       "mmst://127.0.0.1:" + std::to_string(net_test::FreePort()) + "/a",
+       "mmst://127.0.0.1:" + std::to_string(closed.port()) + "/a",
        "mmst connection not established", kReceiveTimeoutSeconds},
       {"connect never answered", MmstScript(), "",
        "mmst message could not received", 1},

@@ -11,6 +11,7 @@
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_stream.h"
 #include "platform/winsock.h"
+#include "support/refusing_port.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -51,10 +52,10 @@ std::string ReceiveAll(int s) {
 }
 
 TEST(NetConnectionTest, ConnectFailuresEndWithoutWaiting) {
-  const int closed_port = net_test::FreePort();
+  const test_support::RefusingPort closed;
   const auto start = std::chrono::steady_clock::now();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(-1, connect_tcp("127.0.0.1", closed_port, 12.0, nullptr));
+  EXPECT_EQ(-1, connect_tcp("127.0.0.1", closed.port(), 12.0, nullptr));
   EXPECT_EQ(-1, connect_tcp("no-such-host.invalid", 80, 12.0, nullptr));
   EXPECT_EQ(-1, connect_tcp("127.0.0.1", 70000, 12.0, nullptr));
   const std::string log = testing::internal::GetCapturedStderr();

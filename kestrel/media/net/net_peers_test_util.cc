@@ -4,8 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,8 +18,8 @@
 #include <sstream>
 
 #include "kestrel/media/net/net_connection.h"
-#include "support/child_launch.h"
 #include "support/no_hang.h"
+#include "support/server_process.h"
 
 extern char** environ;
 
@@ -33,15 +34,6 @@ sockaddr_in Loopback(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
   return address;
-}
-
-bool Accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback(port);
-  const bool ok =
-      connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  close(s);
-  return ok;
 }
 
 }  // namespace
@@ -78,16 +70,6 @@ ScopedReceiveTimeout::~ScopedReceiveTimeout() {
   set_receive_timeout_for_testing(kReceiveTimeoutSeconds);
 }
 
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback(0);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
-
 bool HaveProgram(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
@@ -108,120 +90,113 @@ ChildServer::~ChildServer() {
   Stop();
 }
 
-bool ChildServer::Start(const std::vector<std::string>& argv, int port) {
-  port_ = port;
-  // Made before the fork: the child of a threaded test may not allocate.
-  const test_support::ChildLaunch launch(argv);
-  pid_ = fork();
-  if (pid_ == 0) {
-    // Quiet servers: their output is not the test's.
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    launch.Exec();
-  }
-  if (pid_ < 0)
-    return false;
-  // Generous: an interpreter loading its media libraries on a loaded machine
-  // takes many seconds, and a healthy server ends the wait at once.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Accepts(port))
-      return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    usleep(20 * 1000);
-  }
+bool ChildServer::Start(
+    const std::function<std::vector<std::string>(int port)>& argv_for_port) {
   Stop();
-  return false;
+  std::string why;
+  pid_ = test_support::StartServerOnFreePort(argv_for_port, &port_, &why);
+  if (pid_ < 0)
+    fprintf(stderr, "server not started: %s\n", why.c_str());
+  return pid_ > 0;
+}
+
+bool ChildServer::StartReporting(const std::vector<std::string>& argv) {
+  Stop();
+  std::string line;
+  std::string why;
+  pid_ = test_support::StartReportingServer(argv, {}, &line, &why);
+  port_ = pid_ > 0 ? atoi(line.c_str()) : 0;
+  if (pid_ < 0)
+    fprintf(stderr, "server not started: %s\n", why.c_str());
+  return pid_ > 0 && port_ > 0;
 }
 
 void ChildServer::Stop() {
-  if (pid_ <= 0)
-    return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  test_support::StopServer(pid_);
   pid_ = -1;
 }
 
 bool StartWebServer(ChildServer* server,
                     const std::string& root,
                     const std::string& work_folder) {
-  const int port = FreePort();
   const std::string users = work_folder + "/nginx.users";
   WriteFileBytes(users, "listener:{PLAIN}secret\n");
-  std::ostringstream config;
-  config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-         << "pid " << work_folder << "/nginx.pid;\n"
-         << "error_log " << work_folder << "/nginx-error.log;\n"
-         << "events { worker_connections 64; }\n"
-         << "http {\n  access_log off;\n";
-  for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-    config << "  " << kind << "_temp_path " << work_folder << "/nginx-" << kind
-           << ";\n";
-  config << "  types { audio/mpeg mp3; video/x-ms-asf asx; }\n"
-         << "  default_type application/octet-stream;\n"
-         << "  server {\n    listen 127.0.0.1:" << port << ";\n"
-         << "    root " << root << ";\n"
-         << "    location /private/ { auth_basic \"Qirvo\"; "
-         << "auth_basic_user_file " << users << "; }\n"
-         << "  }\n}\n";
-  const std::string config_path = work_folder + "/nginx.conf";
-  WriteFileBytes(config_path, config.str());
-  return server->Start(
-      {"/usr/sbin/nginx", "-e", work_folder + "/nginx-error.log", "-p",
-       work_folder, "-c", config_path},
-      port);
+  return server->Start([&](int port) -> std::vector<std::string> {
+    std::ostringstream config;
+    config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+           << "pid " << work_folder << "/nginx.pid;\n"
+           << "error_log " << work_folder << "/nginx-error.log;\n"
+           << "events { worker_connections 64; }\n"
+           << "http {\n  access_log off;\n";
+    for (const char* kind :
+         {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+      config << "  " << kind << "_temp_path " << work_folder << "/nginx-"
+             << kind << ";\n";
+    }
+    config << "  types { audio/mpeg mp3; video/x-ms-asf asx; }\n"
+           << "  default_type application/octet-stream;\n"
+           << "  server {\n    listen 127.0.0.1:" << port << ";\n"
+           << "    root " << root << ";\n"
+           << "    location /private/ { auth_basic \"Qirvo\"; "
+           << "auth_basic_user_file " << users << "; }\n"
+           << "  }\n}\n";
+    const std::string config_path = work_folder + "/nginx.conf";
+    WriteFileBytes(config_path, config.str());
+    return {"/usr/sbin/nginx",
+            "-e",
+            work_folder + "/nginx-error.log",
+            "-p",
+            work_folder,
+            "-c",
+            config_path};
+  });
 }
 
 bool StartFtpServer(ChildServer* server,
                     const std::string& root,
                     const std::string& work_folder) {
-  const int port = FreePort();
   const std::string empty = work_folder + "/vsftpd-empty";
   mkdir(empty.c_str(), 0755);
-  std::ostringstream config;
-  config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-         << "listen_port=" << port << "\n"
-         << "anonymous_enable=YES\nno_anon_password=YES\nlocal_enable=NO\n"
-         << "anon_root=" << root << "\n"
-         << "write_enable=NO\nseccomp_sandbox=NO\n"
-         << "secure_chroot_dir=" << empty << "\n"
-         << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
-         << "background=NO\nxferlog_enable=NO\nuse_localtime=NO\n"
-         << "allow_anon_ssl=NO\nssl_enable=NO\n";
-  const std::string config_path = work_folder + "/vsftpd.conf";
-  WriteFileBytes(config_path, config.str());
-  chmod(config_path.c_str(), 0600);
-  return server->Start({"/usr/sbin/vsftpd", config_path}, port);
+  return server->Start([&](int port) -> std::vector<std::string> {
+    std::ostringstream config;
+    config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+           << "listen_port=" << port << "\n"
+           << "anonymous_enable=YES\nno_anon_password=YES\nlocal_enable=NO\n"
+           << "anon_root=" << root << "\n"
+           << "write_enable=NO\nseccomp_sandbox=NO\n"
+           << "secure_chroot_dir=" << empty << "\n"
+           << "pasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+           << "background=NO\nxferlog_enable=NO\nuse_localtime=NO\n"
+           << "allow_anon_ssl=NO\nssl_enable=NO\n";
+    const std::string config_path = work_folder + "/vsftpd.conf";
+    WriteFileBytes(config_path, config.str());
+    chmod(config_path.c_str(), 0600);
+    return {"/usr/sbin/vsftpd", config_path};
+  });
 }
 
 bool StartSocksProxy(ChildServer* server,
                      const std::string& user,
                      const std::string& password) {
-  const int port = FreePort();
-  std::vector<std::string> argv = {"/usr/bin/microsocks", "-i", "127.0.0.1",
-                                   "-p", std::to_string(port)};
-  if (!user.empty()) {
-    argv.insert(argv.end(), {"-u", user, "-P", password});
-  }
-  return server->Start(argv, port);
+  return server->Start([&](int port) {
+    std::vector<std::string> argv = {"/usr/bin/microsocks", "-i", "127.0.0.1",
+                                     "-p", std::to_string(port)};
+    if (!user.empty())
+      argv.insert(argv.end(), {"-u", user, "-P", password});
+    return argv;
+  });
 }
 
 bool StartHttpProxy(ChildServer* server, const std::string& work_folder) {
-  const int port = FreePort();
-  std::ostringstream config;
-  config << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\n"
-         << "MaxClients 20\nAllow 127.0.0.1\nLogLevel Critical\n"
-         << "DisableViaHeader Yes\n";
-  const std::string config_path = work_folder + "/tinyproxy.conf";
-  WriteFileBytes(config_path, config.str());
-  return server->Start({"/usr/bin/tinyproxy", "-d", "-c", config_path}, port);
+  return server->Start([&](int port) -> std::vector<std::string> {
+    std::ostringstream config;
+    config << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\n"
+           << "MaxClients 20\nAllow 127.0.0.1\nLogLevel Critical\n"
+           << "DisableViaHeader Yes\n";
+    const std::string config_path = work_folder + "/tinyproxy.conf";
+    WriteFileBytes(config_path, config.str());
+    return {"/usr/bin/tinyproxy", "-d", "-c", config_path};
+  });
 }
 
 ScriptedPeer::ScriptedPeer(Handler handler, bool concurrent)

@@ -18,8 +18,6 @@
 
 namespace net_test {
 
-// A port nobody listens on at the moment.
-int FreePort();
 // True when |path| exists and can be run.
 bool HaveProgram(const std::string& path);
 // The whole of |path|, or empty.
@@ -39,7 +37,8 @@ class ScopedReceiveTimeout {
   ScopedReceiveTimeout& operator=(const ScopedReceiveTimeout&) = delete;
 };
 
-// A server process; stopped (and waited for) when the object goes.
+// A server process on a loopback port; stopped (and waited for) when the
+// object goes.
 class ChildServer {
  public:
   ChildServer() = default;
@@ -47,8 +46,13 @@ class ChildServer {
   ChildServer(const ChildServer&) = delete;
   ChildServer& operator=(const ChildServer&) = delete;
 
-  // Runs |argv| and waits up to 10 s until |port| accepts connections.
-  bool Start(const std::vector<std::string>& argv, int port);
+  // Runs the server |argv_for_port| makes for a free port, and returns once
+  // that server listens there (test_support::StartServerOnFreePort).
+  bool Start(
+      const std::function<std::vector<std::string>(int port)>& argv_for_port);
+  // Runs |argv|, whose "{fd}" names the descriptor the server writes its
+  // port to as a line (test_support::StartReportingServer).
+  bool StartReporting(const std::vector<std::string>& argv);
   void Stop();
   int port() const { return port_; }
 

@@ -11,6 +11,7 @@
 #include "kestrel/media/net/net_text.h"
 #include "kestrel/media/net/rtsp_peers_test_util.h"
 #include "kestrel/media/net/wms_stream.h"
+#include "support/refusing_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(WmsStreamTest, GoesThroughProxies) {
   ASSERT_TRUE(net_test::StartSocksProxy(&socks, "", ""));
   net_test::ChildServer http_proxy;
   ASSERT_TRUE(net_test::StartHttpProxy(&http_proxy, work.path()));
-  const int closed = net_test::FreePort();
+  const test_support::RefusingPort closed;
   struct Case {
     const char* name;
     std::string socks;
@@ -185,7 +186,8 @@ TEST_F(WmsStreamTest, GoesThroughProxies) {
       {"socks5", "proxy://127.0.0.1:" + std::to_string(socks.port()), ""},
       {"http connect", "",
        "proxy://127.0.0.1:" + std::to_string(http_proxy.port())},
-      {"proxy down: direct", "proxy://127.0.0.1:" + std::to_string(closed), ""},
+      {"proxy down: direct",
+       "proxy://127.0.0.1:" + std::to_string(closed.port()), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +366,7 @@ TEST_F(WmsStreamTest, EndingsOfTheMedia) {
 }
 
 TEST_F(WmsStreamTest, StartFailures) {
-  const int closed = net_test::FreePort();
+  const test_support::RefusingPort closed;
   struct Case {
     const char* name;
     int protocol;
@@ -467,7 +469,7 @@ TEST_F(WmsStreamTest, StartFailures) {
     script_.describe_status = c.describe_status;
     script_.description = c.description;
     RtspServer server(script_, fixture_, nullptr);
-    const int port = c.refused ? closed : server.port();
+    const int port = c.refused ? closed.port() : server.port();
     const std::string scheme = c.protocol == PROTOCOL_MMS ? "mms" : "rtsp";
     const Fetched fetched = net_test::Fetch(
         c.protocol,
@@ -520,8 +522,10 @@ TEST_F(WmsStreamTest, MalformedMediaEndsTheStream) {
 }
 
 // A real RTSP server of another kind: GStreamer's, through its Python
-// binding.
-constexpr char kGstreamerServer[] = R"(import sys
+// binding. It listens on a port the system chooses and writes it to the
+// descriptor it is given.
+constexpr char kGstreamerServer[] = R"(import os
+import sys
 import gi
 gi.require_version('Gst', '1.0')
 gi.require_version('GstRtspServer', '1.0')
@@ -529,12 +533,13 @@ from gi.repository import Gst, GstRtspServer, GLib
 Gst.init(None)
 server = GstRtspServer.RTSPServer()
 server.set_address('127.0.0.1')
-server.set_service(sys.argv[1])
+server.set_service('0')
 factory = GstRtspServer.RTSPMediaFactory()
 factory.set_launch(
     '( audiotestsrc is-live=true ! audioconvert ! rtpL16pay name=pay0 )')
 server.get_mount_points().add_factory('/tone', factory)
 server.attach(None)
+os.write(int(sys.argv[1]), b'%d\n' % server.get_bound_port())
 GLib.MainLoop().run()
 )";
 
@@ -549,10 +554,9 @@ TEST(RtspStreamTest, OtherServerKindsAreRefused) {
   test_support::TempFolder folder;
   const std::string script = folder.Path("server.py");
   net_test::WriteFileBytes(script, kGstreamerServer);
-  const int port = net_test::FreePort();
   net_test::ChildServer server;
-  ASSERT_TRUE(
-      server.Start({"/usr/bin/python3", script, std::to_string(port)}, port));
+  ASSERT_TRUE(server.StartReporting({"/usr/bin/python3", script, "{fd}"}));
+  const int port = server.port();
   struct Case {
     int protocol;
     const char* scheme;
