@@ -253,7 +253,12 @@ TEST(Mp3PlaybackTest, EveryKindDecodesAsLibmpg123AloneDoes) {
     Mp3Chain chain(path, kind.detecting);
     ASSERT_EQ(S_OK, chain.Connect());
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
-    ASSERT_TRUE(chain.graph().WaitForCompletion());
+    ASSERT_TRUE(chain.graph().WaitForCompletion())
+        << "rendered: " << chain.recorder()->Count(Event::kNewSegment)
+        << " new segments, " << chain.recorder()->Count(Event::kSample)
+        << " samples, " << chain.recorder()->Count(Event::kEndOfStream)
+        << " ends of stream, " << chain.recorder()->Count(Event::kBeginFlush)
+        << " flushes";
     std::vector<int16_t> got = BytesAsSamples(chain.recorder()->Bytes());
     ASSERT_EQ(expected.size(), got.size());
     int worst = 0;

@@ -304,7 +304,8 @@ class TestGraph {
   HRESULT Stop();
   // Seeks through the graph to |position| (absolute, 100 ns).
   HRESULT Seek(LONGLONG position);
-  // Waits for EC_COMPLETE; false on time-out or an error event.
+  // Waits for EC_COMPLETE; false on time-out (the stacks of the process's
+  // threads are printed) or an error event.
   bool WaitForCompletion(DWORD timeout_ms = 120000);
   IGraphBuilder* graph() { return graph_.get(); }
 

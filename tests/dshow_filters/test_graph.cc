@@ -1,8 +1,13 @@
 // The graph manager without a clock, and finding pins.
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "dshow_filters/test_filters.h"
+#include "support/temp_folder.h"
+#include "support/thread_stacks.h"
 
 namespace dshow_test {
 
@@ -88,8 +93,15 @@ bool TestGraph::WaitForCompletion(DWORD timeout_ms) {
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    if (left.count() <= 0) {
+      // Nothing else tells which thread the graph still waits for.
+      test_support::TempFolder folder;
+      fprintf(stderr, "the graph did not complete within %u ms; %s",
+              static_cast<unsigned>(timeout_ms),
+              test_support::ThreadStacks(getpid(), folder.Path("stacks.txt"))
+                  .c_str());
       return false;
+    }
     WaitForSingleObject(reinterpret_cast<HANDLE>(handle),
                         static_cast<DWORD>(left.count()));
   }

@@ -19,6 +19,7 @@
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/server_process.h"
+#include "support/thread_stacks.h"
 #include "support/toolkit_suppressions.h"
 #include "support/xvfb.h"
 
@@ -132,31 +133,6 @@ void AllWindows(Display* display,
   });
 }
 
-// The stacks of every thread of the running process |pid|, through gdb,
-// written to |path| on the way.
-std::string ThreadStacks(pid_t pid, const std::string& path) {
-  ChildLaunch launch({"gdb", "-p", std::to_string(pid), "-batch", "-ex",
-                      "thread apply all bt"});
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    launch.Exec();
-  }
-  if (child < 0)
-    return "gdb: fork failed\n";
-  const bool ended = PollUntil(
-      [child] { return waitpid(child, nullptr, WNOHANG) == child; }, kNoHangMs);
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  return "its threads:\n" + ReadFileString(path);
-}
-
 }  // namespace
 
 ProgramOnDisplay::ProgramOnDisplay() : program_(BesideThisProgram("Qirvo")) {}
@@ -232,9 +208,7 @@ int ProgramOnDisplay::AwaitExit() {
   if (!exited_) {
     // Where it hangs is the whole of what the failure can tell.
     fprintf(stderr, "program_on_display: the program did not end\n%s\n",
-            OnPath("gdb")
-                ? ThreadStacks(pid_, leak_folder_.Path("stacks.txt")).c_str()
-                : "");
+            ThreadStacks(pid_, leak_folder_.Path("stacks.txt")).c_str());
     return -1;
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
@@ -298,7 +272,7 @@ std::string ProgramOnDisplay::NoWindowReport(const std::string& instance) {
   }
   if (xvfb_)
     report += xvfb_->WindowManagerReport() + "\n";
-  if (pid_ > 0 && !Ended() && OnPath("gdb"))
+  if (pid_ > 0 && !Ended())
     report += ThreadStacks(pid_, leak_folder_.Path("stacks.txt"));
   return report;
 }

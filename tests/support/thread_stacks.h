@@ -1,0 +1,19 @@
+// Where a hung process waits: the stacks of its threads, through gdb.
+
+#ifndef TESTS_SUPPORT_THREAD_STACKS_H_
+#define TESTS_SUPPORT_THREAD_STACKS_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+// The stacks of every thread of the running process |pid| (this process's
+// own too), written to |path| on the way; a note when gdb is not installed.
+// Takes seconds: for a failure's report only.
+std::string ThreadStacks(pid_t pid, const std::string& path);
+
+}  // namespace test_support
+
+#endif  // TESTS_SUPPORT_THREAD_STACKS_H_
