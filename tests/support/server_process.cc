@@ -22,6 +22,7 @@
 #include <set>
 
 #include "support/child_launch.h"
+#include "support/no_hang.h"
 
 namespace test_support {
 
@@ -45,7 +46,10 @@ bool OnPath(const std::string& program) {
 
 namespace {
 
-constexpr int kStartBoundMs = 60000;
+// A server loading its libraries (an interpreter with its media framework)
+// took over a minute at times when the machine ran two suites at once; a
+// healthy start ends the wait at once.
+constexpr int kStartBoundMs = kProgramNoHangMs;
 // TCP_LISTEN in the kernel's socket tables.
 constexpr unsigned kTcpListen = 0x0A;
 
@@ -244,7 +248,8 @@ pid_t StartServerOnFreePort(
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         *why = argv[0] + " did not listen on port " +
-               std::to_string(candidate) + " within a minute";
+               std::to_string(candidate) + " within " +
+               std::to_string(kStartBoundMs / 1000) + " s";
         return -1;
       }
       // Nothing signals a listening socket.

@@ -25,8 +25,8 @@ bool OnPath(const std::string& program);
 // writes its line to) with its standard streams on /dev/null, no other
 // descriptor of the test's, and |env| added to its environment. Returns its pid
 // with the first line it wrote (without the newline) in |line|, or -1 with the
-// reason in |why| when it does not start or writes no line within a minute (it
-// is then ended).
+// reason in |why| when it does not start or writes no line within
+// kProgramNoHangMs (it is then ended).
 pid_t StartReportingServer(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env,
                            std::string* line,
@@ -39,7 +39,7 @@ pid_t StartReportingServer(const std::vector<std::string>& argv,
 // process may take a free port before the server binds it, and a connection
 // would then reach that process: a server that ends before it listens is
 // started again on another port. -1 with the reason in |why| when none
-// listens within a minute.
+// listens within kProgramNoHangMs.
 pid_t StartServerOnFreePort(
     const std::function<std::vector<std::string>(int port)>& argv_for_port,
     int* port,
