@@ -238,6 +238,7 @@ void AudioRenderer::AnchorClock(IMediaSample* sample) {
 
 HRESULT AudioRenderer::OnStartStreaming() {
   anchor_pending_ = true;
+  clock_->HoldForFirstSample();
   streaming_ = true;
   sink_.Resume();
   PlatformMarkStartStageOnce("audio_output_started");
@@ -256,6 +257,7 @@ HRESULT AudioRenderer::BeginFlush() {
   {
     CAutoLock renderer_lock(&m_RendererLock);
     anchor_pending_ = true;
+    clock_->HoldForFirstSample();
   }
   // Ends a render that took its epoch under the lock after the first flush:
   // its sample is from before the flush.
@@ -263,9 +265,17 @@ HRESULT AudioRenderer::BeginFlush() {
   return hr;
 }
 
+HRESULT AudioRenderer::EndOfStream() {
+  // Nothing more comes to end a hold: the end's own time is on the clock.
+  clock_->ReleaseHold();
+  return CBaseRenderer::EndOfStream();
+}
+
 HRESULT AudioRenderer::GetSampleTimes(IMediaSample* pMediaSample,
                                       REFERENCE_TIME* pStartTime,
                                       REFERENCE_TIME* pEndTime) {
+  // Asked as each sample is scheduled: it has arrived.
+  clock_->ReleaseHold();
   HRESULT hr =
       CBaseRenderer::GetSampleTimes(pMediaSample, pStartTime, pEndTime);
   // Written two output buffers ahead: the output's own waits for room pace

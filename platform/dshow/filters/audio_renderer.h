@@ -84,6 +84,7 @@ class PLATFORM_EXPORT_FOR_TESTING AudioRenderer final
   HRESULT OnStartStreaming() override;
   HRESULT OnStopStreaming() override;
   HRESULT BeginFlush() override;
+  HRESULT EndOfStream() override;
   HRESULT GetSampleTimes(IMediaSample* pMediaSample,
                          REFERENCE_TIME* pStartTime,
                          REFERENCE_TIME* pEndTime) override;

@@ -39,7 +39,7 @@ REFERENCE_TIME AudioRendererClock::NowLocked() {
     const bool streaming = source_->IsStreaming();
     if (streaming && was_streaming_ && source_->HasQueuedAudio()) {
       time_ = std::max<int64_t>(time_, played + played_offset_);
-    } else {
+    } else if (!(streaming && holding_)) {
       time_ += std::max<int64_t>(monotonic - last_monotonic_, 0);
     }
     if (streaming && !was_streaming_)
@@ -71,6 +71,19 @@ void AudioRendererClock::AnchorPlayed(REFERENCE_TIME clock_time,
   // replace this one at the next look.
   NowLocked();
   played_offset_ = clock_time - played;
+}
+
+void AudioRendererClock::HoldForFirstSample() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  NowLocked();
+  holding_ = true;
+}
+
+void AudioRendererClock::ReleaseHold() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The time held is not made up.
+  NowLocked();
+  holding_ = false;
 }
 
 STDMETHODIMP AudioRendererClock::AdviseTime(REFERENCE_TIME baseTime,

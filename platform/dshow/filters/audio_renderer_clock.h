@@ -1,13 +1,14 @@
 // The reference clock an audio renderer offers. While the renderer plays it
 // follows the audio the device has played, so stream times match what is
 // heard; stopped, paused or starved it follows the monotonic clock, so it
-// never stops and never goes back. Time gained while starved is given back
-// once audio plays again (the clock holds until the played audio catches
-// up), so a stream time is never reached before the audio stamped with it
-// has played: end of stream is not signalled while audio is still queued.
-// A run whose first sample comes late is starved from its start time on:
-// the renderer anchors the played audio to that sample's stream time, so
-// the time the clock ran on before it is given back the same way.
+// never goes back, and stops only while a run waits for its first sample
+// (below). Time gained while starved is given back once audio plays again
+// (the clock holds until the played audio catches up), so a stream time is
+// never reached before the audio stamped with it has played: end of stream
+// is not signalled while audio is still queued.
+// A run or a flush whose first sample comes late holds the clock until the
+// sample arrives, so the position does not run on with nothing heard; the
+// renderer then anchors the played audio to that sample's stream time.
 // Advise requests are checked by one thread ("AudioClock") at least every 10
 // ms, since the clock's pace is the device's and not the wall clock's.
 
@@ -67,6 +68,12 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   // stream time. Until then a run counts from the clock's first look after
   // it started, which comes late when the first sample does.
   void AnchorPlayed(REFERENCE_TIME clock_time, int64_t played);
+  // Between a start of streaming or a flush and the first sample (or the
+  // end of the stream) that follows, the running clock holds. The hold
+  // ends when a sample arrives, not when it plays: a sample due later
+  // waits for the clock.
+  void HoldForFirstSample();
+  void ReleaseHold();
 
  private:
   REFERENCE_TIME Now();
@@ -77,6 +84,7 @@ class AudioRendererClock final : public CUnknown, public IReferenceClock {
   REFERENCE_TIME time_ = 0;
   int64_t last_monotonic_ = -1;
   bool was_streaming_ = false;
+  bool holding_ = false;
   // Clock time minus played time, taken when the renderer starts running
   // and anchored by its first write.
   int64_t played_offset_ = 0;

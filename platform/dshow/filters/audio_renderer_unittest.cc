@@ -303,8 +303,13 @@ TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
   // Whatever fails below, the source's thread gets past the gate to stop.
   std::shared_ptr<void> opens_at_exit(nullptr, [&](void*) { open_gate(); });
   ASSERT_TRUE(SUCCEEDED(built.graph.control()->Run()));
-  // The lateness itself: there is nothing to wait for but time.
+  // The lateness itself: there is nothing to wait for but time. Meanwhile
+  // the position stays at the start, as nothing was heard.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  constexpr int64_t kMs = 10000;
+  LONGLONG waiting = 0;
+  ASSERT_EQ(S_OK, built.graph.seeking()->GetCurrentPosition(&waiting));
+  EXPECT_LT(waiting, 20 * kMs) << "the position ran on with nothing heard";
   open_gate();
 
   // Once the time is given back, the position read between two readings of
@@ -312,7 +317,6 @@ TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
   // loaded machine's late first write to be given back well before its end.
   audio::AudioSink* sink =
       static_cast<AudioRenderer*>(built.renderer.get())->sink();
-  constexpr int64_t kMs = 10000;
   int64_t lead = 0;
   bool matched = false;
   while (!matched && sink->PlayedTime() < 2500 * kMs) {
@@ -327,6 +331,20 @@ TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
   }
   EXPECT_TRUE(matched) << "the position led what was heard by " << lead / kMs
                        << " ms";
+}
+
+// A run that gets no sample at all still completes: the clock that held
+// for its first sample lets go at the end of the stream.
+TEST_F(AudioRendererGraphTest, ARunWithoutSamplesCompletes) {
+  dshow_test::PcmSource::Options options;
+  options.total_frames = 0;
+  RendererGraph built;
+  ASSERT_EQ(S_OK,
+            built.Build(
+                AudioRenderer::Kind::kDirectSound,
+                [] { return std::make_unique<audio::NullOutput>(); }, options));
+  ASSERT_TRUE(SUCCEEDED(built.graph.control()->Run()));
+  EXPECT_TRUE(built.graph.WaitForEvent(EC_COMPLETE, kRendererWaitMs));
 }
 
 TEST_F(AudioRendererGraphTest, VolumeAndBalanceScaleWhatIsPlayed) {
