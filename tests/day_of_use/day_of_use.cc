@@ -141,6 +141,8 @@ const char kQirvoInstance[] = "qirvo_wnd_base";
 const RECT kListRows = {230, 180, 990, 560};
 // The mini player's face, from its own corner.
 const RECT kMiniFace = {0, 0, 300, 60};
+// The mini player is the program's one window this wide.
+const int kMiniWidth = 320;
 // A window drew what was asked once its picture held still (kStillFor); a
 // picture that never holds still (an animation) is taken as drawn after
 // kDrawnBoundMs.
@@ -231,6 +233,18 @@ void DayOfUse::Shot(const std::string& name) {
   test_support::KeepScreenshot(
       area, screen_.Pixels(area),
       "day_" + std::to_string(++shot_count_) + "_" + name + ".png");
+}
+
+Outcome DayOfUse::Failed(const std::string& why) {
+  LogStacks(why);
+  return Outcome::Failed(why);
+}
+
+void DayOfUse::LogStacks(const std::string& why) {
+  if (!log_stacks_)
+    return;
+  fprintf(stderr, "day_of_use: failed: %s; %s\n", why.c_str(),
+          screen_.NoWindowReport(std::string()).c_str());
 }
 
 int64_t DayOfUse::LoudSamples() {
@@ -480,7 +494,7 @@ Outcome DayOfUse::Start() {
   screen_.Start({}, "wav-append:" + capture_);
   window_ = screen_.AwaitMainWindow();
   if (!window_)
-    return Outcome::Failed("the main window never showed");
+    return Failed("the main window never showed");
   place_ = screen_.Place(window_);
   // Drawn once the play button's disc shows in the skin's accent colour.
   // (The window's centre is the start page's, the library web page, whose
@@ -492,7 +506,7 @@ Outcome DayOfUse::Start() {
   // The start is over once the start-up counts came (they are reported
   // right after the window shows).
   if (!AwaitSessionStat(kStatProgramStart, 1))
-    return Outcome::Failed("the start-up was never counted");
+    return Failed("the start-up was never counted");
   return Outcome::Done();
 }
 
@@ -522,7 +536,7 @@ bool DayOfUse::ShowLocalMusic() {
 
 Outcome DayOfUse::BeginImport() {
   if (!ShowLocalMusic())
-    return Outcome::Failed("the local music panel did not show");
+    return Failed("the local music panel did not show");
   if (ListSize(1) > 0) {
     return Outcome::Skipped(
         "the local list is not empty, so its guide's folder button is gone");
@@ -573,13 +587,13 @@ Outcome DayOfUse::AwaitImported() {
         "(platform::shell::RunChooser) and no song is added");
   }
   if (!all) {
-    return Outcome::Failed(
-        "the local list holds " + std::to_string(stored) + " of " +
-        std::to_string(wanted) + " songs (" +
-        std::to_string(QueryNumber("SELECT COUNT(*) FROM SongItem")) +
-        " in the song table; the chooser was asked " +
-        std::to_string(world_->ChooserShown()) + " + " +
-        std::to_string(world_->portal().requests().size()) + " times)");
+    return Failed("the local list holds " + std::to_string(stored) + " of " +
+                  std::to_string(wanted) + " songs (" +
+                  std::to_string(QueryNumber("SELECT COUNT(*) FROM SongItem")) +
+                  " in the song table; the chooser was asked " +
+                  std::to_string(world_->ChooserShown()) + " + " +
+                  std::to_string(world_->portal().requests().size()) +
+                  " times)");
   }
   imported_ = true;
   return Outcome::Done();
@@ -612,7 +626,7 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   // The same click with nothing to import first: a machine running much
   // else answers every click slower, and the bound grows with it.
   if (!ShowLocalMusic())
-    return Outcome::Failed("the local music panel did not show");
+    return Failed("the local music panel did not show");
   const double idle_ms = AnswerToFavouritesClick();
   // The header changes first; the navigation's bar follows in a later
   // frame, and the local music node must have lost it before the switch
@@ -621,7 +635,7 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   if (idle_ms < 0 || !test_support::PollUntil([&] {
         return screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor;
       })) {
-    return Outcome::Failed("a click on the favourites was never answered");
+    return Failed("a click on the favourites was never answered");
   }
   bound_ms = std::max(bound_ms, static_cast<int>(idle_ms * 4));
   Outcome begun = BeginImport();
@@ -631,15 +645,14 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   // (past its first small batches) with a tenth of them stored.
   if (!AwaitFirstRow()) {
     Shot("import_no_rows");
-    return Outcome::Failed("no imported song showed");
+    return Failed("no imported song showed");
   }
   const int64_t tenth = static_cast<int64_t>(songs_.size()) / 10;
   int64_t stored = 0;
   if (!AwaitNumber(
           kLocalCount, [&](int64_t now) { return now >= tenth; },
           test_support::kNoHangMs, &stored)) {
-    return Outcome::Failed("the import stopped at " + std::to_string(stored) +
-                           " songs");
+    return Failed("the import stopped at " + std::to_string(stored) + " songs");
   }
   // The local music's quick search box gives way to the favourites' title;
   // the rows and the count the import changes meanwhile lie elsewhere.
@@ -647,14 +660,13 @@ Outcome DayOfUse::ClickDuringImport(int bound_ms, double* answered_ms) {
   const int64_t stored_then = ListSize(1);
   Shot("clicked_during_import");
   if (*answered_ms < 0 || *answered_ms > bound_ms) {
-    return Outcome::Failed("the click on the favourites was answered in " +
-                           std::to_string(static_cast<int>(*answered_ms)) +
-                           " ms of an import, not within " +
-                           std::to_string(bound_ms) + " ms");
+    return Failed("the click on the favourites was answered in " +
+                  std::to_string(static_cast<int>(*answered_ms)) +
+                  " ms of an import, not within " + std::to_string(bound_ms) +
+                  " ms");
   }
   if (stored_then >= static_cast<int64_t>(songs_.size())) {
-    return Outcome::Failed(
-        "the click was answered only once every song was imported");
+    return Failed("the click was answered only once every song was imported");
   }
   return Outcome::Done();
 }
@@ -669,8 +681,7 @@ Outcome DayOfUse::OpenFromTheCommandLine(int count) {
   // A second start hands its files to the running program and ends.
   const int status = screen_.RunAnother(args);
   if (status != 0) {
-    return Outcome::Failed("the second start ended with " +
-                           std::to_string(status));
+    return Failed("the second start ended with " + std::to_string(status));
   }
   ++plays_asked_;
   return AwaitNextOpen(before, "files opened from the command line");
@@ -679,11 +690,11 @@ Outcome DayOfUse::OpenFromTheCommandLine(int count) {
 Outcome DayOfUse::AwaitNextOpen(int64_t before, const std::string& what) {
   if (!test_support::PollUntil([&] { return songs_opened() > before; })) {
     Shot("no_open");
-    return Outcome::Failed(what + ": no song was opened");
+    return Failed(what + ": no song was opened");
   }
   if (!AwaitSound(2000)) {
     Shot("no_sound");
-    return Outcome::Failed(what + ": nothing was heard");
+    return Failed(what + ": nothing was heard");
   }
   return Outcome::Done();
 }
@@ -695,7 +706,7 @@ Outcome DayOfUse::FilterLocalList(const std::string& word) {
   const RECT text = Offset(place_, kQuickSearchText);
   screen_.Click(box.x, box.y);
   if (!AwaitKeyboard(window_))
-    return Outcome::Failed("the main window never took the keyboard");
+    return Failed("the main window never took the keyboard");
   screen_.Chord({XK_Control_L, XK_a});
   screen_.Chord({XK_BackSpace});
   // The box empty (its hint shown), then the word in it.
@@ -705,7 +716,7 @@ Outcome DayOfUse::FilterLocalList(const std::string& word) {
     screen_.Type(word);
     if (!AwaitDrawn(text, empty)) {
       Shot("search_box");
-      return Outcome::Failed("the word typed did not show in the search box");
+      return Failed("the word typed did not show in the search box");
     }
   }
   // The rows that stay are drawn as the person types; the first is one of
@@ -713,7 +724,7 @@ Outcome DayOfUse::FilterLocalList(const std::string& word) {
   AwaitDrawn(rows, std::vector<uint32_t>());
   if (!AwaitFirstRow()) {
     Shot("search_found_nothing");
-    return Outcome::Failed("the search showed no row for " + word);
+    return Failed("the search showed no row for " + word);
   }
   return Outcome::Done();
 }
@@ -772,17 +783,17 @@ Outcome DayOfUse::PauseAndResume() {
   }
   if (!shown) {
     Shot("pause_not_shown");
-    return Outcome::Failed("the play button never showed the pause");
+    return Failed("the play button never showed the pause");
   }
   if (!paused) {
     Shot("paused_but_heard");
-    return Outcome::Failed("sound went on after the pause");
+    return Failed("sound went on after the pause");
   }
   screen_.Click(play.x, play.y);
   if (!AwaitSound(2000)) {
     Shot("not_resumed");
-    return Outcome::Failed("the song did not go on after the pause (" +
-                           screen_.WindowName(window_) + ")");
+    return Failed("the song did not go on after the pause (" +
+                  screen_.WindowName(window_) + ")");
   }
   return Outcome::Done();
 }
@@ -795,7 +806,7 @@ Outcome DayOfUse::SeekNearTheEnd() {
   // The rest of the song is a few seconds long: the next one opens soon.
   if (!test_support::PollUntil([&] { return songs_opened() > before; })) {
     Shot("seek");
-    return Outcome::Failed("the next song did not follow the seek");
+    return Failed("the next song did not follow the seek");
   }
   return Outcome::Done();
 }
@@ -818,7 +829,7 @@ Outcome DayOfUse::PlayFromPlayingList(int row) {
   const test_support::XWindowId popup = AwaitNewWindow(before);
   if (!popup) {
     Shot("playing_list");
-    return Outcome::Failed("the playing list did not pop up");
+    return Failed("the playing list did not pop up");
   }
   AwaitDrawn(Offset(screen_.Place(popup), RECT{0, 0, 400, 200}),
              std::vector<uint32_t>());
@@ -905,8 +916,8 @@ Outcome DayOfUse::DragToFavourites(int row) {
       if (std::find(windows.begin(), windows.end(), window) == windows.end())
         screen_.Close(window);
     }
-    return Outcome::Failed("the dragged song is not in the favourites (" +
-                           std::to_string(now) + ")");
+    return Failed("the dragged song is not in the favourites (" +
+                  std::to_string(now) + ")");
   }
   return Outcome::Done();
 }
@@ -940,41 +951,53 @@ Outcome DayOfUse::ShowDesktopLyric() {
         return screen_.Windows(kQirvoInstance).size() != before.size();
       })) {
     Shot("lyric");
-    return Outcome::Failed("the lyric button changed no window");
+    return Failed("the lyric button changed no window");
   }
   Shot("lyric");
   screen_.Click(button.x, button.y);
   if (!test_support::PollUntil([&] {
         return screen_.Windows(kQirvoInstance).size() == before.size();
       })) {
-    return Outcome::Failed(
+    return Failed(
         "the second click on the lyric button did not "
         "turn it back");
   }
   return Outcome::Done();
 }
 
+test_support::XWindowId DayOfUse::ShownMini() {
+  for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
+    const RECT place = screen_.Place(window);
+    if (place.right - place.left == kMiniWidth)
+      return window;
+  }
+  return 0;
+}
+
 Outcome DayOfUse::MiniModeAndBack() {
-  const std::vector<test_support::XWindowId> before =
-      screen_.Windows(kQirvoInstance);
   const int64_t counted = SessionStat(kStatMiniButton);
+  // Where the main window stands now: it may come back elsewhere.
+  const auto button_free = [&] {
+    const RECT at = screen_.Place(window_);
+    return screen_.TakesClickAt(window_, at.left + kMiniButton.x,
+                                at.top + kMiniButton.y);
+  };
   const POINT button = At(kMiniButton.x, kMiniButton.y);
+  if (!test_support::PollUntil(button_free))
+    return Failed("a window stayed over the main window's mini button");
   screen_.Click(button.x, button.y);
   if (!test_support::PollUntil([&] { return !screen_.Viewable(window_); })) {
     Shot("mini");
-    return Outcome::Failed("the main window stayed for the mini player");
+    return Failed("the main window stayed for the mini player");
   }
   test_support::XWindowId mini = 0;
   test_support::PollUntil([&] {
-    for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
-      if (std::find(before.begin(), before.end(), window) == before.end())
-        mini = window;
-    }
+    mini = ShownMini();
     return mini != 0;
   });
   Shot("mini");
   if (!mini)
-    return Outcome::Failed("no mini player showed");
+    return Failed("no mini player showed");
   // Told after the way back, which the rest of the day needs.
   const bool counted_once = AwaitSessionStat(kStatMiniButton, counted + 1);
   // The controls come with the mouse.
@@ -988,18 +1011,27 @@ Outcome DayOfUse::MiniModeAndBack() {
   AwaitDrawn(face, plain);
   Shot("mini_hovered");
   screen_.Click(place.left + kMiniShowNormal.x, place.top + kMiniShowNormal.y);
-  if (!test_support::PollUntil([&] { return screen_.Viewable(window_); })) {
+  // Back once the mini player is gone too, and the window manager's frame
+  // it had: the main window shows first, and a click meant for it (its mini
+  // button, under the mini player's first place) must not land on them.
+  const auto back = [&] { return !screen_.Viewable(mini) && button_free(); };
+  if (!test_support::PollUntil(back)) {
     Shot("mini_back");
+    if (screen_.Viewable(window_) && screen_.Viewable(mini))
+      return Failed("the mini player stayed beside the main window");
+    if (screen_.Viewable(window_))
+      return Failed("a window stayed over the main window's mini button");
+    LogStacks("the mini player's way back did not show the main window");
     // The tray icon's click brings the window back for the rest of the day.
     if (!world_->tray().items().empty())
       world_->tray().Click(world_->tray().items().back(), "Activate", 900, 5);
-    if (!test_support::PollUntil([&] { return screen_.Viewable(window_); })) {
+    if (!test_support::PollUntil(back)) {
       return Outcome::Failed(
           "neither the mini player nor the tray showed the main window");
     }
     place_ = screen_.Place(window_);
     if (!counted_once)
-      return Outcome::Failed("the mini button was not counted");
+      return Failed("the mini button was not counted");
     return Outcome::Skipped(
         "the mini player on X shows no controls under the pointer, so its "
         "way back to the main window cannot be clicked (the tray icon "
@@ -1007,7 +1039,7 @@ Outcome DayOfUse::MiniModeAndBack() {
   }
   place_ = screen_.Place(window_);
   if (!counted_once)
-    return Outcome::Failed("the mini button was not counted");
+    return Failed("the mini button was not counted");
   return Outcome::Done();
 }
 
@@ -1021,7 +1053,7 @@ Outcome DayOfUse::OpenEverySettingsPage() {
   const test_support::XWindowId dialog = AwaitNewWindow(before);
   if (!dialog) {
     Shot("settings");
-    return Outcome::Failed("the settings did not open");
+    return Failed("the settings did not open");
   }
   // Drawn once its page list stands in the raised colour.
   const RECT place = screen_.Place(dialog);
@@ -1043,7 +1075,7 @@ Outcome DayOfUse::OpenEverySettingsPage() {
   screen_.Click(place.left + kSettingsCancel.x, place.top + kSettingsCancel.y);
   if (!test_support::PollUntil([&] { return !screen_.Viewable(dialog); })) {
     Shot("settings_cancel");
-    return Outcome::Failed("Cancel did not close the settings");
+    return Failed("Cancel did not close the settings");
   }
   return Outcome::Done();
 }
@@ -1079,7 +1111,7 @@ Outcome DayOfUse::LoginFailed(test_support::XWindowId form,
   // dialog over the main window.
   screen_.Close(form);
   test_support::PollUntil([&] { return !screen_.Viewable(form); });
-  return Outcome::Failed(why);
+  return Failed(why);
 }
 
 Outcome DayOfUse::LogInAndOut() {
@@ -1092,7 +1124,7 @@ Outcome DayOfUse::LogInAndOut() {
   const test_support::XWindowId form = AwaitNewWindow(before);
   if (!form) {
     Shot("login");
-    return Outcome::Failed("the login form did not open");
+    return Failed("the login form did not open");
   }
   const RECT place = screen_.Place(form);
   AwaitDrawn(place, std::vector<uint32_t>());
@@ -1139,7 +1171,7 @@ Outcome DayOfUse::LogInAndOut() {
   const test_support::XWindowId profile = AwaitNewWindow(before);
   if (!profile) {
     Shot("profile");
-    return Outcome::Failed("the profile did not open for the logged-in user");
+    return Failed("the profile did not open for the logged-in user");
   }
   const RECT profile_place = screen_.Place(profile);
   AwaitDrawn(profile_place, std::vector<uint32_t>());
@@ -1150,7 +1182,7 @@ Outcome DayOfUse::LogInAndOut() {
         return screen_.Windows(kQirvoInstance).size() <= before.size();
       })) {
     Shot("logout");
-    return Outcome::Failed("the profile stayed after logging out");
+    return Failed("the profile stayed after logging out");
   }
   logged_in_ = false;
   return Outcome::Done();
@@ -1216,7 +1248,7 @@ Outcome DayOfUse::PlayOnlineSong() {
           },
           kOnlineSongBoundMs)) {
     Shot("online_song");
-    return Outcome::Failed("the online song never played");
+    return Failed("the online song never played");
   }
   ++plays_asked_;
   return Outcome::Done();
@@ -1240,7 +1272,7 @@ Outcome DayOfUse::PlayOnlineSongFromTheLibrary() {
   AwaitDrawn(Offset(place_, kLibraryPage), std::vector<uint32_t>());
   played = PlayOnlineSong();
   if (played.kind == Outcome::kSkipped && !LibraryPageSpoiled()) {
-    return Outcome::Failed(
+    return Failed(
         "the library's page offered no online song, though the service "
         "answered it whole");
   }
@@ -1260,7 +1292,7 @@ Outcome DayOfUse::AskDownloadFromTheStrip() {
   if (!test_support::PollUntil(
           [&] { return screen_.Pixels(face) != hidden; })) {
     Shot("strip_download");
-    return Outcome::Failed("the strip's download button never showed");
+    return Failed("the strip's download button never showed");
   }
   // A download of the song left unfinished (a session killed while it ran)
   // is in the download list already: the click goes on with it, and adds
@@ -1274,7 +1306,7 @@ Outcome DayOfUse::AskDownloadFromTheStrip() {
   const int64_t added = SessionStat(kStatDownloadAdded);
   screen_.Click(button.x, button.y);
   if (!unfinished && !AwaitSessionStat(kStatDownloadAdded, added + 1))
-    return Outcome::Failed("the download was not added");
+    return Failed("the download was not added");
   return Outcome::Done();
 }
 
@@ -1282,13 +1314,13 @@ Outcome DayOfUse::AwaitDownloadedWhole() {
   if (!test_support::PollUntil([&] {
         return test_support::ReadFileString(DownloadedFile()) == online_bytes_;
       })) {
-    return Outcome::Failed(DownloadedFile() + " is not the song served");
+    return Failed(DownloadedFile() + " is not the song served");
   }
   struct stat info;
   const std::string partial =
       folder_ + "/Qirvo/" + std::to_string(kOnlineMusicId) + ".qirvo.dl!";
   if (lstat(partial.c_str(), &info) == 0)
-    return Outcome::Failed("the partial download " + partial + " stayed");
+    return Failed("the partial download " + partial + " stayed");
   return Outcome::Done();
 }
 
@@ -1304,7 +1336,7 @@ Outcome DayOfUse::DownloadFromTheService() {
   if (clicked.kind != Outcome::kDone)
     return clicked;
   if (!AwaitSessionStat(kStatDownloadDone, done + 1))
-    return Outcome::Failed("the download never finished");
+    return Failed("the download never finished");
   return AwaitDownloadedWhole();
 }
 
@@ -1361,7 +1393,7 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   const std::string filler = folder + "/filler";
   const int64_t room = FillUp(filler);
   if (room < 0)
-    return Outcome::Failed("cannot fill " + folder);
+    return Failed("cannot fill " + folder);
   const int64_t done = SessionStat(kStatDownloadDone);
   const int ended = DownloadsEnded();
   Outcome clicked = AskDownloadFromTheStrip();
@@ -1385,22 +1417,22 @@ Outcome DayOfUse::DownloadOntoAFullDisk() {
   const int64_t room_after = FreeBytes(folder);
   unlink(filler.c_str());
   if (!failed)
-    return Outcome::Failed("the download onto a full disk never ended");
+    return Failed("the download onto a full disk never ended");
   if (SessionStat(kStatDownloadDone) != done) {
-    return Outcome::Failed("a download onto a full disk counted finished (" +
-                           std::to_string(room) + " bytes free once filled, " +
-                           std::to_string(room_after) +
-                           " as it ended; the song's file " +
-                           (named ? "there)" : "not there)"));
+    return Failed("a download onto a full disk counted finished (" +
+                  std::to_string(room) + " bytes free once filled, " +
+                  std::to_string(room_after) +
+                  " as it ended; the song's file " +
+                  (named ? "there)" : "not there)"));
   }
   if (named)
-    return Outcome::Failed("a file of the song's name onto a full disk");
+    return Failed("a file of the song's name onto a full disk");
   // Room again: the running tab's start-all finishes it, whole.
   const POINT start_all = At(kStartAll.x, kStartAll.y);
   screen_.Click(start_all.x, start_all.y);
   if (!AwaitSessionStat(kStatDownloadDone, done + 1)) {
     Shot("download_not_resumed");
-    return Outcome::Failed("the download never finished once there was room");
+    return Failed("the download never finished once there was room");
   }
   return AwaitDownloadedWhole();
 }
@@ -1427,10 +1459,10 @@ Outcome DayOfUse::VanishPlayingSong() {
   }
   const std::string away = playing->path + ".away";
   if (rename(playing->path.c_str(), away.c_str()) != 0)
-    return Outcome::Failed("cannot move " + playing->path + " away");
+    return Failed("cannot move " + playing->path + " away");
   Outcome outcome = SeekNearTheEnd();
   if (rename(away.c_str(), playing->path.c_str()) != 0)
-    return Outcome::Failed("cannot bring " + playing->path + " back");
+    return Failed("cannot bring " + playing->path + " back");
   return outcome;
 }
 
@@ -1440,28 +1472,28 @@ Outcome DayOfUse::Quit() {
   screen_.Close(window_);
   if (!test_support::PollUntil(
           [&] { return !screen_.running() || !screen_.Viewable(window_); })) {
-    return Outcome::Failed("the window's close did nothing");
+    return Failed("the window's close did nothing");
   }
   if (screen_.running() && !world_->tray().items().empty()) {
     const std::string item = world_->tray().items().back();
     screen_.MoveTo(640, 500);
     if (!world_->tray().Click(item, "ContextMenu", 640, 500))
-      return Outcome::Failed("the tray icon took no click");
+      return Failed("the tray icon took no click");
     const test_support::XWindowId menu = screen_.AwaitWindow("qirvo_wnd_menu");
     if (!menu)
-      return Outcome::Failed("the tray menu did not show");
+      return Failed("the tray menu did not show");
     const RECT place = screen_.Place(menu);
     screen_.Click((place.left + place.right) / 2, place.bottom - 20);
   }
   const int status = screen_.AwaitExit();
   if (status != 0) {
-    return Outcome::Failed("the program ended with " + std::to_string(status) +
-                           " (a sanitizer's report ends it with 1 or 23)");
+    return Failed("the program ended with " + std::to_string(status) +
+                  " (a sanitizer's report ends it with 1 or 23)");
   }
   const std::string integrity =
       test_support::DatabaseIntegrity(world_->DatabasePath());
   if (integrity != "ok")
-    return Outcome::Failed("the database's integrity check: " + integrity);
+    return Failed("the database's integrity check: " + integrity);
   return Outcome::Done();
 }
 

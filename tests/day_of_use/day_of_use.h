@@ -48,6 +48,10 @@ class DayOfUse {
   // Writes the songs into the folder's "music", and has the stand-in serve
   // an online song of its library page; false when it cannot.
   bool MakeLibrary(int count, int long_count, double long_seconds);
+  // A failed step logs the program's threads' stacks and windows before
+  // anything else is done (the long form; gdb on a sanitized program takes
+  // minutes of a CI test's time).
+  void set_log_stacks(bool log) { log_stacks_ = log; }
   // Starts the program (again) with its sound captured in a file of this
   // session; waits for its window.
   Outcome Start();
@@ -123,6 +127,12 @@ class DayOfUse {
   double AnswerToFavouritesClick();
   POINT At(int x, int y);
   void Shot(const std::string& name);
+  // A failed step: first of all (when set_log_stacks), the program's
+  // threads' stacks go to the log beside |why|, so that a UI thread that
+  // hangs can be told from an event that was lost (nothing is done to the
+  // program before they are read).
+  Outcome Failed(const std::string& why);
+  void LogStacks(const std::string& why);
   // The library's song the window is titled after; null when none.
   const test_support::GeneratedSong* PlayingSong();
   // Loud samples in the capture so far.
@@ -138,6 +148,8 @@ class DayOfUse {
   Outcome BeginImport();
   // Waits until the local list holds every song of the library.
   Outcome AwaitImported();
+  // The mini player when it is shown; 0 when it is not.
+  test_support::XWindowId ShownMini();
   // A window of the program that is not among |before|; 0 when none came.
   test_support::XWindowId AwaitNewWindow(
       const std::vector<test_support::XWindowId>& before);
@@ -225,6 +237,7 @@ class DayOfUse {
   int64_t reported_before_ = 0;
   int shot_count_ = 0;
   bool imported_ = false;
+  bool log_stacks_ = false;
   bool logged_in_ = false;
 };
 

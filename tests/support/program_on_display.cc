@@ -208,7 +208,7 @@ int ProgramOnDisplay::AwaitExit() {
   if (!exited_) {
     // Where it hangs is the whole of what the failure can tell.
     fprintf(stderr, "program_on_display: the program did not end\n%s\n",
-            ThreadStacks(pid_, leak_folder_.Path("stacks.txt")).c_str());
+            ThreadStacks().c_str());
     return -1;
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 1000 + status_;
@@ -254,7 +254,8 @@ std::string ProgramOnDisplay::NoWindowReport(const std::string& instance) {
   std::vector<XWindowId> all;
   AllWindows(display_, DefaultRootWindow(display_), &all);
   for (XWindowId window : all) {
-    if (InstanceOf(display_, window) != instance)
+    const std::string of = InstanceOf(display_, window);
+    if (of.empty() || (!instance.empty() && of != instance))
       continue;
     XWindowAttributes attributes = {};
     XGetWindowAttributes(display_, window, &attributes);
@@ -265,16 +266,24 @@ std::string ProgramOnDisplay::NoWindowReport(const std::string& instance) {
     if (children)
       XFree(children);
     static const char* const kStates[] = {"unmapped", "unviewable", "viewable"};
-    report += "its window " + std::to_string(window) + " \"" +
+    report += "its window " + std::to_string(window) + " " + of + " \"" +
               NameOf(display_, window) +
               "\": " + kStates[attributes.map_state % 3] +
-              (parent == root ? ", not framed" : ", framed") + "\n";
+              (parent == root ? ", not framed" : ", framed") + ", " +
+              std::to_string(attributes.width) + "x" +
+              std::to_string(attributes.height) + " at " +
+              std::to_string(Place(window).left) + "," +
+              std::to_string(Place(window).top) + "\n";
   }
   if (xvfb_)
     report += xvfb_->WindowManagerReport() + "\n";
-  if (pid_ > 0 && !Ended())
-    report += ThreadStacks(pid_, leak_folder_.Path("stacks.txt"));
-  return report;
+  return report + ThreadStacks();
+}
+
+std::string ProgramOnDisplay::ThreadStacks() {
+  if (pid_ <= 0 || Ended())
+    return std::string();
+  return test_support::ThreadStacks(pid_, leak_folder_.Path("stacks.txt"));
 }
 
 XWindowId ProgramOnDisplay::FindWindow(const std::string& instance,
@@ -317,6 +326,29 @@ RECT ProgramOnDisplay::Place(XWindowId window) {
 
 bool ProgramOnDisplay::Viewable(XWindowId window) {
   return ShownOnScreen(display_, window);
+}
+
+bool ProgramOnDisplay::TakesClickAt(XWindowId window, int x, int y) {
+  const Window root = DefaultRootWindow(display_);
+  int local_x = 0, local_y = 0;
+  Window top = 0;
+  XTranslateCoordinates(display_, root, root, x, y, &local_x, &local_y, &top);
+  if (!top || !ShownOnScreen(display_, window))
+    return false;
+  // The window itself or its frame: the root's child it is in.
+  for (Window at = window; at && at != root;) {
+    if (at == top)
+      return true;
+    Window up_root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, at, &up_root, &parent, &children, &count))
+      return false;
+    if (children)
+      XFree(children);
+    at = parent;
+  }
+  return false;
 }
 
 bool ProgramOnDisplay::HasKeyboard(XWindowId window) {

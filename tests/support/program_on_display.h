@@ -81,10 +81,14 @@ class ProgramOnDisplay {
   // the program ended first, and then why is printed (NoWindowReport()).
   XWindowId AwaitMainWindow();
   // For a window that never showed: how the program stands, its windows of
-  // |instance| shown or not (and whether the window manager framed them),
-  // the window manager's state and output, and the program's threads'
-  // stacks where gdb is installed.
+  // |instance| (empty: all) shown or not (whether the window manager framed
+  // them, and where they stand), the window manager's state and output, and
+  // the program's threads' stacks where gdb is installed.
   std::string NoWindowReport(const std::string& instance);
+  // The running program's threads' stacks through gdb; empty when it ended.
+  // A UI thread that hangs shows here; a lost event leaves it waiting for
+  // work.
+  std::string ThreadStacks();
   // The first viewable window whose instance name is |instance| (any when
   // empty) and, when |title| is given, whose title is |title|; 0 when there
   // is none.
@@ -99,6 +103,10 @@ class ProgramOnDisplay {
   // The window's rectangle on the screen.
   RECT Place(XWindowId window);
   bool Viewable(XWindowId window);
+  // Whether a click at (x, y) of the screen lands in |window|: no other
+  // window is over it there, nor a frame the window manager has not yet
+  // taken away from a window just hidden.
+  bool TakesClickAt(XWindowId window, int x, int y);
   // Whether the keyboard's keys go to |window| (or one of its children):
   // the window manager gives the focus some time after a click, and keys
   // typed before it did go elsewhere.

@@ -8,6 +8,7 @@
 //   day_of_use [--hours H | --minutes M] [--songs N] [--long-minutes L]
 //              [--seed S] [--restart-minutes M] [--kill-one-in K] [--kills N]
 //              [--fault-one-in F] [--speed X] [--shots FOLDER]
+//              [--weight ACTION=N]...
 //
 // Faults come between the person's actions: a web service that answers
 // garbage, an error, slowly, a cut body or never (one action in F), a song
@@ -64,6 +65,9 @@ struct Options {
   // The sound's pace (1: real time).
   double speed = 1;
   std::string shots;
+  // Actions' weights other than the table's, by name ("mini player=20"):
+  // a short day that does mostly one thing.
+  std::map<std::string, int> weights;
 };
 
 struct Tally {
@@ -85,9 +89,9 @@ struct Action {
 const char* const kWords[] = {"Daybreak", "Song 1", "Song 02",
                               "Song 15",  "Song 3", "Daybreak 3"};
 
-// The person's actions and how often each comes.
-std::vector<Action> Actions() {
-  return {
+// The person's actions and how often each comes, unless |weights| says.
+std::vector<Action> Actions(const std::map<std::string, int>& weights) {
+  std::vector<Action> actions = {
       {"search and play", 6,
        [](DayOfUse* day, std::mt19937* random) {
          return day->SearchAndPlay(
@@ -128,6 +132,12 @@ std::vector<Action> Actions() {
          return day->DownloadOntoAFullDisk();
        }},
   };
+  for (Action& action : actions) {
+    const auto weight = weights.find(action.name);
+    if (weight != weights.end())
+      action.weight = weight->second;
+  }
+  return actions;
 }
 
 // The services the program meets during the day, and how each may fail.
@@ -307,8 +317,6 @@ int RunDay(const Options& options) {
             "download onto a full disk\n",
             mounted.c_str());
   }
-  if (options.speed != 1)
-    setenv("QIRVO_AUDIO_SPEED", std::to_string(options.speed).c_str(), 1);
   test_support::ProgramWorld world;
   std::string why;
   if (!world.Start("", &why)) {
@@ -317,6 +325,7 @@ int RunDay(const Options& options) {
   }
   const std::string home = getenv("HOME");
   DayOfUse day(&world, home, options.shots);
+  day.set_log_stacks(true);
   if (!day.MakeLibrary(options.songs, 6, options.long_seconds)) {
     fprintf(stderr, "day_of_use: cannot write the songs\n");
     return 2;
@@ -328,7 +337,7 @@ int RunDay(const Options& options) {
   const auto begin = std::chrono::steady_clock::now();
   const auto end =
       begin + std::chrono::duration<double, std::ratio<60>>(options.minutes);
-  const std::vector<Action> table = Actions();
+  const std::vector<Action> table = Actions(options.weights);
   int total_weight = 0;
   for (const Action& action : table)
     total_weight += action.weight;
@@ -479,12 +488,18 @@ int main(int argc, char** argv) {
       options.speed = atof(argv[++i]);
     } else if (arg == "--shots" && has_value) {
       options.shots = argv[++i];
+    } else if (arg == "--weight" && has_value && strchr(argv[i + 1], '=')) {
+      const std::string weight = argv[++i];
+      const size_t equals = weight.find('=');
+      options.weights[weight.substr(0, equals)] =
+          atoi(weight.c_str() + equals + 1);
     } else {
       fprintf(stderr,
               "usage: %s [--hours H | --minutes M] [--songs N] "
               "[--long-minutes L] [--seed S] "
               "[--restart-minutes M] [--kill-one-in K] [--kills N] "
-              "[--fault-one-in F] [--speed X] [--shots FOLDER]\n",
+              "[--fault-one-in F] [--speed X] [--shots FOLDER] "
+              "[--weight ACTION=N]...\n",
               argv[0]);
       return 2;
     }
@@ -495,5 +510,7 @@ int main(int argc, char** argv) {
     return test_support::RunInPrivateWorld(argv[0], argv);
   if (!options.shots.empty())
     setenv("QIRVO_SCREENSHOT_DIR", options.shots.c_str(), 1);
+  if (options.speed != 1)
+    setenv("QIRVO_AUDIO_SPEED", std::to_string(options.speed).c_str(), 1);
   return RunDay(options);
 }
