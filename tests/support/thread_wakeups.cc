@@ -1,5 +1,6 @@
 #include "support/thread_wakeups.h"
 
+#include <ctype.h>
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,21 +49,34 @@ bool ThreadSleeps(pid_t tid) {
 }
 
 bool HasThreadNamed(pid_t pid, const std::string& name) {
+  return ThreadNamed(pid, name) != 0;
+}
+
+pid_t ThreadNamed(pid_t pid, const std::string& name) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(tasks.c_str());
   if (!folder)
-    return false;
-  bool found = false;
+    return 0;
+  pid_t found = 0;
   while (dirent* entry = readdir(folder)) {
     std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
     std::string thread;
     if (std::getline(comm, thread) && thread == name) {
-      found = true;
+      found = static_cast<pid_t>(atoi(entry->d_name));
       break;
     }
   }
   closedir(folder);
   return found;
+}
+
+long ThreadSystemCall(pid_t tid) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string first;
+  // "running" while it runs; a number, then the arguments, while it waits.
+  if (!(file >> first) || first.empty() || !isdigit(first[0]))
+    return -1;
+  return strtol(first.c_str(), nullptr, 10);
 }
 
 }  // namespace test_support

@@ -22,6 +22,11 @@ long ThreadWakeups(pid_t tid);
 bool ThreadSleeps(pid_t tid);
 // Whether a thread of process |pid| is named |name| now.
 bool HasThreadNamed(pid_t pid, const std::string& name);
+// The id of a thread of process |pid| named |name|; 0 when there is none.
+pid_t ThreadNamed(pid_t pid, const std::string& name);
+// The system call thread |tid| of this process is in (SYS_poll, SYS_futex);
+// -1 while it runs outside one or is gone.
+long ThreadSystemCall(pid_t tid);
 
 }  // namespace test_support
 

@@ -147,10 +147,11 @@ struct X11WindowBackend::State {
   // method waits for its server's replies among the display's events: a
   // reply that the event thread reads meanwhile goes to the method's filter
   // instead, and the waiting call never returns. So every call that talks
-  // to the server is made where the events are read. Safe to wait for:
-  // the event thread never waits for another thread.
+  // to the server is made where the events are read. Safe to wait for: the
+  // event thread waits for no lock of ours, and for another thread only
+  // while that one reads the replies.
   void OnEventThread(const std::function<void()>& call);
-  // The event thread's side, with the display locked.
+  // The event thread's side, without the display's lock.
   void RunCalls();
   // Gives |shown| its input context (on the event thread).
   void CreateInputContext(Shown* shown, long event_mask);

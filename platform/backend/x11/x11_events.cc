@@ -141,8 +141,13 @@ void X11WindowBackend::State::Run() {
   bool readable = false;
   while (!stopping.load()) {
     std::vector<XEvent> batch;
-    XLockDisplay(display);
+    // The calls wait for replies (an input context's making), so not under
+    // the display's lock: Xlib takes it to report an error, and a thread
+    // that read one while waiting for its own reply would wait for the lock
+    // while the call waited for that thread to let the replies go (the
+    // program's window thread stopped for good as it painted).
     RunCalls();
+    XLockDisplay(display);
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
@@ -180,9 +185,7 @@ void X11WindowBackend::State::Run() {
       }
     }
   }
-  XLockDisplay(display);
   RunCalls();
-  XUnlockDisplay(display);
 }
 
 void X11WindowBackend::State::OnEventThread(const std::function<void()>& call) {

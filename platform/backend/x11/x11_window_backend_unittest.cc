@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -39,7 +40,9 @@
 #include "support/fake_system_tray.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/scoped_environment.h"
+#include "support/thread_wakeups.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -775,6 +778,85 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
   KeySym none = NoSymbol;
   XChangeKeyboardMapping(peer_, spare, 1, &none, 1);
   XSync(peer_, False);
+  setlocale(LC_CTYPE, locale.c_str());
+}
+
+// A thread that reads an error of the display while it waits for its own
+// reply holds up nobody: the backend's thread, making a window's input
+// context meanwhile (which waits for the server too), used to hold the
+// display's lock that Xlib takes to report the error, so each waited for
+// the other for good. The server is kept busy with another client until
+// both wait.
+TEST_F(X11BackendTest, AnErrorReadWhileAnInputContextIsMadeStopsNoThread) {
+  std::string locale = setlocale(LC_CTYPE, nullptr);
+  if (!setlocale(LC_CTYPE, "C.UTF-8"))
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  test_support::ScopedEnvironment modifiers("XMODIFIERS");
+  SetWindowBackendForTesting(nullptr);
+  backend_ = X11WindowBackend::Open(xvfb_->display());
+  ASSERT_TRUE(backend_);
+  SetWindowBackendForTesting(backend_.get());
+  // The thread names itself once it runs.
+  pid_t event_thread = 0;
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    event_thread = test_support::ThreadNamed(getpid(), "x11-events");
+    return event_thread != 0;
+  }));
+  // A window another client takes away: the backend's next request on it
+  // fails. Never shown, it has no focus to lose (the backend's thread
+  // would ask the server where the focus went).
+  HWND doomed = windows_->Create("doomed", WS_POPUP, 0, {10, 10, 60, 60});
+  backend_->Sync();
+  XDestroyWindow(peer_, backend_->XWindowOf(doomed));
+  XSync(peer_, False);
+  backend_->AwaitEvents();
+  XGrabServer(peer_);
+  XSync(peer_, False);
+
+  std::atomic<pid_t> reader_thread{0};
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    reader_thread = test_support::KernelThreadId();
+    backend_->WindowTitleChanged(doomed, L"gone");
+    backend_->Sync();
+    read = true;
+  });
+  // It waits for the server's answer (the error comes first).
+  const auto waits_in = [](pid_t tid, std::initializer_list<long> calls) {
+    const long call = test_support::ThreadSystemCall(tid);
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  };
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return reader_thread && waits_in(reader_thread, {SYS_poll, SYS_ppoll});
+  })) << "the reader is in system call "
+      << test_support::ThreadSystemCall(reader_thread);
+  std::atomic<bool> made{false};
+  std::thread maker([&] {
+    RecordingWindows own;
+    own.Create("typing", WS_POPUP | WS_SYSMENU, 0, {100, 100, 300, 250});
+    made = true;
+  });
+  // The input context's first reply is the backend's thread's to wait for.
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return waits_in(event_thread, {SYS_futex});
+  })) << "the backend's thread is in system call "
+      << test_support::ThreadSystemCall(event_thread);
+  XUngrabServer(peer_);
+  XSync(peer_, False);
+
+  const bool went_on = test_support::PollUntil([&] { return read && made; },
+                                               test_support::kNoHangMs / 4);
+  if (!went_on) {
+    // The threads wait for each other for good: nothing can end this test.
+    fprintf(stderr,
+            "the reader (done: %d) and the window's making (done: %d) "
+            "wait for each other\n",
+            read.load(), made.load());
+    fflush(stderr);
+    _exit(1);
+  }
+  reader.join();
+  maker.join();
   setlocale(LC_CTYPE, locale.c_str());
 }
 
