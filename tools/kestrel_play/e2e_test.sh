@@ -134,6 +134,7 @@ case "$kind" in
     oggenc -Q -q 4 -o "$work/other.ogg" "$work/other.wav"
     mkvmerge -q -o "$file" "$work/tone.ogg" "$work/other.ogg"
     oggdec -Q -o "$work/reference.wav" "$work/other.ogg"
+    oggdec -Q -o "$work/first.wav" "$work/tone.ogg"
     reference="$work/reference.wav"
     args=(--audio-track 1 --audio-track-at 300)
     ;;
@@ -180,7 +181,7 @@ grep '^progress cookie=1 ' "$work/events" | sed 's/.*position=//' |
 if [ "$kind" = mkv_switch ]; then
   grep -q '^audio_track track=1$' "$work/events"
   # From a second in, well after the switch, the second track plays.
-  "$bin/pcm_compare" "$capture" "$reference" 1500
+  "$bin/pcm_compare" "$capture" "$reference" 1500 300 2 0 "$work/first.wav"
 elif [ "$kind" = mid ]; then
   # No decoder of Debian's reads MIDI: the capture must hold the tune, four
   # seconds of it, its notes where the file puts them.

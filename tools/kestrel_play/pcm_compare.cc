@@ -14,9 +14,13 @@
 // way, and "landing" tells how far from OFFSET_MS the sound after the seek
 // began, in frames, and "stray" how many audible frames the capture holds
 // before it: sound from before the seek point or from anywhere else.
+// A capture that fails is described 10 ms at a time over the compared part:
+// where it holds the source as aligned, the source from elsewhere (a jump),
+// OTHER (a second source the capture must not hold there, such as the track
+// switched away from), silence or none of these.
 //
 //   pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] [TOLERANCE]
-//               [OFFSET_MS]
+//               [OFFSET_MS] [OTHER]
 
 #include <math.h>
 #include <mpg123.h>
@@ -219,13 +223,161 @@ long FirstAudibleFrame(const Pcm& pcm) {
   return frames;
 }
 
+// What a block of the capture holds, for a failure's report.
+enum class Held { kExact, kTurnedDown, kMoved, kOther, kSilent, kUnlike };
+constexpr const char* kHeldNames[] = {
+    "the source as aligned",
+    "the source as aligned, not exact",
+    "the source from elsewhere",
+    "the other source",
+    "silence",
+    "neither source",
+};
+
+struct Reading {
+  Held held = Held::kUnlike;
+  long shift = 0;  // Capture frame c holds source frame c - shift.
+  int worst = 0;   // Largest difference from the aligned source.
+  // The other source's place says nothing: it only must not be heard.
+  bool operator==(const Reading& o) const {
+    return held == o.held && (held == Held::kOther || shift == o.shift);
+  }
+};
+
+// The shift within |reach| of |around| under which capture frames [c, c +
+// count) sound most like |source|, or false when none does. A tone repeats
+// every period, so of shifts that match about as well the nearest wins.
+bool FindShift(const Pcm& captured,
+               const Pcm& source,
+               long c,
+               long count,
+               long around,
+               long reach,
+               long* shift) {
+  // Most blocks hold what the one before held, from the same place.
+  if (c - *shift >= 0 &&
+      c - *shift + count <=
+          static_cast<long>(source.samples.size()) / source.channels &&
+      SoundsAlike(captured, source, c, c - *shift, count)) {
+    return true;
+  }
+  const int channels = source.channels;
+  const long frames = static_cast<long>(source.samples.size()) / channels;
+  double best = -1;
+  for (long d = 0; d <= 2 * reach; ++d) {
+    const long s = d % 2 ? around - (d + 1) / 2 : around + d / 2;
+    if (c - s < 0 || c - s + count > frames)
+      continue;
+    double error = 0;
+    for (long i = 0; i < count; i += 3) {
+      for (int ch = 0; ch < channels; ++ch) {
+        error += abs(captured.samples[(c + i) * channels + ch] -
+                     source.samples[(c - s + i) * channels + ch]);
+      }
+    }
+    if (best < 0 || error < best * 0.9) {
+      best = error;
+      *shift = s;
+    }
+  }
+  return best >= 0 && SoundsAlike(captured, source, c, c - *shift, count);
+}
+
+// How far a block's sound is looked for, in frames: 50 ms at 44.1 kHz.
+constexpr long kNear = 2205;
+
+Reading Read(const Pcm& captured,
+             const Pcm& reference,
+             const Pcm& other,
+             long c,
+             long count,
+             long shift,
+             const Reading& before,
+             int tolerance) {
+  Reading reading;
+  const int channels = reference.channels;
+  for (long i = 0; i < count * channels; ++i) {
+    reading.worst = std::max(
+        reading.worst, abs(captured.samples[c * channels + i] -
+                           reference.samples[(c - shift) * channels + i]));
+  }
+  reading.shift = shift;
+  if (reading.worst <= tolerance) {
+    reading.held = Held::kExact;
+  } else if (Silent(captured, c, count)) {
+    reading.held = Held::kSilent;
+  } else if (SoundsAlike(captured, reference, c, c - shift, count)) {
+    reading.held = Held::kTurnedDown;
+  } else {
+    long moved = before.held == Held::kMoved ? before.shift : shift;
+    long elsewhere = before.held == Held::kOther ? before.shift : shift;
+    if (FindShift(captured, reference, c, count, shift, kNear, &moved)) {
+      reading.held = Held::kMoved;
+      reading.shift = moved;
+    } else if (!other.samples.empty() &&
+               FindShift(captured, other, c, count, shift, kNear, &elsewhere)) {
+      reading.held = Held::kOther;
+      reading.shift = elsewhere;
+    }
+  }
+  return reading;
+}
+
+// Prints what the capture holds over reference frames [start, end), runs
+// of alike 10 ms blocks on a line each.
+void Describe(const Pcm& captured,
+              const Pcm& reference,
+              const Pcm& other,
+              long start,
+              long end,
+              long shift,
+              int tolerance) {
+  const long block = reference.rate / 100;
+  const long cap_frames =
+      static_cast<long>(captured.samples.size()) / captured.channels;
+  const auto ms = [&](long frame) { return frame * 1000 / reference.rate; };
+  long first = start;
+  while (first + shift < 0)
+    first += block;
+  Reading run;
+  long run_from = first;
+  int lines = 0;
+  const auto print = [&](long to) {
+    ++lines;
+    printf("  capture %ld-%ld ms (source %ld-%ld ms): %s", ms(run_from + shift),
+           ms(to + shift), ms(run_from), ms(to),
+           kHeldNames[static_cast<int>(run.held)]);
+    if (run.held == Held::kMoved)
+      printf(", %+ld frames from the aligned place", run.shift - shift);
+    printf(", largest difference %d\n", run.worst);
+  };
+  // A few lines say where it parts; the rest would only cost time.
+  for (long f = first;
+       f + block <= end && f + shift + block <= cap_frames && lines < 30;
+       f += block) {
+    const Reading reading = Read(captured, reference, other, f + shift, block,
+                                 shift, run, tolerance);
+    if (f == run_from) {
+      run = reading;
+    } else if (!(reading == run)) {
+      print(f);
+      run = reading;
+      run_from = f;
+    } else {
+      run.worst = std::max(run.worst, reading.worst);
+    }
+    if (f + 2 * block > end || f + shift + 2 * block > cap_frames)
+      print(f + block);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr,
             "usage: pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] "
-            "[TOLERANCE] [OFFSET_MS]\n");
+            "[TOLERANCE] [OFFSET_MS] [OTHER]\n");
     return 2;
   }
   const std::string source = argv[2];
@@ -233,7 +385,7 @@ int main(int argc, char** argv) {
   const int tail_ms = argc > 4 ? atoi(argv[4]) : 300;
   const int tolerance = argc > 5 ? atoi(argv[5]) : 2;
   const int offset_ms = argc > 6 ? atoi(argv[6]) : 0;
-  Pcm captured, reference;
+  Pcm captured, reference, other;
   if (!ReadWave(argv[1], &captured)) {
     fprintf(stderr, "pcm_compare: cannot read %s\n", argv[1]);
     return 2;
@@ -242,6 +394,10 @@ int main(int argc, char** argv) {
                    strcasecmp(source.c_str() + source.size() - 4, ".mp3") == 0;
   if (!(mp3 ? DecodeMp3(source, &reference) : ReadWave(source, &reference))) {
     fprintf(stderr, "pcm_compare: cannot decode %s\n", source.c_str());
+    return 2;
+  }
+  if (argc > 7 && !ReadWave(argv[7], &other)) {
+    fprintf(stderr, "pcm_compare: cannot read %s\n", argv[7]);
     return 2;
   }
   if (captured.rate != reference.rate ||
@@ -329,9 +485,12 @@ int main(int argc, char** argv) {
            first - std::min(first, FirstAudibleFrame(captured)));
   }
   printf("\n");
-  if (compared < (end - start) * 9 / 10) {
+  const bool whole = compared >= (end - start) * 9 / 10;
+  if (!whole)
     fprintf(stderr, "pcm_compare: the capture ends early\n");
+  if (!whole || worst > tolerance) {
+    Describe(captured, reference, other, start, end, best_shift, tolerance);
     return 1;
   }
-  return worst <= tolerance ? 0 : 1;
+  return 0;
 }
