@@ -14,6 +14,17 @@ class ThreadQuitTask : public Task {
   void Run() override { MessageLoop::current()->Quit(); }
 };
 
+namespace {
+
+std::atomic<Thread::StartProbe> g_start_probe{nullptr};
+
+void Probe(Thread::StartPoint point) {
+  if (Thread::StartProbe probe = g_start_probe.load(std::memory_order_acquire))
+    probe(point);
+}
+
+}  // namespace
+
 // Lives on the starting thread's stack during the handshake.
 struct Thread::StartupData {
   WaitableEvent event{false, false};
@@ -25,7 +36,6 @@ Thread::Thread(const char* name)
       startup_data_(nullptr),
       thread_(),
       message_loop_(nullptr),
-      thread_id_(0),
       name_(name) {}
 
 Thread::~Thread() {
@@ -68,6 +78,21 @@ bool Thread::StartThread(const Options& options, bool wait) {
   }
   started_ = true;
   return true;
+}
+
+bool Thread::IsRunning() const {
+  // The flag first: the new thread sets its id before it clears the flag, so
+  // a reader that finds the flag clear finds the id. The id first, a reader
+  // held between the reads while the whole start happened saw neither.
+  if (starting_.load(std::memory_order_acquire))
+    return true;
+  Probe(StartPoint::kBetweenRunningReads);
+  return thread_id_.load(std::memory_order_acquire) != 0;
+}
+
+// static
+void Thread::SetStartProbeForTesting(StartProbe probe) {
+  g_start_probe.store(probe, std::memory_order_release);
 }
 
 bool Thread::PostTask(const tracked_objects::Location& from_here, Task* task) {
@@ -120,7 +145,7 @@ void Thread::Stop() {
 }
 
 void Thread::StopSoon() {
-  DCHECK_NE(thread_id_, PlatformThread::CurrentId());
+  DCHECK_NE(thread_id(), PlatformThread::CurrentId());
 
   if (stopping_ || !started_)
     return;
@@ -137,10 +162,11 @@ void Thread::Run(MessageLoop* message_loop) {
 void Thread::ThreadMain() {
   // Null for a start nobody waits for.
   StartupData* const startup_data = startup_data_;
+  Probe(StartPoint::kThreadBegins);
   {
     MessageLoop message_loop(options_.message_loop_type);
 
-    thread_id_ = PlatformThread::CurrentId();
+    thread_id_.store(PlatformThread::CurrentId(), std::memory_order_release);
     PlatformThread::SetName(name_.c_str());
     message_loop.set_thread_name(name_);
     // Tasks reach the loop from here on, kept ones first; none runs before
@@ -161,7 +187,7 @@ void Thread::ThreadMain() {
     message_loop_ = nullptr;
   }
   AfterMessageLoopDestroyed();
-  thread_id_ = 0;
+  thread_id_.store(0, std::memory_order_release);
 }
 
 }  // namespace base

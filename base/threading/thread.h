@@ -77,12 +77,18 @@ class Thread : PlatformThread::Delegate {
     return thread_;
   }
   PlatformThreadId thread_id() const {
-    return thread_id_;
+    return thread_id_.load(std::memory_order_acquire);
   }
-  // From the start (even one not waited for) until the thread ends.
-  bool IsRunning() const {
-    return thread_id_ != 0 || starting_.load(std::memory_order_acquire);
-  }
+  // From the start (even one not waited for) until the thread ends, as seen
+  // from any thread.
+  bool IsRunning() const;
+
+  // Where a test may hold a start: on the new thread before it does
+  // anything, and in IsRunning between its two reads.
+  enum class StartPoint { kThreadBegins, kBetweenRunningReads };
+  using StartProbe = void (*)(StartPoint point);
+  // Null: none. Process-wide; for tests only.
+  static void SetStartProbeForTesting(StartProbe probe);
 
  protected:
   // On the new thread, before Start returns.
@@ -124,7 +130,8 @@ class Thread : PlatformThread::Delegate {
   StartupData* startup_data_;
   PlatformThreadHandle thread_;
   MessageLoop* message_loop_;
-  PlatformThreadId thread_id_;
+  // Set by the thread itself before it clears |starting_|.
+  std::atomic<PlatformThreadId> thread_id_{0};
   std::string name_;
   // The start's options, for a start not waited for.
   Options options_;

@@ -149,6 +149,65 @@ TEST(ThreadTest, StartWithoutWaitingKeepsTasksUntilTheLoopExists) {
   EXPECT_EQ("iabic", log);
 }
 
+// Holds a start at its points: the new thread before it does anything until
+// a reader has made its first read, and that reader between its reads until
+// the new thread's loop is up.
+struct HeldStart {
+  WaitableEvent first_read{true, false};
+  WaitableEvent loop_up{true, false};
+};
+
+std::atomic<HeldStart*> g_held_start{nullptr};
+
+void HoldStart(Thread::StartPoint point) {
+  HeldStart* held = g_held_start.load();
+  if (!held)
+    return;
+  const TimeDelta bound = TimeDelta::FromSeconds(60);
+  if (point == Thread::StartPoint::kThreadBegins) {
+    held->first_read.TimedWait(bound);
+    return;
+  }
+  held->first_read.Signal();
+  held->loop_up.TimedWait(bound);
+}
+
+class LoopUpThread : public Thread {
+ public:
+  explicit LoopUpThread(WaitableEvent* up) : Thread("MPEG Splitter"), up_(up) {}
+  ~LoopUpThread() override { Stop(); }
+
+ protected:
+  void Init() override { up_->Signal(); }
+
+ private:
+  WaitableEvent* up_;
+};
+
+// Whoever posts only to a running thread (a splitter's start) must see a
+// thread started without waiting as running even when it is preempted while
+// the whole start happens; else its first task is dropped and nothing ever
+// runs on the thread.
+TEST(ThreadTest, AReaderHeldWhileTheThreadComesUpSeesItRunning) {
+  HeldStart held;
+  LoopUpThread thread(&held.loop_up);
+  g_held_start = &held;
+  Thread::SetStartProbeForTesting(&HoldStart);
+  ASSERT_TRUE(thread.StartWithoutWaiting());
+  const bool running = thread.IsRunning();
+  // Lets the new thread go on when the read above did not hold it.
+  held.first_read.Signal();
+  Thread::SetStartProbeForTesting(nullptr);
+  g_held_start = nullptr;
+  EXPECT_TRUE(running);
+
+  std::string log;
+  EXPECT_TRUE(
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "a")));
+  thread.Stop();
+  EXPECT_EQ("a", log);
+}
+
 TEST(ThreadTest, StopSoonDoesNotWait) {
   Thread thread("StatManagerThread");
   ASSERT_TRUE(thread.Start());
