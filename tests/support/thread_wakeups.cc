@@ -59,6 +59,9 @@ pid_t ThreadNamed(pid_t pid, const std::string& name) {
     return 0;
   pid_t found = 0;
   while (dirent* entry = readdir(folder)) {
+    // ".." would read the process's own name, the main thread's.
+    if (entry->d_name[0] == '.')
+      continue;
     std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
     std::string thread;
     if (std::getline(comm, thread) && thread == name) {
