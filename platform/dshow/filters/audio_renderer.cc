@@ -238,7 +238,11 @@ void AudioRenderer::AnchorClock(IMediaSample* sample) {
 
 HRESULT AudioRenderer::OnStartStreaming() {
   anchor_pending_ = true;
-  clock_->HoldForFirstSample();
+  // A stream that already ended brings no sample to end a hold: its end is
+  // signalled by the clock reaching it (a short song whose end arrived
+  // while paused, a run of nothing).
+  if (!m_bEOS)
+    clock_->HoldForFirstSample();
   streaming_ = true;
   sink_.Resume();
   PlatformMarkStartStageOnce("audio_output_started");
