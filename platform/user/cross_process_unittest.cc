@@ -26,6 +26,7 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -373,10 +374,8 @@ TEST_F(CrossProcessHeldTest, TheServerStartsWhenFirstNeededAndTakesWhatWaited) {
   });
   // Our request waits in its backlog until something of it starts the
   // server: here its send, which needs the server for the reply.
-  bool waits = false;
-  for (int i = 0; i < 6000 && !(waits = ConnectionWaitsFor(child_)); ++i)
-    usleep(10000);
-  EXPECT_TRUE(waits);
+  EXPECT_TRUE(
+      test_support::PollUntil([this] { return ConnectionWaitsFor(child_); }));
   EXPECT_FALSE(test_support::HasThreadNamed(child_, "PlatformIpc"));
   ASSERT_TRUE(SetEvent(hold_));
   // Its send to our window is served while we wait for ours.

@@ -108,11 +108,32 @@ class X11BackendTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (!saved_locale_.empty())
+      setlocale(LC_CTYPE, saved_locale_.c_str());
+    modifiers_.reset();
     windows_.reset();
     if (peer_)
       XCloseDisplay(peer_);
     SetWindowBackendForTesting(nullptr);
     backend_.reset();
+  }
+
+  // Opens the backend anew in a UTF-8 locale with Xlib's own input method:
+  // the method is opened with the backend, in the locale of then. The
+  // locale and XMODIFIERS go back at TearDown. Skips the test when the
+  // system has no C.UTF-8 locale; callers return on a skip or a failure.
+  void ReopenWithXlibInputMethod() {
+    saved_locale_ = setlocale(LC_CTYPE, nullptr);
+    if (!setlocale(LC_CTYPE, "C.UTF-8")) {
+      saved_locale_.clear();
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+    modifiers_ =
+        std::make_unique<test_support::ScopedEnvironment>("XMODIFIERS");
+    SetWindowBackendForTesting(nullptr);
+    backend_ = X11WindowBackend::Open(xvfb_->display());
+    ASSERT_TRUE(backend_);
+    SetWindowBackendForTesting(backend_.get());
   }
 
   // Fills the window's client area through its DC (shown at once).
@@ -228,6 +249,9 @@ class X11BackendTest : public ::testing::Test {
   std::unique_ptr<X11WindowBackend> backend_;
   Display* peer_ = nullptr;
   std::unique_ptr<RecordingWindows> windows_;
+  // Set by ReopenWithXlibInputMethod().
+  std::string saved_locale_;
+  std::unique_ptr<test_support::ScopedEnvironment> modifiers_;
 };
 
 test_support::Xvfb* X11BackendTest::xvfb_ = nullptr;
@@ -725,15 +749,9 @@ TEST_F(X11BackendTest, KeysArriveAsKeyAndCharacterMessages) {
 // Keys an input method composes arrive as the text it commits: Xlib's own
 // method in a UTF-8 locale composes a dead accent and a letter.
 TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
-  std::string locale = setlocale(LC_CTYPE, nullptr);
-  if (!setlocale(LC_CTYPE, "C.UTF-8"))
-    GTEST_SKIP() << "no C.UTF-8 locale";
-  // The input method is opened with the backend, in the locale of then.
-  test_support::ScopedEnvironment modifiers("XMODIFIERS");
-  SetWindowBackendForTesting(nullptr);
-  backend_ = X11WindowBackend::Open(xvfb_->display());
-  ASSERT_TRUE(backend_);
-  SetWindowBackendForTesting(backend_.get());
+  ReopenWithXlibInputMethod();
+  if (IsSkipped() || HasFatalFailure())
+    return;
   // A key without a meaning becomes the dead acute accent.
   int min = 0, max = 0;
   XDisplayKeycodes(peer_, &min, &max);
@@ -778,7 +796,6 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
   KeySym none = NoSymbol;
   XChangeKeyboardMapping(peer_, spare, 1, &none, 1);
   XSync(peer_, False);
-  setlocale(LC_CTYPE, locale.c_str());
 }
 
 // A thread that reads an error of the display while it waits for its own
@@ -788,14 +805,9 @@ TEST_F(X11BackendTest, TextComposedByTheInputMethodArrivesAsCharacters) {
 // the other for good. The server is kept busy with another client until
 // both wait.
 TEST_F(X11BackendTest, AnErrorReadWhileAnInputContextIsMadeStopsNoThread) {
-  std::string locale = setlocale(LC_CTYPE, nullptr);
-  if (!setlocale(LC_CTYPE, "C.UTF-8"))
-    GTEST_SKIP() << "no C.UTF-8 locale";
-  test_support::ScopedEnvironment modifiers("XMODIFIERS");
-  SetWindowBackendForTesting(nullptr);
-  backend_ = X11WindowBackend::Open(xvfb_->display());
-  ASSERT_TRUE(backend_);
-  SetWindowBackendForTesting(backend_.get());
+  ReopenWithXlibInputMethod();
+  if (IsSkipped() || HasFatalFailure())
+    return;
   // The thread names itself once it runs.
   pid_t event_thread = 0;
   ASSERT_TRUE(test_support::PollUntil([&] {
@@ -857,7 +869,6 @@ TEST_F(X11BackendTest, AnErrorReadWhileAnInputContextIsMadeStopsNoThread) {
   }
   reader.join();
   maker.join();
-  setlocale(LC_CTYPE, locale.c_str());
 }
 
 // A window's thread that does not look for messages holds up only its own
