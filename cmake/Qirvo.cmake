@@ -168,3 +168,22 @@ function(qirvo_layer_library name dir)
   qirvo_add_test(${name}_unittests SOURCES ${tests}
                  LIBS ${name} ${ARG_TEST_LIBS})
 endfunction()
+
+# qirvo_runpath_to_libdirs(<target> <pkg-config module>...): a library that
+# is loaded at run time (dlopen) finds the named modules' libraries through
+# its runpath, after its own folder, instead of through the loader's cache.
+# Every dlopen that looks a name up in the cache maps the cache and unmaps it
+# again, and the unmapping flushes each page it had touched from the TLB
+# (about 1.3 ms of a player's start on a virtual machine that traps each
+# flush; see bench/playback_cost.cc).
+function(qirvo_runpath_to_libdirs target)
+  set(rpath "$ORIGIN")
+  foreach(module ${ARGN})
+    pkg_get_variable(libdir ${module} libdir)
+    if(libdir AND NOT libdir IN_LIST rpath)
+      list(APPEND rpath "${libdir}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES BUILD_RPATH "${rpath}"
+                                             INSTALL_RPATH "${rpath}")
+endfunction()
