@@ -10,7 +10,11 @@ namespace audio {
 void PcmHistory::Reset(int64_t capacity, int frame_bytes) {
   frame_bytes_ = static_cast<size_t>(std::max(1, frame_bytes));
   capacity_ = std::max<int64_t>(0, capacity);
-  ring_.assign(static_cast<size_t>(capacity_) * frame_bytes_, 0);
+  const size_t bytes = static_cast<size_t>(capacity_) * frame_bytes_;
+  if (!ring_ || bytes != ring_bytes_) {
+    ring_.reset(new uint8_t[bytes]);
+    ring_bytes_ = bytes;
+  }
   end_ = frames_ = 0;
 }
 
@@ -23,8 +27,8 @@ void PcmHistory::Append(const uint8_t* data, size_t frames) {
     frames = static_cast<size_t>(capacity_);
   }
   const size_t first = std::min(frames, static_cast<size_t>(capacity_ - end_));
-  memcpy(ring_.data() + end_ * frame_bytes_, data, first * frame_bytes_);
-  memcpy(ring_.data(), data + first * frame_bytes_,
+  memcpy(ring_.get() + end_ * frame_bytes_, data, first * frame_bytes_);
+  memcpy(ring_.get(), data + first * frame_bytes_,
          (frames - first) * frame_bytes_);
   end_ = (end_ + static_cast<int64_t>(frames)) % capacity_;
   frames_ = std::min(capacity_, frames_ + static_cast<int64_t>(frames));
@@ -38,9 +42,8 @@ size_t PcmHistory::CopyNewest(size_t frames, std::vector<uint8_t>* out) const {
   const int64_t start =
       (end_ - static_cast<int64_t>(n) + capacity_) % capacity_;
   const size_t first = std::min(n, static_cast<size_t>(capacity_ - start));
-  memcpy(out->data(), ring_.data() + start * frame_bytes_,
-         first * frame_bytes_);
-  memcpy(out->data() + first * frame_bytes_, ring_.data(),
+  memcpy(out->data(), ring_.get() + start * frame_bytes_, first * frame_bytes_);
+  memcpy(out->data() + first * frame_bytes_, ring_.get(),
          (n - first) * frame_bytes_);
   return n;
 }

@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -30,7 +31,10 @@ class PLATFORM_EXPORT_FOR_TESTING PcmHistory {
   int64_t frames() const { return frames_; }
 
  private:
-  std::vector<uint8_t> ring_;
+  // Left unfilled: only appended frames are ever read, and a fill would
+  // touch each of its pages on the way to the first sound.
+  std::unique_ptr<uint8_t[]> ring_;
+  size_t ring_bytes_ = 0;
   size_t frame_bytes_ = 1;
   int64_t capacity_ = 0;
   // Where the next frame goes, and how many are held.
