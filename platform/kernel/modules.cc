@@ -80,6 +80,10 @@ std::string ExecutablePath() {
   return std::string(buffer, n);
 }
 
+std::string ProgramFolder() {
+  return DirName(ExecutablePath());
+}
+
 std::string LayerFolder() {
   Dl_info info;
   if (!dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) || !info.dli_fname)
@@ -104,10 +108,13 @@ std::string Locate(const std::string& file) {
     return realpath(file.c_str(), resolved) ? std::string(resolved)
                                             : std::string();
   }
-  for (const std::string& folder : {DirName(ExecutablePath()), LayerFolder()}) {
-    if (folder.empty())
+  // The layer's folder only when the program's has no such file: finding it
+  // resolves the layer's path, a system call per folder of it.
+  for (auto folder : {&ProgramFolder, &LayerFolder}) {
+    const std::string dir = folder();
+    if (dir.empty())
       continue;
-    std::string candidate = folder + "/" + file;
+    std::string candidate = dir + "/" + file;
     if (IsFile(candidate))
       return candidate;
   }
