@@ -471,12 +471,14 @@ void DownloadListPanel::OnFinished(long song_id) {
 }
 
 void DownloadListPanel::OnSongItemUpdated(long song_id, SongUpdateField field) {
-  if (!(field & kSongFieldPlayable))
+  // Only the current song's mark cares, and the song is read from the song
+  // center's thread: an import changes every new song's field.
+  PlayStateHelper* state = services().state;
+  if (!(field & kSongFieldPlayable) || !state || state->song_id() != song_id)
     return;
   SongItem song;
-  PlayStateHelper* state = services().state;
   if (services().adapters.songs->GetSongItemCopy(song_id, &song) &&
-      !song.Playable && state && state->song_id() == song_id) {
+      !song.Playable) {
     SetAnimating(false);
   }
 }

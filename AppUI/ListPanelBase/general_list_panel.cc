@@ -199,12 +199,7 @@ void GeneralListPanel::AfterBatch(bool added) {
 }
 
 void GeneralListPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
-  ForgetFavourites();
   AfterBatch(true);
-}
-
-void GeneralListPanel::OnTreeRowsMade(velk_ui::ExtTreeView*) {
-  ForgetFavourites();
 }
 
 void GeneralListPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {

@@ -51,7 +51,6 @@ class GeneralListPanel : public PlayListPanelBase,
   void OnTreeNodeCreated(velk_ui::ExtTreeView* view,
                          velk_ui::ExtTreeNode* node,
                          long song_id) override;
-  void OnTreeRowsMade(velk_ui::ExtTreeView* view) override;
   void OnRowUpdated(velk_ui::ExtTreeView* view,
                     velk_ui::ExtTreeNode* node,
                     long song_id,

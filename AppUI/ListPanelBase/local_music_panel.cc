@@ -312,26 +312,21 @@ void LocalMusicPanel::PlayAll() {
 }
 
 void LocalMusicPanel::UpdateCount() {
-  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  PlaylistPtr list = services().adapters.lists->PeekPlaylist(kLocalMusicListId);
   const size_t count = list ? list->GetItemCount() : 0;
   count_->SetText(std::to_wstring(count) + L" 首");
 }
 
 void LocalMusicPanel::OnTreeListLoaded(velk_ui::ExtTreeView*) {
-  ForgetFavourites();
-  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  PlaylistPtr list = services().adapters.lists->PeekPlaylist(kLocalMusicListId);
   if (guide_->IsVisible() && list && list->GetItemCount() > 0)
     guide_->SetVisible(false);
   UpdateCount();
   mark_->ShowCurrentSong();
 }
 
-void LocalMusicPanel::OnTreeRowsMade(velk_ui::ExtTreeView*) {
-  ForgetFavourites();
-}
-
 void LocalMusicPanel::OnTreeListRowsRemoved(velk_ui::ExtTreeView*) {
-  PlaylistPtr list = services().adapters.lists->GetPlaylist(kLocalMusicListId);
+  PlaylistPtr list = services().adapters.lists->PeekPlaylist(kLocalMusicListId);
   if (!list || list->GetItemCount() == 0)
     guide_->SetVisible(true);
   UpdateCount();

@@ -82,7 +82,6 @@ class LocalMusicPanel : public PlayListPanelBase,
   void OnTreeNodeCreated(velk_ui::ExtTreeView* view,
                          velk_ui::ExtTreeNode* node,
                          long song_id) override;
-  void OnTreeRowsMade(velk_ui::ExtTreeView* view) override;
   void OnRowUpdated(velk_ui::ExtTreeView* view,
                     velk_ui::ExtTreeNode* node,
                     long song_id,

@@ -9,17 +9,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppUI/ListPanelBase/song_list_test_util.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/time.h"
 #include "common/path_util.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "support/no_hang.h"
 
 namespace {
 
@@ -301,6 +306,69 @@ TEST_F(LocalMusicPanelTest,
   EXPECT_EQ(0, tree()->scroll_offset());
   EXPECT_EQ(tree()->roots()[0], tree()->FindFirstVisibleNode(nullptr));
   EXPECT_EQ(L"renamed", tree()->roots()[0]->column_text(1));
+}
+
+// Rows are made while the playlist manager's thread is busy (an import
+// stores its songs there): their like boxes read the favourites without
+// waiting for it. A like added or taken away while its row is out of view
+// shows when the row comes back.
+TEST_F(LocalMusicPanelTest, RowsShowTheirLikesWhileTheListsAreBusy) {
+  library_.AddToList(kLocalMusicListId, library_.AddSongs(400));
+  Show();
+  const long liked_id = panel_->current_adapter()->GetItemAt(-1, 351);
+  const long other_id = panel_->current_adapter()->GetItemAt(-1, 352);
+  library_.AddToList(PlaylistManager::kFavouritesListId, {liked_id});
+  Settle();
+  auto* liked =
+      static_cast<PlaylistTreeNode*>(tree()->GetChildNode(nullptr, 351));
+  auto* other =
+      static_cast<PlaylistTreeNode*>(tree()->GetChildNode(nullptr, 352));
+  ASSERT_FALSE(liked->made());
+
+  // The manager's thread held until released, or until a hang's bound
+  // passed (rows that wait for it are made only then).
+  struct Hold {
+    base::WaitableEvent holding{true, false};
+    base::WaitableEvent release{true, false};
+    std::atomic<bool> to_the_bound{false};
+  };
+  auto hold = std::make_shared<Hold>();
+  library_.lists()->PostForTesting([hold] {
+    hold->holding.Signal();
+    hold->to_the_bound = !hold->release.TimedWait(
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
+  });
+  ASSERT_TRUE(hold->holding.TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)));
+  tree()->EnsureNodeVisible(liked);
+  velk_ui::PumpMessages();
+  const bool made_while_held = !hold->to_the_bound;
+  hold->release.Signal();
+  EXPECT_TRUE(made_while_held) << "the rows waited for the lists' thread";
+  ASSERT_TRUE(liked->made());
+  ASSERT_TRUE(other->made());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kFull, liked->like_check()->check_state());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kClear,
+            other->like_check()->check_state());
+
+  // Out of view, the like moves from one song to the other.
+  tree()->SetScrollOffset(0);
+  Settle();
+  ASSERT_EQ(nullptr, tree()->roots()[351]);
+  ASSERT_EQ(nullptr, tree()->roots()[352]);
+  library_.lists()->DeleteSong(PlaylistManager::kFavouritesListId, {liked_id},
+                               false);
+  library_.AddToList(PlaylistManager::kFavouritesListId, {other_id});
+  Settle();
+  liked = static_cast<PlaylistTreeNode*>(tree()->GetChildNode(nullptr, 351));
+  other = static_cast<PlaylistTreeNode*>(tree()->GetChildNode(nullptr, 352));
+  tree()->EnsureNodeVisible(liked);
+  Settle();
+  ASSERT_TRUE(liked->made());
+  ASSERT_TRUE(other->made());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kClear,
+            liked->like_check()->check_state());
+  EXPECT_EQ(velk_ui::CheckBoxButton::kFull, other->like_check()->check_state());
 }
 
 // A big import is handed to the list in batches of what the scan found

@@ -70,9 +70,9 @@ void PlayListPanelBase::OnLikeCheckClicked(velk_ui::Control* control) {
 }
 
 bool PlayListPanelBase::IsFavourite(long song_id) {
-  if (!favourites_)
-    favourites_ = services_.adapters.lists->GetPlaylist(kFavouritesListId);
-  return favourites_ && favourites_->GetItem(song_id) != nullptr;
+  PlaylistPtr favourites =
+      services_.adapters.lists->PeekPlaylist(kFavouritesListId);
+  return favourites && favourites->GetItem(song_id) != nullptr;
 }
 
 void PlayListPanelBase::ProvideDraggedSongs(CustomMusicTreeList* tree) {

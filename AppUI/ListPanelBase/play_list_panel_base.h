@@ -16,7 +16,6 @@
 #include "ui_framework/core/controls/container.h"
 
 class CustomMusicTreeList;
-class Playlist;
 class PlaylistTreeNode;
 
 namespace velk_ui {
@@ -48,10 +47,10 @@ class PlayListPanelBase : public velk_ui::Container,
   const SongListServices& services() const { return services_; }
 
  protected:
-  // Whether the favourites hold the song; the list is looked up once per
-  // batch of rows (ForgetFavourites after each) rather than once per row.
+  // Whether the favourites hold the song, read without waiting for the
+  // playlist manager's thread: rows are made while an import keeps that
+  // thread busy, and the view is drawn meanwhile.
   bool IsFavourite(long song_id);
-  void ForgetFavourites() { favourites_.reset(); }
   // Gives a new song row's like box its click handler and its state.
   void ConnectLikeBox(PlaylistTreeNode* row, long song_id);
   // The selected rows' songs, for a drag out of |tree|, and the panel's
@@ -63,7 +62,6 @@ class PlayListPanelBase : public velk_ui::Container,
 
  private:
   const SongListServices services_;
-  std::shared_ptr<Playlist> favourites_;
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAY_LIST_PANEL_BASE_H_

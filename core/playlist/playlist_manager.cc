@@ -100,6 +100,10 @@ void PlaylistManager::WaitForIdle() {
   RunAndWait(FROM_HERE, [] {});
 }
 
+void PlaylistManager::PostForTesting(std::function<void()> work) {
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(std::move(work)));
+}
+
 void PlaylistManager::LoadPlaylists() {
   if (!BelongsToSelfThread()) {
     PostToSelf(FROM_HERE,
@@ -240,6 +244,12 @@ PlaylistPtr PlaylistManager::GetPlaylist(long list_id) {
   PlaylistPtr found;
   RunAndWait(FROM_HERE, [&] { found = FindPlaylist(list_id); });
   return found;
+}
+
+PlaylistPtr PlaylistManager::PeekPlaylist(long list_id) {
+  base::AutoLock hold(lists_lock_);
+  auto found = list_index_.find(list_id);
+  return found == list_index_.end() ? nullptr : playlists_[found->second];
 }
 
 PlaylistPtr PlaylistManager::GetPlaylistByNetlistId(long song_list_id) {

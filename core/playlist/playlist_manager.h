@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,11 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   void LoadPlaylistItems();
 
   PlaylistPtr GetPlaylist(long list_id);
+  // The list as the manager's thread last left it, from any thread without
+  // waiting for that thread (busy storing an import, it keeps a caller
+  // waiting for a long while): a list whose making is still queued there is
+  // not found yet. For the lists the program keeps from its start.
+  PlaylistPtr PeekPlaylist(long list_id);
   PlaylistPtr GetPlaylistByNetlistId(long song_list_id);
   PlaylistPtr GetPlaylistByListName(const std::wstring& name);
   // A copy of the lists in manager order, from any thread.
@@ -132,6 +138,9 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
 
   // Runs every task posted so far; for tests and tools.
   void WaitForIdle();
+  // Runs |work| on the manager's thread after what was posted so far; for
+  // tests that keep the thread busy as a long task of its own would.
+  void PostForTesting(std::function<void()> work);
 
   // On the manager's thread only.
   PlaylistPtr FindPlaylist(long list_id);
@@ -206,8 +215,8 @@ class PlaylistManager : public SingletonAdapter<PlaylistManager>,
   // goes after it at exit, while commands still queued on its thread run.
   IdGenerater* const ids_;
 
-  // Written on the manager's thread under |lists_lock_|, which other
-  // threads take only to copy the vector.
+  // Both written on the manager's thread under |lists_lock_|, which other
+  // threads take only to copy the vector or to look a list up.
   base::Lock lists_lock_;
   std::vector<PlaylistPtr> playlists_;
   std::map<long, int> list_index_;
