@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ namespace {
 class DayOfUseSteps {
  public:
   bool Run(const char* name, const day_of_use::Outcome& outcome) {
+    // Each step's end, from the test's start: a day that runs long on a
+    // loaded machine says where its time went.
+    const auto now = std::chrono::steady_clock::now();
+    printf("step %s: %s at %.1f s\n", name,
+           outcome.kind == day_of_use::Outcome::kDone ? "done" : "not done",
+           std::chrono::duration<double>(now - begun_).count());
     if (outcome.kind == day_of_use::Outcome::kSkipped)
       skipped.push_back(std::string(name) + ": " + outcome.detail);
     else
@@ -44,6 +51,10 @@ class DayOfUseSteps {
     return outcome.kind == day_of_use::Outcome::kDone;
   }
   std::vector<std::string> skipped;
+
+ private:
+  const std::chrono::steady_clock::time_point begun_ =
+      std::chrono::steady_clock::now();
 };
 
 // A click is answered within this while an import runs (a sanitized

@@ -928,10 +928,15 @@ Outcome DayOfUse::PlayFromFavourites(int row) {
   const POINT node = At(kFavouritesNode.x, kFavouritesNode.y);
   const RECT rows = Offset(place_, kListRows);
   const std::vector<uint32_t> shown = screen_.Pixels(rows);
+  // A drag onto the favourites' node shows them, and a wait for their rows
+  // to take the place of the list before would wait out its bound (8 s of
+  // every such play).
+  const POINT bar = At(kNavSelectedBarX, kFavouritesNode.y);
+  const bool shown_already =
+      screen_.PixelAt(bar.x, bar.y) == kNavSelectedBarColor;
   screen_.Click(node.x, node.y);
-  // The favourites' rows in place of the list shown before (unless the
-  // favourites were shown already).
-  if (!AwaitDrawn(rows, shown))
+  // The favourites' rows in place of the list shown before.
+  if (shown_already || !AwaitDrawn(rows, shown))
     AwaitDrawn(rows, std::vector<uint32_t>());
   Shot("favourites");
   const int64_t before = songs_opened();
