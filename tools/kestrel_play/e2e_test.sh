@@ -180,7 +180,10 @@ grep '^progress cookie=1 ' "$work/events" | sed 's/.*position=//' |
   sort -n -c
 if [ "$kind" = mkv_switch ]; then
   grep -q '^audio_track track=1$' "$work/events"
-  # From a second in, well after the switch, the second track plays.
+  # From 1.5 s in, or from the switch when a loaded machine made it later,
+  # the second track plays. It may go on from further than the first one
+  # stopped: the switch continues from the player's position, which leads
+  # what was heard after a starved output.
   "$bin/pcm_compare" "$capture" "$reference" 1500 300 2 0 "$work/first.wav"
 elif [ "$kind" = mid ]; then
   # No decoder of Debian's reads MIDI: the capture must hold the tune, four

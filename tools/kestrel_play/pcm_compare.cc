@@ -17,7 +17,10 @@
 // A capture that fails is described 10 ms at a time over the compared part:
 // where it holds the source as aligned, the source from elsewhere (a jump),
 // OTHER (a second source the capture must not hold there, such as the track
-// switched away from), silence or none of these.
+// switched away from), silence or none of these. Given OTHER, the capture
+// is of a switch from it to the source: the comparison begins after the
+// switch when that comes after SKIP_MS, and the source may continue from
+// further on than where OTHER left off.
 //
 //   pcm_compare CAPTURED.wav SOURCE [SKIP_MS] [TAIL_MS] [TOLERANCE]
 //               [OFFSET_MS] [OTHER]
@@ -371,6 +374,59 @@ void Describe(const Pcm& captured,
   }
 }
 
+// The shift within |reach| of |around| under which |window| reference frames
+// from |aligned_at| differ least from the capture; |error| is that
+// difference (negative when no shift fits in the capture).
+long BestShift(const Pcm& captured,
+               const Pcm& reference,
+               long aligned_at,
+               long window,
+               long around,
+               long reach,
+               double* error) {
+  const int channels = reference.channels;
+  const long cap_frames = static_cast<long>(captured.samples.size()) / channels;
+  long best_shift = 0;
+  *error = -1;
+  for (long shift = around - reach; shift <= around + reach; ++shift) {
+    if (aligned_at + shift < 0 || aligned_at + window + shift > cap_frames)
+      continue;
+    double sum = 0;
+    for (long f = aligned_at; f < aligned_at + window; f += 7) {
+      for (int c = 0; c < channels; ++c) {
+        sum += abs(captured.samples[(f + shift) * channels + c] -
+                   reference.samples[f * channels + c]);
+      }
+    }
+    if (*error < 0 || sum < *error) {
+      *error = sum;
+      best_shift = shift;
+    }
+  }
+  return best_shift;
+}
+
+// The first reference frame after the capture leaves |other| (the track
+// switched away from) under |shift|: the capture holds |other| or silence
+// from its start, then a block that may hold both.
+long FirstFrameAfterSwitch(const Pcm& captured,
+                           const Pcm& other,
+                           long shift,
+                           long block) {
+  const long cap_frames =
+      static_cast<long>(captured.samples.size()) / captured.channels;
+  long other_shift = 0;
+  long c = 0;
+  for (; c + block <= cap_frames; c += block) {
+    if (!Silent(captured, c, block) &&
+        !FindShift(captured, other, c, block, other_shift, kNear,
+                   &other_shift)) {
+      break;
+    }
+  }
+  return c + block - shift;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,33 +473,49 @@ int main(int argc, char** argv) {
   const long ref_frames =
       static_cast<long>(reference.samples.size()) / channels;
   const long cap_frames = static_cast<long>(captured.samples.size()) / channels;
-  const long start = static_cast<long>(reference.rate) * skip_ms / 1000;
+  const long skip_start = static_cast<long>(reference.rate) * skip_ms / 1000;
   const long end =
       ref_frames - static_cast<long>(reference.rate) * tail_ms / 1000;
-  if (end - start < reference.rate / 10) {
+  if (end - skip_start < reference.rate / 10) {
     fprintf(stderr, "pcm_compare: the source is too short\n");
     return 2;
   }
   // The captured frame c matches reference frame c - shift.
   const long window = reference.rate / 4;
   const long reach = offset_ms > 0 ? reference.rate : 8192;
-  const long aligned_at = std::max(start, end - window);
-  long best_shift = 0;
+  const long aligned_at = std::max(skip_start, end - window);
   double best_error = -1;
-  for (long shift = -reach; shift <= reach; ++shift) {
-    if (aligned_at + shift < 0 || aligned_at + window + shift > cap_frames)
-      continue;
-    double error = 0;
-    for (long f = aligned_at; f < aligned_at + window; f += 7) {
-      for (int c = 0; c < channels; ++c) {
-        error += abs(captured.samples[(f + shift) * channels + c] -
-                     reference.samples[f * channels + c]);
-      }
-    }
-    if (best_error < 0 || error < best_error) {
-      best_error = error;
+  long best_shift =
+      BestShift(captured, reference, aligned_at, window, 0, reach, &best_error);
+  if (!other.samples.empty()) {
+    // A track switch continues from the player's position, which leads what
+    // was heard after a starved output (its clock runs on, and holds later
+    // to give the time back): the capture may then hold the new track from
+    // further on than its own length suggests, beyond an alignment around
+    // no shift, where a periodic tone offers near matches that are not
+    // exact. Both end where the source ends.
+    double error = -1;
+    const long shift = BestShift(captured, reference, aligned_at, window,
+                                 cap_frames - ref_frames, reach, &error);
+    if (error >= 0 && (best_error < 0 || error < best_error))
       best_shift = shift;
-    }
+  }
+  // A switch compared from SKIP_MS may come later on a loaded machine: the
+  // comparison then begins once the capture has left OTHER.
+  const long block = reference.rate / 100;
+  long start = skip_start;
+  if (!other.samples.empty()) {
+    start = std::max(start,
+                     FirstFrameAfterSwitch(captured, other, best_shift, block));
+  }
+  if (end - start < reference.rate / 2) {
+    fprintf(stderr,
+            "pcm_compare: the capture leaves the other source only at %ld "
+            "ms\n",
+            (start + best_shift) * 1000 / reference.rate);
+    Describe(captured, reference, other, skip_start, end, best_shift,
+             tolerance);
+    return 1;
   }
   // The largest difference from the end of the fade on, and where that is:
   // the first frame after the last one off by more than the tolerance.
