@@ -211,33 +211,50 @@ TEST(WebBrowser, ALinkClickCanBeCancelled) {
 
 // A first load that came to nothing holds back no later load: one the host
 // stopped before or after it began, one of a file the page cannot show.
-TEST(WebBrowser, AFirstLoadThatCameToNothingHoldsNoLaterLoad) {
-  const struct {
-    const char* first;
-    bool await_start;  // The host stops it once its navigation began.
-    bool stop;
-  } kCases[] = {{"first.html", false, true},
-                {"first.html", true, true},
-                {"data.bin", false, false}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.first) + (c.stop ? " stopped" : "") +
-                 (c.await_start ? " once begun" : ""));
-    WithBrowser([&c](HWND, TestHost* host) {
-      Site site;
-      WriteFile(site.folder.Path("data.bin"), std::string("\x01\x02\0", 3));
-      BSTR url = SysAllocString(site.Url(c.first).c_str());
-      ASSERT_EQ(S_OK, host->browser()->Navigate(url, nullptr, nullptr, nullptr,
-                                                nullptr));
-      SysFreeString(url);
-      if (c.await_start)
-        ASSERT_TRUE(PumpMessagesUntil([&] { return !host->events.empty(); }));
-      if (c.stop)
-        ASSERT_EQ(S_OK, host->browser()->Stop());
-      EXPECT_TRUE(host->Load(site.Url("second.html")));
-      EXPECT_EQ(0x2040E0u, test_support::AwaitScreenPixel(60, 60, 0x2040E0));
-    });
-  }
+// Each case starts an engine of its own, so each is a test of its own: on a
+// loaded machine the three in one test ran past the suite's bound.
+struct NothingCameCase {
+  const char* name;
+  const char* first;
+  bool await_start;  // The host stops it once its navigation began.
+  bool stop;
+};
+
+void PrintTo(const NothingCameCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class FirstLoadCameToNothing : public testing::TestWithParam<NothingCameCase> {
+};
+
+TEST_P(FirstLoadCameToNothing, HoldsNoLaterLoad) {
+  const NothingCameCase& c = GetParam();
+  WithBrowser([&c](HWND, TestHost* host) {
+    Site site;
+    WriteFile(site.folder.Path("data.bin"), std::string("\x01\x02\0", 3));
+    BSTR url = SysAllocString(site.Url(c.first).c_str());
+    ASSERT_EQ(S_OK, host->browser()->Navigate(url, nullptr, nullptr, nullptr,
+                                              nullptr));
+    SysFreeString(url);
+    if (c.await_start)
+      ASSERT_TRUE(PumpMessagesUntil([&] { return !host->events.empty(); }));
+    if (c.stop)
+      ASSERT_EQ(S_OK, host->browser()->Stop());
+    EXPECT_TRUE(host->Load(site.Url("second.html")));
+    EXPECT_EQ(0x2040E0u, test_support::AwaitScreenPixel(60, 60, 0x2040E0));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebBrowser,
+    FirstLoadCameToNothing,
+    testing::Values(
+        NothingCameCase{"StoppedBeforeItBegan", "first.html", false, true},
+        NothingCameCase{"StoppedOnceBegun", "first.html", true, true},
+        NothingCameCase{"AFileThePageCannotShow", "data.bin", false, false}),
+    [](const testing::TestParamInfo<NothingCameCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The page's window follows a window between the browser and its top-level
 // window: hidden, shown and moved with it, though the browser's own window
