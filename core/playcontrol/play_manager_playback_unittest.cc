@@ -642,8 +642,11 @@ class OnlineDirector : public PlayEventObserver {
     return from <= lines.size() &&
            std::find(lines.begin() + from, lines.end(), line) != lines.end();
   }
-  bool WaitFor(const std::string& line, int timeout_ms = 30000) {
-    if (Has(line))
+  // Until |line| is recorded as line |from| or later.
+  bool WaitFor(const std::string& line,
+               size_t from = 0,
+               int timeout_ms = 30000) {
+    if (Has(line, from))
       return true;
     waiting_for_ = line;
     bool timed_out = false;
@@ -659,7 +662,7 @@ class OnlineDirector : public PlayEventObserver {
     MessageLoop::current()->Run();
     // The time-out task may still be queued; it finds no wait of its line.
     waiting_for_.clear();
-    return !timed_out && Has(line);
+    return !timed_out && Has(line, from);
   }
 
   void OnOpened(long song_id) override {
@@ -960,6 +963,10 @@ struct DryFormat {
   bool (*decode)(const std::string& path, Pcm* pcm);
 };
 
+void PrintTo(const DryFormat& format, std::ostream* os) {
+  *os << format.name;
+}
+
 class PlayManagerDryTest : public testing::TestWithParam<DryFormat> {};
 
 // An online song whose bytes stop coming in the middle pauses until enough
@@ -989,14 +996,22 @@ TEST_P(PlayManagerDryTest, ASongRunningDryPausesToBufferAndGoesOn) {
   PlayManager* manager = player.manager.get();
   OnlineDirector& director = player.director;
 
+  // The gated pause is the first after two seconds played: on a loaded
+  // machine the start may pause for bytes that came late, or its
+  // percentages reach the host after the first progress, and by two
+  // seconds the whole first half has long arrived.
+  director.MarkAt(c, 2000);
   manager->PlaySong(c);
-  ASSERT_TRUE(director.WaitFor("rebuffering " + sc))
+  ASSERT_TRUE(director.WaitFor("at " + sc))
+      << testing::PrintToString(director.lines);
+  ASSERT_TRUE(director.WaitFor("rebuffering " + sc, director.lines.size()))
       << testing::PrintToString(director.lines);
   const size_t paused_at = director.lines.size();
   const size_t gated_episode = director.episodes.size() - 1;
   const int progress = director.progress_updates;
   RunMainLoopFor(1000);
-  EXPECT_EQ(progress, director.progress_updates) << "played on while dry";
+  EXPECT_EQ(progress, director.progress_updates)
+      << "played on while dry: " << testing::PrintToString(director.lines);
   // Slower than it plays: the percentages rise a step at a time.
   while (!director.Has("playing " + sc, paused_at) && gate < bytes.size()) {
     gate += 4096;
