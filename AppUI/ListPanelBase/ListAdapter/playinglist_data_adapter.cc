@@ -98,7 +98,12 @@ void PlayinglistDataAdapter::OnLoadBegin() {
 
 void PlayinglistDataAdapter::OnRowAdded(long song_id) {
   base::AutoLock hold(shuffle_lock_);
-  shuffle_bag_.push_back(song_id);
+  // A song that joins a round under way can still be drawn in it. With no
+  // round under way the next draw takes every row: rows that a load or a
+  // read put in place never pass here, so a round begun by this song alone
+  // brought the others round twice.
+  if (!shuffle_bag_.empty())
+    shuffle_bag_.push_back(song_id);
 }
 
 void PlayinglistDataAdapter::OnRowRemoved(long song_id) {

@@ -109,6 +109,32 @@ TEST_F(PlayinglistDataAdapterTest, RandomDrawsEverySongOncePerRound) {
   EXPECT_TRUE(panel_.rows.empty());
 }
 
+// Rows that came with the stored lists at the start and a song added after
+// them make one round: each is drawn once.
+TEST_F(PlayinglistDataAdapterTest, RowsLoadedAndASongAddedAfterMakeOneRound) {
+  adapter_.reset();
+  std::vector<long> ids = library_.AddSongs(3);
+  library_.AddToList(0, ids);
+  library_.Reopen(false);
+  MakeAdapter();
+  adapter_->SetActive(FakeView());
+  Settle();
+  library_.LoadLists();
+  Settle();
+  ids.push_back(library_.AddSongs(1)[0]);
+  library_.AddToList(0, {ids.back()});
+  Settle();
+  std::vector<long> all;
+  adapter_->GetAllItemIds(&all);
+  ASSERT_EQ(std::multiset<long>(ids.begin(), ids.end()),
+            std::multiset<long>(all.begin(), all.end()));
+  adapter_->SeedShuffleForTesting(42);
+  std::multiset<long> round;
+  for (size_t i = 0; i < ids.size(); ++i)
+    round.insert(adapter_->Random());
+  EXPECT_EQ(std::multiset<long>(ids.begin(), ids.end()), round);
+}
+
 TEST_F(PlayinglistDataAdapterTest, TheShuffleIsTheQueuesOwnWhateverElseDraws) {
   const std::vector<long> ids = Fill(20);
   // Each round starts from the same bag (the songs as added) and seed.
