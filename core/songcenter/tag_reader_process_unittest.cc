@@ -21,7 +21,10 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
     GTEST_SKIP() << "sox and lame are needed";
   ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("junk.mp3"),
                                            std::string(3000, '\x5a')));
-  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper});
+  // A sanitized helper at a load of 90 took more than the default 10 s to
+  // refuse the junk.
+  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper},
+                          test_support::kNoHangMs);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   FileTags read;
   ASSERT_EQ(TagReader::kRead,
