@@ -137,7 +137,7 @@ TEST_F(PlayinglistDataAdapterTest, RowsLoadedAndASongAddedAfterMakeOneRound) {
 
 TEST_F(PlayinglistDataAdapterTest, TheShuffleIsTheQueuesOwnWhateverElseDraws) {
   const std::vector<long> ids = Fill(20);
-  // Each round starts from the same bag (the songs as added) and seed.
+  // Each round starts from the same bag (every row of the list) and seed.
   auto draw_round = [&](bool disturb) {
     library_.lists()->ClearPlaylist(0);
     library_.AddToList(0, ids);
