@@ -4,33 +4,24 @@
 
 #include "gtest/gtest.h"
 #include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace velk_ui {
 namespace {
 
-DWORD g_now = 0;
-DWORD TestNow() {
-  return g_now;
-}
-
 class AnimatorTest : public testing::Test {
  protected:
-  AnimatorTest() {
-    g_now = 100000;
-    SetUiTickSourceForTesting(&TestNow);
-  }
-  ~AnimatorTest() override {
-    UiShutdown();
-    SetUiTickSourceForTesting(nullptr);
-  }
+  ~AnimatorTest() override { UiShutdown(); }
 
   // One tick of the animator at |now|, as its timer's message delivers it.
   void TickAt(DWORD now) {
-    g_now = now;
+    clock_.Set(now);
     if (Animator* animator = Animator::Current())
       SendMessageW(animator->GetHwnd(), Animator::kTickMessage, 0, 0);
   }
+
+  ScopedUiClock clock_{100000};
 };
 
 class CountingJob : public AnimateJob {
@@ -49,13 +40,13 @@ TEST_F(AnimatorTest, JobsAreListedOnceAndTheAnimatorLivesWhileItHasJobs) {
 
   animator->AddJob(job, true);
   EXPECT_EQ(2, job->steps);  // once in Start, once after
-  EXPECT_EQ(g_now, job->start());
+  EXPECT_EQ(clock_.now(), job->start());
   EXPECT_TRUE(animator->timer_running());
 
-  g_now += 500;
+  clock_.Advance(500);
   animator->AddJob(job, true);  // again: still one entry, a new start
   EXPECT_EQ(1u, animator->job_count());
-  EXPECT_EQ(g_now, job->start());
+  EXPECT_EQ(clock_.now(), job->start());
 
   animator->RemoveJob(job);
   EXPECT_EQ(1, finished);
@@ -80,7 +71,7 @@ TEST_F(AnimatorTest, ValuesMoveAfterTheDelayAndFinish) {
   fade->set_duration(500);
   bool finished = false;
   fade->set_finished_function([&finished](AnimateJob*) { finished = true; });
-  const DWORD start = g_now;
+  const DWORD start = clock_.now();
   Animator::Instance()->AddJob(fade, true);
   EXPECT_EQ((std::vector<int>{0, 0}), values);
 
@@ -101,9 +92,9 @@ TEST_F(AnimatorTest, ValuesMoveAfterTheDelayAndFinish) {
   EXPECT_EQ(5000, slow->delay());
   EXPECT_EQ(2000, slow->duration());
   Animator::Instance()->AddJob(slow, true);
-  TickAt(g_now + 4999);
+  TickAt(clock_.now() + 4999);
   EXPECT_TRUE(values.empty());
-  TickAt(g_now + 1001);  // 1000 ms into the move
+  TickAt(clock_.now() + 1001);  // 1000 ms into the move
   EXPECT_EQ((std::vector<int>{15}), values);
 }
 
@@ -128,9 +119,9 @@ TEST_F(AnimatorTest, FrameJobsCutTheStripAndCycle) {
   EXPECT_EQ(0, job->CurrentFrameIndex());
   EXPECT_EQ(2, job->CurrentFrame().width());
   EXPECT_EQ(0xFF000000u, job->CurrentFrame().At(1, 0));
-  const DWORD start = g_now;
+  const DWORD start = clock_.now();
   Animator::Instance()->AddJob(job, true);
-  g_now = start + 250;
+  clock_.Set(start + 250);
   EXPECT_EQ(3, job->CurrentFrameIndex());  // (2 mod 3) + 1
   EXPECT_EQ(0xFF000003u, job->CurrentFrame().At(0, 0));
 
@@ -147,11 +138,11 @@ TEST_F(AnimatorTest, FrameJobsCutTheStripAndCycle) {
   changes = 0;
   job->set_start(1000);
   job->set_next_due(1000);
-  g_now = 1350;
+  clock_.Set(1350);
   job->Step();
   EXPECT_EQ(1400u, job->next_due());
   EXPECT_EQ(1, changes);
-  g_now = 1399;
+  clock_.Set(1399);
   job->Step();
   EXPECT_EQ(1, changes);
 }

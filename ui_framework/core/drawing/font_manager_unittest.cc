@@ -2,31 +2,24 @@
 
 #include "base/at_exit.h"
 #include "gtest/gtest.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 
 namespace velk_ui {
 namespace {
 
-DWORD g_font_now = 1000;
-DWORD FontTestNow() {
-  return g_font_now;
-}
-
 // The manager is destroyed by the at-exit manager each test makes, so every
 // test starts from a new one.
 class FontManagerTest : public testing::Test {
  protected:
-  FontManagerTest() { SetUiTickSourceForTesting(&FontTestNow); }
-  ~FontManagerTest() override { SetUiTickSourceForTesting(nullptr); }
-
   FontManager* Manager() {
     FontManager* manager = FontManager::Instance();
     manager->SelectFont(16, false, L"微软雅黑", false, false);
     return manager;
   }
 
+  ScopedUiClock clock_{1000};
   base::AtExitManager at_exit_;
 };
 

@@ -13,6 +13,7 @@
 #include "support/temp_folder.h"
 #include "ui_framework/core/animation/timer_service.h"
 #include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/input/mouse_key_flags.h"
@@ -28,11 +29,6 @@ namespace {
 const uint32_t kBorder = 0xFF203040;
 const uint32_t kCentre = 0xFFC0D0E0;
 const uint32_t kPanel = 0xFF00A000;
-
-DWORD g_now = 0;
-DWORD TestNow() {
-  return g_now;
-}
 
 void PumpContainer() {
   MSG message;
@@ -65,8 +61,6 @@ class FilledPanel : public Container {
 class WindowContainerTest : public testing::Test {
  protected:
   WindowContainerTest() {
-    g_now = 50000;
-    SetUiTickSourceForTesting(&TestNow);
     SkinManager::SetGlobal(&manager_);
     TestSkin skin;
     skin.definition =
@@ -97,9 +91,9 @@ class WindowContainerTest : public testing::Test {
     PumpContainer();
     UiShutdown();
     SkinManager::SetGlobal(nullptr);
-    SetUiTickSourceForTesting(nullptr);
   }
 
+  ScopedUiClock clock_{50000};
   test_support::TempFolder folder_;
   SkinManager manager_;
 };
@@ -193,7 +187,7 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   // Hidden during the delay, fading in, shown, fading out, gone.
   Animator* animator = Animator::Current();
   ASSERT_NE(nullptr, animator);
-  const DWORD start = g_now;
+  const DWORD start = clock_.now();
   struct Step {
     DWORD at;
     bool shown;
@@ -205,7 +199,7 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.at);
-    g_now = start + step.at;
+    clock_.Set(start + step.at);
     if (Animator* current = Animator::Current())
       SendMessageW(current->GetHwnd(), Animator::kTickMessage, 0, 0);
     EXPECT_EQ(step.shown, hint->IsShown());
@@ -229,7 +223,7 @@ TEST_F(WindowContainerTest, MouseEnterLeaveAndTheHintOnTheTestClock) {
   // once.
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
   PumpContainer();
-  g_now += 800;
+  clock_.Advance(800);
   SendMessageW(Animator::Current()->GetHwnd(), Animator::kTickMessage, 0, 0);
   EXPECT_TRUE(hint->IsShown());
   ASSERT_TRUE(PlatformHeadlessClick(150, 150, VK_LBUTTON));
@@ -258,8 +252,8 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
   PumpContainer();
-  auto tick_to = [](DWORD at) {
-    g_now = at;
+  auto tick_to = [this](DWORD at) {
+    clock_.Set(at);
     if (Animator* current = Animator::Current())
       SendMessageW(current->GetHwnd(), Animator::kTickMessage, 0, 0);
   };
@@ -267,7 +261,7 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
   // The body spans 120..280 on the screen; its left half first.
   ASSERT_TRUE(PlatformHeadlessMouseMove(150, 150));
   PumpContainer();
-  tick_to(g_now + 800);
+  tick_to(clock_.now() + 800);
   HintWindow* hint = HintWindow::Current();
   ASSERT_NE(nullptr, hint);
   ASSERT_TRUE(hint->IsShown());
@@ -276,7 +270,7 @@ TEST_F(WindowContainerTest, ATooltipDelayResetCountsAsANewControl) {
   // The right half resets: hidden, then shown only after the delay again.
   ASSERT_TRUE(PlatformHeadlessMouseMove(250, 150));
   PumpContainer();
-  const DWORD moved = g_now;
+  const DWORD moved = clock_.now();
   EXPECT_FALSE(hint->IsShown());
   tick_to(moved + 399);
   EXPECT_FALSE(hint->IsShown());

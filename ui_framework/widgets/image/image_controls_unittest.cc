@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -47,7 +48,19 @@ class CountingImage : public DefaultImage {
   int repaints = 0;
 };
 
-using ImageControlsTest = WidgetTest;
+// Fades and frames read the UI clock, held still here between the test's
+// own moves of the driven clock: the layer's clock also runs in real time,
+// and a loaded machine's pause between a fade's start and its first step
+// began the fade part-way in.
+class ImageControlsTest : public WidgetTest {
+ protected:
+  void Advance(DWORD milliseconds) {
+    ui_clock_.Advance(milliseconds);
+    AdvanceClock(milliseconds);
+  }
+
+  ScopedUiClock ui_clock_;
+};
 
 TEST_F(ImageControlsTest, WithoutAPictureTheColourFillsWhateverTheAlpha) {
   Image image;
@@ -116,12 +129,12 @@ TEST_F(ImageControlsTest, ANewPictureFadesInAndRestartsWhenReplaced) {
   image.set_fade(true);
   image.SetImage(&second);
   EXPECT_EQ(0, image.picture_alpha());
-  AdvanceClock(250);
+  Advance(250);
   EXPECT_TRUE(PumpUntil([&] { return image.picture_alpha() >= 127; }));
   EXPECT_LT(image.picture_alpha(), 255);
   image.SetImage(&first);  // starts again from 0
   EXPECT_EQ(0, image.picture_alpha());
-  AdvanceClock(DefaultImage::kFadeMilliseconds);
+  Advance(DefaultImage::kFadeMilliseconds);
   EXPECT_TRUE(PumpUntil([&] { return image.picture_alpha() == 255; }));
 }
 
@@ -162,7 +175,7 @@ TEST_F(ImageControlsTest, AFrameStripRunsFramesOneToTheLast) {
   EXPECT_TRUE(image.IsAnimating());
   std::vector<int> seen = {image.CurrentFrameIndex()};
   for (int i = 0; i < 5; ++i) {
-    AdvanceClock(100);
+    Advance(100);
     seen.push_back(image.CurrentFrameIndex());
   }
   EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 1, 2}), seen);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/widgets/label/auto_size_label.h"
@@ -182,25 +183,19 @@ TEST_F(LabelTest, ABounceSweepRestsUntilTwoSecondsAfterItBegan) {
   const int overhang = label->text_width() - 85;
   ASSERT_GT(overhang, 0);
   ASSERT_LT(overhang * 100, 1500);  // a sweep shorter than the rest
-  // The layer's clock is the driven one plus real time, which a loaded
-  // machine may spend between two steps: the rest is checked only while
-  // that clock says it must last.
-  const DWORD began = GetTickCount();
-  auto resting = [&] { return GetTickCount() - began < 2000; };
+  // The UI clock held still: only the test's moves count.
+  ScopedUiClock clock;
   label->StartScrolling(Label::kBounce, 0);
   // The sweep to the left end takes overhang / 10 seconds.
-  PlatformAdvanceClock(static_cast<DWORD>(overhang * 100 + 100));
+  clock.Advance(static_cast<DWORD>(overhang * 100 + 100));
   label->OnScrollTick(Label::kBounce);
-  if (resting()) {
-    EXPECT_EQ(-overhang, label->horizontal_offset());
-    EXPECT_FALSE(label->scroll_direction_left());
-  }
+  EXPECT_EQ(-overhang, label->horizontal_offset());
+  EXPECT_FALSE(label->scroll_direction_left());
   // It rests there until two seconds after the sweep began.
-  PlatformAdvanceClock(static_cast<DWORD>(2000 - overhang * 100 - 300));
+  clock.Advance(static_cast<DWORD>(2000 - overhang * 100 - 300));
   label->OnScrollTick(Label::kBounce);
-  if (resting())
-    EXPECT_EQ(-overhang, label->horizontal_offset());
-  PlatformAdvanceClock(500);
+  EXPECT_EQ(-overhang, label->horizontal_offset());
+  clock.Advance(500);
   label->OnScrollTick(Label::kBounce);
   EXPECT_GT(label->horizontal_offset(), -overhang);
   label->StopScrolling();

@@ -3,7 +3,6 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "platform/user.h"
-#include "ui_framework/core/animation/ui_clock.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"
 #include "ui_framework/widgets/menu/menu_runner.h"
 
@@ -102,24 +101,9 @@ struct MenuDriver::State {
   MenuTimerCallback scroll;
 };
 
-namespace {
+MenuDriver::MenuDriver() : state_(std::make_shared<State>()) {}
 
-DWORD g_still_now = 0;
-
-DWORD StillNow() {
-  return g_still_now;
-}
-
-}  // namespace
-
-MenuDriver::MenuDriver() : state_(std::make_shared<State>()) {
-  g_still_now = UiTickCount();
-  SetUiTickSourceForTesting(&StillNow);
-}
-
-MenuDriver::~MenuDriver() {
-  SetUiTickSourceForTesting(nullptr);
-}
+MenuDriver::~MenuDriver() = default;
 
 bool MenuDriver::scroll_timer_running() const {
   return state_->scroll != nullptr;
@@ -175,7 +159,7 @@ int MenuDriver::RunAt(TestMenu* menu, Window* owner, int x, int y) {
 
 void MenuDriver::TickScroll(DWORD milliseconds) {
   PlatformAdvanceClock(milliseconds);
-  g_still_now += milliseconds;
+  clock_.Advance(milliseconds);
   if (state_->scroll)
     state_->scroll();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui_framework/core/animation/ui_clock_test_util.h"
 #include "ui_framework/widgets/menu/menu_model.h"
 #include "ui_framework/widgets/menu/menu_model_adapter.h"
 #include "ui_framework/widgets/menu/menu_types.h"
@@ -97,6 +98,7 @@ class MenuDriver {
 
  private:
   struct State;
+  ScopedUiClock clock_;
   std::shared_ptr<State> state_;
 };
 
