@@ -248,6 +248,10 @@ void MessageQueue::UpdateTimersLocked(int64_t now) {
         t.ready = true;
         t.ready_since_ns = t.next_due_ns;
         changed_ |= QS_TIMER;
+        // A wait looked for messages before this and now asks for its
+        // deadline, which leaves ready timers out: the moved word sends it
+        // round to look again instead of sleeping past the tick.
+        change_.fetch_add(1, std::memory_order_seq_cst);
       }
       // The next period after now: missed periods are not made up.
       int64_t period = static_cast<int64_t>(t.elapse) * 1000000;

@@ -70,8 +70,8 @@ struct Timer {
 
 class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
  public:
-  explicit MessageQueue(uint32_t tid);
-  ~MessageQueue();
+  PLATFORM_EXPORT_FOR_TESTING explicit MessageQueue(uint32_t tid);
+  PLATFORM_EXPORT_FOR_TESTING ~MessageQueue();
 
   uint32_t tid() const { return tid_; }
   const std::atomic<uint32_t>* change_word() const { return &change_; }
@@ -94,7 +94,10 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
                     std::optional<DWORD> made_at = std::nullopt);
   // Bumps the change word and wakes the thread.
   void Notify();
-  UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+  PLATFORM_EXPORT_FOR_TESTING UINT_PTR SetTimer(HWND hwnd,
+                                                UINT_PTR id,
+                                                UINT elapse,
+                                                TIMERPROC proc);
   bool KillTimer(HWND hwnd, UINT_PTR id);
   void RemoveWindow(HWND hwnd);  // its posted messages and timers
   void RemovePaint(HWND hwnd, bool needs_paint);
@@ -111,14 +114,16 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
   void RouteRawInput(const MessageFilter& filter);
   // Takes (or copies) the next message for the filter, in the platform's
   // order. Does not deliver sent messages.
-  bool Retrieve(const MessageFilter& filter, bool remove, MSG* out);
+  PLATFORM_EXPORT_FOR_TESTING bool Retrieve(const MessageFilter& filter,
+                                            bool remove,
+                                            MSG* out);
   // QS_* bits present (current) and arrived since the last look (changed).
   void Status(UINT* current, UINT* changed);
   // Marks what the thread has looked at as old; sent messages and input not
   // yet delivered or routed stay new.
   void ClearChanged();
   // The earliest due time of a timer that is not ready yet, or -1.
-  int64_t NextTimerDue();
+  PLATFORM_EXPORT_FOR_TESTING int64_t NextTimerDue();
   // Thread end: replies 0 to pending sent messages and refuses new ones.
   void Shutdown();
 

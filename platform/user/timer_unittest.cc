@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/headless.h"
 #include "platform/user.h"
+#include "platform/user/message_queue.h"
 
 namespace {
 
@@ -175,6 +177,28 @@ TEST(TimerTest, GetMessageWakesForATimer) {
   EXPECT_GE(GetTickCount64() - start + 1, 25u);
   DestroyWindow(hwnd);  // takes its timers along
   EXPECT_FALSE(KillTimer(hwnd, 9));
+}
+
+// A wait looks for messages, then reads its deadline, which leaves ready
+// timers out. A timer falling due between the two must move the queue's
+// change word, or the wait sleeps past its tick (until other mail came).
+TEST(TimerTest, ATimerDueBetweenTheLookAndTheDeadlineWakesTheWait) {
+  platform::user::MessageQueue queue(GetCurrentThreadId());
+  queue.SetTimer(nullptr, 0, 60000, nullptr);
+  const uint32_t seen = queue.change_word()->load();
+  platform::user::MessageFilter all;
+  MSG msg;
+  ASSERT_FALSE(queue.Retrieve(all, false, &msg));
+  PlatformAdvanceClock(60000);
+  EXPECT_EQ(-1, queue.NextTimerDue());
+  EXPECT_NE(seen, queue.change_word()->load());
+  // Once ready it moves the word no more: a wait whose filter skips timers
+  // sleeps rather than spins.
+  const uint32_t ready = queue.change_word()->load();
+  EXPECT_EQ(-1, queue.NextTimerDue());
+  EXPECT_EQ(ready, queue.change_word()->load());
+  ASSERT_TRUE(queue.Retrieve(all, true, &msg));
+  EXPECT_EQ(static_cast<UINT>(WM_TIMER), msg.message);
 }
 
 TEST(TimerTest, GetMessageFilteringOutTimersSleepsWhileOneIsDue) {
