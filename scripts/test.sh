@@ -36,8 +36,14 @@ cmake -S "$top" -B "$build" -G Ninja \
 
 # Leaks are errors, in the tests and in the tools the build runs. The
 # suppressions list only objects kept for the whole process on purpose.
+# The runtime's record of dynamic thread-local blocks stays off: it takes a
+# block that starts 16 bytes into a page for an old C library's layout and
+# reads its bounds from the bytes before it, so now and then the leak check
+# at exit scanned from an address like 0x24c8 and died ("Tracer caught
+# signal 11") after a test had passed. Those blocks come from malloc and are
+# still found through the thread's own table of them.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # LeakSanitizer stops the process's threads with ptrace to scan their stacks
