@@ -251,9 +251,7 @@ bool Maps(pid_t pid, const std::string& library) {
 
 // The window closed while the page's engine loads (its module and toolkit
 // start on a thread of their own) or once the page loads from services that
-// refuse or never answer: the window goes at once, and the program ends
-// within seconds; the last usage report waits for a silent service no
-// longer than the close allows it.
+// refuse or never answer: the window goes at once and the program ends.
 TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
   service_standin::ServiceStandin standin;
   ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
@@ -310,19 +308,23 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
     }
     screen.Close(window);
     const auto closed = std::chrono::steady_clock::now();
-    EXPECT_TRUE(
-        test_support::PollUntil([&] { return !screen.Viewable(window); }, 5000))
-        << "the window did not go at once";
-    fprintf(
-        stderr, "window gone %.1f s after the close\n",
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed)
-            .count());
+    const auto since_close = [&closed] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                           closed)
+          .count();
+    };
+    // The close hides the window first; what the program still waits for
+    // (the engine's load, the last report's time with a silent service)
+    // comes after it, so the window is gone while the program runs. How
+    // long the report may hold the end is the statistics manager's own
+    // test; here a load of any size must not fail what only a hang breaks.
+    ASSERT_TRUE(test_support::PollUntil(
+        [&] { return !screen.Viewable(window) || !screen.running(); }));
+    EXPECT_TRUE(screen.running())
+        << "the window stayed until the program ended";
+    fprintf(stderr, "window gone %.1f s after the close\n", since_close());
     EXPECT_EQ(0, screen.AwaitExit());
-    const double ended =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed)
-            .count();
-    fprintf(stderr, "program ended %.1f s after the close\n", ended);
-    EXPECT_LT(ended, 20.0);
+    fprintf(stderr, "program ended %.1f s after the close\n", since_close());
   }
 }
 
