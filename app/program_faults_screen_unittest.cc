@@ -565,10 +565,10 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
   ASSERT_TRUE(standin.Start());
   std::string lyric;
   for (int line = 0; line < 1000000; ++line) {
-    char stamp[32];
-    snprintf(stamp, sizeof(stamp), "[%02d:%02d.%02d]", line / 6000 % 100,
-             line / 100 % 60, line % 100);
-    lyric += stamp + std::string("第") + std::to_string(line) + "行 line\n";
+    char text[64];
+    snprintf(text, sizeof(text), "[%02d:%02d.%02d]第%d行 line\n",
+             line / 6000 % 100, line / 100 % 60, line % 100, line);
+    lyric += text;
   }
   services.media.AddLyric({77, "million", "", false, lyric});
   service_standin::Fault garbage;
@@ -611,10 +611,15 @@ TEST(ProgramFaultsScreenTest, LyricServiceFaultsAndAMillionLineLyric) {
   size_t lines = 0, looked_at = 0;
   EXPECT_TRUE(test_support::PollUntil(
       [&] {
+        // Read again only once the file grew: the poll must not take the
+        // program's time reading tens of megabytes every few milliseconds.
         kept = FaultsFindFile(folder, ".lrc");
-        const std::string stored = test_support::ReadFileString(kept);
-        if (stored.size() == looked_at)
+        struct stat status;
+        if (kept.empty() || stat(kept.c_str(), &status) != 0 ||
+            static_cast<size_t>(status.st_size) == looked_at) {
           return false;
+        }
+        const std::string stored = test_support::ReadFileString(kept);
         looked_at = stored.size();
         lines = 0;
         for (size_t i = 0; i + 1 < stored.size(); i += 2)

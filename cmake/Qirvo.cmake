@@ -32,8 +32,9 @@ endfunction()
 set(QIRVO_TEST_DISCOVERY_TIMEOUT 120)
 # A test's own bound is a hang's: the tests on a virtual display start an X
 # server and load the skin under the sanitizers, a minute and more when the
-# machine is loaded several times over.
-set(QIRVO_TEST_TIMEOUT 300)
+# machine is loaded several times over, and over three minutes for the
+# longest of them when two whole suites share it with a busy loop.
+set(QIRVO_TEST_TIMEOUT 600)
 
 # qirvo_add_test(<name> SOURCES ... LIBS ... [PROPERTIES ...]): one gtest
 # binary, registered with CTest test by test, each with the given test

@@ -3,20 +3,23 @@
 #include <stdio.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace test_support {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                              std::istreambuf_iterator<char>());
+  const std::string bytes = ReadFileString(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::string ReadFileString(const std::string& path) {
+  // In blocks: a character at a time through the stream's iterators costs
+  // seconds a file of tens of megabytes in a sanitized build.
+  std::string bytes;
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
+  char block[1 << 16];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0)
+    bytes.append(block, static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
