@@ -288,6 +288,10 @@ TEST(MiniSingerSplitTest, TheLastDashSplits) {
 TEST_F(MiniFormTest, TheListMarksThePlayingSongAndSplitsItsRows) {
   Make();
   Play();
+  // The person's mouse rests on the window: left alone, the window folds
+  // its list after the switch-back delay, which runs on the loop's clock
+  // and so moves with a loaded machine's pauses between the steps below.
+  form_->OnMouseEnterWindow();
   ASSERT_TRUE(form_->panel()->ShowList(true));
   velk_ui::PumpMessages();
   ASSERT_EQ(3, Tree()->GetChildCount(nullptr));
