@@ -228,9 +228,12 @@ TEST_F(NetworkClientTest, FaultsEndInTheErrorPathOnce) {
   Fault close_early;
   close_early.kind = FaultKind::kCloseEarly;
   standin_.AddFault("/files/a", close_early);
+  // On a path of its own: a transfer that runs out of time before its
+  // request was sent leaves the silence to no later request.
+  standin_.AddFile("/files/slow", Bytes(4000));
   Fault never;
   never.kind = FaultKind::kNeverAnswer;
-  standin_.AddFault("/files/a", never);
+  standin_.AddFault("/files/slow", never);
 
   Send(1, ServiceStandin::FileUrl("a"));
   CountingCallback::Seen cut_short = callback_->Wait(1);
@@ -240,7 +243,7 @@ TEST_F(NetworkClientTest, FaultsEndInTheErrorPathOnce) {
   Send(2, ServiceStandin::FileUrl("a"));
   EXPECT_EQ(CURLE_PARTIAL_FILE, callback_->Wait(2).response->result);
 
-  Send(3, ServiceStandin::FileUrl("a"), nullptr, 300);
+  Send(3, ServiceStandin::FileUrl("slow"), nullptr, 300);
   EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, callback_->Wait(3).response->result);
 
   callback_->set_accept_less(true);

@@ -209,6 +209,9 @@ TEST_F(DownloadListPanelTest, ADownloadPausesResumesAndMovesToTheFinished) {
   EXPECT_FALSE(panel_->guide()->IsVisible());
   EXPECT_EQ(L"song 7100", row->column_text(DownloadTreeList::kTitleColumn));
   EXPECT_EQ(L"连接中...", row->status()->GetText());
+  // The download waits on the server that holds its request: a request
+  // paused before it got there would leave the silence to the resume's.
+  ASSERT_TRUE(world_->standin.WaitForRequests("/files/a.mp3", 1));
 
   // The row's toggle pauses the running download...
   Hover(running()->tree().get(), 20, kRow / 2);
@@ -388,6 +391,9 @@ TEST_P(DownloadScreenTest, APersonPausesAndResumesADownloadAndOpensItsFolder) {
         [this] { return panel_->shown_list() == running(); }));
     world_->manager->DownloadSong(song);
     ASSERT_TRUE(WaitFor("status " + Id(song) + " 1"));
+    // Paused once the server holds the request, as the silence is meant
+    // for this one and not for the resume's.
+    ASSERT_TRUE(world_->standin.WaitForRequests("/files/e.mp3", 1));
     const POINT on_row = ScreenPoint(running()->tree().get(), 20, kRow / 2);
     person.MoveTo(on_row.x, on_row.y);
     ASSERT_TRUE(velk_ui::PumpUntil([this] {

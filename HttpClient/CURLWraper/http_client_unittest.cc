@@ -235,10 +235,13 @@ TEST_F(HttpClientTest, FaultsEndWithTheLibrarysCode) {
   EXPECT_EQ(std::string(4000, 'a'), whole.body);
   EXPECT_NE(std::string::npos, whole.headers.find("chunked"));
 
+  // On a path of its own: a transfer that runs out of time before its
+  // request was sent leaves the silence to no later request.
+  standin_.AddFile("/files/slow", std::string(4000, 's'));
   Fault never;
   never.kind = FaultKind::kNeverAnswer;
-  standin_.AddFault("/files/a", never);
-  HttpRequest slow = Get(ServiceStandin::FileUrl("a"));
+  standin_.AddFault("/files/slow", never);
+  HttpRequest slow = Get(ServiceStandin::FileUrl("slow"));
   slow.timeoutMs = 300;
   EXPECT_EQ(CURLE_OPERATION_TIMEDOUT,
             callback_.Wait(Start(slow)).outcome->result);

@@ -134,7 +134,11 @@ TEST_F(RadioChannelTest, NoOfferWhenTheServerFails) {
   service_standin::Fault never;
   never.kind = service_standin::FaultKind::kNeverAnswer;
   world_.standin.AddFault(kPlayAutoPath, never);
+  const size_t asked = world_.standin.RequestCount(kPlayAutoPath);
   EXPECT_EQ(-1, channel->Next(-1));
+  // The request given up on still goes out; the next is asked for once it
+  // holds the silence, which would otherwise go to whichever came first.
+  ASSERT_TRUE(world_.standin.WaitForRequests(kPlayAutoPath, asked + 1));
   world_.env->reply_wait_ms = 30000;
   EXPECT_GE(channel->Next(-1), 0);
 }
