@@ -247,18 +247,19 @@ TEST_F(DatabaseManagerTest, RollsBackAnInterruptedTransactionFromItsJournal) {
 }
 
 // The one test that runs at the shipped period: both writes wait for the
-// tick one second after the open and commit together.
+// tick one second after the open and commit together. They are queued
+// before the open, so that a loaded machine's pause between them cannot
+// put a tick between them.
 TEST_F(DatabaseManagerTest, CommitsQueuedWritesEverySecondInOneTransaction) {
   DatabaseManager manager;
   CommitRecorder recorder(&manager);
   auto dao = std::make_shared<DownloadTaskDao>();
   manager.InitTable(dao);
-  const base::TimeTicks start = base::TimeTicks::Now();
-  ASSERT_TRUE(manager.Init(database().value()));
-
   ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
   // A bad statement is logged and dropped; it undoes nothing else.
   ASSERT_TRUE(manager.PostCommand(L"Insert  Into NoSuchTable(a) values(1);"));
+  const base::TimeTicks start = base::TimeTicks::Now();
+  ASSERT_TRUE(manager.Init(database().value()));
   ASSERT_TRUE(recorder.WaitForCommit());
 
   EXPECT_EQ(std::vector<size_t>{2}, recorder.batches());
