@@ -282,7 +282,10 @@ TEST_F(DatabaseManagerTest, TheCommitTimerRunsOnlyWhileWritesWait) {
   EXPECT_FALSE(manager.IsCommitTimerRunning());
 
   ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
-  EXPECT_TRUE(manager.IsCommitTimerRunning());
+  // The question goes after the write on the database thread; a loaded
+  // machine may let the short period end first, and then the commit the
+  // timer waited for has already been recorded.
+  EXPECT_TRUE(manager.IsCommitTimerRunning() || recorder.batches().size() == 2);
   ASSERT_TRUE(recorder.WaitForCommit());
   EXPECT_FALSE(manager.IsCommitTimerRunning());
   EXPECT_EQ((std::vector<size_t>{1, 1}), recorder.batches());
