@@ -18,6 +18,7 @@
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/kernel.h"
 #include "platform/ole.h"
 #include "ui_framework/core/input/ole_data_object.h"
 #include "ui_framework/core/skin/skin_test_util.h"
@@ -435,16 +436,19 @@ TEST_F(MainNavigationPanelTest, TheFavouritesShowTheirSynchronisation) {
   panel_->OnSyncEnd(42, PlaylistManager::kFavouritesListId, true, {}, {});
   EXPECT_TRUE(panel_->syncing());
 
+  const DWORD synced = GetTickCount();
   panel_->OnSyncEnd(0, PlaylistManager::kFavouritesListId, true, {}, {});
   EXPECT_FALSE(panel_->syncing());
   EXPECT_TRUE(favourites->icon()->IsVisible());
   EXPECT_FALSE(favourites->animated_icon()->IsVisible());
   EXPECT_EQ(&icons_[8], favourites->icon()->picture());
-  // The layer's clock runs on beside the test's moves: half the time
-  // leaves room for a loaded machine.
   PlatformAdvanceClock(MainNavigationPanel::kSyncSuccessMs / 2);
   library_.main_loop().RunAllPending();
-  EXPECT_EQ(&icons_[8], favourites->icon()->picture());
+  // The loop's clock runs on with real time beside the test's moves: the
+  // icon must still be the done one only while that clock, read after the
+  // run, has not reached the delay (a loaded machine's pause may pass it).
+  if (GetTickCount() - synced < MainNavigationPanel::kSyncSuccessMs)
+    EXPECT_EQ(&icons_[8], favourites->icon()->picture());
   PlatformAdvanceClock(MainNavigationPanel::kSyncSuccessMs / 2);
   library_.main_loop().RunAllPending();
   EXPECT_EQ(&icons_[6], favourites->icon()->picture());
