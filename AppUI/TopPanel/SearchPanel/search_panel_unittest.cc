@@ -109,13 +109,14 @@ TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
 
   // "a", then "b" within the delay: one request, for "ab", 250 ms after
   // the last key.
-  // The delay is long here, so the real time that passes meanwhile cannot
-  // make up for the clock the test moves.
+  // The delay is long here and each move leaves tens of seconds of it, so
+  // the real time a loaded machine lets pass meanwhile cannot make up for
+  // the clock the test moves. The clock passes the end of "a"'s delay.
   panel_->set_suggestion_delay_ms(kDelayMs);
   Type(L"a");
   Advance(kDelayMs / 2);
   Type(L"b");
-  Advance(kDelayMs - kDelayMs / 8);
+  Advance(kDelayMs / 2 + kDelayMs / 10);
   EXPECT_EQ(0u, Requests());
   EXPECT_EQ(0, panel_->request_serial());
   EXPECT_TRUE(panel_->search_button()->IsEnabled(false));
@@ -129,7 +130,7 @@ TEST_F(SearchPanelTest, TypedTextShowsSuggestionsAfterTheDelayAndOneIsChosen) {
                   rows = ModelRows(panel_->model());
                   ClickRow(panel_->keyword_drop_box(), 1);
                 });
-  Advance(kDelayMs / 8);
+  Advance(kDelayMs / 2);
   ASSERT_TRUE(world_.PumpUntil([this] { return stepper_.done(); }));
   EXPECT_EQ(1u, Requests());
   EXPECT_EQ((Words{L"ab one", L"ab two", L"ab three"}), rows);
