@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/kernel.h"
 #include "platform/modules.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/animation/timer_service.h"
@@ -20,6 +21,7 @@
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/hint_window.h"
+#include "ui_framework/core/windows/paint_watchdog.h"
 #include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
@@ -437,6 +439,7 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   PlatformAdvanceClock(1100);
   PumpContainer();
   EXPECT_EQ(0u, watchdogs());
+  const DWORD invalidated = GetTickCount();
   window.Invalidate(nullptr);
   ASSERT_TRUE(window.paint_pending());
   EXPECT_EQ(1u, watchdogs());
@@ -444,7 +447,12 @@ TEST_F(WindowContainerTest, TheWatchdogRepaintsALostDeferredPaint) {
   ASSERT_TRUE(PeekMessageW(&lost, window.GetHwnd(), UIM_DEFERREDPAINT,
                            UIM_DEFERREDPAINT, PM_REMOVE));
   PumpContainer();
-  EXPECT_TRUE(window.paint_pending());
+  // The watchdog's timer runs on the platform's clock, which moves on with
+  // real time: the lost paint still waits only while that clock, read
+  // after the pump, is short of the watchdog's period (a loaded machine's
+  // pause may let the watchdog repaint already).
+  if (GetTickCount() - invalidated < kPaintWatchdogPeriod)
+    EXPECT_TRUE(window.paint_pending());
   PlatformAdvanceClock(1100);
   PumpContainer();  // the watchdog's tick posts the paint again
   PumpContainer();  // and it runs
