@@ -30,10 +30,12 @@ endfunction()
 # machine that takes far longer than CTest's default five seconds, and a
 # listing that times out loses every test of the binary.
 set(QIRVO_TEST_DISCOVERY_TIMEOUT 120)
-# A test's own bound is a hang's: the tests on a virtual display start an X
+# A test's own bound is a hang's, the same for every test (the tools' script
+# tests and the fuzz replays too): the tests on a virtual display start an X
 # server and load the skin under the sanitizers, a minute and more when the
 # machine is loaded several times over, and over three minutes for the
-# longest of them when two whole suites share it with a busy loop.
+# longest of them when two whole suites share it with a busy loop; a player
+# tool's script passed two minutes when the suites ran its kinds together.
 set(QIRVO_TEST_TIMEOUT 600)
 
 # qirvo_add_test(<name> SOURCES ... LIBS ... [PROPERTIES ...]): one gtest
