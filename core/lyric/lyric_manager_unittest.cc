@@ -314,12 +314,13 @@ TEST_F(LyricManagerTest, ManualStepsForTheSearchDialog) {
   TakeEvents();
 
   // A manual search leaves the state until its answer and downloads nothing.
-  service_standin::Fault slow;
-  slow.delay_ms = 300;
-  world_.standin.AddFault("/lrc/search.do", slow);
+  service_standin::Fault held;
+  held.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/lrc/search.do", held);
   manager_->SearchLyric(song, L"Moon", L"Singer", 1000);
   manager_->WaitForIdle();
   EXPECT_EQ(LyricManager::kSearchNothing, manager_->GetLyricState(song));
+  world_.standin.ReleaseHeld();
   ASSERT_TRUE(log_.WaitFor("search_end " + id + " 3 manual"));
   manager_->WaitForIdle();
   EXPECT_EQ(LyricManager::kSearchFound, manager_->GetLyricState(song));
@@ -354,12 +355,15 @@ TEST_F(LyricManagerTest, ManualStepsForTheSearchDialog) {
 TEST_F(LyricManagerTest, DownloadForASongNoLongerCurrentIsSavedNotLoaded) {
   const long first = world_.AddSong("Moon", "Singer");
   const long second = world_.AddSong("Nothing", "Nobody");
-  service_standin::Fault slow;
-  slow.delay_ms = 300;
-  world_.standin.AddFault("/down", slow);
+  // The first song's lyric is held until the second song is current.
+  service_standin::Fault held;
+  held.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/down", held);
   manager_->LoadLyric(first);
   ASSERT_TRUE(log_.WaitFor("download_begin " + std::to_string(first)));
   manager_->LoadLyric(second);
+  manager_->WaitForIdle();
+  world_.standin.ReleaseHeld();
   ASSERT_TRUE(log_.WaitFor("download_end " + std::to_string(first) +
                            " Singer-Moon-2.trc"));
   manager_->WaitForIdle();

@@ -133,14 +133,16 @@ TEST_F(MusicLibSearchManagerTest, EmptyTextSendsNoQuery) {
 TEST_F(MusicLibSearchManagerTest, AnswersKeepTheirOwnSerialsInArrivalOrder) {
   world_.media->SetSuggestions("a", {{"a1", 0, 0}});
   world_.media->SetSuggestions("ab", {{"ab1", 0, 0}});
-  // The first request to arrive takes the delay: "ab" is sent only once
-  // "a" has arrived, and the delay outlasts its answer even under load.
-  service_standin::Fault slow;
-  slow.delay_ms = 2000;
-  world_.standin.AddFault("/search/associate", slow);
+  // The first request to arrive is held: "ab" is sent only once "a" has
+  // arrived, and "a" answers only once "ab" has.
+  service_standin::Fault held;
+  held.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/search/associate", held);
   manager_.SendInputAssociate(7, L"a");
   ASSERT_TRUE(world_.standin.WaitForRequests("/search/associate", 1));
   manager_.SendInputAssociate(8, L"ab");
+  ASSERT_TRUE(log_.WaitForCount(1));
+  world_.standin.ReleaseHeld();
   ASSERT_TRUE(log_.WaitForCount(2));
   EXPECT_EQ((std::vector<std::string>{"8 ab: ab1/0/0", "7 a: a1/0/0"}),
             log_.lines);

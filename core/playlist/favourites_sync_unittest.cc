@@ -469,10 +469,9 @@ TEST_F(FavouritesSyncTest, ACollectWaitsForTheLoginFetchOnly) {
   share.msg_id = 70;
   share.name = "s";
   service_.AddShare(share);
-  Fault slow;
-  slow.kind = FaultKind::kDelay;
-  slow.delay_ms = 400;
-  standin_.AddFault("/collect/get_msg_ids", slow);
+  Fault held;
+  held.kind = FaultKind::kHold;
+  standin_.AddFault("/collect/get_msg_ids", held);
   UserLogin login;
   login.user_id = 1;
   login.login_tick = 1;
@@ -482,6 +481,7 @@ TEST_F(FavouritesSyncTest, ACollectWaitsForTheLoginFetchOnly) {
   ASSERT_TRUE(standin_.WaitForRequests("/collect/get_msg_ids", 1));
   // Held while the fetch's answer is on its way.
   EXPECT_FALSE(standin_.WaitForRequests("/collect/add_msg", 1, 200));
+  standin_.ReleaseHeld();
   ASSERT_TRUE(recorder_.WaitFor("list added"));
 
   lists_->OnLogout(1);

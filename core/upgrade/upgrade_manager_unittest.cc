@@ -91,22 +91,25 @@ TEST_F(UpgradeManagerTest, AnswersAcceptedAndRefused) {
 }
 
 TEST_F(UpgradeManagerTest, ConcurrentCallersShareOneCheckAndCancelSilences) {
-  service_standin::Fault slow;
-  slow.delay_ms = 300;
-  world_.standin.AddFault("/release/get.do", slow);
+  // Each check is held at the service until the test lets it answer.
+  service_standin::Fault held;
+  held.kind = service_standin::FaultKind::kHold;
+  world_.standin.AddFault("/release/get.do", held);
   Answers first, second;
   manager_.CheckUpgrade(first.Callback());
   manager_.CheckUpgrade(second.Callback());
+  world_.standin.ReleaseHeld();
   ASSERT_TRUE(first.Wait());
   ASSERT_TRUE(second.Wait());
   EXPECT_EQ(1u, world_.standin.RequestCount("/release/get.do"));
 
   // A cancelled check answers nobody, even when its answer arrives.
-  world_.standin.AddFault("/release/get.do", slow);
+  world_.standin.AddFault("/release/get.do", held);
   Answers cancelled;
   manager_.CheckUpgrade(cancelled.Callback());
   ASSERT_TRUE(world_.standin.WaitForRequests("/release/get.do", 2));
   manager_.CancelCheck();
+  world_.standin.ReleaseHeld();
   // A later check still works, and only its caller hears.
   Answers later;
   manager_.CheckUpgrade(later.Callback());
