@@ -1089,6 +1089,9 @@ TEST(PlayManagerOnlineTest, StalledFetchesFailTheSongAndARetryPlaysIt) {
         << testing::PrintToString(director.lines);
     ASSERT_TRUE(director.WaitFor("finished " + sd));
     EXPECT_FALSE(director.Has("opened " + sc));
+    // The time limit may have ended the request before it was sent: its
+    // silence must not meet the next block's request.
+    world.standin.ClearFaults("/files/c.mp3");
   }
   {
     SCOPED_TRACE("stops in the middle");

@@ -365,6 +365,11 @@ void ServiceStandin::AddFault(const std::string& path, const Fault& fault) {
   faults_[path].push_back(fault);
 }
 
+void ServiceStandin::ClearFaults(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  faults_.erase(path);
+}
+
 void ServiceStandin::AddPathHandler(const std::string& path,
                                     PathHandler handler) {
   std::lock_guard<std::mutex> hold(lock_);

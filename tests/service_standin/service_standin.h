@@ -179,6 +179,9 @@ class ServiceStandin {
   // The next request to |path| misbehaves as |fault| says (faults of one
   // path are used in the order added).
   void AddFault(const std::string& path, const Fault& fault);
+  // Drops the faults of |path| that no request has taken (a request ended
+  // before it was sent leaves its fault to the next).
+  void ClearFaults(const std::string& path);
   // |handler| answers |path| from now on (it runs on connection threads).
   void AddPathHandler(const std::string& path, PathHandler handler);
   // The same for every path that starts with |prefix| (paths that carry
