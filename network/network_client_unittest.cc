@@ -299,14 +299,17 @@ TEST_F(NetworkClientTest, CancelledOrReleasedRequestsAreNeverReported) {
   ASSERT_TRUE(standin_.WaitForRequests("/echo", 2));
   client_->CancelRequest(slow);
 
-  // A callback released before the answer.
-  delay.delay_ms = 200;
-  standin_.AddFault("/echo", delay);
+  // A callback released before the answer: its request is held until then.
+  Fault until_released;
+  until_released.kind = FaultKind::kHold;
+  standin_.AddFault("/echo", until_released);
   auto request = std::make_shared<PlainRequest>("http://mini.qirvo.net/echo");
   auto released = std::make_shared<CountingCallback>();
   client_->CommunicateHttpServer(request, nullptr, released);
   std::weak_ptr<CountingCallback> gone = released;
+  ASSERT_TRUE(standin_.WaitForRequests("/echo", 3));
   released.reset();
+  standin_.ReleaseHeld();
 
   // Later requests still go through, and nothing waits any more.
   Send(3, "http://mini.qirvo.net/echo");
