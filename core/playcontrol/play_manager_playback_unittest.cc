@@ -39,8 +39,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 // The player fades in over 600 ms when it runs and out before a pause, stop
-// or seek acts, in steps timed by the clock; comparisons keep clear of
-// both, with room for a loaded machine's late steps.
+// or seek acts, in steps timed by the clock; comparisons start this far
+// into a song, and a fade that a loaded machine's late steps drew out past
+// it turns the start of the comparison down.
 constexpr int kFadeClearMs = 1000;
 // The fade-in after a pause for buffering, its steps late on a loaded
 // machine.
@@ -111,21 +112,60 @@ bool DecodeMp3(const std::string& path, Pcm* pcm) {
 }
 
 // The frames a capture being written holds so far: its data chunk's size,
-// which the output rewrites after every append.
-long CapturedFrames(const std::string& path) {
+// which the output rewrites after every append (after the samples). With
+// |samples|, also the last |tail| frames' samples.
+long CapturedFrames(const std::string& path,
+                    long tail = 0,
+                    std::vector<int16_t>* samples = nullptr) {
   std::vector<uint8_t> head(256);
   FILE* file = fopen(path.c_str(), "rb");
   if (!file)
     return 0;
   head.resize(fread(head.data(), 1, head.size(), file));
-  fclose(file);
+  long frames = 0;
   for (size_t at = 12; at + 8 <= head.size();) {
     const uint32_t size = Le(&head[at + 4], 4);
-    if (memcmp(&head[at], "data", 4) == 0)
-      return static_cast<long>(size / (2 * kChannels));
+    if (memcmp(&head[at], "data", 4) == 0) {
+      frames = static_cast<long>(size / (2 * kChannels));
+      if (samples && frames >= tail) {
+        samples->resize(tail * kChannels);
+        const long offset =
+            static_cast<long>(at + 8) + (frames - tail) * 2 * kChannels;
+        if (fseek(file, offset, SEEK_SET) != 0 ||
+            fread(samples->data(), 2 * kChannels, tail, file) !=
+                static_cast<size_t>(tail)) {
+          samples->clear();
+        }
+      }
+      break;
+    }
     at += 8 + size + (size & 1);
   }
-  return 0;
+  fclose(file);
+  return frames;
+}
+
+// Whether the capture's last |ms| play at the songs' level throughout, as
+// once the fade-in is over: the step below full is at 0.9 of it. How long
+// the fade-in takes is the machine's, as its steps are timed by the clock.
+bool CaptureEndsAtSongsLevel(const std::string& path, long ms) {
+  std::vector<int16_t> samples;
+  if (CapturedFrames(path, Frames(ms), &samples) < Frames(ms) ||
+      samples.empty()) {
+    return false;
+  }
+  const long block = Frames(20);
+  for (long f = 0; f + block <= Frames(ms); f += block) {
+    double energy = 0;
+    for (long i = f; i < f + block; ++i) {
+      const double value = samples[i * kChannels];
+      energy += value * value;
+    }
+    // The sweeps' peak is half of full scale.
+    if (sqrt(energy / block) < 0.95 * 16384 / sqrt(2.0))
+      return false;
+  }
+  return true;
 }
 
 // A song of the test: a sweep from |low| to |high| Hz over |seconds|.
@@ -297,15 +337,17 @@ void ExpectPlainDecodeBesideFades(const Pcm& capture,
 
 // Acts on the play events the way the main window does, and lets the test
 // react to positions: one action per song start at the first progress at
-// or past its position. A song that ends while its cue waits ends the run:
-// progress comes by a timer, so a starved machine can leave the last one
-// short of the cue, and the queue would otherwise go round again.
+// or past its position, once its condition (if any) holds. A song that
+// ends while its cue waits ends the run: progress comes by a timer, so a
+// starved machine can leave the last one short of the cue, and the queue
+// would otherwise go round again.
 class Director : public PlayEventObserver {
  public:
   struct Cue {
     long song_id;
     int64_t at_ms;
     std::function<void()> action;
+    std::function<bool()> ready;
     bool done = false;
   };
 
@@ -313,8 +355,11 @@ class Director : public PlayEventObserver {
   Director(PlayManager* manager, long last_song)
       : manager_(manager), last_song_(last_song) {}
 
-  void AddCue(long song_id, int64_t at_ms, std::function<void()> action) {
-    cues_.push_back({song_id, at_ms, std::move(action)});
+  void AddCue(long song_id,
+              int64_t at_ms,
+              std::function<void()> action,
+              std::function<bool()> ready = nullptr) {
+    cues_.push_back({song_id, at_ms, std::move(action), std::move(ready)});
   }
 
   void OnWillPlaySongChanged(long new_id, long old_id) override {
@@ -332,7 +377,8 @@ class Director : public PlayEventObserver {
     if (next_cue_ >= cues_.size())
       return;
     Cue& cue = cues_[next_cue_];
-    if (cue.song_id == song_id && position >= cue.at_ms) {
+    if (cue.song_id == song_id && position >= cue.at_ms &&
+        (!cue.ready || cue.ready())) {
       cue.done = true;
       cue_positions.push_back(position);
       cue_heard.push_back(heard ? heard() : -1);
@@ -346,7 +392,8 @@ class Director : public PlayEventObserver {
     if (next_cue_ < cues_.size() && cues_[next_cue_].song_id == song_id) {
       missed_cue = "song " + std::to_string(song_id) + " ended at " +
                    std::to_string(last_position) + " ms before its cue at " +
-                   std::to_string(cues_[next_cue_].at_ms) + " ms";
+                   std::to_string(cues_[next_cue_].at_ms) + " ms" +
+                   (cues_[next_cue_].ready ? " and its condition" : "");
       MessageLoop::current()->Quit();
       return;
     }
@@ -448,8 +495,12 @@ class PlayManagerPlaybackTest : public testing::Test {
 };
 
 TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
-  MakeMp3("a.mp3", 2.2, 200, 800);
-  MakeSweep("b.wav", 6.5, 900, 1500);
+  // Each song that a window is looked for in without a command before its
+  // end plays for a few seconds: a fade-in timed by a loaded machine's clock
+  // can take several times its length, and the window still needs plain
+  // audio after it.
+  MakeMp3("a.mp3", 3.2, 200, 800);
+  MakeSweep("b.wav", 8.0, 900, 1500);
   std::string junk;
   for (int i = 0; i < 2000; ++i)
     junk += "this is no audio at all ";
@@ -457,7 +508,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // The songs that take a command run on well past it, and d past its seek,
   // so that a loaded machine's late progress and slow fades still leave
   // each window plain audio to be found by.
-  MakeMp3("d.mp3", 5.0, 1600, 2200);
+  MakeMp3("d.mp3", 6.5, 1600, 2200);
   MakeSweep("e.wav", 7.2, 2300, 3000);
   const std::string sheet =
       "FILE \"e.wav\" WAVE\n"
@@ -486,12 +537,26 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   director.heard = [&capture_path] { return CapturedFrames(capture_path); };
   manager_->observers.AddObserver(&director);
   PlayManager* manager = manager_.get();
-  director.AddCue(b, 1200, [manager] { manager->Pause(); });
-  director.AddCue(d, 1200, [manager] {
-    manager->SeekPlayingPosition(int64_t{2600} * 10000);
-  });
-  director.AddCue(e2, 2200, [manager] { manager->PlayPrev(); });
-  director.AddCue(e1, 2200, [manager] { manager->PlayNext(true); });
+  // A command waits until its song's fade-in is over, so that the window
+  // before it ends in plain audio long enough to be found by, however long
+  // the machine made the fade. The seek leaps ahead of wherever it came.
+  auto faded_in = [&capture_path] {
+    return CaptureEndsAtSongsLevel(capture_path, 250);
+  };
+  constexpr int64_t kSeekLeapMs = 1400;
+  director.AddCue(
+      b, 1200, [manager] { manager->Pause(); }, faded_in);
+  director.AddCue(
+      d, 1200,
+      [manager, &director] {
+        manager->SeekPlayingPosition(
+            (director.cue_positions.back() + kSeekLeapMs) * 10000);
+      },
+      faded_in);
+  director.AddCue(
+      e2, 2200, [manager] { manager->PlayPrev(); }, faded_in);
+  director.AddCue(
+      e1, 2200, [manager] { manager->PlayNext(true); }, faded_in);
 
   auto queue = std::make_shared<SongListQueue>(1);
   queue->SetSongs(ids);
@@ -523,9 +588,9 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   const Pcm ref_d = Reference("d.mp3");
   const Pcm ref_e = Reference("e.wav");
 
-  const std::vector<Sweep> sweeps = {{"a", 2.2, 200, 800},
-                                     {"b", 6.5, 900, 1500},
-                                     {"d", 5.0, 1600, 2200},
+  const std::vector<Sweep> sweeps = {{"a", 3.2, 200, 800},
+                                     {"b", 8.0, 900, 1500},
+                                     {"d", 6.5, 1600, 2200},
                                      {"e", 7.2, 2300, 3000}};
   // What the capture plays every 250 ms of [from, to), for a failure's
   // message.
@@ -580,17 +645,17 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   };
 
   // A: whole.
-  expect_window("a", ref_a, kFadeClearMs, 2100, 1500);
+  expect_window("a", ref_a, kFadeClearMs, 3100, 1500);
   // B: paused and resumed; no audio lost or repeated across the pause. The
   // fade-out before it and the fade-in after it make one turned-down run,
   // each fade as long as a loaded machine's at most, and b plays on plainly
   // well past that, in step with its start.
   const long pause_ms = director.cue_positions[0];
+  const long b_end_ms = 7900;
   const long b_at = expect_window("b before the pause", ref_b, kFadeClearMs,
-                                  pause_ms - 100, 2500, 0);
+                                  b_end_ms, 2500, 0);
   if (b_at >= 0) {
     SCOPED_TRACE("b across the pause");
-    const long b_end_ms = 6400;
     ASSERT_LT(pause_ms + 2 * kFadeInAfterBufferingMs + 500, b_end_ms);
     // The start's fade-in may still reach past the first window's start.
     ExpectPlainDecodeBesideFades(capture, b_at, ref_b, Frames(kFadeClearMs),
@@ -598,19 +663,26 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
                                  2 * kFadeInAfterBufferingMs, sweeps);
     cursor = b_at - Frames(kFadeClearMs) + Frames(b_end_ms);
   }
-  // D: the seek jumps from about 1.2 s to 2.6 s. Between the windows lie
-  // the rest up to the press, the fade-out and 2.6 s to 3.6 s; the search
-  // leaves room for either fade to take as long as a loaded machine's.
-  expect_window("d before the seek", ref_d, kFadeClearMs, 1150, 3000, 1);
+  // D: the seek leaps 1.4 s from where it was pressed. Between the windows
+  // lie the rest up to the press, the fade-out and the first second from
+  // the target; the search leaves room for either fade to take as long as
+  // a loaded machine's.
+  const long seek_to_ms = director.cue_positions[1] + kSeekLeapMs;
+  const long d_end_ms = 6400;
+  ASSERT_LT(seek_to_ms + kFadeClearMs + 500, d_end_ms)
+      << "the seek came too late for d to play on after it; cues pressed at "
+      << testing::PrintToString(director.cue_positions) << " ms";
+  expect_window("d before the seek", ref_d, kFadeClearMs, d_end_ms, 3000, 1);
   const long before_seek = cursor;
   const long after_seek =
-      expect_window("d after the seek", ref_d, 2600 + kFadeClearMs, 4900,
-                    1500 + kFadeInAfterBufferingMs + 1000);
+      expect_window("d after the seek", ref_d, seek_to_ms + kFadeClearMs,
+                    d_end_ms, 1500 + kFadeInAfterBufferingMs + 1000);
   if (after_seek >= 0) {
     EXPECT_GT((after_seek - before_seek) * 1000 / kRate, kFadeClearMs - 50);
-    // Had the seek not skipped, what lies between the press and 2.6 s
+    // Had the seek not skipped, what lies between the press and its target
     // would play there, past any fade-out.
-    for (long skipped_ms = 2100; skipped_ms <= 2500; skipped_ms += 200) {
+    for (long skipped_ms = seek_to_ms - 500; skipped_ms < seek_to_ms;
+         skipped_ms += 200) {
       EXPECT_EQ(-1, Locate(capture, ref_d, Frames(skipped_ms), before_seek,
                            after_seek))
           << "d at " << skipped_ms << " ms played before the seek's target";
@@ -620,8 +692,8 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // (left with next), two to its end.
   const long search_after_press_ms = 1000 + kFadeInAfterBufferingMs + 1000;
   expect_window("e1", ref_e, kFadeClearMs, 3500, 2000);
-  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 5750, 2500, 2);
-  expect_window("e1 again", ref_e, kFadeClearMs, 2150, search_after_press_ms,
+  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 7150, 2500, 2);
+  expect_window("e1 again", ref_e, kFadeClearMs, 3500, search_after_press_ms,
                 3);
   expect_window("e2 to its end", ref_e, 3600 + kFadeClearMs, 7150,
                 search_after_press_ms);
