@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "core/download/online_test_util.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -54,6 +56,16 @@ off_t FileLength(const std::string& path) {
 
 std::string Id(long id) {
   return std::to_string(id);
+}
+
+// The world's settings with a transfer limit only a hang reaches. A
+// transfer still running at the limit is asked again from where it got to,
+// so the default 3 s, which a loaded machine's slowed transfer outlasts,
+// would add requests to the exact lists these tests check.
+DownloadManager::Settings NoRestarts(const OnlineWorld& world) {
+  DownloadManager::Settings settings = world.DefaultSettings();
+  settings.transfer_timeout_ms = test_support::kNoHangMs;
+  return settings;
 }
 
 class DownloadManagerTest : public testing::Test {
@@ -86,7 +98,7 @@ class DownloadManagerTest : public testing::Test {
 TEST_F(DownloadManagerTest, ACachedSongIsWrittenOnceAndReplaysWithoutServer) {
   const std::string bytes = Serve("a.mp3", 2.0, 440);
   const long a = world_->AddOnlineSong(4711, "a.mp3");
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   DownloadManager* manager = world_->manager.get();
 
   manager->DownloadForPlayOnline(a);
@@ -99,7 +111,7 @@ TEST_F(DownloadManagerTest, ACachedSongIsWrittenOnceAndReplaysWithoutServer) {
   // A new run with the services gone plays the song from its cache file.
   world_->Close();
   world_->standin.Stop();
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   world_->events.lines.clear();
   manager = world_->manager.get();
   manager->DownloadForPlayOnline(a);
@@ -183,7 +195,7 @@ TEST_F(DownloadManagerTest, ASeekFarBeyondTheFetchRestartsItThere) {
   const long song = world_->AddOnlineSong(5000, "long.mp3");
   // Slower than real time (16 KiB/s of audio).
   world_->standin.SetFilePacing(12 * 1024);
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   DownloadManager* manager = world_->manager.get();
   manager->DownloadForPlayOnline(song);
   ASSERT_TRUE(world_->events.WaitFor("cache_begin " + Id(song)));
@@ -289,9 +301,19 @@ TEST_F(DownloadManagerTest, FailedTransfersEndAsFailuresAndResumeLater) {
     fault.cut_at = c.cut_at;
     world_->standin.AddFault("/files/" + name, fault);
   }
-  world_->Open();
+  // Only the silent server's first request gets a limit it can reach.
+  std::atomic<int> limit_ms{test_support::kNoHangMs};
+  const DownloadManager::Settings settings = NoRestarts(*world_);
+  world_->Open(DownloadManager::SettingsSource([&limit_ms, settings] {
+    DownloadManager::Settings now = settings;
+    now.transfer_timeout_ms = limit_ms;
+    return now;
+  }));
   DownloadManager* manager = world_->manager.get();
   for (size_t i = 0; i < songs.size(); ++i) {
+    limit_ms = cases[i].kind == FaultKind::kNeverAnswer
+                   ? 3000
+                   : test_support::kNoHangMs;
     manager->DownloadSong(songs[i]);
     ASSERT_TRUE(world_->events.WaitFor("end " + Id(songs[i]) + " 1"))
         << cases[i].name;
@@ -305,6 +327,7 @@ TEST_F(DownloadManagerTest, FailedTransfersEndAsFailuresAndResumeLater) {
       world_->download_folder + "/" + Id(7000) + ".qirvo.dl!";
   EXPECT_EQ(10000, FileLength(partial));
 
+  limit_ms = test_support::kNoHangMs;
   for (size_t i = 0; i < songs.size(); ++i) {
     manager->Start(songs[i]);
     ASSERT_TRUE(world_->events.WaitFor("end " + Id(songs[i]) + " 0"))
@@ -356,7 +379,7 @@ TEST_F(DownloadManagerTest, ABrokenCacheFileIsFetchedAgain) {
     files.push_back(Serve(name, 1.5, 700 + 50 * static_cast<int>(i)));
     songs.push_back(world_->AddOnlineSong(7200 + static_cast<int>(i), name));
   }
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   for (long song : songs) {
     world_->manager->DownloadForPlayOnline(song);
     ASSERT_TRUE(world_->events.WaitFor("cache_end " + Id(song) + " 0"));
@@ -369,7 +392,7 @@ TEST_F(DownloadManagerTest, ABrokenCacheFileIsFetchedAgain) {
     ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(cases[i].keep)));
   }
 
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(cases[i].name);
     const long song = songs[i];
@@ -569,7 +592,7 @@ TEST_F(DownloadManagerTest, AStopDuringATimeOutRestartEndsTheTransfer) {
 TEST_F(DownloadManagerTest, TheManagerEndsWhileALimitedDownloadWaits) {
   const std::string bytes = Serve("l.mp3", 30.0, 680);
   const long song = world_->AddOnlineSong(8200, "l.mp3");
-  DownloadManager::Settings settings = world_->DefaultSettings();
+  DownloadManager::Settings settings = NoRestarts(*world_);
   settings.max_speed_index = 1;  // 50 KiB/s: blocks wait for the limiter
   world_->Open(settings);
   world_->manager->DownloadSong(song);
@@ -596,7 +619,7 @@ TEST(DownloadChild, DownloadUntilKilled) {
   if (!folder)
     GTEST_SKIP() << "run by DownloadManagerTest.AKilledDownloadResumes";
   OnlineWorld world(folder, false);
-  world.Open();
+  world.Open(NoRestarts(world));
   world.manager->DownloadSong(atol(getenv("QIRVO_DOWNLOAD_CHILD_SONG")));
   world.events.WaitFor("never", 120000);
 }
@@ -633,7 +656,7 @@ TEST_F(DownloadManagerTest, AKilledDownloadResumesFromItsPartialFile) {
   ASSERT_LT(kept, static_cast<off_t>(bytes.size()));
 
   world_->standin.SetFilePacing(0);
-  world_->Open();
+  world_->Open(NoRestarts(*world_));
   world_->manager->Start(song);
   ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
   DownloadTaskPtr task = world_->manager->FindDownloadTask(song);

@@ -80,11 +80,12 @@ class LibraryImportTest : public testing::Test {
     exit_manager_ = std::make_unique<base::AtExitManager>();
     database_ = std::make_unique<DatabaseManager>();
     ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
-    // A sanitized helper on a loaded machine may need far more than a
-    // listener's time for a good file; the one file that hangs the tag
-    // library costs the whole limit, so it is not the suite's minute.
+    // A sanitized helper on a loaded machine took more than 20 s over a
+    // good file (its first WavPack, which loads the codec module): only a
+    // hang may reach the limit, so the one file that hangs the tag library
+    // costs the import a minute.
     auto reader = std::make_unique<TagReaderProcess>(
-        std::vector<std::string>{kHelper}, 20000);
+        std::vector<std::string>{kHelper}, test_support::kNoHangMs);
     reader->set_start_limit_ms(test_support::kNoHangMs);
     center_ =
         std::make_unique<SongItemCenter>(database_.get(), std::move(reader));

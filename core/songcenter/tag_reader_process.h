@@ -49,6 +49,8 @@ class TagReaderProcess : public TagReader {
 
   // How many helpers were started so far.
   int started_count() const { return started_count_; }
+  // The limit on one file, from the next file on.
+  void set_time_limit_ms(int milliseconds) { time_limit_ms_ = milliseconds; }
   // Time a new helper gets to load (a sanitized helper on a loaded machine
   // may need far more than a listener's).
   void set_start_limit_ms(int milliseconds) { start_limit_ms_ = milliseconds; }

@@ -60,6 +60,9 @@ TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
                 test_support::Wide(QIRVO_SOURCE_DIR "/core/songcenter/testdata/"
                                                     "tag_library_hang.m4a"),
                 &tags));
+  // Only the stuck file gets the short limit: a loaded machine can take it
+  // to read a good one.
+  reader.set_time_limit_ms(test_support::kNoHangMs);
   ASSERT_EQ(TagReader::kRead,
             reader.ReadTags(folder.WidePath("next.mp3"), &tags));
   EXPECT_EQ(L"Next", tags.title);
@@ -76,33 +79,39 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
       GTEST_SKIP() << "sox and lame are needed";
     paths.push_back(folder.WidePath(name));
   }
-  // The stuck file's limit is the time the other helper has for the six
-  // good ones: on a loaded machine, sanitized, that is many seconds.
-  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 20000, 2);
+  // No good file may run out of time, so the stuck one would hold the batch
+  // for as long: the batch is cancelled once the good files are in, which
+  // shows they were read while it was stuck.
+  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper},
+                          test_support::kNoHangMs, 2);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
   std::vector<std::wstring> titles(paths.size());
   std::vector<size_t> order;
   reader.ReadTagsBatch(
-      paths, nullptr,
+      paths, [&] { return order.size() == paths.size() - 1; },
       [&](size_t index, TagReader::Result result, const FileTags& tags) {
         results[index] = result;
         titles[index] = tags.title;
         order.push_back(index);
       });
-  // The other helper read every good file while one was stuck: the stuck
-  // file's answer comes last.
-  ASSERT_EQ(paths.size(), order.size());
-  EXPECT_EQ(0u, order.back());
-  int answers = 0;
-  EXPECT_EQ(TagReader::kReaderFailed, results[0]);
+  ASSERT_EQ(paths.size() - 1, order.size());
   for (size_t i = 1; i < paths.size(); ++i) {
     EXPECT_EQ(TagReader::kRead, results[i]) << i;
     EXPECT_EQ(L"song" + std::to_wstring(i - 1) + L".mp3", titles[i]);
   }
 
+  // In a batch too, the stuck file runs out of time.
+  reader.set_time_limit_ms(2000);
+  TagReader::Result stuck = TagReader::kRead;
+  reader.ReadTagsBatch({paths[0]}, nullptr,
+                       [&stuck](size_t, TagReader::Result result,
+                                const FileTags&) { stuck = result; });
+  EXPECT_EQ(TagReader::kReaderFailed, stuck);
+
   // A cancel after the first answer leaves the rest unread.
-  answers = 0;
+  reader.set_time_limit_ms(test_support::kNoHangMs);
+  int answers = 0;
   reader.ReadTagsBatch(
       paths, [&answers] { return answers > 0; },
       [&answers](size_t, TagReader::Result, const FileTags&) { ++answers; });
