@@ -206,7 +206,10 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
   share->method = 1;
   auto answer = std::make_shared<ShareWithSNSResponse>();
   exchange(share, answer);
-  EXPECT_EQ(0, answer->errorCode);
+  // A transfer that failed leaves the code at its start value: its outcome
+  // and status tell why.
+  EXPECT_EQ(0, answer->errorCode)
+      << "result " << answer->result << ", status " << answer->httpStatus;
   const std::vector<service_standin::SnsServices::Share> shares = sns.Shares();
   ASSERT_EQ(1u, shares.size());
   EXPECT_EQ("Listening to caf\xC3\xA9 #1", shares[0].status);
@@ -215,7 +218,8 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
   // Refused (status 400): the error code still comes through.
   auto again = std::make_shared<ShareWithSNSResponse>();
   exchange(share, again);
-  EXPECT_EQ(20019, again->errorCode);
+  EXPECT_EQ(20019, again->errorCode)
+      << "result " << again->result << ", status " << again->httpStatus;
 }
 
 }  // namespace
