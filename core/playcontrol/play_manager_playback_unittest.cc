@@ -146,8 +146,9 @@ long CapturedFrames(const std::string& path,
 }
 
 // Whether the capture's last |ms| play at the songs' level throughout, as
-// once the fade-in is over: the step below full is at 0.9 of it. How long
-// the fade-in takes is the machine's, as its steps are timed by the clock.
+// once the fade-in is over: the step below full is at 0.9 of it, and a
+// 128 kbit/s MP3 plays at about 0.95. How long the fade-in takes is the
+// machine's, as its steps are timed by the clock.
 bool CaptureEndsAtSongsLevel(const std::string& path, long ms) {
   std::vector<int16_t> samples;
   if (CapturedFrames(path, Frames(ms), &samples) < Frames(ms) ||
@@ -162,7 +163,7 @@ bool CaptureEndsAtSongsLevel(const std::string& path, long ms) {
       energy += value * value;
     }
     // The sweeps' peak is half of full scale.
-    if (sqrt(energy / block) < 0.95 * 16384 / sqrt(2.0))
+    if (sqrt(energy / block) < 0.93 * 16384 / sqrt(2.0))
       return false;
   }
   return true;
@@ -705,9 +706,12 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
 // ...) and runs the main loop until a wanted line arrives.
 class OnlineDirector : public PlayEventObserver {
  public:
-  void MarkAt(long song_id, int64_t ms) {
+  // Marks the first progress at or past |ms| into |song_id| once |ready|
+  // (if given) holds.
+  void MarkAt(long song_id, int64_t ms, std::function<bool()> ready = nullptr) {
     mark_song_ = song_id;
     mark_ms_ = ms;
+    mark_ready_ = std::move(ready);
   }
   // Whether |line| was recorded as line |from| or later.
   bool Has(const std::string& line, size_t from = 0) const {
@@ -777,7 +781,8 @@ class OnlineDirector : public PlayEventObserver {
     buffering_ = false;
     playing_ = true;
     ++progress_updates;
-    if (song_id == mark_song_ && position >= mark_ms_) {
+    if (song_id == mark_song_ && position >= mark_ms_ &&
+        (!mark_ready_ || mark_ready_())) {
       mark_song_ = -1;
       heard_at_marks.push_back(heard ? heard() : -1);
       Add("at", song_id);
@@ -810,6 +815,7 @@ class OnlineDirector : public PlayEventObserver {
   bool playing_ = false;
   long mark_song_ = -1;
   int64_t mark_ms_ = 0;
+  std::function<bool()> mark_ready_;
 };
 
 void RunMainLoopFor(int ms) {
@@ -888,7 +894,7 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   test_support::TempFolder folder;
   online_test::OnlineWorld world(folder.path());
   const std::string a_bytes = MakeSweepMp3(folder, "a.mp3", 14.0, 300, 900);
-  const std::string b_bytes = MakeSweepMp3(folder, "b.mp3", 12.0, 1000, 1800);
+  const std::string b_bytes = MakeSweepMp3(folder, "b.mp3", 14.0, 1000, 1800);
   world.standin.AddFile("/files/a.mp3", a_bytes);
   world.standin.AddFile("/files/b.mp3", b_bytes);
   const long a = world.AddOnlineSong(101, "a.mp3");
@@ -910,6 +916,12 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   PlayManager* manager = player.manager.get();
   OnlineDirector& director = player.director;
   director.heard = [&capture_path] { return CapturedFrames(capture_path); };
+  // A mark waits until its song's fade-in is over, so that the window
+  // before it ends in plain audio long enough to be found by, however long
+  // the machine made the fade.
+  auto faded_in = [&capture_path] {
+    return CaptureEndsAtSongsLevel(capture_path, 250);
+  };
 
   // A opens from the start buffer while more than half of it is held
   // back, and plays to its end while the rest arrives.
@@ -929,13 +941,15 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   EXPECT_EQ(a_bytes,
             test_support::ReadFileString(world.cache_folder + "/101.qirvo"));
 
-  // B: a seek from 1.5 s to 9 s, far beyond the half that arrived, asks
-  // the stand-in for the bytes from there.
+  // B: a seek from 1.5 s or later (once faded in) to 10 s, far beyond the
+  // half that arrived, asks the stand-in for the bytes from there.
+  constexpr int64_t kSeekToMs = 10000;
   world.standin.SetFileGate(b_bytes.size() / 2);
-  director.MarkAt(b, 1500);
+  director.MarkAt(b, 1500, faded_in);
   manager->PlaySong(b);
-  ASSERT_TRUE(director.WaitFor("at " + sb));
-  manager->SeekPlayingPosition(int64_t{9000} * 10000);
+  ASSERT_TRUE(director.WaitFor("at " + sb))
+      << testing::PrintToString(director.lines);
+  manager->SeekPlayingPosition(kSeekToMs * 10000);
   ASSERT_TRUE(world.standin.WaitForRequests("/files/b.mp3", 2));
   std::string range;
   for (const auto& request : world.standin.requests()) {
@@ -952,9 +966,9 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   // A again with the services gone: from its cache file.
   world.standin.Stop();
   const size_t requests = world.standin.requests().size();
-  // Well past the window's end: the output holds what it was given a while
-  // before it plays it, and the close drops what it has not played.
-  director.MarkAt(a, 3500);
+  // The window ends at what the capture held at the mark: the close drops
+  // what the output was given but has not played.
+  director.MarkAt(a, 3000, faded_in);
   manager->PlaySong(a);
   ASSERT_TRUE(director.WaitFor("at " + sa));
   EXPECT_EQ(requests, world.standin.requests().size());
@@ -966,13 +980,14 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   ASSERT_TRUE(DecodeMp3(folder.Path("a.mp3"), &ref_a));
   ASSERT_TRUE(DecodeMp3(folder.Path("b.mp3"), &ref_b));
   const std::vector<Sweep> sweeps = {{"a", 14.0, 300, 900},
-                                     {"b", 12.0, 1000, 1800}};
+                                     {"b", 14.0, 1000, 1800}};
   long cursor = 0;
   // A window up to a marked position ends where the capture stood as the
   // position passed, if that comes first (|mark| its number): the position
   // may lead what was heard.
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
-                           long end_ms, long search_ms, int mark = -1) {
+                           long end_ms, long search_ms, int mark = -1,
+                           long fade_ms = kFadeInAfterBufferingMs) {
     SCOPED_TRACE(what);
     const long begin = Frames(begin_ms);
     const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
@@ -989,14 +1004,20 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
     // those fades, a window's start may still be fading in and its end,
     // before a seek or the close, already fading out.
     ExpectPlainDecodeBesideFades(capture, at, ref, begin, end,
-                                 director.mid_song_bufferings + 2,
-                                 kFadeInAfterBufferingMs, sweeps);
+                                 director.mid_song_bufferings + 2, fade_ms,
+                                 sweeps);
     cursor = at + end - begin;
   };
   expect_window("a", ref_a, kFadeClearMs, 13800, 2000);
-  expect_window("b before the seek", ref_b, kFadeClearMs, 1400, 4000, 0);
-  expect_window("b after the seek", ref_b, 9000 + kFadeClearMs, 11800, 8000);
-  expect_window("a from its cache", ref_a, kFadeClearMs, 2900, 4000, 1);
+  // The windows up to a mark run to what was heard there.
+  ASSERT_EQ(2u, director.heard_at_marks.size());
+  expect_window("b before the seek", ref_b, kFadeClearMs, kSeekToMs - 500, 4000,
+                0);
+  // The fade-in after the seek, its steps late on a loaded machine, may
+  // take a few seconds: b plays on long enough to leave plain audio after.
+  expect_window("b after the seek", ref_b, kSeekToMs + kFadeClearMs, 13800,
+                8000, -1, kFadeInAfterBufferingMs + 1000);
+  expect_window("a from its cache", ref_a, kFadeClearMs, 13800, 4000, 1);
 }
 
 // The sweep as FLAC, which the codec module splits over the core's reader
