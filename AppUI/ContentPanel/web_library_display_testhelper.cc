@@ -28,6 +28,8 @@
 #include "support/display_backend.h"
 #include "support/file_bytes.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/screenshot.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
@@ -63,6 +65,9 @@ struct Player {
 
 TEST(WebLibraryOnDisplay, APagesPlayButtonPlaysTheSongIntoTheCapture) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
+    // A page's first load starts the web engine's processes: a program's
+    // start, not a wait, on a loaded machine.
+    test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
     service_standin::ServiceStandin standin;
     ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
     service_standin::WebPages pages(&standin);

@@ -17,6 +17,8 @@
 #include "support/display_backend.h"
 #include "support/file_bytes.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
@@ -117,6 +119,9 @@ bool Proxied(service_standin::ServiceStandin* standin,
 
 void OnDisplay(const std::function<void()>& body) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+    // A page's first load starts the web engine's processes: a program's
+    // start, not a wait, on a loaded machine.
+    test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     body();
     OleUninitialize();

@@ -13,6 +13,8 @@
 #include "service_standin/service_standin.h"
 #include "support/display_backend.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
 
@@ -48,6 +50,9 @@ RECT Rect(int left, int top, int width, int height) {
 
 TEST(WebPanelOnDisplay, TheStandInsPageShowsAndCallsTheProgram) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
+    // A page's first load starts the web engine's processes: a program's
+    // start, not a wait, on a loaded machine.
+    test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
     service_standin::ServiceStandin standin;
     ASSERT_TRUE(standin.Start());
     standin.AddPathHandler("/stations/recommend.html",

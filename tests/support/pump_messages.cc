@@ -9,6 +9,8 @@ namespace test_support {
 
 namespace {
 
+thread_local int g_bound_ms = kNoHangMs;
+
 // Dispatches what the queue holds now; a WM_QUIT is taken out and told to
 // the caller (left queued, it would wake every wait at once).
 bool DispatchPending(int* quit_code) {
@@ -28,6 +30,14 @@ bool DispatchPending(int* quit_code) {
 
 }  // namespace
 
+ScopedPumpBound::ScopedPumpBound(int bound_ms) : previous_ms_(g_bound_ms) {
+  g_bound_ms = bound_ms;
+}
+
+ScopedPumpBound::~ScopedPumpBound() {
+  g_bound_ms = previous_ms_;
+}
+
 void PumpPendingMessages() {
   int code = 0;
   if (DispatchPending(&code))
@@ -36,7 +46,7 @@ void PumpPendingMessages() {
 
 bool PumpMessagesUntil(const std::function<bool()>& done) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kNoHangMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_bound_ms);
   bool quit = false;
   int code = 0;
   bool held = false;

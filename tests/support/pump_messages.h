@@ -20,9 +20,25 @@ constexpr int kPumpSliceMs = 10;
 void PumpPendingMessages();
 
 // Pumps the calling thread's messages until |done| holds; false only after
-// kNoHangMs of real time (a hang: a test's driven clock plays no part).
-// |done| is asked after each batch of messages and at least once a slice.
+// kNoHangMs of real time, or the bound a ScopedPumpBound set (a hang: a
+// test's driven clock plays no part). |done| is asked after each batch of
+// messages and at least once a slice.
 bool PumpMessagesUntil(const std::function<bool()>& done);
+
+// While it lives, the calling thread's waits (PumpMessagesUntil and the
+// screen waits built on it) allow |bound_ms|. For tests of web pages: a
+// page's first load starts the web engine's processes under the
+// sanitizers, which costs what a program's start does, not a wait's.
+class ScopedPumpBound {
+ public:
+  explicit ScopedPumpBound(int bound_ms);
+  ScopedPumpBound(const ScopedPumpBound&) = delete;
+  ScopedPumpBound& operator=(const ScopedPumpBound&) = delete;
+  ~ScopedPumpBound();
+
+ private:
+  const int previous_ms_;
+};
 
 }  // namespace test_support
 

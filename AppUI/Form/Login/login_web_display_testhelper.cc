@@ -25,6 +25,8 @@
 #include "support/display_backend.h"
 #include "support/file_bytes.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/screenshot.h"
 #include "support/temp_folder.h"
@@ -42,6 +44,9 @@ const uint32_t kAllowButton = 0xE05A2A;
 // Logs in through |provider|'s page; the token the user manager got.
 void LogInThroughThePage(int provider, const std::wstring& expected_token) {
   test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+    // A page's first load starts the web engine's processes: a program's
+    // start, not a wait, on a loaded machine.
+    test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
     test_support::TempFolder folder;
     MessageLoop main_loop;
     qirvo::SetMainMessageLoop(&main_loop);
