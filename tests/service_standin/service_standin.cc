@@ -202,7 +202,13 @@ bool ServiceStandin::StartTls() {
   if (!made)
     return false;
   tls_server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
-  tls_server_->set_keep_alive_timeout(1);
+  // The library's idle limit also bounds the wait for a connection's first
+  // request, which starts only once the handshake is done on this side: a
+  // loaded client that sent its request a second after its handshake found
+  // the connection closed. One request a connection keeps Stop from waiting
+  // on an idle one, so the wait can be as long as for any peer's bytes.
+  tls_server_->set_keep_alive_max_count(1);
+  tls_server_->set_keep_alive_timeout(kPeerTimeoutSeconds);
   // The handshake is bounded by the read time-out too.
   tls_server_->set_read_timeout(kPeerTimeoutSeconds);
   tls_server_->set_write_timeout(kPeerTimeoutSeconds);
