@@ -267,20 +267,42 @@ long Locate(const Pcm& capture,
 // for in [from, to): placed by the first 100 ms step of the window that
 // plays plainly, as on a loaded machine a clock-timed fade-in may turn the
 // start down for longer than it takes, and a fade-out the end; -1 when no
-// step was played there.
+// step was played there. |lead| is set to how far into the window that
+// step lies.
 long LocateFirstPlainStretch(const Pcm& capture,
                              const Pcm& reference,
                              long begin,
                              long end,
                              long from,
-                             long to) {
-  for (long lead = 0; begin + lead + Frames(50) <= end; lead += Frames(100)) {
+                             long to,
+                             long* lead = nullptr) {
+  for (long ahead = 0; begin + ahead + Frames(50) <= end;
+       ahead += Frames(100)) {
     const long found =
-        Locate(capture, reference, begin + lead, from + lead, to + lead);
-    if (found >= 0)
-      return found - lead;
+        Locate(capture, reference, begin + ahead, from + ahead, to + ahead);
+    if (found >= 0) {
+      if (lead)
+        *lead = ahead;
+      return found - ahead;
+    }
   }
   return -1;
+}
+
+// Whether the capture's last |ms| are a stretch of |reference| played
+// plainly: its fade-in over, and no other stream sounding with it.
+bool CaptureEndsPlaying(const std::string& path,
+                        const Pcm& reference,
+                        long ms) {
+  Pcm tail;
+  if (CapturedFrames(path, Frames(ms), &tail.samples) < Frames(ms) ||
+      tail.samples.empty()) {
+    return false;
+  }
+  const long at = Locate(reference, tail, 0, 0, reference.frames());
+  const double bound = kTolerance * 2.0 * (Frames(ms) / 5 + 1) * kChannels;
+  return at >= 0 && at + Frames(ms) <= reference.frames() &&
+         Distance(reference, at, tail, 0, Frames(ms), bound) <= bound;
 }
 
 // Checks reference frames [begin, end) played from capture frame |at| on
@@ -366,6 +388,7 @@ class Director : public PlayEventObserver {
   void OnWillPlaySongChanged(long new_id, long old_id) override {
     if (new_id != -1)
       starts.push_back(new_id);
+    heard_at_start_ = -1;
   }
   void OnPaused(long song_id) override {
     paused.push_back(song_id);
@@ -387,7 +410,11 @@ class Director : public PlayEventObserver {
       cue.action();
     }
   }
-  void OnPlaying(long song_id) override { current_ = song_id; }
+  void OnPlaying(long song_id) override {
+    current_ = song_id;
+    if (heard_at_start_ < 0 && heard)
+      heard_at_start_ = heard();
+  }
   void OnFinished(long song_id) override {
     finished.push_back(song_id);
     if (next_cue_ < cues_.size() && cues_[next_cue_].song_id == song_id) {
@@ -405,6 +432,13 @@ class Director : public PlayEventObserver {
     manager_->PlayNext(false);
   }
   void OnUnrecognizedMedia(long cookie) override { ++unrecognized; }
+
+  // What the capture took in since the current song began to play. The
+  // song's sound lies after what was there then, once the song before it
+  // was played out.
+  long HeardSinceStart() const {
+    return heard && heard_at_start_ >= 0 ? heard() - heard_at_start_ : 0;
+  }
 
   bool AllCuesDone() const {
     for (const Cue& cue : cues_) {
@@ -429,6 +463,7 @@ class Director : public PlayEventObserver {
   PlayManager* const manager_;
   const long last_song_;
   long current_ = -1;
+  long heard_at_start_ = -1;
   // Cues fire in the order they were added.
   size_t next_cue_ = 0;
   std::vector<Cue> cues_;
@@ -510,11 +545,15 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // so that a loaded machine's late progress and slow fades still leave
   // each window plain audio to be found by.
   MakeMp3("d.mp3", 6.5, 1600, 2200);
-  MakeSweep("e.wav", 7.2, 2300, 3000);
+  // After previous and next, the old track's fade-out sounds under the
+  // new one's start for as long as a loaded machine draws it out: each
+  // track plays 7 s.
+  constexpr long kTrackMs = 7000;
+  MakeSweep("e.wav", 14.0, 2300, 3000);
   const std::string sheet =
       "FILE \"e.wav\" WAVE\n"
       "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
-      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:03:45\n";
+      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:07:00\n";
   ASSERT_TRUE(test_support::WriteFileBytes(folder_.Path("e.cue"), sheet));
 
   std::vector<long> ids;
@@ -540,9 +579,19 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   PlayManager* manager = manager_.get();
   // A command waits until its song's fade-in is over, so that the window
   // before it ends in plain audio long enough to be found by, however long
-  // the machine made the fade. The seek leaps ahead of wherever it came.
-  auto faded_in = [&capture_path] {
-    return CaptureEndsAtSongsLevel(capture_path, 250);
+  // the machine made the fade; and until the capture, not just the
+  // player's position (which may lead it), has passed the window's start.
+  // The seek leaps ahead of wherever it came.
+  auto faded_in = [&capture_path, &director] {
+    return director.HeardSinceStart() >= Frames(kFadeClearMs + 300) &&
+           CaptureEndsAtSongsLevel(capture_path, 250);
+  };
+  // After previous, e2's fade-out sounds under e1 for as long as the
+  // machine draws it out: e1 is plain only once that is over.
+  const Pcm ref_e = Reference("e.wav");
+  auto plays_e_alone = [&capture_path, &director, &ref_e] {
+    return director.HeardSinceStart() >= Frames(kFadeClearMs + 300) &&
+           CaptureEndsPlaying(capture_path, ref_e, 250);
   };
   constexpr int64_t kSeekLeapMs = 1400;
   director.AddCue(
@@ -557,7 +606,7 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   director.AddCue(
       e2, 2200, [manager] { manager->PlayPrev(); }, faded_in);
   director.AddCue(
-      e1, 2200, [manager] { manager->PlayNext(true); }, faded_in);
+      e1, 2200, [manager] { manager->PlayNext(true); }, plays_e_alone);
 
   auto queue = std::make_shared<SongListQueue>(1);
   queue->SetSongs(ids);
@@ -587,12 +636,11 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   const Pcm ref_a = Reference("a.mp3");
   const Pcm ref_b = Reference("b.wav");
   const Pcm ref_d = Reference("d.mp3");
-  const Pcm ref_e = Reference("e.wav");
 
   const std::vector<Sweep> sweeps = {{"a", 3.2, 200, 800},
                                      {"b", 8.0, 900, 1500},
                                      {"d", 6.5, 1600, 2200},
-                                     {"e", 7.2, 2300, 3000}};
+                                     {"e", 14.0, 2300, 3000}};
   // What the capture plays every 250 ms of [from, to), for a failure's
   // message.
   auto survey_of = [&](long from, long to) {
@@ -612,12 +660,23 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
   // was heard then stays as it was, but the position the command was given
   // at may lead it (after a start that came late, or a starved output, the
   // player's clock holds until the sound catches up).
+  // A window after a command that changed the song begins where the
+  // song plays plainly (|after_overlap|): the old song's fade-out sounds
+  // under its start, summed as a device mixes, for as long as the machine
+  // drew it out.
   auto expect_window = [&](const char* what, const Pcm& ref, long begin_ms,
-                           long end_ms, long search_ms, int cue = -1) -> long {
+                           long end_ms, long search_ms, int cue = -1,
+                           bool after_overlap = false) -> long {
     SCOPED_TRACE(what);
-    const long begin = Frames(begin_ms);
-    const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
-                                            cursor, cursor + Frames(search_ms));
+    long begin = Frames(begin_ms);
+    long lead = 0;
+    long at =
+        LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms), cursor,
+                                cursor + Frames(search_ms), &lead);
+    if (after_overlap && at >= 0) {
+      begin += lead;
+      at += lead;
+    }
     EXPECT_GE(at, 0) << "not found after frame " << cursor
                      << "; cues pressed at "
                      << testing::PrintToString(director.cue_positions)
@@ -689,15 +748,16 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
           << "d at " << skipped_ms << " ms played before the seek's target";
     }
   }
-  // The CUE tracks (3.6 s each): one, two (left with previous), one again
+  // The CUE tracks: one, two (left with previous), one again
   // (left with next), two to its end.
   const long search_after_press_ms = 1000 + kFadeInAfterBufferingMs + 1000;
-  expect_window("e1", ref_e, kFadeClearMs, 3500, 2000);
-  expect_window("e2 until previous", ref_e, 3600 + kFadeClearMs, 7150, 2500, 2);
-  expect_window("e1 again", ref_e, kFadeClearMs, 3500, search_after_press_ms,
-                3);
-  expect_window("e2 to its end", ref_e, 3600 + kFadeClearMs, 7150,
-                search_after_press_ms);
+  expect_window("e1", ref_e, kFadeClearMs, kTrackMs - 100, 2000);
+  expect_window("e2 until previous", ref_e, kTrackMs + kFadeClearMs,
+                2 * kTrackMs - 50, 2500, 2);
+  expect_window("e1 again", ref_e, kFadeClearMs, kTrackMs - 100,
+                search_after_press_ms, 3, true);
+  expect_window("e2 to its end", ref_e, kTrackMs + kFadeClearMs,
+                2 * kTrackMs - 50, search_after_press_ms, -1, true);
 }
 
 // Records the play events of online songs as lines ("opened ID",

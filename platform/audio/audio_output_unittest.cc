@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -255,6 +256,55 @@ TEST(WavCaptureOutputTest, AppendingReopenKeepsEverythingPlayed) {
   wave = ParseCapture(ReadFileBytes(path));
   EXPECT_EQ(stereo, wave.format);
   EXPECT_EQ(first, wave.data);
+}
+
+TEST(WavCaptureOutputTest, OutputsOpenAtOnceAreSummedAsADeviceMixes) {
+  TempFolder dir;
+  std::string path = dir.Path("mix.wav");
+  PcmFormat format{SampleType::kSigned16, 2, 44100, 0};
+  // Noise at full scale: many sums clip.
+  std::vector<uint8_t> first = Noise(441 * 4, 11);
+  std::vector<uint8_t> fading = Noise(441 * 4, 12);
+  std::vector<uint8_t> next = Noise(882 * 4, 13);
+  std::vector<uint8_t> last = Noise(441 * 4, 14);
+  {
+    WavCaptureOutput old_output(path, 20.0, true);
+    ASSERT_TRUE(old_output.Open(format, nullptr));
+    old_output.Write(first.data(), 441);
+    ASSERT_TRUE(old_output.Drain());
+    // The new output starts where the old one has got to, and what both
+    // play from there lands in the same frames, whichever writes first.
+    WavCaptureOutput new_output(path, 20.0, true);
+    ASSERT_TRUE(new_output.Open(format, nullptr));
+    new_output.Write(next.data(), 882);
+    old_output.Write(fading.data(), 441);
+    ASSERT_TRUE(old_output.Drain());
+    old_output.Close();
+    ASSERT_TRUE(new_output.Drain());
+  }
+  {
+    // Once both closed, the next output continues after them.
+    WavCaptureOutput output(path, 20.0, true);
+    ASSERT_TRUE(output.Open(format, nullptr));
+    output.Write(last.data(), 441);
+    ASSERT_TRUE(output.Drain());
+  }
+  std::vector<uint8_t> expected = first;
+  for (size_t at = 0; at < next.size(); at += 2) {
+    int sum = static_cast<int16_t>(ReadLe16(&next[at]));
+    if (at < fading.size())
+      sum += static_cast<int16_t>(ReadLe16(&fading[at]));
+    sum = std::min(32767, std::max(-32768, sum));
+    expected.push_back(static_cast<uint8_t>(sum));
+    expected.push_back(static_cast<uint8_t>(static_cast<unsigned>(sum) >> 8));
+  }
+  expected.insert(expected.end(), last.begin(), last.end());
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  CapturedWave wave = ParseCapture(file);
+  ASSERT_TRUE(wave.valid);
+  EXPECT_EQ(file.size() - 8, wave.riff_size);
+  EXPECT_EQ(format, wave.format);
+  EXPECT_EQ(expected, wave.data);
 }
 
 TEST(WavCaptureOutputTest, UnwritableFileFailsToOpen) {

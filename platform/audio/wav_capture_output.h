@@ -9,6 +9,10 @@
 // everything the process played there, one open after the other. A file
 // it wrote in another format is moved aside first, to "PATH.1", "PATH.2"
 // and so on: together they hold all it played.
+// Outputs open on one path at the same time in one format share the file
+// as a device's streams share it: what they play at once is summed, with
+// the clipping of the sample type, into the same frames. An output that
+// opens while another plays starts where that one has got to.
 
 #ifndef PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
 #define PLATFORM_AUDIO_WAV_CAPTURE_OUTPUT_H_
@@ -16,6 +20,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,9 @@ namespace audio {
 
 class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
  public:
+  // The file of one path, shared by the outputs open on it.
+  class Writer;
+
   explicit WavCaptureOutput(const std::string& path,
                             double speed = 1.0,
                             bool append = false);
@@ -46,15 +54,16 @@ class PLATFORM_EXPORT_FOR_TESTING WavCaptureOutput : public PacedOutput {
   void OnClose() override;
 
  private:
-  bool WriteAt(uint64_t offset, const uint8_t* data, size_t size);
-  void WriteSizes(bool padded_end);
+  // Opens the file of a first output on the path; the writer on success.
+  std::shared_ptr<Writer> OpenFile(const PcmFormat& format);
 
   const std::string path_;
   const bool append_;
-  int fd_ = -1;
+  // Shared by the outputs open on |path_| at once.
+  std::shared_ptr<Writer> writer_;
   int frame_bytes_ = 0;
-  uint32_t data_size_offset_ = 0;
-  uint64_t data_bytes_ = 0;
+  // Where this output's next played byte goes in the data chunk.
+  uint64_t position_ = 0;
   int64_t committed_frames_ = 0;
   // Queued bytes not yet played, from |pending_start_| on.
   std::vector<uint8_t> pending_;
