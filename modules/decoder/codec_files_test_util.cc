@@ -42,8 +42,10 @@ bool Run(const std::vector<std::string>& argv) {
 bool MakeSweep(const std::string& path, double seconds) {
   char length[32];
   snprintf(length, sizeof(length), "%.3f", seconds);
-  return Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
-              length, "sine", "200-3000", "sine", "300-4000", "vol", "0.5"});
+  // -R: the same dither in every run, so a run's bytes can be made again.
+  return Run({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", path,
+              "synth", length, "sine", "200-3000", "sine", "300-4000", "vol",
+              "0.5"});
 }
 
 namespace {

@@ -111,20 +111,27 @@ class SplitterGraphTest : public testing::Test {
     ASSERT_TRUE(codec_test::MakeSweep(wave_, 2.0)) << "sox is needed";
   }
 
+  enum class Arrived { kAll, kHalf };
+
   // Source, |splitter|, the decoder of the stream's codec and a recorder,
-  // connected; the PCM ffmpeg alone makes of the file in |reference|.
+  // connected; the PCM ffmpeg alone makes of the file in |reference|. With
+  // kHalf the source holds the file's first half, and reads past it wait
+  // until the test makes the rest available.
   void Build(const std::string& format,
              const wchar_t* splitter,
              AVCodecID codec,
-             int64_t available = -1) {
+             Arrived arrived = Arrived::kAll) {
     const std::string path = folder_.Path("sweep." + format);
     ASSERT_TRUE(codec_test::MakeFile(format, wave_, path));
     int channels = 0, rate = 0;
     ASSERT_TRUE(
         codec_test::DecodeWithFfmpeg(path, &reference_, &channels, &rate));
-    stream_ = new codec_test::MemoryStream(test_support::ReadFileBytes(path));
-    if (available >= 0)
-      stream_->SetAvailable(available);
+    const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+    stream_ = new codec_test::MemoryStream(bytes);
+    // Relative to the file: its size varies with the encoder, and a fixed
+    // count at or past its end would leave no read to wait.
+    if (arrived == Arrived::kHalf)
+      stream_->SetAvailable(static_cast<int64_t>(bytes.size() / 2));
     codec_test::MemorySource* source =
         codec_test::MemorySource::Create(stream_);
     source_.reset(static_cast<IBaseFilter*>(source));
@@ -244,8 +251,10 @@ TEST_F(SplitterGraphTest, ASeekDeliversFromTheSampleAskedFor) {
 }
 
 TEST_F(SplitterGraphTest, StopEndsAReadWaitingForBytes) {
-  // Half the file has arrived; the demuxer waits for the rest.
-  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, 100000);
+  // Half the file has arrived; the demuxer waits for the rest. Four seconds,
+  // so that half holds all that connecting reads.
+  ASSERT_TRUE(codec_test::MakeSweep(wave_, 4.0));
+  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, Arrived::kHalf);
   ASSERT_TRUE(SUCCEEDED(graph_->Run()));
   ASSERT_TRUE(stream_->AwaitAReadWaitingForBytes());
   const auto before = std::chrono::steady_clock::now();
@@ -278,7 +287,8 @@ TEST_F(SplitterGraphTest, OnlyASourceStillArrivingHearsOfBuffering) {
   // Half has arrived: the read that waits for the rest starves playback,
   // which is told once; the end of the stream ends the buffering, and
   // nothing of the file is lost.
-  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, 100000);
+  ASSERT_TRUE(codec_test::MakeSweep(wave_, 4.0));
+  Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC, Arrived::kHalf);
   control = BufferingOf(splitter_.get());
   ASSERT_TRUE(control);
   control->SetBufferingEventListener(&notices);
