@@ -45,9 +45,12 @@ bool MoveAside(const std::string& path) {
   return false;
 }
 
-bool WriteAll(int fd, uint64_t offset, const uint8_t* data, size_t size) {
+// Moves all |size| bytes at |offset| through |io| (pread or pwrite), going
+// on after short counts and interruptions.
+template <typename Byte, typename Io>
+bool AllAt(Io io, int fd, uint64_t offset, Byte* data, size_t size) {
   while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+    ssize_t n = io(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -59,18 +62,12 @@ bool WriteAll(int fd, uint64_t offset, const uint8_t* data, size_t size) {
   return true;
 }
 
+bool WriteAll(int fd, uint64_t offset, const uint8_t* data, size_t size) {
+  return AllAt(pwrite, fd, offset, data, size);
+}
+
 bool ReadAll(int fd, uint64_t offset, uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  return AllAt(pread, fd, offset, data, size);
 }
 
 // Adds |size| bytes of samples of |type| from |data| into |mix|, clipped as
