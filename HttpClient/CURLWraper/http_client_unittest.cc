@@ -57,11 +57,11 @@ class RecordingCallback : public HttpCallback {
     done_.notify_all();
   }
 
-  // The transfer once completed; fails the test after 60 s (only a hang
-  // comes near that).
+  // The transfer once completed; fails the test after 120 s (only a hang
+  // comes near that; a loaded machine's handshake has come to 30 s).
   Transfer Wait(int64_t id) {
     std::unique_lock<std::mutex> hold(lock_);
-    EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(60),
+    EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(120),
                                [&] { return transfers_[id].completions > 0; }))
         << "request " << id << " never completed";
     return transfers_[id];
@@ -96,9 +96,13 @@ class HttpClientTest : public testing::Test {
     return id;
   }
 
+  // The stand-in runs on this machine, so only load delays a connection, and
+  // a TLS handshake under the sanitizers on a loaded machine has taken longer
+  // than the client's 30 s default: a hang is told by the wait instead.
   static HttpRequest Get(const std::string& url) {
     HttpRequest request;
     request.url = url;
+    request.connectTimeout = 0;
     return request;
   }
 
