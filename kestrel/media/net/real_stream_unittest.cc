@@ -239,10 +239,11 @@ TEST_F(RealStreamTest, EndingsAndMalformedMedia) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A second where the server falls silent; elsewhere the whole default,
-    // since a loaded machine's stall is no silence.
-    net_test::ScopedReceiveTimeout wait(
-        c.end == MediaEnd::kPause ? 1 : kReceiveTimeoutSeconds);
+    // A second once the server has fallen silent; before that, and in the
+    // other cases, the whole default, since a loaded machine's stall is
+    // no silence. The guard undoes the server's shortening.
+    net_test::ScopedReceiveTimeout wait(kReceiveTimeoutSeconds);
+    script_.silent_receive_timeout = 1;
     script_.end = c.end;
     script_.packet_limit = c.limit;
     script_.corrupt_at = c.corrupt_at;

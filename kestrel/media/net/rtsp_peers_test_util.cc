@@ -329,6 +329,8 @@ void RtspServer::Ending(int socket) {
     case MediaEnd::kVanish:
       return;
     case MediaEnd::kPause:
+      if (script_.silent_receive_timeout > 0)
+        set_receive_timeout_for_testing(script_.silent_receive_timeout);
       break;
     default:
       // No more media: the client sees the end at once.

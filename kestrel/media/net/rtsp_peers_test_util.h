@@ -99,6 +99,10 @@ struct RtspScript {
   int pause_at = -1;
   int pause_ms = 0;
   MediaEnd end = MediaEnd::kEndNotice;
+  // kPause: the engine's receive time-out once the last packet is sent
+  // (0 leaves it). Shortened no earlier, as a loaded machine can be slower
+  // than that to answer the requests before the media.
+  int silent_receive_timeout = 0;
   // Bytes sent in place of packet |corrupt_at|.
   int corrupt_at = -1;
   std::string corrupt_bytes;

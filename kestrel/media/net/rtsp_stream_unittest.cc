@@ -335,10 +335,11 @@ TEST_F(WmsStreamTest, EndingsOfTheMedia) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A second where the server falls silent; elsewhere the whole default,
-    // since a loaded machine's stall (or the short pause) is no silence.
-    net_test::ScopedReceiveTimeout wait(
-        c.end == MediaEnd::kPause ? 1 : kReceiveTimeoutSeconds);
+    // A second once the server has fallen silent; before that, and in the
+    // other cases, the whole default, since a loaded machine's stall (or the
+    // short pause) is no silence. The guard undoes the server's shortening.
+    net_test::ScopedReceiveTimeout wait(kReceiveTimeoutSeconds);
+    script_.silent_receive_timeout = 1;
     script_.end = c.end;
     script_.packet_limit = c.limit;
     script_.pause_at = c.pause_at;
