@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kestrel/media/net/net_connection.h"
 #include "support/no_hang.h"
 
 namespace net_test {
@@ -165,6 +166,12 @@ void WaitForClose(int socket) {
   ReceiveUntil(socket, std::string(1, '\0') + "never sent" + '\0');
 }
 
+void FallSilent(int socket, int seconds) {
+  if (seconds > 0)
+    set_receive_timeout_for_testing(seconds);
+  WaitForClose(socket);
+}
+
 MmstServer::MmstServer(const AsfFixture& fixture, const MmstScript& script)
     : fixture_(fixture),
       script_(script),
@@ -246,6 +253,10 @@ void MmstServer::Serve(int s) {
         return;
     }
     if (index == script_.pause_after) {
+      if (script_.silent_receive_timeout > 0) {
+        FallSilent(s, script_.silent_receive_timeout);
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
     }
   }
@@ -391,9 +402,12 @@ void MmshServer::ServePlay(int s) {
   }
   if (!SendData(s, fixture_, &count))
     return;
-  if (script_.send_end)
+  if (script_.send_end) {
     SendText(s, MmshChunk(0x4524, "", 0));
-  WaitForClose(s);
+    WaitForClose(s);
+    return;
+  }
+  FallSilent(s, script_.silent_receive_timeout);
 }
 
 bool MmshServer::SendData(int s, const AsfFixture& fixture, uint32_t* count) {
@@ -410,8 +424,13 @@ bool MmshServer::SendData(int s, const AsfFixture& fixture, uint32_t* count) {
     const int index = static_cast<int>(i);
     if (index == script_.vanish_after)
       return false;
-    if (index == script_.pause_after)
+    if (index == script_.pause_after) {
+      if (script_.silent_receive_timeout > 0) {
+        FallSilent(s, script_.silent_receive_timeout);
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(script_.pause_ms));
+    }
     // Only the first fixture's packets are cut off by a new header.
     if (index == script_.clear_after && script_.next && &fixture == &fixture_) {
       int pieces = 0;

@@ -68,6 +68,10 @@ struct MmstScript {
   int pause_after = -1;
   int pause_ms = 0;
   int vanish_after = -1;
+  // When set, the pause lasts until the client leaves, and the engine's
+  // receive time-out is shortened to this once it starts: no earlier, as a
+  // loaded machine can be slower than that to answer before the media.
+  int silent_receive_timeout = 0;
   // Sent in place of the data packets, then the connection closes.
   std::string raw_stream;
   bool send_end = true;
@@ -117,6 +121,11 @@ struct MmshScript {
   int pause_ms = 0;
   int vanish_after = -1;
   int clear_after = -1;
+  // When set, the pause (or the wait after the last chunk when no end is
+  // sent) lasts until the client leaves, and the engine's receive time-out
+  // is shortened to this once it starts: no earlier, as a loaded machine can
+  // be slower than that to answer before the media.
+  int silent_receive_timeout = 0;
   const AsfFixture* next = nullptr;
   // Holds each data chunk that makes the client's chunk count a multiple
   // of 200 back until its keep-alive request has arrived.
@@ -168,6 +177,10 @@ bool ReceiveMmsCommand(int socket, MmsClientCommand* command);
 // Waits (test_support::kNoHangMs at most) until the client closes the
 // connection, or the server stops.
 void WaitForClose(int socket);
+
+// Shortens the engine's receive time-out to |seconds| (when above 0), then
+// waits for the client to leave.
+void FallSilent(int socket, int seconds);
 
 }  // namespace net_test
 

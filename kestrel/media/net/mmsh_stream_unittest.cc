@@ -223,26 +223,30 @@ TEST_F(MmshStreamTest, ServerEndingPausingOrVanishingMidStream) {
       fixture_.header.size() + 2 * fixture_.packet_length;
   struct Case {
     const char* name;
-    int receive_timeout;
     int pause_ms;
+    // The receive time-out once the server falls silent for good.
+    int silent_timeout;
     int vanish_after;
     bool send_end;
     bool whole;
   } cases[] = {
-      // The whole default time-out: a loaded machine's stall is no silence.
-      {"pause shorter than the receive time-out", kReceiveTimeoutSeconds, 300,
-       -1, true, true},
-      {"pause longer than the receive time-out", 1, 2500, -1, true, false},
-      {"vanishing between chunks", 15, 0, 1, true, false},
+      {"pause shorter than the receive time-out", 300, 0, -1, true, true},
+      {"pause longer than the receive time-out", 0, 1, -1, true, false},
+      {"vanishing between chunks", 0, 0, 1, true, false},
       // Without the end chunk the stream waits for more, then times out.
-      {"no end chunk", 1, 0, -1, false, false},
+      {"no end chunk", 0, 1, -1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    net_test::ScopedReceiveTimeout timeout(c.receive_timeout);
+    // The whole default until the server falls silent, since a loaded
+    // machine's stall (or the short pause) is no silence; the guard undoes
+    // the server's shortening.
+    net_test::ScopedReceiveTimeout timeout(kReceiveTimeoutSeconds);
     MmshScript script;
-    script.pause_after = c.pause_ms > 0 ? 1 : -1;
+    script.pause_after =
+        c.pause_ms > 0 || (c.silent_timeout > 0 && c.send_end) ? 1 : -1;
     script.pause_ms = c.pause_ms;
+    script.silent_receive_timeout = c.silent_timeout;
     script.vanish_after = c.vanish_after;
     script.send_end = c.send_end;
     MmshServer server(fixture_, script);
