@@ -54,6 +54,7 @@ TEST(WebPanelOnDisplay, TheStandInsPageShowsAndCallsTheProgram) {
     // start, not a wait, on a loaded machine.
     test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
     service_standin::ServiceStandin standin;
+    standin.ServeWebViewsDirectly();
     ASSERT_TRUE(standin.Start());
     standin.AddPathHandler("/stations/recommend.html",
                            [](service_standin::RecordedRequest*, int* status,

@@ -117,7 +117,12 @@ const char kWebProxyHost[] = "webproxy.qirvo.net";
 ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
   // A connection per thread, so held answers never starve the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(96); };
-  server_->set_keep_alive_timeout(1);
+  // The library's idle limit also bounds the wait for a connection's first
+  // request, so a short one closed the connection of a loaded client that
+  // was slow to write its request. One request a connection leaves no
+  // connection idle for Stop to wait on, so the wait can be long.
+  server_->set_keep_alive_max_count(1);
+  server_->set_keep_alive_timeout(kPeerTimeoutSeconds);
   // A sanitized client on a loaded machine may take seconds between its
   // bytes; the library's 5-second default ends such exchanges half-way.
   server_->set_read_timeout(kPeerTimeoutSeconds);
@@ -128,6 +133,13 @@ ServiceStandin::ServiceStandin() : server_(new httplib::Server) {
   };
   server_->Get(".*", handler);
   server_->Post(".*", handler);
+}
+
+void ServiceStandin::ServeWebViewsDirectly() {
+  // Stop waits out the idle limit of every open connection, and a web
+  // view's kept and early ones may never carry a request.
+  server_->set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+  server_->set_keep_alive_timeout(1);
 }
 
 ServiceStandin::~ServiceStandin() {

@@ -143,6 +143,12 @@ class ServiceStandin {
   // Listens on |address| (port 0: a free one chosen by the system) and
   // serves on a thread of its own. False when it can't listen.
   bool Start(const std::string& address = "127.0.0.1", int port = 0);
+  // Call before Start when a web view loads pages from port() itself, not
+  // through the web proxy: it opens connections ahead of its requests and
+  // keeps them open, and Stop waits on every open connection. Connections
+  // then carry several requests but wait only a second for each; by default
+  // a connection carries one and waits for it as long as for any bytes.
+  void ServeWebViewsDirectly();
   void Stop();
   int port() const { return port_; }
   int tls_port() const { return tls_port_; }
