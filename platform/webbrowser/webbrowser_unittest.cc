@@ -21,6 +21,8 @@
 #include "platform/window_manager.h"
 #include "support/display_backend.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
+#include "support/pump_messages.h"
 #include "support/temp_folder.h"
 
 namespace webbrowser {
@@ -117,10 +119,19 @@ bool Mapped(const char* library) {
   return false;
 }
 
+// Runs |body| on a virtual display. A page's first load starts the web
+// engine's processes: a program's start, not a wait, on a loaded machine.
+void OnDisplay(const std::function<void()>& body) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+    test_support::ScopedPumpBound bound(test_support::kProgramNoHangMs);
+    body();
+  });
+}
+
 // Runs |body| with a top-level window and a browser at (20, 20)-(380, 280)
 // in it, on a virtual display.
 void WithBrowser(const std::function<void(HWND, TestHost*)>& body) {
-  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+  OnDisplay([&] {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     HWND top = MakeTopWindow();
     {
@@ -260,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 // window: hidden, shown and moved with it, though the browser's own window
 // never moved in its parent.
 TEST(WebBrowser, ThePageFollowsTheWindowsAboveIt) {
-  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [&] {
+  OnDisplay([&] {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     HWND top = MakeTopWindow();
     HWND panel =
@@ -431,7 +442,7 @@ std::vector<std::string> Environment() {
 // The program's locale stays its own, and so does its environment: other
 // threads read it meanwhile, which a change made then can crash.
 TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
-  test_support::RunOnDisplayBackend(DisplayBackend::kX11, {}, [] {
+  OnDisplay([] {
     setenv("LC_ALL", "C.UTF-8", 1);
     const std::string locale = setlocale(LC_ALL, nullptr);
     const std::vector<std::string> environment = Environment();
