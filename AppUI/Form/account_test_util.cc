@@ -23,12 +23,15 @@ AccountWorld::AccountWorld() {
   qirvo::SetMainMessageLoop(&main_loop_);
   EXPECT_TRUE(standin.Start());
   // Sina Weibo's hosts are reached over TLS, trusting the stand-in's
-  // authority.
+  // authority alone: reading the system's for every connection made the
+  // handshake outlast the client's connect limit on a loaded machine.
   EXPECT_TRUE(standin.StartTls());
   const std::string authority = folder.Path("standin-ca.pem");
   test_support::WriteFileBytes(authority, standin.CertificatePem());
   trust_ = std::make_unique<test_support::ScopedEnvironment>(
       Qirvo_Net::kCaFileVariable, authority);
+  trust_only_ = std::make_unique<test_support::ScopedEnvironment>(
+      Qirvo_Net::kCaOnlyVariable, "1");
   media = std::make_unique<service_standin::MediaServices>(&standin);
   accounts = std::make_unique<service_standin::UserServices>(&standin);
   sns =

@@ -65,6 +65,7 @@ class AccountWorld {
   MessageLoopForUI main_loop_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<test_support::ScopedEnvironment> trust_;
+  std::unique_ptr<test_support::ScopedEnvironment> trust_only_;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
 
  public:

@@ -145,10 +145,15 @@ void CURLTask::Perform() {
   if (connect_to)
     curl->curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to);
   // Certificates are always checked; this only adds an authority. The
-  // system's folder of authorities stays in use.
+  // system's folder of authorities stays in use unless the file is to be
+  // the only one.
   const std::string ca_file = CaFileFromEnvironment();
-  if (!ca_file.empty())
+  if (!ca_file.empty()) {
     curl->curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str());
+    if (CaFileOnlyFromEnvironment())
+      curl->curl_easy_setopt(handle, CURLOPT_CAPATH,
+                             static_cast<const char*>(nullptr));
+  }
 
   if (request.flags & kHttpFlagUpload) {
     curl->curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);

@@ -287,17 +287,28 @@ TEST_F(HttpClientTest, CertificatesAreAlwaysChecked) {
   struct Case {
     const char* name;
     const char* ca_file;  // null: the variable is unset
+    bool only;            // the file's authorities alone
     const char* url;
     int result;
   };
   const Case cases[] = {
-      {"trusted", trusted.c_str(), "https://api.weibo.com/echo", CURLE_OK},
-      {"not trusted", nullptr, "https://api.weibo.com/echo",
+      {"trusted", trusted.c_str(), false, "https://api.weibo.com/echo",
+       CURLE_OK},
+      {"not trusted", nullptr, false, "https://api.weibo.com/echo",
        CURLE_PEER_FAILED_VERIFICATION},
-      {"another host name", trusted.c_str(), "https://mini.qirvo.net/echo",
+      // Without the file, "only" leaves the system's authorities.
+      {"not trusted, only", nullptr, true, "https://api.weibo.com/echo",
        CURLE_PEER_FAILED_VERIFICATION},
-      {"a missing file", "/nonexistent/ca.pem", "https://graph.qq.com/echo",
-       CURLE_SSL_CACERT_BADFILE},
+      {"another host name", trusted.c_str(), false,
+       "https://mini.qirvo.net/echo", CURLE_PEER_FAILED_VERIFICATION},
+      {"trusted alone", trusted.c_str(), true, "https://api.weibo.com/echo",
+       CURLE_OK},
+      {"another host name, trusted alone", trusted.c_str(), true,
+       "https://mini.qirvo.net/echo", CURLE_PEER_FAILED_VERIFICATION},
+      {"a missing file", "/nonexistent/ca.pem", false,
+       "https://graph.qq.com/echo", CURLE_SSL_CACERT_BADFILE},
+      {"a missing file alone", "/nonexistent/ca.pem", true,
+       "https://graph.qq.com/echo", CURLE_SSL_CACERT_BADFILE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +316,9 @@ TEST_F(HttpClientTest, CertificatesAreAlwaysChecked) {
         c.ca_file
             ? new test_support::ScopedEnvironment(kCaFileVariable, c.ca_file)
             : new test_support::ScopedEnvironment(kCaFileVariable));
+    std::unique_ptr<test_support::ScopedEnvironment> only(
+        c.only ? new test_support::ScopedEnvironment(kCaOnlyVariable, "1")
+               : new test_support::ScopedEnvironment(kCaOnlyVariable));
     const size_t before = standin_.RequestCount("/echo");
     RecordingCallback::Transfer transfer = callback_.Wait(Start(Get(c.url)));
     // On a loaded machine the stand-in may give up the handshake before the

@@ -166,6 +166,7 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
                                            world.standin.CertificatePem()));
   test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable,
                                         world.folder.Path("ca.pem"));
+  test_support::ScopedEnvironment trust_only(Qirvo_Net::kCaOnlyVariable, "1");
   test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                         world.standin.ConnectTo());
   sns.AddSinaAccount("code-1", "5550001", "sina-token-1");

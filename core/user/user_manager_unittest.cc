@@ -550,6 +550,7 @@ class ExternalLoginTest : public UserManagerTest {
       : sns_(&world_.standin, &users_),
         tls_(world_.standin.StartTls()),
         trust_(Qirvo_Net::kCaFileVariable, WriteStandinCertificate()),
+        trust_only_(Qirvo_Net::kCaOnlyVariable, "1"),
         route_(Qirvo_Net::kConnectToVariable, world_.standin.ConnectTo()) {
     sns_.AddSinaAccount("code-1", "5550001", "sina-token-1");
     sns_.AddQQAccount("qq-token-1", "QQOPENID1");
@@ -589,6 +590,9 @@ class ExternalLoginTest : public UserManagerTest {
   service_standin::SnsServices sns_;
   const bool tls_;
   test_support::ScopedEnvironment trust_;
+  // The system's authorities, read for every connection, only slow the
+  // handshakes of a loaded machine.
+  test_support::ScopedEnvironment trust_only_;
   test_support::ScopedEnvironment route_;
 };
 

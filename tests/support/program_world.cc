@@ -115,6 +115,9 @@ bool ProgramWorld::Start(const std::string& catalogue, std::string* why) {
   fclose(file);
   screen_.SetEnvironment("QIRVO_CONNECT_TO", standin_->ConnectTo());
   screen_.SetEnvironment("QIRVO_CA_FILE", certificate);
+  // Every TLS host is the stand-in's: the system's authorities, read for
+  // every connection, only slow a loaded machine's handshakes.
+  screen_.SetEnvironment("QIRVO_CA_ONLY", "1");
   screen_.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", bus_->address());
 
   windows_thread_ = std::thread([this] { RunWindows(); });

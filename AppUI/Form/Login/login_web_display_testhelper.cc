@@ -60,6 +60,8 @@ void LogInThroughThePage(int provider, const std::wstring& expected_token) {
     const std::string ca = folder.Path("standin-ca.pem");
     test_support::WriteFileBytes(ca, standin.CertificatePem());
     test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable, ca);
+    // The exchanges' transfers need not read the system's authorities.
+    test_support::ScopedEnvironment trust_only(Qirvo_Net::kCaOnlyVariable, "1");
     test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                           standin.ConnectTo());
     auto exit_manager = std::make_unique<base::AtExitManager>();
