@@ -13,6 +13,7 @@
 
 #include "service_standin/all_services.h"
 #include "service_standin/service_standin.h"
+#include "service_standin/standin_json.h"
 #include "support/fake_file_chooser_portal.h"
 #include "support/fake_status_notifier_watcher.h"
 #include "support/file_bytes.h"
@@ -1098,13 +1099,26 @@ test_support::XWindowId DayOfUse::AwaitNewWindow(
   return found;
 }
 
-int DayOfUse::LoginsAnswered() {
+int DayOfUse::LoginsAnswered(std::string* refusal) {
   int logins = 0;
   for (const auto& request : world_->standin().requests()) {
     if (request.path == "/user" &&
         request.body.find("\"login\"") != std::string::npos &&
         request.status == 200) {
       ++logins;
+      // A wrong name or password is answered 200 too, and the form then
+      // stays showing why: what the service got tells a key lost on the way.
+      refusal->clear();
+      if (request.code != 1) {
+        *refusal =
+            "the service refused the login with code " +
+            std::to_string(request.code) + ": it got the user name \"" +
+            service_standin::Param(request.params, "user_name") +
+            "\" and a password of " +
+            std::to_string(
+                service_standin::Param(request.params, "password").size()) +
+            " characters";
+      }
     }
   }
   return logins;
@@ -1133,7 +1147,8 @@ Outcome DayOfUse::LogInAndOut() {
   }
   const RECT place = screen_.Place(form);
   AwaitDrawn(place, std::vector<uint32_t>());
-  const int logins = LoginsAnswered();
+  std::string refusal;
+  const int logins = LoginsAnswered(&refusal);
   // Each box shows what was typed before the next is clicked.
   const struct {
     POINT at;
@@ -1156,15 +1171,35 @@ Outcome DayOfUse::LogInAndOut() {
   }
   Shot("login");
   screen_.Chord({XK_Return});
-  if (!test_support::PollUntil([&] { return LoginsAnswered() > logins; })) {
+  if (!test_support::PollUntil(
+          [&] { return LoginsAnswered(&refusal) > logins; })) {
     Shot("login_sent");
     return LoginFailed(form, "no login reached the service");
   }
-  if (!test_support::PollUntil([&] {
-        return screen_.Windows(kQirvoInstance).size() <= before.size();
-      })) {
+  if (!refusal.empty()) {
+    Shot("login_refused");
+    return LoginFailed(form, refusal);
+  }
+  // The form itself watched: the login's toast, a window of the same kind,
+  // may show before the form goes and stay a while.
+  if (!test_support::PollUntil([&] { return !screen_.Viewable(form); })) {
     Shot("login_stays");
-    return LoginFailed(form, "the login form stayed after the login");
+    // Whether the form stayed over the others, and which windows were shown.
+    std::string why = std::string("the login form stayed after the login ") +
+                      "(the form is " +
+                      (screen_.Viewable(form) ? "still shown" : "gone") +
+                      "; the program's windows shown:";
+    for (test_support::XWindowId window : screen_.Windows(kQirvoInstance)) {
+      why += " " + std::to_string(window) + " " + kQirvoInstance + " \"" +
+             screen_.WindowName(window) + "\"";
+    }
+    why += ")";
+    // The stacks tell a login result that waits on the UI thread from one
+    // that was lost, asked for or not.
+    if (!log_stacks_)
+      fprintf(stderr, "day_of_use: %s\n%s\n", why.c_str(),
+              screen_.NoWindowReport(std::string()).c_str());
+    return LoginFailed(form, why);
   }
   logged_in_ = true;
   // The account's name in place of the login link.
@@ -1172,8 +1207,11 @@ Outcome DayOfUse::LogInAndOut() {
   AwaitDrawn(user, logged_out_name);
   Shot("logged_in");
   // The name now opens the profile, whose link logs out.
+  // The toast, if it still shows, is no profile.
+  const std::vector<test_support::XWindowId> logged_in =
+      screen_.Windows(kQirvoInstance);
   screen_.Click(name.x, name.y);
-  const test_support::XWindowId profile = AwaitNewWindow(before);
+  const test_support::XWindowId profile = AwaitNewWindow(logged_in);
   if (!profile) {
     Shot("profile");
     return Failed("the profile did not open for the logged-in user");
@@ -1183,9 +1221,7 @@ Outcome DayOfUse::LogInAndOut() {
   Shot("profile");
   screen_.Click(profile_place.left + kProfileLogout.x,
                 profile_place.top + kProfileLogout.y);
-  if (!test_support::PollUntil([&] {
-        return screen_.Windows(kQirvoInstance).size() <= before.size();
-      })) {
+  if (!test_support::PollUntil([&] { return !screen_.Viewable(profile); })) {
     Shot("logout");
     return Failed("the profile stayed after logging out");
   }

@@ -155,8 +155,9 @@ class DayOfUse {
       const std::vector<test_support::XWindowId>& before);
   // Closes the login form a failed step left open.
   Outcome LoginFailed(test_support::XWindowId form, const std::string& why);
-  // Logins the stand-in answered.
-  int LoginsAnswered();
+  // Logins the stand-in answered; |refusal| says why the service refused
+  // the last one (empty when it logged in).
+  int LoginsAnswered(std::string* refusal);
   // The latest total the monitor was shown for |type| since this session's
   // start (0 when none): each start of the program counts from its own
   // beginning, below what an earlier session reached.

@@ -121,6 +121,9 @@ struct RecordedRequest {
   // The family whose key the request was checked with (-1: not signed).
   int signing_family = -1;
   bool signature_ok = false;
+  // The "code" of the user service's answer (1: done, else why it refused);
+  // 0 for the other paths.
+  int code = 0;
 };
 
 // Answers one path for a protocol kept in a file of its own: sets the

@@ -23,8 +23,16 @@ std::string Code(int code) {
 
 UserServices::UserServices(ServiceStandin* standin) : standin_(standin) {
   using namespace std::placeholders;
+  // The answer's code kept with the request: a login refused answers 200
+  // too, and a test that waits on the login must tell the two apart.
   standin_->AddPathHandler(
-      "/user", std::bind(&UserServices::AnswerUser, this, _1, _2, _3, _4));
+      "/user", [this](RecordedRequest* record, int* status, std::string* body,
+                      std::string* content_type) {
+        AnswerUser(record, status, body, content_type);
+        Json::Value answer;
+        if (ReadJsonObject(*body, &answer) && answer["code"].isInt())
+          record->code = answer["code"].asInt();
+      });
   standin_->AddPathHandler(
       "/qvus/user/alter_image/avatar",
       std::bind(&UserServices::AnswerAvatar, this, _1, _2, _3, _4));
