@@ -2,7 +2,9 @@
 // header and its payload, as a second instance of the program sends its
 // command line to the first one's window. A header window of 1 stands for
 // this process's window, so requests can reach it; the window reads every
-// byte of the data a WM_COPYDATA hands it.
+// byte of the data a WM_COPYDATA hands it. Under the address sanitizer
+// the harness also fails an input that makes the process allocate far more
+// than was sent: a header may announce up to 64 MB the sender never sends.
 
 #include <poll.h>
 #include <stddef.h>
@@ -12,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,40 @@
 #include "platform/user/ipc_message.h"
 #include "platform/user/ipc_server.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INSTANCE_MESSAGE_WATCH_ALLOCATIONS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define INSTANCE_MESSAGE_WATCH_ALLOCATIONS 1
+#endif
+
+#if defined(INSTANCE_MESSAGE_WATCH_ALLOCATIONS)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// The largest block any thread allocated since the input began.
+std::atomic<size_t> g_largest_allocation{0};
+
+#if defined(INSTANCE_MESSAGE_WATCH_ALLOCATIONS)
+void NoteAllocation(const volatile void*, size_t size) {
+  size_t seen = g_largest_allocation.load(std::memory_order_relaxed);
+  while (size > seen && !g_largest_allocation.compare_exchange_weak(
+                            seen, size, std::memory_order_relaxed)) {
+  }
+}
+
+void IgnoreFree(const volatile void*) {}
+
+const bool g_watching =
+    __sanitizer_install_malloc_and_free_hooks(&NoteAllocation, &IgnoreFree) !=
+    0;
+#else
+const bool g_watching = false;
+#endif
 
 volatile uint8_t g_sink;
 
@@ -83,17 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
       memcpy(&bytes[8], &hwnd, 4);
     }
-    // A payload announced far beyond what follows only makes the server
-    // fill memory it never gets: a little beyond is as good a test.
-    uint32_t announced = 0;
-    memcpy(&announced, &bytes[44], 4);
-    const uint32_t sent =
-        static_cast<uint32_t>(bytes.size() - IpcRequest::kHeaderSize);
-    if (announced > sent + 64) {
-      announced = sent + 64;
-      memcpy(&bytes[44], &announced, 4);
-    }
   }
+  g_largest_allocation = 0;
   if (!bytes.empty())
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   shutdown(fd, SHUT_WR);
@@ -114,6 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.insert(reply.end(), chunk, chunk + n);
   }
   close(fd);
+  // The server takes a payload as it arrives: what it holds for an input
+  // is bounded by what was sent, whatever the header announced.
+  if (g_watching && g_largest_allocation > 2 * size + (1u << 20))
+    __builtin_trap();
   // An answer is one whole reply.
   if (!reply.empty() &&
       (reply.size() != IpcReply::kSize || memcmp(reply.data(), "QIPR", 4)))

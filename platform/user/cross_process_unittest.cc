@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,12 +27,21 @@
 #include "platform/copydata.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "platform/user/ipc_message.h"
+#include "platform/user/ipc_server.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "support/thread_wakeups.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QIRVO_TEST_MALLOC_HOOKS 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 extern char** environ;
 
@@ -245,6 +256,103 @@ TEST_F(CrossProcessTest, CopyDataArrivesByteExactAndTheResultComesBack) {
   // Plain numbers cross as they are, both ways.
   EXPECT_EQ(SendMessageW(top_, WM_USER + 1, 40, 2), 42);
   EXPECT_TRUE(PostMessageW(top_, WM_USER + 1, 0, 0));
+}
+
+#if defined(QIRVO_TEST_MALLOC_HOOKS)
+// The largest block any thread of this process allocated since it was reset.
+std::atomic<size_t> g_largest_allocation{0};
+
+void NoteAllocation(const volatile void*, size_t size) {
+  size_t seen = g_largest_allocation.load(std::memory_order_relaxed);
+  while (size > seen && !g_largest_allocation.compare_exchange_weak(
+                            seen, size, std::memory_order_relaxed)) {
+  }
+}
+
+void IgnoreFree(const volatile void*) {}
+
+// A connection to this process's own message socket.
+int ConnectToOwnServer() {
+  const std::string path = platform::user::IpcServer::OwnSocketPath();
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(address.sun_path))
+    return -1;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address),
+                         sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+#endif
+
+TEST_F(CrossProcessTest, APayloadAnnouncedButNeverSentIsNotHeldInMemory) {
+#if defined(QIRVO_TEST_MALLOC_HOOKS)
+  static const bool watching = __sanitizer_install_malloc_and_free_hooks(
+                                   &NoteAllocation, &IgnoreFree) != 0;
+  ASSERT_TRUE(watching);
+  HWND own = MakeOwnWindow();
+  ASSERT_NE(own, nullptr);
+  // Our first send starts the thread that serves our socket.
+  ASSERT_EQ(SendMessageW(top_, WM_USER + 1, 40, 2), 42);
+
+  using platform::user::IpcRequest;
+  struct Case {
+    const char* what;
+    size_t sent;  // payload bytes behind the header
+  };
+  const Case cases[] = {
+      {"nothing behind the header", 0},
+      {"a few bytes behind the header", 100},
+      {"more than a step of the server's buffer", 150000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IpcRequest request;
+    request.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(own));
+    request.message = WM_COPYDATA;
+    request.has_copy_data = true;
+    request.payload_size = IpcRequest::kMaxPayload;
+    request.sender_pid = static_cast<uint32_t>(getpid());
+    std::vector<uint8_t> bytes(IpcRequest::kHeaderSize + c.sent, 7);
+    request.EncodeHeader(bytes.data());
+    const int fd = ConnectToOwnServer();
+    ASSERT_GE(fd, 0);
+    g_largest_allocation = 0;
+    size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = send(fd, bytes.data() + written, bytes.size() - written,
+                             MSG_NOSIGNAL);
+      ASSERT_GT(n, 0);
+      written += static_cast<size_t>(n);
+    }
+    // The sender goes, its request never whole: the server drops the
+    // connection without an answer.
+    shutdown(fd, SHUT_WR);
+    pollfd ready = {fd, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, test_support::kNoHangMs), 1);
+    char answer;
+    EXPECT_EQ(recv(fd, &answer, 1, 0), 0);
+    close(fd);
+    // What the server held grew with what arrived, not with what the header
+    // announced.
+    EXPECT_LT(g_largest_allocation.load(), size_t{1} << 20);
+  }
+  EXPECT_EQ(g_echo_count, 0);
+
+  // The server serves on: the child's echo reaches our window through it.
+  std::vector<uint8_t> payload(5000, 0x5a);
+  COPYDATASTRUCT copy = {3, static_cast<DWORD>(payload.size()), payload.data()};
+  EXPECT_EQ(SendMessageW(listener_, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
+                         reinterpret_cast<LPARAM>(&copy)),
+            5000 * 3 + 3);
+  EXPECT_EQ(g_echo, payload);
+#else
+  GTEST_SKIP() << "allocations are watched in sanitized builds only";
+#endif
 }
 
 TEST_F(CrossProcessTest, MessagesThatCarryPointersAreRefused) {

@@ -19,6 +19,8 @@
 
 #include <vector>
 
+#include "platform/types.h"
+
 namespace platform {
 namespace user {
 
@@ -44,7 +46,7 @@ struct IpcRequest {
   uint32_t sender_pid = 0;
 
   // The header bytes (the payload follows them separately).
-  void EncodeHeader(uint8_t out[kHeaderSize]) const;
+  PLATFORM_EXPORT_FOR_TESTING void EncodeHeader(uint8_t out[kHeaderSize]) const;
   // False for a header that is not ours or asks for too much.
   bool DecodeHeader(const uint8_t in[kHeaderSize]);
 };
