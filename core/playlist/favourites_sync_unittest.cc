@@ -11,15 +11,19 @@
 #include "base/message_loop.h"
 #include "common/main_message_loop.h"
 #include "common/thread_in_self.h"
+#include "core/Radio/radio_environment.h"
+#include "core/Radio/radio_manager.h"
 #include "core/database/database_manager.h"
 #include "core/database/database_test_util.h"
 #include "core/playlist/net_playlist_impl.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/user/user_manager.h"
+#include "core/user/user_observers.h"
 #include "gtest/gtest.h"
 #include "service_standin/all_services.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -38,7 +42,9 @@ std::string Ids(const std::vector<long>& ids) {
 // Every report as a line; a wait runs the main loop until a line arrives.
 class FavouritesRecorder : public SongItemChangedObserver,
                            public PlaylistChangedObserver,
-                           public PlaylistSyncObserver {
+                           public PlaylistSyncObserver,
+                           public LoginEventObserver,
+                           public RadioChannelChangedObserver {
  public:
   void OnSongItemLoaded(long list, long song, OperationStep step) override {
     Add("loaded " + std::to_string(list) + " " + std::to_string(song) + " " +
@@ -72,6 +78,28 @@ class FavouritesRecorder : public SongItemChangedObserver,
     Add("sync end " + std::to_string(user) + " " + std::to_string(list) +
         " -[" + Ids(removed) + "] +[" + Ids(added) + "]");
   }
+  void OnLoginResult(std::shared_ptr<UserSession> session,
+                     int32_t code,
+                     const std::wstring& text) override {
+    Add("login " + std::to_string(code) + " " +
+        std::to_string(session->GetUserInfo()->GetUserId()));
+  }
+  void OnLogout(int32_t user) override {
+    Add("logout " + std::to_string(user));
+  }
+  void OnRadioChannelLoaded(const std::vector<long>& ids,
+                            RadioChannelType type) override {
+    Add("radio loaded " + std::to_string(type) + " [" + Ids(ids) + "]");
+  }
+  void OnRadioChannelAdded(long id, RadioChannelType type) override {
+    Add("radio added " + std::to_string(type) + " " + std::to_string(id));
+  }
+  void OnRadioChannelDeleted(long id, RadioChannelType type) override {
+    Add("radio deleted " + std::to_string(type) + " " + std::to_string(id));
+  }
+  void OnRadioChannelClean(RadioChannelType type) override {
+    Add("radio clean " + std::to_string(type));
+  }
 
   // Runs the main loop until |count| lines start with |prefix|.
   bool WaitFor(const std::string& prefix, size_t count = 1) {
@@ -89,7 +117,7 @@ class FavouritesRecorder : public SongItemChangedObserver,
           *timed_out = true;
           MessageLoop::current()->Quit();
         }),
-        20000);
+        test_support::kNoHangMs);
     MessageLoop::current()->Run();
     ++generation_;
     return !*timed_out;
@@ -245,6 +273,62 @@ TEST_F(FavouritesSyncTest, TheUserManagersLoginAndLogoutReachTheLists) {
   ASSERT_TRUE(recorder_.WaitFor("sync end 1001", ends + 1));
   EXPECT_EQ(std::vector<long>({s8, s9}), Songs(3));
   accounts.RemoveLoginObserver(lists_.get());
+}
+
+// A mistyped password while Ann is logged in swaps in the anonymous
+// session. The radio and playlist managers, told by the user manager in the
+// program's order, must agree on it: both hear her logout, and neither her
+// channels nor her favourites stay.
+TEST_F(FavouritesSyncTest, ARefusedLoginEndsTheSessionForEveryManager) {
+  ASSERT_TRUE(test_support::WriteFileBytes(
+      folder_.Path("catalogue.json"),
+      R"({"accounts": [{"name": "ann@mail.test", "password": "pw",
+                        "favourites": [8]}]})"));
+  ASSERT_TRUE(services_.LoadCatalogue(folder_.path()));
+  service_standin::RadioChannelInfo channel;
+  channel.id = 30;
+  services_.radio.SetCollected(1001, {channel});
+  const long s8 = OnlineSong(8);
+  // No channel plays here, so none needs the song model.
+  auto env = std::make_shared<RadioEnvironment>();
+  env->user_id = [] { return 0u; };
+  env->quality_level = [] { return 4; };
+  RadioManager radio(database_.get(), env);
+  radio.AddObserver(&recorder_);
+  radio.LoadData();
+  UserManager accounts(database_.get(),
+                       [this] { return folder_.WidePath("heads/"); });
+  accounts.AddLoginObserver(&radio);
+  accounts.AddLoginObserver(lists_.get());
+  accounts.AddLoginObserver(&recorder_);
+  accounts.Login(L"ann@mail.test", L"pw", false, false);
+  ASSERT_TRUE(recorder_.WaitFor("sync end 1001"));
+  ASSERT_TRUE(recorder_.WaitFor("radio loaded 0 [30]"));
+  ASSERT_EQ(std::vector<long>({s8}), Songs(3));
+
+  recorder_.Take();
+  accounts.Login(L"ann@mail.test", L"wrong", false, false);
+  ASSERT_TRUE(recorder_.WaitFor("login 30302 0"));
+  radio.WaitForIdle();
+  Settle();
+  const std::vector<std::string> lines = recorder_.Take();
+  auto at = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  EXPECT_LT(at("logout 1001"), at("login 30302 0"))
+      << testing::PrintToString(lines);
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "radio clean 0"))
+      << testing::PrintToString(lines);
+  EXPECT_FALSE(accounts.IsLoggedIn());
+  EXPECT_FALSE(radio.FindChannel(30, kRadioChannelCollected));
+  EXPECT_TRUE(Songs(3).empty());
+  // Her rows stay for her next login.
+  EXPECT_EQ(std::vector<int64_t>({s8}), StoredFavourites(1001));
+
+  accounts.RemoveLoginObserver(&recorder_);
+  accounts.RemoveLoginObserver(lists_.get());
+  accounts.RemoveLoginObserver(&radio);
+  radio.RemoveObserver(&recorder_);
 }
 
 // The service lists 7 and 8; the table holds the user's rows for 8 (older)
