@@ -1,5 +1,6 @@
 #include "support/reporting_child.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,6 +80,17 @@ void ReportingChild::KillAfterAndDrain(int delay_ms) {
   pid_ = -1;
   while (ReadSome()) {
   }
+}
+
+int ReportingChild::EndWith(int signal) {
+  if (pid_ <= 0)
+    return -1;
+  kill(pid_, signal);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 bool ReportingChild::ReadSome() {

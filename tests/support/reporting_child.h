@@ -35,6 +35,10 @@ class ReportingChild {
   // the child got out before it died.
   void KillAfterAndDrain(int delay_ms);
 
+  // Sends |signal| and waits for the child to end: its exit code, or
+  // -signal when a signal ended it.
+  int EndWith(int signal);
+
  private:
   // False at the end of the output.
   bool ReadSome();
