@@ -306,10 +306,14 @@ TEST_F(ServerOutputTest, FramesTakenBackAreWrittenOverInPlace) {
   // monitor, which keeps what the sink mixed ahead before the server wound
   // it back for the new frames (a device plays the new mix only): a few
   // frames may come twice where a round took back.
+  // A loaded machine can hold the test past a round's whole queue, so that
+  // round takes back little or nothing: rounds go on until half a second
+  // was taken back in all, at least six of them.
   const int64_t round = 44100 / 2;
+  const int64_t enough = 44100 / 2;
   int64_t next = 0;
   int64_t taken_in_all = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 6 || (taken_in_all <= enough && i < 60); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(round, WriteServerSignal(&output, next, round));
     next += round;
@@ -322,8 +326,7 @@ TEST_F(ServerOutputTest, FramesTakenBackAreWrittenOverInPlace) {
     next -= taken;
     taken_in_all += taken;
   }
-  // A loaded machine may let a round's queue run dry; not all of them.
-  EXPECT_GT(taken_in_all, 44100 / 2);
+  EXPECT_GT(taken_in_all, enough);
   // How far ahead the sink mixes, twice.
   const int64_t ahead =
       2 * 44100 * test_support::SoundServer::kRecordLatencyMs / 1000;
