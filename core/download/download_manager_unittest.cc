@@ -32,6 +32,7 @@
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -364,6 +365,62 @@ TEST_F(DownloadManagerTest, AFullDiskFailsTheDownloadAndLosesNothing) {
   manager->Start(song);
   ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 0"));
   EXPECT_EQ(bytes, FileText(WideToUtf8(task->FilePath)));
+}
+
+// What a download counts must be in its file before it is finished: a
+// partial file that lost bytes behind the task's back (cut by another
+// program while the transfer waited) ends the download as a failure, kept
+// under its temporary name, its row counting what the file holds.
+TEST_F(DownloadManagerTest, AFileShorterThanItsCountIsNeverFinished) {
+  const std::string bytes = Serve("cut.mp3", 2.0, 580);
+  const long song = world_->AddOnlineSong(7110, "cut.mp3");
+  const size_t resumed_at = bytes.size() / 4, gate = bytes.size() / 2;
+  // Cut short first, so that the next transfer resumes: it appends to its
+  // file, where a cut is not filled in again.
+  Fault cut;
+  cut.kind = FaultKind::kCutBody;
+  cut.cut_at = resumed_at;
+  world_->standin.AddFault("/files/cut.mp3", cut);
+  // Paced, so that the gate holds the resumed transfer half-way.
+  world_->standin.SetFilePacing(512 * 1024);
+  world_->standin.SetFileGate(gate);
+  world_->Open(NoRestarts(*world_));
+  DownloadManager* manager = world_->manager.get();
+  manager->DownloadSong(song);
+  ASSERT_TRUE(world_->events.WaitFor("end " + Id(song) + " 1",
+                                     test_support::kNoHangMs));
+  world_->events.lines.clear();
+  manager->Start(song);
+  const std::string partial = world_->download_folder + "/7110.qirvo.dl!";
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return FileLength(partial) >= static_cast<off_t>(gate); }));
+  const size_t kept = (resumed_at + gate) / 2;
+  ASSERT_EQ(0, truncate(partial.c_str(), static_cast<off_t>(kept)));
+  world_->standin.SetFileGate(std::string::npos);
+
+  auto ends = [this] {
+    std::vector<std::string> found;
+    for (const std::string& line : world_->events.lines) {
+      if (line.compare(0, 4, "end ") == 0)
+        found.push_back(line);
+    }
+    return found;
+  };
+  ASSERT_TRUE(world_->events.WaitUntil([&] { return !ends().empty(); },
+                                       test_support::kNoHangMs));
+  EXPECT_EQ(std::vector<std::string>({"end " + Id(song) + " 1"}), ends());
+  // The rest of the song went after what the cut left.
+  const off_t held = static_cast<off_t>(kept + bytes.size() - gate);
+  EXPECT_EQ(held, FileLength(partial));
+  EXPECT_EQ(-1, FileLength(WideToUtf8(manager->GetDownloadFinalPath(song))));
+  DownloadTaskPtr task = manager->FindDownloadTask(song);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(partial, WideToUtf8(task->FilePath));
+  EXPECT_EQ(held, static_cast<off_t>(task->Size));
+  EXPECT_FALSE(task->IsComplete());
+  const std::vector<std::string> ranges = Ranges("/files/cut.mp3");
+  ASSERT_EQ(2u, ranges.size());
+  EXPECT_EQ("bytes=" + std::to_string(resumed_at) + "-", ranges[1]);
 }
 
 TEST_F(DownloadManagerTest, ABrokenCacheFileIsFetchedAgain) {
