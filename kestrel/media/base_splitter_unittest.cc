@@ -15,8 +15,8 @@
 #include "base/synchronization/lock.h"
 #include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
-#include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/foundation/global_player_config.h"
+#include "kestrel/media/exception_listener_test_util.h"
 #include "kestrel/media/media_source.h"
 #include "kestrel/media/memory_stream_test_util.h"
 #include "kestrel/media/test_splitter_test_util.h"
@@ -485,26 +485,6 @@ class AnyTypeRenderer : public CBaseRenderer {
   HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
 };
 
-// Keeps what the library reports while it is registered.
-class RecordingExceptionListener : public ExceptionListener {
- public:
-  RecordingExceptionListener() { previous_ = SetExceptionListener(this); }
-  ~RecordingExceptionListener() override { SetExceptionListener(previous_); }
-  void OnException(const ExceptionRecord& record) override {
-    base::AutoLock hold(lock_);
-    records_.push_back(record);
-  }
-  std::vector<ExceptionRecord> records() {
-    base::AutoLock hold(lock_);
-    return records_;
-  }
-
- private:
-  ExceptionListener* previous_ = nullptr;
-  base::Lock lock_;
-  std::vector<ExceptionRecord> records_;
-};
-
 // What a library throws inside the demux and delivery tasks is reported,
 // and the tasks go on: the reader's throw costs the packet it read, the
 // delivery's the packet it delivered.
@@ -543,6 +523,56 @@ TEST(BaseSplitterTest, LibraryExceptionsAtTheTaskBordersAreReported) {
     EXPECT_EQ(nullptr, record.address);
     EXPECT_EQ(record.what == "the reader threw" ? "TestSplitter" : "Track 1",
               record.thread);
+  }
+}
+
+// A library's throw inside the container's seek is reported on the demux
+// thread. At the start of demuxing the splitter stops there, and a later
+// seek starts it again; in a seek task the stream ends.
+TEST(BaseSplitterTest, ExceptionsInTheStartAndSeekTasksAreReported) {
+  struct Case {
+    const char* border;
+    int throwing_seek;  // the start's seek is the first
+    size_t samples_after_the_seek;
+  };
+  const Case cases[] = {
+      {"the start of demuxing", 1, 100},
+      {"a seek task", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.border);
+    RecordingExceptionListener listener;
+    SplitterGraph chain(MemorySource(MakeTestStream(1, 200, k100Ms, 800)));
+    ASSERT_EQ(S_OK, chain.Connect());
+    chain.splitter()->ThrowOnSeek(c.throwing_seek);
+    RecordingRenderer* recorder = chain.recorder(0);
+    recorder->set_render_delay_ms(2);
+    ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    if (c.throwing_seek == 1)
+      ASSERT_TRUE(listener.WaitForCount(1));
+    else
+      ASSERT_TRUE(recorder->WaitForCount(Event::kSample, 20));
+    ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(100 * k100Ms)));
+    ASSERT_TRUE(chain.graph().WaitForCompletion());
+
+    const std::vector<Event> events = recorder->Events();
+    size_t flush = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].kind == Event::kBeginFlush)
+        flush = i;
+    }
+    std::vector<Event> samples = SamplesAfterLastSegment(
+        std::vector<Event>(events.begin() + flush, events.end()));
+    ASSERT_EQ(c.samples_after_the_seek, samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+      EXPECT_EQ(static_cast<int>(100 + i), ValueOf(samples[i].bytes));
+    EXPECT_EQ(1, recorder->Count(Event::kEndOfStream));
+
+    const std::vector<ExceptionRecord> records = listener.records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("the seek threw", records[0].what);
+    EXPECT_EQ("TestSplitter", records[0].thread);
+    EXPECT_EQ(0u, records[0].code);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "base/time.h"
@@ -27,6 +28,8 @@ constexpr int kReadWaitMs = 10;
 constexpr DWORD kTempPathCapacity = 256;
 constexpr int kProxyTypeSocks = 1;
 constexpr int kProxyTypeHttp = 2;
+
+std::atomic<void (*)(const char*)> g_task_probe{nullptr};
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, strlen(prefix), prefix) == 0;
@@ -171,8 +174,15 @@ bool RealTimeStreamCache::InstallEngineStream(parsed_url* url) {
   return engine_ != nullptr;
 }
 
+// static
+void RealTimeStreamCache::SetTaskProbeForTesting(void (*probe)(const char*)) {
+  g_task_probe = probe;
+}
+
 void RealTimeStreamCache::ConnectTask(const std::wstring& path) {
   try {
+    if (auto* probe = g_task_probe.load())
+      probe("connect");
     const std::string address = EncodeAddress(path);
     if (address.find("://") == std::string::npos) {
       stop_ = true;
@@ -340,6 +350,8 @@ void RealTimeStreamCache::DownloadPass() {
     return;
   }
   try {
+    if (auto* probe = g_task_probe.load())
+      probe("download");
     if (written_in_segment_ < segment_size_) {
       const int n = TransferOnce();
       if (n < 0) {

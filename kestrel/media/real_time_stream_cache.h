@@ -80,6 +80,10 @@ class RealTimeStreamCache : public velk::Unknown,
   int32_t connected_protocol_for_testing() const { return connected_protocol_; }
   // Whether the download has ended (complete, failed or stopping).
   bool stopped_for_testing() const { return stop_; }
+  // |probe| is called on the download thread as the connect task
+  // ("connect") and each download pass ("download") begin, where a test
+  // makes a library throw; null calls nothing.
+  static void SetTaskProbeForTesting(void (*probe)(const char* task));
 
  private:
   ~RealTimeStreamCache() override;

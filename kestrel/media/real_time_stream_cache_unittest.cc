@@ -2,18 +2,21 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "kestrel/foundation/global_player_config.h"
+#include "kestrel/media/exception_listener_test_util.h"
 #include "kestrel/media/net/mms_test_util.h"
 #include "kestrel/media/net/net_peers_test_util.h"
 #include "kestrel/media/net/net_url.h"
@@ -401,6 +404,49 @@ TEST_F(CacheOverHttpTest, FailuresStopTheDownload) {
     EXPECT_EQ(0, cache->connected_protocol_for_testing());
     testing::internal::GetCapturedStderr();
   }
+}
+
+// The download thread's task that throws, as a library may: null for none.
+std::atomic<const char*> g_throwing_task{nullptr};
+
+void ThrowInTask(const char* task) {
+  const char* throwing = g_throwing_task.load();
+  if (throwing && strcmp(task, throwing) == 0)
+    throw std::runtime_error(std::string("the ") + task + " task threw");
+}
+
+// What a library throws in the connect task or a download pass is reported
+// from the download thread and ends the download; the next stream is served
+// as before.
+TEST_F(CacheOverHttpTest, ExceptionsInTheDownloadTasksAreReported) {
+  RealTimeStreamCache::SetTaskProbeForTesting(&ThrowInTask);
+  for (const char* task : {"connect", "download"}) {
+    SCOPED_TRACE(task);
+    RecordingExceptionListener listener;
+    g_throwing_task = task;
+    testing::internal::CaptureStderr();
+    {
+      CacheHolder cache(Url("/song.mp3"));
+      ASSERT_EQ(S_OK, cache.result());
+      EXPECT_TRUE(cache.WaitUntilStopped());
+      char byte;
+      int32_t got = 0;
+      EXPECT_EQ(E_FAIL, cache->Read(&byte, 1, &got));
+    }
+    testing::internal::GetCapturedStderr();
+    g_throwing_task = nullptr;
+    const std::vector<ExceptionRecord> records = listener.records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(std::string("the ") + task + " task threw", records[0].what);
+    EXPECT_EQ("RealTimeStreamCache", records[0].thread);
+    EXPECT_EQ(0u, records[0].code);
+  }
+  {
+    CacheHolder cache(Url("/song.mp3"));
+    ASSERT_EQ(S_OK, cache.result());
+    EXPECT_TRUE(cache.ReadAll(song_.size()) == song_);
+  }
+  RealTimeStreamCache::SetTaskProbeForTesting(nullptr);
 }
 
 TEST_F(CacheOverHttpTest, UsesTheConfiguredProxy) {

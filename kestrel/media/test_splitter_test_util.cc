@@ -254,6 +254,12 @@ bool TestSplitterPin::WaitUntilPaced(int timeout_ms) {
   return true;
 }
 
+HRESULT TestSplitter::SeekContainer(int64_t time) {
+  if (++seeks_ == throw_on_seek_)
+    throw std::runtime_error("the seek threw");
+  return BaseSplitter::SeekContainer(time);
+}
+
 TestSplitter* TestSplitter::Create() {
   TestSplitter* splitter = new TestSplitter();
   splitter->AddRef();

@@ -76,16 +76,22 @@ class TestSplitter : public BaseSplitter {
   // Demux rounds that found nothing to read.
   int idle_rounds() const { return idle_rounds_; }
   void OnIdle(const DemuxTokenRef& token) override { ++idle_rounds_; }
+  // The container's seek number |n| (counted from 1; starting to demux
+  // seeks first) throws std::runtime_error, as a library's reader may.
+  void ThrowOnSeek(int n) { throw_on_seek_ = n; }
 
  protected:
   std::unique_ptr<MediaContainer> CreateContainer(
       StartBufferTimeProvider* provider) override;
   HRESULT CreateOutputPins() override;
+  HRESULT SeekContainer(int64_t time) override;
 
  private:
   TestSplitter();
 
   std::atomic<int> idle_rounds_{0};
+  std::atomic<int> throw_on_seek_{0};
+  int seeks_ = 0;  // On the demux thread.
 };
 
 // A stream whose bytes arrive over time: reads beyond what has arrived wait
