@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "kestrel/engine/encoders/recording_test_util.h"
 #include "kestrel/engine/modules/engine_test_util.h"
 #include "kestrel/foundation/fake_media_sample.h"
+#include "kestrel/media/exception_listener_test_util.h"
 #include "kestrel/pcm_sample_receiver.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
@@ -425,6 +428,33 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
   EXPECT_EQ(0, manager_->RingStoredBytesForTesting());
   TickOnWorker();
   EXPECT_EQ(2u, recorder_.spectra().size());
+}
+
+// What the spectrum's receiver throws is reported from the timer's thread,
+// and the next tick analyses again.
+TEST_F(ASPManagerTest, AnExceptionInASpectrumTickIsReported) {
+  RecordingExceptionListener listener;
+  const int generation = manager_->TakeFilterGeneration();
+  manager_->SetAudioFormat(Format(kAspRate, 2, 16));
+  manager_->EnablePcmBuffer(true);
+  manager_->PostStreamingTask(true, generation);  // Stop the timer.
+  DrainWorker();
+  auto thrown = std::make_shared<std::atomic<bool>>(false);
+  manager_->ConnectSpectrum([this, thrown](const void* data, int count) {
+    if (!thrown->exchange(true))
+      throw std::bad_alloc();
+    recorder_.OnSpectrum(data, count);
+  });
+  Process(generation, Sine(1000, kAspRate, 0.5));
+
+  TickOnWorker();
+  const std::vector<ExceptionRecord> records = listener.records();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(std::bad_alloc().what(), records[0].what);
+  EXPECT_EQ("ASPManager", records[0].thread);
+  TickOnWorker();
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  EXPECT_NEAR(1000.0 * 2048 / kAspRate, PeakBin(recorder_.spectra()[0]), 1.0);
 }
 
 TEST_F(ASPManagerTest, RingIsSizedByTheFormat) {
