@@ -1,6 +1,7 @@
 #include "core/statistics/stat_manager.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +13,14 @@
 #include "core/lyric/services_test_util.h"
 #include "core/playcontrol/play_queue.h"
 #include "core/statistics/stat_backlog.h"
+#include "core/statistics/stat_monitor.h"
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
+#include "platform/copydata.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
 #include "service_standin/stat_services.h"
+#include "support/blocking_call.h"
 #include "support/poll.h"
 #include "support/reporting_child.h"
 #include "support/temp_folder.h"
@@ -116,6 +122,64 @@ TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
   ASSERT_TRUE(monitor.ReadUntil([&] { return lines.size() >= expected.size(); },
                                 60000));
   EXPECT_EQ(expected, lines);
+}
+
+// A monitor that stops answering holds the manager for its second only:
+// the count goes on, the monitor is given up for the rest of the run, and
+// later counts and reports go on without it.
+TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
+  const std::string release_name =
+      "qirvo-stat-monitor-release-" + std::to_string(getpid());
+  HANDLE release = CreateEventW(
+      nullptr, TRUE, FALSE,
+      std::wstring(release_name.begin(), release_name.end()).c_str());
+  ASSERT_NE(nullptr, release);
+  std::vector<std::string> lines;
+  test_support::ReportingChild monitor(
+      [&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_TRUE(monitor.Start(
+      {QIRVO_BINARY_DIR "/bin/stat_monitor_child", release_name}));
+  ASSERT_TRUE(monitor.ReadUntil([&lines] { return !lines.empty(); }, 60000));
+  ASSERT_EQ("ready", lines[0]);
+
+  const auto start = std::chrono::steady_clock::now();
+  manager_.StatCount(kStatStart, kStatActionStartup);
+  // Asked on the manager's thread, behind the count's send: it returns only
+  // once the send gave up (or, when it never would, after the rescue lets
+  // the monitor answer).
+  test_support::BlockingCall counted(
+      [this] {
+        return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
+      },
+      [release] { SetEvent(release); });
+  int64_t total = 0;
+  EXPECT_TRUE(counted.Await(&total));
+  EXPECT_EQ(1, total);
+  // Not given up before its time either.
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(StatMonitor::kSendTimeoutMs - 50));
+  SetEvent(release);
+
+  manager_.StatCount(kStatStart, kStatActionStartup);
+  manager_.SyncReportStatInfo(kStatActionStartup);
+  EXPECT_EQ((std::map<int, int64_t>{{kStatStart, 2}}),
+            stats_.Totals(kStatActionStartup));
+  // The monitor answers again, but only the test's own message reaches it:
+  // a count sent after the first would have been printed before it.
+  HWND window = FindWindowW(StatMonitor::kClassName, StatMonitor::kTitle);
+  ASSERT_NE(nullptr, window);
+  COPYDATASTRUCT mark = {7, 0, nullptr};
+  EXPECT_EQ(
+      1, SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&mark)));
+  ASSERT_TRUE(
+      monitor.ReadUntil([&lines] { return lines.back() == "7 0 0 0"; }, 60000));
+  std::vector<std::string> shown(lines.begin() + 1, lines.end());
+  // A loaded machine may give the first count up before the monitor read it.
+  if (shown.front() == "101 130 1 8")
+    shown.erase(shown.begin());
+  EXPECT_EQ(std::vector<std::string>({"7 0 0 0"}), shown)
+      << testing::PrintToString(lines);
+  CloseHandle(release);
 }
 
 TEST_F(StatManagerTest, NothingIsLostWhileTheServiceIsDown) {

@@ -2,9 +2,11 @@
 // monitor's title. It prints "ready" once the window exists, then one line
 // "<dwData> <type> <total> <size>" per WM_COPYDATA it gets, with the 16-bit
 // type and 32-bit total read from the record's place. The test kills it;
-// it ends by itself after a minute.
+// it ends by itself after five minutes. Given the name of an event, it hangs
+// at its first count, printed, until that event is set (a monitor that
+// does not answer), then answers and goes on.
 //
-// Usage: stat_monitor_child
+// Usage: stat_monitor_child [release_event]
 
 #include <stdint.h>
 #include <stdio.h>
@@ -14,9 +16,12 @@
 #include <string>
 
 #include "platform/copydata.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 
 namespace {
+
+std::wstring g_release_event;
 
 void Say(const std::string& line) {
   const std::string text = line + "\n";
@@ -39,6 +44,15 @@ LRESULT CALLBACK MonitorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     Say(std::to_string(copy->dwData) + " " + std::to_string(type) + " " +
         std::to_string(total) + " " + std::to_string(copy->cbData));
+    if (!g_release_event.empty()) {
+      HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, g_release_event.c_str());
+      g_release_event.clear();
+      if (!event)
+        _exit(4);
+      // Longer than any wait of the test, which sets it on every path.
+      WaitForSingleObject(event, 180000);
+      CloseHandle(event);
+    }
     return 1;
   }
   if (msg == WM_DESTROY)
@@ -48,7 +62,9 @@ LRESULT CALLBACK MonitorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1)
+    g_release_event.assign(argv[1], argv[1] + strlen(argv[1]));
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = &MonitorProc;
@@ -60,7 +76,7 @@ int main() {
       0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (!window)
     return 3;
-  SetTimer(window, 1, 60000, nullptr);
+  SetTimer(window, 1, 300000, nullptr);
   Say("ready");
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
