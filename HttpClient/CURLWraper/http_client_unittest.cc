@@ -58,13 +58,20 @@ class RecordingCallback : public HttpCallback {
   }
 
   // The transfer once completed; fails the test after 120 s (only a hang
-  // comes near that; a loaded machine's handshake has come to 30 s).
+  // comes near that; a loaded machine's handshake has come to 30 s). One
+  // that never completed has an empty outcome, so the checks that follow
+  // fail instead of reading through a null one.
   Transfer Wait(int64_t id) {
     std::unique_lock<std::mutex> hold(lock_);
     EXPECT_TRUE(done_.wait_for(hold, std::chrono::seconds(120),
                                [&] { return transfers_[id].completions > 0; }))
         << "request " << id << " never completed";
-    return transfers_[id];
+    Transfer transfer = transfers_[id];
+    if (!transfer.outcome) {
+      transfer.outcome = std::make_shared<HttpResponse>();
+      transfer.outcome->result = -1;
+    }
+    return transfer;
   }
 
   void set_refuse_data(bool refuse) { refuse_data_ = refuse; }
