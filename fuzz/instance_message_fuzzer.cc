@@ -11,7 +11,6 @@
 #include <stdint.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "platform/user.h"
 #include "platform/user/ipc_message.h"
 #include "platform/user/ipc_server.h"
+#include "platform/user/own_socket_test_util.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -87,29 +87,13 @@ HWND Window() {
   return window;
 }
 
-int Connect(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof(address.sun_path))
-    return -1;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address),
-                         sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using platform::user::IpcReply;
   using platform::user::IpcRequest;
   HWND window = Window();
-  static const std::string path = platform::user::IpcServer::OwnSocketPath();
-  const int fd = Connect(path);
+  const int fd = platform::user::ConnectToOwnSocket();
   if (!window || fd < 0)
     __builtin_trap();
   std::vector<uint8_t> bytes(data, data + size);

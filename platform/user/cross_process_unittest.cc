@@ -11,7 +11,6 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "platform/user.h"
 #include "platform/user/ipc_message.h"
 #include "platform/user/ipc_server.h"
+#include "platform/user/own_socket_test_util.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/pump_messages.h"
@@ -271,22 +271,6 @@ void NoteAllocation(const volatile void*, size_t size) {
 
 void IgnoreFree(const volatile void*) {}
 
-// A connection to this process's own message socket.
-int ConnectToOwnServer() {
-  const std::string path = platform::user::IpcServer::OwnSocketPath();
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof(address.sun_path))
-    return -1;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address),
-                         sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 #endif
 
 TEST_F(CrossProcessTest, APayloadAnnouncedButNeverSentIsNotHeldInMemory) {
@@ -319,7 +303,7 @@ TEST_F(CrossProcessTest, APayloadAnnouncedButNeverSentIsNotHeldInMemory) {
     request.sender_pid = static_cast<uint32_t>(getpid());
     std::vector<uint8_t> bytes(IpcRequest::kHeaderSize + c.sent, 7);
     request.EncodeHeader(bytes.data());
-    const int fd = ConnectToOwnServer();
+    const int fd = platform::user::ConnectToOwnSocket();
     ASSERT_GE(fd, 0);
     g_largest_allocation = 0;
     size_t written = 0;
