@@ -4,7 +4,6 @@
 // head picture (the stand-in receives a JPEG that decodes), log out. What
 // the screen showed is kept as pictures (QIRVO_SCREENSHOT_DIR).
 
-#include <wchar.h>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "AppUI/Form/form_pictures.h"
 #include "AppUI/Form/modify_nick_name_form.h"
 #include "AppUI/Form/modify_user_head_form.h"
+#include "base/utf_string_conversions.h"
 #include "common/decode_image.h"
 #include "core/user/user_info.h"
 #include "core/user/user_session.h"
@@ -40,7 +40,8 @@ void AccountsScreenClick(Person* person, velk_ui::Control* control) {
   person->Click(point.x, point.y);
 }
 
-// Clicks into |box| and types |text| once the box has the keyboard.
+// Clicks into the empty |box| and types |text| once the box has the
+// keyboard.
 void AccountsScreenType(account_test::AccountWorld* world,
                         Person* person,
                         velk_ui::EditBox* box,
@@ -48,8 +49,8 @@ void AccountsScreenType(account_test::AccountWorld* world,
   AccountsScreenClick(person, box);
   EXPECT_TRUE(world->PumpUntil([box] { return box->focused(); }));
   person->Type(text);
-  EXPECT_TRUE(world->PumpUntil(
-      [box, text] { return box->GetText().size() >= wcslen(text); }));
+  EXPECT_TRUE(world->PumpUntil([box, text] { return box->GetText() == text; }))
+      << "the box holds \"" << WideToUTF8(box->GetText()) << "\"";
 }
 
 // A 96-pixel blue head picture as the service would serve it.
@@ -60,6 +61,23 @@ std::string AccountsScreenHead() {
   std::string jpeg;
   form_pictures::EncodeJpeg(bitmap, &jpeg);
   return jpeg;
+}
+
+// What a sign-in dialog that stayed open showed, and what the service was
+// asked and answered by then.
+std::string AccountsScreenState(account_test::AccountWorld* world,
+                                UserLoginForm* form) {
+  std::ostringstream out;
+  out << "message \"" << WideToUTF8(form->panel()->GetMessageLabel()->GetText())
+      << "\", password of " << form->password_box()->GetText().size()
+      << " characters, confirmation of "
+      << form->confirm_box()->GetText().size() << "; requests:";
+  for (const service_standin::RecordedRequest& request :
+       world->standin.requests()) {
+    out << " " << request.path << " (" << request.status << ", code "
+        << request.code << ")";
+  }
+  return out.str();
 }
 
 class AccountsScreenTest : public testing::TestWithParam<DisplayBackend> {};
@@ -93,7 +111,8 @@ TEST_P(AccountsScreenTest, RegisterLogInChangeTheProfileAndLogOut) {
             world.forms.Keep(form.GetHwnd(), "accounts_register" + suffix)
                 .empty());
         AccountsScreenClick(&person, form.panel()->ok_button());
-        world.PumpUntil([&] { return form.closing(); });
+        ASSERT_TRUE(world.PumpUntil([&] { return form.closing(); }))
+            << AccountsScreenState(&world, &form);
       });
       ASSERT_EQ(1, code);
     }
@@ -125,7 +144,8 @@ TEST_P(AccountsScreenTest, RegisterLogInChangeTheProfileAndLogOut) {
         AccountsScreenType(&world, &person, form.password_box(), L"pw1");
         person.Key(VK_RETURN, true);
         person.Key(VK_RETURN, false);
-        world.PumpUntil([&] { return form.closing(); });
+        ASSERT_TRUE(world.PumpUntil([&] { return form.closing(); }))
+            << AccountsScreenState(&world, &form);
       });
       ASSERT_EQ(1, code);
     }

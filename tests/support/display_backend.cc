@@ -302,7 +302,13 @@ Person::Person() {
     ADD_FAILURE() << "the person cannot reach display " << getenv("DISPLAY");
     delete x11_;
     x11_ = nullptr;
+    return;
   }
+  // A person's key is tapped, never held: with the server's repeat on, a
+  // release sent late by a stalled test (the delay is 660 ms) arrives after
+  // repeats of the key, so "pw1" could be typed as "pppww1".
+  XAutoRepeatOff(x11_->display);
+  XSync(x11_->display, False);
 }
 
 // The identifier of the headless stand-in for another program's shortcut.
