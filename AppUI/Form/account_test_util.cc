@@ -1,7 +1,6 @@
 #include "AppUI/Form/account_test_util.h"
 
 #include "HttpClient/CURLWraper/connect_to.h"
-#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
@@ -11,7 +10,6 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -22,16 +20,10 @@ namespace account_test {
 AccountWorld::AccountWorld() {
   qirvo::SetMainMessageLoop(&main_loop_);
   EXPECT_TRUE(standin.Start());
-  // Sina Weibo's hosts are reached over TLS, trusting the stand-in's
-  // authority alone: reading the system's for every connection made the
-  // handshake outlast the client's connect limit on a loaded machine.
+  // Sina Weibo's hosts are reached over TLS.
   EXPECT_TRUE(standin.StartTls());
-  const std::string authority = folder.Path("standin-ca.pem");
-  test_support::WriteFileBytes(authority, standin.CertificatePem());
-  trust_ = std::make_unique<test_support::ScopedEnvironment>(
-      Qirvo_Net::kCaFileVariable, authority);
-  trust_only_ = std::make_unique<test_support::ScopedEnvironment>(
-      Qirvo_Net::kCaOnlyVariable, "1");
+  trust_ = std::make_unique<test_support::ScopedStandinTrust>(standin,
+                                                              folder.path());
   media = std::make_unique<service_standin::MediaServices>(&standin);
   accounts = std::make_unique<service_standin::UserServices>(&standin);
   sns =

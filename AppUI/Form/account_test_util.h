@@ -22,6 +22,7 @@
 #include "service_standin/sns_services.h"
 #include "service_standin/user_services.h"
 #include "support/scoped_environment.h"
+#include "support/standin_trust.h"
 #include "support/temp_folder.h"
 
 class DatabaseManager;
@@ -64,8 +65,7 @@ class AccountWorld {
  private:
   MessageLoopForUI main_loop_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
-  std::unique_ptr<test_support::ScopedEnvironment> trust_;
-  std::unique_ptr<test_support::ScopedEnvironment> trust_only_;
+  std::unique_ptr<test_support::ScopedStandinTrust> trust_;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
 
  public:

@@ -3,7 +3,6 @@
 #include <json/json.h>
 
 #include "HttpClient/CURLWraper/connect_to.h"
-#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/utf_string_conversions.h"
 #include "common/thread_in_self.h"
 #include "core/lyric/services_test_util.h"
@@ -13,6 +12,7 @@
 #include "service_standin/user_services.h"
 #include "support/file_bytes.h"
 #include "support/scoped_environment.h"
+#include "support/standin_trust.h"
 
 namespace {
 
@@ -162,11 +162,7 @@ TEST(SnsRequestsTest, APictureShareReachesTheStandInOverTls) {
   service_standin::UserServices users(&world.standin);
   service_standin::SnsServices sns(&world.standin, &users);
   ASSERT_TRUE(world.standin.StartTls());
-  ASSERT_TRUE(test_support::WriteFileBytes(world.folder.Path("ca.pem"),
-                                           world.standin.CertificatePem()));
-  test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable,
-                                        world.folder.Path("ca.pem"));
-  test_support::ScopedEnvironment trust_only(Qirvo_Net::kCaOnlyVariable, "1");
+  test_support::ScopedStandinTrust trust(world.standin, world.folder.path());
   test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                         world.standin.ConnectTo());
   sns.AddSinaAccount("code-1", "5550001", "sina-token-1");

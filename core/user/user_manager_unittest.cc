@@ -19,10 +19,10 @@
 #include "gtest/gtest.h"
 #include "service_standin/sns_services.h"
 #include "service_standin/user_services.h"
-#include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/scoped_environment.h"
+#include "support/standin_trust.h"
 
 namespace {
 
@@ -549,18 +549,10 @@ class ExternalLoginTest : public UserManagerTest {
   ExternalLoginTest()
       : sns_(&world_.standin, &users_),
         tls_(world_.standin.StartTls()),
-        trust_(Qirvo_Net::kCaFileVariable, WriteStandinCertificate()),
-        trust_only_(Qirvo_Net::kCaOnlyVariable, "1"),
+        trust_(world_.standin, world_.folder.path()),
         route_(Qirvo_Net::kConnectToVariable, world_.standin.ConnectTo()) {
     sns_.AddSinaAccount("code-1", "5550001", "sina-token-1");
     sns_.AddQQAccount("qq-token-1", "QQOPENID1");
-  }
-
-  // The file the client is told to trust.
-  std::string WriteStandinCertificate() {
-    const std::string path = world_.folder.Path("standin-ca.pem");
-    test_support::WriteFileBytes(path, world_.standin.CertificatePem());
-    return path;
   }
 
   std::vector<std::shared_ptr<UserBindItem>> StoredBindings() {
@@ -589,10 +581,7 @@ class ExternalLoginTest : public UserManagerTest {
 
   service_standin::SnsServices sns_;
   const bool tls_;
-  test_support::ScopedEnvironment trust_;
-  // The system's authorities, read for every connection, only slow the
-  // handshakes of a loaded machine.
-  test_support::ScopedEnvironment trust_only_;
+  test_support::ScopedStandinTrust trust_;
   test_support::ScopedEnvironment route_;
 };
 

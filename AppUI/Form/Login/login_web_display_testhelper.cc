@@ -10,7 +10,6 @@
 
 #include "AppUI/Form/Login/login_web_container.h"
 #include "HttpClient/CURLWraper/connect_to.h"
-#include "HttpClient/CURLWraper/trusted_ca.h"
 #include "base/at_exit.h"
 #include "base/message_loop.h"
 #include "base/utf_string_conversions.h"
@@ -23,12 +22,12 @@
 #include "service_standin/sns_services.h"
 #include "service_standin/user_services.h"
 #include "support/display_backend.h"
-#include "support/file_bytes.h"
 #include "support/message_window.h"
 #include "support/no_hang.h"
 #include "support/pump_messages.h"
 #include "support/scoped_environment.h"
 #include "support/screenshot.h"
+#include "support/standin_trust.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -57,11 +56,7 @@ void LogInThroughThePage(int provider, const std::wstring& expected_token) {
     service_standin::SnsServices sns(&standin, &accounts);
     sns.AddQQAccount("qq-token-1", "QQOPENID1");
     sns.AddSinaAccount("code-1", "5550001", "sina-token-1");
-    const std::string ca = folder.Path("standin-ca.pem");
-    test_support::WriteFileBytes(ca, standin.CertificatePem());
-    test_support::ScopedEnvironment trust(Qirvo_Net::kCaFileVariable, ca);
-    // The exchanges' transfers need not read the system's authorities.
-    test_support::ScopedEnvironment trust_only(Qirvo_Net::kCaOnlyVariable, "1");
+    test_support::ScopedStandinTrust trust(standin, folder.path());
     test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                           standin.ConnectTo());
     auto exit_manager = std::make_unique<base::AtExitManager>();
