@@ -137,6 +137,10 @@ StatCounts StatManager::GetCounts(int32_t action) {
   return counts;
 }
 
+void StatManager::SetMonitorSendTimeoutForTesting(UINT ms) {
+  RunAndWait(FROM_HERE, [&] { monitor_.set_send_timeout_ms(ms); });
+}
+
 void StatManager::DoReport(int32_t action,
                            std::shared_ptr<baseutils::WaitEvent> done) {
   if (action == kStatActionUsage)

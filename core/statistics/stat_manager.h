@@ -105,6 +105,9 @@ class StatManager : public SingletonAdapter<StatManager>,
   bool SyncReportStatInfo(int32_t action, base::TimeDelta max_wait);
   // The counts waiting in a batch.
   StatCounts GetCounts(int32_t action);
+  // How long a count waits for the monitor window before giving it up
+  // (StatMonitor::kSendTimeoutMs otherwise). Not on the manager's thread.
+  void SetMonitorSendTimeoutForTesting(UINT ms);
 
   // LoginEventObserver.
   void OnLoginResult(std::shared_ptr<UserSession> session,

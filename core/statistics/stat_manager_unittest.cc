@@ -106,6 +106,10 @@ TEST_F(StatManagerTest, CountsReachTheServiceSignedAndLeaveTheBatch) {
 // A monitor window in a process of its own sees every count and every
 // report's counts, of the batch they belong to.
 TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
+  // What the monitor sees is the point here, not the second's limit: a
+  // loaded machine can keep the monitor from answering within a second,
+  // and a monitor given up sees nothing more.
+  manager_.SetMonitorSendTimeoutForTesting(60000);
   std::vector<std::string> lines;
   test_support::ReportingChild monitor(
       [&lines](const std::string& line) { lines.push_back(line); });
@@ -119,8 +123,9 @@ TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
   const std::vector<std::string> expected = {
       "ready", "101 130 1 8", "101 130 3 8", "103 518 70000 8", "101 130 3 8",
   };
-  ASSERT_TRUE(monitor.ReadUntil([&] { return lines.size() >= expected.size(); },
-                                60000));
+  ASSERT_TRUE(
+      monitor.ReadUntil([&] { return lines.size() >= expected.size(); }, 60000))
+      << testing::PrintToString(lines);
   EXPECT_EQ(expected, lines);
 }
 

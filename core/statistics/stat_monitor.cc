@@ -37,7 +37,7 @@ void StatMonitor::Show(int32_t action, int32_t type, int32_t total) {
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(window_, WM_COPYDATA, 0,
                            reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG,
-                           kSendTimeoutMs, &answer)) {
+                           send_timeout_ms_, &answer)) {
     window_ = nullptr;
   }
 }

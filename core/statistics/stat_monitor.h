@@ -28,7 +28,12 @@ class StatMonitor {
 
   void Show(int32_t action, int32_t type, int32_t total);
 
+  // A test whose monitor must see every count waits longer: a loaded
+  // machine can keep a monitor that works from answering within a second.
+  void set_send_timeout_ms(UINT ms) { send_timeout_ms_ = ms; }
+
  private:
+  UINT send_timeout_ms_ = kSendTimeoutMs;
   bool looked_up_ = false;
   HWND window_ = nullptr;
 };
