@@ -1,6 +1,7 @@
 #include "core/songcenter/tag_reader_process.h"
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,28 +123,36 @@ TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
 // another helper that is slow to start; the answer still counts.
 TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
   test_support::TempFolder folder;
-  for (const char* name : {"a.mp3", "b.mp3"}) {
-    if (!audio_files::MakeMp3(folder.Path(name), 0.2, {name, "", ""}))
-      GTEST_SKIP() << "sox and lame are needed";
-  }
-  // Every helper after the first takes twelve seconds to start, longer than
-  // the limit on one file; the limit leaves a sanitized helper on a loaded
-  // machine time to read a file.
+  // The helpers answer at once, with a title and empty other texts: a
+  // sanitized helper reading a real file on a loaded machine can outlast
+  // any limit this test could wait out after it.
+  const int kLimitMs = 8000;
+  const std::string empty_texts =
+      std::to_string(4 * (std::size(kFileTagTexts) - 1));
+  // The second helper starts once the first has answered, and then only
+  // after the limit and a margin, so that the reader, waiting for it, sees
+  // the first answer after its deadline whatever the load.
   const std::string script =
-      "n=$(cat \"$0\" 2>/dev/null || echo 0); echo $((n+1)) >\"$0\"; "
-      "[ \"$n\" -ge 1 ] && sleep 12; exec \"$1\"";
+      "if ! mkdir \"$0.first\" 2>/dev/null; then "
+      "until [ -e \"$0.answered\" ]; do sleep 0.1; done; sleep " +
+      std::to_string(kLimitMs / 1000 + 2) +
+      "; fi; printf R; head -c 1 >/dev/null; "
+      "printf '\\000\\001\\000\\000\\000T'; head -c " +
+      empty_texts + " /dev/zero; touch \"$0.answered\"; exec sleep 60";
   TagReaderProcess reader(
-      std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("starts"),
-                               kTagReaderHelper},
-      8000, 2);
+      std::vector<std::string>{"/bin/sh", "-c", script, folder.Path("helper")},
+      kLimitMs, 2);
   reader.set_start_limit_ms(test_support::kNoHangMs);
   std::vector<TagReader::Result> results(2, TagReader::kOpenFailed);
+  std::vector<std::wstring> titles(2);
   reader.ReadTagsBatch(
       {folder.WidePath("a.mp3"), folder.WidePath("b.mp3")}, nullptr,
-      [&results](size_t index, TagReader::Result result, const FileTags&) {
+      [&](size_t index, TagReader::Result result, const FileTags& tags) {
         results[index] = result;
+        titles[index] = tags.title;
       });
   EXPECT_EQ(TagReader::kRead, results[0]);
+  EXPECT_EQ(L"T", titles[0]);
   EXPECT_EQ(TagReader::kRead, results[1]);
   EXPECT_EQ(2, reader.started_count());
 }
