@@ -7,8 +7,8 @@
 // The helper is the program "qirvo_tag_reader" beside the program (or any
 // command given); it runs RunTagReaderHelper over its standard input and
 // output: it sends 'R' once loaded, then answers each request (a
-// length-prefixed UTF-8 path) with a result byte and five length-prefixed
-// UTF-8 texts.
+// length-prefixed UTF-8 path) with a result byte and a length-prefixed
+// UTF-8 text for each of kFileTagTexts, in its order.
 
 #ifndef CORE_SONGCENTER_TAG_READER_PROCESS_H_
 #define CORE_SONGCENTER_TAG_READER_PROCESS_H_
@@ -88,9 +88,9 @@ class TagReaderProcess : public TagReader {
 // process's exit code.
 int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader);
 
-// Reads one answer of a helper from |fd|: its result and the five tag
-// texts. Bytes that arrive by |deadline| count; false when the answer is
-// not whole by then, or is no answer (a result beyond kReaderFailed, a text
+// Reads one answer of a helper from |fd|: its result and the tag texts
+// (kFileTagTexts). Bytes that arrive by |deadline| count; false when the answer
+// is not whole by then, or is no answer (a result beyond kReaderFailed, a text
 // longer than 1 MB): a helper may have been broken by the file it read.
 bool ReadTagReaderAnswer(int fd,
                          const std::chrono::steady_clock::time_point& deadline,
