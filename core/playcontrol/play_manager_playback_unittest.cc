@@ -219,6 +219,20 @@ std::string DescribeSound(const Pcm& capture,
   return description;
 }
 
+// What the capture plays every 250 ms of [from, to), for a failure's
+// message.
+std::string DescribeStretch(const Pcm& capture,
+                            long from,
+                            long to,
+                            const std::vector<Sweep>& sweeps) {
+  std::string survey;
+  for (long f = from; f < to; f += Frames(250)) {
+    survey += "\n  " + std::to_string((f - from) * 1000 / kRate) +
+              " ms: " + DescribeSound(capture, f, sweeps);
+  }
+  return survey;
+}
+
 // Summed difference of |frames| frames at capture frame |at| against the
 // reference at |ref_at|, sampled; stops early above |limit|.
 double Distance(const Pcm& capture,
@@ -641,16 +655,6 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
                                      {"b", 8.0, 900, 1500},
                                      {"d", 6.5, 1600, 2200},
                                      {"e", 14.0, 2300, 3000}};
-  // What the capture plays every 250 ms of [from, to), for a failure's
-  // message.
-  auto survey_of = [&](long from, long to) {
-    std::string survey;
-    for (long f = from; f < to; f += Frames(250)) {
-      survey += "\n  " + std::to_string((f - from) * 1000 / kRate) +
-                " ms: " + DescribeSound(capture, f, sweeps);
-    }
-    return survey;
-  };
   // Walks the capture segment by segment: each window must be found after
   // the previous one and match the plain decode sample by sample.
   long cursor = 0;
@@ -683,7 +687,8 @@ TEST_F(PlayManagerPlaybackTest, QueuePlaysInOrderWithCommandsAndASkip) {
                      << " ms, the capture then at frames "
                      << testing::PrintToString(director.cue_heard)
                      << "; the capture plays from there"
-                     << survey_of(cursor, cursor + Frames(search_ms));
+                     << DescribeStretch(capture, cursor,
+                                        cursor + Frames(search_ms), sweeps);
     if (at < 0)
       return -1;
     long end = Frames(end_ms);
@@ -772,6 +777,12 @@ class OnlineDirector : public PlayEventObserver {
     mark_song_ = song_id;
     mark_ms_ = ms;
     mark_ready_ = std::move(ready);
+    heard_at_mark_set_ = heard ? heard() : 0;
+  }
+  // What the capture took since the last MarkAt: the marked song's sound,
+  // when it is set before that song starts.
+  long HeardSinceMarkSet() const {
+    return heard ? heard() - heard_at_mark_set_ : 0;
   }
   // Whether |line| was recorded as line |from| or later.
   bool Has(const std::string& line, size_t from = 0) const {
@@ -876,6 +887,7 @@ class OnlineDirector : public PlayEventObserver {
   long mark_song_ = -1;
   int64_t mark_ms_ = 0;
   std::function<bool()> mark_ready_;
+  long heard_at_mark_set_ = 0;
 };
 
 void RunMainLoopFor(int ms) {
@@ -978,9 +990,12 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   director.heard = [&capture_path] { return CapturedFrames(capture_path); };
   // A mark waits until its song's fade-in is over, so that the window
   // before it ends in plain audio long enough to be found by, however long
-  // the machine made the fade.
-  auto faded_in = [&capture_path] {
-    return CaptureEndsAtSongsLevel(capture_path, 250);
+  // the machine made the fade; and until the capture, not just the
+  // player's position (which may lead it), has passed the window's start:
+  // before that, the level the capture ends at is the song before's.
+  auto faded_in = [&capture_path, &director] {
+    return director.HeardSinceMarkSet() >= Frames(kFadeClearMs + 300) &&
+           CaptureEndsAtSongsLevel(capture_path, 250);
   };
 
   // A opens from the start buffer while more than half of it is held
@@ -1052,7 +1067,15 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
     const long begin = Frames(begin_ms);
     const long at = LocateFirstPlainStretch(capture, ref, begin, Frames(end_ms),
                                             cursor, cursor + Frames(search_ms));
-    ASSERT_GE(at, 0) << "not found after frame " << cursor;
+    // Past the searched span too: a window found late shows how late.
+    ASSERT_GE(at, 0) << "not found after frame " << cursor << "; the events "
+                     << testing::PrintToString(director.lines)
+                     << ", the marks heard at frames "
+                     << testing::PrintToString(director.heard_at_marks)
+                     << "; the capture plays from there"
+                     << DescribeStretch(capture, cursor,
+                                        cursor + Frames(search_ms + 4000),
+                                        sweeps);
     long end = Frames(end_ms);
     if (mark >= 0) {
       const long heard = begin + director.heard_at_marks[mark] - at;
