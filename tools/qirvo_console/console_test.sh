@@ -41,10 +41,13 @@ size=$(stat -c %s "$work/capture.wav")
 [ "$size" -gt 580000 ] && [ "$size" -lt 660000 ] ||
   fail "the capture holds $size bytes, not about 3.5 s"
 
-# A --once run whose only song cannot play ends as well.
+# A --once run whose only song cannot play ends as well. No wall-time limit
+# of its own: a sanitized run on a loaded machine, waiting at its end for the
+# tag reader's helper, can take over a minute; the test's own timeout catches
+# a run that never ends.
 mkdir "$work/broken"
 cp "$work/songs/3.mp3" "$work/broken/"
-QIRVO_AUDIO_OUTPUT=null timeout 60 "$bin/qirvo_console" --once \
+QIRVO_AUDIO_OUTPUT=null "$bin/qirvo_console" --once \
     --database "$work/broken.db" "$work/broken" < /dev/null > "$work/events" ||
-  fail "a run of one broken song did not end"
+  fail "a run of one broken song failed"
 grep -q '^played every song once$' "$work/events" || fail "did not end"
