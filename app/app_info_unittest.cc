@@ -39,6 +39,14 @@ void SetClock(int month, int day, int hour, int minute) {
   base::Time::ResetNowCalibrationForTesting();
 }
 
+// The clock set runs on with the real time from there, which a loaded
+// machine makes seconds: a time the launch stored lies between the reads
+// around it.
+void ExpectBetween(int64_t before, int64_t after, int64_t stored) {
+  EXPECT_LE(before, stored);
+  EXPECT_GE(after, stored);
+}
+
 class RecordingStats : public UsageStats {
  public:
   void StatCount(int type, int group) override {
@@ -96,7 +104,9 @@ TEST_F(AppInfoTest, LaunchCountingByCalendarDay) {
   for (const Launch& launch : launches) {
     SetClock(launch.month, launch.day, launch.hour, launch.minute);
     RecordingStats stats;
+    const int64_t before = base::Time::Now().ToTimeT();
     info->ReportStartupStatistics(&stats);
+    const int64_t after = base::Time::Now().ToTimeT();
     ++launch_count;
     std::vector<std::pair<int, int>> expected;
     if (launch.first_of_day)
@@ -107,7 +117,7 @@ TEST_F(AppInfoTest, LaunchCountingByCalendarDay) {
     EXPECT_EQ(launch.runs_today, info->GetInt(kAppInfoRunCountToday));
     EXPECT_EQ(launch_count, info->GetInt(kAppInfoRunCountFromLastInstall));
     EXPECT_EQ(launch_count, info->GetInt(kAppInfoRunCountFromFirstInstall));
-    EXPECT_EQ(base::Time::Now().ToTimeT(), info->GetInt64(kAppInfoLastRunTime));
+    ExpectBetween(before, after, info->GetInt64(kAppInfoLastRunTime));
     // Written at once.
     EXPECT_EQ(std::to_wstring(launch.runs_today),
               OnDisk(kAppInfoRunCountToday));
@@ -126,11 +136,12 @@ TEST_F(AppInfoTest, AutoLaunchCountsOncePerDay) {
   AppInfo* info = AppInfo::GetInstance();
   SetClock(6, 1, 9, 0);
   RecordingStats first;
+  const int64_t before = base::Time::Now().ToTimeT();
   info->ReportStartupStatistics(&first);
+  const int64_t after = base::Time::Now().ToTimeT();
   EXPECT_EQ((std::vector<std::pair<int, int>>{{131, 1}, {132, 1}, {130, 1}}),
             first.counted);
-  EXPECT_EQ(base::Time::Now().ToTimeT(),
-            info->GetInt64(kAppInfoLastAutoRunTime));
+  ExpectBetween(before, after, info->GetInt64(kAppInfoLastAutoRunTime));
   SetClock(6, 1, 10, 0);
   RecordingStats second;
   info->ReportStartupStatistics(&second);
