@@ -413,6 +413,8 @@ void AsyncPlaybackControl::OpenTask(ComPtr<IBaseFilter> source,
     return;
 
   ResetPlaybackState();
+  // A graph that could not be readied is no use to a later play.
+  graph_control_->StopGraph();
   if (hr == VFW_E_UNKNOWN_FILE_TYPE) {
     ReportError(cookie, async_playback_control_error::kUnrecognizedMedia, hr,
                 0);
@@ -439,10 +441,17 @@ void AsyncPlaybackControl::PlayTask() {
     return;
   }
   base::MarkStartStageOnce("core_graph_running");
-  if (graph_control_ && SUCCEEDED(graph_control_->Run())) {
+  if (!graph_control_)
+    return;
+  const HRESULT hr = graph_control_->Run();
+  if (SUCCEEDED(hr)) {
     base::MarkStartStageOnce("core_graph_ran");
     state_signal_(current_cookie_, kCorePlayStatePlaying);
     StartProgressTimer();
+  } else if (graph_control_->has_graph()) {
+    // Without a graph there is nothing to play; a graph that refuses to run
+    // would otherwise leave the host waiting for a state that never comes.
+    GiveUpMedium(current_cookie_, hr, 0);
   }
 }
 
@@ -455,6 +464,14 @@ void AsyncPlaybackControl::PauseTask() {
     state_signal_(current_cookie_, kCorePlayStatePaused);
   }
   progress_timer_.Stop();
+}
+
+void AsyncPlaybackControl::GiveUpMedium(int cookie, int code, int extra) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
+  ResetPlaybackState();
+  graph_control_->StopGraph();
+  ReportError(cookie, async_playback_control_error::kGeneralError, code, extra);
+  state_signal_(cookie, kCorePlayStateStopped);
 }
 
 void AsyncPlaybackControl::StopTask() {
@@ -676,12 +693,8 @@ void AsyncPlaybackControl::HandleDeviceEvent(int cookie,
     // after a few recoveries the medium is given up instead of replayed
     // for ever.
     if (++abort_recoveries_ > kMaxAbortRecoveries) {
-      ResetPlaybackState();
-      graph_control_->StopGraph();
-      ReportError(cookie, async_playback_control_error::kGeneralError,
-                  static_cast<int>(param1 ? param1 : code),
-                  kSystemErrorOpenFailed);
-      state_signal_(cookie, kCorePlayStateStopped);
+      GiveUpMedium(cookie, static_cast<int>(param1 ? param1 : code),
+                   kSystemErrorOpenFailed);
       return;
     }
   }

@@ -119,6 +119,9 @@ class AsyncPlaybackControl : public velk::Unknown,
   void PostFunction(std::function<void()> function);
   void PlayTask();
   void PauseTask();
+  // Drops a medium the graph cannot go on with: reports |code| as a general
+  // error and the state stopped.
+  void GiveUpMedium(int cookie, int code, int extra);
   void StopTask();
   void SeekTask(int64_t relative_position);
   void ResetPlaybackState();

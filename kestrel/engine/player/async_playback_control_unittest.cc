@@ -1,5 +1,5 @@
 // The playback control's own rules, seen through its signals: opens that
-// collapse, and graph aborts that recur.
+// collapse, graph aborts that recur, and a graph that refuses to run.
 
 #include "kestrel/engine/player/async_playback_control.h"
 
@@ -18,7 +18,9 @@
 #include "kestrel/engine/player/open_request.h"
 #include "kestrel/engine/player/playback_fixtures_test_util.h"
 #include "kestrel/file_stream.h"
+#include "kestrel/foundation/base_classes_port.h"
 #include "kestrel/foundation/function_task.h"
+#include "kestrel/foundation/lock_holder.h"
 #include "kestrel/media/media_source.h"
 #include "platform/audio/software_mixer.h"
 #include "support/no_hang.h"
@@ -57,6 +59,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
             [this](int cookie, unsigned kind, unsigned code, int extra) {
               base::AutoLock lock(lock_);
               error_kinds_.push_back(kind);
+              error_codes_.push_back(code);
               changed_.Broadcast();
             });
   }
@@ -114,6 +117,7 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   base::ConditionVariable changed_{&lock_};
   std::vector<State> states_;
   std::vector<unsigned> error_kinds_;
+  std::vector<unsigned> error_codes_;
   std::vector<int> progress_cookies_;
   std::vector<int64_t> system_volumes_;
 };
@@ -163,6 +167,68 @@ TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
     base::AutoLock lock(lock_);
     EXPECT_EQ(std::vector<unsigned>{modularized_error::kGeneralError},
               error_kinds_);
+  }
+  source->Release();
+  stream->Release();
+}
+
+// A filter without pins that refuses to run, as a renderer whose output
+// cannot start does.
+class RefusingFilter : public LockHolder, public base_classes_port::BaseFilter {
+ public:
+  static constexpr HRESULT kRefusal = VFW_E_NO_AUDIO_HARDWARE;
+
+  RefusingFilter() : BaseFilter(L"refusing", nullptr, filter_lock()) {}
+
+  int GetPinCount() override { return 0; }
+  CBasePin* GetPin(int) override { return nullptr; }
+  STDMETHODIMP Run(REFERENCE_TIME) override { return kRefusal; }
+};
+
+TEST_F(AsyncPlaybackControlTest, AGraphThatRefusesToRunIsGivenUp) {
+  const std::string path = MakeMp3File("refusing.mp3", 44100, 2, 3000, 128);
+  ASSERT_FALSE(path.empty());
+  FileStream* stream = new FileStream(test_support::Wide(path));
+  stream->AddRef();
+  IBaseFilter* source = nullptr;
+  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
+  scoped_refptr<OpenRequest> request(new OpenRequest);
+  request->ready_source = source;
+  request->cookie = 7;
+  control_->Open(request.get());
+  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  FILTER_INFO info = {};
+  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  ComPtr<IBaseFilter> refusing(new RefusingFilter);
+  ASSERT_EQ(S_OK, info.pGraph->AddFilter(refusing.get(), L"refusing"));
+  info.pGraph->Release();
+
+  // Before, the refusal was dropped: no state and no error, and the host
+  // waited for ever on a medium that was neither playing nor given up.
+  control_->Play();
+  ASSERT_TRUE(WaitForState(kCorePlayStateStopped));
+  Drain();
+  {
+    base::AutoLock lock(lock_);
+    EXPECT_EQ(std::vector<unsigned>{modularized_error::kGeneralError},
+              error_kinds_);
+    EXPECT_EQ(
+        std::vector<unsigned>{static_cast<unsigned>(RefusingFilter::kRefusal)},
+        error_codes_);
+  }
+  // The medium is dropped: another play finds nothing to run and says
+  // nothing more.
+  control_->Play();
+  Drain();
+  const std::vector<State> seen = states();
+  EXPECT_EQ(kCorePlayStateStopped, seen.back().state);
+  for (const State& s : seen) {
+    EXPECT_EQ(7, s.cookie);
+    EXPECT_NE(kCorePlayStatePlaying, s.state);
+  }
+  {
+    base::AutoLock lock(lock_);
+    EXPECT_EQ(1u, error_kinds_.size());
   }
   source->Release();
   stream->Release();

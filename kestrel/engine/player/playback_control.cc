@@ -154,11 +154,8 @@ HRESULT PlaybackControl::Run() {
       ComQuery<IMediaControl>(builder_->graph(), IID_IMediaControl);
   if (!control)
     return E_NOINTERFACE;
-  if (fader_ && fader_->enabled()) {
+  if (fader_ && fader_->enabled())
     fader_->Run();
-    control->Run();
-    return S_OK;
-  }
   return control->Run();
 }
 
