@@ -23,6 +23,7 @@
 #include "gtest/gtest.h"
 #include "service_standin/service_standin.h"
 #include "service_standin/web_pages.h"
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/screenshot.h"
@@ -226,9 +227,13 @@ TEST(LibraryPageScreenTest, TheStandInsPageShowsInTheContentArea) {
   const XWindowId window = screen.AwaitMainWindow();
   ASSERT_NE(0u, window);
   // The page's rows, buttons and text: many colours, not one blank area.
-  EXPECT_TRUE(test_support::PollUntil([&] {
-    return ColoursOfPage(&screen, window) > 8;
-  })) << "the library page never showed";
+  // The first page loads the web engine and starts its processes: a
+  // program's start, not a wait, on a loaded machine.
+  EXPECT_TRUE(test_support::PollUntil(
+      [&] { return ColoursOfPage(&screen, window) > 8; },
+      test_support::kProgramNoHangMs))
+      << "the library page never showed (served "
+      << standin.RequestCount("/recommend.html") << " times)";
   EXPECT_GT(standin.RequestCount("/recommend.html"), 0u);
   const RECT place = screen.Place(window);
   test_support::KeepScreenshot(place, screen.Pixels(place),
@@ -301,10 +306,14 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
           place.left + (kLibraryPageRect.left + kLibraryPageRect.right) / 2;
       const int page_y =
           place.top + (kLibraryPageRect.top + kLibraryPageRect.bottom) / 2;
-      ASSERT_TRUE(test_support::PollUntil([&] {
-        const uint32_t pixel = screen.PixelAt(page_x, page_y);
-        return pixel != kEmptyPageColor && pixel != 0;
-      })) << "the browser never showed";
+      // The engine's load comes first: as long as a program's start.
+      ASSERT_TRUE(test_support::PollUntil(
+          [&] {
+            const uint32_t pixel = screen.PixelAt(page_x, page_y);
+            return pixel != kEmptyPageColor && pixel != 0;
+          },
+          test_support::kProgramNoHangMs))
+          << "the browser never showed";
     }
     screen.Close(window);
     const auto closed = std::chrono::steady_clock::now();

@@ -19,6 +19,7 @@
 #include "service_standin/all_services.h"
 #include "service_standin/service_standin.h"
 #include "support/file_bytes.h"
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/program_world.h"
 #include "support/screenshot.h"
@@ -76,16 +77,21 @@ void OnlineShot(ProgramOnDisplay* screen, const std::string& name) {
                                "program_online_" + name + ".png");
 }
 
-// The library page drew its rows: many colours, not one blank area.
+// The library page drew its rows: many colours, not one blank area. The
+// first page loads the web engine and starts its processes: a program's
+// start, not a wait, on a loaded machine.
 bool AwaitOnlinePage(ProgramOnDisplay* screen, XWindowId window) {
-  return test_support::PollUntil([&] {
-    const RECT place = screen->Place(window);
-    const RECT page = {
-        place.left + kOnlinePageRect.left, place.top + kOnlinePageRect.top,
-        place.left + kOnlinePageRect.right, place.top + kOnlinePageRect.bottom};
-    const std::vector<uint32_t> pixels = screen->Pixels(page);
-    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 8;
-  });
+  return test_support::PollUntil(
+      [&] {
+        const RECT place = screen->Place(window);
+        const RECT page = {place.left + kOnlinePageRect.left,
+                           place.top + kOnlinePageRect.top,
+                           place.left + kOnlinePageRect.right,
+                           place.top + kOnlinePageRect.bottom};
+        const std::vector<uint32_t> pixels = screen->Pixels(page);
+        return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 8;
+      },
+      test_support::kProgramNoHangMs);
 }
 
 bool AwaitTitleNames(ProgramOnDisplay* screen,
