@@ -140,26 +140,27 @@ PathHandler Answer(std::function<std::string(const RecordedRequest&)> page) {
 
 }  // namespace
 
-WebPages::WebPages(ServiceStandin* standin, const std::string& prefix)
-    : standin_(standin) {
+WebPages::WebPages(ServiceStandin* standin, const std::string& prefix) {
+  // The handlers hold the stand-in, not this object: a test may let its
+  // pages go before the stand-in while a request is still being answered.
   for (size_t i = 0; i < sizeof(kSections) / sizeof(kSections[0]); ++i) {
     const Section& section = kSections[i];
-    standin_->AddPathHandler(
+    standin->AddPathHandler(
         prefix + section.page,
-        Answer([this, section, i](const RecordedRequest&) {
+        Answer([standin, section, i](const RecordedRequest&) {
           return Page("{title: " + JsonText(section.title) +
                       ", listId: " + std::to_string(kFirstSectionList + i) +
-                      ", source: 1, songs: " + SongArray(standin_->Songs()) +
+                      ", source: 1, songs: " + SongArray(standin->Songs()) +
                       "}");
         }));
   }
   for (const Section& search : kSearches) {
-    standin_->AddPathHandler(
+    standin->AddPathHandler(
         prefix + search.page,
-        Answer([this, search](const RecordedRequest& record) {
+        Answer([standin, search](const RecordedRequest& record) {
           const std::string keyword = Param(record.params, "q");
           std::vector<Song> found;
-          for (const Song& song : standin_->Songs()) {
+          for (const Song& song : standin->Songs()) {
             if (song.name.find(keyword) != std::string::npos ||
                 song.singer.find(keyword) != std::string::npos) {
               found.push_back(song);
@@ -170,7 +171,7 @@ WebPages::WebPages(ServiceStandin* standin, const std::string& prefix)
                       "}");
         }));
   }
-  standin_->AddPathHandler(
+  standin->AddPathHandler(
       prefix + "channel_info.html", Answer([](const RecordedRequest& record) {
         const int id = atoi(Param(record.params, "cid").c_str());
         Json::Value channel(Json::objectValue);

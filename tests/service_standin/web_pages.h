@@ -36,9 +36,6 @@ class WebPages {
   explicit WebPages(ServiceStandin* standin, const std::string& prefix = "/");
   WebPages(const WebPages&) = delete;
   WebPages& operator=(const WebPages&) = delete;
-
- private:
-  ServiceStandin* const standin_;
 };
 
 }  // namespace service_standin
