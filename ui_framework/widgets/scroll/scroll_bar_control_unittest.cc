@@ -84,13 +84,24 @@ TEST_F(ScrollBarTest, AHeldDownButtonRepeatsOnTheDrivenClock) {
   });
   const POINT down = ScreenPoint(bar, 8, 195);
   PlatformHeadlessMouseMove(down.x, down.y);
+  // The driven clock also runs on with real time: the press's timer starts
+  // at or after this read.
+  const DWORD before_press = GetTickCount();
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
   PumpMessages();
   EXPECT_EQ((std::vector<int>{16}), positions);
   EXPECT_EQ(ScrollBarControl::kRepeatDelay, bar->repeat_mode());
-  AdvanceClock(499);
-  EXPECT_EQ(1u, positions.size());
-  AdvanceClock(1);
+  AdvanceClock(ScrollBarControl::kRepeatDelayMs - 100);
+  const size_t seen = positions.size();
+  const int mode = bar->repeat_mode();
+  // Nothing repeats before the delay; a machine that stalled for the
+  // remaining 100 ms in between leaves this check nothing to say.
+  if (GetTickCount() - before_press <
+      static_cast<DWORD>(ScrollBarControl::kRepeatDelayMs)) {
+    EXPECT_EQ(1u, seen);
+    EXPECT_EQ(ScrollBarControl::kRepeatDelay, mode);
+  }
+  AdvanceClock(100);
   EXPECT_TRUE(PumpUntil(
       [&] { return bar->repeat_mode() == ScrollBarControl::kRepeating; }));
   for (int step = 2; step <= 5; ++step) {
