@@ -1194,6 +1194,23 @@ Outcome DayOfUse::LogInAndOut() {
              screen_.WindowName(window) + "\"";
     }
     why += ")";
+    // What the program asked for after the login: its lists and favourites
+    // follow once its managers heard the login, so they tell a result never
+    // told from a close lost after it.
+    std::vector<std::string> after;
+    for (const auto& request : world_->standin().requests()) {
+      if (request.path == "/user" &&
+          request.body.find("\"login\"") != std::string::npos) {
+        after.clear();
+      } else if (after.size() < 20) {
+        after.push_back(request.path);
+      }
+    }
+    std::string asked;
+    for (const std::string& path : after)
+      asked += " " + path;
+    why += "; the service got after the login:" +
+           (asked.empty() ? std::string(" nothing") : asked);
     // The stacks tell a login result that waits on the UI thread from one
     // that was lost, asked for or not.
     if (!log_stacks_)

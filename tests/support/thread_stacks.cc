@@ -20,8 +20,11 @@ std::string ThreadStacks(pid_t pid, const std::string& path) {
   // A process may only be traced by its own child where the system says so.
   if (pid == getpid())
     prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+  // The main thread first (a program's UI thread): gdb reads the symbols of
+  // each thread's libraries as it goes, and a report it had no time to end
+  // still has that one.
   ChildLaunch launch({"gdb", "-p", std::to_string(pid), "-batch", "-ex",
-                      "thread apply all bt"});
+                      "thread apply all -ascending bt"});
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -33,13 +36,17 @@ std::string ThreadStacks(pid_t pid, const std::string& path) {
   }
   if (child < 0)
     return "gdb: fork failed\n";
-  const bool ended = PollUntil(
-      [child] { return waitpid(child, nullptr, WNOHANG) == child; }, kNoHangMs);
+  // Attached to a sanitized program on a loaded machine, gdb reads its
+  // symbols about as long as the program takes to start.
+  const bool ended =
+      PollUntil([child] { return waitpid(child, nullptr, WNOHANG) == child; },
+                kProgramNoHangMs);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
-  return "its threads:\n" + ReadFileString(path);
+  return "its threads:\n" + ReadFileString(path) +
+         (ended ? "" : "(gdb was stopped before it ended: the rest is cut)\n");
 }
 
 }  // namespace test_support

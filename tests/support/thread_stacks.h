@@ -10,8 +10,9 @@
 namespace test_support {
 
 // The stacks of every thread of the running process |pid| (this process's
-// own too), written to |path| on the way; a note when gdb is not installed.
-// Takes seconds: for a failure's report only.
+// own too), the main thread first, written to |path| on the way; a note
+// when gdb is not installed or was stopped before it ended. Takes seconds,
+// on a loaded machine minutes: for a failure's report only.
 std::string ThreadStacks(pid_t pid, const std::string& path);
 
 }  // namespace test_support
