@@ -66,6 +66,10 @@ class AsyncPlaybackControlTest : public ::testing::Test {
   void TearDown() override {
     control_->Shutdown();
     control_->Release();
+    if (source_)
+      source_->Release();
+    if (stream_)
+      stream_->Release();
     errors_.disconnect();
     unsetenv("QIRVO_AUDIO_OUTPUT");
     platform::audio::SoftwareMixer::ForNullOutput()->SetLevel(1.0f);
@@ -85,6 +89,21 @@ class AsyncPlaybackControlTest : public ::testing::Test {
     request->byte_stream = stream;
     request->cookie = cookie;
     return request;
+  }
+
+  // Opens a 3 s MP3 through a source filter the test keeps in |source_|,
+  // so that it can reach the graph.
+  void OpenReadySource(const char* name, int cookie) {
+    const std::string path = MakeMp3File(name, 44100, 2, 3000, 128);
+    ASSERT_FALSE(path.empty());
+    stream_ = new FileStream(test_support::Wide(path));
+    stream_->AddRef();
+    ASSERT_EQ(S_OK, CreateStreamMediaSource(stream_, &source_));
+    scoped_refptr<OpenRequest> request(new OpenRequest);
+    request->ready_source = source_;
+    request->cookie = cookie;
+    control_->Open(request.get());
+    ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
   }
 
   bool WaitForState(int state, int count = 1) {
@@ -112,6 +131,8 @@ class AsyncPlaybackControlTest : public ::testing::Test {
 
   ScopedLibraryActivation activation_;
   AsyncPlaybackControl* control_ = nullptr;
+  FileStream* stream_ = nullptr;
+  IBaseFilter* source_ = nullptr;
   boost::signals2::connection errors_;
   base::Lock lock_;
   base::ConditionVariable changed_{&lock_};
@@ -138,23 +159,13 @@ TEST_F(AsyncPlaybackControlTest, OnlyTheNewestPendingOpenRuns) {
 }
 
 TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
-  const std::string path = MakeMp3File("abort.mp3", 44100, 2, 3000, 128);
-  ASSERT_FALSE(path.empty());
-  FileStream* stream = new FileStream(test_support::Wide(path));
-  stream->AddRef();
-  IBaseFilter* source = nullptr;
-  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
-  scoped_refptr<OpenRequest> request(new OpenRequest);
-  request->ready_source = source;
-  request->cookie = 5;
-  control_->Open(request.get());
-  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  ASSERT_NO_FATAL_FAILURE(OpenReadySource("abort.mp3", 5));
   control_->Play();
   ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
 
   // A filter that fails on its data aborts again each time it is run.
   FILTER_INFO info = {};
-  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  ASSERT_EQ(S_OK, source_->QueryFilterInfo(&info));
   IMediaEventSink* events = nullptr;
   ASSERT_EQ(S_OK, info.pGraph->QueryInterface(
                       IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
@@ -168,8 +179,6 @@ TEST_F(AsyncPlaybackControlTest, RecurringAbortsAreGivenUp) {
     EXPECT_EQ(std::vector<unsigned>{modularized_error::kGeneralError},
               error_kinds_);
   }
-  source->Release();
-  stream->Release();
 }
 
 // A filter without pins that refuses to run, as a renderer whose output
@@ -186,19 +195,9 @@ class RefusingFilter : public LockHolder, public base_classes_port::BaseFilter {
 };
 
 TEST_F(AsyncPlaybackControlTest, AGraphThatRefusesToRunIsGivenUp) {
-  const std::string path = MakeMp3File("refusing.mp3", 44100, 2, 3000, 128);
-  ASSERT_FALSE(path.empty());
-  FileStream* stream = new FileStream(test_support::Wide(path));
-  stream->AddRef();
-  IBaseFilter* source = nullptr;
-  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
-  scoped_refptr<OpenRequest> request(new OpenRequest);
-  request->ready_source = source;
-  request->cookie = 7;
-  control_->Open(request.get());
-  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  ASSERT_NO_FATAL_FAILURE(OpenReadySource("refusing.mp3", 7));
   FILTER_INFO info = {};
-  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  ASSERT_EQ(S_OK, source_->QueryFilterInfo(&info));
   ComPtr<IBaseFilter> refusing(new RefusingFilter);
   ASSERT_EQ(S_OK, info.pGraph->AddFilter(refusing.get(), L"refusing"));
   info.pGraph->Release();
@@ -230,26 +229,14 @@ TEST_F(AsyncPlaybackControlTest, AGraphThatRefusesToRunIsGivenUp) {
     base::AutoLock lock(lock_);
     EXPECT_EQ(1u, error_kinds_.size());
   }
-  source->Release();
-  stream->Release();
 }
 
 TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
-  const std::string path = MakeMp3File("abort_stop.mp3", 44100, 2, 3000, 128);
-  ASSERT_FALSE(path.empty());
-  FileStream* stream = new FileStream(test_support::Wide(path));
-  stream->AddRef();
-  IBaseFilter* source = nullptr;
-  ASSERT_EQ(S_OK, CreateStreamMediaSource(stream, &source));
-  scoped_refptr<OpenRequest> request(new OpenRequest);
-  request->ready_source = source;
-  request->cookie = 6;
-  control_->Open(request.get());
-  ASSERT_TRUE(WaitForState(kCorePlayStateOpened));
+  ASSERT_NO_FATAL_FAILURE(OpenReadySource("abort_stop.mp3", 6));
   control_->Play();
   ASSERT_TRUE(WaitForState(kCorePlayStatePlaying));
   FILTER_INFO info = {};
-  ASSERT_EQ(S_OK, source->QueryFilterInfo(&info));
+  ASSERT_EQ(S_OK, source_->QueryFilterInfo(&info));
   IMediaEventSink* events = nullptr;
   ASSERT_EQ(S_OK, info.pGraph->QueryInterface(
                       IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
@@ -273,8 +260,6 @@ TEST_F(AsyncPlaybackControlTest, AbortQueuedBeforeAStopReportsNothing) {
     EXPECT_TRUE(error_kinds_.empty()) << error_kinds_.size() << " errors";
   }
   EXPECT_EQ(kCorePlayStateStopped, states().back().state);
-  source->Release();
-  stream->Release();
 }
 
 TEST_F(AsyncPlaybackControlTest, LateBufferingEndAfterStopStartsNoProgress) {
