@@ -9,13 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/headless.h"
 #include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
+#include "support/no_hang.h"
 #include "support/pump_messages.h"
+#include "support/temp_folder.h"
+#include "support/thread_stacks.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -33,6 +38,13 @@ namespace {
 
 // Set in the child that runs a test on the virtual display.
 const char kChildVariable[] = "QIRVO_TEST_ON_X11";
+
+// How long the child may run: every wait inside it is bounded, so only a
+// hang comes near this. With gdb's time for the stacks (a program's bound)
+// it stays under the test's own time-out of ten minutes.
+constexpr int kChildBoundMs = 330000;
+static_assert(kChildBoundMs + kProgramNoHangMs < 600000,
+              "the stacks come before the test's time-out");
 
 bool InX11Child() {
   const char* value = getenv(kChildVariable);
@@ -140,6 +152,23 @@ int RunCurrentTestOn(const std::string& display) {
     _exit(127);
   }
   int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kChildBoundMs);
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR))
+      return status;
+    if (std::chrono::steady_clock::now() >= deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // Where it hangs is what the failure can tell; the time-out would tell
+  // nothing.
+  TempFolder folder;
+  ADD_FAILURE() << "the test on " << display << " did not end within "
+                << kChildBoundMs / 1000 << " s; its threads:\n"
+                << ThreadStacks(child, folder.Path("stacks.txt"));
+  kill(child, SIGKILL);
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return status;

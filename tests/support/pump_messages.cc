@@ -1,6 +1,7 @@
 #include "support/pump_messages.h"
 
 #include <chrono>
+#include <vector>
 
 #include "platform/user.h"
 #include "support/no_hang.h"
@@ -10,6 +11,8 @@ namespace test_support {
 namespace {
 
 thread_local int g_bound_ms = kNoHangMs;
+// The deadlines of the waits running on this thread, innermost last.
+thread_local std::vector<std::chrono::steady_clock::time_point> g_waits;
 
 // Dispatches what the queue holds now; a WM_QUIT is taken out and told to
 // the caller (left queued, it would wake every wait at once).
@@ -44,9 +47,17 @@ void PumpPendingMessages() {
     PostQuitMessage(code);
 }
 
+bool CurrentWaitDeadline(std::chrono::steady_clock::time_point* deadline) {
+  if (g_waits.empty())
+    return false;
+  *deadline = g_waits.back();
+  return true;
+}
+
 bool PumpMessagesUntil(const std::function<bool()>& done) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(g_bound_ms);
+  g_waits.push_back(deadline);
   bool quit = false;
   int code = 0;
   bool held = false;
@@ -61,6 +72,7 @@ bool PumpMessagesUntil(const std::function<bool()>& done) {
     // A message ends the slice at once.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpSliceMs, QS_ALLINPUT);
   }
+  g_waits.pop_back();
   if (quit)
     PostQuitMessage(code);
   return held;

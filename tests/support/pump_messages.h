@@ -4,6 +4,7 @@
 #ifndef TESTS_SUPPORT_PUMP_MESSAGES_H_
 #define TESTS_SUPPORT_PUMP_MESSAGES_H_
 
+#include <chrono>
 #include <functional>
 
 namespace test_support {
@@ -24,6 +25,11 @@ void PumpPendingMessages();
 // test's driven clock plays no part). |done| is asked after each batch of
 // messages and at least once a slice.
 bool PumpMessagesUntil(const std::function<bool()>& done);
+
+// While PumpMessagesUntil runs on the calling thread (also under a loop
+// that one of its messages started): the innermost one's deadline. False
+// when none runs.
+bool CurrentWaitDeadline(std::chrono::steady_clock::time_point* deadline);
 
 // While it lives, the calling thread's waits (PumpMessagesUntil and the
 // screen waits built on it) allow |bound_ms|. For tests of web pages: a

@@ -1,7 +1,10 @@
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
+#include <algorithm>
+
 #include "platform/headless.h"
 #include "support/message_window.h"
+#include "support/no_hang.h"
 #include "support/pump_messages.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
@@ -86,6 +89,18 @@ uint32_t WidgetTest::PixelOf(Control* control, int x, int y) {
   return ScreenPixel(point.x, point.y);
 }
 
+namespace {
+
+// How often the stepper asks for its moment, and then watches its loop.
+const UINT kStepperTickMs = 10;
+const UINT kStepperWatchMs = 100;
+// Beyond a wait's own bound before a loop under it counts as hung, and the
+// pause in the timer that means the test left the loop: a loaded machine
+// may stall the thread for a while.
+const int kHangGraceMs = 5000;
+
+}  // namespace
+
 NestedLoopStepper::NestedLoopStepper()
     : hwnd_(test_support::MakeMessageWindow(&Proc)) {}
 
@@ -100,7 +115,37 @@ void NestedLoopStepper::When(std::function<bool()> ready,
   ready_ = std::move(ready);
   step_ = std::move(step);
   current() = this;
-  SetTimer(hwnd_, 1, 10, nullptr);
+  since_ = last_tick_ = Clock::now();
+  SetTimer(hwnd_, 1, kStepperTickMs, nullptr);
+}
+
+void NestedLoopStepper::CheckHang() {
+  const Clock::time_point now = Clock::now();
+  const Clock::duration grace = std::chrono::milliseconds(kHangGraceMs);
+  // A pause in the timer means the test did something else meanwhile.
+  if (now - last_tick_ > grace)
+    since_ = now;
+  Clock::time_point end =
+      since_ + std::chrono::milliseconds(test_support::kNoHangMs);
+  // Under a wait, not before the wait gives up: only then can a loop that
+  // one of its messages started be what keeps it.
+  Clock::time_point deadline;
+  if (test_support::CurrentWaitDeadline(&deadline))
+    end = std::max(end, deadline + grace);
+  const bool overdue = now > end;
+  last_tick_ = now;
+  if (!overdue)
+    return;
+  if (!hung_) {
+    ADD_FAILURE() << "a nested loop ran on past the no-hang bound "
+                  << (step_ ? "before its step's moment came"
+                            : "after its step (input the step gave was lost?)")
+                  << "; ended with WM_QUIT";
+  }
+  hung_ = true;
+  since_ = now;
+  // Each loop passes the quit on to the one it runs in once it ended.
+  PostQuitMessage(0);
 }
 
 // static
@@ -115,15 +160,20 @@ LRESULT CALLBACK NestedLoopStepper::Proc(HWND hwnd,
                                          WPARAM wp,
                                          LPARAM lp) {
   NestedLoopStepper* self = current();
-  if (msg == WM_TIMER && self && self->step_ && self->ready_()) {
-    KillTimer(hwnd, 1);
+  if (msg != WM_TIMER || !self)
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  if (self->step_ && self->ready_()) {
     std::function<void()> step = std::move(self->step_);
     self->step_ = nullptr;
     PumpMessages();
     step();
+    // The loop should end now; the timer stays, slower, to see that it did.
+    self->since_ = self->last_tick_ = Clock::now();
+    SetTimer(self->hwnd_, 1, kStepperWatchMs, nullptr);
     return 0;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  self->CheckHang();
+  return 0;
 }
 
 }  // namespace velk_ui

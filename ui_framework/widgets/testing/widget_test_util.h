@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,9 @@ bool PumpUntil(const std::function<bool()>& done);
 // test cannot leave while it runs, once |ready| holds: the loop dispatches
 // the stepper's timer messages. One step at a time; messages are pumped
 // before it, so layered windows have drawn where the step clicks.
+// A loop that never ends (its moment never comes, or the step's input was
+// lost) fails the test within test_support::kNoHangMs and is ended with a
+// WM_QUIT, instead of holding the test until its time-out.
 class NestedLoopStepper {
  public:
   NestedLoopStepper();
@@ -60,12 +64,20 @@ class NestedLoopStepper {
   bool done() const { return !step_; }
 
  private:
+  typedef std::chrono::steady_clock Clock;
+
   static NestedLoopStepper*& current();
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // Fails and ends the loop the timer came in when it has run too long.
+  void CheckHang();
 
   HWND hwnd_;
   std::function<bool()> ready_;
   std::function<void()> step_;
+  // Since when the timer has come without a pause, out of the test's waits.
+  Clock::time_point since_;
+  Clock::time_point last_tick_;
+  bool hung_ = false;
 };
 
 class WidgetTest : public testing::Test {
