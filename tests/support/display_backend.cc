@@ -9,15 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "platform/headless.h"
 #include "platform/hotkey.h"
 #include "platform/input.h"
 #include "platform/kernel.h"
 #include "support/no_hang.h"
+#include "support/poll.h"
 #include "support/pump_messages.h"
 #include "support/temp_folder.h"
 #include "support/thread_stacks.h"
@@ -152,15 +151,13 @@ int RunCurrentTestOn(const std::string& display) {
     _exit(127);
   }
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(kChildBoundMs);
-  for (;;) {
-    const pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child || (ended < 0 && errno != EINTR))
-      return status;
-    if (std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (PollUntil(
+          [&] {
+            const pid_t waited = waitpid(child, &status, WNOHANG);
+            return waited == child || (waited < 0 && errno != EINTR);
+          },
+          kChildBoundMs)) {
+    return status;
   }
   // Where it hangs is what the failure can tell; the time-out would tell
   // nothing.
