@@ -182,13 +182,18 @@ TEST(BaseSplitterTest, DeliversPacketsInOrderWithTheirTimes) {
 }
 
 TEST(BaseSplitterTest, SeekMidStreamFlushesAndStartsANewSegment) {
-  SplitterGraph chain(MemorySource(MakeTestStream(1, 200, k100Ms, 800)));
+  // Only the first 30 packets are there before the seek: played at once,
+  // the whole stream could otherwise end before a stalled test seeks.
+  const std::vector<uint8_t> bytes = MakeTestStream(1, 200, k100Ms, 800);
+  const int64_t packet = static_cast<int64_t>(bytes.size() - 5) / 200;
+  ArrivingStream* stream = nullptr;
+  SplitterGraph chain(ArrivingSource(bytes, 5 + 30 * packet, &stream));
   ASSERT_EQ(S_OK, chain.Connect());
   RecordingRenderer* recorder = chain.recorder(0);
-  recorder->set_render_delay_ms(2);
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
   ASSERT_TRUE(recorder->WaitForCount(Event::kSample, 20));
   ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(100 * k100Ms)));
+  stream->ArriveAll();
   ASSERT_TRUE(chain.graph().WaitForCompletion());
 
   std::vector<Event> events = recorder->Events();

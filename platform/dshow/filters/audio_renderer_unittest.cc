@@ -172,11 +172,11 @@ TEST_F(AudioRendererGraphTest, CaptureHoldsTheFileDataAndCompletesOnce) {
 
 TEST_F(AudioRendererGraphTest, PauseSeekRunPlaysOnFromTheNewPosition) {
   const audio::PcmFormat format = Stereo16(22050);
-  // 2 s, paused after 0.1 s and moved to 1.5 s: a loaded machine would have
-  // to stall the test for over a second to pause beyond the new position.
-  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 2);
-  const LONGLONG middle = 15000000;
-  const size_t middle_offset = 22050 * 4 * 15 / 10;
+  // 10 s, paused after 0.1 s and moved to 9.5 s: a loaded machine would have
+  // to stall the test for over 9 s to pause beyond the new position.
+  const std::vector<uint8_t> data = RandomBytes(22050 * 4 * 10);
+  const LONGLONG middle = 95000000;
+  const size_t middle_offset = 22050 * 4 * 95 / 10;
   std::vector<uint8_t> captured =
       PlayCaptured(format, data, [&](TestGraph* graph, IBaseFilter*) {
         ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));

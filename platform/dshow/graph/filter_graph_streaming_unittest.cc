@@ -197,8 +197,21 @@ TEST_F(GraphStreamingTest, SeekWhilePausedFlushesAndPlaysFromThere) {
 
 TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
   Build(4000);  // 500 ms.
+  // The test's clock: on the wall clock a stalled test thread could seek
+  // after the whole stream was played and its completion sent.
+  ManualClock* clock = new ManualClock();
+  ComRef<IMediaFilter> media_filter =
+      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
+  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
+  clock->Release();  // The graph holds it.
   ASSERT_TRUE(SUCCEEDED(control_->Run()));
+  // The graph starts 10 ms after the clock's 0: samples of 10 ms each, so at
+  // 25 ms two were due and the renderer waits on the clock for the third.
+  ASSERT_TRUE(clock->WaitForPendingAdvises(1));
+  clock->SetTime(25 * MILLISECONDS);
   ASSERT_TRUE(renderer_->WaitForCount(Event::kSample, 2));
+  ASSERT_TRUE(clock->WaitForPendingAdvises(1));
+  EXPECT_EQ(2, renderer_->Count(Event::kSample));
   LONGLONG position = 400 * MILLISECONDS;
   ASSERT_EQ(S_OK,
             seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning,
@@ -211,10 +224,12 @@ TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
   EXPECT_TRUE(SUCCEEDED(control_->GetState(kStreamingWaitMs, &state)));
   EXPECT_EQ(State_Running, state);
 
-  // One completion, for the stream after the seek.
-  ASSERT_EQ(EC_COMPLETE, WaitForEvent());
+  // One completion, for the stream after the seek, once the clock passed it.
   LONG code;
   LONG_PTR p1, p2;
+  EXPECT_EQ(E_ABORT, events_->GetEvent(&code, &p1, &p2, 0));
+  clock->SetTime(10 * UNITS);
+  ASSERT_EQ(EC_COMPLETE, WaitForEvent());
   EXPECT_EQ(E_ABORT, events_->GetEvent(&code, &p1, &p2, 0));
   std::vector<Event> events = renderer_->Events();
   auto flush = std::find_if(events.begin(), events.end(), [](const Event& e) {
