@@ -216,8 +216,13 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   ScopedEnvironment output(audio::kAudioOutputEnvironmentVariable, "null");
   audio::PcmFormat format = Stereo16(8000);
   format.channels = 1;
-  const std::string source = folder_.Path("one-second.wav");
-  ASSERT_TRUE(WriteWaveFile(source, format, std::vector<uint8_t>(16000)));
+  // Ten seconds: the buffer is looked at while it plays, and a loaded
+  // machine may stall the test for seconds after the run. Nothing but the
+  // length keeps a file on the null output playing.
+  constexpr int kSeconds = 10;
+  const std::string source = folder_.Path("ten-seconds.wav");
+  ASSERT_TRUE(
+      WriteWaveFile(source, format, std::vector<uint8_t>(16000 * kSeconds)));
   TestGraph graph;
   std::vector<ComRef<IBaseFilter>> filters;
   ASSERT_EQ(S_OK,
@@ -243,7 +248,7 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   EXPECT_EQ(ComRef<IUnknown>::Query(clock.get(), IID_IUnknown).get(),
             ComRef<IUnknown>::Query(sync.get(), IID_IUnknown).get());
   // While playing, the buffer holds something and never more than itself
-  // (the queue stays filled for most of the second).
+  // (the queue stays filled for most of the stream).
   DWORD fullness = 0;
   DWORD unused = 0;
   for (int tries = 0; fullness == 0 && tries < 10000; ++tries) {
@@ -266,8 +271,8 @@ TEST_F(AudioRendererGraphTest, NullOutputPlaysAtRealTimePaceAndClocksIt) {
   // without running ahead of real time. How slow a loaded machine may make
   // it is not bounded here: the output's pace is checked exactly with a
   // driven clock in the playhead's tests.
-  EXPECT_GE(wall, 0.9);
-  EXPECT_GE(clocked, 0.9);
+  EXPECT_GE(wall, kSeconds - 0.1);
+  EXPECT_GE(clocked, kSeconds - 0.1);
   EXPECT_LE(clocked, wall * 1.1);
 }
 
@@ -290,7 +295,7 @@ TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
     gate->changed.notify_all();
   };
   dshow_test::PcmSource::Options options;
-  options.total_frames = 8000 * 3;
+  options.total_frames = 8000 * 20;
   options.before_first_sample = [gate] {
     std::unique_lock<std::mutex> lock(gate->mu);
     gate->changed.wait(lock, [&] { return gate->open; });
@@ -314,12 +319,13 @@ TEST_F(AudioRendererGraphTest, APositionMatchesWhatWasHeardAfterALateStart) {
 
   // Once the time is given back, the position read between two readings of
   // the audio played lies between them; the stream is long enough for a
-  // loaded machine's late first write to be given back well before its end.
+  // loaded machine's late first write to be given back, and for a test
+  // stalled for seconds to find it still playing, well before its end.
   audio::AudioSink* sink =
       static_cast<AudioRenderer*>(built.renderer.get())->sink();
   int64_t lead = 0;
   bool matched = false;
-  while (!matched && sink->PlayedTime() < 2500 * kMs) {
+  while (!matched && sink->PlayedTime() < 19500 * kMs) {
     const int64_t heard_before = sink->PlayedTime();
     LONGLONG position = 0;
     ASSERT_EQ(S_OK, built.graph.seeking()->GetCurrentPosition(&position));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/graph/com_ref.h"
@@ -386,6 +387,13 @@ TEST_F(FilterGraphTest, SeekingGoesToTheRenderersAndMovesThePosition) {
   LONGLONG duration = 0;
   EXPECT_EQ(S_OK, seeking_->GetDuration(&duration));
   EXPECT_EQ(60 * UNITS, duration);
+  // The test's clock: on the wall clock the position runs on while the test
+  // thread stalls, and the relative seek below would land past its bounds.
+  dshow_test::ManualClock* clock = new dshow_test::ManualClock();
+  ComRef<IMediaFilter> media_filter =
+      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
+  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
+  clock->Release();  // The graph holds it.
 
   // Paused: the renderer is told, the graph stays paused and reports the
   // new position at once.
