@@ -26,6 +26,7 @@
 namespace {
 
 using dshow_test::FindPin;
+using dshow_test::ManualClock;
 using dshow_test::RecordingRenderer;
 using dshow_test::TestGraph;
 using Event = RecordingRenderer::Event;
@@ -348,10 +349,12 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
     int64_t budget;
   };
   // Running, a slow renderer takes a sample every 20 ms, so the lead only
-  // moves with its deliveries.
+  // moves with its deliveries; its 1000 samples last 20 s at that pace, so
+  // a test stalled for seconds still finds the budget full, not the stream
+  // played out.
   for (const Case& c : {Case{false, 2 * read_ahead}, Case{true, read_ahead}}) {
     SCOPED_TRACE(c.running ? "running" : "paused");
-    SplitterGraph chain(MemorySource(MakeTestStream(1, 100, k100Ms, 80)));
+    SplitterGraph chain(MemorySource(MakeTestStream(1, 1000, k100Ms, 80)));
     ASSERT_EQ(S_OK, chain.Connect());
     chain.recorder(0)->set_render_delay_ms(c.running ? 20 : 0);
     ASSERT_TRUE(
@@ -375,10 +378,12 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
                              .count();
     EXPECT_LE(rounds, delivered + seconds + 3);
 
-    // Deliveries (running) or Run (paused) wake it: everything plays.
+    // Deliveries (running) or Run (paused) wake it: everything plays, the
+    // rest at once.
+    chain.recorder(0)->set_render_delay_ms(0);
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
     ASSERT_TRUE(chain.graph().WaitForCompletion());
-    EXPECT_EQ(100u,
+    EXPECT_EQ(1000u,
               SamplesAfterLastSegment(chain.recorder(0)->Events()).size());
   }
 }
@@ -462,13 +467,19 @@ TEST(BaseSplitterTest, AFileTruncatedOrRemovedWhilePlayingEnds) {
     ASSERT_EQ(S_OK, CreateMediaSourceForPath(wide.c_str(), &source));
     SplitterGraph chain(source);
     ASSERT_EQ(S_OK, chain.Connect());
-    chain.recorder(0)->set_render_delay_ms(1);
+    // On the test's clock: played at once, the whole file could be read
+    // before a stalled test cuts it.
+    ManualClock* clock = chain.graph().UseManualClock();
+    ASSERT_TRUE(clock);
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    // Packets of 10 ms from 10 ms: 50 are due, the renderer waits for more.
+    clock->SetTime(505 * MILLISECONDS);
     ASSERT_TRUE(chain.recorder(0)->WaitForCount(Event::kSample, 50));
     if (truncate_file)
       ASSERT_EQ(0, truncate(path.c_str(), 120000));
     else
       ASSERT_EQ(0, unlink(path.c_str()));
+    clock->SetTime(1000 * UNITS);
     EXPECT_TRUE(chain.graph().WaitForCompletion(120000));
     EXPECT_EQ(1, chain.recorder(0)->Count(Event::kEndOfStream));
     const size_t delivered =
@@ -551,13 +562,19 @@ TEST(BaseSplitterTest, ExceptionsInTheStartAndSeekTasksAreReported) {
     ASSERT_EQ(S_OK, chain.Connect());
     chain.splitter()->ThrowOnSeek(c.throwing_seek);
     RecordingRenderer* recorder = chain.recorder(0);
-    recorder->set_render_delay_ms(2);
+    // On the test's clock: played at once, the stream could end before a
+    // stalled test seeks.
+    ManualClock* clock = chain.graph().UseManualClock();
+    ASSERT_TRUE(clock);
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    // Packets of 100 ms from 10 ms: 20 are due, the renderer waits for more.
+    clock->SetTime(1950 * MILLISECONDS);
     if (c.throwing_seek == 1)
       ASSERT_TRUE(listener.WaitForCount(1));
     else
       ASSERT_TRUE(recorder->WaitForCount(Event::kSample, 20));
     ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(100 * k100Ms)));
+    clock->SetTime(1000 * UNITS);
     ASSERT_TRUE(chain.graph().WaitForCompletion());
 
     const std::vector<Event> events = recorder->Events();

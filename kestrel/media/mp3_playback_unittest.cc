@@ -301,10 +301,17 @@ TEST(Mp3PlaybackTest, SeekLandsWithinOneFrameOfItsTarget) {
     SCOPED_TRACE(decode ? "decoded" : "frames");
     Mp3Chain chain(path, true, decode);
     ASSERT_EQ(S_OK, chain.Connect());
-    chain.recorder()->set_render_delay_ms(1);
+    // On the test's clock: played at once, the stream could end before a
+    // stalled test seeks.
+    dshow_test::ManualClock* clock = chain.graph().UseManualClock();
+    ASSERT_TRUE(clock);
     ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+    // Frames of 26 ms from 10 ms: a few are due, then the renderer waits.
+    clock->SetTime(110 * MILLISECONDS);
     ASSERT_TRUE(chain.recorder()->WaitForCount(Event::kSample, 2));
+    ASSERT_TRUE(clock->WaitForPendingAdvises(1));
     ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(target)));
+    clock->SetTime(100 * UNITS);
     ASSERT_TRUE(chain.graph().WaitForCompletion());
 
     const Event* segment = nullptr;

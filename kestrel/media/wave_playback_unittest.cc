@@ -91,10 +91,17 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
   const std::vector<uint8_t> all = test_support::ReadFileBytes(raw);
   SplitterChain chain(dir.WidePath("seek.wav"), &CreateWaveSplitter);
   ASSERT_EQ(S_OK, chain.Connect());
-  chain.recorder()->set_render_delay_ms(1);
+  // On the test's clock: played at once, the stream could end before a
+  // stalled test seeks.
+  dshow_test::ManualClock* clock = chain.graph().UseManualClock();
+  ASSERT_TRUE(clock);
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  // Blocks of 50 ms from 10 ms: two are due, the renderer waits for the third.
+  clock->SetTime(85 * MILLISECONDS);
   ASSERT_TRUE(chain.recorder()->WaitForCount(Event::kSample, 2));
+  ASSERT_TRUE(clock->WaitForPendingAdvises(1));
   ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(27000000)));  // 2.7 s.
+  clock->SetTime(100 * UNITS);
   ASSERT_TRUE(chain.graph().WaitForCompletion());
 
   // The new segment starts at 2.7 s; its first block is the one holding

@@ -223,13 +223,21 @@ TEST_F(SplitterGraphTest, DeliversWhatFfmpegDecodesInTimedSamples) {
 
 TEST_F(SplitterGraphTest, ASeekDeliversFromTheSampleAskedFor) {
   Build("flac", L"FLAC Splitter", AV_CODEC_ID_FLAC);
-  recorder_->set_render_delay_ms(20);
+  // On the test's clock: played at once, the stream could end before a
+  // stalled test seeks.
+  dshow_test::ManualClock* clock = graph_->UseManualClock();
+  ASSERT_TRUE(clock);
   ASSERT_TRUE(SUCCEEDED(graph_->Run()));
+  // Frames of 93 ms from 10 ms: two are due, the renderer waits for the
+  // third.
+  clock->SetTime(150 * MILLISECONDS);
   ASSERT_TRUE(recorder_->WaitForCount(Event::kSample, 2));
+  ASSERT_TRUE(clock->WaitForPendingAdvises(1));
   // Between two FLAC frames' starts, so the frame before it is decoded and
   // cut.
   const LONGLONG position = 12345678;  // 1.2345678 s: frame 54444.44...
   ASSERT_EQ(S_OK, graph_->Seek(position));
+  clock->SetTime(100 * UNITS);
   ASSERT_TRUE(graph_->WaitForCompletion());
   std::vector<Event> after;
   bool flushed = false;

@@ -290,7 +290,7 @@ class RecordingRenderer : public CBaseRenderer, public IAMAudioRendererStats {
 };
 
 // A filter graph manager with no reference clock, so streams run as fast as
-// the filters allow.
+// the filters allow, unless the test puts it on its own clock.
 class TestGraph {
  public:
   TestGraph();
@@ -304,6 +304,10 @@ class TestGraph {
   HRESULT Stop();
   // Seeks through the graph to |position| (absolute, 100 ns).
   HRESULT Seek(LONGLONG position);
+  // Puts the graph on a clock that moves only when the test sets it, at 0:
+  // samples then wait for their time. Returns it (the graph holds it), or
+  // null when the graph refused it.
+  ManualClock* UseManualClock();
   // Waits for EC_COMPLETE; false on time-out (the stacks of the process's
   // threads are printed) or an error event.
   bool WaitForCompletion(DWORD timeout_ms = 120000);

@@ -1,4 +1,4 @@
-// The graph manager without a clock, and finding pins.
+// The graph manager without a clock (or on the test's), and finding pins.
 
 #include <stdio.h>
 #include <unistd.h>
@@ -74,6 +74,15 @@ HRESULT TestGraph::Stop() {
 HRESULT TestGraph::Seek(LONGLONG position) {
   return seeking_->SetPositions(&position, AM_SEEKING_AbsolutePositioning,
                                 nullptr, AM_SEEKING_NoPositioning);
+}
+
+ManualClock* TestGraph::UseManualClock() {
+  ComPtr<IMediaFilter> filter =
+      Query<IMediaFilter>(graph_.get(), IID_IMediaFilter);
+  ManualClock* clock = new ManualClock();
+  const bool set = filter && SUCCEEDED(filter->SetSyncSource(clock));
+  clock->Release();  // The graph holds it.
+  return set ? clock : nullptr;
 }
 
 bool TestGraph::WaitForCompletion(DWORD timeout_ms) {
