@@ -377,17 +377,25 @@ TEST_F(AudioFadingTest, StopAtTheEndStopsAtOnce) {
 }
 
 TEST_F(AudioFadingTest, SecondSeekSupersedesTheFirst) {
+  // The fade's steps wait for the test: on real time a stalled test could
+  // come to the second seek after the first one's fade had moved the graph.
+  DrivenSteps clock;
   fader_->SetPosition(111);
   fader_->SetPosition(222);
   EXPECT_EQ(222, fader_->pending_seek_position());
-  ASSERT_TRUE(graph_.WaitFor([](const Volumes& v, const Calls& c) {
-    return !c.empty() && !v.empty() && v.back() == 0;
-  }));
+  for (;;) {
+    FlushFadingThread();
+    if (clock.idle())
+      break;
+    clock.RunNext();
+  }
   EXPECT_EQ(Calls{"seek 222"}, graph_.calls());
   EXPECT_EQ(0, fader_->pending_seeks());
   // Faded out before the move and back in after it.
   const Volumes volumes = graph_.volumes();
   EXPECT_EQ(-10000, *std::min_element(volumes.begin(), volumes.end()));
+  EXPECT_EQ(0, volumes.back());
+  fader_ = nullptr;  // Before the steps' poster goes.
 }
 
 TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
