@@ -91,10 +91,12 @@ class AsyncPlaybackControlTest : public ::testing::Test {
     return request;
   }
 
-  // Opens a 3 s MP3 through a source filter the test keeps in |source_|,
-  // so that it can reach the graph.
+  // Opens a 20 s MP3 through a source filter the test keeps in |source_|,
+  // so that it can reach the graph. The tests act on it while it plays on
+  // the null output's real time: only its length keeps a stalled test from
+  // finding it played out and its graph gone.
   void OpenReadySource(const char* name, int cookie) {
-    const std::string path = MakeMp3File(name, 44100, 2, 3000, 128);
+    const std::string path = MakeMp3File(name, 44100, 2, 20000, 128);
     ASSERT_FALSE(path.empty());
     stream_ = new FileStream(test_support::Wide(path));
     stream_->AddRef();

@@ -231,7 +231,10 @@ TEST_F(CorePlayerTest, FailedOpensReportTheirKindThenStopped) {
 
 TEST_F(CorePlayerTest, PauseResumeAndSeek) {
   sink_.set_player(nullptr);
-  OpenFile(Mp3("pause.mp3", 3000), 3);
+  // 12 s, moved to 11 s: the pause comes while it plays on the null output's
+  // real time, and only the length keeps a stalled test from finding the
+  // song played out.
+  OpenFile(Mp3("pause.mp3", 12000), 3);
   ASSERT_TRUE(sink_.WaitFor("opened")) << Dump();
   player_->Play();
   ASSERT_TRUE(sink_.WaitFor("progress", 3)) << Dump();
@@ -242,15 +245,15 @@ TEST_F(CorePlayerTest, PauseResumeAndSeek) {
   EXPECT_EQ(ticks, sink_.Named("progress").size()) << "progress while paused";
 
   // A seek while paused reports its position (relative) at once.
-  player_->Seek(20000000);
+  player_->Seek(110000000);
   ASSERT_TRUE(sink_.WaitFor("progress", static_cast<int>(ticks) + 1)) << Dump();
-  EXPECT_EQ(20000000, sink_.Named("progress").back().value) << Dump();
+  EXPECT_EQ(110000000, sink_.Named("progress").back().value) << Dump();
 
   player_->Play();
   ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
   for (const Event& event : sink_.Named("progress"))
-    EXPECT_LE(event.value, 30000000 + 1000000);
-  EXPECT_GE(sink_.Named("progress").back().value, 20000000);
+    EXPECT_LE(event.value, 120000000 + 1000000);
+  EXPECT_GE(sink_.Named("progress").back().value, 110000000);
 }
 
 // The 16-bit frames of a capture's data chunk, as (left, right) pairs.
