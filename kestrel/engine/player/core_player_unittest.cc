@@ -278,11 +278,13 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
   test_support::TempFolder folder;
   const std::string capture = folder.Path("capture.wav");
   setenv("QIRVO_AUDIO_OUTPUT", ("wav:" + capture).c_str(), 1);
-  OpenFile(playback_test::MakeWaveFile("seek.wav", 44100, 2, 4000), 5);
+  // 12 s with the seek to 10 s: a test stalled past the file's end would
+  // find no seek in the capture to look at.
+  OpenFile(playback_test::MakeWaveFile("seek.wav", 44100, 2, 12000), 5);
   ASSERT_TRUE(sink_.WaitFor("opened")) << Dump();
   // Past the fade-in, then a seek while playing.
   ASSERT_TRUE(sink_.WaitFor("progress", 16)) << Dump();
-  player_->Seek(18000000);
+  player_->Seek(100000000);
   ASSERT_TRUE(sink_.WaitFor("finished")) << Dump();
 
   // The start plays the fade-in's first step, made before the graph runs.
@@ -292,7 +294,7 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
   // silent. (The fade-out's end and the move up to the flush are silent
   // too.)
   const std::vector<int16_t> samples = CapturedSamples(capture);
-  const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 4000);
+  const std::vector<int16_t> source = playback_test::SinePcm(44100, 2, 12000);
   const size_t frames = samples.size() / 2;
   const size_t source_frames = source.size() / 2;
   auto silent = [&](size_t f) {
@@ -311,7 +313,9 @@ TEST_F(CorePlayerTest, TheFadeInIsHeardAtOnceAtTheStartAndAfterASeek) {
   ASSERT_GT(frames, tail + 44100u);
   EXPECT_TRUE(std::equal(samples.end() - 2 * tail, samples.end(),
                          source.end() - 2 * tail));
-  const size_t target = 44100 * 18 / 10;
+  const size_t target = 44100 * 10;
+  // Less than the whole file: the seek skipped a part of it.
+  ASSERT_LT(frames, source_frames);
   const size_t flushed_at = frames - (source_frames - target);
   // The first step's 60 ms, a piece of 100 ms, and 20 ms for the machine.
   const size_t most = 44100 * 180 / 1000;
