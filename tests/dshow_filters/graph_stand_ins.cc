@@ -149,6 +149,19 @@ size_t ManualClock::PendingAdvises() {
   return advices_.size();
 }
 
+ManualClock* UseManualClock(IUnknown* graph) {
+  IMediaFilter* filter = nullptr;
+  if (FAILED(graph->QueryInterface(IID_IMediaFilter,
+                                   reinterpret_cast<void**>(&filter)))) {
+    return nullptr;
+  }
+  ManualClock* clock = new ManualClock();
+  const bool set = SUCCEEDED(filter->SetSyncSource(clock));
+  filter->Release();
+  clock->Release();  // The graph holds it.
+  return set ? clock : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // EventRecorder
 

@@ -83,6 +83,10 @@ class ManualClock : public IReferenceClock {
   std::vector<Advice> advices_;
 };
 
+// Puts |graph| on a new ManualClock at 0 and returns it (the graph holds it),
+// or null when the graph refused it.
+ManualClock* UseManualClock(IUnknown* graph);
+
 // Stands in for the graph a filter joins: keeps the events it is sent.
 class EventRecorder : public IFilterGraph, public IMediaEventSink {
  public:

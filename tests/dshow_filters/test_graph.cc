@@ -77,12 +77,7 @@ HRESULT TestGraph::Seek(LONGLONG position) {
 }
 
 ManualClock* TestGraph::UseManualClock() {
-  ComPtr<IMediaFilter> filter =
-      Query<IMediaFilter>(graph_.get(), IID_IMediaFilter);
-  ManualClock* clock = new ManualClock();
-  const bool set = filter && SUCCEEDED(filter->SetSyncSource(clock));
-  clock->Release();  // The graph holds it.
-  return set ? clock : nullptr;
+  return dshow_test::UseManualClock(graph_.get());
 }
 
 bool TestGraph::WaitForCompletion(DWORD timeout_ms) {

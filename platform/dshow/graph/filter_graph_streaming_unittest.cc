@@ -21,6 +21,7 @@ using dshow_test::OffsetTransform;
 using dshow_test::PcmSource;
 using dshow_test::RampValue;
 using dshow_test::RecordingRenderer;
+using dshow_test::UseManualClock;
 using Event = RecordingRenderer::Event;
 
 // For waits that must end: only a hang comes near it, while a loaded machine
@@ -199,11 +200,8 @@ TEST_F(GraphStreamingTest, SeekWhileRunningRestartsFromThePosition) {
   Build(4000);  // 500 ms.
   // The test's clock: on the wall clock a stalled test thread could seek
   // after the whole stream was played and its completion sent.
-  ManualClock* clock = new ManualClock();
-  ComRef<IMediaFilter> media_filter =
-      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
-  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
-  clock->Release();  // The graph holds it.
+  ManualClock* clock = UseManualClock(graph_.get());
+  ASSERT_TRUE(clock);
   ASSERT_TRUE(SUCCEEDED(control_->Run()));
   // The graph starts 10 ms after the clock's 0: samples of 10 ms each, so at
   // 25 ms two were due and the renderer waits on the clock for the third.
@@ -253,11 +251,8 @@ TEST_F(GraphStreamingTest, AnUnconnectedRendererDoesNotEndTheGraph) {
   HRESULT added = graph_->AddFilter(idle, L"Idle Renderer");
   idle->Release();  // The graph holds it.
   ASSERT_EQ(S_OK, added);
-  ManualClock* clock = new ManualClock();
-  ComRef<IMediaFilter> media_filter =
-      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
-  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
-  clock->Release();
+  ManualClock* clock = UseManualClock(graph_.get());
+  ASSERT_TRUE(clock);
 
   ASSERT_TRUE(SUCCEEDED(control_->Run()));
   // The played renderer waits on the clock for its first sample.

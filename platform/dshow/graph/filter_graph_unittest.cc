@@ -389,11 +389,8 @@ TEST_F(FilterGraphTest, SeekingGoesToTheRenderersAndMovesThePosition) {
   EXPECT_EQ(60 * UNITS, duration);
   // The test's clock: on the wall clock the position runs on while the test
   // thread stalls, and the relative seek below would land past its bounds.
-  dshow_test::ManualClock* clock = new dshow_test::ManualClock();
-  ComRef<IMediaFilter> media_filter =
-      ComRef<IMediaFilter>::Query(graph_.get(), IID_IMediaFilter);
-  ASSERT_EQ(S_OK, media_filter->SetSyncSource(clock));
-  clock->Release();  // The graph holds it.
+  dshow_test::ManualClock* clock = dshow_test::UseManualClock(graph_.get());
+  ASSERT_TRUE(clock);
 
   // Paused: the renderer is told, the graph stays paused and reports the
   // new position at once.
