@@ -43,6 +43,7 @@ class Importer {
   void KillAfter(int delay_ms) { child_.KillAfterAndDrain(delay_ms); }
 
   long saved() const { return saved_; }
+  int reports() const { return reports_; }
 
  private:
   void OnLine(const std::string& line) {
@@ -83,7 +84,8 @@ TEST(SongImportKillTest, AKilledImportKeepsEverySavedSong) {
     {
       Importer importer;
       ASSERT_TRUE(importer.Start(database, music, next));
-      ASSERT_TRUE(importer.WaitForReports(kReportsBeforeKill));
+      ASSERT_TRUE(importer.WaitForReports(kReportsBeforeKill))
+          << importer.reports() << " reports came";
       importer.KillAfter(kKillDelayMs[round]);
       saved = importer.saved();
     }

@@ -5,9 +5,11 @@
 //
 // Usage: db_child <database path> <first id>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -25,8 +27,9 @@ namespace {
 
 // Statements posted but not yet committed; the writer waits above this.
 const int64_t kMaxPending = 20000;
-// Stops on its own if nobody kills it.
-const int kMaxSeconds = 60;
+// Stops on its own if nobody kills it, after the suite's limit for a test:
+// a loaded machine may stretch the work its test waits for over minutes.
+const int kMaxSeconds = 600;
 // Each new row is followed by this many rewrites of random older rows.
 const int kUpdatesPerInsert = 2;
 const size_t kPayloadLength = 1000;
@@ -94,6 +97,8 @@ class Progress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ends with the test that started it, killed or not.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc != 3) {
     fprintf(stderr, "usage: db_child <database path> <first id>\n");
     return 2;

@@ -8,8 +8,10 @@
 //
 // Usage: playlist_burst_child <database path> <round>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -27,8 +29,9 @@
 namespace {
 
 const int kSongsPerList = 8;
-// Stops on its own if nobody kills it.
-const int kMaxSeconds = 60;
+// Stops on its own if nobody kills it, after the suite's limit for a test:
+// a loaded machine may stretch the work its test waits for over minutes.
+const int kMaxSeconds = 600;
 
 void Report(const std::string& line) {
   const std::string text = line + "\n";
@@ -41,6 +44,8 @@ void Report(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ends with the test that started it, killed or not.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc != 3)
     return 2;
   base::AtExitManager exit_manager;

@@ -6,8 +6,10 @@
 //
 // Usage: song_import_child <database path> <music folder> <first number>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -24,8 +26,9 @@
 namespace {
 
 const int kFilesPerReport = 50;
-// Stops on its own if nobody kills it.
-const int kMaxSeconds = 60;
+// Stops on its own if nobody kills it, after the suite's limit for a test:
+// a loaded machine may stretch the work its test waits for over minutes.
+const int kMaxSeconds = 600;
 
 // Answers at once, so that tag updates keep the writes coming.
 class QuickTagReader : public TagReader {
@@ -42,6 +45,8 @@ class QuickTagReader : public TagReader {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ends with the test that started it, killed or not.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc != 4)
     return 2;
   base::AtExitManager exit_manager;
