@@ -134,7 +134,8 @@ void MessagePumpForUI::DoRunLoop() {
     if (state_->should_quit)
       break;
 
-    more_work_is_plausible |= state_->delegate->DoWork();
+    tasks_may_wait_ = state_->delegate->DoWork();
+    more_work_is_plausible |= tasks_may_wait_;
     if (state_->should_quit)
       break;
 
@@ -243,10 +244,17 @@ bool MessagePumpForUI::ProcessNextWindowsMessage() {
     sent_messages_in_queue = true;
 
   MSG msg;
-  if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    return ProcessMessageHelper(msg);
-
-  return sent_messages_in_queue;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    return sent_messages_in_queue;
+  // The message may open a modal loop (a dialog, a menu, a drag) that only
+  // a wake-up message lets run tasks: the tasks this loop would have taken
+  // next get one, or they wait until the dialog closes, and with them every
+  // task posted meanwhile (those find the queue waiting and post none).
+  if (tasks_may_wait_ &&
+      !(msg.message == kMsgHaveWork && msg.hwnd == message_hwnd_)) {
+    ScheduleWork();
+  }
+  return ProcessMessageHelper(msg);
 }
 
 bool MessagePumpForUI::ProcessMessageHelper(const MSG& msg) {

@@ -110,6 +110,9 @@ class MessagePumpForUI : public MessagePumpWin {
 
   HWND message_hwnd_;
   bool in_system_modal_loop_ = false;
+  // Whether this run's last turn ran a task, so that others may wait with
+  // no wake-up message queued for them (the turn's loop takes them itself).
+  bool tasks_may_wait_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(MessagePumpForUI);
 };

@@ -15,6 +15,8 @@ namespace {
 const UINT kMsgStartModal = WM_APP + 1;
 const UINT kMsgEnd = WM_APP + 2;
 const UINT kMsgStartInputModal = WM_APP + 3;
+// Ends the foreign modal loop when the task meant to end it never came.
+const UINT_PTR kGiveUpTimer = 2;
 
 // A window whose procedure runs a modal loop of its own (as a message box
 // or a menu does) on kMsgStartModal, until |g_modal_done| is set. Every
@@ -70,6 +72,10 @@ LRESULT CALLBACK ModalWndProc(HWND hwnd,
   }
   if (message == WM_TIMER && wparam == 1)
     PostEnd(hwnd);
+  if (message == WM_TIMER && wparam == kGiveUpTimer) {
+    KillTimer(hwnd, kGiveUpTimer);
+    g_modal_done = true;
+  }
   if (message == kMsgStartModal) {
     if (g_in_modal)
       g_in_modal->Signal();
@@ -104,7 +110,8 @@ class UIPumpTest : public testing::Test {
 };
 
 void EndModalAndQuit(std::string* log) {
-  *log += "task";
+  // Late: the modal loop gave up waiting for it.
+  *log += g_modal_done ? "late task" : "task";
   g_modal_done = true;
   MessageLoop::current()->Quit();
 }
@@ -124,6 +131,33 @@ TEST_F(UIPumpTest, TaskFromAnotherThreadRunsInsideAForeignModalLoop) {
   g_in_modal = nullptr;
   EXPECT_EQ("task", log);
   EXPECT_GT(g_modal_dispatches, 0);  // It came through the modal loop.
+}
+
+void PostEndingTask(std::string* log) {
+  *log += "a ";
+  MessageLoop::current()->PostTask(FROM_HERE,
+                                   NewRunnableFunction(&EndModalAndQuit, log));
+}
+
+void OpenModalLater(HWND hwnd, std::string* log) {
+  *log += "b ";
+  SetTimer(hwnd, kGiveUpTimer, 10000, nullptr);
+  PostMessageW(hwnd, kMsgStartModal, 0, 0);
+}
+
+// The pump takes new tasks only once those it took earlier have run, one a
+// turn, and between two of them a window message gets its turn: a task
+// posted meanwhile (the ending task, posted by a) waits with its wake-up
+// spent. A dialog opened by that message (b's) must still run it: its
+// result never came, and the dialog never closed.
+TEST_F(UIPumpTest, TasksWaitingWhenAModalLoopOpensRunInsideIt) {
+  MessageLoopForUI loop;
+  std::string log;
+  loop.PostTask(FROM_HERE, NewRunnableFunction(&PostEndingTask, &log));
+  loop.PostTask(FROM_HERE, NewRunnableFunction(&OpenModalLater, hwnd_, &log));
+  loop.Run();
+  KillTimer(hwnd_, kGiveUpTimer);
+  EXPECT_EQ("a b task", log);
 }
 
 // The wake-up message a task posts, dispatched by the modal loop, must not

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "base/message_loop.h"
 #include "base/message_pump_win.h"
 #include "platform/user.h"
 
@@ -26,7 +25,6 @@ PopupMessageLoop::~PopupMessageLoop() {
 void PopupMessageLoop::Run() {
   hook_ = SetWindowsHookExW(WH_MSGFILTER, &FilterProc, nullptr,
                             GetCurrentThreadId());
-  WakeForWaitingTasks();
   MSG message = {};
   while (!ended_) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -51,20 +49,6 @@ void PopupMessageLoop::Run() {
   }
   UnhookWindowsHookEx(hook_);
   hook_ = nullptr;
-}
-
-// static
-void PopupMessageLoop::WakeForWaitingTasks() {
-  // The main loop runs one task per turn and gives a window message the
-  // next: a message that opens a pop-up may come while tasks wait with no
-  // wake-up queued for them (a post finding tasks queued queues none), and
-  // this loop would sleep on them. Allowing nestable tasks again has the
-  // pump pick them up.
-  MessageLoop* tasks = MessageLoop::current();
-  if (!tasks || !tasks->NestableTasksAllowed() || !tasks->HasPendingWork())
-    return;
-  tasks->SetNestableTasksAllowed(false);
-  tasks->SetNestableTasksAllowed(true);
 }
 
 void PopupMessageLoop::Dispatch(MSG* message, bool ending) {

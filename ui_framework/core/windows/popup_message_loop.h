@@ -47,8 +47,6 @@ class PopupMessageLoop {
 
  private:
   static LRESULT CALLBACK FilterProc(int code, WPARAM wparam, LPARAM lparam);
-  // Has the thread's task loop take the tasks already waiting.
-  static void WakeForWaitingTasks();
   // Whether |message| is the UI pump's wake-up, followed by another message
   // the pump will take in its place.
   static bool IsWakeUpWithMessageBehind(const MSG& message);
