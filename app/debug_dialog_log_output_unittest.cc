@@ -19,9 +19,12 @@ const qirvo::LogPosition kPosition = {0, L"viewer_test.cc", 12};
 
 // A window of the class "RTLog" on a thread of its own, which either pumps
 // its messages (keeping every record it receives) or never looks at them.
+// |stall_at|: the number of the record (from 1) it answers only after more
+// than a send time-out, as a busy machine's viewer may; 0 for none.
 class FakeViewer {
  public:
-  explicit FakeViewer(bool answers) : answers_(answers), hwnd_(nullptr) {
+  explicit FakeViewer(bool answers, size_t stall_at = 0)
+      : answers_(answers), stall_at_(stall_at), hwnd_(nullptr) {
     thread_ = std::thread(&FakeViewer::ThreadMain, this);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return hwnd_ != nullptr; });
@@ -51,6 +54,10 @@ class FakeViewer {
       EXPECT_EQ(0u, data->dwData);
       EXPECT_EQ(0u, w);
       const uint8_t* bytes = static_cast<const uint8_t*>(data->lpData);
+      if (++self->received_ == self->stall_at_) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(LogViewerSender::kSendTimeoutMs * 3 / 2));
+      }
       std::lock_guard<std::mutex> lock(self->mutex_);
       self->records_.emplace_back(bytes, bytes + data->cbData);
       self->changed_.notify_all();
@@ -88,6 +95,8 @@ class FakeViewer {
   }
 
   const bool answers_;
+  const size_t stall_at_;
+  size_t received_ = 0;  // On the viewer's thread.
   std::mutex mutex_;
   std::condition_variable changed_;
   HWND hwnd_;
@@ -152,8 +161,28 @@ TEST(DebugDialogLogOutputTest, HungViewerDoesNotBlockLogging) {
     ASSERT_NE(nullptr, sender);
     sender->WaitUntilIdleForTesting();
     EXPECT_TRUE(sender->viewer_given_up());
-    EXPECT_EQ(999u, sender->dropped_count());
+    EXPECT_EQ(1000u - LogViewerSender::kMaxUnanswered, sender->dropped_count());
   }
+}
+
+// A viewer that once answered late (its thread starved for a while) still
+// gets every record after it; once it lost the whole log.
+TEST(DebugDialogLogOutputTest, ASlowAnswerDoesNotLoseTheViewer) {
+  FakeViewer viewer(true, 2);
+  DebugDialogLogOutput output;
+  ScopedOutput installed(&output);
+  for (int i = 0; i < 10; ++i)
+    qirvo::WriteLog(kPosition, L"%d", i);
+  LogViewerSender* sender = output.sender_for_testing();
+  ASSERT_NE(nullptr, sender);
+  // Every send has been answered then, the late one first.
+  sender->WaitUntilIdleForTesting();
+  EXPECT_FALSE(sender->viewer_given_up());
+  EXPECT_EQ(0u, sender->dropped_count());
+  std::vector<std::vector<uint8_t>> records = viewer.WaitForRecords(0);
+  ASSERT_EQ(10u, records.size());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ('0' + i, records[i][212]) << i;
 }
 
 }  // namespace

@@ -103,10 +103,10 @@ bool LogViewerSender::Send(std::unique_ptr<Payload> payload) {
       SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
   if (sent == 0 && GetLastError() == ERROR_TIMEOUT) {
     // The message may still be delivered later with this payload's address
-    // (a viewer of another process got its own copy when it was sent). The
-    // viewer is given up, so this happens at most once.
-    unanswered_ = std::move(payload);
-    return false;
+    // (a viewer of another process got its own copy when it was sent), so
+    // it is kept; a bounded number of times, as the viewer is given up then.
+    unanswered_.push_back(std::move(payload));
+    return unanswered_.size() < kMaxUnanswered;
   }
   // A viewer that has gone (an invalid window) fails at once; the outcome
   // of the send is otherwise not looked at.

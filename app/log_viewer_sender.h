@@ -1,8 +1,9 @@
 // Hands log records to the outside viewer window from a thread of its own,
 // so that a slow or hung viewer never holds up the threads that log. Records
 // wait in a bounded queue; when it is full new records are dropped. A viewer
-// that does not answer a record within the send time-out is given up: the
-// records after it are dropped.
+// that leaves kMaxUnanswered records unanswered within the send time-out is
+// given up: the records after the last are dropped. One that is only slow
+// now and then (a busy machine) keeps getting them.
 
 #ifndef APP_LOG_VIEWER_SENDER_H_
 #define APP_LOG_VIEWER_SENDER_H_
@@ -11,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "base/basictypes.h"
 #include "base/synchronization/condition_variable.h"
@@ -24,6 +26,7 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
  public:
   static constexpr size_t kMaxPending = 256;
   static constexpr unsigned kSendTimeoutMs = 1000;
+  static constexpr size_t kMaxUnanswered = 4;
 
   // Starts the thread "RTLogSender".
   explicit LogViewerSender(HWND viewer);
@@ -51,10 +54,10 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
   base::ConditionVariable wake_;  // Over |lock_|.
   base::ConditionVariable idle_;  // Over |lock_|.
   std::deque<std::unique_ptr<Payload>> pending_;
-  // The record whose send timed out: the message may still be delivered
+  // The records whose sends timed out: each message may still be delivered
   // with its address while the sender lives. Only the sending thread
-  // touches it until the thread has been joined.
-  std::unique_ptr<Payload> unanswered_;
+  // touches them until the thread has been joined.
+  std::vector<std::unique_ptr<Payload>> unanswered_;
   bool sending_;
   bool stopping_;
   bool given_up_;
