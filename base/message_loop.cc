@@ -206,12 +206,6 @@ bool MessageLoop::NestableTasksAllowed() const {
   return nestable_tasks_allowed_;
 }
 
-bool MessageLoop::HasPendingWork() const {
-  base::AutoLock lock(incoming_queue_lock_);
-  return !work_queue_.empty() || !delayed_work_queue_.empty() ||
-         !deferred_non_nestable_work_queue_.empty() || !incoming_queue_.empty();
-}
-
 base::MessagePumpForUI* MessageLoop::pump_ui() {
   DCHECK_EQ(TYPE_UI, type_);
   return static_cast<base::MessagePumpForUI*>(pump_.get());

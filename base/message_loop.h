@@ -172,9 +172,6 @@ class MessageLoop : public base::MessagePump::Delegate {
   bool is_running() const {
     return state_ != nullptr;
   }
-  // Whether any work is queued, due or not.
-  bool HasPendingWork() const;
-
   void AddTaskObserver(TaskObserver* task_observer);
   void RemoveTaskObserver(TaskObserver* task_observer);
 
