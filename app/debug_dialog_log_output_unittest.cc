@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log_viewer_sender.h"
+#include "common/copy_data_sender.h"
 #include "gtest/gtest.h"
 #include "platform/copydata.h"
 #include "platform/user.h"
@@ -161,7 +162,7 @@ TEST(DebugDialogLogOutputTest, HungViewerDoesNotBlockLogging) {
     ASSERT_NE(nullptr, sender);
     sender->WaitUntilIdleForTesting();
     EXPECT_TRUE(sender->viewer_given_up());
-    EXPECT_EQ(1000u - LogViewerSender::kMaxUnanswered, sender->dropped_count());
+    EXPECT_EQ(1000u - CopyDataSender::kMaxUnanswered, sender->dropped_count());
   }
 }
 

@@ -2,16 +2,8 @@
 
 #include <utility>
 
-#include "platform/copydata.h"
-#include "platform/user.h"
-
-struct LogViewerSender::Payload {
-  COPYDATASTRUCT copy_data;
-  qirvo::LogRecord record;
-};
-
 LogViewerSender::LogViewerSender(HWND viewer)
-    : viewer_(viewer),
+    : viewer_(viewer, kSendTimeoutMs),
       wake_(&lock_),
       idle_(&lock_),
       sending_(false),
@@ -35,15 +27,14 @@ LogViewerSender::~LogViewerSender() {
 }
 
 void LogViewerSender::Enqueue(const qirvo::LogRecord& record) {
-  std::unique_ptr<Payload> payload(new Payload);
-  payload->record = record;
+  std::unique_ptr<qirvo::LogRecord> copy(new qirvo::LogRecord(record));
   {
     base::AutoLock hold(lock_);
     if (stopping_ || given_up_ || pending_.size() >= kMaxPending) {
       ++dropped_;
       return;
     }
-    pending_.push_back(std::move(payload));
+    pending_.push_back(std::move(copy));
   }
   wake_.Signal();
 }
@@ -72,16 +63,16 @@ void LogViewerSender::Run() {
       wake_.Wait();
     if (stopping_)
       break;
-    std::unique_ptr<Payload> payload = std::move(pending_.front());
+    std::unique_ptr<qirvo::LogRecord> record = std::move(pending_.front());
     pending_.pop_front();
     sending_ = true;
-    bool answered;
+    bool kept;
     {
       base::AutoUnlock unhold(lock_);
-      answered = Send(std::move(payload));
+      kept = viewer_.Send(0, record->bytes(), qirvo::LogRecord::kSize);
     }
     sending_ = false;
-    if (!answered) {
+    if (!kept) {
       given_up_ = true;
       dropped_ += pending_.size();
       pending_.clear();
@@ -90,25 +81,4 @@ void LogViewerSender::Run() {
   }
   sending_ = false;
   idle_.Broadcast();
-}
-
-bool LogViewerSender::Send(std::unique_ptr<Payload> payload) {
-  DCHECK_CALLED_ON_VALID_THREAD(sender_thread_checker_);
-  payload->copy_data.dwData = 0;
-  payload->copy_data.cbData = qirvo::LogRecord::kSize;
-  payload->copy_data.lpData = const_cast<uint8_t*>(payload->record.bytes());
-  DWORD_PTR result = 0;
-  LRESULT sent = SendMessageTimeoutW(
-      viewer_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&payload->copy_data),
-      SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
-  if (sent == 0 && GetLastError() == ERROR_TIMEOUT) {
-    // The message may still be delivered later with this payload's address
-    // (a viewer of another process got its own copy when it was sent), so
-    // it is kept; a bounded number of times, as the viewer is given up then.
-    unanswered_.push_back(std::move(payload));
-    return unanswered_.size() < kMaxUnanswered;
-  }
-  // A viewer that has gone (an invalid window) fails at once; the outcome
-  // of the send is otherwise not looked at.
-  return true;
 }

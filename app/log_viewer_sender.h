@@ -1,9 +1,8 @@
 // Hands log records to the outside viewer window from a thread of its own,
 // so that a slow or hung viewer never holds up the threads that log. Records
 // wait in a bounded queue; when it is full new records are dropped. A viewer
-// that leaves kMaxUnanswered records unanswered within the send time-out is
-// given up: the records after the last are dropped. One that is only slow
-// now and then (a busy machine) keeps getting them.
+// that does not answer is given up as CopyDataSender says: the records after
+// the last are dropped.
 
 #ifndef APP_LOG_VIEWER_SENDER_H_
 #define APP_LOG_VIEWER_SENDER_H_
@@ -12,13 +11,13 @@
 
 #include <deque>
 #include <memory>
-#include <vector>
 
 #include "base/basictypes.h"
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/threading/simple_thread.h"
 #include "base/threading/thread_checker.h"
+#include "common/copy_data_sender.h"
 #include "common/log_output.h"
 #include "platform/types.h"
 
@@ -26,7 +25,6 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
  public:
   static constexpr size_t kMaxPending = 256;
   static constexpr unsigned kSendTimeoutMs = 1000;
-  static constexpr size_t kMaxUnanswered = 4;
 
   // Starts the thread "RTLogSender".
   explicit LogViewerSender(HWND viewer);
@@ -42,22 +40,15 @@ class LogViewerSender : public base::DelegateSimpleThread::Delegate {
   bool viewer_given_up() const;
 
  private:
-  struct Payload;
-
   // base::DelegateSimpleThread::Delegate:
   void Run() override;
 
-  bool Send(std::unique_ptr<Payload> payload);
-
-  const HWND viewer_;
+  // Only the sending thread touches it until the thread has been joined.
+  CopyDataSender viewer_;
   mutable base::Lock lock_;
   base::ConditionVariable wake_;  // Over |lock_|.
   base::ConditionVariable idle_;  // Over |lock_|.
-  std::deque<std::unique_ptr<Payload>> pending_;
-  // The records whose sends timed out: each message may still be delivered
-  // with its address while the sender lives. Only the sending thread
-  // touches them until the thread has been joined.
-  std::vector<std::unique_ptr<Payload>> unanswered_;
+  std::deque<std::unique_ptr<qirvo::LogRecord>> pending_;
   bool sending_;
   bool stopping_;
   bool given_up_;

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
+std::wstring WidenAscii(const std::string& text) {
   std::wstring out;
   for (unsigned char c : text)
     out += static_cast<wchar_t>(c);
@@ -118,7 +118,7 @@ std::wstring MachineInfo::GetCpuId() {
   sched_setaffinity(0, sizeof(allowed), &allowed);
   char text[40];
   snprintf(text, sizeof(text), "%08X-%08X-%08X-%08X", eax, ebx, ecx, edx);
-  cpu_id_ = Widen(text);
+  cpu_id_ = WidenAscii(text);
   return cpu_id_;
 }
 
@@ -149,7 +149,7 @@ std::wstring MachineInfo::GetMacAddress() {
                    adapter->Address[0], adapter->Address[1],
                    adapter->Address[2], adapter->Address[3],
                    adapter->Address[4], adapter->Address[5]);
-          adapter_addresses_.push_back(Widen(text));
+          adapter_addresses_.push_back(WidenAscii(text));
         }
       }
     }

@@ -1,5 +1,6 @@
 #include "core/statistics/stat_manager.h"
 
+#include <inttypes.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/copy_data_sender.h"
 #include "core/download/download_task.h"
 #include "core/lyric/services_test_util.h"
 #include "core/playcontrol/play_queue.h"
@@ -129,29 +131,37 @@ TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
   EXPECT_EQ(expected, lines);
 }
 
-// A monitor that stops answering holds the manager for its second only:
-// the count goes on, the monitor is given up for the rest of the run, and
-// later counts and reports go on without it.
-TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
+// Starts the monitor child; with |release_name| it hangs at its first count
+// until that event is set.
+void StartMonitor(test_support::ReportingChild* monitor,
+                  const std::vector<std::string>& lines,
+                  const std::string& release_name) {
+  ASSERT_TRUE(monitor->Start(
+      {QIRVO_BINARY_DIR "/bin/stat_monitor_child", release_name}));
+  ASSERT_TRUE(monitor->ReadUntil([&lines] { return !lines.empty(); }, 60000));
+  ASSERT_EQ("ready", lines[0]);
+}
+
+HANDLE MakeReleaseEvent(const std::string& name) {
+  return CreateEventW(nullptr, TRUE, FALSE,
+                      std::wstring(name.begin(), name.end()).c_str());
+}
+
+// A monitor that answers one count late (a busy machine) holds the manager
+// for the time-out and keeps getting the counts after it.
+TEST_F(StatManagerTest, AMonitorThatAnswersLateOnceIsKept) {
   const std::string release_name =
-      "qirvo-stat-monitor-release-" + std::to_string(getpid());
-  HANDLE release = CreateEventW(
-      nullptr, TRUE, FALSE,
-      std::wstring(release_name.begin(), release_name.end()).c_str());
+      "qirvo-stat-monitor-late-" + std::to_string(getpid());
+  HANDLE release = MakeReleaseEvent(release_name);
   ASSERT_NE(nullptr, release);
   std::vector<std::string> lines;
   test_support::ReportingChild monitor(
       [&lines](const std::string& line) { lines.push_back(line); });
-  ASSERT_TRUE(monitor.Start(
-      {QIRVO_BINARY_DIR "/bin/stat_monitor_child", release_name}));
-  ASSERT_TRUE(monitor.ReadUntil([&lines] { return !lines.empty(); }, 60000));
-  ASSERT_EQ("ready", lines[0]);
+  ASSERT_NO_FATAL_FAILURE(StartMonitor(&monitor, lines, release_name));
 
-  const auto start = std::chrono::steady_clock::now();
   manager_.StatCount(kStatStart, kStatActionStartup);
-  // Asked on the manager's thread, behind the count's send: it returns only
-  // once the send gave up (or, when it never would, after the rescue lets
-  // the monitor answer).
+  // Asked on the manager's thread, behind the count's send: it returns once
+  // the send timed out.
   test_support::BlockingCall counted(
       [this] {
         return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
@@ -160,17 +170,53 @@ TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
   int64_t total = 0;
   EXPECT_TRUE(counted.Await(&total));
   EXPECT_EQ(1, total);
+  SetEvent(release);
+  manager_.StatCount(kStatStart, kStatActionStartup);
+  ASSERT_TRUE(monitor.ReadUntil(
+      [&lines] { return lines.back() == "101 130 2 8"; }, 60000))
+      << testing::PrintToString(lines);
+  CloseHandle(release);
+}
+
+// A monitor that stops answering holds the manager for a few time-outs
+// only: the counts go on, the monitor is given up for the rest of the run,
+// and later counts and reports go on without it.
+TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
+  const std::string release_name =
+      "qirvo-stat-monitor-release-" + std::to_string(getpid());
+  HANDLE release = MakeReleaseEvent(release_name);
+  ASSERT_NE(nullptr, release);
+  std::vector<std::string> lines;
+  test_support::ReportingChild monitor(
+      [&lines](const std::string& line) { lines.push_back(line); });
+  ASSERT_NO_FATAL_FAILURE(StartMonitor(&monitor, lines, release_name));
+
+  const int64_t unanswered = CopyDataSender::kMaxUnanswered;
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t i = 0; i < unanswered; ++i)
+    manager_.StatCount(kStatStart, kStatActionStartup);
+  // Behind the counts' sends: it returns only once they gave up (or, when
+  // they never would, after the rescue lets the monitor answer).
+  test_support::BlockingCall counted(
+      [this] {
+        return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
+      },
+      [release] { SetEvent(release); });
+  int64_t total = 0;
+  EXPECT_TRUE(counted.Await(&total));
+  EXPECT_EQ(unanswered, total);
   // Not given up before its time either.
   EXPECT_GE(std::chrono::steady_clock::now() - start,
-            std::chrono::milliseconds(StatMonitor::kSendTimeoutMs - 50));
+            std::chrono::milliseconds(unanswered *
+                                      (StatMonitor::kSendTimeoutMs - 50)));
   SetEvent(release);
 
   manager_.StatCount(kStatStart, kStatActionStartup);
   manager_.SyncReportStatInfo(kStatActionStartup);
-  EXPECT_EQ((std::map<int, int64_t>{{kStatStart, 2}}),
+  EXPECT_EQ((std::map<int, int64_t>{{kStatStart, unanswered + 1}}),
             stats_.Totals(kStatActionStartup));
   // The monitor answers again, but only the test's own message reaches it:
-  // a count sent after the first would have been printed before it.
+  // a count sent after it was given up would have been printed before it.
   HWND window = FindWindowW(StatMonitor::kClassName, StatMonitor::kTitle);
   ASSERT_NE(nullptr, window);
   COPYDATASTRUCT mark = {7, 0, nullptr};
@@ -178,12 +224,17 @@ TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
       1, SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&mark)));
   ASSERT_TRUE(
       monitor.ReadUntil([&lines] { return lines.back() == "7 0 0 0"; }, 60000));
-  std::vector<std::string> shown(lines.begin() + 1, lines.end());
-  // A loaded machine may give the first count up before the monitor read it.
-  if (shown.front() == "101 130 1 8")
-    shown.erase(shown.begin());
-  EXPECT_EQ(std::vector<std::string>({"7 0 0 0"}), shown)
-      << testing::PrintToString(lines);
+  // Each count that timed out may show, in order, or not (a loaded machine
+  // may give it up before the monitor read it); never the one after.
+  int64_t last_shown = 0;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    int64_t shown = 0;
+    ASSERT_EQ(1, sscanf(lines[i].c_str(), "101 130 %" SCNd64 " 8", &shown))
+        << testing::PrintToString(lines);
+    EXPECT_LT(last_shown, shown);
+    EXPECT_LE(shown, unanswered) << testing::PrintToString(lines);
+    last_shown = shown;
+  }
   CloseHandle(release);
 }
 

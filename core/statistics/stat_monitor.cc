@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "platform/copydata.h"
+#include "platform/user.h"
 
 const wchar_t StatMonitor::kClassName[] = L"TfrmMonitor";
 const wchar_t StatMonitor::kTitle[] = L"\u7edf\u8ba1\u6570\u636e\u76d1\u63a7";
@@ -19,25 +19,27 @@ static_assert(sizeof(MonitorRecord) == 8, "the monitor reads 8 bytes");
 
 }  // namespace
 
+StatMonitor::StatMonitor() = default;
+
+StatMonitor::~StatMonitor() = default;
+
+void StatMonitor::set_send_timeout_ms(UINT ms) {
+  send_timeout_ms_ = ms;
+  if (sender_)
+    sender_->set_timeout_ms(ms);
+}
+
 void StatMonitor::Show(int32_t action, int32_t type, int32_t total) {
   if (!looked_up_) {
     looked_up_ = true;
-    window_ = FindWindowW(kClassName, kTitle);
+    if (HWND window = FindWindowW(kClassName, kTitle))
+      sender_.reset(new CopyDataSender(window, send_timeout_ms_));
   }
-  if (!window_)
+  if (!sender_)
     return;
   MonitorRecord record;
   memset(&record, 0, sizeof(record));
   record.type = static_cast<uint16_t>(type);
   record.total = total;
-  COPYDATASTRUCT copy;
-  copy.dwData = static_cast<ULONG_PTR>(action + 100);
-  copy.cbData = sizeof(record);
-  copy.lpData = &record;
-  DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(window_, WM_COPYDATA, 0,
-                           reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG,
-                           send_timeout_ms_, &answer)) {
-    window_ = nullptr;
-  }
+  sender_->Send(static_cast<ULONG_PTR>(action + 100), &record, sizeof(record));
 }

@@ -3,7 +3,9 @@
 // looked up at the first count and the answer is kept for the manager's
 // life (a monitor started later is not found); every count it is shown is
 // one WM_COPYDATA (wParam 0) with dwData = the batch + 100 and the 8 bytes
-// {16-bit type, 2 bytes of padding, 32-bit total}.
+// {16-bit type, 2 bytes of padding, 32-bit total}. A monitor that does not
+// answer is given up as CopyDataSender says, so it never holds the reports
+// for long.
 //
 // Threads: the statistics manager's only.
 
@@ -12,17 +14,20 @@
 
 #include <stdint.h>
 
-#include "platform/user.h"
+#include <memory>
+
+#include "common/copy_data_sender.h"
+#include "platform/types.h"
 
 class StatMonitor {
  public:
   static const wchar_t kClassName[];
   static const wchar_t kTitle[];
-  // The longest a count waits for the monitor; one that does not answer in
-  // time is given up for the rest of the run, so it never holds a report.
+  // The longest a count waits for the monitor.
   static const UINT kSendTimeoutMs = 1000;
 
-  StatMonitor() = default;
+  StatMonitor();
+  ~StatMonitor();
   StatMonitor(const StatMonitor&) = delete;
   StatMonitor& operator=(const StatMonitor&) = delete;
 
@@ -30,12 +35,13 @@ class StatMonitor {
 
   // A test whose monitor must see every count waits longer: a loaded
   // machine can keep a monitor that works from answering within a second.
-  void set_send_timeout_ms(UINT ms) { send_timeout_ms_ = ms; }
+  void set_send_timeout_ms(UINT ms);
 
  private:
   UINT send_timeout_ms_ = kSendTimeoutMs;
   bool looked_up_ = false;
-  HWND window_ = nullptr;
+  // Null when there is no monitor.
+  std::unique_ptr<CopyDataSender> sender_;
 };
 
 #endif  // CORE_STATISTICS_STAT_MONITOR_H_
