@@ -66,6 +66,21 @@ class StatManagerTest : public testing::Test {
             StatManager::PlaySources(),
             world_.folder.WidePath("backlog")) {}
 
+  // The start-up count, asked on the manager's thread behind the counts'
+  // sends to a monitor that hangs until |release| is set: it returns once
+  // those sends timed out (or, when they never would, after the rescue
+  // lets the monitor answer).
+  int64_t StartCountBehindTheSends(HANDLE release) {
+    test_support::BlockingCall counted(
+        [this] {
+          return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
+        },
+        [release] { SetEvent(release); });
+    int64_t total = -1;
+    EXPECT_TRUE(counted.Await(&total));
+    return total;
+  }
+
   services_test::ServicesWorld world_;
   service_standin::StatServices stats_;
   StatManager manager_;
@@ -160,16 +175,7 @@ TEST_F(StatManagerTest, AMonitorThatAnswersLateOnceIsKept) {
   ASSERT_NO_FATAL_FAILURE(StartMonitor(&monitor, lines, release_name));
 
   manager_.StatCount(kStatStart, kStatActionStartup);
-  // Asked on the manager's thread, behind the count's send: it returns once
-  // the send timed out.
-  test_support::BlockingCall counted(
-      [this] {
-        return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
-      },
-      [release] { SetEvent(release); });
-  int64_t total = 0;
-  EXPECT_TRUE(counted.Await(&total));
-  EXPECT_EQ(1, total);
+  EXPECT_EQ(1, StartCountBehindTheSends(release));
   SetEvent(release);
   manager_.StatCount(kStatStart, kStatActionStartup);
   ASSERT_TRUE(monitor.ReadUntil(
@@ -195,16 +201,7 @@ TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
   const auto start = std::chrono::steady_clock::now();
   for (int64_t i = 0; i < unanswered; ++i)
     manager_.StatCount(kStatStart, kStatActionStartup);
-  // Behind the counts' sends: it returns only once they gave up (or, when
-  // they never would, after the rescue lets the monitor answer).
-  test_support::BlockingCall counted(
-      [this] {
-        return int64_t{manager_.GetCounts(kStatActionStartup)[kStatStart]};
-      },
-      [release] { SetEvent(release); });
-  int64_t total = 0;
-  EXPECT_TRUE(counted.Await(&total));
-  EXPECT_EQ(unanswered, total);
+  EXPECT_EQ(unanswered, StartCountBehindTheSends(release));
   // Not given up before its time either.
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(unanswered *
