@@ -71,10 +71,15 @@ bool SingleApp::WaitForInstanceMutex() {
     if (WaitForSingleObject(instance_mutex_, kInstancePollMs) != WAIT_TIMEOUT)
       return true;
 
-    bool main_form_busy = ProbeBusy(main_form_mutex_);
-    bool shutdown_busy = ProbeBusy(shutdown_mutex_);
+    const Probe main_form = ProbeMutex(main_form_mutex_);
+    const Probe shutdown = ProbeMutex(shutdown_mutex_);
+    // A holder that died since the wait above (a killed instance ending
+    // late) left its mutexes abandoned, the instance mutex among them: that
+    // is no healthy instance, so look again.
+    if (main_form == Probe::kAbandoned || shutdown == Probe::kAbandoned)
+      continue;
 
-    if (main_form_busy) {
+    if (main_form == Probe::kBusy) {
       DWORD result = WaitForSingleObject(main_form_mutex_, main_form_wait_ms_);
       if (result == WAIT_OBJECT_0) {
         ReleaseMutex(main_form_mutex_);
@@ -87,7 +92,7 @@ bool SingleApp::WaitForInstanceMutex() {
         ReleaseMutex(main_form_mutex_);
       continue;
     }
-    if (!shutdown_busy)
+    if (shutdown == Probe::kFree)
       return false;
 
     DWORD result = WaitForSingleObject(shutdown_mutex_, shutdown_wait_ms_);
@@ -158,11 +163,13 @@ void SingleApp::SetWaitTimesForTesting(DWORD main_form_wait_ms,
 }
 
 // static
-bool SingleApp::ProbeBusy(HANDLE mutex) {
+SingleApp::Probe SingleApp::ProbeMutex(HANDLE mutex) {
   DWORD result = WaitForSingleObject(mutex, kProbeMs);
   if (Acquired(result))
     ReleaseMutex(mutex);
-  return result == WAIT_TIMEOUT;
+  if (result == WAIT_TIMEOUT)
+    return Probe::kBusy;
+  return result == WAIT_ABANDONED ? Probe::kAbandoned : Probe::kFree;
 }
 
 // static

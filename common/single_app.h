@@ -60,9 +60,11 @@ class SingleApp : public UnsingleDelegate {
   void SetWaitTimesForTesting(DWORD main_form_wait_ms, DWORD shutdown_wait_ms);
 
  private:
-  // Waits up to |ms| and gives the mutex back at once when that got it;
-  // true when the wait timed out (the mutex is busy).
-  static bool ProbeBusy(HANDLE mutex);
+  // A failed wait (no mutex) counts as free.
+  enum class Probe { kFree, kBusy, kAbandoned };
+
+  // Waits up to kProbeMs and gives the mutex back at once when that got it.
+  static Probe ProbeMutex(HANDLE mutex);
   static void ReleaseAndClose(HANDLE* mutex);
   static void LogKill(int line, const char* text);
 

@@ -138,16 +138,19 @@ std::string CopyProgram(const std::string& from, const std::string& to) {
   return to;
 }
 
-// The "terminate <pid> <code>" lines a probing helper reports, up to the
-// next line of another kind (left unread).
-std::vector<std::string> TerminationsAsked(Child* starter) {
-  std::vector<std::string> asked;
+// Reads the "terminate <pid> <code>" lines a probing helper reports, up to
+// the next line of another kind (left unread): there must be some, each for
+// |pid| with the kill code. (A killed instance that has not ended by the
+// guard's next look is asked to end again.)
+void ExpectOnlyEnded(Child* starter, pid_t pid) {
+  size_t asked = 0;
   for (std::string line = starter->PeekLine();
        line.compare(0, 10, "terminate ") == 0; line = starter->PeekLine()) {
-    asked.push_back(line.substr(10));
+    EXPECT_EQ(std::to_string(pid) + " 57005", line.substr(10));
+    ++asked;
     starter->ReadLine();
   }
-  return asked;
+  EXPECT_NE(0u, asked);
 }
 
 class SingleAppTest : public testing::Test {
@@ -237,8 +240,7 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
                                std::to_string(other_name.pid())}));
   // Helpers of this executable that tests run beside this one start live in
   // other sessions: the guard asks to end this test's hung one only.
-  EXPECT_EQ(std::vector<std::string>{std::to_string(hung.pid()) + " 57005"},
-            TerminationsAsked(&starter));
+  ExpectOnlyEnded(&starter, hung.pid());
   EXPECT_EQ("first", starter.ReadLine());
   EXPECT_EQ(0, starter.Wait());
   int status = hung.Wait();
@@ -254,6 +256,23 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
   EXPECT_NE(
       std::string::npos,
       text.str().find(" KillInstance! Access to create a semaphore timeout"));
+
+  // A killed instance that ends only a while later (a loaded machine) may
+  // die between the guard's wait for the instance mutex and its probes:
+  // the mutexes it leaves abandoned are no healthy instance, and the start
+  // becomes the first. Around the wait's end, so that some deaths fall in.
+  for (int late_ms : {95, 100, 105, 110, 115, 120}) {
+    SCOPED_TRACE(late_ms);
+    Child slow(helper_, Args({"hold", "main-form"}));
+    ASSERT_EQ("first", slow.ReadLine());
+    Child late_starter(helper_,
+                       Args({"probe-late", log, "200", std::to_string(late_ms),
+                             std::to_string(slow.pid())}));
+    ExpectOnlyEnded(&late_starter, slow.pid());
+    EXPECT_EQ("first", late_starter.ReadLine());
+    EXPECT_EQ(0, late_starter.Wait());
+    EXPECT_TRUE(WIFSIGNALED(slow.Wait()));
+  }
 }
 
 // Two worlds at once, as tests running side by side are: each with a first
@@ -279,10 +298,8 @@ TEST_F(SingleAppTest, AGuardEndsTheHungInstanceOfItsOwnSessionOnly) {
       helper_,
       Args({"probe", temp_dir_ + "/elsewhere.log", "200", both[0], both[1]}),
       other_world);
-  EXPECT_EQ(std::vector<std::string>{both[0] + " 57005"},
-            TerminationsAsked(&starter));
-  EXPECT_EQ(std::vector<std::string>{both[1] + " 57005"},
-            TerminationsAsked(&starter_elsewhere));
+  ExpectOnlyEnded(&starter, hung.pid());
+  ExpectOnlyEnded(&starter_elsewhere, hung_elsewhere.pid());
   EXPECT_EQ("first", starter.ReadLine());
   EXPECT_EQ("first", starter_elsewhere.ReadLine());
   EXPECT_TRUE(WIFSIGNALED(hung.Wait()));

@@ -12,6 +12,10 @@
 //       every termination it asks for is reported as "terminate <pid>
 //       <code>" and carried out only for the listed pids; then "first" or
 //       "second".
+//   single_app_child <main-form> <instance> <shutdown> probe-late <log> <ms>
+//                    <late-ms> <pid>...
+//       as probe, but each termination takes effect <late-ms> after it was
+//       asked for, as a loaded machine may end a process late.
 //   single_app_child idle
 //       reports "idle" and waits for stdin to close.
 
@@ -21,8 +25,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
@@ -33,12 +39,21 @@
 namespace {
 
 std::set<DWORD>* g_allowed = nullptr;
+int g_late_ms = 0;
 
 BOOL WINAPI RecordTermination(DWORD pid, UINT code) {
   printf("terminate %u %u\n", pid, code);
   fflush(stdout);
-  if (g_allowed->count(pid))
+  if (!g_allowed->count(pid))
+    return TRUE;
+  if (g_late_ms == 0) {
     kill(static_cast<pid_t>(pid), SIGKILL);
+    return TRUE;
+  }
+  std::thread([pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_late_ms));
+    kill(static_cast<pid_t>(pid), SIGKILL);
+  }).detach();
   return TRUE;
 }
 
@@ -86,11 +101,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (mode == "probe" && argc >= 7) {
+  if ((mode == "probe" && argc >= 7) || (mode == "probe-late" && argc >= 8)) {
     logging::SetLogFilePathForTesting(UTF8ToWide(argv[5]));
     DWORD wait_ms = static_cast<DWORD>(atoi(argv[6]));
+    int first_pid = 7;
+    if (mode == "probe-late")
+      g_late_ms = atoi(argv[first_pid++]);
     std::set<DWORD> allowed;
-    for (int i = 7; i < argc; ++i)
+    for (int i = first_pid; i < argc; ++i)
       allowed.insert(static_cast<DWORD>(atoi(argv[i])));
     g_allowed = &allowed;
     PlatformSetTerminateProcessHandler(&RecordTermination);
