@@ -15,6 +15,7 @@
 #include "support/program_on_display.h"
 #include "support/screenshot.h"
 #include "support/session_bus_daemon.h"
+#include "support/tray_menu.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/keysym.h>
@@ -105,22 +106,6 @@ TEST(ProgramScreenTest, AKillWhilePlayingLeavesTheDatabaseWhole) {
 const int kPlayButtonX = 87;
 const int kPlayButtonY = 643;
 
-// Ends the program as a person does from the tray: the icon's menu, its
-// last item "退出".
-void QuitFromTray(ProgramOnDisplay* screen,
-                  test_support::FakeStatusNotifierWatcher* watcher,
-                  const std::string& item) {
-  screen->MoveTo(640, 500);
-  ASSERT_TRUE(watcher->Click(item, "ContextMenu", 640, 500));
-  XWindowId menu = 0;
-  ASSERT_TRUE(test_support::PollUntil([&] {
-    menu = screen->FindWindow("qirvo_wnd_menu");
-    return menu != 0;
-  })) << "the tray menu never showed";
-  const RECT place = screen->Place(menu);
-  screen->Click((place.left + place.right) / 2, place.bottom - 20);
-}
-
 // A person's session: a song plays, the window closes to the tray and comes
 // back from it, the tray ends the program; the next start shows the same
 // song at the same place and plays it at a click.
@@ -166,7 +151,8 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   ASSERT_TRUE(test_support::PollUntil([&] { return screen.Viewable(window); }))
       << "the tray's click did not show the window";
 
-  QuitFromTray(&screen, &watcher, item);
+  ASSERT_TRUE(test_support::QuitFromTray(&screen, &watcher, item))
+      << "the tray menu never showed";
   ASSERT_EQ(0, screen.AwaitExit()) << "the tray menu's exit did not end it";
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
 
@@ -214,7 +200,9 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
     return screen.PixelAt(button_x, button_y) == paused_look;
   })) << "the hot key did not pause";
 
-  QuitFromTray(&screen, &watcher, item.empty() ? item : watcher.items().back());
+  ASSERT_TRUE(test_support::QuitFromTray(
+      &screen, &watcher, item.empty() ? item : watcher.items().back()))
+      << "the tray menu never showed";
   EXPECT_EQ(0, screen.AwaitExit());
   EXPECT_EQ("ok", IntegrityOf(GetAppDataFolder() + L"qirvo.db"));
 }

@@ -19,14 +19,13 @@
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/session_bus_daemon.h"
+#include "support/tray_menu.h"
 
 namespace {
 
 using test_support::ProgramOnDisplay;
 using test_support::XWindowId;
 
-// The menus' separator lines (the skin's line colour).
-const uint32_t kTrayMenuLineColor = 0x2C313C;
 // The play button in the main window, and a point away from every control
 // that changes under the pointer.
 const POINT kTrayTestPlayButton = {87, 643};
@@ -82,31 +81,13 @@ class TrayMenuScreenTest : public testing::Test {
     ASSERT_TRUE(watcher_.Start());
   }
 
-  // Opens the tray menu; false when it does not show.
+  // Opens the tray menu and reads its rows; false when it does not show.
   bool OpenMenu(TrayMenuRows* rows) {
-    // The last menu's windows gone first: a menu still closing is no
-    // place to click.
-    if (!test_support::PollUntil(
-            [&] { return screen_.Windows("qirvo_wnd_menu").empty(); })) {
+    test_support::TrayMenuShown shown;
+    if (!test_support::OpenTrayMenu(&screen_, &watcher_, item_, &shown))
       return false;
-    }
-    screen_.MoveTo(640, 500);
-    if (!watcher_.Click(item_, "ContextMenu", 640, 500))
-      return false;
-    XWindowId menu = 0;
-    if (!test_support::PollUntil([&] {
-          menu = screen_.FindWindow("qirvo_wnd_menu");
-          return menu != 0;
-        })) {
-      return false;
-    }
-    rows->place = screen_.Place(menu);
-    // The lines, read once the menu is painted.
-    std::vector<int> lines;
-    test_support::PollUntil([&] {
-      lines = SeparatorLines(rows->place);
-      return lines.size() == 2;
-    });
+    rows->place = shown.place;
+    const std::vector<int>& lines = shown.lines;
     if (lines.size() != 2)
       return false;
     const int height = rows->place.bottom - rows->place.top;
@@ -116,21 +97,6 @@ class TrayMenuScreenTest : public testing::Test {
     rows->separator = lines[1] - lines[0] - 3 * rows->item;
     rows->border = lines[0] - 6 * rows->item - rows->separator / 2;
     return rows->item > 0;
-  }
-
-  // The rows (from the menu's top) drawn in the separator colour across
-  // the middle of the menu.
-  std::vector<int> SeparatorLines(const RECT& place) {
-    const int x = (place.left + place.right) / 2;
-    const RECT column = {x, place.top, x + 1, place.bottom};
-    const std::vector<uint32_t> pixels = screen_.Pixels(column);
-    std::vector<int> lines;
-    for (size_t y = 1; y + 1 < pixels.size(); ++y) {
-      if (pixels[y] == kTrayMenuLineColor &&
-          pixels[y - 1] != kTrayMenuLineColor)
-        lines.push_back(static_cast<int>(y));
-    }
-    return lines;
   }
 
   // Clicks |row| of the tray menu.

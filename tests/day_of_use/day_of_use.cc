@@ -21,6 +21,7 @@
 #include "support/poll.h"
 #include "support/screenshot.h"
 #include "support/tone_file.h"
+#include "support/tray_menu.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
 #include <X11/keysym.h>
@@ -1532,16 +1533,21 @@ Outcome DayOfUse::Quit() {
           [&] { return !screen_.running() || !screen_.Viewable(window_); })) {
     return Failed("the window's close did nothing");
   }
-  if (screen_.running() && !world_->tray().items().empty()) {
-    const std::string item = world_->tray().items().back();
-    screen_.MoveTo(640, 500);
-    if (!world_->tray().Click(item, "ContextMenu", 640, 500))
-      return Failed("the tray icon took no click");
-    const test_support::XWindowId menu = screen_.AwaitWindow("qirvo_wnd_menu");
-    if (!menu)
-      return Failed("the tray menu did not show");
-    const RECT place = screen_.Place(menu);
-    screen_.Click((place.left + place.right) / 2, place.bottom - 20);
+  if (screen_.running() && !world_->tray().items().empty() &&
+      !test_support::QuitFromTray(&screen_, &world_->tray(),
+                                  world_->tray().items().back())) {
+    return Failed("the tray menu did not show");
+  }
+  // A program still running a minute after the exit was chosen is shown
+  // as it stands (its windows, and the screen), before the wait's end
+  // ends it.
+  if (!test_support::PollUntil([&] { return !screen_.running(); })) {
+    const RECT area = {0, 0, 1280, 800};
+    fprintf(stderr, "day_of_use: still running after the exit: %s\nshot %s\n",
+            screen_.NoWindowReport(std::string()).c_str(),
+            test_support::KeepScreenshot(area, screen_.Pixels(area),
+                                         "day_quit_not_ended.png")
+                .c_str());
   }
   const int status = screen_.AwaitExit();
   if (status != 0) {

@@ -1,0 +1,62 @@
+#include "support/tray_menu.h"
+
+#include "support/fake_status_notifier_watcher.h"
+#include "support/poll.h"
+
+namespace test_support {
+
+namespace {
+
+const char kMenuInstance[] = "qirvo_wnd_menu";
+
+std::vector<int> SeparatorLines(ProgramOnDisplay* screen, const RECT& place) {
+  const int x = (place.left + place.right) / 2;
+  const std::vector<uint32_t> pixels =
+      screen->Pixels(RECT{x, place.top, x + 1, place.bottom});
+  std::vector<int> lines;
+  for (size_t y = 1; y + 1 < pixels.size(); ++y) {
+    if (pixels[y] == kTrayMenuLineColor && pixels[y - 1] != kTrayMenuLineColor)
+      lines.push_back(static_cast<int>(y));
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool OpenTrayMenu(ProgramOnDisplay* screen,
+                  FakeStatusNotifierWatcher* tray,
+                  const std::string& item,
+                  TrayMenuShown* shown) {
+  // The last menu's windows gone first: a menu still closing is no place
+  // to click.
+  if (!PollUntil([&] { return screen->Windows(kMenuInstance).empty(); }))
+    return false;
+  screen->MoveTo(640, 500);
+  if (!tray->Click(item, "ContextMenu", 640, 500))
+    return false;
+  XWindowId menu = 0;
+  if (!PollUntil([&] {
+        menu = screen->FindWindow(kMenuInstance);
+        return menu != 0;
+      })) {
+    return false;
+  }
+  return PollUntil([&] {
+    shown->place = screen->Place(menu);
+    shown->lines = SeparatorLines(screen, shown->place);
+    return !shown->lines.empty();
+  });
+}
+
+bool QuitFromTray(ProgramOnDisplay* screen,
+                  FakeStatusNotifierWatcher* tray,
+                  const std::string& item) {
+  TrayMenuShown shown;
+  if (!OpenTrayMenu(screen, tray, item, &shown))
+    return false;
+  screen->Click((shown.place.left + shown.place.right) / 2,
+                shown.place.bottom - 20);
+  return true;
+}
+
+}  // namespace test_support
