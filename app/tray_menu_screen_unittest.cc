@@ -88,8 +88,6 @@ class TrayMenuScreenTest : public testing::Test {
       return false;
     rows->place = shown.place;
     const std::vector<int>& lines = shown.lines;
-    if (lines.size() != 2)
-      return false;
     const int height = rows->place.bottom - rows->place.top;
     // Lines at border + 6 items + half a separator and 3 items and a
     // separator further; the exit item and half a separator below.

@@ -41,10 +41,12 @@ bool OpenTrayMenu(ProgramOnDisplay* screen,
       })) {
     return false;
   }
+  // Both separator lines: a screenshot taken while the picture arrives
+  // may hold a part of it.
   return PollUntil([&] {
     shown->place = screen->Place(menu);
     shown->lines = SeparatorLines(screen, shown->place);
-    return !shown->lines.empty();
+    return shown->lines.size() == 2;
   });
 }
 
