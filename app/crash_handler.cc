@@ -39,8 +39,6 @@ const int kCrashExitCode = -1;
 // How long the crashed process waits for its report before it ends anyway.
 const long kReportWaitMs = 60000;
 const long kReportPollNs = 10 * 1000 * 1000;
-// A fault this close below the stack pointer is the stack's guard page.
-const uint64_t kStackOverflowReach = 64 * 1024;
 
 std::atomic<bool> g_installed{false};
 // The thread writing the report; 0 before the first crash.
@@ -267,12 +265,12 @@ uint32_t CodeOfSignal(int signal_number,
   switch (signal_number) {
     case SIGSEGV: {
 #if defined(__x86_64__)
-      uint64_t sp = static_cast<uint64_t>(context->uc_mcontext.gregs[REG_RSP]);
-      uint64_t fault = reinterpret_cast<uintptr_t>(info->si_addr);
-      if (fault < sp + 4096 && fault + kStackOverflowReach > sp)
-        return kCrashCodeStackOverflow;
-#endif
+      return CodeOfSegmentationFault(
+          reinterpret_cast<uintptr_t>(info->si_addr),
+          static_cast<uint64_t>(context->uc_mcontext.gregs[REG_RSP]));
+#else
       return kCrashCodeAccessViolation;
+#endif
     }
     case SIGBUS:
       return kCrashCodeInPageError;

@@ -329,6 +329,30 @@ TEST(CrashHandlerTest, InstalledUploaderIsStarted) {
   }
 }
 
+// A fault near the stack pointer is the stack's end: below it the guard,
+// above it a frame bigger than a page that spans the end and was first
+// touched at its top (once in a few hundred runs, the overflow test's
+// frame of 4 KB met the end that way).
+TEST(CrashReportTest, FaultsNearTheStackPointerAreOverflows) {
+  const uint64_t sp = 0x7ffd12340000;
+  const struct {
+    const char* name;
+    uint64_t fault;
+    uint32_t code;
+  } kCases[] = {
+      {"a push past the end", sp - 8, kCrashCodeStackOverflow},
+      {"a callee's frame", sp - 40000, kCrashCodeStackOverflow},
+      {"a frame's top above the pointer", sp + 4108, kCrashCodeStackOverflow},
+      {"a null pointer", 0, kCrashCodeAccessViolation},
+      {"far below the pointer", sp - 1024 * 1024, kCrashCodeAccessViolation},
+      {"far above the pointer", sp + 1024 * 1024, kCrashCodeAccessViolation},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.code, CodeOfSegmentationFault(c.fault, sp));
+  }
+}
+
 TEST(CrashReportTest, NamesLinesAndUploaderText) {
   tm local = {};
   local.tm_year = 113;

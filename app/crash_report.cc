@@ -84,6 +84,13 @@ const char* GetExceptionCodeName(uint32_t code) {
   return "";
 }
 
+uint32_t CodeOfSegmentationFault(uint64_t fault, uint64_t stack_pointer) {
+  const uint64_t distance =
+      fault > stack_pointer ? fault - stack_pointer : stack_pointer - fault;
+  return distance < kStackOverflowReach ? kCrashCodeStackOverflow
+                                        : kCrashCodeAccessViolation;
+}
+
 std::vector<CrashModule> ListProcessModules(
     const std::string& maps_text,
     const std::vector<CrashFrame>& frames,

@@ -60,6 +60,14 @@ std::string CrashFilePrefix(const std::wstring& device_guid);
 // The name of a code ("ACCESS_VIOLATION", ...); empty for codes without.
 const char* GetExceptionCodeName(uint32_t code);
 
+// The code of a segmentation fault at |fault| while the stack pointer was
+// |stack_pointer|: a stack overflow when the fault lies within
+// kStackOverflowReach of the pointer on either side (below it the guard
+// past the stack's end; above it a frame that spans that end and was first
+// touched above the pointer), else an access violation.
+constexpr uint64_t kStackOverflowReach = 64 * 1024;
+uint32_t CodeOfSegmentationFault(uint64_t fault, uint64_t stack_pointer);
+
 // The modules (from the process's mappings) that hold a frame, in mapping
 // order, the program's own executable (|own_name|) left out.
 std::vector<CrashModule> ListProcessModules(
