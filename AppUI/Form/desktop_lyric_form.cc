@@ -13,8 +13,17 @@
 #include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/widgets/menu/menu_controller.h"
 
 namespace {
+
+// The program's open menu stands above the lyric: raised over it, the
+// lyric would cover the menu's lower items and take their clicks (the
+// menu opens on the program's activation, which raises the lyric).
+bool MenuShowing() {
+  velk_ui::MenuController* menu = velk_ui::MenuController::GetActiveInstance();
+  return menu && menu->showing();
+}
 
 constexpr int kLyricArrowCursor = 32512;    // IDC_ARROW
 constexpr int kLyricSizeAllCursor = 32646;  // IDC_SIZEALL
@@ -296,7 +305,8 @@ bool DesktopLyricForm::HandleMessage(UINT message,
       // this message for ever.
       HWND above = hwnd ? GetWindow(hwnd, GW_HWNDPREV) : nullptr;
       if (top_most_ && pos && !(pos->flags & SWP_NOZORDER) && visible &&
-          above && GetWindow(above, GW_OWNER) != hwnd && !raising_) {
+          above && GetWindow(above, GW_OWNER) != hwnd && !raising_ &&
+          !MenuShowing()) {
         raising_ = true;
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
@@ -314,7 +324,7 @@ bool DesktopLyricForm::HandleMessage(UINT message,
     }
     case WM_ACTIVATEAPP:
       if (wparam == 1 && GetHwnd() && ::IsWindowVisible(GetHwnd()) &&
-          top_most_) {
+          top_most_ && !MenuShowing()) {
         SetWindowPos(GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
       }

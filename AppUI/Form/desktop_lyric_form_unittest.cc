@@ -25,6 +25,11 @@
 #include "support/screenshot.h"
 #include "support/temp_folder.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
+#include "ui_framework/widgets/menu/menu_host.h"
+#include "ui_framework/widgets/menu/menu_item_view.h"
+#include "ui_framework/widgets/menu/menu_runner.h"
+#include "ui_framework/widgets/menu/submenu_view.h"
+#include "ui_framework/widgets/testing/menu_test_util.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -350,6 +355,47 @@ TEST_F(DesktopLyricFormTest, BarButtonsStepTheFontAndMoveTheLyric) {
   SendMessageW(form_->GetHwnd(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(form_->GetHwnd()));
   EXPECT_TRUE(IsWindow(form_->GetHwnd()));
+}
+
+// The lyric raises itself over other topmost windows when the program is
+// activated, but never over the program's own open menu, which opens on
+// that activation: covered, the menu's lower items would take no click.
+TEST_F(DesktopLyricFormTest, AnOpenMenuStaysAboveIt) {
+  ASSERT_NO_FATAL_FAILURE(Make());
+  const HWND lyric = form_->GetHwnd();
+  velk_ui::ListMenuModel model;
+  model.Add(1, L"One").Add(2, L"Two");
+  velk_ui::TestMenu menu(&model);
+  velk_ui::MenuDriver driver;
+  bool menu_above = false;
+  bool raised_after = false;
+  // The first idle pass shows the menu.
+  driver.steps.push_back([] {});
+  driver.steps.push_back([&] {
+    velk_ui::SubmenuView* level = menu.runner()->root()->submenu();
+    const HWND menu_window =
+        level && level->host() ? level->host()->GetHwnd() : nullptr;
+    ASSERT_NE(nullptr, menu_window);
+    SendMessageW(lyric, WM_ACTIVATEAPP, 1, 0);
+    for (HWND below = menu_window ? GetWindow(menu_window, GW_HWNDNEXT)
+                                  : nullptr;
+         below; below = GetWindow(below, GW_HWNDNEXT)) {
+      menu_above = menu_above || below == lyric;
+    }
+    PlatformHeadlessKey(VK_ESCAPE, TRUE);
+    PlatformHeadlessKey(VK_ESCAPE, FALSE);
+  });
+  // The menu's owner is another window of the program (the tray menu's
+  // is the main window); the lyric owns none.
+  velk_ui::Form owner;
+  ASSERT_TRUE(owner.Create(nullptr));
+  driver.RunAt(&menu, &owner, 100, 100);
+  EXPECT_TRUE(menu_above);
+  // With the menu gone the lyric raises itself again.
+  SendMessageW(lyric, WM_ACTIVATEAPP, 1, 0);
+  raised_after = GetWindow(lyric, GW_HWNDPREV) == nullptr ||
+                 GetWindow(GetWindow(lyric, GW_HWNDPREV), GW_OWNER) == lyric;
+  EXPECT_TRUE(raised_after);
 }
 
 TEST(MagneticFormTest, KeepsTheVisibleEdgesInTheWorkArea) {
