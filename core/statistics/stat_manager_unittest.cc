@@ -146,56 +146,60 @@ TEST_F(StatManagerTest, CountsAreShownToTheMonitorWindow) {
   EXPECT_EQ(expected, lines);
 }
 
-// Starts the monitor child; with |release_name| it hangs at its first count
-// until that event is set.
-void StartMonitor(test_support::ReportingChild* monitor,
-                  const std::vector<std::string>& lines,
-                  const std::string& release_name) {
-  ASSERT_TRUE(monitor->Start(
-      {QIRVO_BINARY_DIR "/bin/stat_monitor_child", release_name}));
-  ASSERT_TRUE(monitor->ReadUntil([&lines] { return !lines.empty(); }, 60000));
-  ASSERT_EQ("ready", lines[0]);
-}
+// The monitor child, hanging at its first count until |release| is set,
+// and the lines it printed ("ready" first).
+struct HangingMonitor {
+  explicit HangingMonitor(const std::string& release_name)
+      : release(CreateEventW(
+            nullptr,
+            TRUE,
+            FALSE,
+            std::wstring(release_name.begin(), release_name.end()).c_str())),
+        child([this](const std::string& line) { lines.push_back(line); }) {
+    if (!release)
+      return;
+    started = child.Start(
+                  {QIRVO_BINARY_DIR "/bin/stat_monitor_child", release_name}) &&
+              child.ReadUntil([this] { return !lines.empty(); }, 60000) &&
+              lines[0] == "ready";
+  }
+  ~HangingMonitor() {
+    if (release)
+      CloseHandle(release);
+  }
 
-HANDLE MakeReleaseEvent(const std::string& name) {
-  return CreateEventW(nullptr, TRUE, FALSE,
-                      std::wstring(name.begin(), name.end()).c_str());
-}
+  HANDLE release;
+  std::vector<std::string> lines;
+  test_support::ReportingChild child;
+  bool started = false;
+};
 
 // A monitor that answers one count late (a busy machine) holds the manager
 // for the time-out and keeps getting the counts after it.
 TEST_F(StatManagerTest, AMonitorThatAnswersLateOnceIsKept) {
-  const std::string release_name =
-      "qirvo-stat-monitor-late-" + std::to_string(getpid());
-  HANDLE release = MakeReleaseEvent(release_name);
-  ASSERT_NE(nullptr, release);
-  std::vector<std::string> lines;
-  test_support::ReportingChild monitor(
-      [&lines](const std::string& line) { lines.push_back(line); });
-  ASSERT_NO_FATAL_FAILURE(StartMonitor(&monitor, lines, release_name));
+  HangingMonitor monitor("qirvo-stat-monitor-late-" + std::to_string(getpid()));
+  ASSERT_TRUE(monitor.started) << testing::PrintToString(monitor.lines);
+  HANDLE release = monitor.release;
+  std::vector<std::string>& lines = monitor.lines;
 
   manager_.StatCount(kStatStart, kStatActionStartup);
   EXPECT_EQ(1, StartCountBehindTheSends(release));
   SetEvent(release);
   manager_.StatCount(kStatStart, kStatActionStartup);
-  ASSERT_TRUE(monitor.ReadUntil(
+  ASSERT_TRUE(monitor.child.ReadUntil(
       [&lines] { return lines.back() == "101 130 2 8"; }, 60000))
       << testing::PrintToString(lines);
-  CloseHandle(release);
 }
 
 // A monitor that stops answering holds the manager for a few time-outs
 // only: the counts go on, the monitor is given up for the rest of the run,
 // and later counts and reports go on without it.
 TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
-  const std::string release_name =
-      "qirvo-stat-monitor-release-" + std::to_string(getpid());
-  HANDLE release = MakeReleaseEvent(release_name);
-  ASSERT_NE(nullptr, release);
-  std::vector<std::string> lines;
-  test_support::ReportingChild monitor(
-      [&lines](const std::string& line) { lines.push_back(line); });
-  ASSERT_NO_FATAL_FAILURE(StartMonitor(&monitor, lines, release_name));
+  HangingMonitor monitor("qirvo-stat-monitor-release-" +
+                         std::to_string(getpid()));
+  ASSERT_TRUE(monitor.started) << testing::PrintToString(monitor.lines);
+  HANDLE release = monitor.release;
+  std::vector<std::string>& lines = monitor.lines;
 
   const int64_t unanswered = CopyDataSender::kMaxUnanswered;
   const auto start = std::chrono::steady_clock::now();
@@ -219,8 +223,8 @@ TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
   COPYDATASTRUCT mark = {7, 0, nullptr};
   EXPECT_EQ(
       1, SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&mark)));
-  ASSERT_TRUE(
-      monitor.ReadUntil([&lines] { return lines.back() == "7 0 0 0"; }, 60000));
+  ASSERT_TRUE(monitor.child.ReadUntil(
+      [&lines] { return lines.back() == "7 0 0 0"; }, 60000));
   // Each count that timed out may show, in order, or not (a loaded machine
   // may give it up before the monitor read it); never the one after.
   int64_t last_shown = 0;
@@ -232,7 +236,6 @@ TEST_F(StatManagerTest, AMonitorThatDoesNotAnswerIsGivenUp) {
     EXPECT_LE(shown, unanswered) << testing::PrintToString(lines);
     last_shown = shown;
   }
-  CloseHandle(release);
 }
 
 TEST_F(StatManagerTest, NothingIsLostWhileTheServiceIsDown) {
