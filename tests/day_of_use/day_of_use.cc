@@ -1533,10 +1533,16 @@ Outcome DayOfUse::Quit() {
           [&] { return !screen_.running() || !screen_.Viewable(window_); })) {
     return Failed("the window's close did nothing");
   }
-  if (screen_.running() && !world_->tray().items().empty() &&
-      !test_support::QuitFromTray(&screen_, &world_->tray(),
-                                  world_->tray().items().back())) {
-    return Failed("the tray menu did not show");
+  if (screen_.running() && !world_->tray().items().empty()) {
+    test_support::TrayMenuShown menu;
+    if (!test_support::OpenTrayMenu(&screen_, &world_->tray(),
+                                    world_->tray().items().back(), &menu)) {
+      return Failed("the tray menu did not show");
+    }
+    // The menu as it was clicked, for a quit that does not end the program.
+    Shot("quit_menu");
+    const POINT exit = test_support::TrayMenuExit(menu);
+    screen_.Click(exit.x, exit.y);
   }
   // A program still running a minute after the exit was chosen is shown
   // as it stands (its windows, and the screen), before the wait's end

@@ -50,14 +50,19 @@ bool OpenTrayMenu(ProgramOnDisplay* screen,
   });
 }
 
+POINT TrayMenuExit(const TrayMenuShown& shown) {
+  return POINT{(shown.place.left + shown.place.right) / 2,
+               shown.place.bottom - 20};
+}
+
 bool QuitFromTray(ProgramOnDisplay* screen,
                   FakeStatusNotifierWatcher* tray,
                   const std::string& item) {
   TrayMenuShown shown;
   if (!OpenTrayMenu(screen, tray, item, &shown))
     return false;
-  screen->Click((shown.place.left + shown.place.right) / 2,
-                shown.place.bottom - 20);
+  const POINT exit = TrayMenuExit(shown);
+  screen->Click(exit.x, exit.y);
   return true;
 }
 

@@ -35,6 +35,9 @@ bool OpenTrayMenu(ProgramOnDisplay* screen,
                   const std::string& item,
                   TrayMenuShown* shown);
 
+// Where the menu's last item, "退出", is.
+POINT TrayMenuExit(const TrayMenuShown& shown);
+
 // Clicks the menu's last item, "退出", which ends the program; false when
 // the menu did not show.
 bool QuitFromTray(ProgramOnDisplay* screen,
