@@ -629,9 +629,10 @@ bool HeardSound(const std::string& capture, int loud_samples) {
 
 std::string DatabaseIntegrity(const std::string& path) {
   sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+  std::string result;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
       SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement,
                            nullptr) == SQLITE_OK &&
@@ -640,6 +641,8 @@ std::string DatabaseIntegrity(const std::string& path) {
     }
     sqlite3_finalize(statement);
   }
+  if (result.empty())
+    result = std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : "");
   sqlite3_close(db);
   return result;
 }

@@ -178,7 +178,9 @@ class ProgramOnDisplay {
 // at least |loud_samples| samples beyond a quiet level in its first MiB.
 bool HeardSound(const std::string& capture, int loud_samples = 1000);
 // What PRAGMA integrity_check answers for the database at |path| ("ok"),
-// or "cannot open".
+// or why it could not ask ("cannot open: ..."). The file is opened as the
+// program's next start opens it: a journal a killed writer left is played
+// back first (a read-only look cannot, and fails on it).
 std::string DatabaseIntegrity(const std::string& path);
 // Runs |sql| (statements separated by ';') on the database at |path|;
 // false with nothing changed when any fails.
