@@ -173,11 +173,22 @@ if [ "$(head -c ${#expected} "$work/states")" != "$expected" ]; then
 fi
 grep -q '^finished cookie=1$' "$work/events"
 grep -q '^duration cookie=1 duration=' "$work/events"
-# Progress comes every 50 ms of the clock, about 60 times for 3 s; a loaded
-# machine delays the timer, so a third of that is asked, in order.
-[ "$(grep -c '^progress cookie=1 ' "$work/events")" -ge 20 ]
-grep '^progress cookie=1 ' "$work/events" | sed 's/.*position=//' |
-  sort -n -c
+# Progress comes every 50 ms of the clock, about 60 times for 3 s on a quiet
+# machine; a loaded one holds the timer up for as long as it likes (at a
+# load of 67 on 8 cores, 14 reports came, one after a gap of 840 ms), so
+# how many says nothing of the player here. Asked: reports while it plays,
+# in order, each within the song.
+grep '^progress cookie=1 ' "$work/events" | sed 's/.*position=//' \
+  > "$work/positions"
+[ "$(wc -l < "$work/positions")" -ge 2 ]
+sort -n -c "$work/positions"
+duration="$(sed -n 's/^duration cookie=1 duration=//p' "$work/events" |
+  head -n 1)"
+# A seek lands within 50 ms; an estimated duration may fall short by a
+# little of what plays.
+start=$(( seek_ms > 0 ? seek_ms * 10000 - 500000 : 0 ))
+awk -v from="$start" -v to="$(( duration + 10000000 ))" \
+  '$1 < from || $1 > to { exit 1 }' "$work/positions"
 if [ "$kind" = mkv_switch ]; then
   grep -q '^audio_track track=1$' "$work/events"
   # From 1.5 s in, or from the switch when a loaded machine made it later,
