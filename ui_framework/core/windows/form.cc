@@ -454,7 +454,10 @@ void Form::EndDrag() {
 
 bool Form::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
   *result = 0;
-  ReleaseCapture();
+  // The capture of this form's drag only: a release that reaches the form
+  // while another window holds the mouse (an open menu) leaves it there.
+  if (GetCapture() == GetHwnd())
+    ReleaseCapture();
   ClipCursor(nullptr);
   if (dragging_) {
     POINT cursor;

@@ -211,6 +211,24 @@ TEST_F(FormTest, ADragQueuedBeforeThePressIsHandledMovesTheWholeWay) {
   EXPECT_EQ(170, form.GetTop());
 }
 
+// A release that reaches the form while another window holds the mouse
+// (an open menu, whose capture is its life) leaves that capture alone.
+TEST_F(FormTest, AReleaseEndsOnlyTheFormsOwnCapture) {
+  Form form;
+  Control* button;
+  Open(&form, &button);
+  Form other;
+  other.set_element_name("Other");
+  ASSERT_TRUE(other.Create(nullptr));
+  SetCapture(other.GetHwnd());
+  SendMessageW(form.GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  EXPECT_EQ(other.GetHwnd(), GetCapture());
+
+  SetCapture(form.GetHwnd());
+  SendMessageW(form.GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  EXPECT_EQ(nullptr, GetCapture());
+}
+
 TEST_F(FormTest, DoubleClicksMaximizeAndRestore) {
   Form form;
   Control* button;
