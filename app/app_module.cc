@@ -176,6 +176,10 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
     }
     velk_ui::SkinManager::SetGlobal(nullptr);
   }
+  // The pool's work uses the managers, which go before the pool: what is
+  // queued runs out now, scans ending at their next file.
+  LocalMusicFileTool::GetInstance()->StopScans();
+  ThreadPool::GetInstance()->StopWorkers();
   velk_ui::UiShutdown();
   OleUninitialize();
   if (SUCCEEDED(com))

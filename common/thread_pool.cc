@@ -13,6 +13,14 @@ ThreadPool::ThreadPool() {
 }
 
 ThreadPool::~ThreadPool() {
+  StopWorkers();
+}
+
+void ThreadPool::StopWorkers() {
+  {
+    base::AutoLock lock(lock_);
+    stopped_ = true;
+  }
   for (int i = 0; i < kWorkerCount; ++i) {
     std::shared_ptr<base::Thread> worker =
         std::atomic_exchange(&workers_[i], std::shared_ptr<base::Thread>());
@@ -27,6 +35,8 @@ MessageLoop* ThreadPool::GetMessageLoop(int index) {
   if (!worker) {
     base::AutoLock lock(lock_);
     worker = std::atomic_load(&workers_[index]);
+    if (!worker && stopped_)
+      return nullptr;
     if (!worker) {
       worker = StartWorker(index);
       std::atomic_store(&workers_[index], worker);

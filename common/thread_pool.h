@@ -38,11 +38,18 @@ class ThreadPool : public SingletonAdapter<ThreadPool> {
   static const char* const kWorkerNames[kWorkerCount];
 
   // The loop of worker |index| (0 to 2), or null when that worker did not
-  // start: then nothing may be posted.
+  // start or the workers were stopped: then nothing may be posted.
   MessageLoop* GetMessageLoop(int index);
 
+  // Stops the workers in index order, each running the work already queued,
+  // and joins them; blocks until the last queued task ended. The work uses
+  // the managers, which the at-exit manager destroys before the pool: the
+  // program stops the workers while they all still exist. Nothing runs on
+  // the pool afterwards. Call from the thread that made the pool.
+  void StopWorkers();
+
  protected:
-  // Stops the workers in index order; each runs the work already queued.
+  // Stops the workers that still run, as StopWorkers does.
   ~ThreadPool() override;
 
  private:
@@ -57,6 +64,9 @@ class ThreadPool : public SingletonAdapter<ThreadPool> {
   // it, through atomic loads of their slots.
   base::Lock lock_;
   std::shared_ptr<base::Thread> workers_[kWorkerCount];
+  // Set by StopWorkers, under |lock_|: a missing worker is then not made
+  // again.
+  bool stopped_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(ThreadPool);
 };

@@ -104,4 +104,23 @@ TEST(ThreadPoolTest, ShutdownRunsQueuedWork) {
     EXPECT_EQ(100, count);
 }
 
+// The program stops the workers before the managers their work uses go:
+// the queued work has run when the stop returns, and no worker comes back.
+TEST(ThreadPoolTest, StoppedWorkersRunTheirQueueAndTakeNoMore) {
+  base::AtExitManager exit_manager;
+  ThreadPool* pool = ThreadPool::GetInstance();
+  int counts[ThreadPool::kWorkerCount] = {};
+  for (int i = 0; i < ThreadPool::kWorkerCount; ++i) {
+    for (int n = 0; n < 100; ++n) {
+      pool->GetMessageLoop(i)->PostTask(
+          FROM_HERE, NewRunnableFunction(&Increment, &counts[i]));
+    }
+  }
+  pool->StopWorkers();
+  for (int i = 0; i < ThreadPool::kWorkerCount; ++i) {
+    EXPECT_EQ(100, counts[i]);
+    EXPECT_EQ(nullptr, pool->GetMessageLoop(i));
+  }
+}
+
 }  // namespace

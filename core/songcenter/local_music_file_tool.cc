@@ -107,9 +107,13 @@ LocalMusicFileTool::LocalMusicFileTool(const DriveLayout& layout,
 }
 
 LocalMusicFileTool::~LocalMusicFileTool() {
-  guard_->stopping = true;
+  StopScans();
   base::AutoLock hold(guard_->lock);
   guard_->alive = false;
+}
+
+void LocalMusicFileTool::StopScans() {
+  guard_->stopping = true;
 }
 
 LocalMusicFileTool::DriveLayout LocalMusicFileTool::SystemDriveLayout() {

@@ -89,6 +89,11 @@ class LocalMusicFileTool : public SingletonAdapter<LocalMusicFileTool> {
   void CheckSongFileIsExists(long list_id,
                              const std::vector<long>& song_ids,
                              CheckSongItemCallback* callback);
+  // Ends the scans and checks for good: a running one stops at its next
+  // file and queued ones end at once. The program calls it when its windows
+  // are gone, before the pool runs out its queued work. Any thread; returns
+  // at once.
+  void StopScans();
 
   // Whether a scan reports the file: its extension is one a scan looks for
   // and, with |check_size|, it is at least that type's smallest size.

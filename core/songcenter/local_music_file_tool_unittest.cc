@@ -157,6 +157,17 @@ TEST_F(LocalMusicFileToolTest, AToolThatEndsStopsItsScanAndWaitsForIt) {
   EXPECT_TRUE(queued->Files().empty());
 }
 
+// The program stops the scans before the pool runs out its queued work at
+// exit: a scan queued then ends at once, with nothing found.
+TEST_F(LocalMusicFileToolTest, StoppedScansEndAtOnce) {
+  File("a.mp3");
+  LocalMusicFileTool tool({}, nullptr, std::make_shared<ScriptedFileDialogs>());
+  tool.StopScans();
+  auto after = std::make_shared<Collector>();
+  EXPECT_TRUE(Scan(&tool, Path(""), after).empty());
+  EXPECT_EQ((std::vector<std::wstring>{L"begin", L"end"}), after->Events());
+}
+
 TEST_F(LocalMusicFileToolTest, DriveScanLooksWhereMusicLiesAndSkipsTheRest) {
   const off_t big = 4 * 1024 * 1024;
   LocalMusicFileTool::DriveLayout layout;
