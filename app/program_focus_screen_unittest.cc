@@ -33,7 +33,7 @@ const POINT kFocusPlayOrderButton = {705, 643};
 const POINT kFocusMiniButton = {899, 28};
 // The desktop lyric's size as the skin gives it.
 const int kFocusLyricWidth = 720;
-const int kFocusLyricHeight = 104;
+const int kFocusLyricHeight = 147;
 
 // CPU time (user and system) of |pid|'s window threads, the UI thread and
 // the X event thread, in clock ticks: the web engine's threads keep their

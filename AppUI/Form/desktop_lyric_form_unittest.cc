@@ -230,6 +230,10 @@ TEST_F(DesktopLyricFormTest, HoverShowsTheBarAndTheLockLetsTheMouseThrough) {
   const RECT window = WindowRect();
   EXPECT_EQ(window.top + 3, bar.top);
   EXPECT_NEAR(window.left + window.right, bar.left + bar.right, 1);
+  // The lyric's rows lie below it.
+  POINT lyric = {0, 0};
+  form_->painter()->ClientToScreen(&lyric);
+  EXPECT_LE(bar.bottom, lyric.y);
   EXPECT_FALSE(Keep("desktop_lyric_hover.png").empty());
 
   // The lock button ends the hover; locked, the window is mouse-through.

@@ -104,12 +104,16 @@ def _tool_bar():
 
 TOOL_BAR = _tool_bar()
 TOOL_BAR_WIDTH = int(TOOL_BAR[1]["Position"].split(",")[2])
+TOOL_BAR_HEIGHT = int(TOOL_BAR[1]["Position"].split(",")[3])
+# The bar stands 3 pixels below the window's top while hovered; the lyric
+# starts under it, so the bar never hides the first row.
+LYRIC_TOP = 3 + TOOL_BAR_HEIGHT + GAP
 WIDTH = TOOL_BAR_WIDTH + 292
-HEIGHT = 110
+HEIGHT = LYRIC_TOP + 94 + PAD
 
 FORM = element("Form", "DesktopLyricForm", (0, 0, WIDTH, HEIGHT), children=[
     element("LyricPainter", "DesktopLyricFormLyricRender",
-            (PAD, PAD, WIDTH - PAD, HEIGHT - PAD),
+            (PAD, LYRIC_TOP, WIDTH - PAD, HEIGHT - PAD),
             Anchors="left,right,top,bottom"),
 ], FramePic="desktop_lyric_frame.png", ClipPic="window_clip.png",
     ClipSep="0,0,0,0", FrameBorders="6,6,6,6")
