@@ -103,13 +103,17 @@ def _tool_bar():
 
 
 TOOL_BAR = _tool_bar()
-TOOL_BAR_WIDTH = int(TOOL_BAR[1]["Position"].split(",")[2])
-TOOL_BAR_HEIGHT = int(TOOL_BAR[1]["Position"].split(",")[3])
-# The bar stands 3 pixels below the window's top while hovered; the lyric
-# starts under it, so the bar never hides the first row.
-LYRIC_TOP = 3 + TOOL_BAR_HEIGHT + GAP
+_, _, TOOL_BAR_WIDTH, TOOL_BAR_HEIGHT = (
+    int(n) for n in TOOL_BAR[1]["Position"].split(","))
+# The bar stands this far below the window's top while hovered (the bar's
+# own code places it); the lyric starts under it, so the bar never hides
+# the first row.
+BAR_DROP = 3
+LYRIC_TOP = BAR_DROP + TOOL_BAR_HEIGHT + GAP
+# Two rows at the default font; the window fits the font the listener picks.
+LYRIC_HEIGHT = 94
 WIDTH = TOOL_BAR_WIDTH + 292
-HEIGHT = LYRIC_TOP + 94 + PAD
+HEIGHT = LYRIC_TOP + LYRIC_HEIGHT + PAD
 
 FORM = element("Form", "DesktopLyricForm", (0, 0, WIDTH, HEIGHT), children=[
     element("LyricPainter", "DesktopLyricFormLyricRender",
