@@ -488,19 +488,24 @@ void MainForm::ShowPlayinglistPopup() {
       play_control_panel_.get());
 }
 
-void MainForm::StartUpgradeCheck() {
+void CheckUpgradeWhenDue(int64_t now, const std::function<void()>& check) {
   ConfigEx* settings = ConfigEx::GetInstance();
-  const int64_t now = base::Time::Now().ToTimeT();
   if (!UpgradeCheckDue(settings->GetInt(kConfigAlertUpgradIntervalDay),
                        settings->GetInt64(kConfigLastCheckUpgradeTime), now)) {
     return;
   }
   settings->SetInt64(kConfigLastCheckUpgradeTime, now);
-  UpgradeManager::GetInstance()->CheckUpgrade(
-      [](std::shared_ptr<LastestVersionInfo> info) {
-        if (g_mainForm)
-          g_mainForm->OnNewVersionFinded(info);
-      });
+  check();
+}
+
+void MainForm::StartUpgradeCheck() {
+  CheckUpgradeWhenDue(base::Time::Now().ToTimeT(), [] {
+    UpgradeManager::GetInstance()->CheckUpgrade(
+        [](std::shared_ptr<LastestVersionInfo> info) {
+          if (g_mainForm)
+            g_mainForm->OnNewVersionFinded(info);
+        });
+  });
 }
 
 void MainForm::OnNewVersionFinded(std::shared_ptr<LastestVersionInfo> info) {

@@ -164,5 +164,8 @@ int VolumeAfterHotKey(int volume, int delta);
 // the last check (every start for an interval of 0 or less); |now| in
 // seconds since 1970.
 bool UpgradeCheckDue(int interval_days, int64_t last_check, int64_t now);
+// The start's upgrade check: when it is due by the settings' interval and
+// last check, notes |now| as the last check and runs |check|.
+void CheckUpgradeWhenDue(int64_t now, const std::function<void()>& check);
 
 #endif  // APPUI_MAINFORM_MAIN_FORM_H_

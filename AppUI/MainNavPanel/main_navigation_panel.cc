@@ -94,8 +94,10 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
     return LocalMusicFileTool::GetInstance()->ShowAddFilesDialog(owner, paths);
   };
   services.strip = CurrentSongPanel::Services::Program();
-  services.show_menu = [](Menu* menu, POINT point) {
-    ShowMenuAtPoint(menu, nullptr, point);
+  services.show_menu = &ShowMenuAtPoint;
+  services.start_upgrade_check = [] {
+    if (g_mainForm)
+      g_mainForm->StartUpgradeCheck();
   };
   return services;
 }

@@ -44,6 +44,7 @@ namespace velk_ui {
 class AnimateImage;
 class Bitmap;
 class ScrollBarControl;
+class Window;
 }  // namespace velk_ui
 
 // The current-song strip selects a channel's row through it.
@@ -111,7 +112,10 @@ class MainNavigationPanel : public velk_ui::Container,
     CurrentSongPanel::Services strip;
     // Shows a context menu at a screen point; returns after its command
     // ran.
-    std::function<void(Menu* menu, POINT screen_point)> show_menu;
+    std::function<void(Menu* menu, velk_ui::Window* owner, POINT screen_point)>
+        show_menu;
+    // Posted once the lists are first read: the start's upgrade check.
+    std::function<void()> start_upgrade_check;
     static Services Program();
   };
 
@@ -217,6 +221,7 @@ class MainNavigationPanel : public velk_ui::Container,
   int PlaylistType(long list_id) const;
   MainNavigationIconTreeNode* FavouritesNode() const;
   void PostFavouritesIconReset();
+  void PostUpgradeCheck();
 
   // The view's handlers.
   void OnTreeClick(int x, int y);
@@ -243,6 +248,7 @@ class MainNavigationPanel : public velk_ui::Container,
   // Something was shown since the start: the library's home, which the
   // lists' arrival opens, no longer replaces it.
   bool page_chosen_ = false;
+  bool upgrade_check_posted_ = false;
   // Tasks posted by the panel do nothing once it is gone.
   std::shared_ptr<MainNavigationPanel*> self_;
 };

@@ -114,6 +114,21 @@ void MainNavigationPanel::OnPlaylistsLoaded(const std::vector<long>& ids) {
     SelectNodeQuietly(root(0));
     Notify(0, -1);
   }
+  PostUpgradeCheck();
+}
+
+void MainNavigationPanel::PostUpgradeCheck() {
+  // Once a start: a later reading of the lists (a login) asks no more.
+  if (upgrade_check_posted_ || !services_.start_upgrade_check)
+    return;
+  upgrade_check_posted_ = true;
+  std::weak_ptr<MainNavigationPanel*> self = self_;
+  MessageLoop::current()->PostTask(
+      FROM_HERE, baseutils::NewFunctionTask([self] {
+        std::shared_ptr<MainNavigationPanel*> panel = self.lock();
+        if (panel && *panel)
+          (*panel)->services_.start_upgrade_check();
+      }));
 }
 
 void MainNavigationPanel::OnPlaylistAdded(long list_id) {
@@ -496,7 +511,7 @@ void MainNavigationPanel::ShowNodeMenu(MainNavigationIconTreeNode* node,
     if (context_channel_type_ != MainNavigationMyRadioTreeNode::kAddChannel) {
       RadioChannelTreeNodeMenu menu(context_channel_type_);
       menu.SetCommandHandler([this](int c) { OnChannelMenuCommand(c); });
-      services_.show_menu(&menu, screen_point);
+      services_.show_menu(&menu, GetWindowContainer(), screen_point);
     }
   } else if (section == kPlaylistSection && services_.lists) {
     PlaylistPtr list = services_.lists->GetPlaylist(context_node_id_);
@@ -528,7 +543,7 @@ void MainNavigationPanel::ShowNodeMenu(MainNavigationIconTreeNode* node,
       }
       M menu(shown, disabled);
       menu.SetCommandHandler([this](int c) { OnPlaylistMenuCommand(c); });
-      services_.show_menu(&menu, screen_point);
+      services_.show_menu(&menu, GetWindowContainer(), screen_point);
     }
   }
   context_node_id_ = 0;

@@ -12,14 +12,17 @@
 
 #include "AppControl/menu/menu.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "AppUI/MainForm/main_form.h"
 #include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/navigation_test_util.h"
 #include "AppUI/MainNavPanel/song_drag_source.h"
+#include "core/Config/config_ex.h"
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "platform/kernel.h"
 #include "platform/ole.h"
+#include "support/temp_folder.h"
 #include "ui_framework/core/input/ole_data_object.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -115,7 +118,8 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
       calls_.push_back(L"add " + std::to_wstring(id) + L" " + files[0]);
     };
     services.bitmap = [this](int index) { return &icons_[index]; };
-    services.show_menu = [this](Menu* menu, POINT) {
+    services.show_menu = [this](Menu* menu, velk_ui::Window* owner, POINT) {
+      menu_owners_.push_back(owner);
       if (command_ >= 0)
         menu->ExecuteCommand(command_);
     };
@@ -192,6 +196,8 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
   Texts calls_;
   int answer_ = 1;
   int command_ = -1;
+  // The windows the row menus were opened over, in order.
+  std::vector<velk_ui::Window*> menu_owners_;
   // Stand for the application pictures; told apart by their address.
   velk_ui::Bitmap icons_[17];
 };
@@ -338,6 +344,9 @@ TEST_F(MainNavigationPanelTest, TheListMenuRenamesAndDeletesAfterAsking) {
   Settle();
   EXPECT_EQ(nullptr, ListRow(evening_));
   EXPECT_EQ((Texts{L"确定要删除该歌单？", L"确定要删除该歌单？"}), TakeCalls());
+  // Each menu opened over the panel's window: a menu of no window is never
+  // shown.
+  EXPECT_EQ(std::vector<velk_ui::Window*>(3, window_.get()), menu_owners_);
 
   // The add-list button of the section opens the new-list form.
   velk_ui::Control* button =
@@ -348,6 +357,52 @@ TEST_F(MainNavigationPanelTest, TheListMenuRenamesAndDeletesAfterAsking) {
   PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
   velk_ui::PumpMessages();
   EXPECT_EQ(Texts{L"new list"}, TakeCalls());
+}
+
+// The lists' first reading starts the upgrade check, once, and it asks the
+// service only when its interval has passed since the last check.
+TEST_F(MainNavigationPanelTest, TheListsReadingStartsTheUpgradeCheckWhenDue) {
+  test_support::TempFolder folder;
+  ConfigEx* settings = ConfigEx::GetInstance();
+  settings->Load(folder.WidePath("qirvo.ini"));
+  library_.LoadLists();
+  Settle();
+  const int64_t day = 24 * 3600;
+  // Noon, so that a day either side stays within the calendar days.
+  const int64_t now = 1700000000 - 1700000000 % day + day / 2;
+  struct Case {
+    const char* name;
+    int interval;
+    int64_t last;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"interval 0: every start", 0, now, true},
+      {"three days of three", 3, now - 3 * day, true},
+      {"two days of three", 3, now - 2 * day, false},
+      {"never checked: not before a check sets the time", 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    settings->SetInt(kConfigAlertUpgradIntervalDay, c.interval);
+    settings->SetInt64(kConfigLastCheckUpgradeTime, c.last);
+    int asked = 0;
+    MainNavigationPanel::Services services;
+    services.lists = library_.lists();
+    services.start_upgrade_check = [&] {
+      CheckUpgradeWhenDue(now, [&] { ++asked; });
+    };
+    MainNavigationPanel panel(services);
+    const std::vector<long> ids = {PlaylistManager::kLocalMusicListId,
+                                   evening_};
+    panel.OnPlaylistsLoaded(ids);
+    // A later reading (after a login) asks no more.
+    panel.OnPlaylistsLoaded(ids);
+    library_.main_loop().RunAllPending();
+    EXPECT_EQ(c.asks ? 1 : 0, asked) << c.name;
+    EXPECT_EQ(c.asks ? now : c.last,
+              settings->GetInt64(kConfigLastCheckUpgradeTime))
+        << c.name;
+  }
 }
 
 TEST_F(MainNavigationPanelTest, RowsKeepTheirLooks) {

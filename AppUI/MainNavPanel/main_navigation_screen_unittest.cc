@@ -126,7 +126,9 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
         ShowRenameListForm(library.lists()->GetPlaylist(list_id));
       };
       // The list menu's choice: rename.
-      services.show_menu = [](Menu* menu, POINT) { menu->ExecuteCommand(4); };
+      services.show_menu = [](Menu* menu, velk_ui::Window*, POINT) {
+        menu->ExecuteCommand(4);
+      };
       NavRecorder recorder;
       auto form = std::make_unique<velk_ui::Form>();
       form->set_element_name("NavigationGallery");
