@@ -74,6 +74,8 @@ MainFormObservers::MainFormObservers(const Parts& parts) {
          downloads->RemoveCacheProgressObserver(
              PlayManager::GetInstance()->online_listen_cache_observer().get());
        }},
+      {[downloads, panel] { downloads->AddCacheProgressObserver(panel); },
+       [downloads, panel] { downloads->RemoveCacheProgressObserver(panel); }},
       {[users] { users->AddLoginObserver(RadioManager::GetInstance()); },
        [users] { users->RemoveLoginObserver(RadioManager::GetInstance()); }},
       {[toasts] {

@@ -5,6 +5,7 @@
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_services.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
+#include "AppUI/MainForm/song_operations.h"
 #include "common/auto_save_file.h"
 #include "common/format_util.h"
 #include "core/Config/config_ex.h"
@@ -112,13 +113,17 @@ PlayControlPanel::PlayControlPanel(Services services)
   if (services_.state && services_.adapter)
     services_.state->SetPlayinglistQueue(
         PlayinglistAdapterToPlayQueue(services_.adapter));
-  if (services_.list_notifier)
+  if (services_.list_notifier) {
     services_.list_notifier->song_item_observers().AddObserver(this);
+    services_.list_notifier->song_info_observers().AddObserver(this);
+  }
 }
 
 PlayControlPanel::~PlayControlPanel() {
-  if (services_.list_notifier)
+  if (services_.list_notifier) {
+    services_.list_notifier->song_info_observers().RemoveObserver(this);
     services_.list_notifier->song_item_observers().RemoveObserver(this);
+  }
   Control* children[] = {prev_.get(),        play_pause_.get(), next_.get(),
                          elapsed_.get(),     total_.get(),      progress_.get(),
                          play_order_.get(),  volume_.get(),     lyric_.get(),
@@ -277,13 +282,58 @@ void PlayControlPanel::OnSongItemAdded(long list_id, long, OperationStep step) {
 }
 
 void PlayControlPanel::OnSongItemDeleted(long list_id,
-                                         long,
+                                         long song_id,
                                          OperationStep step) {
-  if (list_id == PlaylistManager::kPlayingListId &&
-      (step == kOperationEnd || step == kOperationCleared) &&
-      services_.playing_count) {
-    SetSongNum(services_.playing_count());
+  if (list_id != PlaylistManager::kPlayingListId)
+    return;
+  if (step == kOperationItem) {
+    if (services_.state && song_id == services_.state->song_id())
+      ClearWillPlaySongOfListQueue();
+    return;
   }
+  if ((step != kOperationEnd && step != kOperationCleared) ||
+      !services_.playing_count) {
+    return;
+  }
+  const int count = services_.playing_count();
+  SetSongNum(count);
+  if (count == 0)
+    ClearWillPlaySongOfListQueue();
+}
+
+void PlayControlPanel::ClearWillPlaySongOfListQueue() {
+  std::shared_ptr<PlayQueue> queue = services_.player->GetPlayQueue();
+  // A radio channel plays on whatever the list lost.
+  if (queue && queue->queue_type() == PlayStateHelper::kListQueue)
+    services_.player->SetWillPlaySong(-1, 0);
+}
+
+void PlayControlPanel::OnSongItemUpdated(long, SongUpdateField field) {
+  // Whichever song's length changed, the playing one's is read again.
+  if (field != kSongFieldEndTime || !services_.songs)
+    return;
+  SongItemPtr song =
+      services_.songs->FindSongItem(services_.player->GetPlayingSong());
+  if (!song)
+    return;
+  const int duration = Duration(*song);
+  progress_->SetRange(0, duration);
+  total_->SetText(MillisecondsToTimeText(duration));
+  total_->Invalidate(nullptr);
+}
+
+bool PlayControlPanel::IsPlayingSong(const DownloadTaskPtr& task) const {
+  return task && task->SongId == services_.player->GetPlayingSong();
+}
+
+void PlayControlPanel::OnCaching(DownloadTaskPtr task, int percent) {
+  if (IsPlayingSong(task))
+    SetCachePercent(percent);
+}
+
+void PlayControlPanel::OnCacheEnd(DownloadTaskPtr task, DownloadResult result) {
+  if (result == kDownloadSucceeded && IsPlayingSong(task))
+    SetCachePercent(static_cast<int>(task->Percent()));
 }
 
 void PlayControlPanel::SetSongNum(int count) {
@@ -318,38 +368,22 @@ void PlayControlPanel::OnButtonClicked(velk_ui::Control* sender) {
 
 void PlayControlPanel::BackToPlayingList() {
   if (!services_.ask ||
-      services_.ask(L"返回播放列表会中断当前电台播放，是否继续？") != 1) {
+      services_.ask(L"返回播放列表会中断当前电台播放，是否继续？") != 1 ||
+      !services_.state) {
     return;
   }
-  std::shared_ptr<PlayQueue> queue =
-      services_.state ? services_.state->playing_list_queue() : nullptr;
-  if (!queue)
-    return;
-  services_.player->SetPlayQueue(queue);
-  const long first = queue->First();
+  // The same way back as a start that finds no channel to restore.
+  services_.state->RestorePlaylistQueue();
+  std::shared_ptr<PlayQueue> queue = services_.state->playing_list_queue();
+  const long first = queue ? queue->First() : -1;
   if (first != -1)
     services_.player->PlaySong(first);
 }
 
 void PlayControlPanel::OnPlayPauseButton(velk_ui::Control* sender) {
-  switch (services_.player->GetPlayState()) {
-    case kPlayStatePlaying:
-    case kPlayStateOpening:
-      services_.player->Pause();
-      break;
-    case kPlayStatePaused:
-      services_.player->Play();
-      break;
-    default: {
-      // Stopped, finished or never started: the current song from the top.
-      const long song = services_.player->GetPlayingSong();
-      if (song != -1)
-        services_.player->PlaySong(song);
-      else
-        services_.player->PlayNext(true);
-      break;
-    }
-  }
+  // The tray, the hot key, the mini player and the desktop lyric's bar
+  // toggle the same way.
+  TogglePlayPause(play_pause_.get());
 }
 
 void PlayControlPanel::OnDesktopLyricSwitcherClicked(velk_ui::Control* sender) {

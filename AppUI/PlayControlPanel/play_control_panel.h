@@ -18,6 +18,7 @@
 
 #include "AppControl/buttons/polymorphic_button.h"
 #include "AppControl/volume/volume_control.h"
+#include "core/download/download_observers.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/play_queue.h"
 #include "core/songcenter/song_observers.h"
@@ -35,7 +36,9 @@ class SongLookup;
 
 class PlayControlPanel : public velk_ui::Container,
                          public PlayEventObserver,
-                         public SongItemChangedObserver {
+                         public CacheProgressObserver,
+                         public SongItemChangedObserver,
+                         public SongInfoChangedObserver {
  public:
   // What the panel drives and asks (the program's by default). The hooks
   // belong to the main form; an empty one does nothing.
@@ -55,8 +58,9 @@ class PlayControlPanel : public velk_ui::Container,
     std::function<void()> show_playinglist_popup;
     // Marks the playing song as skipped by the listener.
     std::function<void()> mark_skipped;
-    // Where the playing list's adds and deletes are told (may be empty; held
-    // so the panel can leave it whatever ends first), and its song count.
+    // Where the playing list's adds and deletes and the songs' field
+    // changes are told (may be empty; held so the panel can leave it
+    // whatever ends first), and the playing list's song count.
     std::shared_ptr<PlaylistObserverWrapper> list_notifier;
     std::function<int()> playing_count;
     static Services Program();
@@ -94,7 +98,13 @@ class PlayControlPanel : public velk_ui::Container,
   void OnVolumeChanged(int volume) override;
   void OnMutingChanged(bool muted) override;
 
-  // SongItemChangedObserver: the playing list's song count.
+  // CacheProgressObserver: the cached part of the playing song.
+  void OnCacheBegin(DownloadTaskPtr task) override {}
+  void OnCaching(DownloadTaskPtr task, int percent) override;
+  void OnCacheEnd(DownloadTaskPtr task, DownloadResult result) override;
+
+  // SongItemChangedObserver: the playing list's song count; the playing
+  // song leaving a list queue stops it.
   void OnSongItemLoaded(long list_id,
                         long song_id,
                         OperationStep step) override;
@@ -102,6 +112,10 @@ class PlayControlPanel : public velk_ui::Container,
   void OnSongItemDeleted(long list_id,
                          long song_id,
                          OperationStep step) override;
+
+  // SongInfoChangedObserver: a length learnt after the song became current
+  // (its tags, its address's answer, the player's own).
+  void OnSongItemUpdated(long song_id, SongUpdateField field) override;
 
   // The cached share of the playing song, in percent.
   void SetCachePercent(int percent);
@@ -136,6 +150,9 @@ class PlayControlPanel : public velk_ui::Container,
   void OnTrackBarReleased(velk_ui::TrackBarControl* bar);
   void OnTrackBarMouseMove(velk_ui::TrackBarControl* bar);
   void BackToPlayingList();
+  // Stops a list queue's playing, leaving no current song.
+  void ClearWillPlaySongOfListQueue();
+  bool IsPlayingSong(const DownloadTaskPtr& task) const;
 
   Services services_;
   std::shared_ptr<velk_ui::Button> prev_;

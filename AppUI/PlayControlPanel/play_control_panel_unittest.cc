@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/MainForm/operation_services.h"
+#include "core/download/download_task.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/play_manager_test_util.h"
 #include "core/playcontrol/song_list_queue.h"
@@ -30,6 +32,19 @@ typedef std::vector<std::string> Calls;
 // Songs 1..3 of three minutes each.
 const int kSongLength = 180000;
 
+// A radio channel's queue of song 1 alone.
+class BarChannelQueue : public PlayQueue {
+ public:
+  BarChannelQueue() : PlayQueue(1) {}
+  long GetQueueId() override { return 7; }
+  bool IsEmpty() override { return false; }
+  long First() override { return 1; }
+  long Next(long) override { return 1; }
+  long Prev(long) override { return 1; }
+  long Last() override { return 1; }
+  long Random() override { return 1; }
+};
+
 class PlayControlPanelTest : public velk_ui::WidgetTest {
  protected:
   PlayControlPanelTest() {
@@ -44,6 +59,10 @@ class PlayControlPanelTest : public velk_ui::WidgetTest {
     state.player = rig_.manager();
     state.songs = rig_.songs();
     state_ = std::make_unique<PlayStateHelper>(state);
+    // The play button toggles through the program's shared operation.
+    OperationServices operations;
+    operations.player = rig_.manager();
+    operations_ = std::make_unique<ScopedOperationServices>(operations);
 
     velk_ui::WidgetSkin skin;
     skin.common = "<TrackBarControl TrackBarThumbSize=\"10,10\"/>";
@@ -57,6 +76,7 @@ class PlayControlPanelTest : public velk_ui::WidgetTest {
         "<T Name=\"PlayTrackBar\" Position=\"130,30,240,40\"/>"
         "<B Name=\"PlayOrderButton\" Position=\"250,30,270,50\"/>"
         "<V Name=\"VolumeControl\" Position=\"280,30,390,50\"/>"
+        "<B Name=\"BackPlayinglistButton\" Position=\"200,45,240,58\"/>"
         "</P>";
     LoadSkin(skin);
   }
@@ -118,6 +138,7 @@ class PlayControlPanelTest : public velk_ui::WidgetTest {
   std::shared_ptr<PlaylistObserverWrapper> notifier_ =
       std::make_shared<PlaylistObserverWrapper>();
   int playing_count_ = 0;
+  std::unique_ptr<ScopedOperationServices> operations_;
 };
 
 TEST_F(PlayControlPanelTest, ButtonsDriveThePlayManager) {
@@ -280,6 +301,127 @@ TEST_F(PlayControlPanelTest, TheSongCountFollowsThePlayingList) {
     PumpMessages();
     EXPECT_EQ(c.shown, panel_->song_count_label()->GetText());
   }
+}
+
+// A length learnt after the song became current (its tags, its address's
+// answer, the player's own) reaches the bar, which can then be sought.
+TEST_F(PlayControlPanelTest, ALengthLearntLaterReachesTheBar) {
+  rig_.songs()->FindSongItem(1)->EndTime = 0;
+  Show();
+  EXPECT_EQ(L"00:00", panel_->total_label()->GetText());
+  rig_.songs()->FindSongItem(1)->EndTime = 200000;
+  // Another field's change reads nothing.
+  notifier_->OnSongItemUpdated(1, kSongFieldTitle);
+  PumpMessages();
+  EXPECT_EQ(L"00:00", panel_->total_label()->GetText());
+  // Any song's length change reads the playing song's.
+  notifier_->OnSongItemUpdated(2, kSongFieldEndTime);
+  PumpMessages();
+  EXPECT_EQ(L"03:20", panel_->total_label()->GetText());
+  EXPECT_EQ(200000, panel_->progress_bar()->maximum());
+  Click(panel_->play_pause_button());
+  Progress(100000);
+  EXPECT_EQ(100000, panel_->progress_bar()->position());
+}
+
+// Removing the playing song, or emptying the list, while the list plays
+// stops it with no current song; a radio channel plays on.
+TEST_F(PlayControlPanelTest, ThePlayingSongLeavingTheListStopsIt) {
+  const long kPlaying = PlaylistManager::kPlayingListId;
+  const struct {
+    const char* name;
+    bool radio;
+    long song_id;
+    OperationStep step;
+    int count;
+    bool stops;
+  } cases[] = {
+      {"the playing row", false, 1, kOperationItem, 2, true},
+      {"another row", false, 2, kOperationItem, 2, false},
+      {"the last row", false, -1, kOperationEnd, 0, true},
+      {"rows left", false, -1, kOperationEnd, 2, false},
+      {"cleared", false, -1, kOperationCleared, 0, true},
+      {"the playing row under a channel", true, 1, kOperationItem, 2, false},
+      {"cleared under a channel", true, -1, kOperationCleared, 0, false},
+  };
+  Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<PlayQueue> queue;
+    if (c.radio) {
+      queue = std::make_shared<BarChannelQueue>();
+    } else {
+      auto list = std::make_shared<SongListQueue>(0);
+      list->SetSongs({1, 2, 3});
+      queue = list;
+    }
+    rig_.manager()->SetPlayQueue(queue);
+    rig_.manager()->PlaySong(1);
+    rig_.Settle();
+    ASSERT_EQ(kPlayStatePlaying, rig_.manager()->GetPlayState());
+    playing_count_ = c.count;
+    notifier_->NotifySongItemDeleted(kPlaying, c.song_id, c.step);
+    PumpMessages();
+    rig_.Settle();
+    EXPECT_EQ(c.stops ? -1 : 1, Playing());
+    EXPECT_EQ(c.stops, rig_.manager()->GetPlayState() == kPlayStateStopped);
+  }
+}
+
+// The cached part of the playing song is drawn as it grows; other songs'
+// caches and impossible shares are not.
+TEST_F(PlayControlPanelTest, TheCachedPartOfThePlayingSongIsDrawn) {
+  Show();
+  auto playing = std::make_shared<DownloadTask>(1, 0, nullptr, nullptr);
+  auto other = std::make_shared<DownloadTask>(2, 0, nullptr, nullptr);
+  velk_ui::TrackBarControl* bar = panel_->progress_bar();
+  panel_->OnCaching(playing, 25);
+  EXPECT_EQ(kSongLength / 4, bar->cache_position());
+  panel_->OnCaching(other, 50);
+  panel_->OnCaching(playing, 101);
+  EXPECT_EQ(kSongLength / 4, bar->cache_position());
+  // At the end, the share the task holds: from its start offset on.
+  playing->FileSize = 1000;
+  playing->StartOffset = 200;
+  playing->Size = 300;
+  panel_->OnCacheEnd(playing, kDownloadFailed);
+  EXPECT_EQ(kSongLength / 4, bar->cache_position());
+  panel_->OnCacheEnd(playing, kDownloadSucceeded);
+  EXPECT_EQ(kSongLength / 2, bar->cache_position());
+}
+
+// The play button is the shared toggle: a song still opening is left alone
+// rather than paused.
+TEST_F(PlayControlPanelTest, ThePlayButtonLeavesAnOpeningSongAlone) {
+  Show();
+  rig_.core()->set_auto_answer(false);
+  rig_.manager()->PlaySong(1);
+  rig_.Settle();
+  ASSERT_EQ(kPlayStateOpening, rig_.manager()->GetPlayState());
+  rig_.core()->TakeCalls();
+  Click(panel_->play_pause_button());
+  EXPECT_EQ(Calls{}, rig_.core()->TakeCalls());
+  EXPECT_EQ(kPlayStateOpening, rig_.manager()->GetPlayState());
+}
+
+// Back from a channel: only after an OK, the list is the queue again and
+// its first song plays.
+TEST_F(PlayControlPanelTest, TheBackButtonRestoresTheListQueue) {
+  auto list = std::make_shared<SongListQueue>(0);
+  list->SetSongs({2, 3});
+  state_->SetPlayinglistQueue(list);
+  Show();
+  auto channel = std::make_shared<BarChannelQueue>();
+  rig_.manager()->SetPlayQueue(channel);
+  rig_.Settle();
+  panel_->OnPlayQueueChanged(7, 1);
+  answer_ = 2;
+  Click(panel_->back_button());
+  EXPECT_EQ(channel.get(), rig_.manager()->GetPlayQueue().get());
+  answer_ = 1;
+  Click(panel_->back_button());
+  EXPECT_EQ(list.get(), rig_.manager()->GetPlayQueue().get());
+  EXPECT_EQ(2, Playing());
 }
 
 }  // namespace
