@@ -256,6 +256,22 @@ TEST_F(DesktopLyricFormTest, HoverShowsTheBarAndTheLockLetsTheMouseThrough) {
                WS_EX_TRANSPARENT);
 }
 
+// Unlocking a hidden lyric (from the tray) leaves its bar hidden too; the
+// bar comes with the next hover of the shown window.
+TEST_F(DesktopLyricFormTest, UnlockingAHiddenLyricShowsNoBar) {
+  Make();
+  form_->SetLocked(true);
+  form_->SetVisible(false);
+  velk_ui::PumpMessages();
+  form_->SetLocked(false);
+  velk_ui::PumpMessages();
+  EXPECT_FALSE(BarShown());
+  form_->SetVisible(true);
+  form_->SetHoverState(1);
+  velk_ui::PumpMessages();
+  EXPECT_TRUE(BarShown());
+}
+
 TEST_F(DesktopLyricFormTest, ResizingPicksTheFontThatFillsIt) {
   Make();
   form_->SetHoverState(1);

@@ -7,6 +7,7 @@
 #include "AppUI/Form/desktop_lyric_form.h"
 #include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form.h"
+#include "AppUI/MainForm/song_operations.h"
 #include "core/Config/config_ex.h"
 #include "core/lyric/lyric_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
@@ -89,13 +90,8 @@ DesktopLyricActions DesktopLyricActions::Program(DesktopLyricForm* form,
     CurrentSongPlayStat::GetInstance()->skipped = true;
     PlayManager::GetInstance()->PlayPrev();
   };
-  actions.play_pause = [] {
-    PlayManager* player = PlayManager::GetInstance();
-    if (player->GetPlayState() == 1)
-      player->Pause();
-    else
-      player->Play();
-  };
+  // The play bar's toggle.
+  actions.play_pause = [] { TogglePlayPause(nullptr); };
   actions.play_next = [] {
     CurrentSongPlayStat::GetInstance()->skipped = true;
     PlayManager::GetInstance()->PlayNext(true);
@@ -111,7 +107,12 @@ DesktopLyricActions DesktopLyricActions::Program(DesktopLyricForm* form,
     config->SetBool(kConfigDesktopLyricLock, locked);
     form->SetLocked(locked);
   };
+  // Through the main window, so that the play bar's lyric switch follows.
   actions.set_visible = [form, config](bool visible) {
+    if (g_mainForm) {
+      g_mainForm->SetDesktopLyricVisible(visible);
+      return;
+    }
     form->SetVisible(visible);
     config->SetBool(kConfigDesktopLyricVisible, visible);
   };
@@ -241,7 +242,10 @@ void DesktopLyricToolWin::UpdateVisibility() {
   if (!lyric_window_ || !GetHwnd())
     return;
   const int state = lyric_window_->hover_state();
-  if (state == 0) {
+  // A hidden lyric window shows no bar: unlocking it (from the tray) makes
+  // it hovered without showing it.
+  const HWND lyric = lyric_window_->GetHwnd();
+  if (state == 0 || !lyric || !::IsWindowVisible(lyric)) {
     ShowWindow(false, true);
   } else if (state == 1) {
     UpdatePosition();

@@ -11,6 +11,7 @@
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
 #include "AppUI/MainForm/main_form.h"
+#include "AppUI/MainForm/song_operations.h"
 #include "core/Config/config_ex.h"
 #include "core/photo/photo_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
@@ -334,14 +335,11 @@ void MiniPlayingListPanel::OnPrevNextClicked(velk_ui::Control* control) {
 }
 
 void MiniPlayingListPanel::OnCheckClicked(velk_ui::Control* control) {
-  PlayManager* player = services().adapters.player;
   if (control == show_list_) {
     ShowList(!list_->IsVisible());
   } else if (control == play_) {
-    if (player->GetPlayState() == kPlayStatePlaying)
-      player->Pause();
-    else
-      player->Play();
+    // The play bar's, the tray's and the hot key's toggle.
+    TogglePlayPause(play_);
   } else if (control == like_) {
     OnLikeClicked();
   }
