@@ -1,10 +1,8 @@
-// The desktop lyric's bar under a person's hands in the whole program on a
-// virtual display: its close button hides the lyric as the play bar's lyric
-// button does, so one click on that button brings it back.
+// The desktop lyric's bar in the whole program on a virtual display: its
+// close hides the lyric as the play bar's lyric button does, so one click
+// on that button brings it back.
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/poll.h"
