@@ -54,9 +54,9 @@ TEST(DesktopLyricBarScreenTest, TheBarsCloseLeavesTheLyricButtonInStep) {
     return bar != 0;
   }));
   screen.Close(bar);
-  ASSERT_TRUE(test_support::PollUntil(
-      [&] { return !screen.Viewable(lyric) && !screen.Viewable(bar); }))
-      << "the close button left the lyric or its bar";
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    return !screen.Viewable(lyric) && !screen.Viewable(bar);
+  })) << "the close button left the lyric or its bar";
 
   // One click on the play bar's button brings the lyric back.
   ASSERT_TRUE(test_support::PollUntil(

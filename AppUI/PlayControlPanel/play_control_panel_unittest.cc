@@ -7,11 +7,13 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppControl/play_state/play_state_helper.h"
+#include "AppUI/Form/desktop_lyric_tool_win.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "core/download/download_task.h"
 #include "core/playcontrol/play_manager.h"
@@ -390,18 +392,42 @@ TEST_F(PlayControlPanelTest, TheCachedPartOfThePlayingSongIsDrawn) {
   EXPECT_EQ(kSongLength / 2, bar->cache_position());
 }
 
-// The play button is the shared toggle: a song still opening is left alone
-// rather than paused.
-TEST_F(PlayControlPanelTest, ThePlayButtonLeavesAnOpeningSongAlone) {
+// The play bar's button and the desktop lyric bar's toggle the one shared
+// way, on the player the program plays with: a playing song pauses, a paused
+// one resumes, one still opening is left alone.
+TEST_F(PlayControlPanelTest, EveryPlayButtonTogglesTheSharedWay) {
   Show();
-  rig_.core()->set_auto_answer(false);
-  rig_.manager()->PlaySong(1);
-  rig_.Settle();
-  ASSERT_EQ(kPlayStateOpening, rig_.manager()->GetPlayState());
-  rig_.core()->TakeCalls();
-  Click(panel_->play_pause_button());
-  EXPECT_EQ(Calls{}, rig_.core()->TakeCalls());
-  EXPECT_EQ(kPlayStateOpening, rig_.manager()->GetPlayState());
+  const DesktopLyricActions lyric_bar =
+      DesktopLyricActions::Program(nullptr, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> press;
+  } buttons[] = {
+      {"play bar", [this] { Click(panel_->play_pause_button()); }},
+      {"lyric bar", [&lyric_bar] { lyric_bar.play_pause(); }},
+  };
+  for (const auto& button : buttons) {
+    SCOPED_TRACE(button.name);
+    rig_.core()->set_auto_answer(true);
+    rig_.manager()->PlaySong(1);
+    rig_.Settle();
+    ASSERT_EQ(kPlayStatePlaying, rig_.manager()->GetPlayState());
+    button.press();
+    rig_.Settle();
+    EXPECT_EQ(kPlayStatePaused, rig_.manager()->GetPlayState());
+    button.press();
+    rig_.Settle();
+    EXPECT_EQ(kPlayStatePlaying, rig_.manager()->GetPlayState());
+
+    rig_.core()->set_auto_answer(false);
+    rig_.manager()->PlaySong(2);
+    rig_.Settle();
+    ASSERT_EQ(kPlayStateOpening, rig_.manager()->GetPlayState());
+    rig_.core()->TakeCalls();
+    button.press();
+    rig_.Settle();
+    EXPECT_EQ(Calls{}, rig_.core()->TakeCalls());
+  }
 }
 
 // Back from a channel: only after an OK, the list is the queue again and
