@@ -310,18 +310,6 @@ std::vector<XWindowId> ProgramOnDisplay::Windows(const std::string& instance) {
   return found;
 }
 
-std::vector<XWindowId> ProgramOnDisplay::MadeWindows(
-    const std::string& instance) {
-  std::vector<XWindowId> all;
-  AllWindows(display_, DefaultRootWindow(display_), &all);
-  std::vector<XWindowId> found;
-  for (XWindowId window : all) {
-    if (InstanceOf(display_, window) == instance)
-      found.push_back(window);
-  }
-  return found;
-}
-
 std::string ProgramOnDisplay::WindowName(XWindowId window) {
   return NameOf(display_, window);
 }

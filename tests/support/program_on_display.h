@@ -99,8 +99,6 @@ class ProgramOnDisplay {
                         const std::string& title = std::string());
   // Every viewable window of |instance|.
   std::vector<XWindowId> Windows(const std::string& instance);
-  // Every window of |instance| the program made, shown or not.
-  std::vector<XWindowId> MadeWindows(const std::string& instance);
   std::string WindowName(XWindowId window);
   // The window's rectangle on the screen.
   RECT Place(XWindowId window);
