@@ -45,12 +45,15 @@ const POINT kOnlineStripMargin = {40, 560};
 const POINT kOnlineStripDownload = {174, 585};
 const POINT kOnlineRunningTab = {368, 80};
 const POINT kOnlineStartAll = {444, 80};
+// The online songs the tests add after the catalogue's.
+const int64_t kFarMusicId = 5001;
+const int64_t kNearMusicId = 5002;
 // The statistics' counts of downloads added and completed.
 const int kOnlineStatDownloadAdded = 0xE2;
 const int kOnlineStatDownloadDone = 0xE3;
 
 // The stand-in serves |name| as online song |music_id|, its bytes at
-// "/files/<file>"; the library page lists it after the catalogue's song.
+// "/files/<file>"; the library page lists it after the catalogue's songs.
 std::string ServeOnlineSong(test_support::ProgramWorld* world,
                             int64_t music_id,
                             const std::string& name,
@@ -155,7 +158,8 @@ TEST(ProgramDownloadsScreenTest, ADownloadOntoAFullDiskFailsThenResumesWhole) {
   if (!world.Start("", &why))
     GTEST_SKIP() << why;
   const std::string home = getenv("HOME");
-  const std::string bytes = ServeOnlineSong(&world, 5001, "Faraway", "far");
+  const std::string bytes =
+      ServeOnlineSong(&world, kFarMusicId, "Faraway", "far");
   ASSERT_GT(bytes.size(), 100000u);
   const std::string folder = home + "/Qirvo";
   const std::string partial = folder + "/5001.qirvo.dl!";
@@ -174,7 +178,9 @@ TEST(ProgramDownloadsScreenTest, ADownloadOntoAFullDiskFailsThenResumesWhole) {
   auto click = [&](const POINT& at) {
     screen.Click(place.left + at.x, place.top + at.y);
   };
-  click({kOnlinePageFirstPlay.x, kOnlinePageFirstPlay.y + kOnlinePageRowStep});
+  click({kOnlinePageFirstPlay.x,
+         kOnlinePageFirstPlay.y +
+             kOnlinePageRowStep * world.standin().SongRow(kFarMusicId)});
   ASSERT_TRUE(AwaitTitleNames(&screen, window, "Faraway"));
   // The strip's buttons come with the pointer.
   screen.MoveTo(place.left + kOnlineStripMargin.x,
@@ -228,8 +234,9 @@ TEST(ProgramDownloadsScreenTest, AServiceFailingMidSongSkipsToTheNextSong) {
   if (!world.Start("", &why))
     GTEST_SKIP() << why;
   const std::string home = getenv("HOME");
-  const std::string cut = ServeOnlineSong(&world, 5001, "Faraway", "far");
-  ServeOnlineSong(&world, 5002, "Nearby", "near");
+  const std::string cut =
+      ServeOnlineSong(&world, kFarMusicId, "Faraway", "far");
+  ServeOnlineSong(&world, kNearMusicId, "Nearby", "near");
   ASSERT_GT(cut.size(), 100000u);
   // A second of sound takes 16 KB; the song arrives four times as fast.
   world.standin().SetFilePacing(64 * 1024);
@@ -251,11 +258,14 @@ TEST(ProgramDownloadsScreenTest, AServiceFailingMidSongSkipsToTheNextSong) {
   ASSERT_TRUE(AwaitOnlinePage(&screen, window));
   const RECT place = screen.Place(window);
   // Nearby first, then Faraway: both in the playing list.
-  screen.Click(place.left + kOnlinePageFirstPlay.x,
-               place.top + kOnlinePageFirstPlay.y + 2 * kOnlinePageRowStep);
+  auto play_row = [&](int64_t music_id) {
+    screen.Click(place.left + kOnlinePageFirstPlay.x,
+                 place.top + kOnlinePageFirstPlay.y +
+                     kOnlinePageRowStep * world.standin().SongRow(music_id));
+  };
+  play_row(kNearMusicId);
   ASSERT_TRUE(AwaitTitleNames(&screen, window, "Nearby"));
-  screen.Click(place.left + kOnlinePageFirstPlay.x,
-               place.top + kOnlinePageFirstPlay.y + kOnlinePageRowStep);
+  play_row(kFarMusicId);
   ASSERT_TRUE(AwaitTitleNames(&screen, window, "Faraway"));
   OnlineShot(&screen, "mid_song_playing");
   ASSERT_TRUE(world.standin().WaitForRequests("/files/far.mp3", 2))

@@ -21,6 +21,7 @@
 #include "network/request_params.h"
 #include "network/service_list.h"
 #include "service_standin/service_standin.h"
+#include "support/file_bytes.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -147,9 +148,10 @@ TEST(SongUrlAnswerTest, BothServicesAreReadIntoUrlItems) {
 
 // The catalogue the stand-in program serves: its songs and its files.
 TEST(SongUrlAnswerTest, TheExampleCatalogueIsServed) {
+  const std::string catalogue =
+      std::string(QIRVO_SOURCE_DIR) + "/tools/service_standin/example";
   ServiceStandin standin;
-  ASSERT_TRUE(standin.LoadCatalogue(std::string(QIRVO_SOURCE_DIR) +
-                                    "/tools/service_standin/example"));
+  ASSERT_TRUE(standin.LoadCatalogue(catalogue));
   ASSERT_TRUE(standin.Start());
   test_support::ScopedEnvironment route(Qirvo_Net::kConnectToVariable,
                                         standin.ConnectTo());
@@ -179,7 +181,9 @@ TEST(SongUrlAnswerTest, TheExampleCatalogueIsServed) {
       std::make_shared<Download>(items[0]->Url), nullptr, file_done);
   ASSERT_TRUE(file_done->event.TimedWait(base::TimeDelta::FromSeconds(30)));
   EXPECT_EQ(200, file_done->response->httpStatus);
-  EXPECT_EQ(2048u, file_done->response->body->data.size());
+  EXPECT_TRUE(file_done->response->body->ToString() ==
+              test_support::ReadFileString(catalogue + "/files/twinkle.mp3"))
+      << "the song's URL does not serve its file";
   standin.Stop();
 }
 

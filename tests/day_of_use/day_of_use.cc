@@ -228,6 +228,12 @@ POINT DayOfUse::At(int x, int y) {
   return POINT{place_.left + x, place_.top + y};
 }
 
+POINT DayOfUse::OnlinePlayButton() {
+  return At(kPageFirstPlay.x,
+            kPageFirstPlay.y +
+                kPageRowStep * world_->standin().SongRow(kOnlineMusicId));
+}
+
 void DayOfUse::Shot(const std::string& name) {
   if (shots_.empty())
     return;
@@ -1256,7 +1262,7 @@ bool DayOfUse::AwaitOnlineSongOffered() {
   // is drawn, and its rows hold the song. (Any picture of the page's place
   // would not do: the list shown before the library's page has as many
   // colours, and a click on it played nothing.)
-  const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
+  const POINT play = OnlinePlayButton();
   const RECT button = {play.x - 36, play.y - 16, play.x + 36, play.y + 16};
   const auto near = [](uint32_t a, uint32_t b, int shift) {
     return abs(static_cast<int>(a >> shift & 0xFF) -
@@ -1293,7 +1299,7 @@ Outcome DayOfUse::PlayOnlineSong() {
     return Outcome::Skipped("the library's page offered no online song");
   }
   const int64_t before = songs_opened();
-  const POINT play = At(kPageFirstPlay.x, kPageFirstPlay.y + kPageRowStep);
+  const POINT play = OnlinePlayButton();
   screen_.Click(play.x, play.y);
   Outcome played = AwaitNextOpen(before, "an online song of the library page");
   if (!played.ok())

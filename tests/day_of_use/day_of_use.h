@@ -126,6 +126,9 @@ class DayOfUse {
   // them, or -1.
   double AnswerToFavouritesClick();
   POINT At(int x, int y);
+  // The online song's play button on the library's page, below the
+  // catalogue's songs.
+  POINT OnlinePlayButton();
   void Shot(const std::string& name);
   // A failed step: first of all (when set_log_stacks), the program's
   // threads' stacks go to the log beside |why|, so that a UI thread that

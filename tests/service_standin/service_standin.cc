@@ -304,6 +304,15 @@ std::vector<Song> ServiceStandin::Songs() {
   return songs_;
 }
 
+int ServiceStandin::SongRow(int64_t music_id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (size_t i = 0; i < songs_.size(); ++i) {
+    if (songs_[i].music_id == music_id)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // static
 std::string ServiceStandin::PageSongJson(const Song& song) {
   Json::Value entry(Json::objectValue);

@@ -177,6 +177,9 @@ class ServiceStandin {
   void SetServiceList(const std::string& json);
   void AddSong(const Song& song);
   std::vector<Song> Songs();
+  // The row of song |music_id| on the library's pages (its place among
+  // Songs()); -1 when there is no such song.
+  int SongRow(int64_t music_id);
   // |song| as the library's pages hand it to the program: a JSON object
   // with its music id, names and URL lists.
   static std::string PageSongJson(const Song& song);
