@@ -29,8 +29,10 @@ constexpr long kXembedMapped = 1;
 // A second left press this soon (ms) and near is a double click.
 constexpr unsigned long kDoubleClickTime = 500;
 constexpr int kDoubleClickDistance = 4;
-// The size an icon asks for; the tray decides.
+// The size an icon asks for before it knows the tray's; the tray decides.
 constexpr int kIconSize = 24;
+// _NET_SYSTEM_TRAY_ORIENTATION's value for a tray that stacks its icons.
+constexpr long kOrientationVertical = 1;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ X11SystemTray::X11SystemTray(Display* display, int screen)
   opcode_ = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
   manager_ = XInternAtom(display, "MANAGER", False);
   xembed_info_ = XInternAtom(display, "_XEMBED_INFO", False);
+  orientation_ = XInternAtom(display, "_NET_SYSTEM_TRAY_ORIENTATION", False);
 }
 
 X11SystemTray::~X11SystemTray() {
@@ -76,6 +79,53 @@ void X11SystemTray::SetTip(unsigned long window, const std::wstring& tip) {
       static_cast<int>(utf8.size()));
 }
 
+void X11SystemTray::AskSize(unsigned long window, int side) {
+  XSizeHints hints = {};
+  hints.flags = PMinSize | PBaseSize;
+  hints.min_width = hints.base_width = side;
+  hints.min_height = hints.base_height = side;
+  XSetWMNormalHints(display_, window, &hints);
+  XFlush(display_);
+}
+
+bool X11SystemTray::Vertical(unsigned long tray) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool vertical = false;
+  if (XGetWindowProperty(display_, tray, orientation_, 0, 1, False, XA_CARDINAL,
+                         &type, &format, &items, &after, &data) == Success &&
+      data && format == 32 && items == 1) {
+    vertical = *reinterpret_cast<long*>(data) == kOrientationVertical;
+  }
+  if (data)
+    XFree(data);
+  return vertical;
+}
+
+void X11SystemTray::Resized(unsigned long window, int width, int height) {
+  int side = 0;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = std::find_if(icons_.begin(), icons_.end(), [&](auto& entry) {
+      return entry.second.window == window;
+    });
+    if (found == icons_.end())
+      return;
+    Icon& icon = found->second;
+    // A tray gives its icons its own thickness across and their asked
+    // length along it: as long as it is thick makes the icon square.
+    int thickness = icon.vertical ? width : height;
+    if (thickness > 1 && thickness != icon.side) {
+      icon.side = thickness;
+      side = thickness;
+    }
+  }
+  if (side)
+    AskSize(window, side);
+}
+
 bool X11SystemTray::Add(uintptr_t id,
                         const IconPicture& icon,
                         const std::wstring& tip,
@@ -96,11 +146,15 @@ bool X11SystemTray::Add(uintptr_t id,
   XChangeProperty(display_, window, xembed_info_, xembed_info_, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(info), 2);
   SetTip(window, tip);
+  AskSize(window, kIconSize);
+  bool vertical = Vertical(tray);
   {
     std::lock_guard<std::mutex> hold(mutex_);
     Icon& entry = icons_[id];
     entry.window = window;
     entry.tray = tray;
+    entry.vertical = vertical;
+    entry.side = kIconSize;
     entry.picture = icon;
     entry.tip = tip;
     entry.on_mouse = std::move(on_mouse);
@@ -180,6 +234,9 @@ void X11SystemTray::Paint(unsigned long window) {
         pixman_double_to_fixed(double(picture.height) / side));
     pixman_image_set_transform(source, &transform);
     pixman_image_set_filter(source, PIXMAN_FILTER_GOOD, nullptr, 0);
+    // The filter's taps past the picture's edge read its edge, not nothing
+    // (a nothing there would let the tray show through the icon's rim).
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
     pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, 0, 0, 0,
                              0, (width - side) / 2, (height - side) / 2, side,
                              side);
@@ -201,6 +258,7 @@ bool X11SystemTray::Handle(const XEvent& event) {
     // after it took the selection, before its announcement arrived here
     // (docked twice, an icon moves to a second place in the tray).
     unsigned long tray = static_cast<unsigned long>(event.xclient.data.l[2]);
+    bool vertical = Vertical(tray);
     std::vector<unsigned long> windows;
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -208,6 +266,7 @@ bool X11SystemTray::Handle(const XEvent& event) {
         if (entry.second.tray == tray)
           continue;
         entry.second.tray = tray;
+        entry.second.vertical = vertical;
         windows.push_back(entry.second.window);
       }
     }
@@ -260,8 +319,12 @@ bool X11SystemTray::Handle(const XEvent& event) {
   }
   if (event.type == Expose && event.xexpose.count == 0)
     Paint(event.xany.window);
-  else if (event.type == ConfigureNotify || event.type == MapNotify)
+  else if (event.type == MapNotify)
     Paint(event.xany.window);
+  else if (event.type == ConfigureNotify) {
+    Resized(event.xany.window, event.xconfigure.width, event.xconfigure.height);
+    Paint(event.xany.window);
+  }
   if (message && on_mouse)
     on_mouse(message);
   return true;

@@ -5,6 +5,11 @@
 // the icon's owner as mouse messages. A tray that starts anew (its MANAGER
 // announcement) gets every icon docked again.
 //
+// Trays size an icon by its WM_NORMAL_HINTS (a tray reading none gives it
+// a pixel's width): the icon asks for a square, then, once docked, for a
+// square as thick as the tray made it (its height in a horizontal tray),
+// and draws its picture scaled into whatever size it is given.
+//
 // Lock: mutex_ alone, never held while an owner's callback runs.
 
 #ifndef PLATFORM_BACKEND_X11_X11_SYSTEM_TRAY_H_
@@ -50,6 +55,8 @@ class X11SystemTray {
   struct Icon {
     unsigned long window = 0;
     unsigned long tray = 0;  // The tray it asked to dock in last.
+    bool vertical = false;   // That tray's orientation.
+    int side = 0;            // The square it asked that tray for.
     IconPicture picture;
     std::wstring tip;
     std::function<void(UINT message)> on_mouse;
@@ -62,6 +69,11 @@ class X11SystemTray {
   unsigned long TrayOwner() const;
   void Dock(unsigned long window, unsigned long tray);
   void SetTip(unsigned long window, const std::wstring& tip);
+  // Asks the tray for a |side| x |side| icon.
+  void AskSize(unsigned long window, int side);
+  bool Vertical(unsigned long tray) const;
+  // The events thread: the tray gave |window| a new size.
+  void Resized(unsigned long window, int width, int height);
   void Paint(unsigned long window);
 
   Display* const display_;
@@ -70,6 +82,7 @@ class X11SystemTray {
   unsigned long opcode_ = 0;
   unsigned long manager_ = 0;
   unsigned long xembed_info_ = 0;
+  unsigned long orientation_ = 0;
 
   std::mutex mutex_;
   std::map<uintptr_t, Icon> icons_;
