@@ -28,11 +28,11 @@ bool HasProperty(Display* display, ::Window window, const char* name) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  bool has = XGetWindowProperty(display, window,
-                                XInternAtom(display, name, False), 0, 1, False,
-                                AnyPropertyType, &type, &format, &items, &after,
-                                &data) == Success &&
-             type != 0;
+  bool has =
+      XGetWindowProperty(display, window, XInternAtom(display, name, False), 0,
+                         1, False, AnyPropertyType, &type, &format, &items,
+                         &after, &data) == Success &&
+      type != 0;
   if (data)
     XFree(data);
   return has;
@@ -74,10 +74,9 @@ std::unique_ptr<XEmbedTray> XEmbedTray::Start(const std::string& display_name,
     *why = "cannot open " + display_name;
     return nullptr;
   }
-  ChildLaunch launch({"trayer", "--edge", "top", "--align", "right",
-                      "--widthtype", "request", "--height",
-                      std::to_string(kPanelHeight), "--SetPartialStrut",
-                      "false"});
+  ChildLaunch launch(
+      {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+       "--height", std::to_string(kPanelHeight), "--SetPartialStrut", "false"});
   launch.SetEnvironment("DISPLAY", display_name);
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -156,8 +155,8 @@ RECT XEmbedTray::Place(unsigned long window) {
   ::Window child = 0;
   int x = 0, y = 0;
   if (XGetWindowAttributes(display_, window, &attributes) &&
-      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0,
-                            0, &x, &y, &child)) {
+      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                            &x, &y, &child)) {
     place = {x, y, x + attributes.width, y + attributes.height};
   }
   XSync(display_, False);
