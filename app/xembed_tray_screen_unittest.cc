@@ -80,8 +80,7 @@ TEST(XEmbedTrayScreenTest, TheIconFillsThePanelsTrayAndAnswersClicks) {
     const RECT socket = tray->Place(tray->Socket(icon));
     return place.left == socket.left && place.top == socket.top &&
            place.right == socket.right && place.bottom == socket.bottom &&
-           place.right - place.left == room &&
-           place.bottom - place.top == room;
+           place.right - place.left == room && place.bottom - place.top == room;
   })) << "the icon is "
       << place.right - place.left << "x" << place.bottom - place.top;
   // The program's icon drawn over most of it, on the panel's background
@@ -91,7 +90,8 @@ TEST(XEmbedTrayScreenTest, TheIconFillsThePanelsTrayAndAnswersClicks) {
   EXPECT_TRUE(test_support::PollUntil([&] {
     pixels = screen.Pixels(place);
     return DrawnPixels(pixels, background) > room * room / 2;
-  })) << "the icon drew " << DrawnPixels(pixels, background) << " pixels";
+  })) << "the icon drew "
+      << DrawnPixels(pixels, background) << " pixels";
   const RECT panel = {place.left - 40, 0, place.right + 1, 40};
   test_support::KeepScreenshot(panel, screen.Pixels(panel),
                                "xembed_tray_icon.png");
@@ -111,8 +111,8 @@ TEST(XEmbedTrayScreenTest, TheIconFillsThePanelsTrayAndAnswersClicks) {
   test_support::TrayMenuShown shown;
   ASSERT_TRUE(test_support::OpenTrayMenuAt(&screen, centre, &shown))
       << "the icon's context click opened no menu";
-  const int settings_y = shown.place.top + shown.lines[0] +
-                         (shown.lines[1] - shown.lines[0]) / 6;
+  const int settings_y =
+      shown.place.top + shown.lines[0] + (shown.lines[1] - shown.lines[0]) / 6;
   const int menu_x = (shown.place.left + shown.place.right) / 2;
   screen.MoveTo(menu_x, settings_y);
   screen.Click(menu_x, settings_y);

@@ -1327,6 +1327,40 @@ TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
   DestroyIcon(icon);
 }
 
+// A tray that names a 32-bit visual gets an icon window of that visual
+// (its own depth would not dock into such a tray's pixels), the picture
+// drawn into it.
+TEST_F(X11BackendTest, NotificationIconTakesTheVisualTheTrayNames) {
+  test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
+  std::string why;
+  auto tray = test_support::FakeSystemTray::Start(xvfb_->display(), &why,
+                                                  /*argb_visual=*/true);
+  if (!tray)
+    GTEST_SKIP() << why;
+  HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
+  std::vector<uint8_t> png =
+      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                  "/platform/gdi/testdata/icon_blue_32.png");
+  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
+  ASSERT_TRUE(icon);
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = main;
+  data.uFlags = NIF_ICON | NIF_TIP;
+  data.hIcon = icon;
+  wcscpy(data.szTip, L"Qirvo");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  test_support::FakeSystemTray::Point centre;
+  ASSERT_TRUE(tray->AwaitDocked(1, &centre));
+  XWindowAttributes attributes = {};
+  ASSERT_TRUE(XGetWindowAttributes(peer_, tray->DockedWindow(0), &attributes));
+  EXPECT_EQ(32, attributes.depth);
+  EXPECT_TRUE(RecordingWindows::PumpUntil(
+      [&] { return Pixel(centre.x, centre.y) == 0x0000FFu; }));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  DestroyIcon(icon);
+}
+
 // In a real panel's tray the icon takes the room the tray gives it: a
 // square as high as the panel's inside (a tray that reads no size asks
 // gives a pixel's width), its picture scaled to fill it; clicks on it come
