@@ -111,6 +111,9 @@ TEST(XEmbedTrayScreenTest, TheIconFillsThePanelsTrayAndAnswersClicks) {
   test_support::TrayMenuShown shown;
   ASSERT_TRUE(test_support::OpenTrayMenuAt(&screen, centre, &shown))
       << "the icon's context click opened no menu";
+  // It comes up beside the icon, where the pointer is.
+  EXPECT_LT(shown.place.top, place.bottom + 20);
+  EXPECT_GT(shown.place.right, place.left - 20);
   const int settings_y =
       shown.place.top + shown.lines[0] + (shown.lines[1] - shown.lines[0]) / 6;
   const int menu_x = (shown.place.left + shown.place.right) / 2;

@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/kernel/text.h"
 #include "platform/user.h"
+#include "platform/user/input_routing.h"
 
 // X11's headers last: their macros (None, Bool, Status, ...) would break
 // the layer's headers.
@@ -416,8 +417,10 @@ bool X11SystemTray::Handle(const XEvent& event) {
     Resized(event.xany.window, event.xconfigure.width, event.xconfigure.height);
     Paint(event.xany.window);
   }
-  if (message && on_mouse)
+  if (message && on_mouse) {
+    user::NoteCursorAt(event.xbutton.x_root, event.xbutton.y_root);
     on_mouse(message);
+  }
   return true;
 }
 

@@ -1429,6 +1429,11 @@ TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
   EXPECT_EQ((std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
                                  WM_RBUTTONUP}),
             mouse);
+  // A menu the click opens comes up where it was.
+  POINT cursor = {};
+  ASSERT_TRUE(GetCursorPos(&cursor));
+  EXPECT_EQ(x, cursor.x);
+  EXPECT_EQ(y, cursor.y);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
   DestroyIcon(icon);
 }
