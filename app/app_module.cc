@@ -43,6 +43,7 @@
 #include "platform/kernel.h"
 #include "platform/ole.h"
 #include "platform/user.h"
+#include "skin/program_resources.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/modal_hooks.h"
@@ -116,6 +117,9 @@ void ReportUnusableSkin() {
 // Steps 11 to 21 of the start-up and the shutdown's first three: COM and
 // OLE, the managers, the skin, the main window and the UI loop.
 void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
+  // The window's, the tray's and the task bar buttons' icons are loaded by
+  // resource id from here on.
+  RegisterProgramResources();
   const HRESULT com = CoInitialize(nullptr);
   OleInitialize(nullptr);
   ThreadPool::GetInstance();

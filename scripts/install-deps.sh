@@ -14,7 +14,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev libmatroska-dev libebml-dev libkissfft-dev
   libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev
-  libxtst-dev xvfb xclip openbox uim-xim xfonts-base locales
+  libxtst-dev xvfb xclip openbox uim-xim xfonts-base locales trayer
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   libunwind-dev libdw-dev

@@ -53,6 +53,8 @@ AboutMeForm::AboutMeForm(UserManager* users)
       tasks_(this) {
   DisableMaximize();
   set_element_name("AboutMeForm");
+  // The profile draws no title line; the desktop still names its window.
+  SetWindowTitle(L"个人资料");
   panel_->set_element_name("AboutMeFormPanel");
   AddChild(panel_);
   BuildContent();

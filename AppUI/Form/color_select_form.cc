@@ -30,7 +30,7 @@ ColorSelectForm::ColorSelectForm(const std::vector<uint32_t>* colors,
   panel_->set_element_name("ColorSelectFormPanel");
   panel_->set_no_focus(true);
   AddChild(panel_);
-  panel_->title()->SetText(GetTitleText());
+  panel_->SetTitle(GetTitleText());
   for (int i = 0; i < kSwatchCount; ++i) {
     auto* swatch = new velk_ui::Image();
     // The current choice starts as the first recent colour. A shorter list

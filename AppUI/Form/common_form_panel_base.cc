@@ -73,6 +73,12 @@ void CommonFormPanelBase::OnCancelClicked(velk_ui::Control* clicked) {
   CloseWindowWith(2);
 }
 
+void CommonFormPanelBase::SetTitle(const std::wstring& text) {
+  title_->SetText(text);
+  if (velk_ui::WindowContainer* window = GetWindowContainer())
+    window->SetWindowTitle(text);
+}
+
 void CommonFormPanelBase::SetMessage(const std::wstring& text) {
   message_->SetText(text);
 }

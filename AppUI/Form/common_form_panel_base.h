@@ -32,6 +32,9 @@ class CommonFormPanelBase : public velk_ui::Container {
   virtual void OnOkClicked(velk_ui::Control* clicked);
   virtual void BuildButtons();
 
+  // Shows |text| in the title line and names the dialog's window by it
+  // (the panel is in the dialog's window by then).
+  void SetTitle(const std::wstring& text);
   // Shows a message in the message line (a refused input, a result).
   void SetMessage(const std::wstring& text);
   velk_ui::Label* GetMessageLabel() const { return message_; }

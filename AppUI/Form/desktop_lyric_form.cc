@@ -46,6 +46,7 @@ DesktopLyricForm::DesktopLyricForm(ConfigEx* config,
   // The form takes every mouse message: hover, drag and resize are its own.
   painter_->SetMouseTransparent(true);
   set_element_name("DesktopLyricForm");
+  SetWindowTitle(L"桌面歌词");
   painter_->set_element_name("DesktopLyricFormLyricRender");
   AddChild(painter_);
   set_cursor_id(kLyricSizeAllCursor);

@@ -123,6 +123,7 @@ DesktopLyricToolWin::DesktopLyricToolWin(ConfigEx* config,
                                          DesktopLyricActions actions)
     : config_(config), actions_(std::move(actions)) {
   set_element_name("DesktopLyricToolWin");
+  SetWindowTitle(L"桌面歌词工具栏");
   for (const ButtonKind& kind : kButtons) {
     velk_ui::Control* button;
     if (kind.id == kPlayPause) {

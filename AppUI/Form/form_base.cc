@@ -87,6 +87,8 @@ void FormBase::UpdateTitleBarTexts() {
   const std::wstring title = GetTitleText();
   if (title != title_->GetText())
     title_->SetText(title);
+  // The title bar draws the title; the desktop names the window by it.
+  SetWindowTitle(title);
   close_button_->SetText(GetCloseText().c_str());
   ok_button_->SetText(GetOkText().c_str());
   cancel_button_->SetText(GetCancelText().c_str());

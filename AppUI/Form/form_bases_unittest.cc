@@ -25,6 +25,13 @@ void ClickControl(velk_ui::Control* control) {
   form_test::ClickOrClose(control);
 }
 
+// How window lists and task bars name |hwnd|.
+std::wstring WindowText(HWND hwnd) {
+  wchar_t text[64] = {};
+  GetWindowTextW(hwnd, text, 64);
+  return text;
+}
+
 // A dialog of the new-list form's skin layout (its panel, title line and
 // buttons), built as any plain form that uses the panel.
 class PanelDialog {
@@ -54,6 +61,7 @@ class PanelDialog {
   }
 
   CommonFormPanelBase* panel() { return panel_; }
+  velk_ui::Form* form() { return &form_; }
   const std::vector<std::string>& ran() const { return ran_; }
 
  private:
@@ -105,6 +113,20 @@ TEST(CommonFormPanelBaseTest, AButtonRunsItsOwnHandlerOrClosesTheWindow) {
         c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{},
         dialog.ran());
   }
+}
+
+// The panel's title names the dialog's window too, set before the window
+// is made or after; the form itself draws no second caption.
+TEST(CommonFormPanelBaseTest, TheTitleNamesTheDialogsWindow) {
+  form_test::FormWorld world;
+  PanelDialog dialog;
+  dialog.panel()->SetTitle(L"新建歌单");
+  ASSERT_TRUE(dialog.form()->Create(nullptr));
+  EXPECT_EQ(L"新建歌单", WindowText(dialog.form()->GetHwnd()));
+  dialog.panel()->SetTitle(L"重命名歌单");
+  EXPECT_EQ(L"重命名歌单", WindowText(dialog.form()->GetHwnd()));
+  EXPECT_EQ(L"重命名歌单", dialog.panel()->title()->GetText());
+  EXPECT_EQ(L"", dialog.form()->text());
 }
 
 TEST(CommonFormPanelBaseTest, AMessageShowsInTheMessageLine) {
@@ -170,6 +192,18 @@ TEST(FormBaseTest, TheTitleBarIsBuiltWithTheWindowAndItsButtonsClose) {
       [&] { return IsWindowVisible(dialog.GetHwnd()) != 0; },
       [&] { PostMessageW(dialog.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); });
   EXPECT_EQ(2, velk_ui::RunModal(&dialog));
+}
+
+// The title bar's title names the window, and follows a new title.
+TEST(FormBaseTest, TheTitleNamesTheWindow) {
+  form_test::FormWorld world;
+  NamedDialog dialog;
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(L"意见反馈", WindowText(dialog.GetHwnd()));
+  dialog.title_text = L"搜索歌词";
+  dialog.UpdateTitleBarTexts();
+  EXPECT_EQ(L"搜索歌词", WindowText(dialog.GetHwnd()));
+  EXPECT_EQ(L"", dialog.text());
 }
 
 TEST(FormBaseTest, DefaultTextsNameTheButtonsAndLeaveTheTitleAlone) {

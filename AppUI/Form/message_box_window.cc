@@ -14,7 +14,6 @@ MessageBoxWindow::MessageBoxWindow(const std::wstring& message,
   panel_->set_element_name("MessageBoxPanel");
   velk_ui::Label* text = panel_->GetMessageLabel();
   text->SetText(message);
-  panel_->title()->SetText(caption);
   text->set_word_wrap(true);
   text->set_line_spacing(1);
   text->set_keep_punctuation(true);
@@ -27,6 +26,7 @@ MessageBoxWindow::MessageBoxWindow(const std::wstring& message,
   else if (type == kOkCancel)
     set_element_name("MessageBox_OKCANCEL");
   AddChild(panel_);
+  panel_->SetTitle(caption);
   icon_->set_element_name("MessageIcon");
   panel_->AddChild(icon_);
 }

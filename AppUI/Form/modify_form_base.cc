@@ -49,7 +49,7 @@ velk_ui::EditBox* ModifyFormBase::AddTextBox(const char* name, bool password) {
 }
 
 void ModifyFormBase::SetTitle(const wchar_t* title) {
-  panel_->title()->SetText(title);
+  panel_->SetTitle(title);
 }
 
 void ModifyFormBase::SetMessage(const wchar_t* text) {

@@ -50,13 +50,13 @@ NewListForm::NewListForm(const std::wstring& name,
   name_box_->set_notify_handler(this);
   name_box_->set_forbidden_chars(kIllegalChars);
   if (name.empty() || create) {
-    panel_->title()->SetText(kCreateTitle);
+    panel_->SetTitle(kCreateTitle);
     if (!name.empty())
       name_box_->SetText(name.c_str());
     else
       name_box_->set_placeholder(kPlaceholder);
   } else {
-    panel_->title()->SetText(kRenameTitle);
+    panel_->SetTitle(kRenameTitle);
     name_box_->SetText(name.c_str());
     select_name_ = true;
   }

@@ -54,7 +54,7 @@ ScanDriverForm::ScanDriverForm(std::vector<long>* missing,
   DisableMaximize();
   panel_->set_element_name("ScanDriverFormPanel");
   AddChild(panel_);
-  panel_->title()->SetText(kTitle);
+  panel_->SetTitle(kTitle);
   animation_ = new velk_ui::AnimateImage();
   animation_->set_element_name("ScanDriverImage");
   panel_->AddChild(animation_);

@@ -103,7 +103,7 @@ ShareForm::ShareForm(const std::wstring& second_text,
     if (song_id_ > 0)
       services_.photos->LoadArtistPhoto(song_id_);
   }
-  panel_->title()->SetText(L"分享");
+  panel_->SetTitle(L"分享");
 
   const char* names[2] = {"Share_SinaWeibo", "Share_QQZone"};
   // The platforms' names beside their boxes: without them the two boxes

@@ -114,7 +114,7 @@ SongInfoForm::SongInfoForm(long song_id, long list_id, Services services)
   panel_->set_element_name("SongInfoFormPanel");
   AddChild(panel_);
   panel_->ok_handler = [this](velk_ui::Control*) { OnOK(); };
-  panel_->title()->SetText(L"歌曲信息");
+  panel_->SetTitle(L"歌曲信息");
 
   PlaylistPtr list =
       services_.lists ? services_.lists->GetPlaylist(list_id) : nullptr;

@@ -53,6 +53,7 @@ PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
       close_(std::make_shared<velk_ui::Button>()),
       hooks_(std::move(hooks)) {
   set_element_name("PlayinglistForm");
+  SetWindowTitle(L"播放列表");
   DisableMaximize();
   SetLayered(true);
   close_->set_element_name("Playinglist_Close");

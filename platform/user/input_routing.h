@@ -43,6 +43,10 @@ HWND TopLevelAt(int x, int y);
 // never sent, so no other thread is waited for). Nothing while the mouse
 // is captured or once a later move put the pointer over another window.
 bool RoutePointerLeft(HWND top, int x, int y);
+// A press at (x, y) on something of the process the layer routes no input
+// to (a notification icon in the desktop's tray): GetCursorPos answers that
+// point, so a menu the press opens comes up beside it.
+void NoteCursorAt(int x, int y);
 bool RouteMouseButton(int vk, bool down);
 bool RouteMouseWheel(int delta, bool horizontal);
 // |system_hot_keys|: the press comes from the desktop's own keyboard (the

@@ -208,6 +208,11 @@ bool RouteMouseMove(int x, int y) {
   return RouteMouse(-1, false);
 }
 
+void NoteCursorAt(int x, int y) {
+  Hold hold(UserLock());
+  Input().cursor = {x, y};
+}
+
 HWND TopLevelAt(int x, int y) {
   const POINT pt = {x, y};
   Hold hold(UserLock());

@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace test_support {
 
@@ -27,7 +28,8 @@ struct FakeSystemTray::X {
 
 std::unique_ptr<FakeSystemTray> FakeSystemTray::Start(
     const std::string& display_name,
-    std::string* why) {
+    std::string* why,
+    bool argb_visual) {
   auto x = std::make_unique<X>();
   x->display = XOpenDisplay(display_name.c_str());
   if (!x->display) {
@@ -47,6 +49,19 @@ std::unique_ptr<FakeSystemTray> FakeSystemTray::Start(
                     kTrayHeight, 0, CopyFromParent, InputOutput, CopyFromParent,
                     CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
   XMapRaised(display, x->tray);
+  if (argb_visual) {
+    XVisualInfo info = {};
+    if (!XMatchVisualInfo(display, screen, 32, TrueColor, &info)) {
+      *why = "the screen has no 32-bit visual";
+      XCloseDisplay(display);
+      return nullptr;
+    }
+    long id = static_cast<long>(info.visualid);
+    XChangeProperty(display, x->tray,
+                    XInternAtom(display, "_NET_SYSTEM_TRAY_VISUAL", False),
+                    XA_VISUALID, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&id), 1);
+  }
   Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
   x->opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
   XSetSelectionOwner(display, selection, x->tray, CurrentTime);
@@ -119,6 +134,7 @@ void FakeSystemTray::Serve() {
                             kIconSize / 2, &x, &y, &child);
       std::lock_guard<std::mutex> hold(mutex_);
       docked_.push_back({x, y});
+      windows_.push_back(event.xmap.window);
       changed_.notify_all();
     }
   }
@@ -131,6 +147,11 @@ bool FakeSystemTray::AwaitDocked(size_t count, Point* centre) {
     return false;
   *centre = docked_[count - 1];
   return true;
+}
+
+unsigned long FakeSystemTray::DockedWindow(size_t index) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return index < windows_.size() ? windows_[index] : 0;
 }
 
 }  // namespace test_support

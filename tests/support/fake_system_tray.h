@@ -24,9 +24,12 @@ class FakeSystemTray {
   };
 
   // Null with the reason in |why| when the display cannot be opened or the
-  // selection is taken.
+  // selection is taken. With |argb_visual| the tray names the screen's
+  // 32-bit visual for its icons (_NET_SYSTEM_TRAY_VISUAL), as trays that
+  // blend their icons do; null when the screen has none.
   static std::unique_ptr<FakeSystemTray> Start(const std::string& display,
-                                               std::string* why);
+                                               std::string* why,
+                                               bool argb_visual = false);
   ~FakeSystemTray();
   FakeSystemTray(const FakeSystemTray&) = delete;
   FakeSystemTray& operator=(const FakeSystemTray&) = delete;
@@ -34,6 +37,8 @@ class FakeSystemTray {
   // Waits (up to a minute) until |count| icons are docked and shown; the
   // centre of the newest one on the screen.
   bool AwaitDocked(size_t count, Point* centre);
+  // The window docked |index|th (an X window id); 0 when none is.
+  unsigned long DockedWindow(size_t index);
 
  private:
   struct X;
@@ -44,7 +49,8 @@ class FakeSystemTray {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Point> docked_;  // Centres, in docking order.
+  std::vector<Point> docked_;           // Centres, in docking order.
+  std::vector<unsigned long> windows_;  // The same icons' windows.
   bool stopping_ = false;
 };
 

@@ -21,19 +21,8 @@ std::vector<int> SeparatorLines(ProgramOnDisplay* screen, const RECT& place) {
   return lines;
 }
 
-}  // namespace
-
-bool OpenTrayMenu(ProgramOnDisplay* screen,
-                  FakeStatusNotifierWatcher* tray,
-                  const std::string& item,
-                  TrayMenuShown* shown) {
-  // The last menu's windows gone first: a menu still closing is no place
-  // to click.
-  if (!PollUntil([&] { return screen->Windows(kMenuInstance).empty(); }))
-    return false;
-  screen->MoveTo(640, 500);
-  if (!tray->Click(item, "ContextMenu", 640, 500))
-    return false;
+// Waits until the menu's two separator lines show.
+bool AwaitTrayMenu(ProgramOnDisplay* screen, TrayMenuShown* shown) {
   XWindowId menu = 0;
   if (!PollUntil([&] {
         menu = screen->FindWindow(kMenuInstance);
@@ -48,6 +37,35 @@ bool OpenTrayMenu(ProgramOnDisplay* screen,
     shown->lines = SeparatorLines(screen, shown->place);
     return shown->lines.size() == 2;
   });
+}
+
+// The last menu's windows gone: a menu still closing is no place to click.
+bool NoTrayMenu(ProgramOnDisplay* screen) {
+  return PollUntil([&] { return screen->Windows(kMenuInstance).empty(); });
+}
+
+}  // namespace
+
+bool OpenTrayMenu(ProgramOnDisplay* screen,
+                  FakeStatusNotifierWatcher* tray,
+                  const std::string& item,
+                  TrayMenuShown* shown) {
+  if (!NoTrayMenu(screen))
+    return false;
+  screen->MoveTo(640, 500);
+  if (!tray->Click(item, "ContextMenu", 640, 500))
+    return false;
+  return AwaitTrayMenu(screen, shown);
+}
+
+bool OpenTrayMenuAt(ProgramOnDisplay* screen,
+                    POINT icon,
+                    TrayMenuShown* shown) {
+  if (!NoTrayMenu(screen))
+    return false;
+  screen->MoveTo(icon.x, icon.y);
+  screen->RightClick(icon.x, icon.y);
+  return AwaitTrayMenu(screen, shown);
 }
 
 POINT TrayMenuExit(const TrayMenuShown& shown) {

@@ -35,6 +35,11 @@ bool OpenTrayMenu(ProgramOnDisplay* screen,
                   const std::string& item,
                   TrayMenuShown* shown);
 
+// Opens the menu by a person's right click at |icon| (an icon in a panel's
+// system tray, screen coordinates) and waits until it shows; false when it
+// does not.
+bool OpenTrayMenuAt(ProgramOnDisplay* screen, POINT icon, TrayMenuShown* shown);
+
 // Where the menu's last item, "退出", is.
 POINT TrayMenuExit(const TrayMenuShown& shown);
 

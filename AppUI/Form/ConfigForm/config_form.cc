@@ -62,6 +62,7 @@ ConfigForm::ConfigForm(int page_index, ConfigServices services)
       cancel_button_(MakeButton("ConfigFormCancel", L"取消")),
       requested_page_(page_index) {
   set_element_name("ConfigForm");
+  SetWindowTitle(L"设置");
   DisableMaximize();
 
   top_back_->set_element_name("ConfigTopBack");

@@ -10,6 +10,8 @@ LoginWebForm::LoginWebForm(int third_user_type,
       login_(login),
       close_(std::make_shared<velk_ui::Button>()) {
   set_element_name("LoginWebForm");
+  SetWindowTitle(third_user_type == kThirdUserQQ ? L"QQ账号登录"
+                                                 : L"微博账号登录");
   DisableMaximize();
   container_->set_auto_delete(false);
   AddChild(container_.get());

@@ -119,7 +119,7 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
     OnOkClicked(clicked);
   };
   panel_->ok_button()->SetText(kLoginButton);
-  panel_->title()->SetText(kLoginTitle);
+  panel_->SetTitle(kLoginTitle);
 
   save_password_ = AddCheckBox("SavePassword", L"记住密码");
   auto_login_ = AddCheckBox("AutoLogin", L"自动登录");
@@ -313,7 +313,7 @@ void UserLoginForm::ApplyMode() {
   user_box_->SetVisible(login);
   mode_link_->SetText(login ? kToRegisterLink : kToLoginLink);
   panel_->ok_button()->SetText(login ? kLoginButton : kRegisterButton);
-  panel_->title()->SetText(login ? kLoginTitle : kRegisterTitle);
+  panel_->SetTitle(login ? kLoginTitle : kRegisterTitle);
   password_->SetText(L"");
   confirm_->SetText(L"");
   confirm_->SetVisible(!login);

@@ -37,6 +37,7 @@ MiniForm::MiniForm(SongListServices services,
   set_snap_distance(0);
   set_clamp_edges(kAllEdges);
   set_element_name("MiniPlayinglistForm");
+  SetWindowTitle(L"Qirvo");
   SetTopMost();
   DisableMaximize();
   SetMouseEnterHandler([this](velk_ui::Control*) { OnMouseEnterWindow(); });

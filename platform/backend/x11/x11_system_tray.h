@@ -5,6 +5,14 @@
 // the icon's owner as mouse messages. A tray that starts anew (its MANAGER
 // announcement) gets every icon docked again.
 //
+// Trays size an icon by its WM_NORMAL_HINTS (a tray reading none gives it
+// a pixel's width): the icon asks for a square, then, once docked, for a
+// square as thick as the tray made it (its height in a horizontal tray),
+// and draws its picture scaled into whatever size it is given. A tray that
+// names a 32-bit visual (_NET_SYSTEM_TRAY_VISUAL) composes its icons'
+// alpha itself: the icon is then a window of that visual, clear where the
+// picture is.
+//
 // Lock: mutex_ alone, never held while an owner's callback runs.
 
 #ifndef PLATFORM_BACKEND_X11_X11_SYSTEM_TRAY_H_
@@ -50,6 +58,13 @@ class X11SystemTray {
   struct Icon {
     unsigned long window = 0;
     unsigned long tray = 0;  // The tray it asked to dock in last.
+    bool vertical = false;   // That tray's orientation.
+    int side = 0;            // The square it asked that tray for.
+    // The window's visual (an Xlib Visual*) and colormap when it is of the
+    // tray's 32-bit visual (null and 0: the screen's, drawn over the tray's
+    // pixels).
+    void* argb_visual = nullptr;
+    unsigned long colormap = 0;
     IconPicture picture;
     std::wstring tip;
     std::function<void(UINT message)> on_mouse;
@@ -62,6 +77,21 @@ class X11SystemTray {
   unsigned long TrayOwner() const;
   void Dock(unsigned long window, unsigned long tray);
   void SetTip(unsigned long window, const std::wstring& tip);
+  // Asks the tray for a |side| x |side| icon.
+  void AskSize(unsigned long window, int side);
+  bool Vertical(unsigned long tray) const;
+  // The 32-bit visual (an Xlib Visual*) |tray| asks its icons to use; null
+  // for none.
+  void* TrayArgbVisual(unsigned long tray) const;
+  // Puts |picture| scaled into |width| x |height| on |window| of the 32-bit
+  // |visual|.
+  void PaintArgb(unsigned long window,
+                 void* visual,
+                 const IconPicture& picture,
+                 int width,
+                 int height);
+  // The events thread: the tray gave |window| a new size.
+  void Resized(unsigned long window, int width, int height);
   void Paint(unsigned long window);
 
   Display* const display_;
@@ -70,6 +100,8 @@ class X11SystemTray {
   unsigned long opcode_ = 0;
   unsigned long manager_ = 0;
   unsigned long xembed_info_ = 0;
+  unsigned long orientation_ = 0;
+  unsigned long visual_ = 0;
 
   std::mutex mutex_;
   std::map<uintptr_t, Icon> icons_;

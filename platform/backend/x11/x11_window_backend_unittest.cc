@@ -42,7 +42,9 @@
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/scoped_environment.h"
+#include "support/screenshot.h"
 #include "support/thread_wakeups.h"
+#include "support/xembed_tray.h"
 #include "support/xvfb.h"
 
 // X11's headers after the layer's (their macros break other headers).
@@ -155,6 +157,25 @@ class X11BackendTest : public ::testing::Test {
     uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+  }
+
+  // The display's pixels of a root area, 0xRRGGBB row by row.
+  std::vector<uint32_t> Pixels(const RECT& area) {
+    backend_->Sync();
+    std::vector<uint32_t> pixels;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    XImage* image = XGetImage(peer_, DefaultRootWindow(peer_), area.left,
+                              area.top, width, height, AllPlanes, ZPixmap);
+    if (!image)
+      return pixels;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x)
+        pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) &
+                         0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return pixels;
   }
 
   bool Logged(UINT message) {
@@ -1302,6 +1323,117 @@ TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
   EXPECT_EQ((std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
                                  WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}),
             mouse);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  DestroyIcon(icon);
+}
+
+// A tray that names a 32-bit visual gets an icon window of that visual
+// (its own depth would not dock into such a tray's pixels), the picture
+// drawn into it.
+TEST_F(X11BackendTest, NotificationIconTakesTheVisualTheTrayNames) {
+  test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
+  std::string why;
+  auto tray = test_support::FakeSystemTray::Start(xvfb_->display(), &why,
+                                                  /*argb_visual=*/true);
+  if (!tray)
+    GTEST_SKIP() << why;
+  HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
+  std::vector<uint8_t> png =
+      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                  "/platform/gdi/testdata/icon_blue_32.png");
+  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
+  ASSERT_TRUE(icon);
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = main;
+  data.uFlags = NIF_ICON | NIF_TIP;
+  data.hIcon = icon;
+  wcscpy(data.szTip, L"Qirvo");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  test_support::FakeSystemTray::Point centre;
+  ASSERT_TRUE(tray->AwaitDocked(1, &centre));
+  XWindowAttributes attributes = {};
+  ASSERT_TRUE(XGetWindowAttributes(peer_, tray->DockedWindow(0), &attributes));
+  EXPECT_EQ(32, attributes.depth);
+  EXPECT_TRUE(RecordingWindows::PumpUntil(
+      [&] { return Pixel(centre.x, centre.y) == 0x0000FFu; }));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  DestroyIcon(icon);
+}
+
+// In a real panel's tray the icon takes the room the tray gives it: a
+// square as high as the panel's inside (a tray that reads no size asks
+// gives a pixel's width), its picture scaled to fill it; clicks on it come
+// to the window.
+TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
+  test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
+  std::string why;
+  auto tray = test_support::XEmbedTray::Start(xvfb_->display(), &why);
+  if (!tray)
+    GTEST_SKIP() << why;
+  const UINT kCallback = WM_APP + 8;
+  HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
+  std::vector<uint8_t> png =
+      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                  "/platform/gdi/testdata/icon_blue_32.png");
+  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
+  ASSERT_TRUE(icon);
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = main;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kCallback;
+  data.hIcon = icon;
+  wcscpy(data.szTip, L"Qirvo");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  const unsigned long docked = tray->AwaitIcon();
+  ASSERT_NE(0u, docked) << "the tray never showed the icon";
+
+  const int room = test_support::XEmbedTray::kPanelHeight - 2;
+  RECT place = {};
+  auto filled = [&] {
+    place = tray->Place(docked);
+    const RECT socket = tray->Place(tray->Socket(docked));
+    return EqualRect(&place, &socket) && place.right - place.left == room &&
+           place.bottom - place.top == room;
+  };
+  EXPECT_TRUE(RecordingWindows::PumpUntil(filled))
+      << "the icon is " << place.right - place.left << "x"
+      << place.bottom - place.top << ", the tray's room " << room << "x"
+      << room;
+  // Blue to its corners (the picture's top-left pixel is clear): scaled
+  // up, not drawn at its own size in the middle.
+  auto blue = [&] {
+    return Pixel(place.right - 1, place.top) == 0x0000FFu &&
+           Pixel(place.left, place.bottom - 1) == 0x0000FFu &&
+           Pixel(place.right - 1, place.bottom - 1) == 0x0000FFu &&
+           Pixel((place.left + place.right) / 2,
+                 (place.top + place.bottom) / 2) == 0x0000FFu;
+  };
+  EXPECT_TRUE(RecordingWindows::PumpUntil(blue));
+  const RECT panel = {place.left - 60, 0, kScreenWidth, 40};
+  test_support::KeepScreenshot(panel, Pixels(panel), "xembed_tray.png");
+
+  windows_->Watch({kCallback});
+  const int x = (place.left + place.right) / 2;
+  const int y = (place.top + place.bottom) / 2;
+  Click(x, y);
+  XTestFakeButtonEvent(peer_, 3, True, CurrentTime);
+  XTestFakeButtonEvent(peer_, 3, False, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(
+      RecordingWindows::PumpUntil([&] { return windows_->log().size() >= 4; }));
+  std::vector<LPARAM> mouse;
+  for (const user::Recorded& r : windows_->log())
+    mouse.push_back(r.lparam);
+  EXPECT_EQ((std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+                                 WM_RBUTTONUP}),
+            mouse);
+  // A menu the click opens comes up where it was.
+  POINT cursor = {};
+  ASSERT_TRUE(GetCursorPos(&cursor));
+  EXPECT_EQ(x, cursor.x);
+  EXPECT_EQ(y, cursor.y);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
   DestroyIcon(icon);
 }

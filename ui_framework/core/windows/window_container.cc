@@ -77,14 +77,15 @@ bool WindowContainer::Create(HWND owner) {
   DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   DWORD ex_style = layered_ ? WS_EX_LAYERED : 0;
   PreCreateWindow(&window_class, &style, &ex_style);
+  const std::wstring name = window_title_.empty() ? text() : window_title_;
   CreateNativeWindow(window_class, this,
-                     {ex_style, style, GetBounds(), owner, text().c_str()});
+                     {ex_style, style, GetBounds(), owner, name.c_str()});
   if (hwnd_) {
     // Fails without OLE on this thread; the window then takes no drops.
     RegisterDragDrop(hwnd_, static_cast<IDropTarget*>(this));
   }
-  if (hwnd_ && !text().empty())
-    SetWindowTextW(hwnd_, text().c_str());
+  if (hwnd_ && !name.empty())
+    SetWindowTextW(hwnd_, name.c_str());
   return hwnd_ != nullptr;
 }
 
@@ -124,8 +125,14 @@ const char* WindowContainer::GetTypeName() const {
 
 void WindowContainer::SetText(const wchar_t* text) {
   Control::SetText(text);
-  if (hwnd_)
+  if (hwnd_ && window_title_.empty())
     SetWindowTextW(hwnd_, this->text().c_str());
+}
+
+void WindowContainer::SetWindowTitle(const std::wstring& title) {
+  window_title_ = title;
+  if (hwnd_)
+    SetWindowTextW(hwnd_, (title.empty() ? text() : title).c_str());
 }
 
 bool WindowContainer::ClientToScreen(POINT* point) {

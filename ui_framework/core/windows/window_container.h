@@ -11,6 +11,7 @@
 #define UI_FRAMEWORK_CORE_WINDOWS_WINDOW_CONTAINER_H_
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,11 @@ class WindowContainer : public Container,
   void SetVisible(bool visible) override;
   const char* GetTypeName() const override;
   void SetText(const wchar_t* text) override;
+  // How the desktop (window lists, task bars) names the window, for a
+  // window that draws its title as a control of its own: its text stays
+  // empty, so the window does not draw it again. Empty: the text names it.
+  void SetWindowTitle(const std::wstring& title);
+  const std::wstring& window_title() const { return window_title_; }
   void Invalidate(const RECT* rect) override;
   WindowContainer* GetWindowContainer() override { return this; }
   WindowContainer* AsWindowContainer() override { return this; }
@@ -311,6 +317,7 @@ class WindowContainer : public Container,
                             DWORD* effect);
 
   HWND hwnd_ = nullptr;
+  std::wstring window_title_;
   // Carries the native children while the window is layered; owned by this
   // window, destroyed before it.
   HWND float_window_ = nullptr;
