@@ -17,6 +17,7 @@
 #include "AppUI/Form/modify_user_head_form.h"
 #include "common/decode_image.h"
 #include "core/user/user_info.h"
+#include "core/user/user_requests.h"
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
@@ -282,6 +283,71 @@ TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
             messages);
   EXPECT_EQ(AboutMeForm::kBadMailMessage, bad_mail);
   EXPECT_FALSE(world_.users->IsLoggedIn());
+}
+
+// A new mail goes with the password typed in its dialog, whatever the
+// session holds: a wrong one is refused although the session knows the
+// right one, and after an outside login, whose session has none, the typed
+// one changes it.
+TEST_F(AboutMeFormTest, AMailChangeSendsThePasswordTyped) {
+  // The mail dialog over the profile, |password| typed; the code of the
+  // service's answer to the change (the profile's load answers for all
+  // fields at once).
+  auto change_mail = [this](const wchar_t* mail, const wchar_t* password) {
+    AboutMeForm form(world_.users.get());
+    struct Answer : UserInfoEventObserver {
+      void OnAlterInfo(int32_t code,
+                       const std::wstring&,
+                       int32_t flags) override {
+        if (flags == kAlterUserName)
+          codes.push_back(code);
+      }
+      std::vector<int32_t> codes;
+    } answer;
+    world_.users->AddUserInfoObserver(&answer);
+    world_.RunModal(&form, [&] {
+      InChild(&form, [&](velk_ui::Form* child) {
+        auto* dialog = static_cast<ModifyMailForm*>(child);
+        dialog->mail_box()->SetText(mail);
+        dialog->password_box()->SetText(password);
+        account_test::Click(dialog->panel()->ok_button());
+      });
+      account_test::Click(form.mail_link());
+      EXPECT_TRUE(world_.PumpUntil([&] { return !answer.codes.empty(); }));
+      account_test::Click(form.panel()->cancel_button());
+    });
+    world_.users->RemoveUserInfoObserver(&answer);
+    return answer.codes.empty() ? 0 : answer.codes[0];
+  };
+  service_standin::UserServices::Account account;
+
+  EXPECT_NE(1, change_mail(L"ann2@mail.com", L"wrong"));
+  EXPECT_TRUE(world_.accounts->FindAccount("ann@mail.com", &account));
+  EXPECT_EQ(1, change_mail(L"ann2@mail.com", L"secret"));
+  EXPECT_TRUE(world_.accounts->FindAccount("ann2@mail.com", &account));
+
+  // An outside account with a bound mail, logged in through QQ again.
+  world_.users->Logout();
+  ASSERT_TRUE(world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); }));
+  world_.sns->AddQQAccount("qq-token-1", "QQOPENID1");
+  auto qq_login = [this] {
+    world_.users->LoginWithQQ(L"qq-token-1", L"7776000", true);
+    return world_.PumpUntil([&] { return world_.users->IsLoggedIn(); });
+  };
+  ASSERT_TRUE(qq_login());
+  world_.users->BindLocalUser(L"qq@mail.com", L"pw");
+  ASSERT_TRUE(world_.PumpUntil(
+      [&] { return world_.accounts->FindAccount("qq@mail.com", &account); }));
+  world_.users->Logout();
+  ASSERT_TRUE(world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); }));
+  ASSERT_TRUE(qq_login());
+  std::shared_ptr<UserInfo> user =
+      world_.users->GetUserSession()->GetUserInfo();
+  ASSERT_EQ(L"qq@mail.com", user->GetUserName());
+  ASSERT_EQ(L"", user->GetPassword());
+  EXPECT_EQ(1, change_mail(L"qq2@mail.com", L"pw"));
+  EXPECT_TRUE(world_.accounts->FindAccount("qq2@mail.com", &account));
+  EXPECT_EQ(L"qq2@mail.com", user->GetUserName());
 }
 
 TEST(ModifyMailFormTest, BindModeAsksForTheLoginPassword) {
