@@ -20,13 +20,17 @@
 #include "core/user/user_requests.h"
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
+#include "support/fake_file_chooser_portal.h"
 #include "support/file_bytes.h"
+#include "support/session_bus_daemon.h"
+#include "support/temp_folder.h"
 #include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/combobox/combobox.h"
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/image/default_image.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/picture/picture_control.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -358,6 +362,45 @@ TEST(ModifyMailFormTest, BindModeAsksForTheLoginPassword) {
   ModifyMailForm change(true);
   EXPECT_EQ(L"", change.password_box()->placeholder());
   EXPECT_TRUE(change.password_box()->password());
+}
+
+// The picture chooser asks under its own caption for the picture kinds,
+// and of several files picked shows the first.
+TEST(ModifyUserHeadFormTest, TheChooserIsTitledAndTheFirstPickIsShown) {
+  std::string why;
+  auto bus = test_support::SessionBusDaemon::Start(&why);
+  if (!bus)
+    GTEST_SKIP() << why;
+  test_support::FakeFileChooserPortal portal;
+  ASSERT_TRUE(portal.Start());
+  test_support::TempFolder folder;
+  test_support::FakeFileChooserPortal::Answer answer;
+  for (int side : {40, 20, 30}) {
+    velk_ui::Bitmap picture;
+    picture.Allocate(side, side);
+    picture.Erase(0xFF2060C0);
+    std::string jpeg;
+    ASSERT_TRUE(form_pictures::EncodeJpeg(picture, &jpeg));
+    const std::string path = folder.Path(std::to_string(side) + ".jpg");
+    test_support::WriteFileBytes(path, jpeg);
+    answer.uris.push_back("file://" + path);
+  }
+  portal.QueueAnswer(answer);
+  form_test::FormWorld forms;
+  std::shared_ptr<velk_ui::Bitmap> slot;
+  ModifyUserHeadForm form(&slot);
+  ASSERT_TRUE(form.Create(forms.main_form()->GetHwnd()));
+  form.OnSelectImage(form.select_button());
+  std::vector<test_support::FakeFileChooserPortal::Request> asked =
+      portal.requests();
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("选择图片", asked[0].title);
+  EXPECT_TRUE(asked[0].multiple);
+  ASSERT_EQ(4u, asked[0].filters.size());
+  EXPECT_EQ("支持的图片格式", asked[0].filters[0].name);
+  ASSERT_TRUE(form.picture()->displayed_picture());
+  EXPECT_EQ(40, form.picture()->displayed_picture()->width());
+  DestroyWindow(form.GetHwnd());
 }
 
 }  // namespace
