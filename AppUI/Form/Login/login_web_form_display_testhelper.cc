@@ -82,11 +82,10 @@ class WebLoginWorld {
   // Once a web login shows owned by |owner|: checks its place, waits for
   // the page, keeps the picture as |picture|, clicks the page's button and
   // runs |then| in the window's loop.
-  void AllowInTheWebLogin(
-      velk_ui::NestedLoopStepper* stepper,
-      HWND owner,
-      const std::string& picture,
-      std::function<void(LoginWebForm*)> then = nullptr) {
+  void AllowInTheWebLogin(velk_ui::NestedLoopStepper* stepper,
+                          HWND owner,
+                          const std::string& picture,
+                          std::function<void(LoginWebForm*)> then = nullptr) {
     stepper->When([owner] { return ShownWebLogin(owner) != nullptr; },
                   [this, owner, picture, then] {
                     velk_ui::PumpMessages();
@@ -114,7 +113,8 @@ class WebLoginWorld {
     POINT button = {page->GetWidth() / 2, 60};
     page->ClientToScreen(&button);
     ASSERT_EQ(kWebLoginPageButton,
-              test_support::AwaitScreenPixel(button.x, button.y, kWebLoginPageButton));
+              test_support::AwaitScreenPixel(button.x, button.y,
+                                             kWebLoginPageButton));
     EXPECT_FALSE(world.forms.Keep(web->GetHwnd(), picture).empty());
     person.Click(button.x, button.y);
   }
@@ -145,9 +145,9 @@ TEST(WebLoginFormOnDisplay, TheLoginFormsButtonsLogInThroughTheWebLogin) {
       UserLoginForm form(UserLoginForm::kLogin, web.world.users.get());
       velk_ui::NestedLoopStepper allow;
       const int code = web.world.RunModal(&form, [&] {
-        web.AllowInTheWebLogin(&allow, web.world.forms.main_form()->GetHwnd(),
-                               std::string("login_web_form_") + c.name +
-                                   ".png");
+        web.AllowInTheWebLogin(
+            &allow, web.world.forms.main_form()->GetHwnd(),
+            std::string("login_web_form_") + c.name + ".png");
         WebLoginClick(&web.person, (form.*c.button)());
         web.world.PumpUntil([&] { return form.closing(); });
       });
@@ -188,14 +188,14 @@ TEST(WebLoginFormOnDisplay, TheGeneralPageBindsAQQAccountThroughIt) {
               return !page->host()->IsVisible() && page->overlay()->IsVisible();
             }));
             EXPECT_FALSE(
-                web.world.forms.Keep(login->GetHwnd(), "login_web_form_waiting.png")
+                web.world.forms
+                    .Keep(login->GetHwnd(), "login_web_form_waiting.png")
                     .empty());
             web.world.standin.ReleaseHeld();
           });
       WebLoginClick(&web.person, general->qq_box());
-      EXPECT_TRUE(web.world.PumpUntil([&] {
-        return web.world.users->GetBindItem(&bound, kThirdUserQQ);
-      }));
+      EXPECT_TRUE(web.world.PumpUntil(
+          [&] { return web.world.users->GetBindItem(&bound, kThirdUserQQ); }));
       PostMessageW(form.GetHwnd(), WM_CLOSE, 2, 0);
     });
     EXPECT_EQ(L"qq-token-1", bound.Token);
