@@ -11,6 +11,7 @@ std::vector<std::wstring> DesktopFileDialogs::ShowOpenFiles(
     HWND owner,
     const OpenFileOptions& options) {
   velk_ui::OpenFileDialogOptions dialog;
+  dialog.title = options.title;
   for (const auto& filter : options.filters) {
     dialog.filter += filter.first;
     dialog.filter.push_back(L'\0');

@@ -21,6 +21,7 @@ struct Person {
   std::vector<std::wstring> answers;  // Double-NUL lists; "" cancels.
   std::vector<PLATFORM_CHOOSER_REQUEST> seen;
   std::vector<std::wstring> filters;
+  std::vector<std::wstring> titles;
 
   static LPCWSTR Answer(const PLATFORM_CHOOSER_REQUEST* request,
                         DWORD* filter_index,
@@ -31,6 +32,7 @@ struct Person {
     for (LPCWSTR at = request->filters; *at; at += wcslen(at) + 1)
       filters += std::wstring(at) + L"|";
     person->filters.push_back(filters);
+    person->titles.push_back(request->title);
     size_t turn = person->seen.size() - 1;
     if (turn >= person->answers.size() || person->answers[turn].empty())
       return nullptr;
@@ -63,6 +65,7 @@ TEST(DesktopFileDialogsTest, TheSongCentersDialogsAnswerWithTheChosenPaths) {
   ASSERT_EQ(3u, person.seen.size());
   EXPECT_EQ(PLATFORM_CHOOSE_FILES, person.seen[0].kind);
   EXPECT_TRUE(person.seen[0].multiple);
+  EXPECT_EQ(L"添加文件", person.titles[0]);
   // The audio filters in their order, the supported types first.
   EXPECT_EQ(0u,
             person.filters[0].find(

@@ -290,7 +290,9 @@ void AboutMeForm::OnLabelClicked(velk_ui::Label* label, int part) {
       UserAlterInfo info;
       info.flags = kAlterUserName;
       info.user_name = mail;
-      // The manager sends the session's password with the new name.
+      // What was typed, not the session's: an outside login has none, and
+      // the service is the one to judge it.
+      info.password = password;
       users_->AlterUserInfo(info);
     }
   } else if (label == modify_password_) {

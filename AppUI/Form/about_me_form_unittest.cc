@@ -17,15 +17,20 @@
 #include "AppUI/Form/modify_user_head_form.h"
 #include "common/decode_image.h"
 #include "core/user/user_info.h"
+#include "core/user/user_requests.h"
 #include "core/user/user_session.h"
 #include "gtest/gtest.h"
+#include "support/fake_file_chooser_portal.h"
 #include "support/file_bytes.h"
+#include "support/session_bus_daemon.h"
+#include "support/temp_folder.h"
 #include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/combobox/combobox.h"
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/image/default_image.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/picture/picture_control.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace {
@@ -284,6 +289,71 @@ TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
   EXPECT_FALSE(world_.users->IsLoggedIn());
 }
 
+// A new mail goes with the password typed in its dialog, whatever the
+// session holds: a wrong one is refused although the session knows the
+// right one, and after an outside login, whose session has none, the typed
+// one changes it.
+TEST_F(AboutMeFormTest, AMailChangeSendsThePasswordTyped) {
+  // The mail dialog over the profile, |password| typed; the code of the
+  // service's answer to the change (the profile's load answers for all
+  // fields at once).
+  auto change_mail = [this](const wchar_t* mail, const wchar_t* password) {
+    AboutMeForm form(world_.users.get());
+    struct Answer : UserInfoEventObserver {
+      void OnAlterInfo(int32_t code,
+                       const std::wstring&,
+                       int32_t flags) override {
+        if (flags == kAlterUserName)
+          codes.push_back(code);
+      }
+      std::vector<int32_t> codes;
+    } answer;
+    world_.users->AddUserInfoObserver(&answer);
+    world_.RunModal(&form, [&] {
+      InChild(&form, [&](velk_ui::Form* child) {
+        auto* dialog = static_cast<ModifyMailForm*>(child);
+        dialog->mail_box()->SetText(mail);
+        dialog->password_box()->SetText(password);
+        account_test::Click(dialog->panel()->ok_button());
+      });
+      account_test::Click(form.mail_link());
+      EXPECT_TRUE(world_.PumpUntil([&] { return !answer.codes.empty(); }));
+      account_test::Click(form.panel()->cancel_button());
+    });
+    world_.users->RemoveUserInfoObserver(&answer);
+    return answer.codes.empty() ? 0 : answer.codes[0];
+  };
+  service_standin::UserServices::Account account;
+
+  EXPECT_NE(1, change_mail(L"ann2@mail.com", L"wrong"));
+  EXPECT_TRUE(world_.accounts->FindAccount("ann@mail.com", &account));
+  EXPECT_EQ(1, change_mail(L"ann2@mail.com", L"secret"));
+  EXPECT_TRUE(world_.accounts->FindAccount("ann2@mail.com", &account));
+
+  // An outside account with a bound mail, logged in through QQ again.
+  world_.users->Logout();
+  ASSERT_TRUE(world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); }));
+  world_.sns->AddQQAccount("qq-token-1", "QQOPENID1");
+  auto qq_login = [this] {
+    world_.users->LoginWithQQ(L"qq-token-1", L"7776000", true);
+    return world_.PumpUntil([&] { return world_.users->IsLoggedIn(); });
+  };
+  ASSERT_TRUE(qq_login());
+  world_.users->BindLocalUser(L"qq@mail.com", L"pw");
+  ASSERT_TRUE(world_.PumpUntil(
+      [&] { return world_.accounts->FindAccount("qq@mail.com", &account); }));
+  world_.users->Logout();
+  ASSERT_TRUE(world_.PumpUntil([&] { return !world_.users->IsLoggedIn(); }));
+  ASSERT_TRUE(qq_login());
+  std::shared_ptr<UserInfo> user =
+      world_.users->GetUserSession()->GetUserInfo();
+  ASSERT_EQ(L"qq@mail.com", user->GetUserName());
+  ASSERT_EQ(L"", user->GetPassword());
+  EXPECT_EQ(1, change_mail(L"qq2@mail.com", L"pw"));
+  EXPECT_TRUE(world_.accounts->FindAccount("qq2@mail.com", &account));
+  EXPECT_EQ(L"qq2@mail.com", user->GetUserName());
+}
+
 TEST(ModifyMailFormTest, BindModeAsksForTheLoginPassword) {
   ModifyMailForm bind(false);
   EXPECT_EQ(ModifyMailForm::kBindTitle, bind.panel()->title()->GetText());
@@ -292,6 +362,45 @@ TEST(ModifyMailFormTest, BindModeAsksForTheLoginPassword) {
   ModifyMailForm change(true);
   EXPECT_EQ(L"", change.password_box()->placeholder());
   EXPECT_TRUE(change.password_box()->password());
+}
+
+// The picture chooser asks under its own caption for the picture kinds,
+// and of several files picked shows the first.
+TEST(ModifyUserHeadFormTest, TheChooserIsTitledAndTheFirstPickIsShown) {
+  std::string why;
+  auto bus = test_support::SessionBusDaemon::Start(&why);
+  if (!bus)
+    GTEST_SKIP() << why;
+  test_support::FakeFileChooserPortal portal;
+  ASSERT_TRUE(portal.Start());
+  test_support::TempFolder folder;
+  test_support::FakeFileChooserPortal::Answer answer;
+  for (int side : {40, 20, 30}) {
+    velk_ui::Bitmap picture;
+    picture.Allocate(side, side);
+    picture.Erase(0xFF2060C0);
+    std::string jpeg;
+    ASSERT_TRUE(form_pictures::EncodeJpeg(picture, &jpeg));
+    const std::string path = folder.Path(std::to_string(side) + ".jpg");
+    test_support::WriteFileBytes(path, jpeg);
+    answer.uris.push_back("file://" + path);
+  }
+  portal.QueueAnswer(answer);
+  form_test::FormWorld forms;
+  std::shared_ptr<velk_ui::Bitmap> slot;
+  ModifyUserHeadForm form(&slot);
+  ASSERT_TRUE(form.Create(forms.main_form()->GetHwnd()));
+  form.OnSelectImage(form.select_button());
+  std::vector<test_support::FakeFileChooserPortal::Request> asked =
+      portal.requests();
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("选择图片", asked[0].title);
+  EXPECT_TRUE(asked[0].multiple);
+  ASSERT_EQ(4u, asked[0].filters.size());
+  EXPECT_EQ("支持的图片格式", asked[0].filters[0].name);
+  ASSERT_TRUE(form.picture()->displayed_picture());
+  EXPECT_EQ(40, form.picture()->displayed_picture()->width());
+  DestroyWindow(form.GetHwnd());
 }
 
 }  // namespace

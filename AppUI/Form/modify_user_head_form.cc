@@ -10,6 +10,7 @@
 #include "ui_framework/widgets/picture/picture_control.h"
 
 const wchar_t ModifyUserHeadForm::kTitle[] = L"修改用户头像";
+const wchar_t ModifyUserHeadForm::kChooseTitle[] = L"选择图片";
 const wchar_t ModifyUserHeadForm::kFilter[] =
     L"支持的图片格式\0*.jpg;*.jpeg;*.png;*.bmp\0"
     L"BMP(*.bmp)\0*.bmp\0"
@@ -42,6 +43,7 @@ void ModifyUserHeadForm::BuildContent() {
 void ModifyUserHeadForm::OnSelectImage(velk_ui::Control* clicked) {
   velk_ui::OpenFileDialogOptions options;
   options.filter.assign(kFilter, kFilterLength);
+  options.title = kChooseTitle;
   const std::vector<std::wstring> paths =
       velk_ui::OpenFileDialog::Show(options, GetHwnd());
   if (paths.empty())

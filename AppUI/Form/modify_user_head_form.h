@@ -19,6 +19,8 @@ class PictureControl;
 class ModifyUserHeadForm : public ModifyFormBase {
  public:
   static const wchar_t kTitle[];
+  // The caption of the picture file chooser.
+  static const wchar_t kChooseTitle[];
   // Description and pattern pairs of the open-file dialog.
   static const wchar_t kFilter[];
   static const size_t kFilterLength;

@@ -12,8 +12,6 @@
 namespace {
 
 const qirvo::LogPosition kDestroyed = {3, L"ScanDriverForm", 57};
-const qirvo::LogPosition kWaitBegin = {3, L"ScanDriverForm", 232};
-const qirvo::LogPosition kWaitEnd = {3, L"ScanDriverForm", 234};
 const qirvo::LogPosition kClosed = {3, L"ScanDriverForm", 245};
 
 // Left alignment of the labels and the message line.
@@ -84,7 +82,6 @@ ScanDriverForm::~ScanDriverForm() {
   // A dialog destroyed while its scan runs (its owner went first) stops
   // the scan; after Detach nothing reaches the dialog or the lists.
   StopScan();
-  callback_->Detach();
   if (GetHwnd())
     DestroyWindow(GetHwnd());
 }
@@ -115,6 +112,8 @@ void ScanDriverForm::StartScan() {
     local_ids_.insert(ids.begin(), ids.end());
   }
   started_ = true;
+  // The scan's task, queued right behind the check's, holds the callback:
+  // it lives through the check even when the dialog has gone.
   services_.files->CheckSongFileIsExists(kLocalMusicListId, ids,
                                          callback_.get());
   services_.files->ScanAllDrivers(callback_);
@@ -251,21 +250,18 @@ void ScanDriverForm::UpdateFoundCount() {
 }
 
 void ScanDriverForm::StopScan() {
-  if (!started_ || end_event_.IsSignaled())
-    return;
-  if (!cancelling_) {
+  if (started_ && !end_event_.IsSignaled() && !cancelling_) {
     cancelling_ = true;
     panel_->SetMessage(kCancelling);
     callback_->Cancel();
   }
-  qirvo::WriteLog(kWaitBegin, L"############### WaitForSingleObject Begin");
-  // The scan thread only posts to this thread, so the wait ends.
-  end_event_.Wait();
-  qirvo::WriteLog(kWaitEnd, L"############### WaitForSingleObject End");
+  // Not waited for: the scan may sit behind a folder import on its thread
+  // for as long as that takes. It ends cancelled when its turn comes, and
+  // whatever it reports from here on is dropped.
+  callback_->Detach();
 }
 
 void ScanDriverForm::StopAndClose() {
-  // Without a local list nothing started: nothing to wait for.
   StopScan();
   if (GetHwnd() && IsWindow(GetHwnd()))
     PostMessageW(GetHwnd(), WM_CLOSE, 1, 0);

@@ -4,8 +4,9 @@
 // thread and reports through CheckAndScanLocalFileCallback; the dialog
 // shows the progress and collects the results in its caller's two lists,
 // which ApplyResults then takes to the local list. A close while the scan
-// runs cancels it and waits for its end, so the scan never outlives the
-// dialog or the lists. UI thread, apart from the entry points marked.
+// runs cancels it and lets go of it at once (it may wait behind a folder
+// import on its thread): what it reports afterwards reaches neither the
+// dialog nor the lists. UI thread, apart from the entry points marked.
 
 #ifndef APPUI_FORM_SCAN_DRIVER_FORM_H_
 #define APPUI_FORM_SCAN_DRIVER_FORM_H_
@@ -113,7 +114,8 @@ class ScanDriverForm : public velk_ui::Form {
   // The kFileFound message: the next found file may post another.
   void ShowFoundCount();
   void UpdateFoundCount();
-  // Cancels a running scan and waits for its end.
+  // Cancels a running scan and cuts it off from the dialog and the lists;
+  // returns at once.
   void StopScan();
 
   const Services services_;

@@ -9,17 +9,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppUI/Form/common_form_panel_base.h"
 #include "AppUI/Form/form_test_util.h"
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_test_util.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/time.h"
 #include "base/utf_string_conversions.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/label/label.h"
@@ -211,6 +216,83 @@ TEST_F(ScanDriverFormTest, ASystemCloseWhileScanningStopsTheScanFirst) {
   velk_ui::PumpMessages();
   EXPECT_EQ(found_at_close, found.size());
   EXPECT_LE(found.size(), 200u);
+}
+
+// A folder import that holds the file-scan thread until it is let go (or
+// a bound passes).
+class HeldImport : public ScanLocalFileNotify {
+ public:
+  void OnScanBegin() override {
+    running_ = true;
+    released_.TimedWait(base::TimeDelta::FromMilliseconds(kHoldMs));
+    running_ = false;
+  }
+  void OnScanEnd() override { ended_.Signal(); }
+  void OnFileFound(const std::wstring& path) override {}
+
+  void Release() { released_.Signal(); }
+  bool running() const { return running_; }
+  bool WaitForEnd() {
+    return ended_.TimedWait(
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
+  }
+
+ private:
+  // Long enough that a close waiting for it is plain.
+  static constexpr int kHoldMs = 10000;
+  std::atomic<bool> running_{false};
+  base::WaitableEvent released_{true, false};
+  base::WaitableEvent ended_{true, false};
+};
+
+// The scan queues behind a folder import on its thread: a close meanwhile
+// closes at once, and the scan, when its turn comes, reaches neither the
+// gone dialog nor the caller's lists.
+TEST_F(ScanDriverFormTest, ACloseDuringAnImportDoesNotWaitForIt) {
+  mkdir(root_.c_str(), 0755);
+  MakeScanSong(root_ + "/new.mp3", 2 << 20);
+  const long gone =
+      library_.AddSong({L"gone", L"", L"", UTF8ToWide(root_ + "/gone.mp3")});
+  library_.AddToList(ScanDriverForm::kLocalMusicListId, {gone});
+  struct Case {
+    const char* how;
+    int code;
+  } cases[] = {{"cancel", 1}, {"system close", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto import = std::make_shared<HeldImport>();
+    tool_.ScanDirectories(UTF8ToWide(root_), import);
+    ASSERT_TRUE(test_support::PollUntil([&] { return import->running(); }));
+    std::vector<long> missing;
+    std::vector<std::wstring> found;
+    bool importing_at_close = false;
+    {
+      ScanDriverForm form(&missing, &found, Services(true));
+      const int code = Run(&form, [&] {
+        ASSERT_TRUE(form.scan_started());
+        if (c.code == 1) {
+          form_test::ClickOrClose(form.panel()->cancel_button());
+        } else {
+          PostMessageW(form.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+      });
+      importing_at_close = import->running();
+      EXPECT_EQ(c.code, code);
+    }
+    import->Release();
+    ASSERT_TRUE(import->WaitForEnd());
+    // The scan's turn comes after the import; a scan queued behind it ends
+    // after the dialog's.
+    auto after = std::make_shared<HeldImport>();
+    after->Release();
+    tool_.ScanDirectories(UTF8ToWide(root_), after);
+    ASSERT_TRUE(after->WaitForEnd());
+    library_.main_loop().RunAllPending();
+    velk_ui::PumpMessages();
+    EXPECT_TRUE(importing_at_close);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(found.empty());
+  }
 }
 
 }  // namespace

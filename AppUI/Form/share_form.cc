@@ -23,8 +23,12 @@ constexpr int kCentre = 1;
 // The Weibo answer of a repeated status: shared already, as good as done.
 constexpr int32_t kAlreadyShared = 20032;
 
-int RunSinaLogin(HWND owner, std::wstring* user_id, std::wstring* token) {
-  LoginWebForm login(kThirdUserSina, false);
+int RunSinaLogin(UserManager* users,
+                 HWND owner,
+                 std::wstring* user_id,
+                 std::wstring* token) {
+  LoginWebForm login(kThirdUserSina, false,
+                     LoginWebContainer::Logins::Of(users));
   if (!login.Create(owner))
     return 2;
   const int code = velk_ui::RunModal(&login);
@@ -52,8 +56,15 @@ ShareForm::Services ShareForm::Services::Program() {
   services.photos = PhotoManager::GetInstance();
   services.stats = StatManager::GetInstance();
   services.songs = SongItemCenter::GetInstance();
-  services.authorize = &RunSinaLogin;
+  services.authorize = WebAuthorize(services.users);
   return services;
+}
+
+// static
+ShareForm::Authorize ShareForm::WebAuthorize(UserManager* users) {
+  return [users](HWND owner, std::wstring* user_id, std::wstring* token) {
+    return RunSinaLogin(users, owner, user_id, token);
+  };
 }
 
 ShareForm::ShareForm(const std::wstring& second_text,

@@ -52,16 +52,21 @@ class ShareForm : public velk_ui::Form,
   static const wchar_t kSharing[];
   static const wchar_t kUnknownError[];
 
+  // The web login of a Sina Weibo account: its close code, and the
+  // account's user id and token on 1.
+  typedef std::function<
+      int(HWND owner, std::wstring* user_id, std::wstring* token)>
+      Authorize;
+  // The web login window through |users|.
+  static Authorize WebAuthorize(UserManager* users);
+
   struct Services {
     static Services Program();
     UserManager* users = nullptr;
     PhotoManager* photos = nullptr;
     StatManager* stats = nullptr;
     SongItemCenter* songs = nullptr;
-    // The web login of a Sina Weibo account: its close code, and the
-    // account's user id and token on 1.
-    std::function<int(HWND owner, std::wstring* user_id, std::wstring* token)>
-        authorize;
+    Authorize authorize;
   };
   // The texts a share sends.
   struct Texts {

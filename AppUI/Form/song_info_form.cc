@@ -199,9 +199,9 @@ void SongInfoForm::AddLabel(int index, const char* element) {
 velk_ui::EditBox* SongInfoForm::AddEdit(int index, const char* element) {
   auto* box = new velk_ui::EditBox(nullptr);
   box->set_element_name(element);
-  // Title, artist and album are what OK stores: the listener may edit
-  // them. The file's tags are shown only.
-  box->set_read_only(index > 2);
+  // Shown only: OK stores the record's title, artist and album back as
+  // they were loaded, and the file's tags are never written.
+  box->set_read_only(true);
   panel_->AddChild(box);
   edits_[index] = box;
   return box;

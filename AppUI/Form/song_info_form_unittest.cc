@@ -24,6 +24,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
 #include "gtest/gtest.h"
+#include "platform/headless.h"
 #include "support/file_bytes.h"
 #include "support/no_hang.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -178,6 +179,39 @@ TEST_F(SongInfoFormTest, OtherListsShowTheShortLayoutAndAMissingFileIsMarked) {
   EXPECT_TRUE(form.full_layout());
   EXPECT_EQ(SongInfoForm::kMissingNote,
             form.label(SongInfoForm::kMissing)->GetText());
+}
+
+// Every field only shows: what a person types into the title changes
+// nothing, and OK stores the title, artist and album as loaded.
+TEST_F(SongInfoFormTest, EveryFieldIsReadOnlyAndOkStoresWhatWasLoaded) {
+  const long song =
+      library_.AddSong({L"Tone", L"Tester", L"Tests", L"/nowhere/tone.mp3"});
+  library_.AddToList(kPlayingList, {song});
+  library_.AddToList(kLocalMusicList, {song});
+  for (long list : {kPlayingList, kLocalMusicList}) {
+    SCOPED_TRACE(list);
+    SongInfoForm form(song, list, Services());
+    const int code = Run(&form, [&] {
+      ASSERT_TRUE(Pump([&] { return form.loaded(); }));
+      for (int i = 0; i < (form.full_layout() ? 6 : 3); ++i)
+        EXPECT_TRUE(form.edit(i)->read_only()) << "box " << i;
+      form_test::ClickOrClose(form.edit(0));
+      velk_ui::PumpMessages();
+      EXPECT_TRUE(PlatformHeadlessType(L"typed"));
+      PlatformHeadlessKey(VK_BACK, TRUE);
+      PlatformHeadlessKey(VK_BACK, FALSE);
+      velk_ui::PumpMessages();
+      EXPECT_EQ(L"Tone", form.edit(0)->GetText());
+      form_test::ClickOrClose(form.panel()->ok_button());
+    });
+    EXPECT_EQ(1, code);
+    library_.songs()->WaitForIdle();
+    SongItem stored;
+    ASSERT_TRUE(library_.songs()->GetSongItemCopy(song, &stored));
+    EXPECT_EQ(L"Tone", stored.Title);
+    EXPECT_EQ(L"Tester", stored.Singer);
+    EXPECT_EQ(L"Tests", stored.Album);
+  }
 }
 
 TEST_F(SongInfoFormTest, ALoadEndingAfterItsDialogWentTouchesNothing) {

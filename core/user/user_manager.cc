@@ -359,9 +359,8 @@ void UserManager::AlterUserInfo(const UserAlterInfo& info) {
   Answer answer = NewAnswer(kAnswerAlterInfo);
   answer->alter = info;
   answer->sent_user_id = session->GetUserInfo()->GetUserId();
-  Send(MakeAlterInfoRequest(session->GetAccessToken(), info,
-                            session->GetUserInfo()->GetPassword()),
-       answer, answer_callback_);
+  Send(MakeAlterInfoRequest(session->GetAccessToken(), info), answer,
+       answer_callback_);
 }
 
 void UserManager::OnAnswer(Answer answer) {

@@ -493,7 +493,7 @@ TEST(UserRequestsTest, BodiesOnTheWire) {
       {"register", MakeRegisterRequest(L"a", L"b", L"", 0),
        "{\"args\":{\"method\":\"register\",\"password\":\"b\",\"sex\":\"0\","
        "\"user_name\":\"a\"},\"sign\":"},
-      {"alter without name or password", MakeAlterInfoRequest(L"t", info, L"p"),
+      {"alter without name or password", MakeAlterInfoRequest(L"t", info),
        "{\"args\":{\"access_token\":\"t\",\"birthday\":\"20000101\","
        "\"method\":\"alter\",\"nick_name\":\"n\"},\"sign\":"},
   };

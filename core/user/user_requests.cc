@@ -105,13 +105,12 @@ std::shared_ptr<UserServiceRequest> MakeAlterPasswordRequest(
 
 std::shared_ptr<UserServiceRequest> MakeAlterInfoRequest(
     const std::wstring& token,
-    const UserAlterInfo& info,
-    const std::wstring& password) {
+    const UserAlterInfo& info) {
   auto request = std::make_shared<UserServiceRequest>("alter");
   request->fields = {{"access_token", token}};
   if (info.flags & kAlterUserName) {
     request->fields.emplace_back("user_name", info.user_name);
-    request->fields.emplace_back("password", password);
+    request->fields.emplace_back("password", info.password);
   }
   if (info.flags & kAlterNickName)
     request->fields.emplace_back("nick_name", info.nick_name);

@@ -50,6 +50,9 @@ struct UserAlterInfo {
   std::wstring nick_name;
   int32_t sex = 0;
   int64_t birthday = 0;
+  // The account's current password, which the service asks for with a new
+  // account name.
+  std::wstring password;
 };
 
 std::shared_ptr<UserServiceRequest> MakeLoginRequest(
@@ -68,8 +71,7 @@ std::shared_ptr<UserServiceRequest> MakeAlterPasswordRequest(
     const std::wstring& password);
 std::shared_ptr<UserServiceRequest> MakeAlterInfoRequest(
     const std::wstring& token,
-    const UserAlterInfo& info,
-    const std::wstring& password);
+    const UserAlterInfo& info);
 
 class UpdateHeadImageRequest : public HttpRequestBase {
  public:

@@ -176,7 +176,7 @@ void GeneralConfigPanel::BindAccount(velk_ui::CheckBoxButton* box,
     token = item.Token;
     bound_kind = item.GetThirdUserType();
   } else {
-    LoginWebForm web_login(kind, false);
+    LoginWebForm web_login(kind, false, LoginWebContainer::Logins::Of(users));
     velk_ui::WindowContainer* window = GetWindowContainer();
     if (web_login.Create(window ? window->GetHwnd() : nullptr) &&
         velk_ui::RunModal(&web_login) == 1)

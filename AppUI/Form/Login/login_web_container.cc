@@ -33,16 +33,23 @@ std::string Narrow(const std::wstring& ascii) {
 }  // namespace
 
 LoginWebContainer::Logins LoginWebContainer::Logins::Program() {
+  return Of(nullptr);
+}
+
+LoginWebContainer::Logins LoginWebContainer::Logins::Of(UserManager* users) {
+  // The program's manager is looked up when used, not when the window is
+  // built.
+  auto manager = [users] { return users ? users : UserManager::GetInstance(); };
   Logins logins;
-  logins.set_callback = [](UserManager::ThirdUserInfoCallback callback) {
-    UserManager::GetInstance()->SetThirdUserInfoCallback(std::move(callback));
+  logins.set_callback = [manager](UserManager::ThirdUserInfoCallback callback) {
+    manager()->SetThirdUserInfoCallback(std::move(callback));
   };
-  logins.with_sina = [](const std::wstring& code, bool login) {
-    UserManager::GetInstance()->LoginWithSina(code, login);
+  logins.with_sina = [manager](const std::wstring& code, bool login) {
+    manager()->LoginWithSina(code, login);
   };
-  logins.with_qq = [](const std::wstring& token, const std::wstring& expires,
-                      bool login) {
-    UserManager::GetInstance()->LoginWithQQ(token, expires, login);
+  logins.with_qq = [manager](const std::wstring& token,
+                             const std::wstring& expires, bool login) {
+    manager()->LoginWithQQ(token, expires, login);
   };
   return logins;
 }

@@ -32,6 +32,8 @@ class LoginWebContainer : public velk_ui::Container, public WebBrowserCallback {
                        bool login)>
         with_qq;
     static Logins Program();
+    // Through |users|; the program's when null.
+    static Logins Of(UserManager* users);
   };
 
   // The providers' authorization endpoints and the redirect addresses

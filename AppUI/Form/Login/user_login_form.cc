@@ -390,7 +390,8 @@ void UserLoginForm::OnUserHistoryDelete(int32_t tuid) {
 }
 
 void UserLoginForm::RunWebLogin(int third_user_type) {
-  LoginWebForm web(third_user_type, true);
+  LoginWebForm web(third_user_type, true,
+                   LoginWebContainer::Logins::Of(users_));
   velk_ui::Form* main = GetMainWindowForm();
   if (!web.Create(main ? main->GetHwnd() : GetHwnd()))
     return;

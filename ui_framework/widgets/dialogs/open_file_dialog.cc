@@ -21,6 +21,8 @@ std::vector<std::wstring> OpenFileDialog::Show(
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = options.filter.c_str();
   ofn.nFilterIndex = 1;
+  if (!options.title.empty())
+    ofn.lpstrTitle = options.title.c_str();
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |

@@ -16,6 +16,8 @@ struct OpenFileDialogOptions {
   // Description and pattern pairs, each ended by U+0000, the whole by a
   // second U+0000, as the system dialog takes them.
   std::wstring filter;
+  // The dialog's caption; empty leaves the system's.
+  std::wstring title;
 };
 
 class OpenFileDialog {
