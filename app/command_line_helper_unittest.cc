@@ -363,8 +363,10 @@ TEST(CommandLineHelperTest, AStartAfterAnEndedInstanceBecomesTheFirst) {
     EXPECT_TRUE(next.ReadUntil(
         [&] { return !next_said.empty() && next_said.back() == "first"; },
         20000));
+    // Well before the 10 s a forwarding start waits for a listener, with
+    // room for a loaded machine's slow process start.
     EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(5));
+              std::chrono::seconds(9));
     next.EndWith(SIGKILL);
     ended.EndWith(SIGKILL);
   }

@@ -316,8 +316,9 @@ TEST_F(SingleAppTest, AnInstanceEndedByASignalHoldsNoLaterStart) {
                Args({"probe", temp_dir_ + "/debug.log", "10000", "0"}));
     EXPECT_EQ("first", next.ReadLine());
     EXPECT_EQ(0, next.Wait());
+    // Well before the 10 s busy-mutex wait the probe was given.
     EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(5));
+              std::chrono::seconds(9));
   }
 }
 

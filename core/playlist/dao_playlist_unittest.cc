@@ -20,10 +20,9 @@ TEST(DAOPlaylistTest, ARowsKindIsOneTheProgramKnows) {
     int stored;
     PlaylistType read;
   } cases[] = {
-      {0, kPlaylistUser},       {1, kPlaylistPlaying},
-      {4, kPlaylistFavourites}, {5, kPlaylistCollected},
-      {6, kPlaylistUser},       {8, kPlaylistUser},
-      {255, kPlaylistUser},     {-1, kPlaylistUser},
+      {0, kPlaylistUser},      {1, kPlaylistPlaying}, {4, kPlaylistFavourites},
+      {5, kPlaylistCollected}, {6, kPlaylistUser},    {8, kPlaylistUser},
+      {255, kPlaylistUser},    {-1, kPlaylistUser},
   };
   DAOPlaylist dao;
   for (const auto& c : cases) {
