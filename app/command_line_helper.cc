@@ -14,6 +14,7 @@
 #include "app/ipc_message_listener.h"
 #include "base/command_line.h"
 #include "common/log_output.h"
+#include "common/single_app.h"
 #include "platform/copydata.h"
 #include "platform/kernel.h"
 
@@ -266,6 +267,14 @@ bool CommnadLineHelper::SendToRunningInstance(int kind,
 }
 
 bool PassCommandLineToRunningInstance() {
+  return PassCommandLineToRunningInstance([](DWORD wait_ms) {
+           Sleep(wait_ms);
+           return false;
+         }) == ForwardResult::kDelivered;
+}
+
+ForwardResult PassCommandLineToRunningInstance(
+    const std::function<bool(DWORD wait_ms)>& instance_ended) {
   CommnadLineHelper helper(nullptr);
   // A first instance started at the same moment publishes its listener
   // only once its settings are loaded: wait for it rather than send into
@@ -276,7 +285,8 @@ bool PassCommandLineToRunningInstance() {
     if ((target && IsWindow(target)) ||
         waited >= CommnadLineHelper::kListenerWaitMs)
       break;
-    Sleep(kListenerPollMs);
+    if (instance_ended(kListenerPollMs))
+      return ForwardResult::kInstanceEnded;
   }
   bool delivered = false;
   const CommandLine* command_line = CommandLine::ForCurrentProcess();
@@ -294,7 +304,23 @@ bool PassCommandLineToRunningInstance() {
   CommandLineLog(__LINE__, L"发送窗口激活消息！");
   delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());
   CommandLineLog(__LINE__, L"处理完命令行后继续运行？ %s", L"No");
-  return delivered;
+  if (delivered)
+    return ForwardResult::kDelivered;
+  // Its window went with it: an instance that ended while we sent.
+  return instance_ended(kListenerPollMs) ? ForwardResult::kInstanceEnded
+                                         : ForwardResult::kNotDelivered;
+}
+
+bool BecomeFirstInstanceOrForward(SingleApp* guard, bool* delivered) {
+  if (delivered)
+    *delivered = false;
+  if (guard->WaitForInstanceMutex())
+    return true;
+  const ForwardResult result = PassCommandLineToRunningInstance(
+      [guard](DWORD wait_ms) { return guard->WaitForInstanceEnd(wait_ms); });
+  if (delivered)
+    *delivered = result == ForwardResult::kDelivered;
+  return result == ForwardResult::kInstanceEnded;
 }
 
 void CommandLineLog(int line, const wchar_t* format, ...) {

@@ -20,6 +20,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 
 class CommandLineActions;
 class CommandLineDelayTask;
+class SingleApp;
 
 namespace DataExchange {
 class FileMapping;
@@ -110,5 +112,23 @@ class CommnadLineHelper {
 // activation request to the running instance. Waits up to kListenerWaitMs
 // for a listener to be published. False when nothing could be delivered.
 bool PassCommandLineToRunningInstance();
+
+// How a start that found another instance ended.
+enum class ForwardResult {
+  kDelivered,     // the running instance has the command line
+  kNotDelivered,  // nothing arrived
+  kInstanceEnded  // the other instance is gone: this process takes over
+};
+// As above, while |instance_ended| (given a time to wait) watches the
+// instance found: one killed as this start began leaves a stale listener
+// and no one to answer, and this start then becomes the first instead of
+// waiting for it or giving up.
+ForwardResult PassCommandLineToRunningInstance(
+    const std::function<bool(DWORD wait_ms)>& instance_ended);
+
+// The start's decision: true when this process is the first instance, or
+// becomes it because the instance it found ended; false when it forwarded
+// its command line (|delivered|, when given, tells whether it arrived).
+bool BecomeFirstInstanceOrForward(SingleApp* guard, bool* delivered);
 
 #endif  // APP_COMMAND_LINE_HELPER_H_

@@ -1,10 +1,12 @@
 #include "app/command_line_helper.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/copydata.h"
 #include "support/file_bytes.h"
 #include "support/message_window.h"
+#include "support/reporting_child.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -320,6 +323,53 @@ TEST(CommandLineHelperTest, TwoInstancesStartedAtOnce) {
   EXPECT_EQ(std::string("first\nopen ") + kFiles[first] + "\nopen " +
                 kFiles[second] + "\nactivate\n",
             texts[first]);
+}
+
+// A start right after the running instance was ended, while that instance
+// is still going (a SIGTERM it takes a while to die of) or just gone, and
+// whether it had its listener or was still starting: the start becomes the
+// first instance as soon as the other is gone, rather than take the ending
+// one for a healthy instance, wait out the listener time and end unstarted.
+TEST(CommandLineHelperTest, AStartAfterAnEndedInstanceBecomesTheFirst) {
+  struct Case {
+    int signal_number;
+    bool listening;
+  };
+  const Case cases[] = {
+      {SIGTERM, true}, {SIGTERM, false}, {SIGKILL, true}, {SIGKILL, false}};
+  test_support::TempFolder temp;
+  test_support::ScopedEnvironment slow("QIRVO_TEST_SLOW_END_MS", "400");
+  const std::string program =
+      std::string(QIRVO_BINARY_DIR) + "/bin/forwarding_instance";
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << test.signal_number
+                                    << " listening " << test.listening);
+    test_support::ScopedEnvironment delay("QIRVO_TEST_LISTEN_DELAY_MS",
+                                          test.listening ? "0" : "20000");
+    std::vector<std::string> said;
+    test_support::ReportingChild ended(
+        [&said](const std::string& line) { said.push_back(line); });
+    ASSERT_TRUE(ended.Start({program, "--result=" + temp.path() + "/ended"}));
+    const std::string stage = test.listening ? "listening" : "first";
+    ASSERT_TRUE(ended.ReadUntil(
+        [&] { return !said.empty() && said.back() == stage; }, 20000));
+    ended.Signal(test.signal_number);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> next_said;
+    test_support::ReportingChild next(
+        [&next_said](const std::string& line) { next_said.push_back(line); });
+    ASSERT_TRUE(next.Start({program, "--result=" + temp.path() + "/next"}));
+    EXPECT_TRUE(next.ReadUntil(
+        [&] { return !next_said.empty() && next_said.back() == "first"; },
+        20000));
+    // Well before the 10 s a forwarding start waits for a listener, with
+    // room for a loaded machine's slow process start.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(9));
+    next.EndWith(SIGKILL);
+    ended.EndWith(SIGKILL);
+  }
 }
 
 }  // namespace

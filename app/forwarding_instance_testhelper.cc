@@ -7,10 +7,16 @@
 // come to the front (or 30 s pass). A second instance forwards its switches
 // and ends. Each writes what happened to FILE, one line each:
 // "first"/"second", "open <path>" per file opened, "activate",
-// "delivered" when a second instance's sends arrived.
+// "delivered" when a second instance's sends arrived. The first also says
+// "first" and then "listening" on its standard output as it gets there.
+// With QIRVO_TEST_SLOW_END_MS a SIGTERM ends the process only that long
+// after it came, as a busy program's ending takes a while.
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -50,6 +56,20 @@ class RecordingActions : public CommandLineActions {
   std::string lines;
 };
 
+int g_slow_end_ms = 0;
+
+void EndSlowly(int) {
+  const struct timespec pause = {g_slow_end_ms / 1000,
+                                 (g_slow_end_ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+  _exit(143);
+}
+
+void Say(const char* line) {
+  printf("%s\n", line);
+  fflush(stdout);
+}
+
 void WriteResult(const std::string& path, const std::string& text) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file)
@@ -64,15 +84,20 @@ int main(int argc, char** argv) {
   CommandLine::Init(argc, argv);
   const std::string result = WideToUTF8(
       CommandLine::ForCurrentProcess()->GetSwitchValueNative("result"));
+  if (const char* slow = getenv("QIRVO_TEST_SLOW_END_MS")) {
+    g_slow_end_ms = atoi(slow);
+    signal(SIGTERM, &EndSlowly);
+  }
   SingleApp guard(L"QIRVO_MainFormMutex", L"QIRVO_INSTANCE",
                   L"QIRVO_DestroyingMutex");
-  if (!guard.WaitForInstanceMutex()) {
-    bool delivered = PassCommandLineToRunningInstance();
+  bool delivered = false;
+  if (!BecomeFirstInstanceOrForward(&guard, &delivered)) {
     WriteResult(result,
                 std::string("second\n") + (delivered ? "delivered\n" : ""));
     return 0;
   }
 
+  Say("first");
   RecordingActions actions;
   actions.lines = "first\n";
   {
@@ -83,6 +108,7 @@ int main(int argc, char** argv) {
       Sleep(static_cast<DWORD>(atoi(delay)));
     if (!helper.StartListening())
       return 3;
+    Say("listening");
     for (const auto& entry : CommandLine::ForCurrentProcess()->GetSwitches()) {
       int kind = CommnadLineHelper::KindOfSwitch(entry.first);
       if (kind != kCommandUnknown)

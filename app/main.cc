@@ -46,9 +46,7 @@ int main(int argc, char** argv) {
   {
     SingleApp guard(L"QIRVO_MainFormMutex", L"QIRVO_INSTANCE",
                     L"QIRVO_DestroyingMutex");
-    if (!guard.WaitForInstanceMutex()) {
-      PassCommandLineToRunningInstance();
-    } else {
+    if (BecomeFirstInstanceOrForward(&guard, nullptr)) {
       result = AppModule::Run();
       guard.ReleaseThirdMutex();
     }

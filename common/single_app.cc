@@ -106,6 +106,11 @@ bool SingleApp::WaitForInstanceMutex() {
   }
 }
 
+bool SingleApp::WaitForInstanceEnd(DWORD wait_ms) {
+  return instance_mutex_ &&
+         Acquired(WaitForSingleObject(instance_mutex_, wait_ms));
+}
+
 void SingleApp::KillOtherInstances(DWORD own_process_id) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE)

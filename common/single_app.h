@@ -47,6 +47,11 @@ class SingleApp : public UnsingleDelegate {
   // instance); false when a healthy instance holds it.
   bool WaitForInstanceMutex();
 
+  // After WaitForInstanceMutex said another instance runs: waits up to
+  // |wait_ms| for that instance to end (killed, or ending) and answers true
+  // once this process holds the instance mutex in its place.
+  bool WaitForInstanceEnd(DWORD wait_ms);
+
   // Ends every other process of this user and session whose executable is
   // this program's: same file name, and the same executable file.
   void KillOtherInstances(DWORD own_process_id);

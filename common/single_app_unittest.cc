@@ -153,6 +153,13 @@ void ExpectOnlyEnded(Child* starter, pid_t pid) {
   EXPECT_NE(0u, asked);
 }
 
+// Waits until |pid| has ended, without reaping it: it stays a zombie, as a
+// launcher that has not looked yet leaves it.
+void WaitUntilGone(pid_t pid) {
+  siginfo_t info = {};
+  EXPECT_EQ(0, waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT));
+}
+
 class SingleAppTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -272,6 +279,46 @@ TEST_F(SingleAppTest, OtherProcessesSeeTheFirstInstance) {
     EXPECT_EQ("first", late_starter.ReadLine());
     EXPECT_EQ(0, late_starter.Wait());
     EXPECT_TRUE(WIFSIGNALED(slow.Wait()));
+  }
+}
+
+// An instance ended by a signal, whether it had its main window or was
+// still making it, reaped or not yet, holds no later start: that start is
+// the first at once, without waiting out the busy-mutex times or ending
+// anyone.
+TEST_F(SingleAppTest, AnInstanceEndedByASignalHoldsNoLaterStart) {
+  struct Case {
+    int signal_number;
+    bool mid_start;
+    bool reaped;
+  };
+  const Case cases[] = {
+      {SIGTERM, false, true}, {SIGTERM, true, true},  {SIGKILL, false, true},
+      {SIGKILL, true, true},  {SIGTERM, true, false}, {SIGKILL, false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "signal " << test.signal_number << " mid-start "
+                 << test.mid_start << " reaped " << test.reaped);
+    Child ended(
+        helper_,
+        Args(test.mid_start ? std::vector<std::string>{"hold", "main-form"}
+                            : std::vector<std::string>{"hold"}));
+    ASSERT_EQ("first", ended.ReadLine());
+    ASSERT_EQ(0, kill(ended.pid(), test.signal_number));
+    if (test.reaped)
+      EXPECT_TRUE(WIFSIGNALED(ended.Wait()));
+    else
+      WaitUntilGone(ended.pid());
+
+    auto start = std::chrono::steady_clock::now();
+    Child next(helper_,
+               Args({"probe", temp_dir_ + "/debug.log", "10000", "0"}));
+    EXPECT_EQ("first", next.ReadLine());
+    EXPECT_EQ(0, next.Wait());
+    // Well before the 10 s busy-mutex wait the probe was given.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(9));
   }
 }
 

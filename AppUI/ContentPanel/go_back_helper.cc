@@ -41,7 +41,9 @@ void GoBackPageTracker::OnNavigateComplete(const std::wstring& address) {
     return;
   }
   GoBackCommand* top = helper_->Top();
-  if (address == last_address_) {
+  // No address names no page: before the first page the last one is empty
+  // too, and that is no page shown again.
+  if (!address.empty() && address == last_address_) {
     // A navigation that ends on the page shown makes no step back.
     if (top && top->page_count == 0)
       helper_->DropTop();

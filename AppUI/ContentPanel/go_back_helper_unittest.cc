@@ -63,6 +63,18 @@ TEST_F(GoBackTest, TheShownTabChosenAgainLeavesTheStackAsItWas) {
   EXPECT_EQ(1, TopPages());
 }
 
+// The browser may complete the first page without its address: the tab's
+// command stays, and going back from the next tab restores it.
+TEST_F(GoBackTest, AFirstPageWithoutAnAddressKeepsItsCommand) {
+  OpenTab(1, L"");
+  EXPECT_EQ(1u, helper_.Size());
+  EXPECT_EQ(1, TopPages());
+  OpenTab(2, L"b");
+  ASSERT_EQ(2u, helper_.Size());
+  tracker_.OnGoBack();
+  EXPECT_EQ(std::vector<std::string>({"1"}), bar_.restored);
+}
+
 TEST_F(GoBackTest, PagesInsideATabTakeAStepBackEach) {
   OpenTab(1, L"a");
   helper_.Push(

@@ -8,6 +8,9 @@
 #include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/operation_services.h"
 #include "AppUI/MainForm/song_operations.h"
+#include "base/logging.h"
+#include "base/utf_string_conversions.h"
+#include "common/web_address.h"
 #include "core/Radio/radio_manager.h"
 #include "core/download/download_manager.h"
 #include "core/playcontrol/play_manager.h"
@@ -300,7 +303,14 @@ void ProgramWebPageActions::WebNotifyClient(LONG code,
     case 5:  // A text to show.
       bridge_->NotifyWebActions(code, text);
       return;
-    case 4:
+    case 4:  // An address to show in the user's browser.
+      // Any page reaches this, links included: anything but a web address
+      // would have the desktop open a file or start a program.
+      if (!IsWebAddress(text)) {
+        LOG(WARNING) << "A page asked to open a non-web address, refused: "
+                     << WideToUTF8(text);
+        return;
+      }
       if (OperationServices services = CurrentOperationServices();
           services.open_url) {
         services.open_url(text);

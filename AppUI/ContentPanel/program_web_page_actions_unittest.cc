@@ -6,8 +6,10 @@
 #include "AppUI/ContentPanel/program_web_page_actions.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,6 +82,9 @@ class ProgramWebPageActionsTest : public testing::Test {
       return 2;
     };
     services.playing_list = [this] { return playing_.playing_list(); };
+    services.open_url = [this](const std::wstring& url) {
+      opened_.push_back(url);
+    };
     scope_ = std::make_unique<ScopedOperationServices>(services);
 
     ProgramWebPageActions::Dialogs dialogs;
@@ -168,6 +173,7 @@ class ProgramWebPageActionsTest : public testing::Test {
   RecordingWebAction web_action_;
   std::unique_ptr<ProgramWebPageActions> actions_;
   std::vector<int> logins_;
+  std::vector<std::wstring> opened_;
   std::vector<std::wstring> new_list_names_;
   long new_list_id_ = -1;
   std::vector<std::pair<int32_t, int32_t>> stats_;
@@ -259,6 +265,48 @@ TEST_F(ProgramWebPageActionsTest, APageMayPauseThePlayerOnlyForItsOwnSound) {
   EXPECT_EQ(
       (std::vector<std::wstring>{L"1 ", L"3 {\"type\":\"album\"}", L"5 hello"}),
       web_action_.notes);
+}
+
+// Any page, a link in it included, may ask for an address to be opened: only
+// web addresses reach the browser; files, programs and other schemes never
+// reach the desktop's open command.
+TEST_F(ProgramWebPageActionsTest, APageOpensOnlyWebAddresses) {
+  FILE* program = fopen(library_.folder().Path("tool.sh").c_str(), "wb");
+  fputs("#!/bin/sh\ntouch started\n", program);
+  fclose(program);
+  chmod(library_.folder().Path("tool.sh").c_str(), 0755);
+  const std::wstring refused[] = {
+      library_.folder().WidePath("tool.sh"),
+      library_.folder().WidePath("song1"),
+      L"/usr/bin/xterm",
+      L"file:///etc/passwd",
+      L"FILE:///home",
+      L"smb://server/share",
+      L"javascript:alert(1)",
+      L"http:///etc/passwd",
+      L"http:/etc/passwd",
+      L"httpx://example.com",
+      L" http://example.com",
+      L"http://example.com/a b",
+      L"http://example.com/\n/bin/sh",
+      L"",
+  };
+  for (const std::wstring& text : refused) {
+    SCOPED_TRACE(text);
+    Call(L"WebNotifyClient", {Number(4), Text(text)});
+  }
+  EXPECT_EQ(std::vector<std::wstring>{}, opened_);
+
+  const std::wstring opened[] = {
+      L"http://example.com",
+      L"https://example.com/list?id=7#top",
+      L"HTTPS://Example.com/",
+  };
+  for (const std::wstring& text : opened)
+    Call(L"WebNotifyClient", {Number(4), Text(text)});
+  EXPECT_EQ(std::vector<std::wstring>(std::begin(opened), std::end(opened)),
+            opened_);
+  EXPECT_TRUE(web_action_.notes.empty());
 }
 
 TEST_F(ProgramWebPageActionsTest, CollectingAListNeedsALogin) {

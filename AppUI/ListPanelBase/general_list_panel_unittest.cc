@@ -124,6 +124,22 @@ TEST_F(GeneralListPanelTest, ADoubleClickPutsTheSongOnThePlayingListAndPlays) {
             Take());
 }
 
+// A list entry whose song record is gone keeps its (empty) row: the rows
+// after it still act on their own songs.
+TEST_F(GeneralListPanelTest, RowsAfterAGoneSongActOnTheirOwnSongs) {
+  const long list = library_.lists()->AddPlaylist(L"Gaps");
+  songs_ = AddSongFiles({L"a", L"c"});
+  const long gone = songs_.back() + 1000;
+  library_.AddToList(list, {songs_[0], gone, songs_[1]});
+  Show(list);
+  EXPECT_EQ((std::vector<std::string>{"a", "", "c"}), Titles());
+  ClickRow(2, true);
+  EXPECT_EQ(
+      (std::vector<std::string>{"playing " + std::to_string(songs_[1]) +
+                                " from " + std::to_string(list) + "/2 play"}),
+      Take());
+}
+
 TEST_F(GeneralListPanelTest, DeleteAsksFirstAndCancelKeepsTheRows) {
   const long list = RoadList();
   Show(list);

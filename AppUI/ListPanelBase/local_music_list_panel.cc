@@ -190,7 +190,7 @@ void LocalMusicListPanel::InsertRows(int position,
 void LocalMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
   tree_->BeginUpdate();
   for (size_t i = 0; i < groups.size(); ++i) {
-    OnGroupAdd(groups[i].first, static_cast<int>(i));
+    AddGroupRow(static_cast<int>(i), GroupName(groups[i].first));
     InsertRows(-1, groups[i].first, groups[i].second);
   }
   tree_->EndUpdate();
@@ -238,7 +238,17 @@ void LocalMusicListPanel::OnSongItemUpdate(long song_id,
   UpdateSongRow(parent, index, song_id, field);
 }
 
-void LocalMusicListPanel::OnGroupAdd(int group, int row) {
+void LocalMusicListPanel::OnGroupAdd(int, int row, const std::wstring& name) {
+  AddGroupRow(row, name);
+}
+
+std::wstring LocalMusicListPanel::GroupName(int group) {
+  auto* grouped =
+      dynamic_cast<LocalClassifylistDataAdapter*>(GetDataAdapter().get());
+  return grouped ? grouped->GetGroupName(group) : std::wstring();
+}
+
+void LocalMusicListPanel::AddGroupRow(int row, std::wstring name) {
   velk_ui::ExtTreeNode* node =
       row < 0 ? tree_->AppendNode(nullptr) : tree_->InsertNode(nullptr, row);
   LocallistTreeNode* header = AsLocalRow(node);
@@ -246,9 +256,6 @@ void LocalMusicListPanel::OnGroupAdd(int group, int row) {
     return;
   header->MakeGroupHeader();
   tree_->SetNodeExpanded(true, node);
-  auto* grouped =
-      dynamic_cast<LocalClassifylistDataAdapter*>(GetDataAdapter().get());
-  std::wstring name = grouped ? grouped->GetGroupName(group) : L"";
   if (name.empty())
     name = kUnknownGroup;
   node->SetText(name.c_str());

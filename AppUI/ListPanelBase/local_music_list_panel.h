@@ -52,7 +52,7 @@ class LocalMusicListPanel : public MusicListPanelBase {
                         int index,
                         int group,
                         SongUpdateField field) override;
-  void OnGroupAdd(int group, int row) override;
+  void OnGroupAdd(int group, int row, const std::wstring& name) override;
   void OnGroupDelete(int group) override;
   void OnSongItemUpdateEx(long song_id,
                           int index,
@@ -66,6 +66,10 @@ class LocalMusicListPanel : public MusicListPanelBase {
   // The rows of |ids| under group |group| (-1: the roots) from |position|.
   void InsertRows(int position, int group, const std::vector<long>& ids);
   velk_ui::ExtTreeNode* ParentOf(int group) const;
+  // The grouped adapter's name of |group| now.
+  std::wstring GroupName(int group);
+  // A group header named |name| ("未知" when empty) at |row| (-1: last).
+  void AddGroupRow(int row, std::wstring name);
   // "name（n 首）" of a group row with |count| songs.
   static std::wstring GroupTitle(const std::wstring& name, size_t count);
   void OnTopNodeChanged(velk_ui::ExtTreeNode* node);

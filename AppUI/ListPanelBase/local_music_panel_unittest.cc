@@ -127,6 +127,20 @@ TEST_F(LocalMusicPanelTest, TheRadioButtonsGroupBySingerAlbumAndFolder) {
   EXPECT_FALSE(panel_->list_panel()->group_strip()->IsVisible());
 }
 
+// One batch makes two singers' groups, the later of them sorting first:
+// each header keeps its own singer's name.
+TEST_F(LocalMusicPanelTest, GroupsMadeByOneBatchTakeTheirOwnNames) {
+  library_.AddToList(kLocalMusicListId, {Song(L"m", L"Mo", L"")});
+  Show();
+  Choose(1);
+  library_.AddToList(kLocalMusicListId,
+                     {Song(L"z", L"Zed", L""), Song(L"a", L"Al", L"")});
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"[Al?1 ??]", "a", "[Mo?1 ??]", "m",
+                                      "[Zed?1 ??]", "z"}),
+            Rows());
+}
+
 TEST_F(LocalMusicPanelTest, TheQuickSearchFiltersAsTheListenerTypes) {
   library_.AddToList(kLocalMusicListId,
                      {Song(L"Abba gold", L"x", L""),

@@ -1,6 +1,5 @@
 #include "AppUI/ListPanelBase/music_list_panel_base.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -93,33 +92,20 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
                                        int position) {
   std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   int made = 0;
-  // One question to the song center for the batch (a list of a library's
-  // size would otherwise make one trip to its thread per song), asking
-  // only which songs it knows: the rows stay bare (no texts, no like box)
-  // until the view needs them, so a library's list costs its rows in
+  // Every id gets its row, a song whose record is gone included (it stays
+  // without texts): the adapter's positions, which later notices and the
+  // row-to-song converters use, count it, so a skipped row would hand each
+  // row after it the next row's song. The rows stay bare (no texts, no like
+  // box) until the view needs them, so a library's list costs its rows in
   // view. One update lock: the rows are measured once, not per row.
-  const std::vector<bool> known = songs_->HasSongItems(ids);
   tree->BeginUpdate();
   if (!parent) {
     // A flat list's rows have no node until the view needs them; the view
-    // keeps each row's song id meanwhile. Usually every song is known and
-    // the ids go as they are.
-    if (std::find(known.begin(), known.end(), false) == known.end()) {
-      tree->InsertBareRows(position, ids);
-      made = static_cast<int>(ids.size());
-    } else {
-      std::vector<long> keys;
-      for (size_t i = 0; i < ids.size(); ++i) {
-        if (known[i])
-          keys.push_back(ids[i]);
-      }
-      tree->InsertBareRows(position, keys);
-      made = static_cast<int>(keys.size());
-    }
+    // keeps each row's song id meanwhile.
+    tree->InsertBareRows(position, ids);
+    made = static_cast<int>(ids.size());
   }
   for (size_t i = 0; parent && i < ids.size(); ++i) {
-    if (!known[i])
-      continue;
     velk_ui::ExtTreeNode* node = position < 0
                                      ? tree->AppendNode(parent)
                                      : tree->InsertNode(parent, position++);

@@ -6,6 +6,7 @@
 #include "AppUI/Form/message_box_window.h"
 #include "AppUI/MainForm/dialog_launchers.h"
 #include "AppUI/MainForm/main_form.h"
+#include "common/web_address.h"
 #include "core/Radio/radio_manager.h"
 #include "core/download/download_manager.h"
 #include "core/playcontrol/current_song_play_stat.h"
@@ -62,7 +63,10 @@ OperationServices OperationServices::Program() {
         caption, type, g_mainForm ? g_mainForm->GetHwnd() : nullptr, text);
   };
   services.open_url = [](const std::wstring& url) {
-    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+    // Addresses come from pages and servers; the desktop's open command
+    // would start a program or open a file for anything but a web address.
+    if (IsWebAddress(url))
+      ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
   };
   services.show_login = [](int mode) { return ShowUserLoginForm(mode); };
   return services;

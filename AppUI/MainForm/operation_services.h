@@ -50,7 +50,8 @@ struct OperationServices {
   std::function<
       int(const std::wstring& caption, int type, const std::wstring& text)>
       message_box;
-  // Hands an address to the desktop's browser.
+  // Hands an http or https address to the desktop's browser; the program's
+  // own refuses anything else.
   std::function<void(const std::wstring& url)> open_url;
   // The login dialog (the launcher by default); 1 after a login.
   std::function<int(int mode)> show_login;

@@ -13,6 +13,22 @@ const wchar_t* const kColumns[][2] = {
     {L"ListType", L"integer NOT NULL DEFAULT 0"},
 };
 
+// The kinds a row may name. The number is outside data (a damaged file, a
+// later version's kind): anything else reads as a user list, which keeps
+// its songs reachable, and never becomes an enumerator the type lacks.
+const PlaylistType kStoredTypes[] = {
+    kPlaylistUser,      kPlaylistPlaying,    kPlaylistLocalMusic,
+    kPlaylistDownloads, kPlaylistFavourites, kPlaylistCollected,
+};
+
+PlaylistType TypeOfNumber(int number) {
+  for (PlaylistType type : kStoredTypes) {
+    if (static_cast<int>(type) == number)
+      return type;
+  }
+  return kPlaylistUser;
+}
+
 }  // namespace
 
 DAOPlaylist::DAOPlaylist() = default;
@@ -48,6 +64,6 @@ DAOPlaylist::ItemPtr DAOPlaylist::RowToItem(sql::Statement* statement) {
     return nullptr;
   return std::make_shared<Playlist>(
       static_cast<long>(list_id), statement->ColumnString16(2),
-      static_cast<PlaylistType>(statement->ColumnInt(3)),
+      TypeOfNumber(statement->ColumnInt(3)),
       static_cast<long>(statement->ColumnInt64(1)));
 }

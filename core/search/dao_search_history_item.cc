@@ -62,7 +62,11 @@ std::wstring DAOSearchHistoryItem::JoinKeywords(
   for (size_t i = 0; i < keywords.size(); ++i) {
     if (i)
       text += L'#';
-    text += keywords[i];
+    for (wchar_t c : keywords[i]) {
+      if (c == L'#' || c == L'\\')
+        text += L'\\';
+      text += c;
+    }
   }
   return text;
 }
@@ -72,13 +76,21 @@ std::vector<std::wstring> DAOSearchHistoryItem::SplitKeywords(
   std::vector<std::wstring> keywords;
   if (text.empty())
     return keywords;
-  size_t start = 0;
-  while (true) {
-    size_t hash = text.find(L'#', start);
-    keywords.push_back(Trim(text.substr(start, hash - start)));
-    if (hash == std::wstring::npos)
-      break;
-    start = hash + 1;
+  std::wstring keyword;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+    if (c == L'\\' && (next == L'#' || next == L'\\')) {
+      keyword += next;
+      ++i;
+    } else if (c == L'#') {
+      keywords.push_back(Trim(keyword));
+      keyword.clear();
+    } else {
+      // Rows written before the escape keep any other backslash as typed.
+      keyword += c;
+    }
   }
+  keywords.push_back(Trim(keyword));
   return keywords;
 }

@@ -1,5 +1,5 @@
 // The table "SearchHistoryItem": one row per user, the keywords joined by
-// "#", oldest first.
+// "#", oldest first; a "#" or "\" inside a keyword is written after a "\".
 
 #ifndef CORE_SEARCH_DAO_SEARCH_HISTORY_ITEM_H_
 #define CORE_SEARCH_DAO_SEARCH_HISTORY_ITEM_H_
@@ -28,7 +28,7 @@ class DAOSearchHistoryItem : public DaoBaseTemplateItem<SearchHistoryItem> {
   ValueList ItemToValues(const SearchHistoryItem& item) override;
   ItemPtr RowToItem(sql::Statement* statement) override;
 
-  // "a#b" <-> (a, b); pieces are trimmed when read.
+  // "a#b" <-> (a, b), "a\#b" <-> (a#b); pieces are trimmed when read.
   static std::wstring JoinKeywords(const std::vector<std::wstring>& keywords);
   static std::vector<std::wstring> SplitKeywords(const std::wstring& text);
 };

@@ -7,6 +7,7 @@
 #include "base/at_exit.h"
 #include "core/database/database_manager.h"
 #include "core/database/database_test_util.h"
+#include "core/search/dao_search_history_item.h"
 #include "gtest/gtest.h"
 #include "support/temp_folder.h"
 
@@ -88,14 +89,44 @@ TEST_F(SearchHistoryManagerTest, DeletingTheLastKeywordDeletesTheRow) {
 }
 
 // Keywords come from the user's typing: quotes must not change the
-// statement, "#" splits and blanks are trimmed only when read back.
+// statement, a "#" stays inside its keyword, and blanks are trimmed only
+// when read back.
 TEST_F(SearchHistoryManagerTest, StoredTextIsReadBackAsTheTableHoldsIt) {
   Add(5, {L"it's \"x\"", L" padded ", L"a#b"});
   Add(6, {L"other"});
   EXPECT_EQ(Words({L"a#b", L" padded ", L"it's \"x\""}), Get(5));
   Reopen();
-  EXPECT_EQ(Words({L"b", L"a", L"padded", L"it's \"x\""}), Get(5));
+  EXPECT_EQ(Words({L"a#b", L"padded", L"it's \"x\""}), Get(5));
   EXPECT_EQ(Words({L"other"}), Get(6));
+}
+
+// What is stored comes back as the searches it was: marks and backslashes
+// inside a keyword included, and rows written before "#" was escaped read
+// as they always did.
+TEST(DAOSearchHistoryItemTest, KeywordsSurviveTheirStoredText) {
+  const Words round_trips[] = {
+      {L"#", L"a#b", L"##"},
+      {L"AC\\DC", L"ends\\", L"\\#", L"\\\\"},
+      {L"", L"x"},
+  };
+  for (const Words& words : round_trips) {
+    const std::wstring stored = DAOSearchHistoryItem::JoinKeywords(words);
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(words, DAOSearchHistoryItem::SplitKeywords(stored));
+  }
+  const struct {
+    const wchar_t* stored;
+    Words words;
+  } old_rows[] = {
+      {L"a#b", {L"a", L"b"}},
+      {L"AC\\DC# b ", {L"AC\\DC", L"b"}},
+      {L"a\\", {L"a\\"}},
+      {L"", {}},
+  };
+  for (const auto& row : old_rows) {
+    SCOPED_TRACE(row.stored);
+    EXPECT_EQ(row.words, DAOSearchHistoryItem::SplitKeywords(row.stored));
+  }
 }
 
 }  // namespace

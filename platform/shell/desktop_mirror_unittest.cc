@@ -153,6 +153,31 @@ TEST(KeyFileTest, EditsKeepWhatTheyDoNotTouch) {
   close(fd);
 }
 
+// Lines that end in more than one carriage return (a file edited on
+// another system): their group and keys are the same, and a value set in
+// that group survives a save and a load.
+TEST(KeyFileTest, LinesEndingInCarriageReturnsKeepTheirGroup) {
+  char path[] = "/tmp/key_file_test_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  WriteFileBytes(path, "[Default Applications]\r\r\nx/a=a.desktop;\r\r\n");
+  platform::shell::KeyFile file;
+  ASSERT_TRUE(file.Load(path));
+  std::string value;
+  ASSERT_TRUE(file.Get("Default Applications", "x/a", &value));
+  EXPECT_EQ("a.desktop;", value);
+  file.Set("Default Applications", "x/b", "b.desktop;");
+  ASSERT_TRUE(file.Save(path));
+  platform::shell::KeyFile reloaded;
+  ASSERT_TRUE(reloaded.Load(path));
+  EXPECT_TRUE(reloaded.Get("Default Applications", "x/b", &value));
+  EXPECT_EQ("b.desktop;", value);
+  EXPECT_TRUE(reloaded.Get("Default Applications", "x/a", &value));
+  EXPECT_EQ("a.desktop;", value);
+  unlink(path);
+  close(fd);
+}
+
 TEST_F(DesktopMirrorTest, RunValuesAreAutostartEntries) {
   // Someone else's entries stay as they are.
   mkdir((root_ + "/config/autostart").c_str(), 0700);

@@ -14,11 +14,17 @@ namespace shell {
 
 namespace {
 
+// A carriage return counts as a blank: a line written with "\r\r\n" keeps
+// one after the line's own is dropped, and a group header ending in it is
+// still that group's (else a Set made a second group of that name, whose
+// value the next load never found).
+const char kBlanks[] = " \t\r";
+
 std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
+  size_t begin = text.find_first_not_of(kBlanks);
   if (begin == std::string::npos)
     return std::string();
-  size_t end = text.find_last_not_of(" \t");
+  size_t end = text.find_last_not_of(kBlanks);
   return text.substr(begin, end - begin + 1);
 }
 

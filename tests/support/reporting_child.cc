@@ -93,6 +93,11 @@ int ReportingChild::EndWith(int signal) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+void ReportingChild::Signal(int signal) {
+  if (pid_ > 0)
+    kill(pid_, signal);
+}
+
 bool ReportingChild::ReadSome() {
   char buffer[4096];
   ssize_t got = read(read_fd_, buffer, sizeof(buffer));

@@ -38,6 +38,8 @@ class ReportingChild {
   // Sends |signal| and waits for the child to end: its exit code, or
   // -signal when a signal ended it.
   int EndWith(int signal);
+  // Sends |signal| and returns at once: the child may still be ending.
+  void Signal(int signal);
 
  private:
   // False at the end of the output.

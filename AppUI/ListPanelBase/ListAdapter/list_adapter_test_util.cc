@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AppUI/ListPanelBase/ListAdapter/playlist_data_adapter.h"
+#include "base/utf_string_conversions.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
 #include "core/playcontrol/play_manager.h"
@@ -225,8 +226,9 @@ void RowRecorder::OnSongItemClear() {
   groups.clear();
 }
 
-void RowRecorder::OnGroupAdd(int group, int row) {
-  events.push_back("group add " + std::to_string(group));
+void RowRecorder::OnGroupAdd(int group, int row, const std::wstring& name) {
+  events.push_back("group add " + std::to_string(group) + " " +
+                   WideToUTF8(name));
   if (group < 0 || static_cast<size_t>(group) > groups.size()) {
     ADD_FAILURE() << "group " << group << " added past the end";
     return;

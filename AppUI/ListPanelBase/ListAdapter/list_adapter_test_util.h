@@ -117,7 +117,7 @@ class RowRecorder : public PlaylistDataObserver {
                         int group,
                         SongUpdateField field) override;
   void OnSongItemClear() override;
-  void OnGroupAdd(int group, int row) override;
+  void OnGroupAdd(int group, int row, const std::wstring& name) override;
   void OnGroupDelete(int group) override;
   void OnSongItemUpdateEx(long song_id,
                           int index,

@@ -199,6 +199,7 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
       return;
     const std::wstring name = GroupNameOf(kind_, song);
     int new_group = -1;
+    std::wstring group_name;
     {
       base::AutoLock hold(lock_);
       // Listed already when the list was read after the song came.
@@ -209,6 +210,7 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
       if (created) {
         RenumberGroupsLocked();
         new_group = group->second.index;
+        group_name = group->first.name();
       }
       std::vector<long>& members = group->second.song_ids;
       places_[song_id] = {group, static_cast<int>(members.size())};
@@ -217,7 +219,8 @@ void LocalClassifylistDataAdapter::DoItemsAdded(long list_id,
     }
     // The group's row goes to its sorted place.
     if (new_group != -1)
-      NotifyGroupAdd(PlaylistManager::kLocalMusicListId, new_group, new_group);
+      NotifyGroupAdd(PlaylistManager::kLocalMusicListId, new_group, new_group,
+                     group_name);
     return;
   }
   if (step != kOperationEnd)

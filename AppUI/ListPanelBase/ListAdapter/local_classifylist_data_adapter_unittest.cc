@@ -102,9 +102,10 @@ TEST_F(LocalClassifylistDataAdapterTest, NewSingersTakeTheirSortedPlace) {
   const long more = library_.AddSong({L"4", L"carl", L"", L""});
   library_.AddToList(kLocal, {bob, more});
   Settle(adapter.get());
-  EXPECT_EQ(Lines({"group add 1", "add " + std::to_string(bob) + " at -1 in 1",
-                   "add " + std::to_string(more) + " at -1 in 2"}),
-            panel_.Take());
+  EXPECT_EQ(
+      Lines({"group add 1 bob", "add " + std::to_string(bob) + " at -1 in 1",
+             "add " + std::to_string(more) + " at -1 in 2"}),
+      panel_.Take());
   EXPECT_EQ(Groups({{ids[0]}, {bob}, {ids[1], more}}), panel_.groups);
 }
 

@@ -178,10 +178,13 @@ void PlaylistDataAdapter::NotifySongItemClear(long list_id) {
           [](PlaylistDataObserver* observer) { observer->OnSongItemClear(); });
 }
 
-void PlaylistDataAdapter::NotifyGroupAdd(long list_id, int group, int row) {
+void PlaylistDataAdapter::NotifyGroupAdd(long list_id,
+                                         int group,
+                                         int row,
+                                         const std::wstring& name) {
   Deliver(FROM_HERE, {!kNestable, kNeedsActive}, list_id,
-          [group, row](PlaylistDataObserver* observer) {
-            observer->OnGroupAdd(group, row);
+          [group, row, name](PlaylistDataObserver* observer) {
+            observer->OnGroupAdd(group, row, name);
           });
 }
 

@@ -124,7 +124,10 @@ class PlaylistDataAdapter : public SongItemChangedObserver,
                             int group,
                             SongUpdateField field);
   void NotifySongItemClear(long list_id);
-  void NotifyGroupAdd(long list_id, int group, int row);
+  void NotifyGroupAdd(long list_id,
+                      int group,
+                      int row,
+                      const std::wstring& name);
   void NotifyGroupDelete(long list_id, int group);
   void NotifySongItemUpdateEx(long list_id,
                               long song_id,

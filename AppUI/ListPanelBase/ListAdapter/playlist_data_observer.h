@@ -40,9 +40,10 @@ class PlaylistDataObserver {
                                 SongUpdateField field) = 0;
   // Every row goes.
   virtual void OnSongItemClear() = 0;
-  // A group row appears at |row| (the grouped list passes the group's
-  // index there too).
-  virtual void OnGroupAdd(int group, int row) {}
+  // A group row named |name| appears at |row| (the grouped list passes the
+  // group's index there too). The name comes with the notice: by the time
+  // it arrives, later groups of the same batch may hold that index.
+  virtual void OnGroupAdd(int group, int row, const std::wstring& name) {}
   virtual void OnGroupDelete(int group) {}
   virtual void OnSongItemUpdateEx(long song_id,
                                   int index,

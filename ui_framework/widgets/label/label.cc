@@ -91,6 +91,13 @@ class Label::TimerHelper : public MessageWindow {
   }
 
   int mode() const { return mode_; }
+  bool running() const { return timer_id_ != 0; }
+  // Ends the ticks; the window stays until the helper goes.
+  void Stop() {
+    if (timer_id_)
+      timeKillEvent(timer_id_);
+    timer_id_ = 0;
+  }
 
   bool HandleMessage(UINT message,
                      WPARAM wparam,
@@ -317,6 +324,11 @@ void Label::StartScrolling(int mode, int cycles) {
   timer_ = std::make_unique<TimerHelper>(this, mode);
 }
 
+bool Label::scroll_clock_running() const {
+  return (timer_ && timer_->running()) ||
+         (retired_timer_ && retired_timer_->running());
+}
+
 void Label::OnTimerTick(TimerHelper* timer) {
   // A tick the window had queued before its timer was replaced.
   if (timer != timer_.get())
@@ -327,11 +339,14 @@ void Label::OnTimerTick(TimerHelper* timer) {
 }
 
 void Label::StopScrolling() {
-  // A helper is not deleted inside its own window's message.
-  if (in_tick_)
+  // A helper is not deleted inside its own window's message; its clock
+  // stops at once all the same.
+  if (in_tick_ && timer_) {
+    timer_->Stop();
     retired_timer_ = std::move(timer_);
-  else
+  } else {
     timer_.reset();
+  }
   scroll_left_ = true;
   h_offset_ = 0;
   cycles_done_ = 0;

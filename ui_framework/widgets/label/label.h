@@ -77,6 +77,8 @@ class Label : public Control {
   // A scroll that starts when the mouse next leaves the label.
   void SetPendingScroll(int mode, int cycles);
   bool scrolling() const { return timer_ != nullptr; }
+  // Whether a scroll's 75 ms clock still ticks (a stopped scroll's must not).
+  bool scroll_clock_running() const;
 
   // Options.
   void set_word_wrap(bool on) { word_wrap_ = on; }

@@ -175,6 +175,21 @@ TEST_F(LabelTest, AMarqueeMovesTwoPixelsATickAndLoopsWithAGap) {
   EXPECT_FALSE(label->scrolling());
 }
 
+// A scroll that ends on its own tick (here the text no longer overflows)
+// stops its clock as well: no timer goes on waking the program.
+TEST_F(LabelTest, AScrollStoppedOnItsTickStopsItsClock) {
+  auto label = MakeLabel(60, 20);
+  label->set_ellipsis(false);
+  label->SetText(L"A title longer than sixty pixels");
+  label->StartScrolling(Label::kMarquee, 0);
+  EXPECT_TRUE(label->scroll_clock_running());
+  RECT wide = {0, 0, 2000, 20};
+  label->SetBounds(&wide);
+  AdvanceClock(Label::kTickMilliseconds);
+  EXPECT_TRUE(PumpUntil([&] { return !label->scrolling(); }));
+  EXPECT_FALSE(label->scroll_clock_running());
+}
+
 TEST_F(LabelTest, ABounceSweepRestsUntilTwoSecondsAfterItBegan) {
   auto label = MakeLabel(85, 20);
   label->set_scroll_mode(Label::kBounce);

@@ -256,7 +256,8 @@ void MenuController::HandleMouseRelease(SubmenuView*, const MouseEvent& event) {
     }
     return;
   }
-  if (hit.item && hit.type == MenuHit::Item &&
+  // A greyed item never runs, even when the press began on an enabled one.
+  if (hit.item && hit.type == MenuHit::Item && hit.item->IsEnabled(false) &&
       !(hit.item->HasSubmenu() && flags == kEventFlagLeftButton)) {
     MenuDelegate* delegate = hit.item->GetDelegate();
     if (delegate && delegate->IsTriggerableEvent(hit.item, event)) {

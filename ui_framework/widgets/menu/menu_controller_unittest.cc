@@ -189,6 +189,30 @@ TEST_F(MenuRunTest, ARightClickNeverChoosesAndALeftClickOnASubmenuOpensIt) {
   EXPECT_TRUE(menu.executed.empty());
 }
 
+// A release chooses the item under the pointer only when that item is
+// enabled, wherever the press began.
+TEST_F(MenuRunTest, AReleaseOnAGreyedItemRunsNothing) {
+  TestMenu menu(&top_);
+  driver_.steps.push_back([&] {
+    const POINT alpha = CenterOf(Item(&menu, 0));
+    PlatformHeadlessMouseMove(alpha.x, alpha.y);
+    PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  });
+  driver_.steps.push_back([&] {
+    const POINT beta = CenterOf(Item(&menu, 1));
+    PlatformHeadlessMouseMove(beta.x, beta.y);
+  });
+  driver_.steps.push_back(
+      [&] { PlatformHeadlessMouseButton(VK_LBUTTON, FALSE); });
+  driver_.steps.push_back([&] {
+    EXPECT_TRUE(Level(&menu)->IsShowing());
+    Key(VK_ESCAPE)();
+  });
+  EXPECT_EQ(1, driver_.RunAt(&menu, window_.get(), 150, 150));
+  EXPECT_TRUE(menu.executed.empty());
+  EXPECT_TRUE(driver_.steps.empty());
+}
+
 TEST_F(MenuRunTest, AClickOutsideClosesTheMenuAndReachesTheWindowBelow) {
   Control* target = new Control();
   RECT place = {250, 200, 350, 260};

@@ -1,5 +1,7 @@
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
 
+#include <stdint.h>
+
 #include <algorithm>
 
 #include "ui_framework/core/animation/timer_service.h"
@@ -132,11 +134,15 @@ void ScrollBarControl::Layout() {
   if (info_.page < range) {
     const int track = down_start - up_end;
     if (track > min_slider_length_) {
+      // In 64 bits: a list of a few hundred thousand rows has a range in
+      // pixels whose product with the track's length passes 2^31.
       const int slider_length =
-          std::max(track * info_.page / range, min_slider_length_);
-      int top = (info_.position - info_.minimum) * (track - slider_length) /
-                    (range - info_.page) +
-                up_end;
+          std::max(static_cast<int>(int64_t{track} * info_.page / range),
+                   min_slider_length_);
+      int top =
+          static_cast<int>(int64_t{info_.position - info_.minimum} *
+                           (track - slider_length) / (range - info_.page)) +
+          up_end;
       top = std::min(top, down_start - slider_length);
       parts_[kSlider].rect = Span(top, top + slider_length);
       parts_[kPageBefore].rect = Span(up_end, top);
@@ -325,7 +331,9 @@ void ScrollBarControl::DragSlider(int x, int y) {
   if (usable < 1)
     return;
   const int span = std::max(0, info_.maximum - info_.page - info_.minimum);
-  SetScrollPos(info_.minimum + span * offset / usable);
+  SetScrollPos(
+      info_.minimum +
+      static_cast<int>(int64_t{span} * std::min(offset, usable) / usable));
 }
 
 void ScrollBarControl::TrackMouse(int x, int y) {

@@ -161,5 +161,58 @@ TEST_F(ScrollBarTest, ADoubleClickOnAButtonActsAsTwoPresses) {
   EXPECT_EQ(50 - 2 * 16, bar->scroll_info().position);
 }
 
+// 150,000 rows of 34 pixels: the range times the track's length passes
+// 2^31. The slider stays inside the bar wherever the list is, and a drag
+// past the bar's end reaches the list's end.
+TEST_F(ScrollBarTest, AListOfManyRowsKeepsTheSliderInTheBar) {
+  const int kRange = 150000 * 34;
+  const int kPage = 640;
+  ScrollBarControl* bar = ShowBar(0, kRange, kPage);
+  RECT tall = {10, 10, 26, 650};
+  bar->SetBounds(&tall);
+  const int up_end = bar->part_rect(ScrollBarControl::kUpButton).bottom;
+  const int down_start = bar->part_rect(ScrollBarControl::kDownButton).top;
+  ASSERT_EQ(624, down_start);
+  struct Case {
+    int position, top_at_least, top_at_most;
+  } cases[] = {
+      {0, up_end, up_end},
+      {(kRange - kPage) / 2, 285, 305},
+      {kRange - kPage, down_start - 50, down_start - 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    bar->SetScrollPos(c.position);
+    const RECT slider = bar->part_rect(ScrollBarControl::kSlider);
+    EXPECT_GE(slider.top, c.top_at_least);
+    EXPECT_LE(slider.top, c.top_at_most);
+    EXPECT_EQ(50, slider.bottom - slider.top);
+  }
+
+  bar->SetScrollPos(0);
+  const POINT grip = ScreenPoint(bar, 8, up_end + 25);
+  const POINT below = ScreenPoint(bar, 8, 660);
+  ASSERT_LT(below.y, GetSystemMetrics(SM_CYSCREEN));
+  PlatformHeadlessMouseMove(grip.x, grip.y);
+  PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
+  PumpMessages();
+  std::vector<int> positions;
+  bar->SetScrollHandler([&positions](ScrollBarControl* scrolled) {
+    positions.push_back(scrolled->scroll_info().position);
+  });
+  const POINT middle = ScreenPoint(bar, 8, 320);
+  PlatformHeadlessMouseMove(middle.x, middle.y);
+  PumpMessages();
+  PlatformHeadlessMouseMove(below.x, below.y);
+  PumpMessages();
+  PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
+  PumpMessages();
+  ASSERT_EQ(2u, positions.size());
+  EXPECT_GT(positions[0], kRange / 3);
+  EXPECT_LT(positions[0], kRange * 2 / 3);
+  EXPECT_EQ(kRange - kPage, positions[1]);
+  EXPECT_EQ(down_start, bar->part_rect(ScrollBarControl::kSlider).bottom);
+}
+
 }  // namespace
 }  // namespace velk_ui
