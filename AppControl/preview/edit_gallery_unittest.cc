@@ -81,7 +81,7 @@ POINT At(velk_ui::Control* control, int x, int y) {
   return point;
 }
 
-RECT ScreenRect(velk_ui::Control* control) {
+RECT GalleryScreenRect(velk_ui::Control* control) {
   POINT top_left = At(control, 0, 0);
   return RECT{top_left.x, top_left.y, top_left.x + control->GetWidth(),
               top_left.y + control->GetHeight()};
@@ -133,7 +133,7 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const uint32_t selected = ((highlight & 0xFF) << 16) |
                               (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
-    const RECT area = ScreenRect(box);
+    const RECT area = GalleryScreenRect(box);
     std::vector<uint32_t> shot =
         AwaitScreenArea(area, [selected](const std::vector<uint32_t>& seen) {
           return Contains(seen, selected);
@@ -320,10 +320,11 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
         [&] {
           // A person clicks what the screen shows: the list with its
           // highlighted row (a layered window takes clicks where it drew).
-          const std::vector<uint32_t> seen = AwaitScreenArea(
-              ScreenRect(list()), [](const std::vector<uint32_t>& pixels) {
-                return Contains(pixels, 0x43B1E0);
-              });
+          const std::vector<uint32_t> seen =
+              AwaitScreenArea(GalleryScreenRect(list()),
+                              [](const std::vector<uint32_t>& pixels) {
+                                return Contains(pixels, 0x43B1E0);
+                              });
           EXPECT_TRUE(Contains(seen, 0x43B1E0));
           // Rows of 20 pixels from 3 down; the first row.
           click(list(), 30, 3 + 10);
@@ -362,7 +363,7 @@ TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
     EXPECT_EQ(0x650, box->hot_key());
     // Escape stays in the box; the chord with it.
     Press(&person, VK_ESCAPE);
-    const RECT area = ScreenRect(box);
+    const RECT area = GalleryScreenRect(box);
     std::vector<uint32_t> shot =
         AwaitScreenArea(area, [](const std::vector<uint32_t>& seen) {
           return Contains(seen, 0xE6E8EC);
@@ -394,7 +395,7 @@ TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
     person.Button(false);
     ASSERT_TRUE(PumpUntil([picture] { return !picture->pressed(); }));
     EXPECT_EQ(266, picture->frame().right);
-    const RECT view = ScreenRect(picture);
+    const RECT view = GalleryScreenRect(picture);
     shot = AwaitScreenArea(
         view, [](const std::vector<uint32_t>& seen) { return !seen.empty(); });
     EXPECT_FALSE(test_support::KeepScreenshot(view, shot, "picture_dragged.png")

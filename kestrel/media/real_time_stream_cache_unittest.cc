@@ -38,7 +38,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-std::wstring Wide(const std::string& text) {
+std::wstring WideText(const std::string& text) {
   return std::wstring(text.begin(), text.end());
 }
 
@@ -62,7 +62,8 @@ class CacheHolder {
       const std::string& address,
       int32_t segment_size = RealTimeStreamCache::kDefaultSegmentSize) {
     HRESULT hr = S_OK;
-    cache_ = new RealTimeStreamCache(Wide(address), nullptr, &hr, segment_size);
+    cache_ =
+        new RealTimeStreamCache(WideText(address), nullptr, &hr, segment_size);
     cache_->AddRef();
     result_ = hr;
   }
@@ -155,12 +156,12 @@ TEST(RealTimeStreamCacheTest, ReleasingItWhileThePeerIsSilentEndsAtOnce) {
   GlobalPlayerConfig* config = GlobalPlayerConfig::GetInstance();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address + " proxy " + std::to_string(c.proxy_type));
-    config->SetProxy(Wide(peer), c.proxy_type ? c.proxy_type : 2,
+    config->SetProxy(WideText(peer), c.proxy_type ? c.proxy_type : 2,
                      c.proxy_type != 0);
     const int before = accepted;
     testing::internal::CaptureStderr();
     HRESULT hr = S_OK;
-    auto* cache = new RealTimeStreamCache(Wide(c.address), nullptr, &hr);
+    auto* cache = new RealTimeStreamCache(WideText(c.address), nullptr, &hr);
     cache->AddRef();
     EXPECT_TRUE(test_support::PollUntil([&] { return accepted != before; }));
     const auto released = std::chrono::steady_clock::now();
