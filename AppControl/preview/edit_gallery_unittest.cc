@@ -94,7 +94,7 @@ void Chord(Person* person, UINT modifier, UINT key) {
   person->Key(modifier, false);
 }
 
-void Press(Person* person, UINT key) {
+void PressKey(Person* person, UINT key) {
   person->Key(key, true);
   person->Key(key, false);
 }
@@ -210,8 +210,8 @@ TEST(EditGalleryTest, TextAnInputMethodCommitsReachesTheBox) {
     // The method on, "yin", its first candidate, committed.
     Chord(&person, VK_SHIFT, VK_SPACE);
     person.Type(L"yin");
-    Press(&person, VK_SPACE);
-    Press(&person, VK_RETURN);
+    PressKey(&person, VK_SPACE);
+    PressKey(&person, VK_RETURN);
     EXPECT_TRUE(PumpUntil([box] { return box->GetText() == L"ab\x97F3"; }))
         << testing::PrintToString(box->GetText());
     // Off again, letters are letters.
@@ -277,12 +277,12 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
           EXPECT_EQ(2, list()->current_row());
           EXPECT_EQ(velk_ui::CheckBoxButton::kFull,
                     edit->button()->check_state());
-          Press(&person, VK_DOWN);
+          PressKey(&person, VK_DOWN);
         });
     steps.Then(
         "Return chooses the highlighted row",
         [&] { return list() && list()->current_row() == 3; },
-        [&] { Press(&person, VK_RETURN); });
+        [&] { PressKey(&person, VK_RETURN); });
     steps.Then("closed with the row chosen", closed, [&] {
       EXPECT_EQ(L"\x65E0\x635F", combobox->GetText());
       EXPECT_EQ(std::vector<int>{3}, chosen);
@@ -290,7 +290,7 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
       note_close();
     });
     steps.Then("Down opens it from the keyboard", reopenable,
-               [&] { Press(&person, VK_DOWN); });
+               [&] { PressKey(&person, VK_DOWN); });
     steps.Then(
         "typing while it is open completes the text",
         [&] { return list() != nullptr; },
@@ -311,7 +311,7 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
                [&] { click(button, button_x, button_y); });
     steps.Then(
         "Escape closes it", [&] { return list() != nullptr; },
-        [&] { Press(&person, VK_ESCAPE); });
+        [&] { PressKey(&person, VK_ESCAPE); });
     steps.Then("closed by Escape", closed, note_close);
     steps.Then("and once more", reopenable,
                [&] { click(button, button_x, button_y); });
@@ -355,14 +355,14 @@ TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
     ASSERT_TRUE(PumpUntil([box] { return box->HasFocus(); }));
     person.Key(VK_CONTROL, true);
     person.Key(VK_MENU, true);
-    Press(&person, 'P');
+    PressKey(&person, 'P');
     person.Key(VK_MENU, false);
     person.Key(VK_CONTROL, false);
     EXPECT_TRUE(PumpUntil([box] { return box->text() == L"Ctrl + Alt + P"; }))
         << testing::PrintToString(box->text());
     EXPECT_EQ(0x650, box->hot_key());
     // Escape stays in the box; the chord with it.
-    Press(&person, VK_ESCAPE);
+    PressKey(&person, VK_ESCAPE);
     const RECT area = GalleryScreenRect(box);
     std::vector<uint32_t> shot =
         AwaitScreenArea(area, [](const std::vector<uint32_t>& seen) {

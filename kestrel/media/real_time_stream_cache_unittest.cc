@@ -30,7 +30,7 @@ namespace {
 using net_test::ChildServer;
 using net_test::ScriptedPeer;
 
-std::string RandomBytes(size_t size, unsigned seed) {
+std::string CacheRandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
   for (char& c : bytes)
@@ -221,7 +221,7 @@ class CacheOverHttpTest : public testing::Test {
     }
     root_ = folder_.Path("www");
     mkdir(root_.c_str(), 0755);
-    song_ = RandomBytes(200000, 7);
+    song_ = CacheRandomBytes(200000, 7);
     net_test::WriteFileBytes(root_ + "/song.mp3", song_);
     ASSERT_TRUE(net_test::StartWebServer(&server_, root_, folder_.path()));
   }
