@@ -114,8 +114,8 @@ void ReportUnusableSkin() {
       WideToUTF8(base::StringPrintf(kUnusableSkin, package.c_str())).c_str());
 }
 
-// Steps 11 to 21 of the start-up and the shutdown's first three: COM and
-// OLE, the managers, the skin, the main window and the UI loop.
+// The start-up's second half and the shutdown's first steps: COM and OLE,
+// the managers, the skin, the main window and the UI loop.
 void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
   // The window's, the tray's and the task bar buttons' icons are loaded by
   // resource id from here on.

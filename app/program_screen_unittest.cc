@@ -27,9 +27,9 @@ using test_support::ProgramOnDisplay;
 using test_support::WriteTone;
 using test_support::XWindowId;
 
-// The skin's main colour behind everything, as the top bar shows it
-// (the middle of the window is the library's page).
-const uint32_t kWindowColor = 0x15171C;
+// The skin's surface, as the top bar shows it between the program's name
+// and the search box (the middle of the window is the library's page).
+const uint32_t kTopBarColor = 0x1C1F26;
 const POINT kTopBarPoint = {250, 20};
 
 std::string IntegrityOf(const std::wstring& path) {
@@ -48,10 +48,10 @@ TEST(ProgramScreenTest, ShowsItsMainWindowAndEndsWhenClosedWithNoTray) {
 
   RECT area;
   std::vector<uint32_t> pixels =
-      screen.Look(window, kWindowColor, &area, &kTopBarPoint);
+      screen.Look(window, kTopBarColor, &area, &kTopBarPoint);
   ASSERT_EQ(1000, area.right - area.left);
   ASSERT_EQ(680, area.bottom - area.top);
-  EXPECT_EQ(kWindowColor, pixels[kTopBarPoint.y * 1000 + kTopBarPoint.x]);
+  EXPECT_EQ(kTopBarColor, pixels[kTopBarPoint.y * 1000 + kTopBarPoint.x]);
   test_support::KeepScreenshot(area, pixels, "program_main_window.png");
 
   // Nothing shows a tray icon here, so closing cannot hide to the tray:
@@ -177,7 +177,7 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
   const int away_y = (second_place.top + second_place.bottom) / 2;
   screen.MoveTo(away_x, away_y);
   RECT area;
-  screen.Look(again, kWindowColor, &area, &kTopBarPoint);
+  screen.Look(again, kTopBarColor, &area, &kTopBarPoint);
   const uint32_t paused_look = screen.PixelAt(button_x, button_y);
   screen.Click(button_x, button_y);
   EXPECT_TRUE(test_support::PollUntil([&] {
@@ -190,7 +190,7 @@ TEST(ProgramScreenTest, ASessionComesBackAfterTheTrayAndAQuit) {
     return screen.PixelAt(button_x, button_y) != paused_look;
   })) << "the play button never took its pause look";
   std::vector<uint32_t> pixels =
-      screen.Look(again, kWindowColor, &area, &kTopBarPoint);
+      screen.Look(again, kTopBarColor, &area, &kTopBarPoint);
   test_support::KeepScreenshot(area, pixels, "program_session_restored.png");
 
   // The global play/pause key (Ctrl+Alt+P unless set otherwise) reaches

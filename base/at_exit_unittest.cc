@@ -15,22 +15,22 @@ namespace {
 
 std::string g_log;
 
-void Append(void* text) {
+void AppendText(void* text) {
   g_log += static_cast<const char*>(text);
 }
 
 void AppendAndRegister(void* text) {
-  Append(text);
-  AtExitManager::RegisterCallback(&Append, const_cast<char*>("[nested]"));
+  AppendText(text);
+  AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("[nested]"));
 }
 
 TEST(AtExitTest, RunsNewestFirstAndNestedNext) {
   g_log.clear();
   {
     AtExitManager manager;
-    AtExitManager::RegisterCallback(&Append, const_cast<char*>("1"));
+    AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("1"));
     AtExitManager::RegisterCallback(&AppendAndRegister, const_cast<char*>("2"));
-    AtExitManager::RegisterTask(Bind(&Append, const_cast<char*>("3")));
+    AtExitManager::RegisterTask(Bind(&AppendText, const_cast<char*>("3")));
   }
   // A callback registered from inside another runs right after it, before
   // the older ones, and nothing runs twice.
@@ -38,7 +38,7 @@ TEST(AtExitTest, RunsNewestFirstAndNestedNext) {
 
   g_log.clear();
   AtExitManager manager;
-  AtExitManager::RegisterCallback(&Append, const_cast<char*>("a"));
+  AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("a"));
   AtExitManager::ProcessCallbacksNow();
   AtExitManager::ProcessCallbacksNow();
   EXPECT_EQ("a", g_log);
@@ -48,9 +48,9 @@ TEST(AtExitTest, RunsNewestFirstAndNestedNext) {
 // while that thread registers a callback of its own (a singleton made on its
 // last task) must not deadlock; what the thread registered still runs.
 void RegisterFromAnotherThreadAndWait(void* text) {
-  Append(text);
+  AppendText(text);
   std::thread other([] {
-    AtExitManager::RegisterCallback(&Append, const_cast<char*>("[other]"));
+    AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("[other]"));
   });
   other.join();
 }
@@ -59,7 +59,7 @@ TEST(AtExitTest, CallbackMayWaitForAThreadThatRegisters) {
   g_log.clear();
   {
     AtExitManager manager;
-    AtExitManager::RegisterCallback(&Append, const_cast<char*>("1"));
+    AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("1"));
     AtExitManager::RegisterCallback(&RegisterFromAnotherThreadAndWait,
                                     const_cast<char*>("2"));
   }
@@ -69,10 +69,10 @@ TEST(AtExitTest, CallbackMayWaitForAThreadThatRegisters) {
 TEST(AtExitTest, ShadowingManagerRestoresThePrevious) {
   g_log.clear();
   AtExitManager outer;
-  AtExitManager::RegisterCallback(&Append, const_cast<char*>("outer"));
+  AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("outer"));
   {
     AtExitManager inner;
-    AtExitManager::RegisterCallback(&Append, const_cast<char*>("inner"));
+    AtExitManager::RegisterCallback(&AppendText, const_cast<char*>("inner"));
   }
   EXPECT_EQ("inner", g_log);
   AtExitManager::ProcessCallbacksNow();

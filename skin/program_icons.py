@@ -30,6 +30,13 @@ def program():
     return svg.document(PROGRAM_GRID, _square() + _note())
 
 
+def program_mark(size):
+    """The program icon as a skin picture |size| pixels square."""
+    scale = float(size) / PROGRAM_GRID
+    return svg.picture(size, size, svg.group("scale(%g)" % scale,
+                                             _square() + _note()))
+
+
 def _badge(glyph):
     """A small dark disc at the lower right carrying |glyph|."""
     return (svg.circle(24.5, 24.5, 7, C["window"]) +

@@ -17,7 +17,7 @@ namespace {
 
 // The person at the desktop's chooser: answers each request with the next
 // answer, and keeps the requests.
-struct Person {
+struct DialogPerson {
   std::vector<std::wstring> answers;  // Double-NUL lists; "" cancels.
   std::vector<PLATFORM_CHOOSER_REQUEST> seen;
   std::vector<std::wstring> filters;
@@ -26,7 +26,7 @@ struct Person {
   static LPCWSTR Answer(const PLATFORM_CHOOSER_REQUEST* request,
                         DWORD* filter_index,
                         void* context) {
-    auto* person = static_cast<Person*>(context);
+    auto* person = static_cast<DialogPerson*>(context);
     person->seen.push_back(*request);
     std::wstring filters;
     for (LPCWSTR at = request->filters; *at; at += wcslen(at) + 1)
@@ -46,10 +46,10 @@ TEST(DesktopFileDialogsTest, TheSongCentersDialogsAnswerWithTheChosenPaths) {
   test_support::WriteFileBytes(folder.Path("b.flac"), "b");
   const std::wstring a = folder.WidePath("a.mp3"),
                      b = folder.WidePath("b.flac");
-  Person person;
+  DialogPerson person;
   person.answers = {a + L'\0' + b + L'\0', folder.WidePath("albums") + L'\0',
                     L""};
-  PlatformSetChooserHandler(&Person::Answer, &person);
+  PlatformSetChooserHandler(&DialogPerson::Answer, &person);
   LocalMusicFileTool tool({}, nullptr, std::make_shared<ScriptedFileDialogs>());
   tool.SetDialogs(std::make_shared<DesktopFileDialogs>());
 

@@ -94,7 +94,7 @@ POINT CenterOf(velk_ui::Control* control) {
   return point;
 }
 
-RECT ScreenRect(velk_ui::Control* control) {
+RECT MenuScreenRect(velk_ui::Control* control) {
   POINT origin = {0, 0};
   control->ClientToScreen(&origin);
   return Rect(origin.x, origin.y, control->GetWidth(), control->GetHeight());
@@ -214,7 +214,7 @@ TEST_P(MenuUnderAPerson, OpensAtThePointerAndFollowsTheMouseAndKeys) {
               std::chrono::duration<double, std::milli>(
                   std::chrono::steady_clock::now() - scene.clicked_at)
                   .count();
-          level = ScreenRect(menu.Level()->GetScrollViewContainer());
+          level = MenuScreenRect(menu.Level()->GetScrollViewContainer());
           const POINT more = CenterOf(menu.Item(2));
           person.MoveTo(more.x, more.y);
         });
@@ -282,14 +282,14 @@ TEST_P(MenuUnderAPerson, NearTheEdgeOfTheSecondMonitorItStaysOnItsWorkArea) {
     scene.steps.Then(
         "menu open", [&] { return menu.Showing(); },
         [&] {
-          level = ScreenRect(menu.Level()->GetScrollViewContainer());
+          level = MenuScreenRect(menu.Level()->GetScrollViewContainer());
           const POINT more = CenterOf(menu.Item(2));
           person.MoveTo(more.x, more.y);
         });
     scene.steps.Then(
         "submenu open", [&] { return menu.Inner()->IsShowing(); },
         [&] {
-          inner = ScreenRect(menu.Inner()->GetScrollViewContainer());
+          inner = MenuScreenRect(menu.Inner()->GetScrollViewContainer());
           Press(&person, VK_ESCAPE)();
           Press(&person, VK_ESCAPE)();
         });

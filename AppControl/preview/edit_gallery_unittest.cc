@@ -81,7 +81,7 @@ POINT At(velk_ui::Control* control, int x, int y) {
   return point;
 }
 
-RECT ScreenRect(velk_ui::Control* control) {
+RECT GalleryScreenRect(velk_ui::Control* control) {
   POINT top_left = At(control, 0, 0);
   return RECT{top_left.x, top_left.y, top_left.x + control->GetWidth(),
               top_left.y + control->GetHeight()};
@@ -94,7 +94,7 @@ void Chord(Person* person, UINT modifier, UINT key) {
   person->Key(modifier, false);
 }
 
-void Press(Person* person, UINT key) {
+void PressKey(Person* person, UINT key) {
   person->Key(key, true);
   person->Key(key, false);
 }
@@ -133,7 +133,7 @@ TEST(EditGalleryTest, APersonTypesCopiesPastesAndCompletesOnAnXDisplay) {
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const uint32_t selected = ((highlight & 0xFF) << 16) |
                               (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
-    const RECT area = ScreenRect(box);
+    const RECT area = GalleryScreenRect(box);
     std::vector<uint32_t> shot =
         AwaitScreenArea(area, [selected](const std::vector<uint32_t>& seen) {
           return Contains(seen, selected);
@@ -210,8 +210,8 @@ TEST(EditGalleryTest, TextAnInputMethodCommitsReachesTheBox) {
     // The method on, "yin", its first candidate, committed.
     Chord(&person, VK_SHIFT, VK_SPACE);
     person.Type(L"yin");
-    Press(&person, VK_SPACE);
-    Press(&person, VK_RETURN);
+    PressKey(&person, VK_SPACE);
+    PressKey(&person, VK_RETURN);
     EXPECT_TRUE(PumpUntil([box] { return box->GetText() == L"ab\x97F3"; }))
         << testing::PrintToString(box->GetText());
     // Off again, letters are letters.
@@ -277,12 +277,12 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
           EXPECT_EQ(2, list()->current_row());
           EXPECT_EQ(velk_ui::CheckBoxButton::kFull,
                     edit->button()->check_state());
-          Press(&person, VK_DOWN);
+          PressKey(&person, VK_DOWN);
         });
     steps.Then(
         "Return chooses the highlighted row",
         [&] { return list() && list()->current_row() == 3; },
-        [&] { Press(&person, VK_RETURN); });
+        [&] { PressKey(&person, VK_RETURN); });
     steps.Then("closed with the row chosen", closed, [&] {
       EXPECT_EQ(L"\x65E0\x635F", combobox->GetText());
       EXPECT_EQ(std::vector<int>{3}, chosen);
@@ -290,7 +290,7 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
       note_close();
     });
     steps.Then("Down opens it from the keyboard", reopenable,
-               [&] { Press(&person, VK_DOWN); });
+               [&] { PressKey(&person, VK_DOWN); });
     steps.Then(
         "typing while it is open completes the text",
         [&] { return list() != nullptr; },
@@ -311,7 +311,7 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
                [&] { click(button, button_x, button_y); });
     steps.Then(
         "Escape closes it", [&] { return list() != nullptr; },
-        [&] { Press(&person, VK_ESCAPE); });
+        [&] { PressKey(&person, VK_ESCAPE); });
     steps.Then("closed by Escape", closed, note_close);
     steps.Then("and once more", reopenable,
                [&] { click(button, button_x, button_y); });
@@ -320,10 +320,11 @@ TEST(EditGalleryTest, AComboBoxDropListOpensStepsAndCloses) {
         [&] {
           // A person clicks what the screen shows: the list with its
           // highlighted row (a layered window takes clicks where it drew).
-          const std::vector<uint32_t> seen = AwaitScreenArea(
-              ScreenRect(list()), [](const std::vector<uint32_t>& pixels) {
-                return Contains(pixels, 0x43B1E0);
-              });
+          const std::vector<uint32_t> seen =
+              AwaitScreenArea(GalleryScreenRect(list()),
+                              [](const std::vector<uint32_t>& pixels) {
+                                return Contains(pixels, 0x43B1E0);
+                              });
           EXPECT_TRUE(Contains(seen, 0x43B1E0));
           // Rows of 20 pixels from 3 down; the first row.
           click(list(), 30, 3 + 10);
@@ -354,15 +355,15 @@ TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
     ASSERT_TRUE(PumpUntil([box] { return box->HasFocus(); }));
     person.Key(VK_CONTROL, true);
     person.Key(VK_MENU, true);
-    Press(&person, 'P');
+    PressKey(&person, 'P');
     person.Key(VK_MENU, false);
     person.Key(VK_CONTROL, false);
     EXPECT_TRUE(PumpUntil([box] { return box->text() == L"Ctrl + Alt + P"; }))
         << testing::PrintToString(box->text());
     EXPECT_EQ(0x650, box->hot_key());
     // Escape stays in the box; the chord with it.
-    Press(&person, VK_ESCAPE);
-    const RECT area = ScreenRect(box);
+    PressKey(&person, VK_ESCAPE);
+    const RECT area = GalleryScreenRect(box);
     std::vector<uint32_t> shot =
         AwaitScreenArea(area, [](const std::vector<uint32_t>& seen) {
           return Contains(seen, 0xE6E8EC);
@@ -394,7 +395,7 @@ TEST(EditGalleryTest, AChordIsShownAndAPictureIsDraggedOnAnXDisplay) {
     person.Button(false);
     ASSERT_TRUE(PumpUntil([picture] { return !picture->pressed(); }));
     EXPECT_EQ(266, picture->frame().right);
-    const RECT view = ScreenRect(picture);
+    const RECT view = GalleryScreenRect(picture);
     shot = AwaitScreenArea(
         view, [](const std::vector<uint32_t>& seen) { return !seen.empty(); });
     EXPECT_FALSE(test_support::KeepScreenshot(view, shot, "picture_dragged.png")

@@ -7,12 +7,14 @@
 
 #include "AppUI/ContentPanel/download_list_panel.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppUI/ContentPanel/download_row_actions.h"
 #include "AppUI/ListPanelBase/list_guid_panel.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
 #include "common/path_util.h"
 #include "core/download/download_manager.h"
 #include "core/download/online_test_util.h"
@@ -26,6 +28,7 @@
 #include "ui_framework/widgets/buttons/radio_box_button.h"
 #include "ui_framework/widgets/buttons/radio_group.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 #include "ui_framework/widgets/track_bar/track_bar_control.h"
 
@@ -37,7 +40,7 @@ using service_standin::Fault;
 using service_standin::FaultKind;
 using velk_ui::PumpMessages;
 
-const int kRow = 34;
+const int kDownloadRow = 34;
 
 std::vector<std::wstring>* g_download_opened = nullptr;
 
@@ -55,7 +58,7 @@ std::string Id(long id) {
 }
 
 // The rows' tools stand at fixed places of the title cell.
-std::string PanelSkin() {
+std::string DownloadPanelSkin() {
   const std::string row =
       "<C Name=\"ListLikeCheck\" Position=\"0,9,16,25\"/>"
       "<L Name=\"SkipLabel_SongName\" Position=\"31,9,100,25\"/>"
@@ -93,7 +96,7 @@ class DownloadListPanelTest : public velk_ui::WidgetTest {
     g_download_opened = &opened_;
     PlatformSetShellExecuteHandler(RecordDownloadOpen);
     velk_ui::WidgetSkin skin;
-    skin.elements = PanelSkin();
+    skin.elements = DownloadPanelSkin();
     LoadSkin(skin);
     world_ = std::make_unique<OnlineWorld>(files_.path());
   }
@@ -214,7 +217,7 @@ TEST_F(DownloadListPanelTest, ADownloadPausesResumesAndMovesToTheFinished) {
   ASSERT_TRUE(world_->standin.WaitForRequests("/files/a.mp3", 1));
 
   // The row's toggle pauses the running download...
-  Hover(running()->tree().get(), 20, kRow / 2);
+  Hover(running()->tree().get(), 20, kDownloadRow / 2);
   velk_ui::CheckBoxButton* toggle = panel_->downloading_tools()->toggle();
   ASSERT_TRUE(toggle);
   ASSERT_EQ(row, toggle->parent());
@@ -268,7 +271,7 @@ TEST_F(DownloadListPanelTest, AFailedDownloadKeepsItsProgressAndOneRow) {
   // The Delete key asks; cancelled, the task stays; confirmed, it goes.
   Click(panel_->control_panel()->downloading_radio(), 5, 5);
   // On the number: the title cell holds the row's delete button.
-  Click(running()->tree().get(), 20, kRow / 2);
+  Click(running()->tree().get(), 20, kDownloadRow / 2);
   answer_ = 2;
   PlatformHeadlessKey(VK_DELETE, TRUE);
   PlatformHeadlessKey(VK_DELETE, FALSE);
@@ -314,7 +317,8 @@ TEST_F(DownloadListPanelTest, StatusTextsAndTheFolder) {
 }
 
 // The view in the program's skin with a finished and a stopped download,
-// both lists kept as pictures.
+// both lists kept as pictures; the stopped row's status keeps off its bar
+// and the heads are not greyed.
 TEST_F(DownloadListPanelTest, BothListsInTheProgramsSkin) {
   const long done = Serve("c.mp3", 7300);
   const long stopped = Serve("d.mp3", 7400);
@@ -362,6 +366,34 @@ TEST_F(DownloadListPanelTest, BothListsInTheProgramsSkin) {
             std::string("download_list_") + radio->element_name() + ".png")
             .empty());
   }
+  // The failed download's status reads above its bar: the line of text,
+  // centred in the label, stays clear of the bar.
+  auto* row = static_cast<DownloadingListTreeNode*>(
+      panel->downloading_list()->FindRow(stopped));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(L"暂停失败", row->status()->GetText());
+  const RECT label = row->status()->GetBounds();
+  const int line = row->status()->GetTextHeight();
+  RECT text = label;
+  text.top += (text.bottom - text.top - line) / 2;
+  text.bottom = text.top + line;
+  const RECT bar = row->progress()->GetBounds();
+  RECT both;
+  EXPECT_FALSE(IntersectRect(&both, &text, &bar))
+      << "text " << text.top << ".." << text.bottom << ", bar " << bar.top
+      << ".." << bar.bottom;
+  EXPECT_FALSE(IntersectRect(&both, &label, &bar));
+
+  // The column heads are written in the lists' text colour, not greyed.
+  velk_ui::ColumnHead* head = panel->downloading_list()->head();
+  const POINT corner = ScreenPoint(head, 0, 0);
+  const RECT heads = {corner.x, corner.y, corner.x + head->GetWidth(),
+                      corner.y + head->GetHeight()};
+  const uint32_t text_colour = kSongListTextColor & 0xFFFFFF;
+  auto written = [text_colour](const std::vector<uint32_t>& pixels) {
+    return std::count(pixels.begin(), pixels.end(), text_colour) > 0;
+  };
+  EXPECT_TRUE(written(test_support::AwaitScreenArea(heads, written)));
   gallery.reset();
 }
 
@@ -394,7 +426,8 @@ TEST_P(DownloadScreenTest, APersonPausesAndResumesADownloadAndOpensItsFolder) {
     // Paused once the server holds the request, as the silence is meant
     // for this one and not for the resume's.
     ASSERT_TRUE(world_->standin.WaitForRequests("/files/e.mp3", 1));
-    const POINT on_row = ScreenPoint(running()->tree().get(), 20, kRow / 2);
+    const POINT on_row =
+        ScreenPoint(running()->tree().get(), 20, kDownloadRow / 2);
     person.MoveTo(on_row.x, on_row.y);
     ASSERT_TRUE(velk_ui::PumpUntil([this] {
       return panel_->downloading_tools()->toggle() &&

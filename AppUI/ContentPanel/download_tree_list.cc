@@ -1,6 +1,7 @@
 #include "AppUI/ContentPanel/download_tree_list.h"
 
 #include "AppUI/ListPanelBase/list_tree_nodes.h"
+#include "AppUI/ListPanelBase/song_list_colors.h"
 #include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
 
@@ -44,7 +45,8 @@ DownloadTreeList::DownloadTreeList(Kind kind)
   tree_->set_element_name("DownloadTreeView");
   head_->set_element_name("ListHead");
   bar_->set_element_name("ListScrollBar");
-  head_->set_title_color(0xFF434343);
+  // Heads read like the other song lists', not greyed out.
+  head_->set_title_color(kSongListTextColor);
   for (const ColumnSpec& column : kColumns) {
     const bool done = kind == kDownloaded;
     head_->InsertColumn(

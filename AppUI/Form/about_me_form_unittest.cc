@@ -238,6 +238,32 @@ TEST_F(AboutMeFormTest, ALateLoadKeepsThePickAndOnlyTheSaveCloses) {
   EXPECT_EQ(1, world_.users->GetUserSession()->GetUserInfo()->GetSex());
 }
 
+// With the user service gone the load fails; its message stands clear of
+// the answer buttons, where a person can read it.
+TEST_F(AboutMeFormTest, TheFailedLoadsMessageStandsClearOfTheButtons) {
+  service_standin::Fault gone;
+  gone.kind = service_standin::FaultKind::kCloseEarly;
+  world_.standin.AddFault("/user", gone);
+  AboutMeForm form(world_.users.get());
+  world_.RunModal(&form, [&] {
+    ASSERT_TRUE(world_.PumpUntil(
+        [&] { return Message(&form) == AboutMeForm::kFetchFailed; }));
+    const RECT message = form.panel()->GetMessageLabel()->GetBounds();
+    for (velk_ui::Control* button :
+         {static_cast<velk_ui::Control*>(form.panel()->ok_button()),
+          static_cast<velk_ui::Control*>(form.panel()->cancel_button())}) {
+      const RECT other = button->GetBounds();
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &message, &other))
+          << message.top << ".." << message.bottom << " over " << other.top
+          << ".." << other.bottom;
+    }
+    EXPECT_FALSE(
+        world_.forms.Keep(form.GetHwnd(), "about_me_failed.png").empty());
+    account_test::Click(form.panel()->cancel_button());
+  });
+}
+
 TEST_F(AboutMeFormTest, ChangeDialogsRefuseEmptyInputAndLogoutCloses) {
   AboutMeForm form(world_.users.get());
   std::vector<std::wstring> messages;

@@ -29,7 +29,7 @@ using test_support::DisplayBackend;
 using test_support::Person;
 
 // Counts the presses that reach it.
-class ProbeForm : public velk_ui::Form {
+class LyricProbeForm : public velk_ui::Form {
  public:
   bool HandleMessage(UINT message,
                      WPARAM wparam,
@@ -64,7 +64,7 @@ bool FindWords(DesktopLyricForm* lyric, POINT* out) {
   return false;
 }
 
-RECT WindowRect(HWND hwnd) {
+RECT LyricWindowRect(HWND hwnd) {
   RECT rect = {};
   GetWindowRect(hwnd, &rect);
   return rect;
@@ -84,7 +84,7 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
       config->Load(folder.WidePath("qirvo.ini"));
       form_test::FormWorld world;
 
-      ProbeForm probe;
+      LyricProbeForm probe;
       probe.set_element_name("MainFormStandIn");
       ASSERT_TRUE(probe.Create(nullptr));
       const RECT beneath = {200, 200, 1000, 700};
@@ -103,7 +103,7 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
       lyric_ptr = &lyric;
       ASSERT_TRUE(lyric.Create(nullptr));
       lyric.UpdateLayout();
-      RECT place = WindowRect(lyric.GetHwnd());
+      RECT place = LyricWindowRect(lyric.GetHwnd());
       const RECT over = {250, 400, 250 + place.right - place.left,
                          400 + place.bottom - place.top};
       lyric.SetBounds(&over);
@@ -133,13 +133,13 @@ TEST_P(DesktopLyricOnEachBackend, HoverEdgeAndClickThroughWhenLocked) {
 
       // Moved far past the left edge (as a drag moves it), it stops on the
       // edge.
-      const RECT before = WindowRect(lyric.GetHwnd());
+      const RECT before = LyricWindowRect(lyric.GetHwnd());
       SetWindowPos(lyric.GetHwnd(), nullptr, before.left - 600, before.top, 0,
                    0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       EXPECT_TRUE(test_support::PumpMessagesUntil([&] {
-        return WindowRect(lyric.GetHwnd()).left == 0;
-      })) << WindowRect(lyric.GetHwnd()).left;
-      EXPECT_EQ(before.top, WindowRect(lyric.GetHwnd()).top);
+        return LyricWindowRect(lyric.GetHwnd()).left == 0;
+      })) << LyricWindowRect(lyric.GetHwnd()).left;
+      EXPECT_EQ(before.top, LyricWindowRect(lyric.GetHwnd()).top);
 
       // Locked, a click on its words goes to the window beneath.
       lyric.SetBounds(&over);
@@ -180,13 +180,13 @@ TEST_P(DesktopLyricOnEachBackend, TheBarDragsItWithinTheMonitorsUnion) {
       DesktopLyricForm lyric(config, sources, actions);
       ASSERT_TRUE(lyric.Create(nullptr));
       lyric.UpdateLayout();
-      const RECT place = WindowRect(lyric.GetHwnd());
+      const RECT place = LyricWindowRect(lyric.GetHwnd());
       const int height = place.bottom - place.top;
       const RECT start = {1400, 500, 1400 + place.right - place.left,
                           500 + height};
       lyric.SetBounds(&start);
       // Moved onto the second monitor, not held on the first.
-      EXPECT_EQ(start.left, WindowRect(lyric.GetHwnd()).left);
+      EXPECT_EQ(start.left, LyricWindowRect(lyric.GetHwnd()).left);
       lyric.ShowWindow(true, true);
       ASSERT_TRUE(test_support::PumpMessagesUntil(
           [&] { return IsWindowVisible(lyric.GetHwnd()); }));
@@ -202,7 +202,7 @@ TEST_P(DesktopLyricOnEachBackend, TheBarDragsItWithinTheMonitorsUnion) {
         return bar && IsWindowVisible(bar);
       }));
       // The bar's own surface, left of its first button.
-      const RECT bar_rect = WindowRect(bar);
+      const RECT bar_rect = LyricWindowRect(bar);
       const POINT grab = {bar_rect.left + 3,
                           (bar_rect.top + bar_rect.bottom) / 2};
       // Each step of the hand is seen before the next, as a person's.
@@ -215,16 +215,17 @@ TEST_P(DesktopLyricOnEachBackend, TheBarDragsItWithinTheMonitorsUnion) {
           [&] { return lyric.tool_bar()->dragging(); }));
       auto stands_at = [&](int top) {
         return test_support::PumpMessagesUntil([&] {
-          return WindowRect(lyric.GetHwnd()).top == top &&
-                 WindowRect(bar).top == top + 3;
+          return LyricWindowRect(lyric.GetHwnd()).top == top &&
+                 LyricWindowRect(bar).top == top + 3;
         });
       };
       person.MoveTo(grab.x, 0);
-      EXPECT_TRUE(stands_at(0))
-          << WindowRect(lyric.GetHwnd()).top << " " << WindowRect(bar).top;
+      EXPECT_TRUE(stands_at(0)) << LyricWindowRect(lyric.GetHwnd()).top << " "
+                                << LyricWindowRect(bar).top;
       person.MoveTo(grab.x, 1023);
       EXPECT_TRUE(stands_at(1024 - height))
-          << WindowRect(lyric.GetHwnd()).top << " " << WindowRect(bar).top;
+          << LyricWindowRect(lyric.GetHwnd()).top << " "
+          << LyricWindowRect(bar).top;
       person.Button(false);
       velk_ui::PumpMessages();
     }

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr long kSong = 7;
+constexpr long kLyricSong = 7;
 // Pure colours, so a screen pixel tells sung from unsung.
 constexpr uint32_t kUnsung = 0xFFFF0000;
 constexpr uint32_t kSung = 0xFF00FF00;
@@ -68,7 +68,7 @@ class DesktopLyricFormTest : public testing::Test {
     sources_.playing_song = [this] { return playing_; };
     sources_.lyric_state = [](long) { return 0; };
     sources_.lyric = [this](long song) {
-      return song == kSong ? lyric_ : nullptr;
+      return song == kLyricSong ? lyric_ : nullptr;
     };
     actions_.show_main_form = [this] { calls_.push_back("main"); };
     actions_.set_lyric_offset = [this](int32_t change) {
@@ -133,7 +133,7 @@ class DesktopLyricFormTest : public testing::Test {
   test_support::TempFolder folder_;
   form_test::FormWorld world_;
   std::shared_ptr<qirvo::Lyric> lyric_;
-  long playing_ = kSong;
+  long playing_ = kLyricSong;
   velk_ui::LyricSources sources_;
   DesktopLyricActions actions_;
   std::vector<std::string> calls_;
@@ -171,7 +171,7 @@ TEST_F(DesktopLyricFormTest, SungEdgeOnScreenAtAKnownTime) {
   config()->SetColorList(kConfigDesktopLyricUnplayHistoryColorList, {kUnsung});
   config()->SetColorList(kConfigDesktopLyricPlayedHistoryColorList, {kSung});
   Make();
-  form_->OnLyricLoaded(kSong, lyric_, false);
+  form_->OnLyricLoaded(kLyricSong, lyric_, false);
   EXPECT_EQ(L"", form_->painter()->tip_text());
   struct Case {
     const char* name;
@@ -183,8 +183,8 @@ TEST_F(DesktopLyricFormTest, SungEdgeOnScreenAtAKnownTime) {
       {"offset -500 moves it back", -500, 12400},
   };
   for (const Case& c : cases) {
-    form_->OnOffsetChanged(kSong, c.offset);
-    form_->OnProgressUpdate(kSong, c.time);
+    form_->OnOffsetChanged(kLyricSong, c.offset);
+    form_->OnProgressUpdate(kLyricSong, c.time);
     velk_ui::PumpMessages();
     const float sung = form_->painter()->GetHighlightWidth(
         0, nullptr, *lyric_->lines[0], c.time);
@@ -305,32 +305,32 @@ TEST_F(DesktopLyricFormTest, PlayAndLyricEventsSetTheTip) {
   Make();
   velk_ui::LyricPainter* painter = form_->painter();
   EXPECT_EQ(L"好音质 Qirvo", painter->tip_text());
-  form_->OnWillPlayStream(kSong);
+  form_->OnWillPlayStream(kLyricSong);
   EXPECT_EQ(L"正在连接...", painter->tip_text());
-  form_->OnBufferingUpdate(kSong, 45);
+  form_->OnBufferingUpdate(kLyricSong, 45);
   EXPECT_EQ(L"正在缓冲(45%)...", painter->tip_text());
   // Work started from the lyric search dialog, or for another song, is not
   // shown.
-  form_->OnLyricSearchBegin(kSong, true);
-  form_->OnLyricSearchBegin(kSong + 1, false);
+  form_->OnLyricSearchBegin(kLyricSong, true);
+  form_->OnLyricSearchBegin(kLyricSong + 1, false);
   EXPECT_EQ(L"正在缓冲(45%)...", painter->tip_text());
-  form_->OnLyricSearchBegin(kSong, false);
+  form_->OnLyricSearchBegin(kLyricSong, false);
   EXPECT_EQ(L"正在搜索下载歌词...", painter->tip_text());
-  form_->OnLyricSearchEnd(kSong, {}, false);
+  form_->OnLyricSearchEnd(kLyricSong, {}, false);
   EXPECT_EQ(L"搜索不到歌词！", painter->tip_text());
-  form_->OnLyricDownloadEnd(kSong, L"", false);
+  form_->OnLyricDownloadEnd(kLyricSong, L"", false);
   EXPECT_EQ(L"下载歌词失败！", painter->tip_text());
-  form_->OnLyricLoaded(kSong, lyric_, false);
+  form_->OnLyricLoaded(kLyricSong, lyric_, false);
   EXPECT_EQ(lyric_, painter->GetLyric());
   EXPECT_EQ(L"", painter->tip_text());
-  form_->OnOffsetChanged(kSong, -500);
+  form_->OnOffsetChanged(kLyricSong, -500);
   EXPECT_EQ(-500, lyric_->offset.load());
-  form_->OnPlaying(kSong);
+  form_->OnPlaying(kLyricSong);
   EXPECT_EQ(2, form_->tool_bar()->play_button()->check_state());
-  form_->OnStopped(kSong);
+  form_->OnStopped(kLyricSong);
   EXPECT_EQ(0, form_->tool_bar()->play_button()->check_state());
   EXPECT_EQ(L"好音质 Qirvo", painter->tip_text());
-  form_->OnWillPlaySongChanged(kSong + 1, kSong);
+  form_->OnWillPlaySongChanged(kLyricSong + 1, kLyricSong);
   EXPECT_EQ(nullptr, painter->GetLyric());
 }
 

@@ -35,7 +35,7 @@ std::unique_ptr<qirvo::Lyric> MakeFrameLyric(
 }
 
 // "P1 0+100 @0,60": played line 1, source columns 0..100, drawn at (0, 60).
-std::string Describe(const KaraokeBlit& blit) {
+std::string DescribeKaraoke(const KaraokeBlit& blit) {
   static const char kSources[] = {'P', 'U', 'C', 'D'};
   char text[96];
   snprintf(text, sizeof(text), "%c%d %g+%g @%g,%g", kSources[blit.source],
@@ -79,7 +79,7 @@ class KaraokeFrameTest : public testing::Test {
     };
     std::vector<std::string> out;
     for (const KaraokeBlit& blit : PlanKaraokeFrame(in))
-      out.push_back(Describe(blit));
+      out.push_back(DescribeKaraoke(blit));
     return out;
   }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-void Click(velk_ui::Control* control) {
+void ClickBoxControl(velk_ui::Control* control) {
   form_test::ClickOrClose(control);
 }
 
@@ -27,7 +27,7 @@ bool Seen(velk_ui::Control* control) {
 }
 
 // The message box on screen: the innermost modal window.
-MessageBoxWindow* Shown() {
+MessageBoxWindow* ShownBox() {
   HWND hwnd = velk_ui::GetInnermostModalWindow();
   if (!hwnd || !IsWindowVisible(hwnd))
     return nullptr;
@@ -60,9 +60,9 @@ TEST(MessageBoxWindowTest, EachTypeShowsItsButtonsAndAnswersThePressedOne) {
     bool owner_enabled = true;
     std::wstring title;
     stepper.When(
-        [] { return Shown() != nullptr; },
+        [] { return ShownBox() != nullptr; },
         [&] {
-          MessageBoxWindow* box = Shown();
+          MessageBoxWindow* box = ShownBox();
           CommonFormPanelBase* panel = box->panel();
           cancel_seen = Seen(panel->cancel_button());
           owner_enabled = IsWindowEnabled(owner) != 0;
@@ -73,7 +73,7 @@ TEST(MessageBoxWindowTest, EachTypeShowsItsButtonsAndAnswersThePressedOne) {
             EXPECT_FALSE(
                 form_test::FormWorld::Keep(box->GetHwnd(), c.picture).empty());
           }
-          Click((panel->*c.press)());
+          ClickBoxControl((panel->*c.press)());
         });
     EXPECT_EQ(c.answer, MessageBoxWindow::Show(L"删除歌曲", c.type, owner,
                                                L"确定要删除选中的歌曲吗？"));
@@ -92,19 +92,19 @@ TEST(MessageBoxWindowTest, ALongTipWrapsUnderItsCaption) {
   velk_ui::NestedLoopStepper stepper;
   int lines = 0;
   std::wstring caption;
-  stepper.When([] { return Shown() != nullptr; },
+  stepper.When([] { return ShownBox() != nullptr; },
                [&] {
-                 CommonFormPanelBase* panel = Shown()->panel();
+                 CommonFormPanelBase* panel = ShownBox()->panel();
                  velk_ui::Label* text = panel->GetMessageLabel();
                  lines = text->line_count();
                  caption = panel->title()->GetText();
                  EXPECT_EQ(MessageBoxWindow::kMessageTextSize,
                            text->text_size());
                  EXPECT_EQ(message, text->GetText());
-                 EXPECT_FALSE(form_test::FormWorld::Keep(Shown()->GetHwnd(),
+                 EXPECT_FALSE(form_test::FormWorld::Keep(ShownBox()->GetHwnd(),
                                                          "message_box_tip.png")
                                   .empty());
-                 Click(panel->ok_button());
+                 ClickBoxControl(panel->ok_button());
                });
   EXPECT_EQ(1, MessageBoxWindow::ShowTip(message));
   EXPECT_EQ(L"提示", caption);

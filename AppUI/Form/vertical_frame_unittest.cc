@@ -35,7 +35,7 @@ std::unique_ptr<qirvo::Lyric> TenLines() {
 
 // "P4 0+100 @100,135 a255": P played, U unplayed part of the playing line,
 // L another line; source columns, destination and alpha.
-std::string Describe(const VerticalBlit& blit) {
+std::string DescribeVertical(const VerticalBlit& blit) {
   static const char kSources[] = {'P', 'U', 'L'};
   char text[96];
   snprintf(text, sizeof(text), "%c%d %g+%g @%g,%g a%d", kSources[blit.source],
@@ -70,7 +70,7 @@ class VerticalFrameTest : public testing::Test {
       *playing = frame.playing_line;
     std::vector<std::string> out;
     for (const VerticalBlit& blit : frame.blits)
-      out.push_back(Describe(blit));
+      out.push_back(DescribeVertical(blit));
     return out;
   }
 

@@ -17,7 +17,7 @@ namespace {
 
 using list_test::IdsText;
 
-const int kRow = kSongRowHeight;
+const int kListRow = kSongRowHeight;
 
 class GeneralListPanelTest : public list_test::SongListTest {
  protected:
@@ -53,7 +53,7 @@ class GeneralListPanelTest : public list_test::SongListTest {
     return list;
   }
   void ClickRow(int index, bool twice) {
-    Click(tree(), 100, kRow * index + kRow / 2, twice);
+    Click(tree(), 100, kListRow * index + kListRow / 2, twice);
   }
 
   GeneralListPanel* panel_ = nullptr;  // Owned by the window.
@@ -161,7 +161,7 @@ TEST_F(GeneralListPanelTest, ARightClickKeepsASelectionOfSeveralRows) {
   const long list = RoadList();
   Show(list);
   ClickRow(0, false);
-  const POINT at = ScreenPoint(tree(), 100, kRow + kRow / 2);
+  const POINT at = ScreenPoint(tree(), 100, kListRow + kListRow / 2);
   PlatformHeadlessKey(VK_CONTROL, TRUE);
   PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
   PlatformHeadlessKey(VK_CONTROL, FALSE);
@@ -169,7 +169,7 @@ TEST_F(GeneralListPanelTest, ARightClickKeepsASelectionOfSeveralRows) {
   ASSERT_TRUE(Row(0)->selected() && Row(1)->selected());
 
   menu_command_ = 3;  // "添加到播放列表"
-  RightClick(tree(), 100, 2 * kRow + kRow / 2);
+  RightClick(tree(), 100, 2 * kListRow + kListRow / 2);
   EXPECT_TRUE(Row(0)->selected() && Row(1)->selected());
   EXPECT_FALSE(Row(2)->selected());
   // Play, add to the playing list, add to, delete from the list, download.
@@ -183,7 +183,7 @@ TEST_F(GeneralListPanelTest, ARightClickKeepsASelectionOfSeveralRows) {
             Take());
 
   // Below the last row there is no menu.
-  RightClick(tree(), 100, 5 * kRow);
+  RightClick(tree(), 100, 5 * kListRow);
   EXPECT_TRUE(Take().empty());
 }
 
@@ -207,17 +207,17 @@ TEST_F(GeneralListPanelTest, ThePlayingMarkAndTheHoverToolsFollowTheSong) {
   player_->SetWillPlaySong(songs_[1], 0);
   Settle();
   EXPECT_EQ(Row(1), mark->GetPlayingNameLabel()->parent());
-  Hover(tree(), 100, kRow / 2);
+  Hover(tree(), 100, kListRow / 2);
   PlayListPanelWithSkipSongItem* tools = panel_->hover_tools();
   ASSERT_TRUE(tools->title_label());
   EXPECT_EQ(Row(0), tools->title_label()->parent());
   EXPECT_TRUE(tools->title_label()->IsVisible());
   EXPECT_EQ(L"a", tools->title_label()->GetText());
-  Hover(tree(), 100, kRow + kRow / 2);
+  Hover(tree(), 100, kListRow + kListRow / 2);
   EXPECT_EQ(Row(1), tools->play_button()->parent());
   EXPECT_NE(Row(0), tools->title_label()->parent());
   EXPECT_FALSE(tools->title_label()->IsVisible());
-  Hover(tree(), 100, 10 * kRow);
+  Hover(tree(), 100, 10 * kListRow);
   EXPECT_EQ(nullptr, tools->play_button()->parent());
 }
 
@@ -250,7 +250,7 @@ TEST_F(GeneralListPanelTest, DraggedRowsNameTheirSongsAndTheirList) {
   const long list = RoadList();
   Show(list);
   ClickRow(0, false);
-  const POINT at = ScreenPoint(tree(), 100, 2 * kRow + kRow / 2);
+  const POINT at = ScreenPoint(tree(), 100, 2 * kListRow + kListRow / 2);
   PlatformHeadlessKey(VK_CONTROL, TRUE);
   PlatformHeadlessClick(at.x, at.y, VK_LBUTTON);
   PlatformHeadlessKey(VK_CONTROL, FALSE);

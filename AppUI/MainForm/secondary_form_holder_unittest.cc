@@ -17,7 +17,7 @@
 namespace {
 
 // Records the system commands its window gets.
-class ProbeForm : public velk_ui::Form {
+class HolderProbeForm : public velk_ui::Form {
  public:
   bool HandleMessage(UINT message,
                      WPARAM wparam,
@@ -46,7 +46,7 @@ class SecondaryFormHolderTest : public velk_ui::WidgetTest {
                       SecondaryFormHolder::kDesktopLyric}) {
       SecondaryFormHolder::Kind& kind = kinds[which];
       kind.owned_by_main_window = which == SecondaryFormHolder::kPlayinglist;
-      kind.make = [] { return std::make_shared<ProbeForm>(); };
+      kind.make = [] { return std::make_shared<HolderProbeForm>(); };
       kind.wire = [this](velk_ui::Form* form) { wired_.push_back(form); };
       kind.unwire = [this](velk_ui::Form* form) { unwired_.push_back(form); };
     }
@@ -102,9 +102,9 @@ TEST_F(SecondaryFormHolderTest, MissingFormsAreNullAndClosesSkipThePopup) {
   EXPECT_FALSE(holder->Get(SecondaryFormHolder::kMini));
   holder->CloseForms();  // Nothing made yet: nothing to close.
 
-  auto lyric = std::static_pointer_cast<ProbeForm>(
+  auto lyric = std::static_pointer_cast<HolderProbeForm>(
       holder->Get(SecondaryFormHolder::kDesktopLyric));
-  auto popup = std::static_pointer_cast<ProbeForm>(
+  auto popup = std::static_pointer_cast<HolderProbeForm>(
       holder->Get(SecondaryFormHolder::kPlayinglist));
   holder->CloseForms();
   EXPECT_EQ(1, lyric->closes);

@@ -11,6 +11,15 @@ MainNavListView::MainNavListView(velk_ui::ExtTreeNodeFactory* factory)
 
 MainNavListView::~MainNavListView() = default;
 
+// static
+bool MainNavListView::HasSelectedChild(const velk_ui::ExtTreeNode* node) {
+  for (const velk_ui::ExtTreeNode* child : node->child_nodes()) {
+    if (child->selected())
+      return true;
+  }
+  return false;
+}
+
 void MainNavListView::ApplySkin(bool layout, velk_ui::SkinItem* item) {
   if (item && layout) {
     down_back_ = item->GetPicture("SecondLevelDownBackPic");
@@ -24,12 +33,16 @@ void MainNavListView::PaintRowBackground(velk_ui::Canvas* canvas,
                                          velk_ui::ExtTreeNode* node,
                                          bool hot,
                                          const velk_ui::RectF& row) {
-  if (!node->parent_node()) {
-    velk_ui::ExtTreeView::PaintRowBackground(canvas, node, hot, row);
-    return;
-  }
   const velk_ui::Bitmap* picture = nullptr;
-  if (node->selected())
+  if (!node->parent_node()) {
+    // The panel keeps a chosen list's section selected too; only the list
+    // is lit, so a person sees one choice, not two.
+    if (!node->selected() || !HasSelectedChild(node)) {
+      velk_ui::ExtTreeView::PaintRowBackground(canvas, node, hot, row);
+      return;
+    }
+    picture = hot && hot_back_ ? hot_back_ : normal_back_;
+  } else if (node->selected())
     picture = down_back_;
   else if (!hot)
     picture = normal_back_;

@@ -1,5 +1,6 @@
 // The navigation's tree view: second-level rows take a picture of their own
-// when selected, and while a drag the panel accepts rests on them.
+// when selected, and while a drag the panel accepts rests on them; a section
+// whose list is chosen looks unselected.
 
 #ifndef APPUI_MAINNAVPANEL_MAIN_NAV_LIST_VIEW_H_
 #define APPUI_MAINNAVPANEL_MAIN_NAV_LIST_VIEW_H_
@@ -20,6 +21,8 @@ class MainNavListView : public velk_ui::ExtTreeView {
   const velk_ui::Bitmap* down_back() const { return down_back_; }
 
  private:
+  static bool HasSelectedChild(const velk_ui::ExtTreeNode* node);
+
   // Not owned: the skin's.
   const velk_ui::Bitmap* down_back_ = nullptr;
   const velk_ui::Bitmap* normal_back_ = nullptr;

@@ -37,9 +37,10 @@ namespace {
 typedef std::pair<int, long> Shown;  // (type, id) told to the content area
 typedef std::vector<std::wstring> Texts;
 
-const int kRow = MainNavigationDefaultTreeNode::kRowHeight;
+const int kNavPanelRow = MainNavigationDefaultTreeNode::kRowHeight;
 const uint32_t kDownBack = 0xFF3050A0;
 const uint32_t kNormalBack = 0xFF202020;
+const uint32_t kSectionBack = 0xFF60A040;
 
 // A song list the rows are dragged from.
 class SongRows : public velk_ui::ExtTreeView, public SongDragSource {
@@ -78,6 +79,7 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
                     "<SongRows Name=\"Songs\" Position=\"230,0,400,300\"/>";
     skin.pictures["down.png"] = velk_ui::MakePng(4, 4, kDownBack);
     skin.pictures["normal.png"] = velk_ui::MakePng(4, 4, kNormalBack);
+    skin.pictures["section.png"] = velk_ui::MakePng(4, 4, kSectionBack);
     LoadSkin(skin);
     evening_ = library_.lists()->AddPlaylist(L"Evening");
     morning_ = library_.lists()->AddPlaylist(L"Morning");
@@ -153,7 +155,7 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
     int top = 0;
     for (velk_ui::ExtTreeNode* node = panel_->tree_view()->FirstRow();
          node && node != row; node = panel_->tree_view()->NextVisibleNode(node))
-      top += kRow;
+      top += kNavPanelRow;
     return top;
   }
   void ClickRow(velk_ui::ExtTreeNode* row) {
@@ -405,6 +407,27 @@ TEST_F(MainNavigationPanelTest, TheListsReadingStartsTheUpgradeCheckWhenDue) {
   }
 }
 
+// The library alone is lit as chosen; a chosen list's section, which the
+// panel selects with it, keeps the normal look.
+TEST_F(MainNavigationPanelTest, OnlyTheChosenRowIsLit) {
+  Show();
+  velk_ui::ExtTreeNode* library = panel_->root(0);
+  ClickRow(library);
+  ASSERT_TRUE(library->selected());
+  EXPECT_EQ(kSectionBack & 0xFFFFFF,
+            PixelOf(panel_->tree_view(), 2, RowTop(library) + 2));
+
+  ClickRow(ListRow(evening_));
+  velk_ui::ExtTreeNode* section = ListRow(evening_)->parent_node();
+  ASSERT_TRUE(section->selected());
+  EXPECT_EQ(kNormalBack & 0xFFFFFF,
+            PixelOf(panel_->tree_view(), 2, RowTop(section) + 2));
+  EXPECT_EQ(kDownBack & 0xFFFFFF,
+            PixelOf(panel_->tree_view(), 2, RowTop(ListRow(evening_)) + 2));
+  EXPECT_EQ(kNormalBack & 0xFFFFFF,
+            PixelOf(panel_->tree_view(), 2, RowTop(library) + 2));
+}
+
 TEST_F(MainNavigationPanelTest, RowsKeepTheirLooks) {
   Show();
   ClickRow(ListRow(evening_));
@@ -434,7 +457,7 @@ TEST_F(MainNavigationPanelTest, RowsKeepTheirLooks) {
 
   // The fourth root is refused.
   MainNavigationTreeNodeFactory factory;
-  EXPECT_EQ(nullptr, factory.CreateNode(nullptr, kRow, 3, nullptr));
+  EXPECT_EQ(nullptr, factory.CreateNode(nullptr, kNavPanelRow, 3, nullptr));
 }
 
 TEST_F(MainNavigationPanelTest, ChannelsAreListedOnceWithTheAddEntryWhenNone) {

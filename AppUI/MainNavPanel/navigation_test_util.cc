@@ -9,7 +9,8 @@ std::string NavigationPanelSkin() {
       "Position=\"30,8,150,28\"/>";
   return "<Container Name=\"MainNavigateView\" Position=\"0,0,220,300\">"
          "<TreeView Name=\"MainNavigationTreeView\" Position=\"0,0,208,300\""
-         " SecondLevelDownBackPic=\"down.png\" RowNormalBack=\"normal.png\">"
+         " SecondLevelDownBackPic=\"down.png\" RowNormalBack=\"normal.png\""
+         " RowSelectedBack=\"section.png\">"
          "<Node Name=\"MainNavigationFirstLevelTreeNode\">" +
          row_children +
          "<Button Name=\"MainNavigationAddListButton\""

@@ -23,7 +23,7 @@ const int kPlayingListPanelRow = PlayinglistTreeNode::kRowHeight;
 
 // Cell controls stand at places of their cells: the number column holds
 // the play button, the duration column add-to, like and menu.
-std::string PanelSkin() {
+std::string PlayingPanelSkin() {
   return "<P Name=\"PlayingListPanel\" Position=\"0,0,400,300\">"
          "<L Name=\"Playinglist_Name\" Position=\"8,4,100,24\"/>"
          "<B Name=\"Playinglist_AddAllTo\" Position=\"300,4,320,24\"/>"
@@ -49,7 +49,7 @@ std::string PanelSkin() {
 class PlayingListPanelTest : public list_test::SongListTest {
  protected:
   PlayingListPanelTest() {
-    LoadPanelSkin(PanelSkin());
+    LoadPanelSkin(PlayingPanelSkin());
     adapter_ = std::make_shared<PlayinglistDataAdapter>(services_.adapters);
   }
   ~PlayingListPanelTest() override { window_.reset(); }

@@ -35,6 +35,9 @@ using test_support::Person;
 // Where the play bar's window stands on the 1024x768 screen: low enough
 // for the pop-up above it.
 const RECT kBarWindow = {0, 560, 1000, 680};
+// The skin's colours: panels on the surface over the window's own.
+const uint32_t kBarSurface = 0x1C1F26;
+const uint32_t kBarWindowColour = 0x15171C;
 
 POINT PlayingListScreenPoint(velk_ui::Control* control, int x, int y) {
   POINT point = {x, y};
@@ -218,6 +221,22 @@ TEST_P(PlayingListScreenTest, TheSwitcherOpensItMarkedAndAClickOutsideCloses) {
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked,
               screen.list()->playing_mark()->GetPlayingNameLabel()->parent());
+  });
+}
+
+// The bar is a panel on the surface; the gallery's strip above it keeps
+// the window's colour.
+TEST(PlayBarLookTest, TheBarLiesOnTheSurface) {
+  test_support::RunOnDisplayBackend(DisplayBackend::kHeadless, {}, [] {
+    PlayingListScreen screen;
+    ASSERT_TRUE(screen.shown());
+    PlayControlPanel* bar = screen.bar();
+    const POINT blank = PlayingListScreenPoint(bar, 8, bar->GetHeight() / 2);
+    EXPECT_EQ(kBarSurface,
+              test_support::AwaitScreenPixel(blank.x, blank.y, kBarSurface));
+    const POINT above = PlayingListScreenPoint(screen.form(), 200, 8);
+    EXPECT_EQ(kBarWindowColour, test_support::AwaitScreenPixel(
+                                    above.x, above.y, kBarWindowColour));
   });
 }
 

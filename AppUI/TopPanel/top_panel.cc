@@ -1,5 +1,6 @@
 #include "AppUI/TopPanel/top_panel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "AppUI/MainForm/dialog_launchers.h"
@@ -18,15 +19,19 @@
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/image/default_image.h"
+#include "ui_framework/widgets/image/image.h"
 
 const wchar_t TopPanel::kLoginText[] = L"登录Qirvo账号";
 const wchar_t TopPanel::kSwitchingText[] = L"正在切换";
+const wchar_t TopPanel::kProgramName[] = L"Qirvo";
 
 namespace {
 
 constexpr uint32_t kNameColor = 0xFFFFFFFF;
 constexpr int kNameTextSize = 14;
 constexpr WPARAM kWindowMinimized = 2;
+// Between a long nick name and the settings button.
+constexpr int kNameGap = 8;
 
 std::shared_ptr<UserInfo> CurrentUser(UserManager* users) {
   std::shared_ptr<UserSession> session =
@@ -58,6 +63,8 @@ TopPanel::Services TopPanel::Services::Program() {
 
 TopPanel::TopPanel(Services services)
     : services_(std::move(services)),
+      program_mark_(std::make_shared<velk_ui::Image>()),
+      program_name_(std::make_shared<velk_ui::Label>(nullptr)),
       user_image_(std::make_shared<velk_ui::DefaultImage>()),
       user_name_(std::make_shared<velk_ui::Label>(this)),
       option_(new velk_ui::Button),
@@ -69,6 +76,13 @@ TopPanel::TopPanel(Services services)
       self_(std::make_shared<TopPanel*>(this)) {
   set_element_name("TopPanel");
   set_no_focus(true);
+
+  // The mark and the name only show: a press on them is one on the bar.
+  program_mark_->set_element_name("ProgramMark");
+  program_mark_->SetMouseTransparent(true);
+  program_name_->set_element_name("ProgramName");
+  program_name_->SetText(kProgramName);
+  program_name_->SetMouseTransparent(true);
 
   user_image_->set_element_name("UserImage");
   user_image_->set_cursor_id(32649);  // IDC_HAND
@@ -111,8 +125,9 @@ TopPanel::TopPanel(Services services)
   search_->set_element_name("MainForm_Search");
 
   velk_ui::Control* children[] = {
-      user_image_.get(), user_name_.get(), option_.get(), minimize_.get(),
-      mini_mode_.get(),  close_.get(),     search_.get()};
+      program_mark_.get(), program_name_.get(), user_image_.get(),
+      user_name_.get(),    option_.get(),       minimize_.get(),
+      mini_mode_.get(),    close_.get(),        search_.get()};
   for (velk_ui::Control* child : children) {
     child->set_auto_delete(false);  // Held here, not by the child list.
     AddChild(child);
@@ -135,8 +150,9 @@ TopPanel::~TopPanel() {
     services_.users->RemoveManagerInfoObserver(this);
   }
   velk_ui::Control* children[] = {
-      search_.get(), close_.get(),     mini_mode_.get(), minimize_.get(),
-      option_.get(), user_name_.get(), user_image_.get()};
+      search_.get(),     close_.get(),        mini_mode_.get(),
+      minimize_.get(),   option_.get(),       user_name_.get(),
+      user_image_.get(), program_name_.get(), program_mark_.get()};
   for (velk_ui::Control* child : children)
     RemoveChild(child);
 }
@@ -169,6 +185,14 @@ bool TopPanel::ShowHeadImage() {
 void TopPanel::SetNameText(const std::wstring& text) {
   user_name_->SetText(text);
   user_name_->FitWidthToText();
+  // The name sits left of the buttons; a long one is cut, not drawn under
+  // them.
+  RECT name = user_name_->GetBounds();
+  const LONG limit = option_->GetBounds().left - kNameGap;
+  if (option_->GetWidth() > 0 && name.right > limit) {
+    name.right = std::max(name.left, limit);
+    user_name_->SetBounds(&name);
+  }
 }
 
 void TopPanel::UpdateUserArea(const std::shared_ptr<UserSession>& session) {

@@ -1,9 +1,10 @@
-// The bar across the top of the main window: the user's head picture and
-// name (or the login prompt), the search box, and the settings, minimise,
-// mini-mode and close buttons. A click on the picture or the name opens the
-// login form, or the profile form for a logged-in user. The panel follows
-// the user manager's login, logout and head-picture events. UI thread only;
-// a login result from another thread is re-posted to the UI loop.
+// The bar across the top of the main window: the program's mark and name,
+// the search box, the user's head picture and name (or the login prompt),
+// and the settings, minimise, mini-mode and close buttons. A click on the
+// picture or the name opens the login form, or the profile form for a logged-in
+// user. The panel follows the user manager's login, logout and head-picture
+// events. UI thread only; a login result from another thread is re-posted to
+// the UI loop.
 
 #ifndef APPUI_TOPPANEL_TOP_PANEL_H_
 #define APPUI_TOPPANEL_TOP_PANEL_H_
@@ -27,6 +28,7 @@ class UserManager;
 namespace velk_ui {
 class Button;
 class DefaultImage;
+class Image;
 }  // namespace velk_ui
 
 class TopPanel : public velk_ui::Container,
@@ -57,6 +59,7 @@ class TopPanel : public velk_ui::Container,
 
   static const wchar_t kLoginText[];
   static const wchar_t kSwitchingText[];
+  static const wchar_t kProgramName[];
   // The main window's private window-state message; wParam 2 minimised.
   static constexpr UINT kWindowStateMessage = 0x1417;
   // Statistics of the mini-mode button (type, action).
@@ -85,6 +88,8 @@ class TopPanel : public velk_ui::Container,
   // UserManagerInfoObserver:
   void OnChangingUserHeadImage(int32_t user_id) override;
 
+  velk_ui::Image* program_mark() const { return program_mark_.get(); }
+  velk_ui::Label* program_name() const { return program_name_.get(); }
   velk_ui::DefaultImage* user_image() const { return user_image_.get(); }
   velk_ui::Label* user_name() const { return user_name_.get(); }
   velk_ui::Button* option_button() const { return option_.get(); }
@@ -108,6 +113,8 @@ class TopPanel : public velk_ui::Container,
   void SetNameText(const std::wstring& text);
 
   Services services_;
+  std::shared_ptr<velk_ui::Image> program_mark_;
+  std::shared_ptr<velk_ui::Label> program_name_;
   std::shared_ptr<velk_ui::DefaultImage> user_image_;
   std::shared_ptr<velk_ui::Label> user_name_;
   std::unique_ptr<velk_ui::Button> option_;

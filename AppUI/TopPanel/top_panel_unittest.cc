@@ -181,6 +181,20 @@ TEST_F(TopPanelTest, TheUserAreaFollowsLoginAndLogout) {
   EXPECT_EQ(nullptr, panel_->user_image()->image());
 }
 
+// However long the nick name, it ends before the settings button.
+TEST_F(TopPanelTest, ALongNickNameEndsBeforeTheButtons) {
+  Show();
+  const std::string nick(60, 'W');
+  world_.accounts->AddAccount("cy", "secret", nick);
+  world_.users->Login(L"cy", L"secret", false, false);
+  const std::wstring wide(nick.begin(), nick.end());
+  ASSERT_TRUE(world_.PumpUntil(
+      [this, &wide] { return panel_->user_name()->GetText() == wide; }));
+  const RECT name = panel_->user_name()->GetBounds();
+  EXPECT_GT(name.right, name.left);
+  EXPECT_LT(name.right, panel_->option_button()->GetBounds().left);
+}
+
 TEST_F(TopPanelTest, TheWindowButtonsActOnTheMainWindow) {
   Show();
   Click(panel_->option_button());

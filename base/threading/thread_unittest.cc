@@ -35,7 +35,7 @@ class HookThread : public Thread {
   void CleanUp() override { cleanup_ran = true; }
 };
 
-void Append(std::string* log, std::string text) {
+void AppendLine(std::string* log, std::string text) {
   *log += text;
 }
 
@@ -69,12 +69,12 @@ TEST(ThreadTest, StartAndStopHandshakes) {
   bool delayed_ran = false;
   bool delayed_deleted = false;
   thread.message_loop()->PostTask(FROM_HERE,
-                                  NewRunnableFunction(&Append, &log, "a"));
+                                  NewRunnableFunction(&AppendLine, &log, "a"));
   thread.message_loop()->PostDelayedTask(
       FROM_HERE, new DeletionRecorder(&delayed_ran, &delayed_deleted),
       60 * 60 * 1000);
   thread.message_loop()->PostTask(FROM_HERE,
-                                  NewRunnableFunction(&Append, &log, "b"));
+                                  NewRunnableFunction(&AppendLine, &log, "b"));
   thread.Stop();
   // Work queued before the stop ran; the delayed task that was not due did
   // not, and was deleted with the loop.
@@ -89,7 +89,7 @@ TEST(ThreadTest, StartAndStopHandshakes) {
   // It can be started again.
   ASSERT_TRUE(thread.Start());
   thread.message_loop()->PostTask(FROM_HERE,
-                                  NewRunnableFunction(&Append, &log, "c"));
+                                  NewRunnableFunction(&AppendLine, &log, "c"));
   thread.Stop();
   EXPECT_EQ("abc", log);
 }
@@ -129,9 +129,9 @@ TEST(ThreadTest, StartWithoutWaitingKeepsTasksUntilTheLoopExists) {
   ASSERT_TRUE(thread.StartWithoutWaiting());
   EXPECT_TRUE(thread.IsRunning());
   EXPECT_TRUE(
-      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "a")));
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&AppendLine, &log, "a")));
   EXPECT_TRUE(
-      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "b")));
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&AppendLine, &log, "b")));
   // The stop is kept behind them.
   thread.StopSoon();
   EXPECT_EQ("", log);
@@ -144,7 +144,7 @@ TEST(ThreadTest, StartWithoutWaitingKeepsTasksUntilTheLoopExists) {
   ASSERT_TRUE(thread.Start());
   ASSERT_NE(nullptr, thread.message_loop());
   EXPECT_TRUE(
-      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "c")));
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&AppendLine, &log, "c")));
   thread.Stop();
   EXPECT_EQ("iabic", log);
 }
@@ -203,7 +203,7 @@ TEST(ThreadTest, AReaderHeldWhileTheThreadComesUpSeesItRunning) {
 
   std::string log;
   EXPECT_TRUE(
-      thread.PostTask(FROM_HERE, NewRunnableFunction(&Append, &log, "a")));
+      thread.PostTask(FROM_HERE, NewRunnableFunction(&AppendLine, &log, "a")));
   thread.Stop();
   EXPECT_EQ("a", log);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Ids(const std::vector<long>& ids) {
+std::string ChannelIds(const std::vector<long>& ids) {
   std::string text;
   for (long id : ids)
     text += (text.empty() ? "" : ",") + std::to_string(id);
@@ -23,7 +23,8 @@ class RadioRecorder : public RadioChannelChangedObserver {
  public:
   void OnRadioChannelLoaded(const std::vector<long>& ids,
                             RadioChannelType type) override {
-    lines.push_back("loaded " + std::to_string(type) + " [" + Ids(ids) + "]");
+    lines.push_back("loaded " + std::to_string(type) + " [" + ChannelIds(ids) +
+                    "]");
   }
   void OnRadioChannelAdded(long id, RadioChannelType type) override {
     lines.push_back("added " + std::to_string(type) + " " + std::to_string(id));

@@ -25,12 +25,12 @@ namespace {
 using database_test::QueryIntegers;
 using database_test::ScopedTempFolder;
 
-const int kRounds = 5;
+const int kDatabaseRounds = 5;
 // Commits to see before the kill; more of them follow while the pipe is read.
 const int kCommitsBeforeKill = 5;
 // The kill comes this long after the last awaited report, a different
 // moment each round, so that some land inside a commit.
-const int kKillDelayMs[kRounds] = {3, 7, 11, 17, 29};
+const int kDatabaseKillDelayMs[kDatabaseRounds] = {3, 7, 11, 17, 29};
 
 class Writer {
  public:
@@ -85,14 +85,14 @@ TEST(DatabaseKillTest, AKilledWriterKeepsEveryCommittedTransaction) {
   int64_t next_id = 1;
   int killed_with_journal = 0;
 
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kDatabaseRounds; ++round) {
     SCOPED_TRACE(round);
     int64_t reported;
     {
       Writer writer;
       ASSERT_TRUE(writer.Start(WideToUTF8(database.value()), next_id));
       ASSERT_TRUE(writer.WaitForCommits(kCommitsBeforeKill));
-      writer.KillAfterAndDrain(kKillDelayMs[round]);
+      writer.KillAfterAndDrain(kDatabaseKillDelayMs[round]);
       reported = writer.last_committed_id();
     }
     ASSERT_GE(reported, next_id);

@@ -30,7 +30,7 @@ const wchar_t kSelectIds[] = L"Select SongId From DownloadTask Order By SongId";
 const base::TimeDelta kLongPeriod = base::TimeDelta::FromHours(1);
 const base::TimeDelta kShortPeriod = base::TimeDelta::FromMilliseconds(20);
 
-std::vector<int64_t> Ids(std::initializer_list<int64_t> ids) {
+std::vector<int64_t> IdsOf(std::initializer_list<int64_t> ids) {
   return std::vector<int64_t>(ids);
 }
 
@@ -131,12 +131,12 @@ TEST(DatabaseManagerOpenTest, OpensRestoresOrStartsOver) {
     std::vector<int64_t> expected_ids;
     size_t set_aside;
   } cases[] = {
-      {"neither file", kMissing, kMissing, Ids({}), 0},
-      {"empty database, good backup", kEmpty, kGood, Ids({3}), 0},
-      {"damaged database, good backup", kGarbage, kGood, Ids({3}), 1},
-      {"both damaged", kGarbage, kGarbage, Ids({}), 2},
-      {"good database, damaged backup", kGood, kGarbage, Ids({1, 2}), 0},
-      {"good database, older backup", kGood, kGood, Ids({1, 2}), 0},
+      {"neither file", kMissing, kMissing, IdsOf({}), 0},
+      {"empty database, good backup", kEmpty, kGood, IdsOf({3}), 0},
+      {"damaged database, good backup", kGarbage, kGood, IdsOf({3}), 1},
+      {"both damaged", kGarbage, kGarbage, IdsOf({}), 2},
+      {"good database, damaged backup", kGood, kGarbage, IdsOf({1, 2}), 0},
+      {"good database, older backup", kGood, kGood, IdsOf({1, 2}), 0},
   };
   const std::string garbage(8192, '\x5a');
 
@@ -155,12 +155,12 @@ TEST(DatabaseManagerOpenTest, OpensRestoresOrStartsOver) {
       ASSERT_TRUE(WriteFileBytes(database, garbage));
     }
     if (c.database == kGood)
-      MakeDatabase(database, Ids({1, 2}));
+      MakeDatabase(database, IdsOf({1, 2}));
     if (c.backup == kGarbage) {
       ASSERT_TRUE(WriteFileBytes(backup, garbage));
     }
     if (c.backup == kGood)
-      MakeDatabase(backup, Ids({3}));
+      MakeDatabase(backup, IdsOf({3}));
 
     {
       DatabaseManager manager(kLongPeriod);
@@ -182,8 +182,8 @@ TEST(DatabaseManagerOpenTest, OpensRestoresOrStartsOver) {
 }
 
 TEST_F(DatabaseManagerTest, LeavesABusyDatabaseAlone) {
-  MakeDatabase(database(), Ids({1}));
-  MakeDatabase(backup(), Ids({2}));
+  MakeDatabase(database(), IdsOf({1}));
+  MakeDatabase(backup(), IdsOf({2}));
   const std::string database_bytes = ReadFileBytes(database());
   const std::string backup_bytes = ReadFileBytes(backup());
 
@@ -204,7 +204,7 @@ TEST_F(DatabaseManagerTest, LeavesABusyDatabaseAlone) {
   holder.Close();
   DatabaseManager manager(kLongPeriod);
   ASSERT_TRUE(manager.Init(database().value()));
-  EXPECT_EQ(Ids({1}), QueryIntegers(&manager, kSelectIds));
+  EXPECT_EQ(IdsOf({1}), QueryIntegers(&manager, kSelectIds));
 }
 
 // A crash in the middle of a commit leaves pages of the unfinished
@@ -264,7 +264,7 @@ TEST_F(DatabaseManagerTest, CommitsQueuedWritesEverySecondInOneTransaction) {
 
   EXPECT_EQ(std::vector<size_t>{2}, recorder.batches());
   EXPECT_GE((recorder.times()[0] - start).InMilliseconds(), 950);
-  EXPECT_EQ(Ids({1}), QueryIntegers(&manager, kSelectIds));
+  EXPECT_EQ(IdsOf({1}), QueryIntegers(&manager, kSelectIds));
 }
 
 // An idle program's database thread sleeps: the commit timer runs only
@@ -289,7 +289,7 @@ TEST_F(DatabaseManagerTest, TheCommitTimerRunsOnlyWhileWritesWait) {
   ASSERT_TRUE(recorder.WaitForCommit());
   EXPECT_FALSE(manager.IsCommitTimerRunning());
   EXPECT_EQ((std::vector<size_t>{1, 1}), recorder.batches());
-  EXPECT_EQ(Ids({1, 2}), QueryIntegers(&manager, kSelectIds));
+  EXPECT_EQ(IdsOf({1, 2}), QueryIntegers(&manager, kSelectIds));
 }
 
 TEST_F(DatabaseManagerTest, QueriesSeeQueuedWritesAndReturnRows) {
@@ -415,7 +415,7 @@ TEST_F(DatabaseManagerTest, AStatementThatThrowsIsDroppedAndTheRestCommit) {
   ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{4, L"d", 0}));
   ASSERT_TRUE(recorder.WaitForCommit());
 
-  EXPECT_EQ(Ids({1, 3, 4}), QueryIntegers(&manager, kSelectIds));
+  EXPECT_EQ(IdsOf({1, 3, 4}), QueryIntegers(&manager, kSelectIds));
   EXPECT_EQ(1, runs_of_bad->load());
 }
 
@@ -428,7 +428,7 @@ TEST_F(DatabaseManagerTest, WritesQueuedAtExitAreCommitted) {
     ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{1, L"a", 0}));
     ASSERT_TRUE(dao->InsertItem(database_test::DownloadTask{2, L"b", 0}));
   }
-  EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
+  EXPECT_EQ(IdsOf({1, 2}), IdsInFile(database()));
 }
 
 // Another connection reading the file (a tool, a backup) holds its lock
@@ -436,7 +436,7 @@ TEST_F(DatabaseManagerTest, WritesQueuedAtExitAreCommitted) {
 // writes queued at exit are kept; a reader that never lets go costs them,
 // but never the exit nor what was committed before.
 TEST_F(DatabaseManagerTest, AReaderOfTheFileDelaysWritesButNeverTheExit) {
-  MakeDatabase(database(), Ids({1}));
+  MakeDatabase(database(), IdsOf({1}));
   const std::string path = WideToUTF8(database().value());
   for (const bool reader_lets_go : {true, false}) {
     SCOPED_TRACE(reader_lets_go ? "a moment's read" : "a read that stays");
@@ -473,7 +473,7 @@ TEST_F(DatabaseManagerTest, AReaderOfTheFileDelaysWritesButNeverTheExit) {
     exit_over.Signal();
     reader.join();
   }
-  EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
+  EXPECT_EQ(IdsOf({1, 2}), IdsInFile(database()));
 }
 
 // A caller waiting for rows is let go when its query can't run or its
@@ -501,7 +501,7 @@ TEST_F(DatabaseManagerTest, WaitingLoadsEndWhenTheRowsNeverCome) {
   manager.Shutdown();
   EXPECT_FALSE(dao->LoadAllItems([](const DownloadTaskDao::ItemPtr&) {}));
   EXPECT_FALSE(dao->InsertItem(database_test::DownloadTask{5, L"e", 0}));
-  EXPECT_EQ(Ids({1, 2}), IdsInFile(database()));
+  EXPECT_EQ(IdsOf({1, 2}), IdsInFile(database()));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class ForwardOnlyQueue : public PlayQueue {
   long next_ = 100;
 };
 
-std::shared_ptr<SongListQueue> ListOf(std::vector<long> ids) {
+std::shared_ptr<SongListQueue> QueueOf(std::vector<long> ids) {
   auto queue = std::make_shared<SongListQueue>(1);
   queue->SetSongs(ids);
   return queue;
@@ -36,7 +36,7 @@ TEST(PlayOrderTest, EmptyOrMissingQueueGivesNothingAndTouchesNothing) {
   EXPECT_EQ(-1, order.GetNext(-1));
   EXPECT_EQ(-1, order.GetPrev());
 
-  auto queue = ListOf({});
+  auto queue = QueueOf({});
   queue->SetCurrent(5);
   order.SetPlayQueue(queue);
   for (PlayOrderMode mode :
@@ -69,7 +69,7 @@ TEST(PlayOrderTest, ChoosesByModeAndMakesTheChoiceCurrent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "mode " << c.mode << " current " << c.current);
-    auto queue = ListOf({1, 2, 3});
+    auto queue = QueueOf({1, 2, 3});
     PlayOrder order;
     order.SetPlayQueue(queue);
     order.SetMode(c.mode);
@@ -104,7 +104,7 @@ TEST(PlayOrderTest, RandomPlaysEverySongOnceBeforeAnyRepeats) {
   std::vector<long> ids;
   for (long id = 10; id < 27; ++id)
     ids.push_back(id);
-  auto queue = ListOf(ids);
+  auto queue = QueueOf(ids);
   PlayOrder order;
   order.SetPlayQueue(queue);
   order.SetMode(kPlayOrderRandom);
@@ -123,7 +123,7 @@ TEST(PlayOrderTest, RandomPlaysEverySongOnceBeforeAnyRepeats) {
 }
 
 TEST(SongListQueueTest, IdsNotInTheListStartAtTheFirst) {
-  auto queue = ListOf({4, 5, 6});
+  auto queue = QueueOf({4, 5, 6});
   EXPECT_EQ(4, queue->Next(99));
   EXPECT_EQ(4, queue->Prev(99));
   queue->SetSongs({});

@@ -32,7 +32,7 @@ namespace {
 using service_standin::Fault;
 using service_standin::FaultKind;
 
-std::string Ids(const std::vector<long>& ids) {
+std::string FavouriteIds(const std::vector<long>& ids) {
   std::string text;
   for (long id : ids)
     text += (text.empty() ? "" : ",") + std::to_string(id);
@@ -59,7 +59,7 @@ class FavouritesRecorder : public SongItemChangedObserver,
         std::to_string(step));
   }
   void OnPlaylistsLoaded(const std::vector<long>& ids) override {
-    Add("lists " + Ids(ids));
+    Add("lists " + FavouriteIds(ids));
   }
   void OnPlaylistAdded(long list) override {
     Add("list added " + std::to_string(list));
@@ -76,7 +76,7 @@ class FavouritesRecorder : public SongItemChangedObserver,
                  const std::vector<long>& removed,
                  const std::vector<long>& added) override {
     Add("sync end " + std::to_string(user) + " " + std::to_string(list) +
-        " -[" + Ids(removed) + "] +[" + Ids(added) + "]");
+        " -[" + FavouriteIds(removed) + "] +[" + FavouriteIds(added) + "]");
   }
   void OnLoginResult(std::shared_ptr<UserSession> session,
                      int32_t code,
@@ -89,7 +89,8 @@ class FavouritesRecorder : public SongItemChangedObserver,
   }
   void OnRadioChannelLoaded(const std::vector<long>& ids,
                             RadioChannelType type) override {
-    Add("radio loaded " + std::to_string(type) + " [" + Ids(ids) + "]");
+    Add("radio loaded " + std::to_string(type) + " [" + FavouriteIds(ids) +
+        "]");
   }
   void OnRadioChannelAdded(long id, RadioChannelType type) override {
     Add("radio added " + std::to_string(type) + " " + std::to_string(id));

@@ -24,10 +24,10 @@
 
 namespace {
 
-const int kRounds = 3;
-const int kReportsBeforeKill = 10;
+const int kPlaylistRounds = 3;
+const int kPlaylistReportsBeforeKill = 10;
 // A different moment each round, so that some kills land in a commit.
-const int kKillDelayMs[kRounds] = {3, 11, 29};
+const int kPlaylistKillDelayMs[kPlaylistRounds] = {3, 11, 29};
 
 // A reported list: its name and (song id, sort id) in list order.
 struct ReportedList {
@@ -71,7 +71,8 @@ class BurstChild {
       [this](const std::string& line) { OnLine(line); }};
 };
 
-std::wstring QueryText(DatabaseManager* manager, const std::wstring& sql) {
+std::wstring PlaylistQueryText(DatabaseManager* manager,
+                               const std::wstring& sql) {
   auto answer = std::make_shared<std::wstring>();
   auto done = std::make_shared<base::WaitableEvent>(true, false);
   manager->Query(sql, [answer, done](sql::Statement* statement) {
@@ -87,13 +88,13 @@ TEST(PlaylistKillTest, AKilledBurstKeepsEveryReportedList) {
   test_support::TempFolder folder;
   const std::string database = folder.Path("qirvo.db");
   std::map<long, ReportedList> reported;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kPlaylistRounds; ++round) {
     SCOPED_TRACE(round);
     {
       BurstChild child;
       ASSERT_TRUE(child.Start(database, round));
-      ASSERT_TRUE(child.WaitForReports(kReportsBeforeKill));
-      child.KillAfter(kKillDelayMs[round]);
+      ASSERT_TRUE(child.WaitForReports(kPlaylistReportsBeforeKill));
+      child.KillAfter(kPlaylistKillDelayMs[round]);
       for (const auto& list : child.lists())
         reported[list.first] = list.second;
     }
@@ -101,7 +102,7 @@ TEST(PlaylistKillTest, AKilledBurstKeepsEveryReportedList) {
     base::AtExitManager exit_manager;
     DatabaseManager manager(base::TimeDelta::FromHours(1));
     ASSERT_TRUE(manager.Init(folder.WidePath("qirvo.db")));
-    EXPECT_EQ(L"ok", QueryText(&manager, L"PRAGMA integrity_check"));
+    EXPECT_EQ(L"ok", PlaylistQueryText(&manager, L"PRAGMA integrity_check"));
     SongItemCenter songs(&manager, nullptr);
     PlaylistManager lists(&manager, &songs);
     lists.LoadPlaylists();

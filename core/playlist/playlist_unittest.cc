@@ -21,7 +21,7 @@ std::vector<long> Songs(Playlist* playlist) {
   return ids;
 }
 
-std::unique_ptr<Playlist> ListOf(const std::vector<long>& song_ids) {
+std::unique_ptr<Playlist> PlaylistOf(const std::vector<long>& song_ids) {
   auto playlist = std::make_unique<Playlist>(7, L"l", kPlaylistUser, -1);
   for (long id : song_ids)
     EXPECT_TRUE(playlist->AddItem(Item(id)));
@@ -29,7 +29,7 @@ std::unique_ptr<Playlist> ListOf(const std::vector<long>& song_ids) {
 }
 
 TEST(PlaylistTest, AddingASongTwiceLeavesListAndItemAlone) {
-  auto playlist = ListOf({10});
+  auto playlist = PlaylistOf({10});
   PlaylistItemPtr again = Item(10);
   again->ListId = 99;
   EXPECT_FALSE(playlist->AddItem(again));
@@ -40,7 +40,7 @@ TEST(PlaylistTest, AddingASongTwiceLeavesListAndItemAlone) {
 
 // A batch is judged item by item: against the list and against itself.
 TEST(PlaylistTest, AppendingABatchRefusesSongsAlreadyThere) {
-  auto playlist = ListOf({10});
+  auto playlist = PlaylistOf({10});
   std::vector<bool> appended;
   playlist->AppendItems({Item(11), Item(10), Item(12), Item(11), nullptr},
                         &appended);
@@ -50,7 +50,7 @@ TEST(PlaylistTest, AppendingABatchRefusesSongsAlreadyThere) {
 }
 
 TEST(PlaylistTest, RemovalGoesFromTheBackAndRenumbersTheIndex) {
-  auto playlist = ListOf({10, 11, 12, 13, 14, 15, 16});
+  auto playlist = PlaylistOf({10, 11, 12, 13, 14, 15, 16});
   auto before = playlist->CreateIterator();
   std::vector<long> seen;
   // 99 is not in the list; 15 is named twice.
@@ -75,12 +75,12 @@ TEST(PlaylistTest, RemovalGoesFromTheBackAndRenumbersTheIndex) {
 }
 
 TEST(PlaylistTest, ClearAndSortIds) {
-  auto playlist = ListOf({});
+  auto playlist = PlaylistOf({});
   std::vector<PlaylistItemPtr> out = {Item(1)};
   playlist->Clear(&out);
   ASSERT_EQ(1u, out.size());  // Untouched by clearing an empty list.
 
-  playlist = ListOf({4, 5, 6});
+  playlist = PlaylistOf({4, 5, 6});
   EXPECT_FALSE(playlist->SetItemSortId(9, 3));
   EXPECT_FALSE(playlist->GetItem(9));
   EXPECT_EQ(2, playlist->SetItemSortId(5, 2)->SortId);

@@ -21,10 +21,10 @@
 
 namespace {
 
-const int kRounds = 3;
-const int kReportsBeforeKill = 20;
+const int kImportRounds = 3;
+const int kImportReportsBeforeKill = 20;
 // A different moment each round, so that some kills land in a commit.
-const int kKillDelayMs[kRounds] = {5, 13, 31};
+const int kImportKillDelayMs[kImportRounds] = {5, 13, 31};
 
 // Starts the importer, reads its reports, kills it.
 class Importer {
@@ -60,7 +60,8 @@ class Importer {
 };
 
 // Column 0 of the first row of |sql|.
-std::wstring QueryText(DatabaseManager* manager, const std::wstring& sql) {
+std::wstring ImportQueryText(DatabaseManager* manager,
+                             const std::wstring& sql) {
   auto answer = std::make_shared<std::wstring>();
   auto done = std::make_shared<base::WaitableEvent>(true, false);
   manager->Query(sql, [answer, done](sql::Statement* statement) {
@@ -78,15 +79,15 @@ TEST(SongImportKillTest, AKilledImportKeepsEverySavedSong) {
   const std::string music = folder.Path("music");
   ASSERT_EQ(0, mkdir(music.c_str(), 0755));
   long next = 1;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kImportRounds; ++round) {
     SCOPED_TRACE(round);
     long saved;
     {
       Importer importer;
       ASSERT_TRUE(importer.Start(database, music, next));
-      ASSERT_TRUE(importer.WaitForReports(kReportsBeforeKill))
+      ASSERT_TRUE(importer.WaitForReports(kImportReportsBeforeKill))
           << importer.reports() << " reports came";
-      importer.KillAfter(kKillDelayMs[round]);
+      importer.KillAfter(kImportKillDelayMs[round]);
       saved = importer.saved();
     }
     ASSERT_GE(saved, next);
@@ -94,7 +95,7 @@ TEST(SongImportKillTest, AKilledImportKeepsEverySavedSong) {
     base::AtExitManager exit_manager;
     DatabaseManager manager(base::TimeDelta::FromHours(1));
     ASSERT_TRUE(manager.Init(folder.WidePath("qirvo.db")));
-    EXPECT_EQ(L"ok", QueryText(&manager, L"PRAGMA integrity_check"));
+    EXPECT_EQ(L"ok", ImportQueryText(&manager, L"PRAGMA integrity_check"));
     SongItemCenter center(&manager, nullptr);
     for (long id = 1; id <= saved; ++id) {
       SongItem song;
@@ -105,8 +106,9 @@ TEST(SongImportKillTest, AKilledImportKeepsEverySavedSong) {
           song.FileName);
     }
     // The next round goes on after the last song that made it.
-    next =
-        std::stol(QueryText(&manager, L"Select max(SongId) From SongItem")) + 1;
+    next = std::stol(
+               ImportQueryText(&manager, L"Select max(SongId) From SongItem")) +
+           1;
   }
 }
 

@@ -14,7 +14,7 @@ DEFINE_GUID(kVorbisFormat, 0xCDDCA2D5, 0x6D75, 0x4F98, 0x84, 0x0E, 0x73, 0x7B, 0
 DEFINE_GUID(kFlacAlternative, 0x1541C5C0, 0xCDDF, 0x477D, 0xBC, 0x0A, 0x86, 0xF8, 0xAE, 0x7F, 0x83, 0x54);
 // clang-format on
 
-uint32_t Le32(const BYTE* p) {
+uint32_t AudioLe32(const BYTE* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
@@ -105,11 +105,11 @@ TEST(AudioTrackTest, VorbisHeaders) {
     if (!c.sizes.empty()) {
       EXPECT_EQ(kVorbisFormat2, *types[0]->Subtype());
       const BYTE* block = types[0]->Format();
-      EXPECT_EQ(2u, Le32(block));
-      EXPECT_EQ(44100u, Le32(block + 4));
+      EXPECT_EQ(2u, AudioLe32(block));
+      EXPECT_EQ(44100u, AudioLe32(block + 4));
       size_t total = 24;
       for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(c.sizes[i], Le32(block + 12 + 4 * i));
+        EXPECT_EQ(c.sizes[i], AudioLe32(block + 12 + 4 * i));
         total += c.sizes[i];
       }
       EXPECT_EQ(total, types[0]->FormatLength());
@@ -120,10 +120,11 @@ TEST(AudioTrackTest, VorbisHeaders) {
     const BYTE* block = vorbis.Format();
     bool ogg = std::string(c.codec) == "A_VORBIS/OGG";
     bool known = !ogg || !c.sizes.empty();
-    EXPECT_EQ(known ? 2u : 0u, Le32(block) & 0xFFFF);
-    EXPECT_EQ(known ? 44100u : 0u, Le32(block + 4));
-    EXPECT_EQ(0xFFFFFFFFu, Le32(block + 8));
-    EXPECT_EQ(ogg ? (known ? 128000u : 0u) : 0xFFFFFFFFu, Le32(block + 12));
+    EXPECT_EQ(known ? 2u : 0u, AudioLe32(block) & 0xFFFF);
+    EXPECT_EQ(known ? 44100u : 0u, AudioLe32(block + 4));
+    EXPECT_EQ(0xFFFFFFFFu, AudioLe32(block + 8));
+    EXPECT_EQ(ogg ? (known ? 128000u : 0u) : 0xFFFFFFFFu,
+              AudioLe32(block + 12));
   }
 }
 

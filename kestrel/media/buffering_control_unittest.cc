@@ -7,7 +7,7 @@
 
 namespace {
 
-class NullOwner : public IUnknown {
+class BufferingOwner : public IUnknown {
  public:
   STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
   STDMETHODIMP_(ULONG) AddRef() override { return 2; }
@@ -41,7 +41,7 @@ class TestControl : public BufferingControl {
 constexpr int64_t kMs = 10000;
 
 TEST(BufferingControlTest, SettingsAreClamped) {
-  NullOwner owner;
+  BufferingOwner owner;
   TestControl control(&owner);
   EXPECT_EQ(E_INVALIDARG, control.SetReadAheadTime(39999999));
   EXPECT_EQ(40000000, control.GetReadAheadTime());
@@ -55,7 +55,7 @@ TEST(BufferingControlTest, SettingsAreClamped) {
 }
 
 TEST(BufferingControlTest, BeginAndEndNotifications) {
-  NullOwner owner;
+  BufferingOwner owner;
   TestControl control(&owner);
   // Without a listener nothing is reported.
   control.CheckUnderrun();

@@ -23,12 +23,12 @@ using test_support::DiscBytes;
 using test_support::Wide;
 
 constexpr int64_t kSector = CDStream::kSectorBytes;
-constexpr int64_t kHeader = CDStream::kHeaderBytes;
+constexpr int64_t kCdHeader = CDStream::kHeaderBytes;
 
 // A stream over |path|, or null when its open failed.
-class StreamHolder {
+class CdStreamHolder {
  public:
-  explicit StreamHolder(const std::string& path) {
+  explicit CdStreamHolder(const std::string& path) {
     HRESULT hr = S_OK;
     CDStream* stream = new CDStream(Wide(path), nullptr, &hr);
     own_ = stream->GetNonDelegatingUnknown();
@@ -36,7 +36,7 @@ class StreamHolder {
     if (SUCCEEDED(hr))
       stream_ = stream;
   }
-  ~StreamHolder() { own_->Release(); }
+  ~CdStreamHolder() { own_->Release(); }
   ISourceStream* get() const { return stream_; }
 
  private:
@@ -76,12 +76,12 @@ TEST_F(CDStreamTest, EachTrackIsAWaveFileOneSectorShort) {
   const int sectors[] = {100, 150, 60};
   for (int track = 1; track <= 3; ++track) {
     SCOPED_TRACE(track);
-    StreamHolder holder(image_.TrackPath(track));
+    CdStreamHolder holder(image_.TrackPath(track));
     ASSERT_TRUE(holder.get());
     int64_t size = 0;
     EXPECT_EQ(S_OK, holder.get()->GetSize(&size));
     const int64_t audio = (sectors[track - 1] - 1) * kSector;
-    EXPECT_EQ(audio + kHeader, size);
+    EXPECT_EQ(audio + kCdHeader, size);
     // One read gives the header and the first sector's bytes.
     HRESULT hr = E_UNEXPECTED;
     const std::vector<uint8_t> start = ReadAt(holder.get(), 0, 144, &hr);
@@ -97,34 +97,34 @@ TEST_F(CDStreamTest, EachTrackIsAWaveFileOneSectorShort) {
 }
 
 TEST_F(CDStreamTest, ReadsLandOnTheirSectorsWhereverTheyStart) {
-  StreamHolder holder(image_.TrackPath(2));
+  CdStreamHolder holder(image_.TrackPath(2));
   ASSERT_TRUE(holder.get());
   ISourceStream* stream = holder.get();
   // The whole track in the WAVE splitter's odd-sized steps.
   std::vector<uint8_t> all;
   int64_t size = 0;
   stream->GetSize(&size);
-  stream->SetPosition(kHeader);
-  while (static_cast<int64_t>(all.size()) < size - kHeader) {
+  stream->SetPosition(kCdHeader);
+  while (static_cast<int64_t>(all.size()) < size - kCdHeader) {
     const int32_t step = static_cast<int32_t>(
-        std::min<int64_t>(8820, size - kHeader - all.size()));
+        std::min<int64_t>(8820, size - kCdHeader - all.size()));
     std::vector<uint8_t> part(step);
     int32_t got = 0;
     ASSERT_EQ(S_OK, stream->Read(part.data(), step, &got));
     ASSERT_EQ(step, got);
     all.insert(all.end(), part.begin(), part.end());
   }
-  EXPECT_TRUE(DiscBytes(TrackOffset(2), size - kHeader) == all);
+  EXPECT_TRUE(DiscBytes(TrackOffset(2), size - kCdHeader) == all);
 
   struct Case {
     const char* name;
     int64_t position;  // In the stream.
     int32_t length;
   } cases[] = {
-      {"across two buffers", kHeader + 13 * kSector - 10, 40},
-      {"back to the start of the audio", kHeader, 4},
-      {"mid-sector", kHeader + 7 * kSector + 1001, 3000},
-      {"longer than the buffer", kHeader + 3, 30 * kSector},
+      {"across two buffers", kCdHeader + 13 * kSector - 10, 40},
+      {"back to the start of the audio", kCdHeader, 4},
+      {"mid-sector", kCdHeader + 7 * kSector + 1001, 3000},
+      {"longer than the buffer", kCdHeader + 3, 30 * kSector},
       {"last bytes", size - 5, 5},
   };
   for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(CDStreamTest, ReadsLandOnTheirSectorsWhereverTheyStart) {
     HRESULT hr = E_UNEXPECTED;
     const std::vector<uint8_t> got = ReadAt(stream, c.position, c.length, &hr);
     EXPECT_EQ(S_OK, hr);
-    EXPECT_TRUE(DiscBytes(TrackOffset(2) + c.position - kHeader, c.length) ==
+    EXPECT_TRUE(DiscBytes(TrackOffset(2) + c.position - kCdHeader, c.length) ==
                 got);
     int64_t position = 0;
     stream->GetPosition(&position);
@@ -141,7 +141,7 @@ TEST_F(CDStreamTest, ReadsLandOnTheirSectorsWhereverTheyStart) {
 }
 
 TEST_F(CDStreamTest, EndOfTheTrackAndDriveErrors) {
-  StreamHolder holder(image_.TrackPath(3));
+  CdStreamHolder holder(image_.TrackPath(3));
   ASSERT_TRUE(holder.get());
   ISourceStream* stream = holder.get();
   int64_t size = 0;
@@ -166,16 +166,16 @@ TEST_F(CDStreamTest, EndOfTheTrackAndDriveErrors) {
   // track, which are still buffered: what was copied before the failure
   // counts and the position follows it.
   std::vector<uint8_t> buffer(100);
-  stream->SetPosition(kHeader);
+  stream->SetPosition(kCdHeader);
   ASSERT_EQ(S_OK, stream->Read(buffer.data(), 4, &got));
   ASSERT_EQ(0, truncate(image_.bin_path.c_str(),
                         (image_.track_starts[2] + 13) * kSector));
-  stream->SetPosition(kHeader + 13 * kSector - 8);
+  stream->SetPosition(kCdHeader + 13 * kSector - 8);
   EXPECT_EQ(E_FAIL, stream->Read(buffer.data(), 100, &got));
   EXPECT_EQ(8, got);
   int64_t position = 0;
   stream->GetPosition(&position);
-  EXPECT_EQ(kHeader + 13 * kSector, position);
+  EXPECT_EQ(kCdHeader + 13 * kSector, position);
 }
 
 TEST_F(CDStreamTest, PathsThatAreNotTracks) {
@@ -196,7 +196,7 @@ TEST_F(CDStreamTest, PathsThatAreNotTracks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StreamHolder holder(c.path);
+    CdStreamHolder holder(c.path);
     EXPECT_EQ(c.ok, holder.get() != nullptr);
   }
   // A construction told of an earlier failure opens nothing.

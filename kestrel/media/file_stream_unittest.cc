@@ -41,19 +41,19 @@ class FileStreamTest : public testing::Test {
 };
 
 // Owns a stream built by the library constructor.
-struct Opened {
-  explicit Opened(const std::string& path) {
+struct StreamOpened {
+  explicit StreamOpened(const std::string& path) {
     stream = new FileStream(test_support::Wide(path), &hr, nullptr);
     stream->AddRef();
   }
-  ~Opened() { stream->Release(); }
+  ~StreamOpened() { stream->Release(); }
   HRESULT hr = S_OK;
   FileStream* stream;
 };
 
 TEST_F(FileStreamTest, ReadsThroughTheBufferAndAcrossItsEnd) {
   const size_t kSize = 3 * FileStream::kBufferCapacity + 123;
-  Opened f(MakeFile("a.bin", kSize));
+  StreamOpened f(MakeFile("a.bin", kSize));
   ASSERT_EQ(S_OK, f.hr);
   int64_t size = 0;
   ASSERT_EQ(S_OK, f.stream->GetSize(&size));
@@ -98,7 +98,7 @@ TEST_F(FileStreamTest, ReadsThroughTheBufferAndAcrossItsEnd) {
 }
 
 TEST_F(FileStreamTest, SeekWithinBlockCostsNoSystemCall) {
-  Opened f(MakeFile("b.bin", 200000));
+  StreamOpened f(MakeFile("b.bin", 200000));
   std::vector<uint8_t> buf(16);
   ASSERT_EQ(S_OK, f.stream->Read(buf.data(), 16, nullptr));
   // Moving the descriptor behind the stream's back shows whether a later
@@ -115,7 +115,7 @@ TEST_F(FileStreamTest, SeekWithinBlockCostsNoSystemCall) {
 }
 
 TEST_F(FileStreamTest, FlushStopsReadsUntilEndFlush) {
-  Opened f(MakeFile("c.bin", 1000));
+  StreamOpened f(MakeFile("c.bin", 1000));
   std::vector<uint8_t> buf(100);
   ASSERT_EQ(S_OK, f.stream->Read(buf.data(), 10, nullptr));
   f.stream->BeginFlush();
@@ -132,7 +132,7 @@ TEST_F(FileStreamTest, FlushStopsReadsUntilEndFlush) {
 }
 
 TEST_F(FileStreamTest, FlushFromAnotherThreadEndsAReadingLoop) {
-  Opened f(MakeFile("d.bin", 4 * FileStream::kBufferCapacity));
+  StreamOpened f(MakeFile("d.bin", 4 * FileStream::kBufferCapacity));
   std::atomic<bool> flushed{false};
   std::thread flusher([&] {
     f.stream->BeginFlush();
@@ -154,7 +154,7 @@ TEST_F(FileStreamTest, FlushFromAnotherThreadEndsAReadingLoop) {
 TEST_F(FileStreamTest, FileChangedUnderTheReaderGivesErrorNotHang) {
   const size_t kSize = 3 * FileStream::kBufferCapacity;
   std::string path = MakeFile("e.bin", kSize);
-  Opened f(path);
+  StreamOpened f(path);
   std::vector<uint8_t> buf(FileStream::kBufferCapacity);
   ASSERT_EQ(S_OK, f.stream->Read(buf.data(), 100, nullptr));
   // Truncated while open: what is left is delivered, then E_FAIL.

@@ -32,7 +32,7 @@ IBaseFilter* MakeVorbisDecoder() {
   return filter;
 }
 
-std::wstring Wide(const std::string& path) {
+std::wstring WidePath(const std::string& path) {
   return std::wstring(path.begin(), path.end());
 }
 
@@ -68,7 +68,8 @@ TEST(MatroskaPlaybackTest, VorbisDecodesAsLibvorbisAlone) {
   const VorbisPcm reference = DecodeOggAlone(OggFixturePath(MkvKind::kStereo));
   ASSERT_EQ(2, reference.channels);
 
-  SplitterChain chain(Wide(mkv), &CreateMatroskaSplitter, &MakeVorbisDecoder);
+  SplitterChain chain(WidePath(mkv), &CreateMatroskaSplitter,
+                      &MakeVorbisDecoder);
   ASSERT_EQ(S_OK, chain.Connect());
   const std::vector<int16_t> got = AsSamples(chain.PlayToEnd());
   // The file's last packet is played whole; the Ogg file's granule cuts
@@ -103,7 +104,8 @@ TEST(MatroskaPlaybackTest, SixChannelsComeOutInWaveOrder) {
   const VorbisPcm reference =
       DecodeOggAlone(OggFixturePath(MkvKind::kSixChannel));
   ASSERT_EQ(6, reference.channels);
-  SplitterChain chain(Wide(mkv), &CreateMatroskaSplitter, &MakeVorbisDecoder);
+  SplitterChain chain(WidePath(mkv), &CreateMatroskaSplitter,
+                      &MakeVorbisDecoder);
   ASSERT_EQ(S_OK, chain.Connect());
   // Offered as WAVEFORMATEXTENSIBLE with the 5.1 mask.
   AM_MEDIA_TYPE type = {};
@@ -134,7 +136,7 @@ TEST(MatroskaPlaybackTest, SixChannelsComeOutInWaveOrder) {
 class OpenedFile {
  public:
   explicit OpenedFile(const std::string& path) {
-    CreateMediaSourceForPath(Wide(path).c_str(), &source_);
+    CreateMediaSourceForPath(WidePath(path).c_str(), &source_);
     if (!source_)
       return;
     IEnumPins* pins = nullptr;
@@ -216,7 +218,8 @@ TEST(MatroskaPlaybackTest, TwoTracksGetAPinEachAndEitherPlays) {
     SCOPED_TRACE(track);
     const VorbisPcm reference =
         DecodeOggAlone(OggFixturePath(MkvKind::kTwoTracks, track));
-    SplitterChain chain(Wide(mkv), &CreateMatroskaSplitter, &MakeVorbisDecoder);
+    SplitterChain chain(WidePath(mkv), &CreateMatroskaSplitter,
+                        &MakeVorbisDecoder);
     ASSERT_EQ(S_OK, chain.Connect(track - 1));
     EXPECT_EQ(2u, OutputPins(chain.splitter()).size());
     const std::vector<int16_t> got = AsSamples(chain.PlayToEnd());
@@ -232,7 +235,8 @@ TEST(MatroskaPlaybackTest, NoTrackFlaggedDefaultPlaysTheFirstAudioTrack) {
     GTEST_SKIP() << "sox, oggenc and mkvmerge are needed for the fixtures";
   const VorbisPcm reference =
       DecodeOggAlone(OggFixturePath(MkvKind::kTwoUnflaggedTracks, 1));
-  SplitterChain chain(Wide(mkv), &CreateMatroskaSplitter, &MakeVorbisDecoder);
+  SplitterChain chain(WidePath(mkv), &CreateMatroskaSplitter,
+                      &MakeVorbisDecoder);
   ASSERT_EQ(S_OK, chain.Connect());
   EXPECT_EQ(1u, OutputPins(chain.splitter()).size());
   const std::vector<int16_t> got = AsSamples(chain.PlayToEnd());
@@ -282,7 +286,7 @@ TEST(MatroskaPlaybackTest, BrokenFilesEndCleanlyAndFast) {
     const std::string path = dir.Path(std::string(c.name) + ".mkv");
     ASSERT_TRUE(test_support::WriteFileBytes(path, c.bytes));
     const auto begin = std::chrono::steady_clock::now();
-    SplitterChain chain(Wide(path), &CreateMatroskaSplitter,
+    SplitterChain chain(WidePath(path), &CreateMatroskaSplitter,
                         &MakeVorbisDecoder);
     const HRESULT hr = chain.Connect();
     EXPECT_EQ(c.connects, SUCCEEDED(hr)) << std::hex << hr;

@@ -20,9 +20,9 @@ class FixedProvider : public StartBufferTimeProvider {
 
 // Hands out packets of kFrame each, from a running time; fails or ends after
 // a given count.
-class TestContainer : public MediaContainer {
+class FakeContainer : public MediaContainer {
  public:
-  TestContainer(StartBufferTimeProvider* provider, ISourceStream* source)
+  FakeContainer(StartBufferTimeProvider* provider, ISourceStream* source)
       : MediaContainer(provider, source) {}
 
   bool Open() override { return true; }
@@ -51,17 +51,18 @@ class TestContainer : public MediaContainer {
   int64_t time = 0;
 };
 
-struct Fixture {
-  Fixture() : stream(new MemoryStream({})), container(&provider, stream) {
+struct ContainerFixture {
+  ContainerFixture()
+      : stream(new MemoryStream({})), container(&provider, stream) {
     stream->Release();  // The container holds its own reference.
   }
   FixedProvider provider;
   MemoryStream* stream;
-  TestContainer container;
+  FakeContainer container;
 };
 
 TEST(MediaContainerTest, StartBufferReadsPastTheConfiguredTime) {
-  Fixture f;
+  ContainerFixture f;
   f.provider.time = 10 * kFrame;
   ASSERT_TRUE(f.container.SkipToTime(0));
   // Reads until the last queued packet starts beyond the limit.
@@ -93,14 +94,14 @@ TEST(MediaContainerTest, StartBufferEdges) {
   {
     // A zero start-buffer time still reads until a packet starts after the
     // target.
-    Fixture f;
+    ContainerFixture f;
     f.container.time = 0;
     ASSERT_TRUE(f.container.SkipToTime(kFrame / 2));
     EXPECT_EQ(2, f.container.reads);
   }
   {
     // End of data: true with what was queued.
-    Fixture f;
+    ContainerFixture f;
     f.provider.time = 100 * kFrame;
     f.container.end_after = 3;
     EXPECT_TRUE(f.container.SkipToTime(0));
@@ -109,7 +110,7 @@ TEST(MediaContainerTest, StartBufferEdges) {
   {
     // A failure keeps the queued packets and still spends the first start
     // buffer.
-    Fixture f;
+    ContainerFixture f;
     f.provider.time = 100 * kFrame;
     f.container.fail_after = 2;
     EXPECT_FALSE(f.container.SkipToTime(0));
@@ -123,7 +124,7 @@ TEST(MediaContainerTest, StartBufferEdges) {
   }
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) {
+std::vector<uint8_t> BytesOf(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
@@ -137,22 +138,22 @@ TEST(MediaContainerTest, LeadingDataSkips) {
     bool applies;
     int64_t end;
   };
-  std::vector<uint8_t> id3 = Bytes("ID3");
+  std::vector<uint8_t> id3 = BytesOf("ID3");
   id3.insert(id3.end(), {3, 0, 0, 0, 0, 0x02, 0x01});  // Size 257.
   id3.resize(id3.size() + 300, 0xAB);
-  std::vector<uint8_t> id3_footer = Bytes("ID3");
+  std::vector<uint8_t> id3_footer = BytesOf("ID3");
   id3_footer.insert(id3_footer.end(), {4, 0, 0x10, 0, 0, 0, 20});
   id3_footer.resize(id3_footer.size() + 100, 0x11);
   std::vector<uint8_t> id3_bad_size = id3;
   id3_bad_size[7] = 0x80;
-  std::vector<uint8_t> id3_too_big = Bytes("ID3");
+  std::vector<uint8_t> id3_too_big = BytesOf("ID3");
   id3_too_big.insert(id3_too_big.end(), {3, 0, 0, 0, 0, 0x7F, 0x7F});
   id3_too_big.resize(100, 1);
-  std::vector<uint8_t> qmci = Bytes("QMCI");
+  std::vector<uint8_t> qmci = BytesOf("QMCI");
   qmci.push_back(7);
   qmci.resize(40, 0x55);
-  std::vector<uint8_t> result = Bytes("<RESULT>0</RESULT>\r\nxyz");
-  std::vector<uint8_t> result_lf = Bytes("<RESULT>0</RESULT>\nxyzw");
+  std::vector<uint8_t> result = BytesOf("<RESULT>0</RESULT>\r\nxyz");
+  std::vector<uint8_t> result_lf = BytesOf("<RESULT>0</RESULT>\nxyzw");
 
   const Case cases[] = {
       {"id3", kId3, id3, 0, true, 267},
@@ -166,9 +167,9 @@ TEST(MediaContainerTest, LeadingDataSkips) {
       {"id3v2.4 footer", kId3, id3_footer, 0, true, 40},
       {"id3 size with top bit", kId3, id3_bad_size, 0, false, 0},
       {"id3 beyond the stream", kId3, id3_too_big, 0, false, 0},
-      {"id3 short", kId3, Bytes("ID3\x03"), 0, false, 0},
-      {"not id3", kId3, Bytes("IDX\x03\x01\x01\x01\x01\x01\x01xxxx"), 0, false,
-       0},
+      {"id3 short", kId3, BytesOf("ID3\x03"), 0, false, 0},
+      {"not id3", kId3, BytesOf("IDX\x03\x01\x01\x01\x01\x01\x01xxxx"), 0,
+       false, 0},
       {"zeros to a word",
        kZero,
        {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4},
@@ -179,16 +180,16 @@ TEST(MediaContainerTest, LeadingDataSkips) {
       {"no zeros", kZero, {0xFF, 0, 0, 0, 1}, 0, false, 0},
       {"only zeros", kZero, std::vector<uint8_t>(64, 0), 0, false, 0},
       {"qmci", kQmci, qmci, 0, true, 12},
-      {"qmci short", kQmci, Bytes("QMC"), 0, false, 0},
+      {"qmci short", kQmci, BytesOf("QMC"), 0, false, 0},
       {"result prefix", kResult, result, 0, true, 20},
       {"result prefix without CR", kResult, result_lf, 0, false, 0},
       {"result prefix at the very end", kResult,
-       Bytes("<RESULT>0</RESULT>\r\n"), 0, false, 0},
+       BytesOf("<RESULT>0</RESULT>\r\n"), 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryStream* stream = new MemoryStream(c.data);
-    TestContainer container(nullptr, stream);
+    FakeContainer container(nullptr, stream);
     stream->Release();
     ASSERT_EQ(S_OK, stream->SetPosition(c.start));
     int64_t reported = -1;

@@ -6,7 +6,7 @@
 
 namespace {
 
-class NullOwner : public IUnknown {
+class SeekingOwner : public IUnknown {
  public:
   STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
   STDMETHODIMP_(ULONG) AddRef() override { return 2; }
@@ -58,7 +58,7 @@ TEST(MediaSeekingTest, SetPositions) {
       {"other flag bits ignored", 5 * s, -1, false, 7 * s, kAbs | 0x100, 0,
        0x200, S_OK, 7 * s, -1},
   };
-  NullOwner owner;
+  SeekingOwner owner;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingSeeking seeking(&owner);
@@ -84,7 +84,7 @@ TEST(MediaSeekingTest, SetPositions) {
 }
 
 TEST(MediaSeekingTest, AnswersAndDelegation) {
-  NullOwner owner;
+  SeekingOwner owner;
   RecordingSeeking seeking(&owner);
   DelegatingMediaSeeking pin_face(&owner);
   LONGLONG value = 0;

@@ -38,7 +38,7 @@ struct Pcm {
 
 // libmpg123 alone over the whole file, 16-bit output. Encoder delay and
 // padding are kept: the chain never sees the header frame that names them.
-Pcm ReferenceDecode(const std::string& path) {
+Pcm PlaybackReferenceDecode(const std::string& path) {
   Pcm pcm;
   mpg123_init();
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
@@ -182,7 +182,7 @@ std::vector<uint8_t> CbrNoTag() {
 }
 
 // A header frame that announces VBRI, ahead of the audio frames.
-std::vector<uint8_t> WithVbriFrame() {
+std::vector<uint8_t> PlaybackWithVbri() {
   std::vector<uint8_t> audio = CbrNoTag();
   auto frames = WalkFrames(audio, 0);
   if (frames.empty())
@@ -224,7 +224,7 @@ const Kind kKinds[] = {
     {"cbr", [] { return Mp3FixtureBytes(Mp3Kind::kCbr); }, true, 0, 128000},
     {"cbr_no_tag", CbrNoTag, true, 0, 128000},
     {"vbr_xing", [] { return Mp3FixtureBytes(Mp3Kind::kVbr); }, true, 0, 0},
-    {"vbri", WithVbriFrame, true, 1, 0},
+    {"vbri", PlaybackWithVbri, true, 1, 0},
     {"large_id3v2", WithLargeId3, true, 0, 128000},
     {"mono_22050", [] { return Mp3FixtureBytes(Mp3Kind::kMono22); }, true, 0,
      32000},
@@ -240,7 +240,7 @@ TEST(Mp3PlaybackTest, EveryKindDecodesAsLibmpg123AloneDoes) {
     if (bytes.empty())
       GTEST_SKIP() << "sox and lame are needed for the fixtures";
     const std::string path = WriteTemp(kind.name, bytes);
-    Pcm reference = ReferenceDecode(path);
+    Pcm reference = PlaybackReferenceDecode(path);
     ASSERT_GT(reference.samples.size(), 0u);
     const size_t skip = static_cast<size_t>(kind.silent_header_frames) *
                         (reference.rate >= 32000 ? 1152 : 576) *
@@ -296,7 +296,7 @@ TEST(Mp3PlaybackTest, SeekLandsWithinOneFrameOfItsTarget) {
     GTEST_SKIP() << "sox and lame are needed for the fixtures";
   const LONGLONG target = 15000000;  // 1.5 s.
   const LONGLONG frame = 1152LL * 10000000 / 44100;
-  const Pcm reference = ReferenceDecode(path);
+  const Pcm reference = PlaybackReferenceDecode(path);
   for (bool decode : {false, true}) {
     SCOPED_TRACE(decode ? "decoded" : "frames");
     Mp3Chain chain(path, true, decode);
@@ -386,7 +386,7 @@ TEST(Mp3PlaybackTest, FramesOfAnotherFormatAreDropped) {
   if (first.empty() || other.empty())
     GTEST_SKIP() << "sox and lame are needed for the fixtures";
   const std::string first_path = WriteTemp("first.mp3", first);
-  const Pcm reference = ReferenceDecode(first_path);
+  const Pcm reference = PlaybackReferenceDecode(first_path);
   unlink(first_path.c_str());
   ASSERT_EQ(2, reference.channels);
   auto frames = WalkFrames(other, 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t kSecond = 10000000;
+constexpr int64_t kMpegSecond = 10000000;
 
 TEST(MpegAudioFrameHeaderTest, Table) {
   struct Case {
@@ -53,7 +53,7 @@ TEST(MpegAudioFrameHeaderTest, Table) {
     EXPECT_EQ(c.rate, h.sample_rate());
     EXPECT_EQ(c.length, h.frame_length());
     EXPECT_EQ(c.samples, h.samples_per_frame);
-    EXPECT_EQ(int64_t{c.samples} * kSecond / c.rate, h.frame_duration());
+    EXPECT_EQ(int64_t{c.samples} * kMpegSecond / c.rate, h.frame_duration());
   }
 }
 
@@ -68,10 +68,10 @@ class RecordingContainer : public MPEG123Container {
   int64_t seek_position = -1;
 };
 
-struct Opened {
-  explicit Opened(std::vector<uint8_t> bytes,
-                  bool growing = false,
-                  bool strict = true)
+struct MpegOpened {
+  explicit MpegOpened(std::vector<uint8_t> bytes,
+                      bool growing = false,
+                      bool strict = true)
       : stream(new MemoryStream(std::move(bytes), growing)),
         container(nullptr, stream) {
     stream->Release();
@@ -104,7 +104,7 @@ bool HasVbrTag(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 // The first frame of `clean` made into a VBRI header frame.
-std::vector<uint8_t> WithVbriFrame(const std::vector<uint8_t>& clean) {
+std::vector<uint8_t> ContainerWithVbri(const std::vector<uint8_t>& clean) {
   auto frames = WalkFrames(clean, 0);
   std::vector<uint8_t> vbri(clean.begin(), clean.begin() + frames[0].second);
   memset(vbri.data() + 4, 0, vbri.size() - 4);
@@ -136,7 +136,7 @@ TEST(MPEG123ContainerTest, OpensEveryKindAndDeliversEveryFrame) {
       {"cbr with Info", cbr, true, 2, 44100, 128},
       {"cbr", no_tag, true, 2, 44100, 128},
       {"vbr with Xing", Mp3FixtureBytes(Mp3Kind::kVbr), true, 2, 44100, 0},
-      {"vbr with VBRI", WithVbriFrame(no_tag), true, 2, 44100, 128},
+      {"vbr with VBRI", ContainerWithVbri(no_tag), true, 2, 44100, 128},
       {"large id3v2 tag", with_id3, true, 2, 44100, 128},
       {"22.05 kHz mono", Mp3FixtureBytes(Mp3Kind::kMono22), true, 1, 22050, 32},
       {"mpeg-2 layer III", Mp3FixtureBytes(Mp3Kind::kStereo22), true, 2, 22050,
@@ -145,7 +145,7 @@ TEST(MPEG123ContainerTest, OpensEveryKindAndDeliversEveryFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened f(c.bytes, false, c.strict);
+    MpegOpened f(c.bytes, false, c.strict);
     MPEG123Container& m = f.container;
     ASSERT_TRUE(m.Open());
     ASSERT_TRUE(m.index_complete());
@@ -165,8 +165,8 @@ TEST(MPEG123ContainerTest, OpensEveryKindAndDeliversEveryFrame) {
     EXPECT_EQ(uint32_t(c.rate), track->sample_rate);
 
     // 3 s of audio plus the encoder's delay and padding.
-    EXPECT_GE(m.duration(), 3 * kSecond);
-    EXPECT_LE(m.duration(), 3 * kSecond + kSecond / 10);
+    EXPECT_GE(m.duration(), 3 * kMpegSecond);
+    EXPECT_LE(m.duration(), 3 * kMpegSecond + kMpegSecond / 10);
     if (c.kbps) {
       EXPECT_NEAR(c.kbps * 1000, m.bitrate(), c.kbps * 1000 / 50);
     } else {
@@ -201,7 +201,7 @@ TEST(MPEG123ContainerTest, JunkBetweenFramesTravelsWithTheNextFrame) {
   const char ape[] = "APETAGEX0000000000000000000000";
   bytes.insert(bytes.end(), ape, ape + sizeof(ape));
 
-  Opened f(bytes);
+  MpegOpened f(bytes);
   ASSERT_TRUE(f.container.Open());
   EXPECT_EQ(frames.size(), f.container.index().size());
   PacketList packets;
@@ -227,7 +227,7 @@ TEST(MPEG123ContainerTest, AnApeTagEndsTheAudio) {
   bytes.insert(bytes.end(), ape, ape + 8);
   bytes.insert(bytes.end(), clean.begin(), clean.begin() + frames[3].first);
 
-  Opened f(bytes);
+  MpegOpened f(bytes);
   ASSERT_TRUE(f.container.Open());
   size_t packets = 0;
   bool more = true;
@@ -270,7 +270,7 @@ TEST(MPEG123ContainerTest, LongStreamIsIndexedFromLargeReads) {
   }
   bytes.resize(bytes.size() - frames.back().second / 2);
 
-  Opened f(bytes);
+  MpegOpened f(bytes);
   ASSERT_TRUE(f.container.Open());
   EXPECT_TRUE(f.container.index_complete());
   const auto& index = f.container.index();
@@ -291,13 +291,17 @@ TEST(MPEG123ContainerTest, SeekLandsOneFrameBeforeTheTarget) {
   std::vector<uint8_t> vbr = Mp3FixtureBytes(Mp3Kind::kVbr);
   if (vbr.empty())
     GTEST_SKIP() << "sox or lame missing";
-  Opened f(vbr);
+  MpegOpened f(vbr);
   RecordingContainer& m = f.container;
   ASSERT_TRUE(m.Open());
   const auto index = m.index();
   const int64_t frame = index[0].duration;
-  const int64_t times[] = {
-      0, 1, kSecond, index[40].start, 3 * kSecond / 2, index.back().start};
+  const int64_t times[] = {0,
+                           1,
+                           kMpegSecond,
+                           index[40].start,
+                           3 * kMpegSecond / 2,
+                           index.back().start};
   for (int64_t t : times) {
     SCOPED_TRACE(t);
     ASSERT_TRUE(m.Seek(t));
@@ -316,7 +320,7 @@ TEST(MPEG123ContainerTest, SeekLandsOneFrameBeforeTheTarget) {
     EXPECT_EQ(t, out.front()->start());
   }
   // Beyond the index: a byte-rate estimate, inside the stream.
-  ASSERT_TRUE(m.Seek(m.duration() + kSecond));
+  ASSERT_TRUE(m.Seek(m.duration() + kMpegSecond));
   EXPECT_GE(m.seek_position, m.GetDataOffset());
   EXPECT_LE(m.seek_position, static_cast<int64_t>(vbr.size()));
   PacketList rest;
@@ -358,7 +362,7 @@ TEST(MPEG123ContainerTest, RefusesWhatIsNotMpegAudio) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened f(c.bytes, false, c.strict);
+    MpegOpened f(c.bytes, false, c.strict);
     EXPECT_FALSE(f.container.Open());
   }
 }
@@ -420,17 +424,17 @@ TEST(MPEG123ContainerTest, DamagedInputEndsCleanly) {
   std::vector<uint8_t> truncated(cbr.begin(), cbr.begin() + cbr.size() / 2 + 7);
 
   for (const auto& bytes : {noisy, noise, truncated}) {
-    Opened f(bytes, false, false);
+    MpegOpened f(bytes, false, false);
     if (!f.container.Open())
       continue;
     PacketList packets;
     EXPECT_TRUE(ReadAll(&f.container, &packets));
-    f.container.Seek(kSecond);
+    f.container.Seek(kMpegSecond);
     EXPECT_TRUE(ReadAll(&f.container, &packets));
   }
 
   // The source failing under the reader ends the packets with an error.
-  Opened f(cbr);
+  MpegOpened f(cbr);
   ASSERT_TRUE(f.container.Open());
   f.stream->set_fail_at(cbr.size() / 3);
   PacketList out;
@@ -439,7 +443,7 @@ TEST(MPEG123ContainerTest, DamagedInputEndsCleanly) {
     ok = f.container.NextPacket(&out);
   EXPECT_FALSE(ok);
   // A flush cuts a read short: end of packets, not an error.
-  Opened g(cbr);
+  MpegOpened g(cbr);
   ASSERT_TRUE(g.container.Open());
   g.stream->BeginFlush();
   out.clear();
@@ -451,10 +455,10 @@ TEST(MPEG123ContainerTest, IndexOfAGrowingSourceExtendsInTheBackground) {
   std::vector<uint8_t> vbr = Mp3FixtureBytes(Mp3Kind::kVbr);
   if (vbr.empty())
     GTEST_SKIP() << "sox or lame missing";
-  Opened local(vbr);
+  MpegOpened local(vbr);
   ASSERT_TRUE(local.container.Open());
 
-  Opened f(vbr, /*growing=*/true);
+  MpegOpened f(vbr, /*growing=*/true);
   MPEG123Container& m = f.container;
   f.stream->set_available(8000);
   ASSERT_TRUE(m.Open());
@@ -462,8 +466,8 @@ TEST(MPEG123ContainerTest, IndexOfAGrowingSourceExtendsInTheBackground) {
   EXPECT_FALSE(m.index_complete());
   EXPECT_LT(m.index().size(), 10u);
   // A rough estimate from the first frames.
-  EXPECT_GT(m.duration(), kSecond);
-  EXPECT_LT(m.duration(), 10 * kSecond);
+  EXPECT_GT(m.duration(), kMpegSecond);
+  EXPECT_LT(m.duration(), 10 * kMpegSecond);
 
   // The player reads a few frames meanwhile; indexing must not disturb it.
   PacketList played;

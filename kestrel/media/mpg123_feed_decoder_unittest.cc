@@ -19,7 +19,7 @@ namespace {
 // libmpg123 on its own over the whole file. The splitter never hands the
 // decoder the "Xing"/"Info" frame, so there is no gapless trimming to
 // compare against: the reference decodes every audio frame as well.
-std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& file) {
+std::vector<uint8_t> FeedReferenceDecode(const std::vector<uint8_t>& file) {
   mpg123_init();
   mpg123_handle* h = mpg123_new(nullptr, nullptr);
   mpg123_open_feed(h);
@@ -102,7 +102,7 @@ TEST(Mpg123FeedDecoderTest, DecodesLikeTheLibraryAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> ours = DecodeThroughContainer(c.file, c.strict);
-    std::vector<uint8_t> reference = ReferenceDecode(c.file);
+    std::vector<uint8_t> reference = FeedReferenceDecode(c.file);
     ASSERT_GT(reference.size(), 100000u);
     ASSERT_EQ(reference.size(), ours.size());
     const int16_t* a = reinterpret_cast<const int16_t*>(ours.data());

@@ -30,7 +30,7 @@ namespace {
 using net_test::ChildServer;
 using net_test::ScriptedPeer;
 
-std::string RandomBytes(size_t size, unsigned seed) {
+std::string CacheRandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
   for (char& c : bytes)
@@ -38,7 +38,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-std::wstring Wide(const std::string& text) {
+std::wstring WideText(const std::string& text) {
   return std::wstring(text.begin(), text.end());
 }
 
@@ -62,7 +62,8 @@ class CacheHolder {
       const std::string& address,
       int32_t segment_size = RealTimeStreamCache::kDefaultSegmentSize) {
     HRESULT hr = S_OK;
-    cache_ = new RealTimeStreamCache(Wide(address), nullptr, &hr, segment_size);
+    cache_ =
+        new RealTimeStreamCache(WideText(address), nullptr, &hr, segment_size);
     cache_->AddRef();
     result_ = hr;
   }
@@ -155,12 +156,12 @@ TEST(RealTimeStreamCacheTest, ReleasingItWhileThePeerIsSilentEndsAtOnce) {
   GlobalPlayerConfig* config = GlobalPlayerConfig::GetInstance();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address + " proxy " + std::to_string(c.proxy_type));
-    config->SetProxy(Wide(peer), c.proxy_type ? c.proxy_type : 2,
+    config->SetProxy(WideText(peer), c.proxy_type ? c.proxy_type : 2,
                      c.proxy_type != 0);
     const int before = accepted;
     testing::internal::CaptureStderr();
     HRESULT hr = S_OK;
-    auto* cache = new RealTimeStreamCache(Wide(c.address), nullptr, &hr);
+    auto* cache = new RealTimeStreamCache(WideText(c.address), nullptr, &hr);
     cache->AddRef();
     EXPECT_TRUE(test_support::PollUntil([&] { return accepted != before; }));
     const auto released = std::chrono::steady_clock::now();
@@ -220,7 +221,7 @@ class CacheOverHttpTest : public testing::Test {
     }
     root_ = folder_.Path("www");
     mkdir(root_.c_str(), 0755);
-    song_ = RandomBytes(200000, 7);
+    song_ = CacheRandomBytes(200000, 7);
     net_test::WriteFileBytes(root_ + "/song.mp3", song_);
     ASSERT_TRUE(net_test::StartWebServer(&server_, root_, folder_.path()));
   }

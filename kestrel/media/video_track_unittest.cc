@@ -15,7 +15,7 @@ int64_t Le64(const BYTE* p) {
   return v;
 }
 
-uint32_t Le32(const BYTE* p) {
+uint32_t VideoLe32(const BYTE* p) {
   uint32_t v = 0;
   memcpy(&v, p, 4);
   return v;
@@ -46,13 +46,13 @@ TEST(VideoTrackTest, AvcRecord) {
   ASSERT_EQ(132u + 9u, type.FormatLength());
   const BYTE* block = type.Format();
   EXPECT_EQ(400000, Le64(block + 40));
-  EXPECT_EQ(16u, Le32(block + 56));
-  EXPECT_EQ(9u, Le32(block + 60));
-  EXPECT_EQ(640u, Le32(block + 76));
-  EXPECT_EQ(9u, Le32(block + 116));    // cbSequenceHeader.
-  EXPECT_EQ(100u, Le32(block + 120));  // Profile.
-  EXPECT_EQ(40u, Le32(block + 124));   // Level.
-  EXPECT_EQ(4u, Le32(block + 128));    // NAL length size.
+  EXPECT_EQ(16u, VideoLe32(block + 56));
+  EXPECT_EQ(9u, VideoLe32(block + 60));
+  EXPECT_EQ(640u, VideoLe32(block + 76));
+  EXPECT_EQ(9u, VideoLe32(block + 116));    // cbSequenceHeader.
+  EXPECT_EQ(100u, VideoLe32(block + 120));  // Profile.
+  EXPECT_EQ(40u, VideoLe32(block + 124));   // Level.
+  EXPECT_EQ(4u, VideoLe32(block + 128));    // NAL length size.
   const uint8_t expected[] = {0, 3, 0x67, 0x64, 0x00, 0, 2, 0x68, 0xEE};
   EXPECT_EQ(0, memcmp(block + 132, expected, sizeof(expected)));
 
@@ -89,8 +89,8 @@ TEST(VideoTrackTest, VideoInfoTypesGetTimingAndAspect) {
   EXPECT_EQ(FORMAT_VideoInfo2, *v2.FormatType());
   ASSERT_EQ(88u + 24u, v2.FormatLength());
   EXPECT_EQ(400000, Le64(v2.Format() + 40));
-  EXPECT_EQ(4u, Le32(v2.Format() + 56));
-  EXPECT_EQ(3u, Le32(v2.Format() + 60));
+  EXPECT_EQ(4u, VideoLe32(v2.Format() + 56));
+  EXPECT_EQ(3u, VideoLe32(v2.Format() + 60));
   EXPECT_EQ(40, v2.Format()[72]);
 
   VideoTrack no_display(1);

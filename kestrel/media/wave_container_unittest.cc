@@ -89,8 +89,8 @@ std::vector<uint8_t> ExtensibleExtra(uint32_t sub_format) {
   return extra;
 }
 
-struct Opened {
-  explicit Opened(std::vector<uint8_t> bytes)
+struct WaveOpened {
+  explicit WaveOpened(std::vector<uint8_t> bytes)
       : stream(new MemoryStream(std::move(bytes))), container(nullptr, stream) {
     stream->Release();  // The container holds its own reference.
     ok = container.Open();
@@ -148,7 +148,7 @@ TEST(WaveContainerTest, BlockGeometryPerFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened opened(MakeWave(c.format, c.format.align * 10));
+    WaveOpened opened(MakeWave(c.format, c.format.align * 10));
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(c.block_bytes, opened.container.block_bytes());
     EXPECT_EQ(c.samples_per_block, opened.container.samples_per_block());
@@ -164,7 +164,7 @@ TEST(WaveContainerTest, PacketsAreStampedFromTheirOffset) {
   // Three whole 50 ms blocks of 16-bit stereo PCM, then 1100 frames at the
   // end, which are delivered too.
   const int64_t kEnd = (3 * 2205 + 1100) * 10000000LL / 44100;
-  Opened opened(MakeWave(Format(), 8820 * 3 + 4400));
+  WaveOpened opened(MakeWave(Format(), 8820 * 3 + 4400));
   ASSERT_TRUE(opened.ok);
   EXPECT_EQ(kEnd, opened.container.duration());
   std::vector<PacketRef> packets = opened.ReadAll();
@@ -197,7 +197,7 @@ TEST(WaveContainerTest, DataLengthFromTheChunkOrTheSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened opened(MakeWave(Format(), c.bytes, {}, c.declared));
+    WaveOpened opened(MakeWave(Format(), c.bytes, {}, c.declared));
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(static_cast<int64_t>(c.packets) * 500000,
               opened.container.duration());
@@ -212,7 +212,7 @@ TEST(WaveContainerTest, OddSizedChunkBeforeData) {
     SCOPED_TRACE(pad ? "padded" : "unpadded");
     std::vector<uint8_t> list;
     PutChunk(&list, "LIST", {'I', 'N', 'F', 'O', 'x'}, 5, pad);
-    Opened opened(MakeWave(Format(), 8820, list));
+    WaveOpened opened(MakeWave(Format(), 8820, list));
     ASSERT_TRUE(opened.ok);
     std::vector<PacketRef> packets = opened.ReadAll();
     ASSERT_EQ(1u, packets.size());
@@ -222,7 +222,7 @@ TEST(WaveContainerTest, OddSizedChunkBeforeData) {
 }
 
 TEST(WaveContainerTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
-  Opened opened(MakeWave(Format(), 8820 * 80));  // 4 s.
+  WaveOpened opened(MakeWave(Format(), 8820 * 80));  // 4 s.
   ASSERT_TRUE(opened.ok);
   opened.container.set_start_buffer_span(0);
   ASSERT_TRUE(opened.container.Seek(27000000));
@@ -282,13 +282,13 @@ TEST(WaveContainerTest, RefusesWhatItCannotCut) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened opened(std::move(c.bytes));
+    WaveOpened opened(std::move(c.bytes));
     EXPECT_FALSE(opened.ok);
   }
   // The float sub-format is refused, the PCM one plays.
   Format extensible_pcm = extensible_float;
   extensible_pcm.extra = ExtensibleExtra(1);
-  EXPECT_TRUE(Opened(MakeWave(extensible_pcm, 100)).ok);
+  EXPECT_TRUE(WaveOpened(MakeWave(extensible_pcm, 100)).ok);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
 }
 
 TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
-  using Event = dshow_test::RecordingRenderer::Event;
+  using WaveEvent = dshow_test::RecordingRenderer::Event;
   test_support::TempFolder dir;
   const std::string wav = dir.Path("seek.wav");
   const std::string raw = dir.Path("seek.raw");
@@ -98,7 +98,7 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
   ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
   // Blocks of 50 ms from 10 ms: two are due, the renderer waits for the third.
   clock->SetTime(85 * MILLISECONDS);
-  ASSERT_TRUE(chain.recorder()->WaitForCount(Event::kSample, 2));
+  ASSERT_TRUE(chain.recorder()->WaitForCount(WaveEvent::kSample, 2));
   ASSERT_TRUE(clock->WaitForPendingAdvises(1));
   ASSERT_TRUE(SUCCEEDED(chain.graph().Seek(27000000)));  // 2.7 s.
   clock->SetTime(100 * UNITS);
@@ -107,15 +107,15 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
   // The new segment starts at 2.7 s; its first block is the one holding
   // 2.0 s, stamped relative to the segment, and the file's bytes follow
   // from there to the end.
-  std::vector<Event> events = chain.recorder()->Events();
+  std::vector<WaveEvent> events = chain.recorder()->Events();
   size_t segment = events.size();
   for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i].kind == Event::kNewSegment)
+    if (events[i].kind == WaveEvent::kNewSegment)
       segment = i;
   }
   ASSERT_LT(segment + 1, events.size());
   EXPECT_EQ(27000000, events[segment].start);
-  ASSERT_EQ(Event::kSample, events[segment + 1].kind);
+  ASSERT_EQ(WaveEvent::kSample, events[segment + 1].kind);
   EXPECT_EQ(-7000000, events[segment + 1].start);
   const std::vector<uint8_t> got = chain.recorder()->Bytes();
   ASSERT_EQ(all.size() - 2 * 8000 * 2, got.size());
@@ -123,7 +123,7 @@ TEST(WavePlaybackTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
 }
 
 TEST(WavePlaybackTest, SeekWhilePausedToWhereDemuxingStandsMoves) {
-  using Event = dshow_test::RecordingRenderer::Event;
+  using WaveEvent = dshow_test::RecordingRenderer::Event;
   test_support::TempFolder dir;
   const std::string wav = dir.Path("ahead.wav");
   const std::string raw = dir.Path("ahead.raw");
@@ -149,12 +149,13 @@ TEST(WavePlaybackTest, SeekWhilePausedToWhereDemuxingStandsMoves) {
   ASSERT_TRUE(chain.graph().WaitForCompletion());
   // The new segment starts there; its samples begin at the block of the
   // last whole second, as every seek of the splitter does.
-  std::vector<Event> events = chain.recorder()->Events();
+  std::vector<WaveEvent> events = chain.recorder()->Events();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(Event::kEndOfStream, events.back().kind);
-  auto segment = std::find_if(events.begin(), events.end(), [](const Event& e) {
-    return e.kind == Event::kNewSegment && e.start != 0;
-  });
+  EXPECT_EQ(WaveEvent::kEndOfStream, events.back().kind);
+  auto segment =
+      std::find_if(events.begin(), events.end(), [](const WaveEvent& e) {
+        return e.kind == WaveEvent::kNewSegment && e.start != 0;
+      });
   ASSERT_NE(events.end(), segment);
   EXPECT_EQ(last_block, segment->start);
   ASSERT_NE(events.end(), segment + 1);

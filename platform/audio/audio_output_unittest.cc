@@ -28,10 +28,10 @@ namespace platform {
 namespace audio {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
 std::vector<uint8_t> Noise(size_t bytes, unsigned seed) {
@@ -92,7 +92,7 @@ TEST(NullOutputTest, PlaysAtRealTimePaceAndItsClockFollows) {
   // Lower bounds are exact (nothing plays faster than real time); upper ones
   // only catch a hang, as a loaded machine may be seconds late. The exact
   // pace is the playhead's, checked with a driven clock in its tests.
-  Clock::time_point start = Clock::now();
+  SteadyClock::time_point start = SteadyClock::now();
   ASSERT_EQ(frames, output.Write(data.data(), frames));
   // Write returned only once the rest fit in the queue.
   double at_return = SecondsSince(start);
@@ -412,7 +412,7 @@ TEST(AudioOutputFactoryTest, TheSpeedVariablePacesTheCaptureFaster) {
   unsetenv(kAudioOutputEnvironmentVariable);
   ASSERT_TRUE(output);
   const std::vector<int16_t> samples(4 * 8000, 1000);
-  const Clock::time_point start = Clock::now();
+  const SteadyClock::time_point start = SteadyClock::now();
   size_t written = 0;
   while (written < samples.size()) {
     const size_t took =
@@ -421,7 +421,7 @@ TEST(AudioOutputFactoryTest, TheSpeedVariablePacesTheCaptureFaster) {
     written += took;
   }
   ASSERT_TRUE(output->Drain());
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(4 * 8000, output->FramesPlayed());
 }
 

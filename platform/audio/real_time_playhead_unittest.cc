@@ -8,11 +8,12 @@ namespace platform {
 namespace audio {
 namespace {
 
-using Clock = RealTimePlayhead::Clock;
+using PlayheadClock = RealTimePlayhead::Clock;
 using std::chrono::milliseconds;
 
 // Microseconds from |start| to |t| (the playhead computes in doubles).
-double MicrosecondsAfter(Clock::time_point start, Clock::time_point t) {
+double MicrosecondsAfter(PlayheadClock::time_point start,
+                         PlayheadClock::time_point t) {
   return std::chrono::duration<double, std::micro>(t - start).count();
 }
 
@@ -27,7 +28,7 @@ TEST(RealTimePlayheadTest, PlaysAtTheRateTimesTheSpeedUpToWhatWasWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     RealTimePlayhead playhead(8000, c.speed);
-    const Clock::time_point start = Clock::now();
+    const PlayheadClock::time_point start = PlayheadClock::now();
     playhead.Append(8000, start);
     EXPECT_EQ(0, playhead.Played(start));
     EXPECT_EQ(c.played_after_250ms, playhead.Played(start + milliseconds(250)));
@@ -44,7 +45,7 @@ TEST(RealTimePlayheadTest, PlaysAtTheRateTimesTheSpeedUpToWhatWasWritten) {
 
 TEST(RealTimePlayheadTest, PauseHoldsThePositionAndTimeWhenPlayedFollowsIt) {
   RealTimePlayhead playhead(1000, 1.0);
-  const Clock::time_point start = Clock::now();
+  const PlayheadClock::time_point start = PlayheadClock::now();
   playhead.Append(1000, start);
   EXPECT_EQ(start + milliseconds(100), playhead.TimeWhenPlayed(100, start));
   playhead.Pause(start + milliseconds(100));

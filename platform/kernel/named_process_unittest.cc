@@ -28,7 +28,7 @@ std::string HelperPath() {
   return std::string(QIRVO_BINARY_DIR) + "/bin/kernel_test_child";
 }
 
-std::string UniqueName(const char* base) {
+std::string UniqueProcessName(const char* base) {
   static std::atomic<int> counter{0};
   return std::string(base) + "-" + std::to_string(getpid()) + "-" +
          std::to_string(counter.fetch_add(1));
@@ -76,7 +76,7 @@ class NamedProcessTest : public ::testing::Test {
 };
 
 TEST_F(NamedProcessTest, EventSetByTheOtherProcess) {
-  std::string name = UniqueName("qirvo-xp-event");
+  std::string name = UniqueProcessName("qirvo-xp-event");
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(RunChild({"set-event", name}), 0);
@@ -85,7 +85,7 @@ TEST_F(NamedProcessTest, EventSetByTheOtherProcess) {
 }
 
 TEST_F(NamedProcessTest, WaitInTheOtherProcessWokenFromHere) {
-  std::string name = UniqueName("qirvo-xp-wait");
+  std::string name = UniqueProcessName("qirvo-xp-wait");
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, Wide(name).c_str());
   pid_t child = Spawn({"wait-event", name, kNoHangArg});
   ASSERT_GT(child, 0);
@@ -100,7 +100,7 @@ TEST_F(NamedProcessTest, WaitInTheOtherProcessWokenFromHere) {
 }
 
 TEST_F(NamedProcessTest, WaitHereWokenByTheOtherProcess) {
-  std::string name = UniqueName("qirvo-xp-wake");
+  std::string name = UniqueProcessName("qirvo-xp-wake");
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
   HANDLE local = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   pid_t child = Spawn({"set-event", name});
@@ -113,14 +113,14 @@ TEST_F(NamedProcessTest, WaitHereWokenByTheOtherProcess) {
 }
 
 TEST_F(NamedProcessTest, OpenFailsInTheOtherProcessOnceTheObjectIsGone) {
-  std::string name = UniqueName("qirvo-xp-gone");
+  std::string name = UniqueProcessName("qirvo-xp-gone");
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, Wide(name).c_str());
   CloseHandle(event);
   EXPECT_EQ(RunChild({"set-event", name}), 2);
 }
 
 TEST_F(NamedProcessTest, MutexOwnedHereIsBusyThere) {
-  std::string name = UniqueName("qirvo-xp-mutex");
+  std::string name = UniqueProcessName("qirvo-xp-mutex");
   HANDLE mutex = CreateMutexW(nullptr, TRUE, Wide(name).c_str());
   ASSERT_NE(mutex, nullptr);
   EXPECT_EQ(RunChild({"try-mutex", name, "50"}), 1);
@@ -136,7 +136,7 @@ TEST_F(NamedProcessTest, MutexOwnedHereIsBusyThere) {
 }
 
 TEST_F(NamedProcessTest, MutexReleasedHereWakesTheOtherProcess) {
-  std::string name = UniqueName("qirvo-xp-handoff");
+  std::string name = UniqueProcessName("qirvo-xp-handoff");
   HANDLE mutex = CreateMutexW(nullptr, TRUE, Wide(name).c_str());
   pid_t child = Spawn({"try-mutex", name, kNoHangArg});
   ASSERT_GT(child, 0);
@@ -147,7 +147,7 @@ TEST_F(NamedProcessTest, MutexReleasedHereWakesTheOtherProcess) {
 }
 
 void ExpectAbandonedWhileWaiting(const char* how) {
-  std::string name = UniqueName("qirvo-xp-abandon");
+  std::string name = UniqueProcessName("qirvo-xp-abandon");
   std::string ready_name = name + "-ready";
   HANDLE mutex = CreateMutexW(nullptr, FALSE, Wide(name).c_str());
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, Wide(ready_name).c_str());
@@ -176,7 +176,7 @@ TEST_F(NamedProcessTest, MutexAbandonedWhenTheOwnerProcessIsKilled) {
 }
 
 TEST_F(NamedProcessTest, MutexAbandonedBeforeTheWaitStarts) {
-  std::string name = UniqueName("qirvo-xp-abandon-early");
+  std::string name = UniqueProcessName("qirvo-xp-abandon-early");
   std::string ready_name = name + "-ready";
   HANDLE mutex = CreateMutexW(nullptr, FALSE, Wide(name).c_str());
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, Wide(ready_name).c_str());
@@ -188,7 +188,7 @@ TEST_F(NamedProcessTest, MutexAbandonedBeforeTheWaitStarts) {
 }
 
 TEST_F(NamedProcessTest, SemaphoreReleasedByTheOtherProcess) {
-  std::string name = UniqueName("qirvo-xp-semaphore");
+  std::string name = UniqueProcessName("qirvo-xp-semaphore");
   HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 10, Wide(name).c_str());
   EXPECT_EQ(RunChild({"release-semaphore", name, "3"}), 0);
   EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);

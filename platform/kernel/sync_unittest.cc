@@ -11,7 +11,7 @@
 
 namespace {
 
-std::wstring UniqueName(const wchar_t* base) {
+std::wstring UniqueSyncName(const wchar_t* base) {
   static std::atomic<int> counter{0};
   return std::wstring(base) + L"-" + std::to_wstring(GetCurrentProcessId()) +
          L"-" + std::to_wstring(counter.fetch_add(1));
@@ -475,7 +475,7 @@ TEST(SemaphoreTest, ProducersAndConsumers) {
 // --- Named objects in one process -------------------------------------------
 
 TEST(NamedObjectTest, SameNameSameObject) {
-  std::wstring name = UniqueName(L"qirvo-test-event");
+  std::wstring name = UniqueSyncName(L"qirvo-test-event");
   SetLastError(12345);
   HANDLE a = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
   ASSERT_NE(a, nullptr);
@@ -503,7 +503,7 @@ TEST(NamedObjectTest, SameNameSameObject) {
 }
 
 TEST(NamedObjectTest, NameOfAnotherTypeFails) {
-  std::wstring name = UniqueName(L"qirvo-test-mixed");
+  std::wstring name = UniqueSyncName(L"qirvo-test-mixed");
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
   ASSERT_NE(event, nullptr);
   SetLastError(0);
@@ -514,7 +514,7 @@ TEST(NamedObjectTest, NameOfAnotherTypeFails) {
 }
 
 TEST(NamedObjectTest, LocalPrefixIsTheSameNamespaceGlobalIsNot) {
-  std::wstring name = UniqueName(L"qirvo-test-ns");
+  std::wstring name = UniqueSyncName(L"qirvo-test-ns");
   HANDLE plain = CreateMutexW(nullptr, FALSE, name.c_str());
   HANDLE local = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
@@ -526,14 +526,14 @@ TEST(NamedObjectTest, LocalPrefixIsTheSameNamespaceGlobalIsNot) {
 }
 
 TEST(NamedObjectTest, UnusualCharactersInNames) {
-  std::wstring name = UniqueName(L"Qirvo/音乐 \\ %2F..");
+  std::wstring name = UniqueSyncName(L"Qirvo/音乐 \\ %2F..");
   HANDLE a = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
   ASSERT_NE(a, nullptr);
   HANDLE b = OpenSemaphoreW(SYNCHRONIZE, FALSE, name.c_str());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
-  std::wstring long_name = UniqueName(std::wstring(300, L'x').c_str());
+  std::wstring long_name = UniqueSyncName(std::wstring(300, L'x').c_str());
   HANDLE c = CreateEventW(nullptr, TRUE, TRUE, long_name.c_str());
   ASSERT_NE(c, nullptr);
   HANDLE d = OpenEventW(SYNCHRONIZE, FALSE, long_name.c_str());
@@ -544,7 +544,7 @@ TEST(NamedObjectTest, UnusualCharactersInNames) {
 }
 
 TEST(NamedObjectTest, NamedMutexAbandonedByAThreadOfThisProcess) {
-  std::wstring name = UniqueName(L"qirvo-test-named-abandon");
+  std::wstring name = UniqueSyncName(L"qirvo-test-named-abandon");
   HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
   std::thread([&] {
     HANDLE mine = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
@@ -557,7 +557,7 @@ TEST(NamedObjectTest, NamedMutexAbandonedByAThreadOfThisProcess) {
 }
 
 TEST(NamedObjectTest, CreateMutexWithInitialOwnerWhenItExistsDoesNotOwn) {
-  std::wstring name = UniqueName(L"qirvo-test-initial-owner");
+  std::wstring name = UniqueSyncName(L"qirvo-test-initial-owner");
   HANDLE a = CreateMutexW(nullptr, TRUE, name.c_str());
   std::atomic<DWORD> error{0};
   std::atomic<BOOL> released{TRUE};

@@ -146,7 +146,7 @@ def _head_form():
 
 
 def _about_me_form():
-    width, height = 420, 380
+    width = 420
     head = 90
     x = PAD + head + 20
     children = dialogs._title_and_close(width) + [
@@ -197,6 +197,9 @@ def _about_me_form():
     ]
     y += ROW
     children.append(_message(width, y))
+    # The answer buttons go below the message line, never over it.
+    height = y + 20 + 12 + dialogs.BUTTON_H + PAD
+    height += -height % palette.GEOMETRY["grid"]
     children += dialogs._answer_buttons(width, height, True)
     return dialogs._dialog("AboutMeForm", (width, height), children)
 

@@ -152,7 +152,7 @@ def _panel():
         element("DefaultImage", "Mini_Photo",
                 (PAD, PAD + 4, PAD + PHOTO, PAD + 4 + PHOTO)),
         element("Label", "Mini_SongName", (left, PAD, WIDTH - 88, PAD + 24),
-                TextSize=str(T["body"] + 1), TextColor=_argb("text")),
+                TextSize=str(T["mini_song"]), TextColor=_argb("text")),
         _button("Button", "Mini_Pre", left, row + 2, BUTTON, "mini_prev_%s.png"),
         _button("CheckBoxButton", "Mini_Play", play_left, row, PLAY,
                 "mini_play_%s.png", "mini_pause_%s.png"),

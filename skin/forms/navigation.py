@@ -2,8 +2,9 @@
 tree of the library, the radio channels and the playlists, with its scroll
 bar; rows 36 px, first-level rows in text dim, second-level rows in text
 with 16 px icons. A chosen list is marked by an accent bar at its left
-edge; a selected first-level row (the library, or the section of the
-chosen list) is lit without the bar. The current-song strip sits at the bottom. "NavigationGallery" holds
+edge; a selected first-level row (the library) is lit without the bar,
+while the section of a chosen list stays unlit. The current-song strip
+sits at the bottom. "NavigationGallery" holds
 the column with room beside it, for its preview (the preview fills the tree
 from Items and Selected) and for the tests that drag songs onto it."""
 

@@ -1,4 +1,5 @@
-"""The play bar "PlayControlPanel" along the bottom of the main window:
+"""The play bar "PlayControlPanel" on the surface along the bottom of the
+main window:
 previous, play/pause and next at the left, the progress bar between the two
 times in the middle, then the play order, the volume (mute switch and
 slider), the desktop-lyric and playing-list switches at the right, with the
@@ -19,6 +20,10 @@ THUMB = G["progress_thumb"]
 VOLUME = G["volume_track"]
 GLYPH_SIZE = 16
 SWITCH = 20          # the mute switch
+# The bar's face: the surface, its bottom corners rounded inside the
+# window's.
+INNER_RADIUS = G["window_radius"] - G["border"]
+FACE = 2 * INNER_RADIUS + 1
 
 STATES = ("normal", "hover", "down", "disabled")
 GLYPH = {"normal": C["text_dim"], "hover": C["text"], "down": C["accent"],
@@ -77,6 +82,9 @@ def _draw():
              _centred(SIDE, _LIST, color))
         _add("list_switch_on_%s.png" % state, SIDE, SIDE,
              _centred(SIDE, _LIST, ACCENT[state]))
+    _add("play_bar_face.png", FACE, FACE,
+         svg.rect(0, 0, FACE, FACE, INNER_RADIUS, C["surface"]) +
+         svg.rect(0, 0, FACE, INNER_RADIUS + 1, 0, C["surface"]))
 
 
 _draw()
@@ -172,7 +180,10 @@ def play_control_panel(name, x, y, width, height=BAR, with_back=True):
         children.append(element("Button", "BackPlayinglistButton", back,
                                 Text="返回播放列表"))
     return element("Container", name, (x, y, x + width, y + height),
-                   children=children)
+                   children=children, FramePic="play_bar_face.png",
+                   FrameSep="%d,%d,%d,%d" % (INNER_RADIUS, INNER_RADIUS,
+                                             INNER_RADIUS + 1,
+                                             INNER_RADIUS + 1))
 
 
 GALLERY_SIZE = (G["main_window"][0], BAR + 48)

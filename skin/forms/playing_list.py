@@ -22,6 +22,9 @@ BUTTON = 24
 BAR = 12
 TITLE_H = 44
 PLAYING_ROW = 38
+# A download row's status line and the bar under it.
+STATUS_H = 16
+PROGRESS_H = 6
 
 POPUP_W, POPUP_H = 560, 420
 
@@ -74,9 +77,10 @@ def _draw():
         _add("plist_pause_on_%s.png" % state, BUTTON, BUTTON,
              _centred(BUTTON, _GLYPHS["pause"], _ACCENT[state], 2))
     # The downloading row's bar: a dim track under an accent fill.
-    _add("plist_progress_track.png", 9, 6,
-         svg.rect(0, 0, 9, 6, 3, C["row_selected"]))
-    _add("plist_progress_fill.png", 9, 6, svg.rect(0, 0, 9, 6, 3, C["accent"]))
+    _add("plist_progress_track.png", 9, PROGRESS_H,
+         svg.rect(0, 0, 9, PROGRESS_H, PROGRESS_H / 2, C["row_selected"]))
+    _add("plist_progress_fill.png", 9, PROGRESS_H,
+         svg.rect(0, 0, 9, PROGRESS_H, PROGRESS_H / 2, C["accent"]))
     # The radio buttons of the download view: an accent underline when
     # chosen.
     _add("plist_tab.png", 9, 32, "")
@@ -172,6 +176,9 @@ def _download_row(name, running):
     its bar and status in the progress column, its hover tools (toggle,
     delete, title) in the title cell."""
     h = ROW
+    # The status line over the bar, the pair centred in the row: a line of
+    # small print is taller than its size, so it gets room of its own.
+    status_top = (h - (STATUS_H + 4 + PROGRESS_H)) // 2
     children = [
         element("CheckBoxButton", "ListLikeCheck", _cell_box(0, h),
                 **dict(_looks("plist_heart_%s.png"),
@@ -191,10 +198,12 @@ def _download_row(name, running):
                            **_looks("plist_pause_on_%s.png", _FULL))),
             _button("delete", "SkipButton_Delete", _cell_box(234, h, BUTTON)),
             element("TrackBarControl", "DownloadProgress",
-                    (0, h // 2 - 3, 90, h // 2 + 3),
+                    (0, status_top + STATUS_H + 4, 90,
+                     status_top + STATUS_H + 4 + PROGRESS_H),
                     Background="plist_progress_track.png",
                     TrackBarFront="plist_progress_fill.png"),
-            element("Label", "DownloadStatusLabel", (0, 0, 90, h // 2 - 3),
+            element("Label", "DownloadStatusLabel",
+                    (0, status_top, 90, status_top + STATUS_H),
                     TextColor=_argb("text_dim"),
                     TextSize=str(T["small"])),
         ]

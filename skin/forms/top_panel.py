@@ -1,9 +1,11 @@
-"""The top bar "TopPanel" of the main window: the user's picture and name
-at the left, the search box in the middle, then the settings, mini-mode,
-minimise and close buttons at the right (32 px hit areas, 16 px glyphs).
+"""The top bar "TopPanel" of the main window on the surface: the program's
+mark and name at the left, the search box in the middle, then the user's
+picture and name, the settings, mini-mode, minimise and close buttons at
+the right (32 px hit areas, 16 px glyphs).
 """
 
 import palette
+import program_icons
 import svg
 from forms import search_box
 from skin_elements import element, states
@@ -16,6 +18,10 @@ BUTTON = G["title_button"]
 GLYPH_SIZE = G["title_glyph"]
 USER = G["user_picture"]
 PAD = G["padding"]
+MARK = 24
+# The bar's face: the surface, its top corners rounded inside the window's.
+INNER_RADIUS = G["window_radius"] - G["border"]
+FACE = 2 * INNER_RADIUS + 1
 
 GLYPH = {"normal": C["text_dim"], "hover": C["text"], "down": C["accent"],
          "disabled": C["text_faint"]}
@@ -77,6 +83,12 @@ def _draw():
     _add("user_default.png", USER, USER,
          svg.circle(half, half, half, C["raised"]) +
          svg.line(person, C["text_faint"], LINE))
+    PICTURES["program_mark.png"] = (MARK, MARK,
+                                    program_icons.program_mark(MARK))
+    _add("top_bar_face.png", FACE, FACE,
+         svg.rect(0, 0, FACE, FACE, INNER_RADIUS, C["surface"]) +
+         svg.rect(0, INNER_RADIUS, FACE, FACE - INNER_RADIUS, 0,
+                  C["surface"]))
 
 
 _draw()
@@ -104,21 +116,39 @@ def top_panel(name, x, y, width, height=HEIGHT):
         right -= 4
     buttons.reverse()
     search_left = (width - search_box.BOX_WIDTH) // 2
+    search_right = search_left + search_box.BOX_WIDTH
     search_top = middle - search_box.BOX_HEIGHT // 2
+    mark_top = middle - MARK // 2
     user_top = middle - USER // 2
+    user_left = search_right + PAD
+    # The name ends before the settings button, its left neighbour.
+    name_right = buttons[0][1]["Position"].split(",")[0]
+    text = "0xFF" + C["text"].lstrip("#").upper()
     children = [
+        element("Image", "ProgramMark",
+                (PAD, mark_top, PAD + MARK, mark_top + MARK),
+                Bitmap="program_mark.png"),
+        element("Label", "ProgramName",
+                (PAD + MARK + 8, middle - 10, PAD + MARK + 8 + 80,
+                 middle + 10),
+                Text="Qirvo", TextSize=str(palette.TYPE["title"]),
+                TextColor=text),
         element("DefaultImage", "UserImage",
-                (PAD, user_top, PAD + USER, user_top + USER),
+                (user_left, user_top, user_left + USER, user_top + USER),
                 Bitmap="user_default.png"),
         element("Label", "UserText",
-                (PAD + USER + 8, middle - 10, search_left - PAD, middle + 10),
+                (user_left + USER + 8, middle - 10, int(name_right) - 8,
+                 middle + 10),
                 Text="登录Qirvo账号", TextSize=str(palette.TYPE["title"]),
-                TextColor="0xFF" + C["text"].lstrip("#").upper()),
+                TextColor=text),
     ] + buttons + [
         search_box.search_panel("MainForm_Search", search_left, search_top),
     ]
     return element("Container", name, (x, y, x + width, y + height),
-                   children=children)
+                   children=children, FramePic="top_bar_face.png",
+                   FrameSep="%d,%d,%d,%d" % (INNER_RADIUS, INNER_RADIUS,
+                                             INNER_RADIUS + 1,
+                                             INNER_RADIUS + 1))
 
 
 # The bar alone, for its preview.

@@ -37,6 +37,8 @@
 namespace {
 
 const RECT kWork = {0, 0, 1920, 1040};
+// The skin's type size of the song in the mini window, above the body's.
+const int kMiniSongSize = 18;
 
 class MiniFormTest : public list_test::SongListTest {
  protected:
@@ -248,6 +250,19 @@ TEST_F(MiniFormTest, ButtonsAndTexts) {
   EXPECT_EQ(L"好音质 Qirvo", painter->tip_text());
   EXPECT_FLOAT_EQ(13, painter->played_size());
   EXPECT_TRUE(painter->plain_text());
+}
+
+// The current song is the mini window's title: written in its own size,
+// its line fits its place and ends before the like box.
+TEST_F(MiniFormTest, TheSongLineIsTheWindowsTitle) {
+  Make();
+  velk_ui::Label* line = form_->panel()->song_line();
+  EXPECT_EQ(kMiniSongSize, line->text_size());
+  EXPECT_LE(line->GetTextHeight(), line->GetHeight());
+  const RECT text = line->GetBounds();
+  const RECT like = form_->panel()->like_box()->GetBounds();
+  RECT both;
+  EXPECT_FALSE(IntersectRect(&both, &text, &like));
 }
 
 // Whether some pixel lies within |tolerance| of |rgb| in each channel.

@@ -43,7 +43,7 @@ bool SearchBoxShown(BaseSearchDropBox* box) {
   return box && box->GetHwnd() && IsWindowVisible(box->GetHwnd());
 }
 
-RECT WindowRect(BaseSearchDropBox* box) {
+RECT DropBoxRect(BaseSearchDropBox* box) {
   RECT bounds = {};
   GetWindowRect(box->GetHwnd(), &bounds);
   return bounds;
@@ -93,7 +93,7 @@ class SearchBoxScreen {
                              uint32_t color,
                              RECT* area) {
     const POINT corner = BoxPointAt(panel_, 0, 0);
-    const RECT below = WindowRect(box);
+    const RECT below = DropBoxRect(box);
     *area = RECT{corner.x, corner.y, below.right, below.bottom};
     return test_support::AwaitScreenArea(
         *area, [color](const std::vector<uint32_t>& seen) {
@@ -143,7 +143,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
     stepper.When([panel] { return SearchBoxShown(panel->keyword_drop_box()); },
                  [&] {
                    BaseSearchDropBox* box = panel->keyword_drop_box();
-                   box_rect = WindowRect(box);
+                   box_rect = DropBoxRect(box);
                    RECT area;
                    std::vector<uint32_t> seen =
                        screen.Look(box, kRowColor, &area);
@@ -178,7 +178,7 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
         [&] {
           auto* box =
               static_cast<HistoryEditDropBox*>(panel->history_drop_box());
-          box_rect = WindowRect(box);
+          box_rect = DropBoxRect(box);
           person.MoveTo(box_rect.left + 40, box_rect.top + 15);
           EXPECT_TRUE(
               velk_ui::PumpUntil([box] { return box->close_row() == 0; }));

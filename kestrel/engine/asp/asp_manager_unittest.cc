@@ -67,7 +67,7 @@ std::vector<uint8_t> Sine(double hz,
 }
 
 // The bin (1-based, k x rate / 2048 Hz) of the largest magnitude.
-int PeakBin(const std::vector<float>& magnitudes) {
+int MagnitudePeakBin(const std::vector<float>& magnitudes) {
   return static_cast<int>(
              std::max_element(magnitudes.begin(), magnitudes.end()) -
              magnitudes.begin()) +
@@ -360,7 +360,7 @@ TEST_F(ASPManagerTest, SpectrumEvery40MsOnItsOwnThread) {
     EXPECT_EQ("ASPManager", name);
   const std::vector<float> spectrum = recorder_.spectra()[0];
   EXPECT_EQ(Spectrum::kMaxMagnitudes, static_cast<int>(spectrum.size()));
-  EXPECT_NEAR(1000.0 * 2048 / kAspRate, PeakBin(spectrum), 1.0);
+  EXPECT_NEAR(1000.0 * 2048 / kAspRate, MagnitudePeakBin(spectrum), 1.0);
 }
 
 class FakeRendererStats : public IAMAudioRendererStats {
@@ -417,8 +417,8 @@ TEST_F(ASPManagerTest, SpectrumFollowsTheRendererQueue) {
     manager_->AttachFilter(cases[i].stats);
     TickOnWorker();
     ASSERT_TRUE(recorder_.WaitFor(i + 1));
-    EXPECT_NEAR(cases[i].hz * 2048 / kAspRate, PeakBin(recorder_.spectra()[i]),
-                1.0);
+    EXPECT_NEAR(cases[i].hz * 2048 / kAspRate,
+                MagnitudePeakBin(recorder_.spectra()[i]), 1.0);
   }
   manager_->AttachFilter(nullptr);
   EXPECT_EQ(0u, half_full.refs);
@@ -454,7 +454,8 @@ TEST_F(ASPManagerTest, AnExceptionInASpectrumTickIsReported) {
   EXPECT_EQ("ASPManager", records[0].thread);
   TickOnWorker();
   ASSERT_TRUE(recorder_.WaitFor(1));
-  EXPECT_NEAR(1000.0 * 2048 / kAspRate, PeakBin(recorder_.spectra()[0]), 1.0);
+  EXPECT_NEAR(1000.0 * 2048 / kAspRate,
+              MagnitudePeakBin(recorder_.spectra()[0]), 1.0);
 }
 
 TEST_F(ASPManagerTest, RingIsSizedByTheFormat) {

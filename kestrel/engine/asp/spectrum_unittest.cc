@@ -42,7 +42,7 @@ void Analyse(Spectrum* spectrum,
                                                channels, 16, false, &chunk));
 }
 
-int PeakBin(const Spectrum& spectrum) {
+int SpectrumPeakBin(const Spectrum& spectrum) {
   const float* m = spectrum.magnitudes();
   return static_cast<int>(std::max_element(m, m + spectrum.magnitude_count()) -
                           m) +
@@ -61,7 +61,8 @@ TEST(SpectrumTest, SinePeaksInItsBin) {
             TonePcm({{{c.hz, 0.5}}, {{c.hz, 0.5}}}, c.rate, 4096), c.rate, 2);
     EXPECT_EQ(2048, spectrum->count());
     EXPECT_EQ(1024, spectrum->magnitude_count());
-    EXPECT_EQ(lrint(c.hz * Spectrum::kFftSize / c.rate), PeakBin(*spectrum))
+    EXPECT_EQ(lrint(c.hz * Spectrum::kFftSize / c.rate),
+              SpectrumPeakBin(*spectrum))
         << c.hz << " Hz at " << c.rate;
   }
 }
@@ -118,7 +119,7 @@ TEST(SpectrumTest, HoldsLongBlocksToTheTransformSize) {
   UnitPtr<Spectrum> spectrum = MakeUnit<Spectrum>();
   Analyse(spectrum.get(), TonePcm({{{1000, 0.5}}}, 44100, 10000), 44100, 1);
   EXPECT_EQ(2048, spectrum->count());
-  EXPECT_EQ(46, PeakBin(*spectrum));
+  EXPECT_EQ(46, SpectrumPeakBin(*spectrum));
 }
 
 TEST(SpectrumTest, EmptyInputDoesNothing) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-AudioDeviceList MakeList(const std::vector<std::wstring>& names) {
+AudioDeviceList CandidateDevices(const std::vector<std::wstring>& names) {
   std::vector<AudioDeviceList::Device> devices;
   for (const std::wstring& name : names)
     devices.push_back({name, nullptr});
@@ -47,7 +47,7 @@ TEST(AudioRendererCandidatesTest, SelectedDeviceFirstThenListOrder) {
 }
 
 TEST(AudioRendererCandidatesTest, OneRowPerDeviceThenExhausted) {
-  AudioDeviceList list = MakeList({L"a", L"b"});
+  AudioDeviceList list = CandidateDevices({L"a", L"b"});
   AudioRendererCandidates candidates(&list, 1);
   IBaseFilter* renderer = nullptr;
   EXPECT_EQ(S_FALSE, candidates.Next(nullptr));

@@ -10,7 +10,7 @@
 
 namespace {
 
-AudioDeviceList MakeList(const std::vector<std::wstring>& names) {
+AudioDeviceList DeviceListOf(const std::vector<std::wstring>& names) {
   std::vector<AudioDeviceList::Device> devices;
   for (const std::wstring& name : names)
     devices.push_back({name, nullptr});
@@ -26,9 +26,9 @@ std::vector<std::wstring> Names(const AudioDeviceList& list) {
 }
 
 TEST(AudioDeviceListTest, DefaultDirectSoundDeviceComesFirst) {
-  AudioDeviceList list = MakeList({L"Default WaveOut Device", L"hw:0",
-                                   L"Default DirectSound Device", L"hw:1",
-                                   L"Default DirectSound Device"});
+  AudioDeviceList list = DeviceListOf({L"Default WaveOut Device", L"hw:0",
+                                       L"Default DirectSound Device", L"hw:1",
+                                       L"Default DirectSound Device"});
   EXPECT_EQ((std::vector<std::wstring>{L"Default DirectSound Device",
                                        L"Default WaveOut Device", L"hw:0",
                                        L"hw:1", L"Default DirectSound Device"}),
@@ -38,13 +38,13 @@ TEST(AudioDeviceListTest, DefaultDirectSoundDeviceComesFirst) {
   EXPECT_FALSE(list.GetName(-1, &name));
 
   // Only the exact name moves.
-  AudioDeviceList other = MakeList({L"a", L"default directsound device"});
+  AudioDeviceList other = DeviceListOf({L"a", L"default directsound device"});
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"default directsound device"}),
             Names(other));
 }
 
 TEST(AudioDeviceListTest, EmptyListStillNamesIndexZero) {
-  AudioDeviceList list = MakeList({});
+  AudioDeviceList list = DeviceListOf({});
   EXPECT_EQ(0, list.count());
   std::wstring name = L"x";
   EXPECT_TRUE(list.GetName(0, &name));
@@ -73,7 +73,7 @@ TEST(AudioDeviceListTest, ThreadWithoutComStillFindsTheDevices) {
 }
 
 TEST(AudioDeviceListTest, DeviceWithoutMonikerMakesNoRenderer) {
-  AudioDeviceList list = MakeList({L"hw:0"});
+  AudioDeviceList list = DeviceListOf({L"hw:0"});
   IBaseFilter* renderer = nullptr;
   EXPECT_FALSE(list.CreateRenderer(0, &renderer));
   EXPECT_FALSE(list.CreateRenderer(1, &renderer));
@@ -82,7 +82,7 @@ TEST(AudioDeviceListTest, DeviceWithoutMonikerMakesNoRenderer) {
 
 TEST(GlobalPlayerConfigTest, SelectionByName) {
   AudioDeviceList list =
-      MakeList({L"hw:0", L"Default DirectSound Device", L"hw:1"});
+      DeviceListOf({L"hw:0", L"Default DirectSound Device", L"hw:1"});
   GlobalPlayerConfig config;
   EXPECT_EQ(0, config.selected_audio_device());
   EXPECT_EQ(L"Default DirectSound Device", config.GetSelectedDeviceName(list));
@@ -98,7 +98,7 @@ TEST(GlobalPlayerConfigTest, SelectionByName) {
   }
 
   // A selection beyond a shorter list names nothing.
-  AudioDeviceList shorter = MakeList({L"hw:0"});
+  AudioDeviceList shorter = DeviceListOf({L"hw:0"});
   EXPECT_EQ(L"", config.GetSelectedDeviceName(shorter));
 }
 

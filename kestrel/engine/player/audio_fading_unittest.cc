@@ -177,7 +177,7 @@ class FakeGraph : public IBasicAudio,
 using Volumes = std::vector<LONG>;
 
 // Returns once the tasks queued on the fading thread before it have run.
-void FlushFadingThread() {
+void FlushFaderThread() {
   base::WaitableEvent done(true, false);
   AudioFading::PostToFadingThreadForTesting([&done] { done.Signal(); });
   done.Wait();
@@ -365,7 +365,7 @@ TEST_F(AudioFadingTest, PauseAndStopActAfterTheFadeOut) {
     // The fade's last task lets go of the fader (and the graph) on the
     // fading thread; wait for that before |graph| goes.
     fader = nullptr;
-    FlushFadingThread();
+    FlushFaderThread();
   }
 }
 
@@ -384,7 +384,7 @@ TEST_F(AudioFadingTest, SecondSeekSupersedesTheFirst) {
   fader_->SetPosition(222);
   EXPECT_EQ(222, fader_->pending_seek_position());
   for (;;) {
-    FlushFadingThread();
+    FlushFaderThread();
     if (clock.idle())
       break;
     clock.RunNext();
@@ -410,7 +410,7 @@ TEST_F(AudioFadingTest, RunDuringASeekMovesBeforeTheGraphRuns) {
   EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
   // A later run has no seek left to make.
   fader_->Run();
-  FlushFadingThread();
+  FlushFaderThread();
   EXPECT_EQ(Calls{"seek 333"}, graph_.calls());
 }
 
@@ -489,10 +489,10 @@ TEST_F(AudioFadingTest, LateFadesLeaveTheGraphAsAskedLast) {
           fader->Stop();
           break;
       }
-      FlushFadingThread();
+      FlushFaderThread();
     }
     for (;;) {
-      FlushFadingThread();
+      FlushFaderThread();
       if (clock.idle())
         break;
       clock.RunNext();
@@ -522,7 +522,7 @@ TEST_F(AudioFadingTest, RunWaitsForAFadesPauseUnderWay) {
       << "the run went on while the fade's pause was under way";
   graph_.Hold("");
   runner.join();
-  FlushFadingThread();
+  FlushFaderThread();
   EXPECT_EQ("run", graph_.state());
   EXPECT_EQ((Calls{"pause", "run"}), graph_.calls());
 }
@@ -567,7 +567,7 @@ TEST_F(AudioFadingTest, AVolumeSetBeforeARunLeavesItsFadeIn) {
       expected.push_back(kOpened);
     }
     for (;;) {
-      FlushFadingThread();
+      FlushFaderThread();
       if (clock.idle())
         break;
       clock.RunNext();

@@ -35,7 +35,7 @@ ComPtr<IBasicAudio> RendererAudio(IFilterGraph* graph) {
 }
 
 // Returns once the tasks queued on the fading thread before it have run.
-void FlushFadingThread() {
+void FlushPlaybackFading() {
   base::WaitableEvent ran(true, false);
   AudioFading::PostToFadingThreadForTesting([&ran] { ran.Signal(); });
   ran.Wait();
@@ -89,7 +89,7 @@ TEST_F(PlaybackControlTest, VolumeAndBalanceMapToTheRenderersUnits) {
     // A fader takes the volume as its target and sets it on its thread.
     if (AudioFading* fader = control_->fader()) {
       EXPECT_EQ(c.renderer, fader->target_volume());
-      FlushFadingThread();
+      FlushPlaybackFading();
     }
     LONG volume = 1;
     ASSERT_EQ(S_OK, audio_->get_Volume(&volume));

@@ -12,15 +12,15 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using AsfBytes = std::vector<unsigned char>;
 
-void PutLe(Bytes* out, uint64_t value, int size) {
+void PutLe(AsfBytes* out, uint64_t value, int size) {
   for (int i = 0; i < size; ++i)
     out->push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
 }
 
-Bytes Object(const unsigned char* guid, const Bytes& content) {
-  Bytes object(guid, guid + 16);
+AsfBytes Object(const unsigned char* guid, const AsfBytes& content) {
+  AsfBytes object(guid, guid + 16);
   PutLe(&object, 24 + content.size(), 8);
   object.insert(object.end(), content.begin(), content.end());
   return object;
@@ -38,33 +38,33 @@ struct Stream {
 
 // A header with a File Properties Object (packet size |packet_size|) and the
 // streams, with a Stream Bitrate Properties Object when |rates|.
-Bytes MakeHeader(const std::vector<Stream>& streams,
-                 bool rates,
-                 uint32_t packet_size = 3200,
-                 bool file_properties = true) {
-  Bytes objects;
+AsfBytes MakeHeader(const std::vector<Stream>& streams,
+                    bool rates,
+                    uint32_t packet_size = 3200,
+                    bool file_properties = true) {
+  AsfBytes objects;
   if (file_properties) {
-    Bytes content(80, 0);
+    AsfBytes content(80, 0);
     content[16] = 0x40;  // File size 0x40.
     content[32] = 7;     // Seven packets.
     for (int i = 0; i < 4; ++i) {
       content[68 + i] = static_cast<unsigned char>(packet_size >> (8 * i));
       content[72 + i] = static_cast<unsigned char>(packet_size >> (8 * i));
     }
-    Bytes object = Object(kAsfFilePropertiesObject, content);
+    AsfBytes object = Object(kAsfFilePropertiesObject, content);
     objects.insert(objects.end(), object.begin(), object.end());
   }
   for (const Stream& stream : streams) {
-    Bytes content;
+    AsfBytes content;
     PutLe(&content, stream.type, 4);
     content.resize(48, 0);
     PutLe(&content, stream.number, 2);
     content.resize(54, 0);
-    Bytes object = Object(kAsfStreamPropertiesObject, content);
+    AsfBytes object = Object(kAsfStreamPropertiesObject, content);
     objects.insert(objects.end(), object.begin(), object.end());
   }
   if (rates) {
-    Bytes content;
+    AsfBytes content;
     std::vector<const Stream*> with_rate;
     for (const Stream& stream : streams) {
       if (stream.bitrate >= 0)
@@ -75,10 +75,10 @@ Bytes MakeHeader(const std::vector<Stream>& streams,
       PutLe(&content, stream->number, 2);
       PutLe(&content, stream->bitrate, 4);
     }
-    Bytes object = Object(kAsfStreamBitratePropertiesObject, content);
+    AsfBytes object = Object(kAsfStreamBitratePropertiesObject, content);
     objects.insert(objects.end(), object.begin(), object.end());
   }
-  Bytes header(kAsfHeaderObject, kAsfHeaderObject + 16);
+  AsfBytes header(kAsfHeaderObject, kAsfHeaderObject + 16);
   PutLe(&header, 30 + objects.size(), 8);
   PutLe(&header, 0, 6);
   header.insert(header.end(), objects.begin(), objects.end());
@@ -138,7 +138,7 @@ TEST(AsfHeaderTest, ChoosesStreamsThatFitTheBandwidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes header = MakeHeader(c.streams, c.rates);
+    const AsfBytes header = MakeHeader(c.streams, c.rates);
     asf_info* info = new_asf_info();
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.result, asf_parse_header(info, c.bandwidth, header.data(),
@@ -156,7 +156,8 @@ TEST(AsfHeaderTest, ChoosesStreamsThatFitTheBandwidth) {
 }
 
 TEST(AsfHeaderTest, MissingOrCutObjectsFail) {
-  const Bytes no_properties = MakeHeader({{kAudio, 1, 1}}, true, 3200, false);
+  const AsfBytes no_properties =
+      MakeHeader({{kAudio, 1, 1}}, true, 3200, false);
   asf_info* info = new_asf_info();
   testing::internal::CaptureStderr();
   EXPECT_EQ(-1, asf_parse_header(info, 0, no_properties.data(),
@@ -164,7 +165,7 @@ TEST(AsfHeaderTest, MissingOrCutObjectsFail) {
   EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
                                    "packet size get error\n"));
   // Cut inside the last object: its fields would be read past the end.
-  const Bytes whole = MakeHeader({{kAudio, 1, 64000}, {kVideo, 2, 1}}, true);
+  const AsfBytes whole = MakeHeader({{kAudio, 1, 64000}, {kVideo, 2, 1}}, true);
   for (size_t cut = whole.size() - 1; cut > 100; cut -= 7) {
     SCOPED_TRACE(cut);
     testing::internal::CaptureStderr();
@@ -176,7 +177,7 @@ TEST(AsfHeaderTest, MissingOrCutObjectsFail) {
 
 // A protocol that collects the header into the info parses it in place.
 TEST(AsfHeaderTest, ParsesTheInfosOwnHeader) {
-  const Bytes header = MakeHeader({{kAudio, 3, 64000}}, true, 1444);
+  const AsfBytes header = MakeHeader({{kAudio, 3, 64000}}, true, 1444);
   asf_info* info = new_asf_info();
   ASSERT_EQ(1, asf_parse_header(info, 0, header.data(),
                                 static_cast<int>(header.size())));
@@ -189,16 +190,16 @@ TEST(AsfHeaderTest, ParsesTheInfosOwnHeader) {
 TEST(AsfHeaderTest, ReadsTheSendTimeOfALocalFilesLastPacket) {
   test_support::TempFolder folder;
   const uint32_t kPacket = 100;
-  Bytes file = MakeHeader({{kAudio, 1, 64000}}, true, kPacket);
+  AsfBytes file = MakeHeader({{kAudio, 1, 64000}}, true, kPacket);
   const size_t header_size = file.size();
   file.insert(file.end(), kAsfDataObject, kAsfDataObject + 16);
   file.resize(header_size + 50, 0);
   // Packets without error correction data and with one-byte fields: the
   // send time follows the two flag bytes and three bytes of fields.
   auto packets = [&](int count) {
-    Bytes bytes = file;
+    AsfBytes bytes = file;
     for (int i = 0; i < count; ++i) {
-      Bytes packet(kPacket, 0);
+      AsfBytes packet(kPacket, 0);
       packet[0] = 0x01 << 5 | 0x01 << 1 | 0x01 << 3;
       const uint32_t ms = 1000u * static_cast<uint32_t>(i);
       for (int b = 0; b < 4; ++b)
@@ -208,7 +209,7 @@ TEST(AsfHeaderTest, ReadsTheSendTimeOfALocalFilesLastPacket) {
     return bytes;
   };
   const std::string path = folder.Path("partial.asf");
-  Bytes full = packets(200);
+  AsfBytes full = packets(200);
   full.resize(full.size() + 30);  // Half a packet at the end.
   net_test::WriteFileBytes(path, std::string(full.begin(), full.end()));
   uint32_t time = 0;
@@ -221,11 +222,11 @@ TEST(AsfHeaderTest, ReadsTheSendTimeOfALocalFilesLastPacket) {
 
   struct Case {
     const char* name;
-    Bytes bytes;
+    AsfBytes bytes;
     const char* message;
   } failures[] = {
-      {"too small", Bytes(100, 0), "too small for resume"},
-      {"not asf", Bytes(20000, 1), "not an asf file"},
+      {"too small", AsfBytes(100, 0), "too small for resume"},
+      {"not asf", AsfBytes(20000, 1), "not an asf file"},
   };
   for (const Case& c : failures) {
     SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@ using net_test::MmshRequest;
 using net_test::MmshScript;
 using net_test::MmshServer;
 
-constexpr int kHeader = 0x4824;
+constexpr int kMmshHeader = 0x4824;
 constexpr int kData = 0x4424;
 
 // What one session gave, read in |read_size| steps.
@@ -329,12 +329,13 @@ TEST_F(MmshStreamTest, FailedStarts) {
       {"data before the header", MmshChunk(kData, "x", 0), 200, "",
        "ASF header expected!!"},
       {"first header chunk too short",
-       MmshChunk(kHeader, header.substr(0, 10), 0), 200, "",
+       MmshChunk(kMmshHeader, header.substr(0, 10), 0), 200, "",
        "1st chunk 10 shorter than asf_header_t"},
-      {"header size zero", MmshChunk(kHeader, std::string(40, '\0'), 0), 200,
-       "", "asf_header_len is zero"},
+      {"header size zero", MmshChunk(kMmshHeader, std::string(40, '\0'), 0),
+       200, "", "asf_header_len is zero"},
       {"data inside the header",
-       MmshChunk(kHeader, header.substr(0, 100), 0) + MmshChunk(kData, "x", 0),
+       MmshChunk(kMmshHeader, header.substr(0, 100), 0) +
+           MmshChunk(kData, "x", 0),
        200, "", "non-header paceket when header packet expected"},
       {"play refused", "", 404, "", "404 Not Found"},
       {"play answer not ASF", "", 200, "text/html", "mmsh request failed"},

@@ -20,10 +20,10 @@ namespace {
 using net_test::ChildServer;
 using net_test::ScriptedPeer;
 
-class StreamHolder {
+class NetStreamHolder {
  public:
-  StreamHolder() : stream_(new_net_stream_base(nullptr, nullptr)) {}
-  ~StreamHolder() {
+  NetStreamHolder() : stream_(new_net_stream_base(nullptr, nullptr)) {}
+  ~NetStreamHolder() {
     if (stream_->connection->socket > 0)
       closesocket(stream_->connection->socket);
     free_net_stream_base(stream_);
@@ -105,7 +105,7 @@ TEST(NetConnectionTest, PushbackComesFirstAndShortReadsSayWhy) {
     net_test::ReceiveUntil(s, "go");
     net_test::SendText(s, "abc");
   });
-  StreamHolder holder;
+  NetStreamHolder holder;
   net_stream* stream = holder.get();
   stream->connection->socket =
       connect_tcp("127.0.0.1", peer.port(), 12.0, stream->connection);
@@ -126,7 +126,7 @@ TEST(NetConnectionTest, PushbackComesFirstAndShortReadsSayWhy) {
 }
 
 TEST(NetConnectionTest, UnreadBytesGoInFrontOfHeldOnes) {
-  StreamHolder holder;
+  NetStreamHolder holder;
   net_stream* stream = holder.get();
   unread_data(stream, 3, "def");
   char buffer[8];
@@ -150,7 +150,7 @@ TEST(NetConnectionTest, ConnectToVariableRedirectsConnections) {
 
 TEST(NetConnectionTest, AbortWakesAWaitingReceive) {
   ScriptedPeer peer([](int s, int) { net_test::ReceiveUntil(s, "never"); });
-  StreamHolder holder;
+  NetStreamHolder holder;
   net_stream* stream = holder.get();
   stream->connection->socket =
       connect_tcp("127.0.0.1", peer.port(), 12.0, stream->connection);

@@ -11,7 +11,7 @@
 namespace velk_ui {
 namespace {
 
-RECT Rect(int left, int top, int right, int bottom) {
+RECT RectOf(int left, int top, int right, int bottom) {
   return RECT{left, top, right, bottom};
 }
 
@@ -37,25 +37,25 @@ class CountingControl : public Control {
 TEST(ControlTest, BoundsFollowTheConstraints) {
   CountingControl control;
   control.SetMinSize(50, 0);
-  RECT narrow = Rect(5, 5, 15, 30);
+  RECT narrow = RectOf(5, 5, 15, 30);
   control.SetBounds(&narrow);
-  ExpectRect(Rect(5, 5, 55, 30), control.GetBounds());
+  ExpectRect(RectOf(5, 5, 55, 30), control.GetBounds());
   ExpectRect(narrow, control.requested_bounds());
   EXPECT_EQ(1, control.changes);
   // The same rectangle after clamping changes nothing.
   control.SetBounds(&narrow);
   EXPECT_EQ(1, control.changes);
   control.SetMaxSize(60, 10);
-  RECT big = Rect(0, 0, 100, 100);
+  RECT big = RectOf(0, 0, 100, 100);
   control.SetBounds(&big);
-  ExpectRect(Rect(0, 0, 60, 10), control.GetBounds());
+  ExpectRect(RectOf(0, 0, 60, 10), control.GetBounds());
   control.SetBounds(nullptr);
-  ExpectRect(Rect(0, 0, 50, 0), control.GetBounds());
+  ExpectRect(RectOf(0, 0, 50, 0), control.GetBounds());
 }
 
 TEST(ControlTest, ClicksNeedPressAndReleaseInside) {
   Control control;
-  RECT bounds = Rect(0, 0, 20, 20);
+  RECT bounds = RectOf(0, 0, 20, 20);
   control.SetBounds(&bounds);
   int clicks = 0, right_clicks = 0;
   control.SetClickHandler([&clicks](Control*) { ++clicks; });
@@ -105,19 +105,20 @@ TEST(ControlTest, DestroyingALinkedControlTellsTheOther) {
 // A 300 x 200 container with one child per kind of anchoring.
 struct Layout {
   Layout() {
-    RECT bounds = Rect(0, 0, 300, 200);
+    RECT bounds = RectOf(0, 0, 300, 200);
     root.SetBounds(&bounds);
     struct Child {
       Control** control;
       RECT rect;
       uint8_t anchors;
     } children[] = {
-        {&left, Rect(10, 10, 60, 30), kAnchorLeft | kAnchorTop},
-        {&right, Rect(240, 10, 290, 30), kAnchorRight | kAnchorTop},
-        {&both, Rect(10, 40, 290, 60), kAnchorLeft | kAnchorRight | kAnchorTop},
-        {&centred, Rect(125, 80, 175, 100), kAnchorTop},
-        {&bottom, Rect(10, 170, 60, 190), kAnchorLeft | kAnchorBottom},
-        {&stretched, Rect(70, 110, 230, 190),
+        {&left, RectOf(10, 10, 60, 30), kAnchorLeft | kAnchorTop},
+        {&right, RectOf(240, 10, 290, 30), kAnchorRight | kAnchorTop},
+        {&both, RectOf(10, 40, 290, 60),
+         kAnchorLeft | kAnchorRight | kAnchorTop},
+        {&centred, RectOf(125, 80, 175, 100), kAnchorTop},
+        {&bottom, RectOf(10, 170, 60, 190), kAnchorLeft | kAnchorBottom},
+        {&stretched, RectOf(70, 110, 230, 190),
          kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom},
     };
     for (const Child& c : children) {
@@ -144,34 +145,34 @@ TEST(ContainerTest, AnchorsLayOutChildrenAtEverySize) {
   for (const Size& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
     Layout layout;
-    RECT bounds = Rect(0, 0, size.width, size.height);
+    RECT bounds = RectOf(0, 0, size.width, size.height);
     layout.root.SetBounds(&bounds);
     const int dw = size.width - 300;
     const int dh = size.height - 200;
-    ExpectRect(Rect(10, 10, 60, 30), layout.left->GetBounds());
-    ExpectRect(Rect(240 + dw, 10, 290 + dw, 30), layout.right->GetBounds());
-    ExpectRect(Rect(10, 40, 290 + dw, 60), layout.both->GetBounds());
-    ExpectRect(Rect(10, 170 + dh, 60, 190 + dh), layout.bottom->GetBounds());
-    ExpectRect(Rect(70, 110, 230 + dw, 190 + dh),
+    ExpectRect(RectOf(10, 10, 60, 30), layout.left->GetBounds());
+    ExpectRect(RectOf(240 + dw, 10, 290 + dw, 30), layout.right->GetBounds());
+    ExpectRect(RectOf(10, 40, 290 + dw, 60), layout.both->GetBounds());
+    ExpectRect(RectOf(10, 170 + dh, 60, 190 + dh), layout.bottom->GetBounds());
+    ExpectRect(RectOf(70, 110, 230 + dw, 190 + dh),
                layout.stretched->GetBounds());
   }
 }
 
 TEST(ContainerTest, ChildrenMinimumsLimitTheContainer) {
   Container root;
-  RECT bounds = Rect(0, 0, 300, 100);
+  RECT bounds = RectOf(0, 0, 300, 100);
   root.SetBounds(&bounds);
   Control* child = new Control;
   child->set_anchors(kAnchorLeft | kAnchorRight);
   child->SetMinSize(100, 0);
   root.AddChild(child);
-  RECT child_bounds = Rect(50, 0, 250, 20);
+  RECT child_bounds = RectOf(50, 0, 250, 20);
   child->SetBounds(&child_bounds);
   int w = 0, h = 0;
   root.GetChildrenMinSize(&w, &h);
   EXPECT_EQ(200, w);
   EXPECT_EQ(0, h);
-  RECT tiny = Rect(0, 0, 50, 100);
+  RECT tiny = RectOf(0, 0, 50, 100);
   root.SetBounds(&tiny);
   EXPECT_EQ(200, root.GetWidth());
   EXPECT_EQ(100, child->GetWidth());
@@ -182,22 +183,22 @@ TEST(ContainerTest, ChildrenMinimumsLimitTheContainer) {
 
 TEST(ContainerTest, HitTestingFollowsZOrderFlagsAndTooltips) {
   Container root;
-  RECT bounds = Rect(0, 0, 100, 100);
+  RECT bounds = RectOf(0, 0, 100, 100);
   root.SetBounds(&bounds);
   Control* below = new Control;
   Control* above = new Control;
   Container* panel = new Container;  // mouse transparent
   Control* inner = new Control;
-  RECT whole = Rect(0, 0, 50, 50);
+  RECT whole = RectOf(0, 0, 50, 50);
   for (Control* c : {below, above}) {
     root.AddChild(c);
     c->SetBounds(&whole);
   }
   root.AddChild(panel);
-  RECT panel_bounds = Rect(60, 60, 100, 100);
+  RECT panel_bounds = RectOf(60, 60, 100, 100);
   panel->SetBounds(&panel_bounds);
   panel->AddChild(inner);
-  RECT inner_bounds = Rect(0, 0, 10, 10);
+  RECT inner_bounds = RectOf(0, 0, 10, 10);
   inner->SetBounds(&inner_bounds);
 
   EXPECT_EQ(above, root.HitTest(10, 10, true, true));
@@ -322,28 +323,28 @@ TEST_F(SkinnedControlTest, ControlsTakeGeometryTextAndFrameFromTheSkin) {
   root.AddChild(mid);
 
   manager_.ApplySkinToControl(&root, true);
-  ExpectRect(Rect(10, 20, 110, 60), top->GetBounds());
+  ExpectRect(RectOf(10, 20, 110, 60), top->GetBounds());
   EXPECT_EQ(kAnchorLeft | kAnchorRight, top->anchors());
   EXPECT_EQ(50, top->min_width());
   EXPECT_EQ(200, top->max_width());
   EXPECT_EQ(0x80FF0000u, top->text_color());
   EXPECT_EQ(12, top->text_size());  // "Container" sets no size
   ASSERT_NE(nullptr, top->frame_picture());
-  ExpectRect(Rect(3, 3, 6, 6), *top->frame_center());
+  ExpectRect(RectOf(3, 3, 6, 6), *top->frame_center());
   // "1,2,3" is a malformed value: it alone is passed over, the rest of that
   // control's skin and its siblings' apply.
   EXPECT_EQ(20, label->text_size());
-  ExpectRect(Rect(5, 5, 25, 15), after->GetBounds());
+  ExpectRect(RectOf(5, 5, 25, 15), after->GetBounds());
   // No "Position": (0, 0, 0, 0) widened to the minimum size.
-  ExpectRect(Rect(0, 0, 30, 8), bare->GetBounds());
+  ExpectRect(RectOf(0, 0, 30, 8), bare->GetBounds());
   EXPECT_EQ(15, bare->text_size());  // from the class element
 
   // A child without horizontal anchors keeps its distance from the centre.
   EXPECT_EQ(50, mid->center_offset_x());
-  RECT wider = Rect(0, 0, 500, 300);
+  RECT wider = RectOf(0, 0, 500, 300);
   root.SetBounds(&wider);
-  ExpectRect(Rect(200, 100, 300, 120), mid->GetBounds());
-  ExpectRect(Rect(10, 20, 210, 60), top->GetBounds());  // left and right
+  ExpectRect(RectOf(200, 100, 300, 120), mid->GetBounds());
+  ExpectRect(RectOf(10, 20, 210, 60), top->GetBounds());  // left and right
 
   // Controls of no element get the class element only.
   Control* late = new Control;

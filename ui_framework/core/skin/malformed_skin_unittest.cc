@@ -20,7 +20,7 @@
 namespace velk_ui {
 namespace {
 
-void Pump() {
+void PumpSkinLoad() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
     DispatchMessageW(&message);
@@ -47,7 +47,7 @@ class MalformedSkinTest : public testing::Test {
     manager_.Load(folder_.WidePath("skin"));
   }
   ~MalformedSkinTest() override {
-    Pump();
+    PumpSkinLoad();
     UiShutdown();
     SkinManager::SetGlobal(nullptr);
   }
@@ -69,7 +69,7 @@ TEST_F(MalformedSkinTest, AMalformedAttributeLeavesTheRestOfTheWindowSkinned) {
   window.AddChild(body);
   ASSERT_TRUE(window.Create(nullptr));
   window.ShowWindow(true, false);
-  Pump();
+  PumpSkinLoad();
 
   // The window: placed and framed; the malformed clip margins and borders
   // read as absent.

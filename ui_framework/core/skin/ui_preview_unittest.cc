@@ -18,8 +18,8 @@ namespace {
 
 const uint32_t kDesktop = 0x204060;  // the headless screen's empty places
 const uint32_t kBack = 0x304050;
-const uint32_t kBorder = 0xA0A0A0;
-const uint32_t kCentre = 0x606060;
+const uint32_t kPreviewBorder = 0xA0A0A0;
+const uint32_t kPreviewCentre = 0x606060;
 
 struct Picture {
   int width = 0;
@@ -70,9 +70,10 @@ class UiPreviewTest : public testing::Test {
     std::map<int, uint32_t> centre;
     for (int y = 3; y < 6; ++y) {
       for (int x = 3; x < 6; ++x)
-        centre[y * 9 + x] = 0xFF000000 | kCentre;
+        centre[y * 9 + x] = 0xFF000000 | kPreviewCentre;
     }
-    skin.files["frame.png"] = MakePng(9, 9, 0xFF000000 | kBorder, centre);
+    skin.files["frame.png"] =
+        MakePng(9, 9, 0xFF000000 | kPreviewBorder, centre);
     // Transparent top-left pixel: the window's corner is cut away.
     skin.files["clip.png"] = MakePng(8, 8, 0xFFFFFFFF, {{0, 0}});
     std::string folder = folder_.Path("skin" + std::to_string(text_size));
@@ -120,15 +121,15 @@ TEST_F(UiPreviewTest, LaysTheFormOutByAnchorsAtEverySize) {
     ASSERT_EQ(size.height, picture.height);
     // The shape: the clip picture's transparent corner is the desktop.
     EXPECT_EQ(kDesktop, picture.At(0, 0));
-    EXPECT_EQ(kBorder, picture.At(1, 0));
+    EXPECT_EQ(kPreviewBorder, picture.At(1, 0));
     // The left panel's frame runs the whole height (left, top and bottom
     // anchored): corners and edges in the border colour, the centre
     // stretched.
-    EXPECT_EQ(kBorder, picture.At(99, 1));
-    EXPECT_EQ(kBorder, picture.At(2, size.height - 1));
-    EXPECT_EQ(kBorder, picture.At(97, size.height - 3));
-    EXPECT_EQ(kCentre, picture.At(3, 3));
-    EXPECT_EQ(kCentre, picture.At(96, size.height - 4));
+    EXPECT_EQ(kPreviewBorder, picture.At(99, 1));
+    EXPECT_EQ(kPreviewBorder, picture.At(2, size.height - 1));
+    EXPECT_EQ(kPreviewBorder, picture.At(97, size.height - 3));
+    EXPECT_EQ(kPreviewCentre, picture.At(3, 3));
+    EXPECT_EQ(kPreviewCentre, picture.At(96, size.height - 4));
     EXPECT_EQ(kBack, picture.At(150, size.height / 2));
     // The right panel keeps its distance from the right edge; its text is
     // red, and the only red: the hidden page is not drawn.

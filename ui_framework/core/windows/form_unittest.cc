@@ -25,7 +25,7 @@ void PumpForm() {
     DispatchMessageW(&message);
 }
 
-DWORD ScreenPixel(int x, int y) {
+DWORD FormScreenPixel(int x, int y) {
   RECT one = {x, y, x + 1, y + 1};
   DWORD pixel = 0;
   EXPECT_TRUE(PlatformHeadlessReadScreen(&one, &pixel));
@@ -265,11 +265,11 @@ TEST_F(FormTest, PaintsTheSkinBackgroundAndACaptionInTheSkinsTextColour) {
   Open(&form, &button);
   // The background's dark colour asks for white text.
   EXPECT_EQ(0xFFFFFFFFu, SkinManager::GetTextColor());
-  EXPECT_EQ(0x203050u, ScreenPixel(400, 400));
+  EXPECT_EQ(0x203050u, FormScreenPixel(400, 400));
   int white = 0;
   for (int y = 150 + 8; y < 150 + 24; ++y) {
     for (int x = 200 + 8; x < 300; ++x)
-      white += ScreenPixel(x, y) == 0xFFFFFFu;
+      white += FormScreenPixel(x, y) == 0xFFFFFFu;
   }
   EXPECT_GT(white, 10);
 }
@@ -300,8 +300,9 @@ TEST_F(FormTest, AReloadedSkinIsPaintedWithItsOwnPictures) {
     manager_.Load(folder_.WidePath(c.name));
     manager_.SetBackground(manager_.GetPicture(L"back.png"), 0);
     PumpForm();
-    EXPECT_EQ(c.frame ? c.frame & 0xFFFFFF : 0x502030u, ScreenPixel(201, 300));
-    EXPECT_EQ(0x502030u, ScreenPixel(400, 400));
+    EXPECT_EQ(c.frame ? c.frame & 0xFFFFFF : 0x502030u,
+              FormScreenPixel(201, 300));
+    EXPECT_EQ(0x502030u, FormScreenPixel(400, 400));
   }
 }
 

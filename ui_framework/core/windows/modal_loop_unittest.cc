@@ -23,7 +23,7 @@ const UINT kRecord = WM_USER + 1;     // the dialog logs its owner's state
 const UINT kSelfClose = WM_USER + 2;  // the dialog sends itself WM_CLOSE
 const UINT kNested = WM_USER + 3;     // the dialog runs another dialog
 
-void Pump() {
+void PumpModal() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
     DispatchMessageW(&message);
@@ -40,7 +40,7 @@ int TakeQuit() {
   return -1;
 }
 
-RECT Rect(int left, int top, int width, int height) {
+RECT RectAt(int left, int top, int width, int height) {
   return RECT{left, top, left + width, top + height};
 }
 
@@ -123,21 +123,21 @@ class Button : public Container {
 class ModalLoopTest : public testing::Test {
  protected:
   ModalLoopTest() : main_(&log_, "main"), dialog_(&log_, "dialog") {
-    RECT main_bounds = Rect(100, 100, 400, 300);
+    RECT main_bounds = RectAt(100, 100, 400, 300);
     main_.SetBounds(&main_bounds);
     EXPECT_TRUE(main_.Create(nullptr));
     main_.ShowWindow(true, false);
-    RECT dialog_bounds = Rect(0, 0, 200, 100);
+    RECT dialog_bounds = RectAt(0, 0, 200, 100);
     dialog_.SetBounds(&dialog_bounds);
     EXPECT_TRUE(dialog_.Create(main_.GetHwnd()));
   }
   ~ModalLoopTest() override {
-    Pump();
+    PumpModal();
     PlatformHeadlessSetMonitors(nullptr, nullptr, 0);
     if (dialog_.GetHwnd())
       DestroyWindow(dialog_.GetHwnd());
     DestroyWindow(main_.GetHwnd());
-    Pump();
+    PumpModal();
     UiShutdown();
   }
 
@@ -165,7 +165,7 @@ TEST_F(ModalLoopTest, TheDialogDisablesItsOwnerAndAnswersHowItClosed) {
   };
   // Input for an unrelated top-level window keeps flowing.
   TestWindow unrelated(&log_, "unrelated");
-  RECT unrelated_bounds = Rect(600, 100, 100, 100);
+  RECT unrelated_bounds = RectAt(600, 100, 100, 100);
   unrelated.SetBounds(&unrelated_bounds);
   ASSERT_TRUE(unrelated.Create(nullptr));
   for (const Case& test : cases) {
@@ -201,7 +201,7 @@ TEST_F(ModalLoopTest, ADialogCentresOnItsOwner) {
 
 TEST_F(ModalLoopTest, ANestedDialogDisablesTheOuterDialogOnly) {
   TestWindow inner(&log_, "inner");
-  RECT inner_bounds = Rect(0, 0, 80, 60);
+  RECT inner_bounds = RectAt(0, 0, 80, 60);
   inner.SetBounds(&inner_bounds);
   ASSERT_TRUE(inner.Create(main_.GetHwnd()));
   HWND outer = dialog_.GetHwnd();
@@ -222,7 +222,7 @@ TEST_F(ModalLoopTest, AQuitEndsTheLoopAndReachesTheOuterLoop) {
   EXPECT_TRUE(IsWindowEnabled(main_.GetHwnd()));
   EXPECT_EQ(9, TakeQuit());
 
-  RECT popup_bounds = Rect(120, 120, 50, 50);
+  RECT popup_bounds = RectAt(120, 120, 50, 50);
   PostQuitMessage(8);
   EXPECT_EQ(0, dialog_.RunPopupLoop(nullptr, &popup_bounds, true));
   EXPECT_FALSE(dialog_.popup_running());
@@ -232,15 +232,15 @@ TEST_F(ModalLoopTest, AQuitEndsTheLoopAndReachesTheOuterLoop) {
 TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
   // The main window holds the control that opens the pop-up and another.
   Button* opener = new Button(&log_, "opener");
-  RECT opener_bounds = Rect(10, 10, 50, 20);
+  RECT opener_bounds = RectAt(10, 10, 50, 20);
   opener->SetBounds(&opener_bounds);
   main_.AddChild(opener);
   Button* other = new Button(&log_, "other");
-  RECT other_bounds = Rect(10, 200, 50, 20);
+  RECT other_bounds = RectAt(10, 200, 50, 20);
   other->SetBounds(&other_bounds);
   main_.AddChild(other);
   HWND popup = dialog_.GetHwnd();
-  const RECT popup_bounds = Rect(300, 150, 100, 100);
+  const RECT popup_bounds = RectAt(300, 150, 100, 100);
 
   struct Case {
     const char* name;
@@ -310,7 +310,7 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
     for (const Case& test : cases) {
       SCOPED_TRACE(std::string(test.name) +
                    (behind_wake_up ? ", behind the pump's wake-up" : ""));
-      Pump();
+      PumpModal();
       log_.clear();
       auto run = [&] {
         return dialog_.RunPopupLoop(opener, &popup_bounds, true);
@@ -321,7 +321,7 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
         test.input();
         EXPECT_EQ(test.result, run());
       }
-      Pump();
+      PumpModal();
       EXPECT_EQ(test.log, log_);
       EXPECT_FALSE(::IsWindowVisible(popup));
       EXPECT_FALSE(dialog_.popup_running());
@@ -334,18 +334,18 @@ TEST_F(ModalLoopTest, APopupEndsOnKeysClicksElsewhereAndDeactivation) {
 // A listening window hears of presses in other framework windows, never of
 // its own, and is heard no more once removed.
 TEST_F(ModalLoopTest, ClickListenersHearOfPressesInOtherWindows) {
-  const RECT dialog_bounds = Rect(600, 100, 200, 100);
+  const RECT dialog_bounds = RectAt(600, 100, 200, 100);
   dialog_.SetBounds(&dialog_bounds);
   dialog_.ShowWindow(true, true);
   AddClickListener(dialog_.GetHwnd());
   AddClickListener(dialog_.GetHwnd());  // listed once
   AddClickListener(main_.GetHwnd());
-  Pump();
+  PumpModal();
   log_.clear();
   PlatformHeadlessClick(150, 150, VK_LBUTTON);
-  Pump();
+  PumpModal();
   PlatformHeadlessClick(650, 150, VK_LBUTTON);
-  Pump();
+  PumpModal();
   // The dialog's activation by the press counts as well.
   EXPECT_EQ((std::vector<std::string>{"main click", "dialog hears of another",
                                       "main hears of another", "dialog click",
@@ -356,15 +356,15 @@ TEST_F(ModalLoopTest, ClickListenersHearOfPressesInOtherWindows) {
   EXPECT_TRUE(ClickListeners().empty());
   log_.clear();
   PlatformHeadlessClick(150, 150, VK_LBUTTON);
-  Pump();
+  PumpModal();
   EXPECT_EQ((std::vector<std::string>{"main click"}), log_);
 }
 
 TEST_F(ModalLoopTest, WindowsArePlacedOnTheirMonitor) {
-  const RECT monitors[] = {Rect(0, 0, 1000, 800), Rect(1000, 0, 800, 600)};
-  const RECT work[] = {Rect(0, 0, 1000, 760), Rect(1000, 50, 800, 550)};
+  const RECT monitors[] = {RectAt(0, 0, 1000, 800), RectAt(1000, 0, 800, 600)};
+  const RECT work[] = {RectAt(0, 0, 1000, 760), RectAt(1000, 50, 800, 550)};
   ASSERT_TRUE(PlatformHeadlessSetMonitors(monitors, work, 2));
-  Pump();
+  PumpModal();
   // The cache follows the display change.
   RECT all = GetMonitorsRect();
   EXPECT_EQ(1800, all.right);
@@ -376,14 +376,16 @@ TEST_F(ModalLoopTest, WindowsArePlacedOnTheirMonitor) {
     RECT placed;
   };
   const Case cases[] = {
-      {"inside stays", Rect(1100, 100, 200, 100), Rect(1100, 100, 200, 100)},
-      {"off the right edge", Rect(1700, 100, 200, 100),
-       Rect(1600, 100, 200, 100)},
-      {"above the work area", Rect(1200, 10, 200, 100),
-       Rect(1200, 50, 200, 100)},
-      {"below the bottom", Rect(1200, 560, 200, 100),
-       Rect(1200, 500, 200, 100)},
-      {"left of the desktop", Rect(-50, 100, 200, 100), Rect(0, 100, 200, 100)},
+      {"inside stays", RectAt(1100, 100, 200, 100),
+       RectAt(1100, 100, 200, 100)},
+      {"off the right edge", RectAt(1700, 100, 200, 100),
+       RectAt(1600, 100, 200, 100)},
+      {"above the work area", RectAt(1200, 10, 200, 100),
+       RectAt(1200, 50, 200, 100)},
+      {"below the bottom", RectAt(1200, 560, 200, 100),
+       RectAt(1200, 500, 200, 100)},
+      {"left of the desktop", RectAt(-50, 100, 200, 100),
+       RectAt(0, 100, 200, 100)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -401,7 +403,7 @@ TEST_F(ModalLoopTest, WindowsArePlacedOnTheirMonitor) {
 
   // Centring on an owner near the desktop's right edge keeps the window on
   // the desktop; a minimized owner gives the work area.
-  RECT edge = Rect(1700, 300, 100, 100);
+  RECT edge = RectAt(1700, 300, 100, 100);
   main_.SetBounds(&edge);
   CenterOnOwner(main_.GetHwnd(), &dialog_);
   EXPECT_EQ(1600, dialog_.GetBounds().left);

@@ -28,8 +28,8 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kBorder = 0xFF203040;
-const uint32_t kCentre = 0xFFC0D0E0;
+const uint32_t kContainerBorder = 0xFF203040;
+const uint32_t kContainerCentre = 0xFFC0D0E0;
 const uint32_t kPanel = 0xFF00A000;
 
 void PumpContainer() {
@@ -39,7 +39,7 @@ void PumpContainer() {
 }
 
 // The composed screen's pixel (0x00RRGGBB).
-DWORD ScreenPixel(int x, int y) {
+DWORD ContainerScreenPixel(int x, int y) {
   RECT one = {x, y, x + 1, y + 1};
   DWORD pixel = 0;
   EXPECT_TRUE(PlatformHeadlessReadScreen(&one, &pixel));
@@ -78,9 +78,9 @@ class WindowContainerTest : public testing::Test {
     std::map<int, uint32_t> centre;
     for (int y = 3; y < 6; ++y) {
       for (int x = 3; x < 6; ++x)
-        centre[y * 9 + x] = kCentre;
+        centre[y * 9 + x] = kContainerCentre;
     }
-    skin.files["frame.png"] = MakePng(9, 9, kBorder, centre);
+    skin.files["frame.png"] = MakePng(9, 9, kContainerBorder, centre);
     // An 8 x 8 clip picture whose top-left 2 x 2 and bottom-right pixel are
     // transparent.
     skin.files["clip.png"] =
@@ -116,23 +116,23 @@ TEST_F(WindowContainerTest, PaintsTheSkinnedTreeOnScreen) {
 
   // The frame's corners and edges keep the border colour, the centre is
   // stretched, and the child paints inside.
-  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(100, 100));
-  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(102, 102));
-  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(200, 101));
-  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(299, 199));
-  EXPECT_EQ(kCentre & 0xFFFFFF, ScreenPixel(103, 103));
-  EXPECT_EQ(kCentre & 0xFFFFFF, ScreenPixel(296, 196));
-  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(120, 120));
-  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(279, 179));
-  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(99, 99));
+  EXPECT_EQ(kContainerBorder & 0xFFFFFF, ContainerScreenPixel(100, 100));
+  EXPECT_EQ(kContainerBorder & 0xFFFFFF, ContainerScreenPixel(102, 102));
+  EXPECT_EQ(kContainerBorder & 0xFFFFFF, ContainerScreenPixel(200, 101));
+  EXPECT_EQ(kContainerBorder & 0xFFFFFF, ContainerScreenPixel(299, 199));
+  EXPECT_EQ(kContainerCentre & 0xFFFFFF, ContainerScreenPixel(103, 103));
+  EXPECT_EQ(kContainerCentre & 0xFFFFFF, ContainerScreenPixel(296, 196));
+  EXPECT_EQ(kPanel & 0xFFFFFF, ContainerScreenPixel(120, 120));
+  EXPECT_EQ(kPanel & 0xFFFFFF, ContainerScreenPixel(279, 179));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ContainerScreenPixel(99, 99));
 
   // A bigger window lays the child out by its anchors and paints again.
   RECT bigger = {100, 100, 400, 300};
   window.SetBounds(&bigger);
   PumpContainer();
   EXPECT_EQ(260, body->GetWidth());
-  EXPECT_EQ(kPanel & 0xFFFFFF, ScreenPixel(379, 279));
-  EXPECT_EQ(kBorder & 0xFFFFFF, ScreenPixel(399, 299));
+  EXPECT_EQ(kPanel & 0xFFFFFF, ContainerScreenPixel(379, 279));
+  EXPECT_EQ(kContainerBorder & 0xFFFFFF, ContainerScreenPixel(399, 299));
 }
 
 TEST_F(WindowContainerTest, TheClipPictureShapesTheWindow) {
@@ -149,9 +149,9 @@ TEST_F(WindowContainerTest, TheClipPictureShapesTheWindow) {
   EXPECT_TRUE(cairo_region_contains_point(window.window_shape(), 2, 2));
   EXPECT_FALSE(cairo_region_contains_point(window.window_shape(), 59, 59));
   EXPECT_TRUE(cairo_region_contains_point(window.window_shape(), 58, 59));
-  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(400, 100));
-  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(459, 159));
-  EXPECT_NE(PLATFORM_HEADLESS_DESKTOP_COLOR, ScreenPixel(402, 102));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ContainerScreenPixel(400, 100));
+  EXPECT_EQ(PLATFORM_HEADLESS_DESKTOP_COLOR, ContainerScreenPixel(459, 159));
+  EXPECT_NE(PLATFORM_HEADLESS_DESKTOP_COLOR, ContainerScreenPixel(402, 102));
 
   // A window without "ClipPic" has no shape.
   WindowContainer plain;
@@ -574,7 +574,7 @@ TEST_F(WindowContainerTest, ALayeredWindowCarriesNativeChildrenInItsFloat) {
   EXPECT_EQ(120, shape.right);
   EXPECT_EQ(80, shape.bottom);
   // The child's black background shows through on the screen.
-  EXPECT_EQ(0x000000u, ScreenPixel(100 + 25, 100 + 35));
+  EXPECT_EQ(0x000000u, ContainerScreenPixel(100 + 25, 100 + 35));
 
   // It follows the window's moves.
   RECT moved = {150, 160, 350, 260};

@@ -20,7 +20,7 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kNormalColour = 0x3050A0;
+const uint32_t kButtonNormalColour = 0x3050A0;
 const uint32_t kHoverColour = 0x40A040;
 const uint32_t kDownColour = 0xA04040;
 const uint32_t kDisabledColour = 0x606060;
@@ -41,7 +41,7 @@ class ButtonsTest : public WidgetTest {
         "<B Name=\"B\" Position=\"10,10,90,40\"/>"
         "<C Name=\"C\" Position=\"10,50,90,80\"/>";
     const std::pair<const char*, uint32_t> pictures[] = {
-        {"n.png", kNormalColour},
+        {"n.png", kButtonNormalColour},
         {"h.png", kHoverColour},
         {"d.png", kDownColour},
         {"x.png", kDisabledColour},
@@ -83,7 +83,7 @@ TEST_F(ButtonsTest, TheLookFollowsTheMouseAndAClickNeedsPressAndRelease) {
   const POINT inside = ScreenPoint(button, 40, 15);
   const POINT outside = ScreenPoint(button, 40, 80);
   auto look = [&] { return PixelOf(button, 2, 2); };
-  EXPECT_EQ(kNormalColour, look());
+  EXPECT_EQ(kButtonNormalColour, look());
 
   PlatformHeadlessMouseMove(inside.x, inside.y);
   EXPECT_EQ(kHoverColour, look());
@@ -100,7 +100,7 @@ TEST_F(ButtonsTest, TheLookFollowsTheMouseAndAClickNeedsPressAndRelease) {
   PlatformHeadlessMouseButton(VK_LBUTTON, TRUE);
   EXPECT_EQ(kDownColour, look());
   PlatformHeadlessMouseMove(outside.x, outside.y);
-  EXPECT_EQ(kNormalColour, look());
+  EXPECT_EQ(kButtonNormalColour, look());
   PlatformHeadlessMouseMove(inside.x, inside.y);
   EXPECT_EQ(kDownColour, look());
   PlatformHeadlessMouseMove(outside.x, outside.y);
@@ -179,7 +179,7 @@ TEST_F(ButtonsTest, ACheckedBoxDrawsItsFullPicture) {
   box->SetText(L"Check");
   ShowWindowWith({box});
   // The box picture at its size at the left, vertically centred.
-  EXPECT_EQ(kNormalColour, PixelOf(box, 1, 15));
+  EXPECT_EQ(kButtonNormalColour, PixelOf(box, 1, 15));
   PlatformHeadlessMouseMove(0, 0);
   PumpMessages();
   const POINT point = ScreenPoint(box, 4, 15);

@@ -13,7 +13,7 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kBack = 0x303030;
+const uint32_t kHotKeyBack = 0x303030;
 const uint32_t kFocus = 0x3050A0;
 
 class HotKeyTest : public WidgetTest {
@@ -25,7 +25,7 @@ class HotKeyTest : public WidgetTest {
     skin.elements =
         "<Keys Name=\"Keys\" Position=\"20,20,220,44\"/>"
         "<Other Name=\"Other\" Position=\"20,60,220,84\"/>";
-    skin.pictures["back.png"] = MakePng(8, 8, 0xFF000000 | kBack);
+    skin.pictures["back.png"] = MakePng(8, 8, 0xFF000000 | kHotKeyBack);
     skin.pictures["focus.png"] = MakePng(8, 8, 0xFF000000 | kFocus);
     LoadSkin(skin);
     box_ = new HotKey();
@@ -104,7 +104,7 @@ TEST_F(HotKeyTest, OnlyChangesAreReported) {
 
 // The focus picture over the background while the box has the focus.
 TEST_F(HotKeyTest, TheFocusPictureShowsWhileFocused) {
-  EXPECT_EQ(kBack, PixelOf(box_, 100, 2));
+  EXPECT_EQ(kHotKeyBack, PixelOf(box_, 100, 2));
   Focus();
   EXPECT_EQ(kFocus, PixelOf(box_, 100, 2));
 }

@@ -21,7 +21,7 @@ const uint32_t kThumbDown = 0x0060F0;
 const uint32_t kThumbDisabled = 0x707070;
 const uint32_t kFront = 0x20C020;
 const uint32_t kCache = 0xC0C020;
-const uint32_t kBack = 0x303030;
+const uint32_t kTrackBack = 0x303030;
 
 LPARAM BarPoint(int x, int y) {
   return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
@@ -39,7 +39,7 @@ class TrackBarTest : public WidgetTest {
         " TrackBarThumbDisable=\"tx.png\" TrackBarThumbSize=\"10,10\"/>";
     skin.elements = "<Bar Name=\"Bar\" Position=\"10,10,210,30\"/>";
     const std::pair<const char*, uint32_t> pictures[] = {
-        {"b.png", kBack},          {"f.png", kFront},
+        {"b.png", kTrackBack},     {"f.png", kFront},
         {"c.png", kCache},         {"t.png", kThumb},
         {"th.png", kThumbHover},   {"td.png", kThumbDown},
         {"tx.png", kThumbDisabled}};
@@ -153,7 +153,7 @@ TEST_F(TrackBarTest, TheCacheBarIsDrawnUnderOrOverTheFront) {
   bar->SetPos(50);
   bar->SetCachePos(80);
   EXPECT_EQ(kFront, PixelOf(bar, 30, 10));
-  EXPECT_EQ(kBack, PixelOf(bar, 150, 10));  // the cache bar is off
+  EXPECT_EQ(kTrackBack, PixelOf(bar, 150, 10));  // the cache bar is off
   bar->set_show_cache(true);
   bar->Invalidate(nullptr);
   EXPECT_EQ(kFront, PixelOf(bar, 30, 10));

@@ -246,8 +246,8 @@ void ExtTreeView::RemoveAllNodes() {
   root_keys_.clear();
   lazy_nodes_.clear();
   EndUpdate();
-  // Not in the Part's list of steps, but an empty list must not keep an
-  // offset or a scroll bar of rows that are gone.
+  // An empty list must not keep an offset or a scroll bar of rows that are
+  // gone.
   SetScrollOffset(0);
   UpdateScrollBar();
 }

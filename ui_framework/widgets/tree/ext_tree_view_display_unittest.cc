@@ -27,7 +27,7 @@ namespace {
 using test_support::DisplayBackend;
 using test_support::Person;
 
-const int kRow = 18;
+const int kDisplayRow = 18;
 const uint32_t kRowColor = 0x30A050;
 
 // A tree whose drags run a person's next steps from inside the drag loop,
@@ -142,7 +142,7 @@ TEST_P(TreeDragOnEachBackend, RowsAndFilesArriveInOrder) {
       window.ShowWindow(true, false);
       // Screen points over row |row| of a tree, |dy| below its middle.
       auto at = [](ExtTreeView* tree, int row, int dy) {
-        POINT point = {60, row * kRow + kRow / 2 + dy};
+        POINT point = {60, row * kDisplayRow + kDisplayRow / 2 + dy};
         tree->ClientToScreen(&point);
         return point;
       };

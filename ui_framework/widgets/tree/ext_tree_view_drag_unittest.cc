@@ -20,7 +20,7 @@
 namespace velk_ui {
 namespace {
 
-const int kRow = 18;
+const int kDragRow = 18;
 
 HGLOBAL Block(const std::string& bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
@@ -120,14 +120,14 @@ TEST_F(TreeDropTest, ADragPointsAboveOrBelowTheRowUnderIt) {
   EXPECT_EQ(S_OK, view_->DragEnter(&files, MK_LBUTTON, At(50, 4), &effect));
   EXPECT_EQ(DWORD{DROPEFFECT_COPY}, effect);
 
-  Over(kRow + 3);
+  Over(kDragRow + 3);
   EXPECT_EQ("r1", Name(view_->last_hit_node()));
   EXPECT_EQ(ExtTreeView::kDropAbove, view_->drop_position());
-  Over(kRow + 14);
+  Over(kDragRow + 14);
   EXPECT_EQ(ExtTreeView::kDropBelow, view_->drop_position());
   // Resting on a closed folder opens it; below the last row the last row
   // is the target.
-  Over(2 * kRow + 3);
+  Over(2 * kDragRow + 3);
   EXPECT_TRUE(roots[2]->expanded());
   Over(170);
   EXPECT_EQ("r2.1", Name(view_->last_hit_node()));
@@ -242,13 +242,13 @@ TEST_F(TreeDropTest, RowsDroppedWhereTheyEnterAreTakenIfTheOwnerAccepts) {
     OleDataObject rows;
     rows.set_dragged_control(view_);
     DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
-    EXPECT_EQ(S_OK,
-              view_->DragEnter(&rows, MK_LBUTTON, At(50, kRow + 4), &effect));
+    EXPECT_EQ(S_OK, view_->DragEnter(&rows, MK_LBUTTON, At(50, kDragRow + 4),
+                                     &effect));
     EXPECT_EQ(accept ? DWORD{DROPEFFECT_MOVE | DROPEFFECT_COPY}
                      : DWORD{DROPEFFECT_NONE},
               effect)
         << accept;
-    DropAt(&rows, kRow + 4);
+    DropAt(&rows, kDragRow + 4);
     ASSERT_EQ(accept ? 1u : 0u, drops_.size()) << accept;
     if (accept)
       EXPECT_EQ("r1", drops_[0].target);

@@ -20,7 +20,7 @@
 namespace velk_ui {
 namespace {
 
-const uint32_t kNormalColour = 0x202020;
+const uint32_t kTreeNormalColour = 0x202020;
 const uint32_t kHotColour = 0x404040;
 const uint32_t kSelectedColour = 0x3050A0;
 const int kInputRow = 18;
@@ -38,7 +38,7 @@ class TreeWindowTest : public WidgetTest {
     skin.elements =
         "<Tree Name=\"Tree\" Position=\"0,0,380,288\"/>"
         "<Bar Name=\"Bar\" Position=\"380,0,392,288\"/>";
-    skin.pictures["n.png"] = MakePng(4, 4, 0xFF000000 | kNormalColour);
+    skin.pictures["n.png"] = MakePng(4, 4, 0xFF000000 | kTreeNormalColour);
     skin.pictures["h.png"] = MakePng(4, 4, 0xFF000000 | kHotColour);
     skin.pictures["s.png"] = MakePng(4, 4, 0xFF000000 | kSelectedColour);
     LoadSkin(skin);
@@ -92,7 +92,7 @@ TEST_F(TreeWindowTest, RowsShowTheirStateAndTheirDepth) {
   view_->SetNodeSelected(roots[1], true);
   // r0, r0.0, r0.0.0, r1, r2
   EXPECT_EQ(kSelectedColour, PixelOf(view_, 300, 3 * kInputRow + 9));
-  EXPECT_EQ(kNormalColour, PixelOf(view_, 300, 4 * kInputRow + 9));
+  EXPECT_EQ(kTreeNormalColour, PixelOf(view_, 300, 4 * kInputRow + 9));
   const POINT over = RowPoint(4);
   PlatformHeadlessMouseMove(over.x, over.y);
   PumpMessages();
