@@ -12,8 +12,10 @@ set(QIRVO_LOADED_MODULES
     webbrowser         # the web browser control
 )
 
-# System modules the sources look for and do without: this system has none
-# of them, and nothing here builds them.
-set(QIRVO_ABSENT_SYSTEM_MODULES
+# Modules the sources look for and do without, which nothing here builds:
+# the desktop's own (this system has none of them) and the outside video
+# decoder.
+set(QIRVO_ABSENT_MODULES
     user32 kernel32 shell32 dwmapi msftedit
+    MPCVideoDec
 )

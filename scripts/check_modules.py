@@ -5,12 +5,12 @@ The program loads some of its parts by file name at run time (the player
 core, the codec module, the web browser control, ...). Nothing links them,
 so a build that leaves one out starts fine and fails only later. The list of
 those modules lives once in the tree, in cmake/LoadedModules.cmake
-(QIRVO_LOADED_MODULES, with QIRVO_ABSENT_SYSTEM_MODULES for system modules
-the sources look for and do without). This check holds that list against:
+(QIRVO_LOADED_MODULES, with QIRVO_ABSENT_MODULES for modules the sources
+look for and do without). This check holds that list against:
 
   the sources: every module name the program's sources spell out as a file
-  ("decoder.dll", "kestrel_matroska.so") is listed, and every listed name
-  is spelled out somewhere;
+  ("decoder.dll", "kestrel_matroska.so", "codec.ax") is listed, and every
+  listed name is spelled out somewhere;
 
   the build graph: configured as the run command configures (tests off,
   Ninja, configure only), every listed module's file "<name>.so" is among
@@ -22,9 +22,10 @@ the sources look for and do without). This check holds that list against:
                               the sources and the graph
   check_modules.py --sources  checks the sources only
   check_modules.py --self-test
-                              proves the graph check fails on a program that
-                              does not depend on a listed module, on a small
-                              project of its own
+                              proves both checks fail on planted faults: an
+                              unlisted load in a small tree, and a program
+                              that does not depend on a listed module in a
+                              small project of its own
 """
 
 import argparse
@@ -48,7 +49,7 @@ SKIPPED_DIRS = {".git", "build", "third_party", "tests", "tools", "bench",
                 "fuzz", "test_helpers", "test_modules"}
 TEST_FILE = re.compile(r"(_unittest|_test_util|_testhelper)\.(cc|h)$")
 # A string literal that is a module's file name, perhaps after a slash.
-MODULE_LITERAL = re.compile(r'L?"/?([A-Za-z0-9_]+)\.(?:dll|so)"',
+MODULE_LITERAL = re.compile(r'L?"/?([A-Za-z0-9_]+)\.(?:dll|so|ax)"',
                             re.IGNORECASE)
 LINE_COMMENT = re.compile(r"//.*$", re.M)
 BLOCK_COMMENT = re.compile(r"/\*.*?\*/", re.S)
@@ -59,7 +60,8 @@ def read_list(root, variable):
     with open(os.path.join(root, LIST_FILE), encoding="utf-8") as f:
         text = f.read()
     text = re.sub(r"#.*$", "", text, flags=re.M)
-    match = re.search(r"set\(\s*%s\s+([^)]*)\)" % re.escape(variable), text)
+    match = re.search(r"set\(\s*%s\b\s*([^)]*)\)" % re.escape(variable),
+                      text)
     if not match:
         raise SystemExit("check_modules: %s sets no %s" % (LIST_FILE, variable))
     return match.group(1).split()
@@ -86,7 +88,7 @@ def loaded_names(root):
 def check_sources(root):
     """Faults between the list and the names the sources load."""
     built = read_list(root, "QIRVO_LOADED_MODULES")
-    absent = read_list(root, "QIRVO_ABSENT_SYSTEM_MODULES")
+    absent = read_list(root, "QIRVO_ABSENT_MODULES")
     listed = {n.lower() for n in built + absent}
     found = loaded_names(root)
     faults = []
@@ -140,10 +142,39 @@ add_dependencies(%s ${DEPENDED})
 """ % (PROGRAM_TARGET, PROGRAM_TARGET)
 
 
+def self_test_sources(work):
+    """A planted unlisted load and a listed name no source loads fail; a
+    commented-out load and a test's own load are not counted."""
+    root = os.path.join(work, "tree")
+    os.makedirs(os.path.join(root, "cmake"))
+    os.makedirs(os.path.join(root, "core"))
+    with open(os.path.join(root, LIST_FILE), "w") as f:
+        f.write("set(QIRVO_LOADED_MODULES decoder stale)\n"
+                "set(QIRVO_ABSENT_MODULES)\n")
+    files = {
+        "core/a.cc": 'LoadLibraryW(L"decoder.dll");\n'
+                     'dlopen("planted.so", 0);\n'
+                     '// LoadLibraryW(L"commented.dll");\n',
+        "core/a_unittest.cc": 'LoadLibraryW(L"test_only.dll");\n',
+    }
+    for name, text in files.items():
+        with open(os.path.join(root, name), "w") as f:
+            f.write(text)
+    faults = check_sources(root)
+    flagged = sorted(f.split()[0] for f in faults)
+    if flagged != ["planted", "stale"]:
+        print("check_modules self-test: the sources check flagged %s, "
+              "expected planted and stale" % flagged, file=sys.stderr)
+        return False
+    return True
+
+
 def self_test():
     """A program missing one module's dependency fails; with both, passes."""
     work = tempfile.mkdtemp(prefix="check_modules.")
     try:
+        if not self_test_sources(work):
+            return 1
         source = os.path.join(work, "src")
         os.mkdir(source)
         with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
