@@ -20,7 +20,7 @@ class ModuleNotices {
       ToastFunction;
 
   // |folder| holds the modules (empty: the program's folder); an empty
-  // |toast| shows through the toast manager.
+  // |toast| shows through the toast manager once the main window shows.
   explicit ModuleNotices(std::wstring folder = std::wstring(),
                          ToastFunction toast = ToastFunction());
   ~ModuleNotices();
@@ -37,6 +37,7 @@ class ModuleNotices {
   std::wstring folder_;
   ToastFunction toast_;
   std::set<std::wstring> checked_;
+  int told_ = 0;
 };
 
 #endif  // APPUI_FORM_MODULE_NOTICES_H_
