@@ -51,6 +51,19 @@
 
 namespace {
 
+// The layer's debug output, what helper processes such as the file chooser
+// say on their error output among it, belongs in the program's log rather
+// than on the terminal it was started from.
+void WriteDebugOutputToLog(LPCWSTR text) {
+  static const qirvo::LogPosition kDebugOutputPos = {0, L"DebugOutput", 0};
+  if (!qirvo::IsLogEnabled())
+    return;
+  std::wstring line(text);
+  while (!line.empty() && line.back() == L'\n')
+    line.pop_back();
+  qirvo::WriteLog(kDebugOutputPos, L"%s", line.c_str());
+}
+
 const wchar_t kStarted[] = L"程序已启动-------------------------------------";
 const wchar_t kEnded[] = L"程序已退出-------------------------------------";
 const wchar_t kUnusableSkin[] =
@@ -201,6 +214,7 @@ int AppModule::Run() {
   CreateEventW(nullptr, FALSE, FALSE, L"Qirvo_CrashEvent");
   std::shared_ptr<DebugDialogLogOutput> log(new DebugDialogLogOutput);
   qirvo::SetLogOutput(log.get());
+  PlatformSetDebugOutputSink(&WriteDebugOutputToLog);
   qirvo::WriteLog(kStartPos, kStarted);
   ProgramCommandActions actions;
   std::shared_ptr<CommnadLineHelper> helper(new CommnadLineHelper(&actions));
@@ -228,6 +242,7 @@ int AppModule::Run() {
       qirvo::WriteLog(kEndPos, kEnded);
   }
   helper.reset();
+  PlatformSetDebugOutputSink(nullptr);
   qirvo::SetLogOutput(nullptr);
   log.reset();
   RestoreExceptionFilter();

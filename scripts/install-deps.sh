@@ -28,11 +28,17 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev
 )
 
+# One dpkg-query for the lot: a call per package took half a minute on a
+# busy machine. Packages dpkg has never heard of print nothing (and make it
+# exit non-zero), so they count as missing too.
+declare -A installed=()
+while read -r package status; do
+  if [ "$status" = "install ok installed" ]; then installed[$package]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" \
+           2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

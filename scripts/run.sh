@@ -17,8 +17,22 @@ bash scripts/install-deps.sh
 build="${QIRVO_BUILD_DIR:-$top/build/release}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQIRVO_BUILD_TESTS=OFF
+# Configured once: a second start goes straight to the build, whose ninja
+# runs cmake again itself when a CMakeLists.txt changed. A tree configured
+# with other settings (or from another source folder) is configured again.
+options=(CMAKE_BUILD_TYPE=RelWithDebInfo QIRVO_BUILD_TESTS=OFF)
+configured() {
+  [ -f "$build/build.ninja" ] && [ -f "$build/CMakeCache.txt" ] || return 1
+  local cache setting
+  cache="$(sed 's/:[A-Z]*=/=/' "$build/CMakeCache.txt")"
+  for setting in CMAKE_HOME_DIRECTORY="$top" CMAKE_GENERATOR=Ninja \
+                 "${options[@]}"; do
+    grep -qxF "$setting" <<<"$cache" || return 1
+  done
+}
+if ! configured; then
+  cmake -S "$top" -B "$build" -G Ninja "${options[@]/#/-D}"
+fi
 
 # Online songs by id are the console host's.
 online=0

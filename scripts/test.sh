@@ -13,6 +13,12 @@ python3 scripts/check_includes.py
 python3 scripts/check_includes.py --self-test
 # No source file over 800 lines, no function over 150 (tests aside).
 python3 scripts/check_lengths.py
+# Every module the program loads by file name is built with it, also as the
+# run command configures (tests off; configured only, in a folder of its
+# own); the self-test proves the check catches a module left out.
+python3 scripts/check_modules.py --self-test
+python3 scripts/check_modules.py \
+  --build "${QIRVO_MODULES_CHECK_DIR:-$top/build/modules-check}"
 
 build="${QIRVO_TEST_BUILD_DIR:-$top/build/test}"
 jobs="${QIRVO_JOBS:-$(nproc)}"

@@ -75,9 +75,12 @@ void ActiveXControl::MakeControl() {
 
 bool ActiveXControl::CreateControl() {
   ReleaseControl();
-  if (FAILED(CoCreateInstance(clsid_, nullptr, CLSCTX_ALL, IID_IOleObject,
-                              reinterpret_cast<void**>(&control_)))) {
+  const HRESULT made =
+      CoCreateInstance(clsid_, nullptr, CLSCTX_ALL, IID_IOleObject,
+                       reinterpret_cast<void**>(&control_));
+  if (FAILED(made)) {
     control_ = nullptr;
+    OnControlFailed(made);
     return false;
   }
   control_->GetMiscStatus(DVASPECT_CONTENT, &misc_status_);

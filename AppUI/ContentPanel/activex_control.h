@@ -35,6 +35,8 @@ class ActiveXControl : public ActivexWindow,
   virtual void OnCreate() {}
   virtual void OnDestroy() {}
   virtual void OnControlCreated() {}
+  // The control's class could not make one (|hr| from the creation).
+  virtual void OnControlFailed(HRESULT hr) {}
   // The control made and activated in place.
   virtual void OnControlReady() {}
   virtual void OnControlReleasing() {}

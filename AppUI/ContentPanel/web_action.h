@@ -1,5 +1,6 @@
 // Page notifications the script bridge passes on (a page plays itself, asks
-// the library to open a page, wants a toast).
+// the library to open a page, wants a toast), and the browser's module
+// missing where pages would show.
 
 #ifndef APPUI_CONTENTPANEL_WEB_ACTION_H_
 #define APPUI_CONTENTPANEL_WEB_ACTION_H_
@@ -9,6 +10,8 @@
 class WebAction {
  public:
   virtual void OnWebNotify(int code, const std::wstring& text) {}
+  // A browser could not be made because its module did not load.
+  virtual void OnBrowserModuleMissing() {}
 
  protected:
   virtual ~WebAction() = default;

@@ -3,7 +3,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "AppUI/ContentPanel/web_interface.h"
 #include "platform/com.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -142,6 +144,11 @@ void WebBrowser::OnControlCreated() {
                                        reinterpret_cast<void**>(&browser_)))) {
     browser_ = nullptr;
   }
+}
+
+void WebBrowser::OnControlFailed(HRESULT hr) {
+  if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))
+    WebInterface::GetInstance()->NotifyBrowserModuleMissing();
 }
 
 void WebBrowser::OnControlReady() {

@@ -37,6 +37,8 @@ class WebBrowser : public ActiveXControl, public IDocHostUIHandler {
   void OnCreate() override;
   void OnDestroy() override;
   void OnControlCreated() override;
+  // A missing browser module is told to the program's web actions.
+  void OnControlFailed(HRESULT hr) override;
   // Shows the page asked for while the control was not there yet.
   void OnControlReady() override;
   void OnControlReleasing() override;

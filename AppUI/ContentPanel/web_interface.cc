@@ -184,6 +184,10 @@ void WebInterface::NotifyWebActions(int code, const std::wstring& text) {
   FOR_EACH_OBSERVER(WebAction, web_actions_, OnWebNotify(code, text));
 }
 
+void WebInterface::NotifyBrowserModuleMissing() {
+  FOR_EACH_OBSERVER(WebAction, web_actions_, OnBrowserModuleMissing());
+}
+
 long WebInterface::OnExternalCall(DISPID id,
                                   DISPPARAMS* params,
                                   VARIANT* result) {

@@ -37,6 +37,8 @@ class WebInterface : public WebBrowserCallback,
   void RemoveWebAction(WebAction* action) {
     web_actions_.RemoveObserver(action);
   }
+  // A browser found its module missing.
+  void NotifyBrowserModuleMissing();
   void AddBrowserObserver(WebBrowserCallback* observer) {
     browser_observers_.AddObserver(observer);
   }

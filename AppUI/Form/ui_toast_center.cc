@@ -18,8 +18,12 @@ constexpr int32_t kSinaWeibo = 0;
 
 }  // namespace
 
-UIToastCenter::UIToastCenter(PlaylistManager* lists, ToastFunction toast)
-    : lists_(lists), toast_(std::move(toast)) {}
+UIToastCenter::UIToastCenter(PlaylistManager* lists,
+                             ToastFunction toast,
+                             std::wstring module_folder)
+    : lists_(lists),
+      toast_(toast),
+      modules_(std::move(module_folder), std::move(toast)) {}
 
 UIToastCenter::~UIToastCenter() = default;
 
@@ -59,6 +63,16 @@ void UIToastCenter::OnWebNotify(int code, const std::wstring& text) {
     Toast(L"精华试听播放中...");
   else if (code == kWebNoticeText)
     Toast(text);
+}
+
+void UIToastCenter::OnBrowserModuleMissing() {
+  modules_.Check(L"网页组件", L"webbrowser.so");
+}
+
+void UIToastCenter::OnUnrecognizedMedia(long cookie) {
+  // A song the codec module would have read looks unrecognized when the
+  // module is not there.
+  modules_.Check(L"解码组件", L"decoder.so");
 }
 
 void UIToastCenter::OnShareSNS(int32_t user_id,

@@ -1,8 +1,10 @@
 // Turns a few manager reports into toasts over the main window: songs added
 // to a list (once per batch), a download task added, the cache being
-// cleared, notices of the embedded pages and the answer of a Sina Weibo
-// share. It keeps no state; the main form registers it with the managers
-// and removes it before it goes. UI thread only.
+// cleared, notices of the embedded pages, the answer of a Sina Weibo share
+// and a module the program cannot load (once, when a song is not recognized
+// or a page cannot be shown). It keeps no state but the modules it told of;
+// the main form registers it with the managers and removes it before it
+// goes. UI thread only.
 
 #ifndef APPUI_FORM_UI_TOAST_CENTER_H_
 #define APPUI_FORM_UI_TOAST_CENTER_H_
@@ -13,7 +15,9 @@
 #include <string>
 
 #include "AppUI/ContentPanel/web_action.h"
+#include "AppUI/Form/module_notices.h"
 #include "core/download/download_observers.h"
+#include "core/playcontrol/play_event_observer.h"
 #include "core/songcenter/song_observers.h"
 #include "core/user/user_observers.h"
 
@@ -23,7 +27,8 @@ class UIToastCenter : public SongItemChangedObserver,
                       public DownloadTaskChangedObserver,
                       public CacheCleanEventObserver,
                       public WebAction,
-                      public UserManagerInfoObserver {
+                      public UserManagerInfoObserver,
+                      public PlayEventObserver {
  public:
   static constexpr int kToastMs = 1500;
   static const wchar_t kAdded[];
@@ -32,9 +37,11 @@ class UIToastCenter : public SongItemChangedObserver,
       ToastFunction;
 
   // |lists| names the lists songs went to (not owned; null: the program's).
-  // An empty |toast| shows through the toast manager.
+  // An empty |toast| shows through the toast manager. |module_folder| holds
+  // the modules the program loads (empty: the program's folder).
   explicit UIToastCenter(PlaylistManager* lists = nullptr,
-                         ToastFunction toast = ToastFunction());
+                         ToastFunction toast = ToastFunction(),
+                         std::wstring module_folder = std::wstring());
   ~UIToastCenter() override;
 
   // SongItemChangedObserver:
@@ -54,6 +61,7 @@ class UIToastCenter : public SongItemChangedObserver,
 
   // WebAction:
   void OnWebNotify(int code, const std::wstring& text) override;
+  void OnBrowserModuleMissing() override;
 
   // UserManagerInfoObserver:
   void OnShareSNS(int32_t user_id,
@@ -61,12 +69,16 @@ class UIToastCenter : public SongItemChangedObserver,
                   int32_t code,
                   const std::wstring& text) override;
 
+  // PlayEventObserver:
+  void OnUnrecognizedMedia(long cookie) override;
+
  private:
   void Toast(const std::wstring& text);
   std::wstring ListName(long list_id);
 
   PlaylistManager* lists_;
   ToastFunction toast_;
+  ModuleNotices modules_;
 };
 
 #endif  // APPUI_FORM_UI_TOAST_CENTER_H_

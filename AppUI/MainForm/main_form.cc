@@ -12,6 +12,7 @@
 #include "AppUI/ContentPanel/web_bridge_wiring.h"
 #include "AppUI/Form/Mini/mini_form.h"
 #include "AppUI/Form/desktop_lyric_form.h"
+#include "AppUI/Form/main_window_form.h"
 #include "AppUI/Form/message_box_window.h"
 #include "AppUI/Form/toast_box.h"
 #include "AppUI/Form/toast_manager.h"
@@ -202,6 +203,8 @@ MainForm::MainForm()
 }
 
 MainForm::~MainForm() {
+  if (GetMainWindowForm() == this)
+    SetMainWindowForm(nullptr);
   web_bridge_.reset();
   // The windows beside this one go first.
   holder_.reset();
@@ -588,6 +591,9 @@ void MainForm::PreCreateWindow(WNDCLASSW* window_class,
 
 void MainForm::OnWindowCreated() {
   velk_ui::Form::OnWindowCreated();
+  // Toasts, tips and message boxes float over, and are owned by, this
+  // window.
+  SetMainWindowForm(this);
   SetLayered(true);
   // Shared and never destroyed: the window only refers to it.
   static HICON icon =

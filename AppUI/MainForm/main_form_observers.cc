@@ -102,6 +102,8 @@ MainFormObservers::MainFormObservers(const Parts& parts) {
        }},
       {[users, toasts] { users->AddManagerInfoObserver(toasts); },
        [users, toasts] { users->RemoveManagerInfoObserver(toasts); }},
+      {[toasts] { AddPlayEvents<PlayEventObserver>(toasts); },
+       [toasts] { RemovePlayEvents<PlayEventObserver>(toasts); }},
       {[toasts] { WebInterface::GetInstance()->AddWebAction(toasts); },
        [toasts] { WebInterface::GetInstance()->RemoveWebAction(toasts); }},
       {[tray] { PhotoManager::GetInstance()->AddObserver(tray); },

@@ -272,10 +272,12 @@ std::shared_ptr<UserSession> UserManager::GetUserSession() {
 }
 
 struct UserManager::LoginNotice {
-  LoginNotice(std::shared_ptr<UserSession> session,
-              int32_t code,
-              std::wstring text)
-      : session(std::move(session)), code(code), text(std::move(text)) {}
+  LoginNotice(std::shared_ptr<UserSession> for_session,
+              int32_t answer_code,
+              std::wstring answer_text)
+      : session(std::move(for_session)),
+        code(answer_code),
+        text(std::move(answer_text)) {}
 
   const std::shared_ptr<UserSession> session;
   const int32_t code;

@@ -249,8 +249,11 @@ ModuleLoad* ModuleLoadOf(REFCLSID clsid) {
   return nullptr;
 }
 
-// The class object of a module-served class; null when there is none.
-IClassFactory* ModuleClassObject(REFCLSID clsid) {
+// The class object of a module-served class; null when there is none, and
+// then |unloadable| tells whether the class has a module to be loaded here
+// that did not load (or serve it).
+IClassFactory* ModuleClassObject(REFCLSID clsid, bool* unloadable) {
+  *unloadable = false;
   ModuleLoad* load = ModuleLoadOf(clsid);
   if (!load || !load->Usable())
     return nullptr;
@@ -259,9 +262,17 @@ IClassFactory* ModuleClassObject(REFCLSID clsid) {
   if (!get_class_object ||
       FAILED(get_class_object(clsid, IID_IClassFactory,
                               reinterpret_cast<void**>(&factory)))) {
+    *unloadable = true;
     return nullptr;
   }
   return factory;
+}
+
+// What a creation of a class no one serves answers: a class whose module
+// did not load says so, apart from a class that is not there at all.
+HRESULT NotServed(bool unloadable) {
+  return unloadable ? HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)
+                    : REGDB_E_CLASSNOTREG;
 }
 
 }  // namespace
@@ -313,15 +324,17 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid,
   if (!platform::com::IsComUsableOnThisThread())
     return CO_E_NOTINITIALIZED;
   PlatformCreateInstanceFunction create = ClassTable::Get().Find(rclsid);
+  bool unloadable = false;
   if (!create && InProcess(dwClsContext)) {
-    if (IClassFactory* module_factory = ModuleClassObject(rclsid)) {
+    if (IClassFactory* module_factory =
+            ModuleClassObject(rclsid, &unloadable)) {
       HRESULT hr = module_factory->QueryInterface(riid, ppv);
       module_factory->Release();
       return hr;
     }
   }
   if (!create || !InProcess(dwClsContext))
-    return REGDB_E_CLASSNOTREG;
+    return NotServed(unloadable);
   ClassFactory* factory = new ClassFactory(create);
   HRESULT hr = factory->QueryInterface(riid, ppv);
   factory->Release();
@@ -339,8 +352,10 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid,
   if (!platform::com::IsComUsableOnThisThread())
     return CO_E_NOTINITIALIZED;
   PlatformCreateInstanceFunction create = ClassTable::Get().Find(rclsid);
+  bool unloadable = false;
   if (!create && InProcess(dwClsContext)) {
-    if (IClassFactory* module_factory = ModuleClassObject(rclsid)) {
+    if (IClassFactory* module_factory =
+            ModuleClassObject(rclsid, &unloadable)) {
       HRESULT hr = module_factory->CreateInstance(pUnkOuter, riid, ppv);
       module_factory->Release();
       if (FAILED(hr))
@@ -349,7 +364,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid,
     }
   }
   if (!create || !InProcess(dwClsContext))
-    return REGDB_E_CLASSNOTREG;
+    return NotServed(unloadable);
   if (pUnkOuter && riid != IID_IUnknown)
     return CLASS_E_NOAGGREGATION;
   HRESULT hr = create(pUnkOuter, riid, ppv);

@@ -355,6 +355,46 @@ TEST_F(ChooserTest, ZenityStandsInForTheMissingPortal) {
   EXPECT_EQ(0u, CommDlgExtendedError());
 }
 
+// What zenity says on its error output (the toolkit's warnings) goes to
+// the debug output line by line, not to the program's own error output.
+std::wstring* g_debug_output = nullptr;
+
+void RecordDebugOutput(LPCWSTR text) {
+  if (g_debug_output)
+    *g_debug_output += text;
+}
+
+TEST_F(ChooserTest, ZenitysWarningsGoToTheDebugOutput) {
+  test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
+  test_support::ScopedEnvironment display("DISPLAY", ":99");
+  std::string script = folder_.Path("zenity");
+  test_support::WriteFileBytes(
+      script,
+      "#!/bin/sh\n"
+      "echo '(zenity:7): Gtk-WARNING **: no theme' >&2\n"
+      "printf '" +
+          music_ +
+          "/a.mp3\\n'\n"
+          "printf 'dconf-WARNING: unable to open file' >&2\n");
+  chmod(script.c_str(), 0755);
+  std::wstring said;
+  g_debug_output = &said;
+  PlatformSetDebugOutputSink(&RecordDebugOutput);
+  testing::internal::CaptureStderr();
+  OPENFILENAMEW ofn = Dialog(0);
+  const bool chosen = GetOpenFileNameW(&ofn);
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  PlatformSetDebugOutputSink(nullptr);
+  g_debug_output = nullptr;
+  ASSERT_TRUE(chosen) << CommDlgExtendedError();
+  EXPECT_EQ(Wide(music_ + "/a.mp3"), std::wstring(buffer_));
+  EXPECT_EQ(
+      L"zenity: (zenity:7): Gtk-WARNING **: no theme\n"
+      L"zenity: dconf-WARNING: unable to open file\n",
+      said);
+  EXPECT_EQ(std::string::npos, terminal.find("WARNING")) << terminal;
+}
+
 // The tests' handler answers in the desktop's place, with the owner
 // disabled.
 TEST_F(ChooserTest, HandlerAnswersFirst) {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +32,69 @@ std::string FilterArgument(const ChooserFilter& filter) {
   for (const std::wstring& pattern : filter.patterns)
     argument += " " + CaselessGlob(pattern);
   return argument;
+}
+
+void LogErrorLine(const std::string& line) {
+  if (line.empty())
+    return;
+  const std::wstring wide = kernel::Utf8ToWide("zenity: " + line + "\n");
+  OutputDebugStringW(wide.c_str());
+}
+
+// Hands each whole line of |pending| to the debug output, keeping a
+// partial last line for later (all of it when |all|).
+void LogErrorLines(std::string* pending, bool all) {
+  size_t start = 0;
+  for (size_t end; (end = pending->find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    LogErrorLine(pending->substr(start, end - start));
+  }
+  if (all) {
+    LogErrorLine(pending->substr(start));
+    start = pending->size();
+  }
+  pending->erase(0, start);
+}
+
+// zenity's output until both it and its error output end; the error output
+// goes to the debug output as it comes, so a chatty zenity never blocks on
+// a full pipe. Both descriptors are closed.
+std::string ReadBoth(int output, int errors) {
+  std::string text;
+  std::string pending;
+  struct pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
+  int open = 2;
+  char buffer[4096];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (struct pollfd& fd : fds) {
+      if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      ssize_t got = read(fd.fd, buffer, sizeof(buffer));
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0) {
+        close(fd.fd);
+        fd.fd = -1;
+        --open;
+        continue;
+      }
+      std::string& into = fd.fd == output ? text : pending;
+      into.append(buffer, static_cast<size_t>(got));
+      if (&into == &pending)
+        LogErrorLines(&pending, false);
+    }
+  }
+  for (struct pollfd& fd : fds) {
+    if (fd.fd >= 0)
+      close(fd.fd);
+  }
+  LogErrorLines(&pending, true);
+  return text;
 }
 
 }  // namespace
@@ -74,9 +138,15 @@ bool ZenityChooser::Start(const ChooserRequest& request, HANDLE done) {
   const char* wayland = getenv("WAYLAND_DISPLAY");
   if ((!display || !*display) && (!wayland || !*wayland))
     return false;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0)
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0)
     return false;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return false;
+  }
   std::vector<std::string> args = Arguments(request);
   args.insert(args.begin(), "zenity");
   std::vector<char*> argv;
@@ -85,39 +155,33 @@ bool ZenityChooser::Start(const ChooserRequest& request, HANDLE done) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
   pid_t pid = -1;
   int error =
       posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
+  close(out[1]);
+  close(err[1]);
   if (error != 0) {
-    close(fds[0]);
+    close(out[0]);
+    close(err[0]);
     return false;
   }
   pid_ = pid;
   done_ = done;
   answer_.filter_index = request.filter_index;
-  int output = fds[0];
-  thread_ = std::thread([this, output] { Wait(output); });
+  const int output = out[0];
+  const int errors = err[0];
+  thread_ = std::thread([this, output, errors] { Wait(output, errors); });
   return true;
 }
 
-void ZenityChooser::Wait(int output) {
+void ZenityChooser::Wait(int output, int errors) {
   pthread_setname_np(pthread_self(), "zenity");
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(output, buffer, sizeof(buffer));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(output);
+  std::string text = ReadBoth(output, errors);
   // Waited for without reaping first: until it is reaped under the lock,
   // Close may still signal it without meeting another process that got
   // its pid.

@@ -1,6 +1,8 @@
 // zenity's file selection as one of the layer's choosers, for desktops
 // without the portal: a child process whose output names the chosen
-// files, read on a thread of its own ("zenity").
+// files, read on a thread of its own ("zenity"). What it says on its error
+// output (the toolkit's and the settings store's warnings) goes to the
+// debug output, line by line, not to the program's terminal.
 
 #ifndef PLATFORM_SHELL_ZENITY_CHOOSER_H_
 #define PLATFORM_SHELL_ZENITY_CHOOSER_H_
@@ -33,7 +35,7 @@ class ZenityChooser final : public ChooserBackend {
   static std::vector<std::string> Arguments(const ChooserRequest& request);
 
  private:
-  void Wait(int output);
+  void Wait(int output, int errors);
 
   pid_t pid_ = -1;
   std::thread thread_;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr long kPlayingListId = PlaylistManager::kPlayingListId;
+constexpr long kAdapterListId = PlaylistManager::kPlayingListId;
 
 FlatListDataAdapter::Options PlayingListOptions() {
   FlatListDataAdapter::Options options;
@@ -22,7 +22,7 @@ FlatListDataAdapter::Options PlayingListOptions() {
 
 PlayinglistDataAdapter::PlayinglistDataAdapter(
     const ListAdapterServices& services)
-    : FlatListDataAdapter(kPlayingListId, services, PlayingListOptions()),
+    : FlatListDataAdapter(kAdapterListId, services, PlayingListOptions()),
       PlayQueue(kPlayQueueList),
       shuffle_random_(std::random_device()()) {}
 
@@ -39,7 +39,7 @@ void PlayinglistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
   if (view == this->view())
     return;
   PlaylistDataAdapter::SetActive(view);
-  NotifySongItemClear(kPlayingListId);
+  NotifySongItemClear(kAdapterListId);
   // A detach reloads nothing: a reload still queued when the next panel
   // attached handed that panel the whole list twice.
   if (!view)
@@ -49,7 +49,7 @@ void PlayinglistDataAdapter::SetActive(velk_ui::ExtTreeView* view) {
 }
 
 long PlayinglistDataAdapter::GetQueueId() {
-  return kPlayingListId;
+  return kAdapterListId;
 }
 
 bool PlayinglistDataAdapter::IsEmpty() {
@@ -93,7 +93,7 @@ void PlayinglistDataAdapter::SeedShuffleForTesting(uint32_t seed) {
 
 void PlayinglistDataAdapter::OnLoadBegin() {
   if (IsActive())
-    NotifySongItemClear(kPlayingListId);
+    NotifySongItemClear(kAdapterListId);
 }
 
 void PlayinglistDataAdapter::OnRowAdded(long song_id) {
@@ -135,9 +135,9 @@ void PlayinglistDataAdapter::OnAddBatchEnded() {
 }
 
 void PlayinglistDataAdapter::ReloadOnWorker() {
-  if (rows().size() == 0 && !ReadPlaylist(kPlayingListId))
+  if (rows().size() == 0 && !ReadPlaylist(kAdapterListId))
     return;
-  NotifyAllRows(kPlayingListId);
+  NotifyAllRows(kAdapterListId);
 }
 
 void PlayinglistDataAdapter::RemoveFromShuffle(long song_id) {

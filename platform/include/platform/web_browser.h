@@ -5,7 +5,8 @@
 //
 // CLSID_WebBrowser is served by the module that shows pages; where none is
 // registered (the headless backend) CoCreateInstance fails with
-// REGDB_E_CLASSNOTREG and the host shows no page.
+// REGDB_E_CLASSNOTREG and the host shows no page; where the module cannot be
+// loaded it fails with HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND).
 //
 // Members this system never calls keep their slots but answer E_NOTIMPL
 // unless an implementation overrides them.
