@@ -8,7 +8,9 @@
 #include "ui_framework/widgets/tree/drop_data_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  // An empty input still needs a block; its one byte is zeroed so that it
+  // reads as an empty medium, not as a byte the input never held.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1);
   if (!block)
     return 0;
   if (size)

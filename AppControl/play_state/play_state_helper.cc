@@ -1,11 +1,8 @@
 #include "AppControl/play_state/play_state_helper.h"
 
-#include <errno.h>
-#include <wchar.h>
-
 #include <utility>
-#include <vector>
 
+#include "AppControl/play_state/play_state_text.h"
 #include "base/string_util.h"
 #include "common/decode_image.h"
 #include "common/file_rw.h"
@@ -29,29 +26,6 @@ namespace {
 const wchar_t kEmptyState[] = L"0|-1|0";
 // Larger files are no pictures a control shows.
 constexpr int64_t kMaxPictureBytes = int64_t{64} << 20;
-
-// "queue|song|position": false unless all three are whole numbers.
-bool ParsePlayState(const std::wstring& text,
-                    long* queue_id,
-                    long* song_id,
-                    int64_t* position) {
-  std::vector<std::wstring> parts;
-  SplitString(text, L'|', &parts);
-  if (parts.size() != 3)
-    return false;
-  int64_t values[3];
-  for (int i = 0; i < 3; ++i) {
-    wchar_t* end = nullptr;
-    errno = 0;
-    values[i] = wcstoll(parts[i].c_str(), &end, 10);
-    if (parts[i].empty() || *end != L'\0' || errno != 0)
-      return false;
-  }
-  *queue_id = static_cast<long>(values[0]);
-  *song_id = static_cast<long>(values[1]);
-  *position = values[2];
-  return true;
-}
 
 }  // namespace
 
@@ -185,12 +159,9 @@ void PlayStateHelper::OnMutingChanged(bool muted) {
 void PlayStateHelper::SavePlayState() {
   if (!services_.set_text)
     return;
-  wchar_t text[96];
-  swprintf(text, sizeof(text) / sizeof(text[0]), L"%ld|%ld|%d", queue_id_,
-           song_id_, position_);
   services_.set_text(
       queue_type_ == kRadioQueue ? kConfigChannelProgress : kConfigPlayProgress,
-      text);
+      FormatPlayState(queue_id_, song_id_, position_));
 }
 
 void PlayStateHelper::RestorePlayState() {

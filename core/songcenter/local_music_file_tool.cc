@@ -2,6 +2,7 @@
 
 #include <wctype.h>
 
+#include <set>
 #include <utility>
 
 #include "base/file_path.h"
@@ -11,6 +12,7 @@
 #include "common/path_util.h"
 #include "common/thread_in_self.h"
 #include "common/thread_pool.h"
+#include "core/songcenter/cue_sheet.h"
 #include "core/songcenter/song_item_center.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -83,6 +85,40 @@ std::vector<std::wstring> MusicFoldersIn(
   FindClose(search);
   return folders;
 }
+
+// The audio files that CUE sheets beside them cut into tracks. A scan finds
+// such a file as its sheet, whose tracks are its songs, not as a song of
+// its own. The sheets of the last folder asked about are kept: a scan
+// lists a folder's files together.
+class SheetImages {
+ public:
+  bool Contains(const std::wstring& path) {
+    if (IsCueSheetFile(path))
+      return false;
+    const std::wstring folder = FilePath(path).DirName().value();
+    if (folder != folder_) {
+      folder_ = folder;
+      images_.clear();
+      WIN32_FIND_DATAW data;
+      HANDLE search = FindFirstFileW(Join(folder, L"*.*").c_str(), &data);
+      if (search != INVALID_HANDLE_VALUE) {
+        do {
+          const std::wstring file = Join(folder, data.cFileName);
+          if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              IsCueSheetFile(file)) {
+            images_.insert(GetCueSheetAudioFile(file));
+          }
+        } while (FindNextFileW(search, &data));
+        FindClose(search);
+      }
+    }
+    return images_.count(path) != 0;
+  }
+
+ private:
+  std::wstring folder_;
+  std::set<std::wstring> images_;
+};
 
 }  // namespace
 
@@ -194,12 +230,13 @@ void LocalMusicFileTool::DoScanDirectory(
   auto parameter = std::make_shared<velk::FileEnumeratorParameter>(
       kFolderScanDepth, kSkippedAttributes);
   velk::FileEnumerator enumerator(folder, true, parameter);
+  SheetImages images;
   notify->OnScanBegin();
   for (std::wstring path = enumerator.Next(); !path.empty();
        path = enumerator.Next()) {
     if (notify->IsCancelled() || guard_->stopping)
       break;
-    if (IsSupportedMusicFile(path.c_str(), false))
+    if (IsSupportedMusicFile(path.c_str(), false) && !images.Contains(path))
       notify->OnFileFound(path);
   }
   notify->OnScanEnd();
@@ -227,6 +264,7 @@ void LocalMusicFileTool::DoScanAllDrivers(
                                      layout_.excluded_folders.end());
   parameter->excluded_path_parts = skipped_words_;
 
+  SheetImages images;
   notify->OnScanBegin();
   std::wstring announced;
   bool cancelled = false;
@@ -248,7 +286,7 @@ void LocalMusicFileTool::DoScanAllDrivers(
         announced = directory;
         notify->OnScanDirectory(directory);
       }
-      if (IsSupportedMusicFile(path.c_str(), true))
+      if (IsSupportedMusicFile(path.c_str(), true) && !images.Contains(path))
         notify->OnFileFound(path);
     }
     parameter->excluded_folders.insert(folder);

@@ -15,6 +15,7 @@
 #include "core/database/database_manager.h"
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "support/temp_home.h"
 
@@ -122,6 +123,24 @@ TEST_F(LocalMusicFileToolTest, FolderScanFindsScannedTypesThreeLevelsDeep) {
   EXPECT_FALSE(tool.IsSupportedMusicFile(Path("top/a.mp3").c_str(), true));
   EXPECT_FALSE(tool.IsSupportedMusicFile(Path("top/c.ogg").c_str(), false));
   EXPECT_TRUE(tool.IsSupportedMusicFile(Path("top/album.cue").c_str(), true));
+}
+
+// An audio file a CUE sheet beside it cuts into tracks is found as the
+// sheet: its tracks are its songs.
+TEST_F(LocalMusicFileToolTest, ScansFindASheetsImageAsTheSheetOnly) {
+  const std::string sheet =
+      "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n"
+      "    INDEX 01 00:00:00\n";
+  File("music/album.flac");
+  File("music/single.flac");
+  File("music/album.cue");
+  ASSERT_TRUE(
+      test_support::WriteFileBytes(folder_.Path("music/album.cue"), sheet));
+  std::vector<std::wstring> expected = {Path("music/album.cue"),
+                                        Path("music/single.flac")};
+  LocalMusicFileTool tool({}, nullptr, std::make_shared<ScriptedFileDialogs>());
+  EXPECT_EQ(expected,
+            Scan(&tool, Path("music"), std::make_shared<Collector>()));
 }
 
 // The scan thread belongs to the pool, which outlives the tool at exit:

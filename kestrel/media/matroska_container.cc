@@ -20,6 +20,7 @@
 #include "kestrel/foundation/com_ptr.h"
 #include "kestrel/media/async_reader_io.h"
 #include "kestrel/media/audio_track.h"
+#include "kestrel/media/matroska_block.h"
 #include "kestrel/media/video_track.h"
 
 using namespace libebml;      // NOLINT: the library's names read as its own.
@@ -58,8 +59,10 @@ struct TrackFields {
   int64_t default_duration = 0;
   std::string codec_id;
   std::vector<uint8_t> codec_private;
-  uint32_t sample_rate = 0;
-  uint32_t channels = 0;
+  // The format's defaults, for the elements muxers leave out (mkvmerge
+  // writes no channel count for mono).
+  uint32_t sample_rate = 8000;
+  uint32_t channels = 1;
   uint32_t bits = 0;
   int32_t width = 0;
   int32_t height = 0;
@@ -88,54 +91,6 @@ void AppendPlayableTracks(std::vector<std::pair<TrackRef, bool>>* made,
     if (entry.second)
       tracks->push_back(std::move(entry.first));
   }
-}
-
-// Whether a block's lace sizes fit inside it. libmatroska loses memory
-// when it finds that they do not, so a block that fails this is skipped
-// before the library reads it. `data` holds the whole block.
-bool LacesFit(const uint8_t* data, uint32_t size) {
-  uint64_t unknown = 0;
-  uint32_t length = size;
-  ReadCodedSizeValue(data, length, unknown);
-  if (length == 0 || length > 8 || size - length < 3)
-    return false;
-  uint32_t at = length + 2;
-  const int lacing = (data[at++] >> 1) & 3;
-  if (lacing == 0)
-    return true;
-  if (at >= size)
-    return false;
-  const uint32_t count = data[at++] + 1u;
-  uint64_t total = 0;
-  if (lacing == 1) {  // Xiph: runs of 255 and a last byte below it.
-    for (uint32_t i = 0; i + 1 < count; ++i) {
-      uint8_t lace = 255;
-      while (lace == 255) {
-        if (at >= size)
-          return false;
-        lace = data[at++];
-        total += lace;
-      }
-    }
-  } else if (lacing == 3) {  // EBML: a size, then signed differences.
-    int64_t frame = 0;
-    for (uint32_t i = 0; i + 1 < count; ++i) {
-      if (at >= size)
-        return false;
-      length = size - at;
-      frame =
-          i == 0 ? static_cast<int64_t>(
-                       ReadCodedSizeValue(data + at, length, unknown))
-                 : frame + ReadCodedSizeSignedValue(data + at, length, unknown);
-      if (length == 0 || length > 8 || frame < 0 || frame > size)
-        return false;
-      at += length;
-      total += static_cast<uint64_t>(frame);
-    }
-  } else {  // Fixed: equal frames.
-    return (size - at) % count == 0;
-  }
-  return at <= size && total <= size - at;
 }
 
 // Matroska codecs decoded through a WAVE format tag: by the core's own MP3
@@ -658,55 +613,42 @@ void MatroskaContainer::AddFrames(const Found& found,
                                   PacketList* out) {
   if (!found.finite || found.end - found.data > kMaxLeafBytes)
     return;
-  auto* block = static_cast<KaxInternalBlock*>(found.element.get());
   const uint32_t block_size = static_cast<uint32_t>(found.end - found.data);
   std::vector<uint8_t> bytes(block_size);
   io_->setFilePointer(found.data);
+  // The block is read here, not by libmatroska, whose reader loses memory
+  // on lace sizes it rejects.
+  MatroskaBlock block;
   if (io_->read(bytes.data(), block_size) != block_size ||
-      !LacesFit(bytes.data(), block_size)) {
+      !ReadMatroskaBlock(bytes.data(), block_size, &block)) {
     return;
   }
-  // Only the block's header and lace sizes are read here; the frames are
-  // read below.
-  io_->setFilePointer(found.data);
-  block->ReadData(*io_, SCOPE_PARTIAL_DATA);
-  if (simple)
-    static_cast<KaxSimpleBlock*>(block)->SetParent(*cluster_);
-  else
-    static_cast<KaxBlock*>(block)->SetParent(*cluster_);
-  const int32_t track = block->TrackNum();
   // Frames of a track that was not described (or not understood) have no
   // reader.
-  if (!known_tracks_.count(track))
+  if (block.track > static_cast<uint64_t>(INT32_MAX) ||
+      !known_tracks_.count(static_cast<int32_t>(block.track))) {
     return;
+  }
+  const int32_t track = static_cast<int32_t>(block.track);
   // A block before its cluster's start wraps the unsigned clock; it
   // counts from 0.
-  const int64_t global = static_cast<int64_t>(block->GlobalTimecode());
+  const uint64_t relative = static_cast<uint64_t>(int64_t{block.time}) *
+                            cluster_->GlobalTimecodeScale();
+  const int64_t global =
+      static_cast<int64_t>(cluster_->GlobalTimecode() + relative);
   const int64_t start = std::max<int64_t>(global, 0) / 100;
-  const bool keyframe =
-      !simple || static_cast<KaxSimpleBlock*>(block)->IsKeyframe();
-  // The frames fill the end of the block, one after the other.
-  const unsigned int count = block->NumberFrames();
-  int64_t total = 0;
-  for (unsigned int i = 0; i < count; ++i) {
-    const int64_t size = block->GetFrameSize(i);
-    // Lace sizes that leave the block end it.
-    if (size < 0 || size > found.end - found.data - total)
-      return;
-    total += size;
-  }
-  int64_t position = found.end - total;
-  for (unsigned int i = 0; i < count; ++i) {
-    const int64_t size = block->GetFrameSize(i);
-    const int64_t at = position;
-    position += size;
+  const bool keyframe = !simple || (block.flags & 0x80);
+  size_t at = block.frames_at;
+  for (size_t i = 0; i < block.frame_sizes.size(); ++i) {
+    const size_t size = block.frame_sizes[i];
+    const size_t from = at;
+    at += size;
     if (size == 0 && !in_group)
       continue;
-    PacketRef packet =
-        NewPacket(track, static_cast<size_t>(size), start, start + 1,
-                  in_group || (keyframe && !i), i == 0);
+    PacketRef packet = NewPacket(track, size, start, start + 1,
+                                 in_group || (keyframe && !i), i == 0);
     if (size)
-      memcpy(packet->payload().data(), &bytes[at - found.data], size);
+      memcpy(packet->payload().data(), &bytes[from], size);
     out->push_back(std::move(packet));
   }
 }

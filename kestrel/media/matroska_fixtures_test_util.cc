@@ -59,7 +59,7 @@ Made Make(MkvKind kind, const test_support::TempFolder& dir) {
   return made;
 }
 
-const Made& Fixture(MkvKind kind) {
+const Made& MadeFixture(MkvKind kind) {
   static test_support::TempFolder dir;
   static base::Lock lock;
   static std::map<MkvKind, Made> made;
@@ -73,11 +73,11 @@ const Made& Fixture(MkvKind kind) {
 }  // namespace
 
 std::string MkvFixturePath(MkvKind kind) {
-  return Fixture(kind).mkv;
+  return MadeFixture(kind).mkv;
 }
 
 std::string OggFixturePath(MkvKind kind, int track) {
-  return Fixture(kind).ogg[track == 2 ? 1 : 0];
+  return MadeFixture(kind).ogg[track == 2 ? 1 : 0];
 }
 
 VorbisPcm DecodeOggAlone(const std::string& path) {

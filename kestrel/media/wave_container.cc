@@ -1,6 +1,7 @@
 #include "kestrel/media/wave_container.h"
 #include "base/little_endian.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -32,6 +33,29 @@ constexpr int64_t kMaxBlockBytes = 16 << 20;
 const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                                    0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
                                    0x00, 0x38, 0x9B, 0x71};
+// The IEEE float one: the same but for its first byte.
+const uint8_t kFloatSubFormat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                     0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                     0x00, 0x38, 0x9B, 0x71};
+
+// Whether |format| holds IEEE float samples, plainly or extensibly.
+bool IsFloatFormat(const uint8_t* format, uint32_t format_size) {
+  const uint32_t tag = base::ReadLe16(format);
+  return tag == kFormatFloat ||
+         (tag == kFormatExtensible && format_size >= 40 &&
+          base::ReadLe16(format + 16) >= 22 &&
+          memcmp(format + 24, kFloatSubFormat, 16) == 0);
+}
+
+// One float sample, rounded to 16 bits and held to their range.
+int16_t FloatToPcm16(double value) {
+  const double scaled = value * 32768.0;
+  if (!(scaled > -32768.0))  // Also NaN.
+    return scaled != scaled ? 0 : -32768;
+  if (scaled >= 32767.0)
+    return 32767;
+  return static_cast<int16_t>(lrint(scaled));
+}
 
 }  // namespace
 
@@ -119,7 +143,8 @@ bool WaveContainer::SetBlockGeometry(const uint8_t* format,
     case kFormatExtensible:
       // WAVEFORMATEXTENSIBLE: valid bits, channel mask, then the sub-format.
       if (format_size >= 40 && base::ReadLe16(format + 16) >= 22 &&
-          memcmp(format + 24, kPcmSubFormat, 16) == 0) {
+          (memcmp(format + 24, kPcmSubFormat, 16) == 0 ||
+           IsFloatFormat(format, format_size))) {
         fifty_ms = true;
       }
       break;
@@ -200,6 +225,20 @@ bool WaveContainer::Open() {
   // The extensible PCM format is plain PCM to everything downstream.
   if (tag == kFormatExtensible && sample_frame_bytes_ > 0)
     track_->subtype = MEDIASUBTYPE_PCM;
+  if (IsFloatFormat(format.data(), to_read)) {
+    // The graph takes integer PCM only: float samples leave as 16 bits.
+    float_bytes_ = track_->bits_per_sample / 8;
+    if ((float_bytes_ != 4 && float_bytes_ != 8) ||
+        track_->block_align != track_->channels * float_bytes_) {
+      return false;
+    }
+    track_->format_tag = kFormatPcm;
+    track_->subtype = MEDIASUBTYPE_PCM;
+    track_->SetCodecPrivate(nullptr, 0);
+    track_->bits_per_sample = 16;
+    track_->block_align = track_->channels * 2;
+    track_->avg_bytes_per_sec = track_->block_align * track_->sample_rate;
+  }
 
   uint32_t data_size = 0;
   if (!FindChunk("data", &data_size))
@@ -266,8 +305,32 @@ bool WaveContainer::ReadPacket(PacketList* out) {
   PacketRef packet = NewPacket(1, static_cast<size_t>(length), BlockTime(first),
                                BlockTime(first + samples), true, true);
   int32_t got = 0;
-  HRESULT hr = source()->Read(packet->payload().data(),
-                              static_cast<int32_t>(length), &got);
+  HRESULT hr = S_OK;
+  if (float_bytes_) {
+    // Read as float, handed on as the 16-bit samples the track announces.
+    float_block_.resize(static_cast<size_t>(length));
+    hr =
+        source()->Read(float_block_.data(), static_cast<int32_t>(length), &got);
+    const size_t count = static_cast<size_t>(got) / float_bytes_;
+    packet->payload().resize(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* at = &float_block_[i * float_bytes_];
+      double value;
+      if (float_bytes_ == 4) {
+        float f;
+        memcpy(&f, at, 4);
+        value = f;
+      } else {
+        memcpy(&value, at, 8);
+      }
+      const uint16_t sample = static_cast<uint16_t>(FloatToPcm16(value));
+      packet->payload()[i * 2] = static_cast<uint8_t>(sample);
+      packet->payload()[i * 2 + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+  } else {
+    hr = source()->Read(packet->payload().data(), static_cast<int32_t>(length),
+                        &got);
+  }
   if (hr != S_OK) {
     // A flush is no error; a short read ends the stream.
     if (hr == S_FALSE)

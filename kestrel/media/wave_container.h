@@ -50,6 +50,10 @@ class WaveContainer : public MediaContainer {
   // Bytes of one whole unit of the format (the block alignment), so that a
   // short last block still ends on a whole frame.
   int32_t unit_bytes_ = 1;
+  // Bytes of one float sample (4 or 8) of a float file, whose samples are
+  // converted to 16-bit PCM as they are read; 0 for any other format.
+  size_t float_bytes_ = 0;
+  std::vector<uint8_t> float_block_;
 };
 
 // A container over `source` with no start-buffer provider (media-info

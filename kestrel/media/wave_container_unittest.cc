@@ -1,5 +1,6 @@
 #include "kestrel/media/wave_container.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -233,9 +234,6 @@ TEST(WaveContainerTest, SeekStartsAtTheBlockOfTheLastWholeSecond) {
 }
 
 TEST(WaveContainerTest, RefusesWhatItCannotCut) {
-  Format extensible_float;
-  extensible_float.tag = 0xFFFE;
-  extensible_float.extra = ExtensibleExtra(3);
   Format no_channels;
   no_channels.channels = 0;
   Format no_rate;
@@ -268,7 +266,6 @@ TEST(WaveContainerTest, RefusesWhatItCannotCut) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"extensible with a float sub-format", MakeWave(extensible_float, 100)},
       {"no channels", MakeWave(no_channels, 100)},
       {"rate 0", MakeWave(no_rate, 100)},
       {"adpcm block shorter than its header", MakeWave(short_ms_adpcm, 100)},
@@ -285,10 +282,53 @@ TEST(WaveContainerTest, RefusesWhatItCannotCut) {
     WaveOpened opened(std::move(c.bytes));
     EXPECT_FALSE(opened.ok);
   }
-  // The float sub-format is refused, the PCM one plays.
-  Format extensible_pcm = extensible_float;
-  extensible_pcm.extra = ExtensibleExtra(1);
-  EXPECT_TRUE(WaveOpened(MakeWave(extensible_pcm, 100)).ok);
+}
+
+TEST(WaveContainerTest, FloatSamplesLeaveAs16BitPcm) {
+  Format float32;
+  float32.tag = 3;
+  float32.align = 8;
+  float32.bits = 32;
+  Format float64 = float32;
+  float64.align = 16;
+  float64.bits = 64;
+  Format extensible_float32 = float32;
+  extensible_float32.tag = 0xFFFE;
+  extensible_float32.extra = ExtensibleExtra(3);
+  const double kValues[] = {0.0, 0.5, -0.5, 1.0, -1.0, 3.0, -3.0, NAN};
+  const int16_t kExpected[] = {0,      16384, -16384, 32767,
+                               -32768, 32767, -32768, 0};
+  for (const Format& format : {float32, float64, extensible_float32}) {
+    SCOPED_TRACE(testing::Message() << format.tag << "/" << format.bits);
+    // A data chunk of size 0 runs to the end of the file.
+    std::vector<uint8_t> bytes = MakeWave(format, 0);
+    for (double value : kValues) {
+      uint8_t sample[8];
+      const float narrow = static_cast<float>(value);
+      memcpy(sample,
+             format.bits == 32 ? static_cast<const void*>(&narrow)
+                               : static_cast<const void*>(&value),
+             format.bits / 8);
+      bytes.insert(bytes.end(), sample, sample + format.bits / 8);
+    }
+    WaveOpened opened(std::move(bytes));
+    ASSERT_TRUE(opened.ok);
+    const AudioTrack& track = *opened.container.track();
+    EXPECT_EQ(1u, track.format_tag);
+    EXPECT_EQ(16u, track.bits_per_sample);
+    EXPECT_EQ(4u, track.block_align);
+    EXPECT_EQ(44100u * 4, track.avg_bytes_per_sec);
+    // Four frames, 90 us.
+    EXPECT_EQ(907, opened.container.duration());
+    std::vector<PacketRef> packets = opened.ReadAll();
+    ASSERT_EQ(1u, packets.size());
+    ASSERT_EQ(sizeof(kExpected), packets[0]->payload().size());
+    for (size_t i = 0; i < 8; ++i) {
+      int16_t got;
+      memcpy(&got, &packets[0]->payload()[i * 2], 2);
+      EXPECT_EQ(kExpected[i], got) << i;
+    }
+  }
 }
 
 }  // namespace

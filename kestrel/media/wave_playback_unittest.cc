@@ -3,6 +3,8 @@
 // compressed formats) -> recording renderer, against what sox makes of the
 // same file.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -37,16 +39,18 @@ TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
     const char* encoding;  // sox's options for the file.
     bool compressed;       // Decoded to 16-bit PCM before the recorder.
     int sample_bytes;      // Of what the recorder gets.
+    bool to_16_bits;       // The splitter itself hands on 16-bit PCM.
   } cases[] = {
-      {"pcm8", "-e unsigned-integer -b 8", false, 1},
-      {"pcm16", "-e signed-integer -b 16", false, 2},
-      {"pcm24_extensible", "-e signed-integer -b 24", false, 3},
-      {"pcm32_extensible", "-e signed-integer -b 32", false, 4},
-      {"float", "-e floating-point -b 32", false, 4},
-      {"alaw", "-e a-law", true, 2},
-      {"mulaw", "-e u-law", true, 2},
-      {"ima_adpcm", "-e ima-adpcm", true, 2},
-      {"ms_adpcm", "-e ms-adpcm", true, 2},
+      {"pcm8", "-e unsigned-integer -b 8", false, 1, false},
+      {"pcm16", "-e signed-integer -b 16", false, 2, false},
+      {"pcm24_extensible", "-e signed-integer -b 24", false, 3, false},
+      {"pcm32_extensible", "-e signed-integer -b 32", false, 4, false},
+      {"float", "-e floating-point -b 32", false, 2, true},
+      {"float64", "-e floating-point -b 64", false, 2, true},
+      {"alaw", "-e a-law", true, 2, false},
+      {"mulaw", "-e u-law", true, 2, false},
+      {"ima_adpcm", "-e ima-adpcm", true, 2, false},
+      {"ms_adpcm", "-e ms-adpcm", true, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,8 +59,11 @@ TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
     // sox keeps a raw file in the WAVE file's own encoding unless told to
     // decode to 16-bit.
     ASSERT_TRUE(RunQuietly("sox " + base + " " + c.encoding + " " + wav));
+    // Float is rounded to 16 bits without dither, as the splitter does.
     ASSERT_TRUE(RunQuietly("sox " + wav + " -t raw " +
-                           (c.compressed ? "-e signed-integer -b 16 " : "") +
+                           (c.to_16_bits   ? "-D -e signed-integer -b 16 "
+                            : c.compressed ? "-e signed-integer -b 16 "
+                                           : "") +
                            raw));
     const std::vector<uint8_t> expected = test_support::ReadFileBytes(raw);
     ASSERT_FALSE(expected.empty());
@@ -67,7 +74,17 @@ TEST(WavePlaybackTest, EveryFormatPlaysAsSoxDecodesIt) {
     ASSERT_EQ(S_OK, chain.Connect());
     std::vector<uint8_t> got = chain.PlayToEnd();
     ASSERT_EQ(expected.size(), got.size());
-    EXPECT_TRUE(expected == got);
+    if (c.to_16_bits) {
+      // sox rounds halves away from zero, the splitter to even.
+      for (size_t i = 0; i + 1 < got.size(); i += 2) {
+        const int16_t want =
+            static_cast<int16_t>(expected[i] | expected[i + 1] << 8);
+        const int16_t have = static_cast<int16_t>(got[i] | got[i + 1] << 8);
+        ASSERT_LE(std::abs(want - have), 1) << i;
+      }
+    } else {
+      EXPECT_TRUE(expected == got);
+    }
 
     LONGLONG duration = 0;
     EXPECT_EQ(S_OK, chain.Seeking()->GetDuration(&duration));

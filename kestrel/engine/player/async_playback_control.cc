@@ -278,12 +278,18 @@ int64_t AsyncPlaybackControl::GetBufferedTime() {
   return buffered_span_;
 }
 
+int64_t AsyncPlaybackControl::TrackDuration(int64_t file_duration) const {
+  if (end_time_ > 0)
+    return end_time_ - start_time_;
+  return std::max<int64_t>(file_duration - start_time_, 0);
+}
+
 void AsyncPlaybackControl::GetMediaInfo(CoreMediaInfo* out) {
   base::AutoLock lock(info_lock_);
   if (graph_control_)
     graph_control_->GetMediaInfo(out);
   if (end_time_ > 0)
-    out->duration = end_time_ - start_time_;
+    out->duration = TrackDuration(out->duration);
   else if (buffering_control_)
     out->duration = buffering_control_->GetDuration();
 }
@@ -573,6 +579,7 @@ void AsyncPlaybackControl::UpdateProgress() {
     duration_elapsed_ms_ = 0;
     int64_t duration = 0;
     if (SUCCEEDED(graph_control_->GetDuration(&duration))) {
+      duration = TrackDuration(duration);
       if (duration != last_duration_) {
         notification_signal_(current_cookie_, kCorePlayNotificationDuration,
                              duration);

@@ -108,6 +108,9 @@ class AsyncPlaybackControl : public velk::Unknown,
   void PostTask(Task* task);
   void PostDelayedTask(Task* task, int64_t delay_ms);
   ComPtr<IBaseFilter> CreateSourceFilter(OpenRequest* request);
+  // What the medium plays of a file of |file_duration|: a CUE track's own
+  // span, the last track (no end) the rest of the file.
+  int64_t TrackDuration(int64_t file_duration) const;
   void ReportError(int cookie, int index, int code, int extra);
 
   // Tasks on the thread.

@@ -364,6 +364,26 @@ TEST_F(CorePlayerTest, TrackTimesOfAnOpen) {
   }
   ASSERT_FALSE(opened.is_null()) << Dump();
   EXPECT_GE((finished - opened).InMilliseconds(), 500) << "stopped at once";
+
+  // The duration a track reports is its own, not its file's: 0.6 s left of
+  // the last track's file; 1 s of a track with both ends.
+  ExtraInfo middle(10000000, 20000000);
+  OpenFile(Mp3("middle_track.mp3", 3000), 3, &middle);
+  ASSERT_TRUE(sink_.WaitFor("finished", 2)) << Dump();
+  struct {
+    int cookie;
+    int64_t duration;
+  } const kTrackDurations[] = {{2, 6000000}, {3, 10000000}};
+  for (const auto& track : kTrackDurations) {
+    int reported = 0;
+    for (const Event& event : sink_.Named("duration")) {
+      if (event.cookie != track.cookie)
+        continue;
+      ++reported;
+      EXPECT_NEAR(track.duration, event.value, 600000) << track.cookie;
+    }
+    EXPECT_EQ(1, reported) << track.cookie;
+  }
 }
 
 TEST_F(CorePlayerTest, VolumeAndMuteOnTheCallersThread) {
@@ -431,6 +451,49 @@ TEST_F(CorePlayerTest, OutsideMixerMoveReachesTheHost) {
   mixer->SetLevel(1.0f);
   ASSERT_TRUE(heard) << Dump();
   EXPECT_EQ(25, sink_.Named("system_volume_changed")[0].value);
+}
+
+// Files as other programs write them: float WAVE (sox's plain form,
+// ffmpeg's extensible one) and mono audio muxed by mkvmerge, which leaves
+// out the channel count for mono.
+TEST_F(CorePlayerTest, FloatWaveAndMonoMatroskaPlayToTheEnd) {
+  test_support::TempFolder folder;
+  const std::string in_folder = "cd '" + folder.path() + "' && ";
+  if (system((in_folder +
+              "sox -n -r 44100 -c 1 -b 16 mono.wav synth 0.6 sine 440 && "
+              "sox -n -r 44100 -c 2 -b 16 stereo.wav synth 0.6 sine 440")
+                 .c_str()) != 0) {
+    GTEST_SKIP() << "sox is needed for the fixtures";
+  }
+  const struct {
+    const char* name;
+    const char* encoded;  // The encoder's file muxed into |name|, or null.
+    const char* command;  // Makes |encoded|, or |name| itself.
+  } kFiles[] = {
+      {"sox_float.wav", nullptr,
+       "sox stereo.wav -e floating-point -b 32 sox_float.wav"},
+      {"ffmpeg_float.wav", nullptr,
+       "ffmpeg -v quiet -i stereo.wav -c:a pcm_f32le ffmpeg_float.wav"},
+      {"flac.mkv", "mono.flac", "flac -s mono.wav -o mono.flac"},
+      {"mp3.mkv", "mono.mp3", "lame --silent -m m mono.wav mono.mp3"},
+      {"aac.mkv", "mono.m4a", "ffmpeg -v quiet -i mono.wav -c:a aac mono.m4a"},
+      {"opus.mkv", "mono.opus", "opusenc --quiet mono.wav mono.opus"},
+  };
+  int cookie = 10;
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.name);
+    std::string command = in_folder + file.command;
+    if (file.encoded)
+      command +=
+          std::string(" && mkvmerge -q -o ") + file.name + " " + file.encoded;
+    ASSERT_EQ(0, system(command.c_str())) << command;
+    OpenFile(folder.Path(file.name), ++cookie);
+    ASSERT_TRUE(sink_.WaitFor("finished", cookie - 10)) << Dump();
+    const std::vector<Event> durations = sink_.Named("duration");
+    ASSERT_FALSE(durations.empty());
+    EXPECT_EQ(cookie, durations.back().cookie) << Dump();
+    EXPECT_NEAR(6000000, durations.back().value, 1000000);
+  }
 }
 
 TEST_F(CorePlayerTest, FacesShareOneCount) {

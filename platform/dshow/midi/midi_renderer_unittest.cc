@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "dshow_filters/test_filters.h"
 #include "gtest/gtest.h"
@@ -104,6 +105,32 @@ TEST_F(MidiRendererTest, PlaysTheTuneIntoTheCaptureAndCompletesOnce) {
     else
       EXPECT_EQ(0, peak);
   }
+}
+
+TEST_F(MidiRendererTest, AMelodyPlaysAtTheLevelOfOtherMusic) {
+  // A scale of piano notes, a second of it sounding throughout.
+  ASSERT_TRUE(test::WriteFile(tune_, test::Tune(8, 125)));
+  audio::PcmFormat format;
+  std::vector<int16_t> samples =
+      PlayCaptured(&format, [&](TestGraph* graph, IBaseFilter*) {
+        ASSERT_TRUE(SUCCEEDED(graph->control()->Run()));
+        ASSERT_TRUE(graph->WaitForEvent(EC_COMPLETE, kMidiWaitMs));
+      });
+  ASSERT_EQ(2, format.channels);
+  const size_t sounding = std::min<size_t>(samples.size(), format.rate * 2);
+  ASSERT_GT(sounding, 0u);
+  double sum = 0;
+  int peak = 0;
+  for (size_t i = 0; i < sounding; ++i) {
+    sum += static_cast<double>(samples[i]) * samples[i];
+    peak = std::max(peak, std::abs(int{samples[i]}));
+  }
+  const double rms_dbfs = 10 * std::log10(sum / sounding / (32768.0 * 32768.0));
+  // Other music sits around -20 dBFS; the library's own gain left this at
+  // -38. A single melody stays well clear of clipping.
+  EXPECT_GT(rms_dbfs, -26);
+  EXPECT_LT(rms_dbfs, -14);
+  EXPECT_LT(peak, 32000);
 }
 
 TEST_F(MidiRendererTest, SeekWhilePausedPlaysTheRestOnly) {

@@ -9,6 +9,12 @@ namespace dshow {
 
 namespace {
 
+// The library's own gain (0.2) leaves a piano melody near -40 dBFS, far
+// quieter than any other file plays; this one puts it near -21, the level
+// of other music, with its peaks 10 dB under full scale for arrangements of
+// many voices.
+constexpr double kGain = 1.5;
+
 // Loaded before any synthesiser exists: Create refuses without it.
 const FluidSynthLibrary* Fluid() {
   return FluidSynthLibrary::Get();
@@ -49,6 +55,8 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont,
   // Rendering is driven by our own thread; the library starts none.
   if (Fluid()->fluid_settings_setnum(settings.get(), "synth.sample-rate",
                                      rate) != FLUID_OK ||
+      Fluid()->fluid_settings_setnum(settings.get(), "synth.gain", kGain) !=
+          FLUID_OK ||
       Fluid()->fluid_settings_setint(settings.get(), "synth.cpu-cores", 1) !=
           FLUID_OK)
     return nullptr;
