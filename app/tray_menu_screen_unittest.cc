@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -138,14 +139,29 @@ class TrayMenuScreenTest : public testing::Test {
   }
 
   // The windows of the program's forms (not the main window nor menus).
-  size_t FormCount() { return screen_.Windows("qirvo_wnd_base").size(); }
+  std::vector<XWindowId> Forms() { return screen_.Windows("qirvo_wnd_base"); }
 
-  // Waits for a form more than |before| and closes the newest.
-  bool AwaitFormAndClose(size_t before) {
-    if (!test_support::PollUntil([&] { return FormCount() > before; }))
+  // Waits for a form not among |before| and closes it. A toast may come and
+  // go meanwhile, so the forms are told apart by window, not counted.
+  bool AwaitFormAndClose(const std::vector<XWindowId>& before) {
+    auto is_new = [&before](XWindowId window) {
+      return std::find(before.begin(), before.end(), window) == before.end();
+    };
+    XWindowId form = 0;
+    if (!test_support::PollUntil([&] {
+          for (XWindowId window : Forms()) {
+            if (is_new(window))
+              form = window;
+          }
+          return form != 0;
+        })) {
       return false;
-    screen_.Close(screen_.Windows("qirvo_wnd_base").back());
-    return test_support::PollUntil([&] { return FormCount() == before; });
+    }
+    screen_.Close(form);
+    return test_support::PollUntil([&] {
+      const std::vector<XWindowId> now = Forms();
+      return std::find(now.begin(), now.end(), form) == now.end();
+    });
   }
 
   uint32_t PixelOfWindow(XWindowId window, POINT at) {
@@ -250,7 +266,7 @@ TEST_F(TrayMenuScreenTest, EachItemDoesWhatItSays) {
 
   // The settings dialog opens; the auto launch entry is made; the login
   // form opens.
-  const size_t forms = FormCount();
+  const std::vector<XWindowId> forms = Forms();
   Choose(kRowSettings);
   EXPECT_TRUE(AwaitFormAndClose(forms)) << "no settings dialog";
   Choose(kRowAutoLaunch);

@@ -38,11 +38,10 @@ bool KeyFile::Load(const std::string& path) {
     return stat(path.c_str(), &info) != 0 && errno == ENOENT;
   }
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
+  // A line keeps its carriage returns (they read as blanks), so a file
+  // saved back keeps the bytes of every line the edit did not touch.
+  while (std::getline(in, line))
     lines_.push_back(line);
-  }
   return !in.bad();
 }
 

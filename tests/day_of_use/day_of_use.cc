@@ -76,7 +76,8 @@ const POINT kLyricButton = {870, 643};
 const POINT kPlayingListButton = {938, 643};
 const POINT kSettingsButton = {863, 28};
 const POINT kMiniButton = {899, 28};
-const POINT kUserName = {98, 28};
+// The user's name, right of the search box.
+const POINT kUserName = {740, 28};
 // The playing list's pop-up over the bar: its first row.
 const POINT kPopupFirstRow = {500, 281};
 // The settings dialog's page list (the first page's row and the rows'
