@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
@@ -39,10 +40,16 @@ namespace {
 const char kChildVariable[] = "QIRVO_TEST_ON_X11";
 
 // How long the child may run: every wait inside it is bounded, so only a
-// hang comes near this. With gdb's time for the stacks (a program's bound)
-// it stays under the test's own time-out of ten minutes.
+// hang comes near this.
 constexpr int kChildBoundMs = 330000;
-static_assert(kChildBoundMs + kProgramNoHangMs < 600000,
+// gdb's time for the hung child's stacks. The test's time-out of ten
+// minutes also counts this process's start and its display's, which on a
+// loaded machine take up to a minute; a report still reading stacks when it
+// strikes is lost with the process, and the hang shows as nothing after
+// "[ RUN ]".
+constexpr int kStacksBoundMs = 150000;
+constexpr int kStartMarginMs = 120000;
+static_assert(kChildBoundMs + kStacksBoundMs + kStartMarginMs <= 600000,
               "the stacks come before the test's time-out");
 
 bool InX11Child() {
@@ -160,11 +167,17 @@ int RunCurrentTestOn(const std::string& display) {
     return status;
   }
   // Where it hangs is what the failure can tell; the time-out would tell
-  // nothing.
+  // nothing. Said at once, so that even a gdb too slow to end in time
+  // leaves word of the hang.
+  fprintf(stderr,
+          "the test on %s did not end within %d s; reading its stacks\n",
+          display.c_str(), kChildBoundMs / 1000);
+  fflush(stderr);
   TempFolder folder;
   ADD_FAILURE() << "the test on " << display << " did not end within "
                 << kChildBoundMs / 1000 << " s; its threads:\n"
-                << ThreadStacks(child, folder.Path("stacks.txt"));
+                << ThreadStacks(child, folder.Path("stacks.txt"),
+                                kStacksBoundMs);
   kill(child, SIGKILL);
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -15,6 +15,12 @@
 namespace test_support {
 
 std::string ThreadStacks(pid_t pid, const std::string& path) {
+  // Attached to a sanitized program on a loaded machine, gdb reads its
+  // symbols about as long as the program takes to start.
+  return ThreadStacks(pid, path, kProgramNoHangMs);
+}
+
+std::string ThreadStacks(pid_t pid, const std::string& path, int bound_ms) {
   if (!OnPath("gdb"))
     return "gdb is not installed: no stacks\n";
   // A process may only be traced by its own child where the system says so.
@@ -36,11 +42,8 @@ std::string ThreadStacks(pid_t pid, const std::string& path) {
   }
   if (child < 0)
     return "gdb: fork failed\n";
-  // Attached to a sanitized program on a loaded machine, gdb reads its
-  // symbols about as long as the program takes to start.
-  const bool ended =
-      PollUntil([child] { return waitpid(child, nullptr, WNOHANG) == child; },
-                kProgramNoHangMs);
+  const bool ended = PollUntil(
+      [child] { return waitpid(child, nullptr, WNOHANG) == child; }, bound_ms);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -14,6 +14,9 @@ namespace test_support {
 // when gdb is not installed or was stopped before it ended. Takes seconds,
 // on a loaded machine minutes: for a failure's report only.
 std::string ThreadStacks(pid_t pid, const std::string& path);
+// Gives gdb |bound_ms| at most, for a report that must come before a
+// time-out of its own.
+std::string ThreadStacks(pid_t pid, const std::string& path, int bound_ms);
 
 }  // namespace test_support
 

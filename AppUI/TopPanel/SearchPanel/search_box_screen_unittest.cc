@@ -147,9 +147,12 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
                    RECT area;
                    std::vector<uint32_t> seen =
                        screen.Look(box, kRowColor, &area);
-                   EXPECT_TRUE(Contains(seen, kRowColor));
                    picture = test_support::KeepScreenshot(
                        area, seen, "search_suggestions" + suffix);
+                   // Each wait after a failed one would add its whole bound
+                   // to the run; the stepper ends the loop left open.
+                   ASSERT_TRUE(Contains(seen, kRowColor))
+                       << "the suggestions were never drawn";
                    person.Click(box_rect.left + 40, box_rect.top + 30 + 15);
                  });
     PlatformAdvanceClock(SearchPanel::kSuggestionDelayMs);
@@ -180,8 +183,9 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
               static_cast<HistoryEditDropBox*>(panel->history_drop_box());
           box_rect = DropBoxRect(box);
           person.MoveTo(box_rect.left + 40, box_rect.top + 15);
-          EXPECT_TRUE(
-              velk_ui::PumpUntil([box] { return box->close_row() == 0; }));
+          ASSERT_TRUE(velk_ui::PumpUntil([box] {
+            return box->close_row() == 0;
+          })) << "the delete button never came to the row under the mouse";
           delete_row = box->close_row();
           velk_ui::Button* close = box->close_button();
           const POINT corner = BoxPointAt(close, 0, 0);
@@ -189,15 +193,17 @@ TEST_P(SearchBoxScreenTest, APersonPicksASuggestionAndAnEntryOfTheHistory) {
                             corner.y + close->GetHeight()};
           RECT area;
           std::vector<uint32_t> seen = screen.Look(box, kHotRowColor, &area);
-          EXPECT_TRUE(Contains(seen, kHotRowColor));
           picture = test_support::KeepScreenshot(area, seen,
                                                  "search_history" + suffix);
+          ASSERT_TRUE(Contains(seen, kHotRowColor))
+              << "the row under the mouse was never drawn lit";
           // The newer entry goes by its delete button; the older one is
           // chosen.
           person.Click((close_rect.left + close_rect.right) / 2,
                        (close_rect.top + close_rect.bottom) / 2);
-          EXPECT_TRUE(
-              velk_ui::PumpUntil([box] { return box->RowCount() == 1; }));
+          ASSERT_TRUE(velk_ui::PumpUntil([box] {
+            return box->RowCount() == 1;
+          })) << "the delete button's click took no entry away";
           rows_left = box->RowCount();
           person.Click(box_rect.left + 40, box_rect.top + 15);
         });
