@@ -184,7 +184,14 @@ void WebInterface::NotifyWebActions(int code, const std::wstring& text) {
   FOR_EACH_OBSERVER(WebAction, web_actions_, OnWebNotify(code, text));
 }
 
+void WebInterface::AddWebAction(WebAction* action) {
+  web_actions_.AddObserver(action);
+  if (browser_module_missing_)
+    action->OnBrowserModuleMissing();
+}
+
 void WebInterface::NotifyBrowserModuleMissing() {
+  browser_module_missing_ = true;
   FOR_EACH_OBSERVER(WebAction, web_actions_, OnBrowserModuleMissing());
 }
 

@@ -33,7 +33,9 @@ class WebInterface : public WebBrowserCallback,
   void RegisterMethods(WebBrowserControl* control);
   // A control going away leaves the pages.
   void UnregisterPage(WebBrowserControl* control);
-  void AddWebAction(WebAction* action) { web_actions_.AddObserver(action); }
+  // An action added after a browser found its module missing is told at
+  // once: the first pages are made before the window's observers are.
+  void AddWebAction(WebAction* action);
   void RemoveWebAction(WebAction* action) {
     web_actions_.RemoveObserver(action);
   }
@@ -95,6 +97,7 @@ class WebInterface : public WebBrowserCallback,
   WebPageActions no_actions_;
   WebPageActions* actions_;
   std::wstring search_keyword_;
+  bool browser_module_missing_ = false;
 };
 
 #endif  // APPUI_CONTENTPANEL_WEB_INTERFACE_H_

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/Form/ui_toast_center.h"
 #include "common/path_util.h"
 #include "gtest/gtest.h"
@@ -82,6 +83,22 @@ TEST(ModuleNoticesTest, TheToastCentreAsksAboutTheModuleTheFailureNeeds) {
       << toasts.texts[0];
   EXPECT_TRUE(Holds(toasts.texts[1], empty.WidePath("webbrowser.so")))
       << toasts.texts[1];
+}
+
+// The first pages are made before the window registers its toasts: a
+// module found missing then is still told once the toasts listen.
+TEST(ModuleNoticesTest, ABrowserModuleFoundMissingBeforeTheToastsListenIsTold) {
+  TempFolder empty;
+  Toasts toasts;
+  UIToastCenter center(nullptr, toasts.Function(),
+                       test_support::Wide(empty.path()));
+  WebInterface bridge;
+  bridge.NotifyBrowserModuleMissing();
+  bridge.AddWebAction(&center);
+  bridge.RemoveWebAction(&center);
+  ASSERT_EQ(1u, toasts.texts.size());
+  EXPECT_TRUE(Holds(toasts.texts[0], empty.WidePath("webbrowser.so")))
+      << toasts.texts[0];
 }
 
 }  // namespace
