@@ -16,6 +16,7 @@
 #include "core/user/dao_user_bind_item.h"
 #include "core/user/dao_user_history_item.h"
 #include "fuzz_input.h"
+#include "fuzzed_row.h"
 #include "sql/connection.h"
 #include "sql/statement.h"
 
@@ -84,22 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sql::Statement insert(
       db.GetUniqueStatement(("INSERT INTO t VALUES(" + marks + ")").c_str()));
-  for (int column = 0; column < kColumns; ++column) {
-    switch (in.Take<uint8_t>() % 4) {
-      case 0:
-        insert.BindNull(column);
-        break;
-      case 1:
-        insert.BindInt64(column, in.Take<int64_t>());
-        break;
-      case 2:
-        insert.BindDouble(column, in.Take<double>());
-        break;
-      default:
-        insert.BindString(column, in.TakeBytes(300));
-        break;
-    }
-  }
+  fuzz::BindFuzzedValues(&in, &insert, kColumns, 300);
   if (!insert.Run())
     return 0;
   sql::Statement row(db.GetUniqueStatement("SELECT * FROM t"));

@@ -9,6 +9,7 @@
 
 #include "core/download/download_task.h"
 #include "fuzz_input.h"
+#include "fuzzed_row.h"
 #include "sql/connection.h"
 #include "sql/statement.h"
 
@@ -21,22 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sql::Statement insert(
       db.GetUniqueStatement("INSERT INTO t VALUES(?, ?, ?, ?, ?, ?, ?)"));
-  for (int column = 0; column < 7; ++column) {
-    switch (in.Take<uint8_t>() % 4) {
-      case 0:
-        insert.BindNull(column);
-        break;
-      case 1:
-        insert.BindInt64(column, in.Take<int64_t>());
-        break;
-      case 2:
-        insert.BindDouble(column, in.Take<double>());
-        break;
-      default:
-        insert.BindString(column, in.TakeBytes(600));
-        break;
-    }
-  }
+  fuzz::BindFuzzedValues(&in, &insert, 7, 600);
   if (!insert.Run())
     return 0;
   sql::Statement select(db.GetUniqueStatement("SELECT * FROM t"));
