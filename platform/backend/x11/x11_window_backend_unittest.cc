@@ -87,6 +87,23 @@ class LayeredFrame {
   platform::gdi::TestDib dib_;
 };
 
+// The blue test picture as a notification icon of |window|, calling back
+// with |callback| unless it is 0; hIcon is null when the picture did not
+// load.
+NOTIFYICONDATAW BlueNotificationIcon(HWND window, UINT callback) {
+  std::vector<uint8_t> png =
+      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
+                                  "/platform/gdi/testdata/icon_blue_32.png");
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uFlags = NIF_ICON | NIF_TIP | (callback ? NIF_MESSAGE : 0);
+  data.uCallbackMessage = callback;
+  data.hIcon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
+  wcscpy(data.szTip, L"Qirvo");
+  return data;
+}
+
 class X11BackendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -1279,18 +1296,8 @@ TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
   test_support::ScopedEnvironment no_bus("DBUS_SESSION_BUS_ADDRESS");
   const UINT kCallback = WM_APP + 7;
   HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
-  std::vector<uint8_t> png =
-      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
-                                  "/platform/gdi/testdata/icon_blue_32.png");
-  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
-  ASSERT_TRUE(icon);
-  NOTIFYICONDATAW data = {};
-  data.cbSize = sizeof(data);
-  data.hWnd = main;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kCallback;
-  data.hIcon = icon;
-  wcscpy(data.szTip, L"Qirvo");
+  NOTIFYICONDATAW data = BlueNotificationIcon(main, kCallback);
+  ASSERT_TRUE(data.hIcon);
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
 
   std::string why;
@@ -1324,7 +1331,7 @@ TEST_F(X11BackendTest, NotificationIconDocksInTheSystemTray) {
                                  WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}),
             mouse);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-  DestroyIcon(icon);
+  DestroyIcon(data.hIcon);
 }
 
 // A tray that names a 32-bit visual gets an icon window of that visual
@@ -1338,17 +1345,8 @@ TEST_F(X11BackendTest, NotificationIconTakesTheVisualTheTrayNames) {
   if (!tray)
     GTEST_SKIP() << why;
   HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
-  std::vector<uint8_t> png =
-      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
-                                  "/platform/gdi/testdata/icon_blue_32.png");
-  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
-  ASSERT_TRUE(icon);
-  NOTIFYICONDATAW data = {};
-  data.cbSize = sizeof(data);
-  data.hWnd = main;
-  data.uFlags = NIF_ICON | NIF_TIP;
-  data.hIcon = icon;
-  wcscpy(data.szTip, L"Qirvo");
+  NOTIFYICONDATAW data = BlueNotificationIcon(main, 0);
+  ASSERT_TRUE(data.hIcon);
   ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
   test_support::FakeSystemTray::Point centre;
   ASSERT_TRUE(tray->AwaitDocked(1, &centre));
@@ -1358,7 +1356,7 @@ TEST_F(X11BackendTest, NotificationIconTakesTheVisualTheTrayNames) {
   EXPECT_TRUE(RecordingWindows::PumpUntil(
       [&] { return Pixel(centre.x, centre.y) == 0x0000FFu; }));
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-  DestroyIcon(icon);
+  DestroyIcon(data.hIcon);
 }
 
 // In a real panel's tray the icon takes the room the tray gives it: a
@@ -1373,18 +1371,8 @@ TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
     GTEST_SKIP() << why;
   const UINT kCallback = WM_APP + 8;
   HWND main = windows_->Create("main", WS_POPUP, 0, {0, 0, 50, 50});
-  std::vector<uint8_t> png =
-      test_support::ReadFileBytes(std::string(QIRVO_SOURCE_DIR) +
-                                  "/platform/gdi/testdata/icon_blue_32.png");
-  HICON icon = CreateIconFromImageBytes(png.data(), png.size(), TRUE, 0, 0);
-  ASSERT_TRUE(icon);
-  NOTIFYICONDATAW data = {};
-  data.cbSize = sizeof(data);
-  data.hWnd = main;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kCallback;
-  data.hIcon = icon;
-  wcscpy(data.szTip, L"Qirvo");
+  NOTIFYICONDATAW data = BlueNotificationIcon(main, kCallback);
+  ASSERT_TRUE(data.hIcon);
   ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
   const unsigned long docked = tray->AwaitIcon();
   ASSERT_NE(0u, docked) << "the tray never showed the icon";
@@ -1435,7 +1423,7 @@ TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
   EXPECT_EQ(x, cursor.x);
   EXPECT_EQ(y, cursor.y);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-  DestroyIcon(icon);
+  DestroyIcon(data.hIcon);
 }
 
 TEST_F(X11BackendTest, SameFormLooksTheSameOnBothBackends) {
