@@ -16,7 +16,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/image_decoder.h"
-#include "platform/gdi/pixman_library.h"
+#include "platform/gdi/scaled_picture.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/resources.h"
@@ -87,21 +87,9 @@ HICON MakeIcon(const PLATFORM_ICON_IMAGE& image, int width, int height) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  pixman_image_t* source =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, decoded.width, decoded.height,
-                               decoded.pixels.data(), decoded.width * 4);
-  if (decoded.width != width || decoded.height != height) {
-    pixman_transform_t transform;
-    pixman_transform_init_scale(
-        &transform, pixman_double_to_fixed(double(decoded.width) / width),
-        pixman_double_to_fixed(double(decoded.height) / height));
-    pixman_image_set_transform(source, &transform);
-    pixman_image_set_filter(source, PIXMAN_FILTER_GOOD, nullptr, 0);
-    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  }
-  pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, pixels->image(), 0,
-                           0, 0, 0, 0, 0, width, height);
-  pixman_image_unref(source);
+  platform::gdi::CompositeScaled(
+      {decoded.pixels.data(), decoded.width, decoded.height}, PIXMAN_OP_SRC,
+      pixels->image(), 0, 0, width, height);
   return static_cast<HICON>(platform::gdi::InsertObject(std::make_shared<Icon>(
       std::move(pixels), true, POINT{width / 2, height / 2})));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/pixman_library.h"
+#include "platform/gdi/scaled_picture.h"
 #include "platform/input.h"
 #include "platform/kernel/text.h"
 #include "platform/user.h"
@@ -43,26 +44,12 @@ void ComposeScaled(const IconPicture& picture,
                    int width,
                    int height,
                    int stride) {
-  if (picture.width <= 0 || picture.height <= 0)
-    return;
   int side = std::min(width, height);
-  pixman_image_t* source = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, picture.width, picture.height,
-      const_cast<uint32_t*>(picture.pixels.data()), picture.width * 4);
   pixman_image_t* target =
       pixman_image_create_bits(format, width, height, bits, stride);
-  pixman_transform_t transform;
-  pixman_transform_init_scale(
-      &transform, pixman_double_to_fixed(double(picture.width) / side),
-      pixman_double_to_fixed(double(picture.height) / side));
-  pixman_image_set_transform(source, &transform);
-  pixman_image_set_filter(source, PIXMAN_FILTER_GOOD, nullptr, 0);
-  // The filter's taps past the picture's edge read its edge, not nothing
-  // (a nothing there would let the tray show through the icon's rim).
-  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, 0, 0, 0, 0,
-                           (width - side) / 2, (height - side) / 2, side, side);
-  pixman_image_unref(source);
+  platform::gdi::CompositeScaled(
+      {picture.pixels.data(), picture.width, picture.height}, PIXMAN_OP_OVER,
+      target, (width - side) / 2, (height - side) / 2, side, side);
   pixman_image_unref(target);
 }
 
