@@ -7,7 +7,7 @@
 #include "AppUI/PlayingList/playing_list_panel.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 

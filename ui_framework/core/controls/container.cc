@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

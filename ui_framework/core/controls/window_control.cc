@@ -6,11 +6,11 @@
 #include "platform/input.h"
 #include "platform/modules.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

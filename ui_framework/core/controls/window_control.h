@@ -9,10 +9,10 @@
 
 #include <vector>
 
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/native_window.h"
 #include "ui_framework/core/controls/control.h"
 #include "ui_framework/core/drawing/bitmap.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 

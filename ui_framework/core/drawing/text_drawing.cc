@@ -14,7 +14,7 @@
 
 #include "common/code_page_util.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/font_manager.h"

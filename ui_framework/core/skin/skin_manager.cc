@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/sysinfo.h"
 #include "platform/user.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/alpha_mask_filter.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/canvas.h"
@@ -22,7 +23,6 @@
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_package.h"
 #include "ui_framework/core/windows/hint_window.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

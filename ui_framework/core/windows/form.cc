@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
 
 namespace velk_ui {
 

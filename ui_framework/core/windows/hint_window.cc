@@ -7,11 +7,11 @@
 #include "platform/modules.h"
 #include "platform/sysinfo.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 

@@ -6,7 +6,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/ui_thread.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

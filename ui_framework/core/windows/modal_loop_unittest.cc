@@ -9,10 +9,10 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/popup_test_util.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/native_window.h"
 #include "ui_framework/core/controls/container.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/native_window.h"
 #include "ui_framework/core/windows/popup_message_loop.h"
 
 typedef struct _cairo_region cairo_region_t;

@@ -1,6 +1,6 @@
 #include "ui_framework/widgets/buttons/button.h"
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_item.h"

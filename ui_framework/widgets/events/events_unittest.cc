@@ -2,7 +2,7 @@
 
 #include "platform/headless.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/widgets/events/event_flags.h"
 #include "ui_framework/widgets/events/key_event.h"
 #include "ui_framework/widgets/events/mouse_event.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "platform/kernel.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/ui_clock.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/font_manager.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/drawing/typeface.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/message_window.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
 #include "ui_framework/widgets/label/line_breaking.h"
 

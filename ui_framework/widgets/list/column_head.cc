@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"

@@ -1,7 +1,7 @@
 #include "ui_framework/widgets/menu/pseudo_view.h"
 
 #include "platform/drag_image.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/events/event_flags.h"
 #include "ui_framework/widgets/events/key_event.h"
