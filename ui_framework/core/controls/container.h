@@ -58,6 +58,7 @@ class Container : public Control {
   bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
   bool CanFocus() const override;
   const char* GetTypeName() const override;
+  std::vector<SkinTarget*> GetSkinChildren() override;
   Container* AsContainer() override { return this; }
 
   // Moves |child| to |index| of one list; -1 when it is not there.

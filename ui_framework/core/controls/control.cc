@@ -7,11 +7,11 @@
 #include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/container.h"
+#include "ui_framework/core/controls/control_host.h"
 #include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
 
@@ -180,7 +180,7 @@ void Control::SetVisible(bool visible) {
     Invalidate(nullptr);
   visible_ = visible;
   if (!visible) {
-    if (WindowContainer* window = GetWindowContainer())
+    if (ControlHost* window = GetControlHost())
       window->ReleaseControlRefs(this, true);
   } else {
     Invalidate(nullptr);
@@ -208,13 +208,13 @@ bool Control::CanFocus() const {
 }
 
 bool Control::HasFocus() const {
-  WindowContainer* window = const_cast<Control*>(this)->GetWindowContainer();
+  ControlHost* window = const_cast<Control*>(this)->GetControlHost();
   return CanFocus() && window && window->focused_control() == this;
 }
 
 bool Control::SetFocus(bool focus) {
   DCHECK_ON_UI_THREAD();
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!window)
     return !focus;
   if (focus)
@@ -296,16 +296,16 @@ void Control::Invalidate(const RECT* rect) {
   while (node) {
     if (!node->IsVisible())
       break;
-    if (WindowContainer* window = node->AsWindowContainer()) {
-      RECT whole = window->GetLocalRect();
+    if (node->AsControlHost()) {
+      RECT whole = node->GetLocalRect();
       if (!SameRect(previous, area)) {
         RECT old_part = IntersectRects(previous, whole);
         if (!IsRectEmpty(old_part))
-          window->Invalidate(&old_part);
+          node->Invalidate(&old_part);
       }
       RECT new_part = IntersectRects(area, whole);
       if (!IsRectEmpty(new_part))
-        window->Invalidate(&new_part);
+        node->Invalidate(&new_part);
       return;
     }
     area = OffsetRectBy(area, node->GetLeft(), node->GetTop());
@@ -323,6 +323,29 @@ WindowContainer* Control::GetWindowContainer() {
   return root->AsWindowContainer();
 }
 
+const char* Control::GetSkinElementName() const {
+  return element_name_;
+}
+
+SkinTarget* Control::GetSkinParent() {
+  return parent_;
+}
+
+std::vector<SkinTarget*> Control::GetSkinChildren() {
+  return {};
+}
+
+LRESULT Control::SendSkinMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  return SendMessage(message, wparam, lparam);
+}
+
+ControlHost* Control::GetControlHost() {
+  Control* root = this;
+  while (root->parent_)
+    root = root->parent_;
+  return root->AsControlHost();
+}
+
 bool Control::ClientToScreen(POINT* point) {
   Control* node = this;
   while (node->parent_) {
@@ -330,7 +353,7 @@ bool Control::ClientToScreen(POINT* point) {
     point->y += node->GetTop();
     node = node->parent_;
   }
-  WindowContainer* window = node->AsWindowContainer();
+  ControlHost* window = node->AsControlHost();
   if (!window || !window->GetHwnd())
     return false;
   return ::ClientToScreen(window->GetHwnd(), point) != FALSE;
@@ -344,7 +367,7 @@ bool Control::ScreenToClient(POINT* point) {
     dy += node->GetTop();
     node = node->parent_;
   }
-  WindowContainer* window = node->AsWindowContainer();
+  ControlHost* window = node->AsControlHost();
   bool found =
       window && window->GetHwnd() && ::ScreenToClient(window->GetHwnd(), point);
   point->x -= dx;
@@ -466,7 +489,7 @@ bool Control::HandlePress(UINT message,
                           WPARAM wparam,
                           LPARAM lparam,
                           LRESULT* result) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (capture_on_press_ && window)
     window->SetCaptureControl(this);
   pressed_ = (wparam & MK_LBUTTON) != 0;
@@ -485,7 +508,7 @@ bool Control::HandleRelease(UINT message,
     wparam |= MK_LBUTTON;
   else if (message == WM_RBUTTONUP)
     wparam |= MK_RBUTTON;
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (capture_on_press_ && window)
     window->SetCaptureControl(nullptr);
   bool handled = OnMouseUp(message, wparam, lparam, result);
@@ -502,7 +525,7 @@ bool Control::HandleRelease(UINT message,
 }
 
 void Control::HandleDoubleClick(UINT, WPARAM, LPARAM lparam) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   bool capture = !mouse_transparent_ && capture_on_press_ && window;
   if (capture)
     window->SetCaptureControl(this);
@@ -648,13 +671,13 @@ RectF Control::GetLocalRectF() const {
 }
 
 bool Control::HasCapture() const {
-  WindowContainer* window = const_cast<Control*>(this)->GetWindowContainer();
+  ControlHost* window = const_cast<Control*>(this)->GetControlHost();
   return window && window->GetHwnd() && GetCapture() == window->GetHwnd() &&
          window->capture_control() == this;
 }
 
 void Control::DropWindowFocus() {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!window)
     return;
   Control* focused = window->focused_control();

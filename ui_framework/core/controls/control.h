@@ -25,6 +25,7 @@
 #include "platform/user.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_target.h"
 
 // A control that keeps a text of its own (a label, a tree row) declares its
 // SetText(const std::wstring&) between these: it hides SetText(const
@@ -43,10 +44,11 @@ namespace velk_ui {
 
 class Canvas;
 class Container;
+class ControlHost;
 class SkinItem;
 class WindowContainer;
 
-class Control : public IDropTarget, public IDropSource {
+class Control : public IDropTarget, public IDropSource, public SkinTarget {
  public:
   typedef std::function<void(Control*)> ControlFunction;
   typedef std::function<void(bool layout, SkinItem* item)> SkinFunction;
@@ -84,7 +86,7 @@ class Control : public IDropTarget, public IDropSource {
   virtual bool WantsEscapeKey() const;
   virtual void SetTabIndex(int index);
   // The skin finds the control's class element by this name.
-  virtual const char* GetTypeName() const;
+  const char* GetTypeName() const override;
   virtual void SetText(const wchar_t* text);
   const std::wstring& text() const { return text_; }
   int GetTag() const { return tag_; }
@@ -96,6 +98,9 @@ class Control : public IDropTarget, public IDropSource {
   // the window's next paint.
   virtual void Invalidate(const RECT* rect);
   virtual WindowContainer* GetWindowContainer();
+  // The window at the root of the tree, as the controls see it; null
+  // outside a window.
+  ControlHost* GetControlHost();
   virtual bool ClientToScreen(POINT* point);
   virtual bool ScreenToClient(POINT* point);
   virtual int GetKindId() const;
@@ -156,9 +161,16 @@ class Control : public IDropTarget, public IDropSource {
   virtual void OnDragCancel();
   virtual void OnDragDrop(POINT* cursor);
 
+  // Skin target face.
+  const char* GetSkinElementName() const override;
+  SkinTarget* GetSkinParent() override;
+  std::vector<SkinTarget*> GetSkinChildren() override;
+  LRESULT SendSkinMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
   // The kind of the control without a cast.
   virtual Container* AsContainer() { return nullptr; }
   virtual WindowContainer* AsWindowContainer() { return nullptr; }
+  virtual ControlHost* AsControlHost() { return nullptr; }
   // Controls with a native window of their own paint themselves.
   virtual bool OwnsNativeWindow() const { return false; }
 

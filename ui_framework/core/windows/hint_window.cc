@@ -118,6 +118,14 @@ void HintWindow::ReloadSkin(bool reload) {
   redraw_ = true;
 }
 
+void HintWindow::RefreshSkin() {
+  if (skin_generation_ == SkinManager::generation())
+    return;
+  skin_generation_ = SkinManager::generation();
+  background_ = nullptr;
+  ReloadSkin(true);
+}
+
 bool HintWindow::IsShown() const {
   return hwnd_ && ::IsWindowVisible(hwnd_);
 }
@@ -185,6 +193,7 @@ void HintWindow::Update(const std::wstring& text,
     control_ = control;
     return;
   }
+  RefreshSkin();
   const bool same_control = control == control_;
   const bool changed = !(same_control && text == text_);
   text_ = text;
@@ -230,6 +239,7 @@ void HintWindow::SetAlpha(BYTE alpha) {
 }
 
 void HintWindow::Draw(Canvas* canvas) {
+  RefreshSkin();
   RECT client = {0, 0, canvas->device().width(), canvas->device().height()};
   if (background_) {
     canvas->Clear(0);

@@ -86,6 +86,8 @@ class HintWindow : public Window, public NativeWindowOwner {
   void OnNativeWindowCreated(HWND hwnd) override;
   void OnNativeWindowDestroyed(HWND hwnd) override;
   void OnPaint();
+  // Reads the skin again when its pictures were freed since the last read.
+  void RefreshSkin();
 
   HWND hwnd_ = nullptr;
   std::shared_ptr<HintAnimate> animation_;
@@ -93,6 +95,7 @@ class HintWindow : public Window, public NativeWindowOwner {
   std::wstring text_;
   POINT point_ = {0, 0};
   const Bitmap* background_ = nullptr;
+  int skin_generation_ = -1;
   BYTE alpha_ = 0;
   bool redraw_ = false;
   std::unique_ptr<DIBCanvas> canvas_;

@@ -316,7 +316,7 @@ bool WindowContainer::HandleCreate(UINT message,
                                    LRESULT* result) {
   SkinManager* manager = SkinManager::global();
   if (manager)
-    manager->RegisterWindow(hwnd_, manager->loaded());
+    manager->RegisterWindow(hwnd_, this, manager->loaded());
   closing_ = false;
   OnWindowCreated();
   std::vector<Control*> children = this->children();
