@@ -10,15 +10,15 @@
 #include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/event_recorder.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/edit/edit_menu_runner.h"
 #include "ui_framework/widgets/edit/tx_notify_handler.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
 
 namespace velk_ui {

@@ -3,9 +3,9 @@
 #include "platform/headless.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/base/ui_messages.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
 namespace velk_ui {

@@ -2,10 +2,10 @@
 
 #include "platform/drag_image.h"
 #include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/windows/window_container.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 
 namespace velk_ui {
 namespace internal {

@@ -1,6 +1,6 @@
-#include "ui_framework/widgets/events/key_event.h"
+#include "ui_framework/core/input/key_event.h"
 
-#include "ui_framework/widgets/events/event_flags.h"
+#include "ui_framework/core/input/event_flags.h"
 
 namespace velk_ui {
 

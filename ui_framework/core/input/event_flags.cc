@@ -1,4 +1,4 @@
-#include "ui_framework/widgets/events/event_flags.h"
+#include "ui_framework/core/input/event_flags.h"
 
 #include "platform/input.h"
 #include "ui_framework/core/base/ui_messages.h"

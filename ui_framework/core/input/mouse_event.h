@@ -2,8 +2,8 @@
 // type and flags, and where it happened in the client coordinates of the
 // message's window.
 
-#ifndef UI_FRAMEWORK_WIDGETS_EVENTS_MOUSE_EVENT_H_
-#define UI_FRAMEWORK_WIDGETS_EVENTS_MOUSE_EVENT_H_
+#ifndef UI_FRAMEWORK_CORE_INPUT_MOUSE_EVENT_H_
+#define UI_FRAMEWORK_CORE_INPUT_MOUSE_EVENT_H_
 
 #include "platform/user.h"
 
@@ -29,4 +29,4 @@ class MouseEvent {
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_WIDGETS_EVENTS_MOUSE_EVENT_H_
+#endif  // UI_FRAMEWORK_CORE_INPUT_MOUSE_EVENT_H_

@@ -1,8 +1,8 @@
-// A key message as the widgets hand it on: the message itself, its event
+// A key message as the controls hand it on: the message itself, its event
 // type and flags, and the key code (0 for a character message).
 
-#ifndef UI_FRAMEWORK_WIDGETS_EVENTS_KEY_EVENT_H_
-#define UI_FRAMEWORK_WIDGETS_EVENTS_KEY_EVENT_H_
+#ifndef UI_FRAMEWORK_CORE_INPUT_KEY_EVENT_H_
+#define UI_FRAMEWORK_CORE_INPUT_KEY_EVENT_H_
 
 #include "platform/user.h"
 
@@ -28,4 +28,4 @@ class KeyEvent {
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_WIDGETS_EVENTS_KEY_EVENT_H_
+#endif  // UI_FRAMEWORK_CORE_INPUT_KEY_EVENT_H_
