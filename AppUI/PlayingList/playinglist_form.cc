@@ -84,25 +84,16 @@ void PlayinglistForm::PlaceOver(const RECT& bar) {
   SetBounds(&bounds);
 }
 
-bool PlayinglistForm::OnMouseDown(UINT message,
-                                  WPARAM wparam,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  return WindowContainer::OnMouseDown(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseDown(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseDown(event);
 }
 
-bool PlayinglistForm::OnMouseMove(UINT message,
-                                  WPARAM wparam,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  return WindowContainer::OnMouseMove(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseMove(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseMove(event);
 }
 
-bool PlayinglistForm::OnMouseUp(UINT message,
-                                WPARAM wparam,
-                                LPARAM lparam,
-                                LRESULT* result) {
-  return WindowContainer::OnMouseUp(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseUp(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseUp(event);
 }
 
 void PlayinglistForm::OnDoubleClick(int x, int y) {

@@ -329,18 +329,15 @@ void Container::SetFrame(const Bitmap* picture, const RECT* center) {
   Invalidate(nullptr);
 }
 
-bool Container::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseDown(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseMove(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseUp(const MouseEvent&) {
   return !mouse_transparent();
 }
 

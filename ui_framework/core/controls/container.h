@@ -48,9 +48,9 @@ class Container : public Control {
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
   void ApplySkin(bool layout, SkinItem* item) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
   bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
   bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
   bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;

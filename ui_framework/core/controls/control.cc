@@ -9,6 +9,7 @@
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/control_host.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
@@ -436,7 +437,8 @@ bool Control::HandleMessage(UINT message,
     case WM_MOUSEMOVE:
       if (mouse_transparent_)
         return false;
-      return OnMouseMove(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseMove(MouseEvent(message, wparam, lparam));
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -497,7 +499,8 @@ bool Control::HandlePress(UINT message,
     SetFocus(true);
   else
     DropWindowFocus();
-  return OnMouseDown(message, wparam, lparam, result);
+  *result = 0;
+  return OnMouseDown(MouseEvent(message, wparam, lparam));
 }
 
 bool Control::HandleRelease(UINT message,
@@ -511,9 +514,11 @@ bool Control::HandleRelease(UINT message,
   ControlHost* window = GetControlHost();
   if (capture_on_press_ && window)
     window->SetCaptureControl(nullptr);
-  bool handled = OnMouseUp(message, wparam, lparam, result);
-  int x = SignedLow(lparam);
-  int y = SignedHigh(lparam);
+  const MouseEvent event(message, wparam, lparam);
+  *result = 0;
+  bool handled = OnMouseUp(event);
+  const int x = event.x();
+  const int y = event.y();
   if (pressed_) {
     pressed_ = false;
     if (RectContains(GetLocalRect(), x, y))
@@ -554,18 +559,15 @@ void Control::OnDoubleClick(int, int) {}
 
 void Control::Paint(Canvas*) {}
 
-bool Control::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseMove(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseUp(const MouseEvent&) {
   return true;
 }
 

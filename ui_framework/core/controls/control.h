@@ -45,6 +45,7 @@ namespace velk_ui {
 class Canvas;
 class Container;
 class ControlHost;
+class MouseEvent;
 class SkinItem;
 class WindowContainer;
 
@@ -119,9 +120,12 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
   virtual void OnDoubleClick(int x, int y);
   // Draws the control in its own coordinates.
   virtual void Paint(Canvas* canvas);
-  virtual bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result);
+  // The mouse, cracked here once from the window's messages: the event's
+  // point is in the control's own coordinates. Each answers whether the
+  // control took the message.
+  virtual bool OnMouseDown(const MouseEvent& event);
+  virtual bool OnMouseMove(const MouseEvent& event);
+  virtual bool OnMouseUp(const MouseEvent& event);
   virtual bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
   virtual bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
   virtual bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result);

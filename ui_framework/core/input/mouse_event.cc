@@ -18,4 +18,22 @@ MouseEvent::MouseEvent(const MSG& message)
   y_ = point.y;
 }
 
+MouseEvent::MouseEvent(UINT message, WPARAM wparam, LPARAM lparam)
+    : MouseEvent(MSG{nullptr, message, wparam, lparam, 0, {0, 0}}) {
+  x_ = static_cast<short>(LOWORD(lparam));
+  y_ = static_cast<short>(HIWORD(lparam));
+}
+
+bool MouseEvent::IsLeftButton() const {
+  return ChangedButtonFlags(message_) == MK_LBUTTON;
+}
+
+bool MouseEvent::IsRightButton() const {
+  return ChangedButtonFlags(message_) == MK_RBUTTON;
+}
+
+int MouseEvent::wheel_delta() const {
+  return static_cast<short>(HIWORD(message_.wParam));
+}
+
 }  // namespace velk_ui

@@ -107,12 +107,9 @@ class Button : public Container {
       : log_(log), name_(std::move(name)) {
     SetMouseTransparent(false);
   }
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override {
+  bool OnMouseDown(const MouseEvent& event) override {
     log_->push_back(name_ + " pressed");
-    return Container::OnMouseDown(message, wparam, lparam, result);
+    return Container::OnMouseDown(event);
   }
 
  private:

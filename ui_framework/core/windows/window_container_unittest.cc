@@ -753,17 +753,11 @@ class LoggingControl : public Control {
     }
     return Control::HandleMessage(message, wparam, lparam, result);
   }
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override {
+  bool OnMouseDown(const MouseEvent&) override {
     log_->push_back(name_ + " press");
     return true;
   }
-  bool OnMouseUp(UINT message,
-                 WPARAM wparam,
-                 LPARAM lparam,
-                 LRESULT* result) override {
+  bool OnMouseUp(const MouseEvent&) override {
     log_->push_back(name_ + " release");
     return true;
   }

@@ -6,6 +6,7 @@
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -162,12 +163,12 @@ void SimpleDropbox::Paint(Canvas* canvas) {
   }
 }
 
-bool SimpleDropbox::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT*) {
-  const int row = (SignedHigh(lparam) + offset_) / kRowHeight;
+bool SimpleDropbox::OnMouseMove(const MouseEvent& event) {
+  const int row = (event.y() + offset_) / kRowHeight;
   if (close_button_ && row != current_row_) {
     const int top = (kRowHeight - close_height_) / 2 + row * kRowHeight +
                     kTopMargin - offset_;
@@ -180,10 +181,10 @@ bool SimpleDropbox::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT*) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseUp(UINT, WPARAM, LPARAM lparam, LRESULT*) {
-  const int x = SignedLow(lparam);
+bool SimpleDropbox::OnMouseUp(const MouseEvent& event) {
+  const int x = event.x();
   if (x >= 0 && x < GetWidth()) {
-    SelectRow((SignedHigh(lparam) + offset_) / kRowHeight);
+    SelectRow((event.y() + offset_) / kRowHeight);
     if (delegate_)
       delegate_->SetChosenIndex(current_row_);
     WindowContainer* window = GetWindowContainer();

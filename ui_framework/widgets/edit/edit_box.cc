@@ -540,22 +540,20 @@ bool EditBox::HandleMessage(UINT message,
   return Container::HandleMessage(message, wparam, lparam, result);
 }
 
-bool EditBox::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT*) {
+bool EditBox::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool EditBox::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT*) {
+bool EditBox::OnMouseMove(const MouseEvent&) {
   return true;
 }
 
-bool EditBox::OnMouseUp(UINT message, WPARAM wparam, LPARAM lparam, LRESULT*) {
+bool EditBox::OnMouseUp(const MouseEvent& event) {
   if (!menu_runner_)
     return !mouse_transparent();
-  MSG msg = {Hwnd(), message, wparam, lparam, GetTickCount(), {0, 0}};
-  MouseEvent event(msg);
   if (event.type() == kEventMouseReleased &&
       (event.flags() & kEventFlagRightButton)) {
-    POINT point = {SignedLow(lparam), SignedHigh(lparam)};
+    POINT point = event.location();
     Control::ClientToScreen(&point);
     menu_runner_->Run(this, point);
   }
