@@ -351,18 +351,15 @@ bool Container::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
   return false;
 }
 
-bool Container::OnKeyDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnKeyDown(const KeyEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnKeyUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnKeyUp(const KeyEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnChar(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnChar(const KeyEvent&) {
   return !mouse_transparent();
 }
 

@@ -53,9 +53,9 @@ class Container : public Control {
   bool OnMouseUp(const MouseEvent& event) override;
   bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
   bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnKeyDown(const KeyEvent& event) override;
+  bool OnKeyUp(const KeyEvent& event) override;
+  bool OnChar(const KeyEvent& event) override;
   bool CanFocus() const override;
   const char* GetTypeName() const override;
   std::vector<SkinTarget*> GetSkinChildren() override;

@@ -8,6 +8,7 @@
 #include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/control_host.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_attribute.h"
@@ -429,11 +430,14 @@ bool Control::HandleMessage(UINT message,
       ::SetCursor(enabled_ ? CursorFor(cursor_id_) : CursorFor(0x7F00));
       return true;
     case WM_KEYDOWN:
-      return OnKeyDown(message, wparam, lparam, result);
+      *result = 0;
+      return OnKeyDown(KeyEvent(message, wparam, lparam));
     case WM_KEYUP:
-      return OnKeyUp(message, wparam, lparam, result);
+      *result = 0;
+      return OnKeyUp(KeyEvent(message, wparam, lparam));
     case WM_CHAR:
-      return OnChar(message, wparam, lparam, result);
+      *result = 0;
+      return OnChar(KeyEvent(message, wparam, lparam));
     case WM_MOUSEMOVE:
       if (mouse_transparent_)
         return false;
@@ -581,18 +585,15 @@ bool Control::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
   return false;
 }
 
-bool Control::OnKeyDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnKeyDown(const KeyEvent&) {
   return true;
 }
 
-bool Control::OnKeyUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnKeyUp(const KeyEvent&) {
   return true;
 }
 
-bool Control::OnChar(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnChar(const KeyEvent&) {
   return true;
 }
 

@@ -45,6 +45,7 @@ namespace velk_ui {
 class Canvas;
 class Container;
 class ControlHost;
+class KeyEvent;
 class MouseEvent;
 class SkinItem;
 class WindowContainer;
@@ -128,9 +129,11 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
   virtual bool OnMouseUp(const MouseEvent& event);
   virtual bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
   virtual bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnKeyUp(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result);
+  // The keyboard, cracked here once: presses and releases carry the key,
+  // character messages the character.
+  virtual bool OnKeyDown(const KeyEvent& event);
+  virtual bool OnKeyUp(const KeyEvent& event);
+  virtual bool OnChar(const KeyEvent& event);
   virtual void OnMouseEnter(int x, int y);
   virtual void OnMouseLeave();
   virtual void ApplySkin(bool layout, SkinItem* item);

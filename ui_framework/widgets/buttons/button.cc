@@ -3,6 +3,7 @@
 #include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
@@ -123,9 +124,9 @@ bool Button::OnMouseUp(const MouseEvent& event) {
   return true;
 }
 
-bool Button::OnChar(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  if (wparam == L' ' || (wparam == L'\r' && WantsReturnKey())) {
+bool Button::OnChar(const KeyEvent& event) {
+  const int character = event.character();
+  if (character == L' ' || (character == L'\r' && WantsReturnKey())) {
     OnClick(0, 0);
     return true;
   }

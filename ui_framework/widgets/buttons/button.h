@@ -36,7 +36,7 @@ class Button : public Control {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnChar(const KeyEvent& event) override;
   void OnMouseEnter(int x, int y) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

@@ -5,6 +5,7 @@
 #include "platform/display.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -205,9 +206,9 @@ bool SimpleDropbox::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT*) {
   return true;
 }
 
-bool SimpleDropbox::OnKeyDown(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnKeyDown(const KeyEvent& event) {
   const int last = Count() - 1;
-  switch (wparam) {
+  switch (event.key_code()) {
     case VK_UP:
       SelectRow(std::max(0, current_row_ - 1));
       return true;

@@ -35,7 +35,7 @@ TEST_F(EventsTest, KeysCarryTheirTypeFlagsAndCode) {
   KeyEvent character(Message(WM_CHAR, 'A', 0));
   EXPECT_EQ(kEventKeyPressed, character.type());
   EXPECT_EQ(0, character.key_code());
-  EXPECT_EQ(0, character.character());
+  EXPECT_EQ('A', character.character());
   PlatformHeadlessKey(VK_SHIFT, FALSE);
   PumpMessages();
   KeyEvent extended(Message(WM_KEYUP, VK_RIGHT, 0x01000000));

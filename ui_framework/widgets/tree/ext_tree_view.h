@@ -125,7 +125,7 @@ class ExtTreeView : public ListContainer {
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
   bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnKeyDown(const KeyEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
   void OnLinkedControlDestroyed(Control* control) override;

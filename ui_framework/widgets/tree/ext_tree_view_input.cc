@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "ui_framework/core/animation/timer_service.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/input/mouse_key_flags.h"
@@ -478,9 +479,8 @@ bool ExtTreeView::MoveByKey(int key) {
   return target != nullptr;
 }
 
-bool ExtTreeView::OnKeyDown(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  const int key = static_cast<int>(wparam);
+bool ExtTreeView::OnKeyDown(const KeyEvent& event) {
+  const int key = event.key_code();
   const bool ctrl = ((GetKeyState(VK_LCONTROL) | GetKeyState(VK_RCONTROL) |
                       GetKeyState(VK_CONTROL)) &
                      0x8000) != 0;
