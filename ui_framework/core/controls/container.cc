@@ -341,13 +341,11 @@ bool Container::OnMouseUp(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseWheel(const MouseEvent&) {
   return false;
 }
 
-bool Container::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseHWheel(const MouseEvent&) {
   return false;
 }
 

@@ -51,8 +51,8 @@ class Container : public Control {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
+  bool OnMouseHWheel(const MouseEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
   bool OnKeyUp(const KeyEvent& event) override;
   bool OnChar(const KeyEvent& event) override;

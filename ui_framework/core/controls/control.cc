@@ -461,9 +461,11 @@ bool Control::HandleMessage(UINT message,
       HandleDoubleClick(message, wparam, lparam);
       return true;
     case WM_MOUSEWHEEL:
-      return OnMouseWheel(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseWheel(MouseEvent(message, wparam, lparam));
     case WM_MOUSEHWHEEL:
-      return OnMouseHWheel(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseHWheel(MouseEvent(message, wparam, lparam));
     case UIM_MOUSEENTER:
       OnMouseEnter(SignedLow(lparam), SignedHigh(lparam));
       return true;
@@ -575,13 +577,11 @@ bool Control::OnMouseUp(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseWheel(const MouseEvent&) {
   return false;
 }
 
-bool Control::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseHWheel(const MouseEvent&) {
   return false;
 }
 

@@ -127,8 +127,8 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
   virtual bool OnMouseDown(const MouseEvent& event);
   virtual bool OnMouseMove(const MouseEvent& event);
   virtual bool OnMouseUp(const MouseEvent& event);
-  virtual bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
+  virtual bool OnMouseWheel(const MouseEvent& event);
+  virtual bool OnMouseHWheel(const MouseEvent& event);
   // The keyboard, cracked here once: presses and releases carry the key,
   // character messages the character.
   virtual bool OnKeyDown(const KeyEvent& event);

@@ -224,13 +224,11 @@ bool WindowControl::HandleMessage(UINT message,
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool WindowControl::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool WindowControl::OnMouseWheel(const MouseEvent&) {
   return true;
 }
 
-bool WindowControl::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool WindowControl::OnMouseHWheel(const MouseEvent&) {
   return true;
 }
 

@@ -51,8 +51,8 @@ class WindowControl : public Window, public Control, public NativeWindowOwner {
                      WPARAM wparam,
                      LPARAM lparam,
                      LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
+  bool OnMouseHWheel(const MouseEvent& event) override;
   void ApplySkin(bool layout, SkinItem* item) override;
   void OnWindowCreated() override;
   const char* GetTypeName() const override;

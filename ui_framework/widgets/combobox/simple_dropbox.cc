@@ -195,11 +195,11 @@ bool SimpleDropbox::OnMouseUp(const MouseEvent& event) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnMouseWheel(const MouseEvent& event) {
   if (scroll_bar_) {
     UINT lines = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    const int delta = static_cast<short>(HIWORD(wparam));
+    const int delta = event.wheel_delta();
     scroll_bar_->SetScrollPos(offset_ - delta * static_cast<int>(lines) *
                                             kRowHeight / 120);
   }

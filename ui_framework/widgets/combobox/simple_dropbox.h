@@ -46,7 +46,7 @@ class SimpleDropbox : public Container, public ListboxModelObserver {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

@@ -560,10 +560,10 @@ bool EditBox::OnMouseUp(const MouseEvent& event) {
   return true;
 }
 
-bool EditBox::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool EditBox::OnMouseWheel(const MouseEvent& event) {
   if (!scroll_bar_)
     return true;
-  const int delta = static_cast<short>(HIWORD(wparam));
+  const int delta = event.wheel_delta();
   const ScrollInfo& info = scroll_bar_->scroll_info();
   int position = info.position + (static_cast<int>(char_format_.yHeight) / 15) *
                                      WheelScrollLines() * (delta / -120);

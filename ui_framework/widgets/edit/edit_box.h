@@ -67,7 +67,7 @@ class EditBox : public Container, public ITextHost {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   void OnMouseEnter(int x, int y) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

@@ -189,8 +189,6 @@ bool PseudoView::DispatchEvent(const MSG& msg) {
       return OnMouseDoubleClick(event);
     case WM_RBUTTONDOWN:
       return OnMousePressed(event);
-    case WM_MOUSEWHEEL:
-      return OnMouseWheel(event);
     case UIM_MOUSELEAVE:
       view_pressed_ = false;
       OnMouseExited(event);

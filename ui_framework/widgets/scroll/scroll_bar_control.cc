@@ -370,14 +370,10 @@ bool ScrollBarControl::OnMouseUp(const MouseEvent&) {
   return true;
 }
 
-bool ScrollBarControl::OnMouseWheel(UINT,
-                                    WPARAM wparam,
-                                    LPARAM lparam,
-                                    LRESULT* result) {
-  *result = 0;
-  if (wheel_hook_ && wheel_hook_(wparam, lparam))
+bool ScrollBarControl::OnMouseWheel(const MouseEvent& event) {
+  if (wheel_hook_ && wheel_hook_(event))
     return true;
-  const int notches = static_cast<short>(HIWORD(wparam)) / WHEEL_DELTA;
+  const int notches = event.wheel_delta() / WHEEL_DELTA;
   SetScrollPos(info_.position - notches * line_step_);
   return true;
 }

@@ -285,12 +285,8 @@ bool TrackBarControl::OnMouseUp(const MouseEvent& event) {
   return true;
 }
 
-bool TrackBarControl::OnMouseWheel(UINT,
-                                   WPARAM wparam,
-                                   LPARAM,
-                                   LRESULT* result) {
-  *result = 0;
-  const int notches = static_cast<short>(HIWORD(wparam)) / WHEEL_DELTA;
+bool TrackBarControl::OnMouseWheel(const MouseEvent& event) {
+  const int notches = event.wheel_delta() / WHEEL_DELTA;
   const int step = wheel_step_ == -1 ? SystemWheelLines() : wheel_step_;
   const int value = Clamp(position_ + notches * step);
   if (value != position_) {

@@ -52,7 +52,7 @@ class TrackBarControl : public Control {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
   const char* GetTypeName() const override;

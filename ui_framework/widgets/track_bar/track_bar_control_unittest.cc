@@ -166,13 +166,13 @@ TEST_F(TrackBarTest, TheWheelMovesEvenADisplayBarByTheSystemStep) {
   TrackBarControl* bar = ShowBar();
   SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0);
   bar->SetPos(50);
-  LRESULT result = 0;
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(
+      MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 0));
   EXPECT_EQ(56, bar->position());
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0));
   EXPECT_EQ(56, bar->position());
   bar->set_wheel_step(10);
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
   EXPECT_EQ(66, bar->position());
 
   // Not interactive: presses and moves do nothing, the wheel still works.
@@ -180,7 +180,7 @@ TEST_F(TrackBarTest, TheWheelMovesEvenADisplayBarByTheSystemStep) {
   bar->OnMouseDown(MouseEvent(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(5, 5)));
   EXPECT_EQ(66, bar->position());
   EXPECT_EQ(TrackBarControl::kNormal, bar->thumb_state());
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
   EXPECT_EQ(76, bar->position());
 }
 

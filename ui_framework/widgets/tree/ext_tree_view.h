@@ -124,7 +124,7 @@ class ExtTreeView : public ListContainer {
   bool OnMouseDown(const MouseEvent& event) override;
   bool OnMouseMove(const MouseEvent& event) override;
   bool OnMouseUp(const MouseEvent& event) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

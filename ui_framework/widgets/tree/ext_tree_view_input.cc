@@ -403,9 +403,8 @@ void ExtTreeView::OnMouseLeave() {
   Repaint();
 }
 
-bool ExtTreeView::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  const int delta = static_cast<short>(HIWORD(wparam));
+bool ExtTreeView::OnMouseWheel(const MouseEvent& event) {
+  const int delta = event.wheel_delta();
   UINT lines = 3;
   SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   // "One screen per notch" is the setting's all-ones value.
