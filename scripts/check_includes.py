@@ -13,6 +13,12 @@ Each library sees only what lies beneath it:
   never includes app/, network/ and HttpClient/ include neither core/ nor
   app/. AppUI/ is one library: its folders (panels, list panels, forms) use
   one another.
+  ui_framework/core keeps an order of its own, from the bottom up:
+    base (the UI thread, its clock, the message window, rectangles)
+    < drawing < animation < input < skin < controls
+    < windows (the window container and its parts)
+  each folder sees the folders beneath it only; a folder of it that stands
+  in no place of that order is a fault.
   kestrel (the player core) sees platform, base and its own folders only:
     kestrel/include (public) < kestrel/foundation < kestrel/media
     < kestrel/engine
@@ -123,6 +129,13 @@ ALLOWED = {
 }
 EVERYTHING = set(RANK) | {PLATFORM_INSIDE}
 
+# The folders of ui_framework/core from the bottom up: a folder includes
+# only its own and those beneath it.
+UI_CORE = "ui_framework/core"
+UI_CORE_ORDER = ["base", "drawing", "animation", "input", "skin", "controls",
+                 "windows"]
+UI_CORE_RANK = {folder: rank for rank, folder in enumerate(UI_CORE_ORDER)}
+
 
 def area_of(path):
     """The area of a file or include path relative to the root."""
@@ -139,6 +152,37 @@ def area_of(path):
     return UNPLACED
 
 
+def ui_core_folder(path):
+    """The folder of ui_framework/core a path lies in ("controls"), "" for
+    one directly in it, None for a path outside it."""
+    parts = path.split("/")
+    if "/".join(parts[:2]) != UI_CORE or len(parts) < 3:
+        return None
+    return parts[2] if len(parts) > 3 else ""
+
+
+def resolved_include(include, including_file):
+    """The include as a path from the root: a path relative to the including
+    file resolved, any other taken as it is written."""
+    if include.startswith("../") or include.startswith("./"):
+        here = os.path.dirname(including_file)
+        resolved = os.path.normpath(os.path.join(here, include))
+        return resolved.replace(os.sep, "/")
+    return include
+
+
+def ui_core_faults(rel, line, include):
+    """Faults of an include against the order inside ui_framework/core."""
+    source = ui_core_folder(rel)
+    target = ui_core_folder(resolved_include(include, rel))
+    if source is None or target is None or target not in UI_CORE_RANK:
+        return []
+    if source in UI_CORE_RANK and UI_CORE_RANK[target] > UI_CORE_RANK[source]:
+        return ['%s:%d: %s/%s may not include "%s" (%s/%s lies above it)' %
+                (rel, line, UI_CORE, source, include, UI_CORE, target)]
+    return []
+
+
 def is_public_platform_header(include, root):
     return os.path.isfile(os.path.join(root, "platform", "include", include))
 
@@ -147,9 +191,7 @@ def included_area(include, including_file, root):
     """The area an include names, or None when it names no folder of the
     tree (system and outside headers, a file beside the includer)."""
     if include.startswith("../") or include.startswith("./"):
-        here = os.path.dirname(including_file)
-        resolved = os.path.normpath(os.path.join(here, include))
-        resolved = resolved.replace(os.sep, "/")
+        resolved = resolved_include(include, including_file)
         if resolved.startswith("platform/") and not resolved.startswith(
                 "platform/include/"):
             return PLATFORM_INSIDE
@@ -209,10 +251,14 @@ def check_tree(root):
         if area_of(rel) == UNPLACED:
             faults.append("%s:1: the folder stands in no layer of the table" %
                           rel)
+        elif ui_core_folder(rel) not in (None, *UI_CORE_ORDER):
+            faults.append("%s:1: the folder stands in no place of the order "
+                          "of %s" % (rel, UI_CORE))
     for rel, line, include, area, target in include_edges(root):
         if target not in allowed_for(area, os.path.basename(rel)):
             faults.append('%s:%d: %s may not include "%s" (%s)' %
                           (rel, line, area, include, target))
+        faults.extend(ui_core_faults(rel, line, include))
     return faults
 
 
@@ -285,7 +331,16 @@ FIXTURE = [
     ("tray_icon/ok.cc", '#include "AppControl/app_menu.h"\n', True),
     ("AppControl/ok.cc", '#include "core/playcontrol/play_manager.h"\n',
      True),
-    ("ui_framework/core/ok.cc", '#include "common/xml_node.h"\n', True),
+    ("ui_framework/core/drawing/ok.cc", '#include "common/xml_node.h"\n',
+     True),
+    ("ui_framework/core/windows/ok.cc",
+     '#include "ui_framework/core/controls/control.h"\n', True),
+    ("ui_framework/core/controls/ok.cc",
+     '#include "ui_framework/core/base/ui_thread.h"\n', True),
+    ("ui_framework/core/skin/ok.cc", '#include "../drawing/bitmap.h"\n',
+     True),
+    ("ui_framework/core/input/ok.cc",
+     '#include "ui_framework/core/input/events.h"\n', True),
     ("ui_framework/widgets/ok.cc", '#include "ui_framework/core/form.h"\n',
      True),
     ("kestrel/engine/x_unittest.cc", '#include "tests/m/m.h"\n', True),
@@ -319,6 +374,17 @@ FIXTURE = [
      False),
     ("ui_framework/core/bad_up.cc", '#include "ui_framework/widgets/b.h"\n',
      False),
+    # The order inside ui_framework/core, written out and relative, and a
+    # folder of it in no place of the order.
+    ("ui_framework/core/controls/bad.cc",
+     '#include "ui_framework/core/windows/window_container.h"\n', False),
+    ("ui_framework/core/base/bad.h",
+     '#include "ui_framework/core/drawing/canvas.h"\n', False),
+    ("ui_framework/core/drawing/bad.cc",
+     '#include "ui_framework/core/skin/skin_manager.h"\n', False),
+    ("ui_framework/core/skin/bad.cc", '#include "../controls/control.h"\n',
+     False),
+    ("ui_framework/core/stray/bad.cc", "", False),
     ("ui_framework/widgets/bad.cc", '#include "AppControl/app_menu.h"\n',
      False),
     ("ui_framework/widgets/bad_core.cc", '#include "core/User/user.h"\n',

@@ -9,10 +9,10 @@
 #include "core/Config/config_ex.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/modal_loop.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/playcontrol/current_song_play_stat.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/play_queue.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 

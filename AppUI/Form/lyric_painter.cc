@@ -15,6 +15,7 @@
 #include "ui_framework/core/drawing/alpha_mask_filter.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -24,13 +25,6 @@ namespace {
 constexpr int kPainterArrowCursor = 32512;  // IDC_ARROW
 // The vertical view's glow is fainter than the karaoke one.
 constexpr float kVerticalGlowGain = 0.15f;
-
-int LowWord(LPARAM lparam) {
-  return static_cast<int16_t>(lparam & 0xFFFF);
-}
-int HighWord(LPARAM lparam) {
-  return static_cast<int16_t>((lparam >> 16) & 0xFFFF);
-}
 
 }  // namespace
 
@@ -303,16 +297,13 @@ void LyricPainter::Paint(Canvas* canvas) {
               (GetHeight() - tip_.height()) * 0.5f, 255);
 }
 
-bool LyricPainter::OnMouseDown(UINT message,
-                               WPARAM wparam,
-                               LPARAM lparam,
-                               LRESULT* result) {
-  if (drag_allowed_ && mode_ == kVertical && message == WM_LBUTTONDOWN &&
-      wparam == MK_LBUTTON) {
+bool LyricPainter::OnMouseDown(const MouseEvent& event) {
+  if (drag_allowed_ && mode_ == kVertical && event.IsLeftButton() &&
+      event.IsOnlyLeftButtonDown()) {
     WindowContainer* window = GetWindowContainer();
     if (!mouse_transparent() && window)
       window->SetCaptureControl(this);
-    press_ = drag_ = POINT{LowWord(lparam), HighWord(lparam)};
+    press_ = drag_ = event.location();
     drag_start_time_ = play_time_;
     if (auto* vertical = dynamic_cast<VertLyricLayer*>(text_layer_))
       vertical->SetDragging(true);
@@ -321,12 +312,9 @@ bool LyricPainter::OnMouseDown(UINT message,
   return true;
 }
 
-bool LyricPainter::OnMouseMove(UINT message,
-                               WPARAM wparam,
-                               LPARAM lparam,
-                               LRESULT* result) {
+bool LyricPainter::OnMouseMove(const MouseEvent& event) {
   if (drag_allowed_ && mode_ == kVertical && LeftButtonHeld()) {
-    drag_ = POINT{LowWord(lparam), HighWord(lparam)};
+    drag_ = event.location();
     InvalidateUnlessLocked();
   } else if (hover_handler_) {
     hover_handler_(this);
@@ -334,10 +322,7 @@ bool LyricPainter::OnMouseMove(UINT message,
   return true;
 }
 
-bool LyricPainter::OnMouseUp(UINT message,
-                             WPARAM wparam,
-                             LPARAM lparam,
-                             LRESULT* result) {
+bool LyricPainter::OnMouseUp(const MouseEvent& event) {
   WindowContainer* window = GetWindowContainer();
   if (window && GetCapture() == window->GetHwnd() &&
       window->capture_control() == this) {
@@ -345,7 +330,7 @@ bool LyricPainter::OnMouseUp(UINT message,
       window->SetCaptureControl(nullptr);
     auto* vertical = dynamic_cast<VertLyricLayer*>(text_layer_);
     if (drag_allowed_ && vertical) {
-      const int y = HighWord(lparam);
+      const int y = event.y();
       if (seek_handler_ && y != press_.y && lyric_) {
         const int target = std::clamp(DragTime(drag_start_time_, press_.y, y),
                                       0, std::max(lyric_->GetEndTime(), 0));

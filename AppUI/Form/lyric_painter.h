@@ -172,18 +172,9 @@ class LyricPainter : public Control {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override;
-  bool OnMouseMove(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override;
-  bool OnMouseUp(UINT message,
-                 WPARAM wparam,
-                 LPARAM lparam,
-                 LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
 
  private:
   void DeleteLayers();

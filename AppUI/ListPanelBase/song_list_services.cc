@@ -12,7 +12,7 @@
 #include "core/download/download_manager.h"
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/statistics/stat_manager.h"
-#include "ui_framework/core/windows/message_window.h"
+#include "ui_framework/core/base/message_window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "AppUI/PlayingList/playing_list_panel.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 
@@ -84,25 +84,16 @@ void PlayinglistForm::PlaceOver(const RECT& bar) {
   SetBounds(&bounds);
 }
 
-bool PlayinglistForm::OnMouseDown(UINT message,
-                                  WPARAM wparam,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  return WindowContainer::OnMouseDown(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseDown(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseDown(event);
 }
 
-bool PlayinglistForm::OnMouseMove(UINT message,
-                                  WPARAM wparam,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  return WindowContainer::OnMouseMove(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseMove(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseMove(event);
 }
 
-bool PlayinglistForm::OnMouseUp(UINT message,
-                                WPARAM wparam,
-                                LPARAM lparam,
-                                LRESULT* result) {
-  return WindowContainer::OnMouseUp(message, wparam, lparam, result);
+bool PlayinglistForm::OnMouseUp(const velk_ui::MouseEvent& event) {
+  return WindowContainer::OnMouseUp(event);
 }
 
 void PlayinglistForm::OnDoubleClick(int x, int y) {

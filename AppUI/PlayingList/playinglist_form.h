@@ -57,9 +57,9 @@ class PlayinglistForm : public velk_ui::Form {
   velk_ui::Button* close_button() const { return close_.get(); }
 
   // velk_ui::Form: a pop-up is not moved by dragging its surface.
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const velk_ui::MouseEvent& event) override;
+  bool OnMouseMove(const velk_ui::MouseEvent& event) override;
+  bool OnMouseUp(const velk_ui::MouseEvent& event) override;
   void OnDoubleClick(int x, int y) override;
   // Stays layered whatever the skin's translucency.
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;

@@ -2,7 +2,7 @@
 
 #include "base/message_loop.h"
 #include "platform/user.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/hot_key/hot_key.h"
 

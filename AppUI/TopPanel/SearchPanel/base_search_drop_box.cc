@@ -6,9 +6,9 @@
 
 #include "AppControl/list/modeled_list.h"
 #include "base/message_loop.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 #include "ui_framework/widgets/tree/ext_tree_node_factory.h"

@@ -10,12 +10,12 @@
 #include "common/thread_in_self.h"
 #include "core/search/search_history_manager.h"
 #include "core/statistics/stat_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/windows/form.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/edit/edit_box.h"
-#include "ui_framework/widgets/events/key_event.h"
 
 // The edit of the box: it tells typed or pasted changes from changes made
 // by code, and lets the panel see each key press first.

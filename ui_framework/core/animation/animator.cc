@@ -1,8 +1,8 @@
 #include "ui_framework/core/animation/animator.h"
 
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/drawing/canvas.h"
-#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui_framework/core/base/message_window.h"
 #include "ui_framework/core/drawing/bitmap.h"
-#include "ui_framework/core/windows/message_window.h"
 
 namespace velk_ui {
 

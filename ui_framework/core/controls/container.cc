@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
+#include "ui_framework/core/controls/control_host.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
-#include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
 
@@ -57,7 +57,7 @@ void Container::RemoveChild(Control* child) {
     z_order_.erase(in_z);
   tab_order_.erase(std::remove(tab_order_.begin(), tab_order_.end(), child),
                    tab_order_.end());
-  if (WindowContainer* window = GetWindowContainer())
+  if (ControlHost* window = GetControlHost())
     window->ReleaseControlRefs(child, false);
   child->parent_ = nullptr;
   Invalidate(nullptr);
@@ -78,7 +78,7 @@ void Container::DetachChildren(const std::function<bool(Control*)>& which) {
   tab_order_.erase(
       std::remove_if(tab_order_.begin(), tab_order_.end(), leaving),
       tab_order_.end());
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   for (Control* child : detached) {
     if (window)
       window->ReleaseControlRefs(child, false);
@@ -156,7 +156,7 @@ void Container::SetVisible(bool visible) {
   if (visible == IsVisible())
     return;
   Control::SetVisible(visible);
-  if (WindowContainer* window = GetWindowContainer())
+  if (ControlHost* window = GetControlHost())
     window->SyncNativeWindow();
   Invalidate(nullptr);
 }
@@ -329,48 +329,44 @@ void Container::SetFrame(const Bitmap* picture, const RECT* center) {
   Invalidate(nullptr);
 }
 
-bool Container::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseDown(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseMove(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseUp(const MouseEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseWheel(const MouseEvent&) {
   return false;
 }
 
-bool Container::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnMouseHWheel(const MouseEvent&) {
   return false;
 }
 
-bool Container::OnKeyDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnKeyDown(const KeyEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnKeyUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnKeyUp(const KeyEvent&) {
   return !mouse_transparent();
 }
 
-bool Container::OnChar(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Container::OnChar(const KeyEvent&) {
   return !mouse_transparent();
 }
 
 bool Container::CanFocus() const {
   return false;
+}
+
+std::vector<SkinTarget*> Container::GetSkinChildren() {
+  return std::vector<SkinTarget*>(z_order_.begin(), z_order_.end());
 }
 
 const char* Container::GetTypeName() const {

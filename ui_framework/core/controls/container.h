@@ -48,16 +48,17 @@ class Container : public Control {
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
   void ApplySkin(bool layout, SkinItem* item) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
+  bool OnMouseHWheel(const MouseEvent& event) override;
+  bool OnKeyDown(const KeyEvent& event) override;
+  bool OnKeyUp(const KeyEvent& event) override;
+  bool OnChar(const KeyEvent& event) override;
   bool CanFocus() const override;
   const char* GetTypeName() const override;
+  std::vector<SkinTarget*> GetSkinChildren() override;
   Container* AsContainer() override { return this; }
 
   // Moves |child| to |index| of one list; -1 when it is not there.

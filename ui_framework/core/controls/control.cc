@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <map>
 
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/container.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/controls/control_host.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_attribute.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
-#include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
 
@@ -180,7 +182,7 @@ void Control::SetVisible(bool visible) {
     Invalidate(nullptr);
   visible_ = visible;
   if (!visible) {
-    if (WindowContainer* window = GetWindowContainer())
+    if (ControlHost* window = GetControlHost())
       window->ReleaseControlRefs(this, true);
   } else {
     Invalidate(nullptr);
@@ -208,13 +210,13 @@ bool Control::CanFocus() const {
 }
 
 bool Control::HasFocus() const {
-  WindowContainer* window = const_cast<Control*>(this)->GetWindowContainer();
+  ControlHost* window = const_cast<Control*>(this)->GetControlHost();
   return CanFocus() && window && window->focused_control() == this;
 }
 
 bool Control::SetFocus(bool focus) {
   DCHECK_ON_UI_THREAD();
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!window)
     return !focus;
   if (focus)
@@ -296,16 +298,16 @@ void Control::Invalidate(const RECT* rect) {
   while (node) {
     if (!node->IsVisible())
       break;
-    if (WindowContainer* window = node->AsWindowContainer()) {
-      RECT whole = window->GetLocalRect();
+    if (node->AsControlHost()) {
+      RECT whole = node->GetLocalRect();
       if (!SameRect(previous, area)) {
         RECT old_part = IntersectRects(previous, whole);
         if (!IsRectEmpty(old_part))
-          window->Invalidate(&old_part);
+          node->Invalidate(&old_part);
       }
       RECT new_part = IntersectRects(area, whole);
       if (!IsRectEmpty(new_part))
-        window->Invalidate(&new_part);
+        node->Invalidate(&new_part);
       return;
     }
     area = OffsetRectBy(area, node->GetLeft(), node->GetTop());
@@ -323,6 +325,29 @@ WindowContainer* Control::GetWindowContainer() {
   return root->AsWindowContainer();
 }
 
+const char* Control::GetSkinElementName() const {
+  return element_name_;
+}
+
+SkinTarget* Control::GetSkinParent() {
+  return parent_;
+}
+
+std::vector<SkinTarget*> Control::GetSkinChildren() {
+  return {};
+}
+
+LRESULT Control::SendSkinMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  return SendMessage(message, wparam, lparam);
+}
+
+ControlHost* Control::GetControlHost() {
+  Control* root = this;
+  while (root->parent_)
+    root = root->parent_;
+  return root->AsControlHost();
+}
+
 bool Control::ClientToScreen(POINT* point) {
   Control* node = this;
   while (node->parent_) {
@@ -330,7 +355,7 @@ bool Control::ClientToScreen(POINT* point) {
     point->y += node->GetTop();
     node = node->parent_;
   }
-  WindowContainer* window = node->AsWindowContainer();
+  ControlHost* window = node->AsControlHost();
   if (!window || !window->GetHwnd())
     return false;
   return ::ClientToScreen(window->GetHwnd(), point) != FALSE;
@@ -344,7 +369,7 @@ bool Control::ScreenToClient(POINT* point) {
     dy += node->GetTop();
     node = node->parent_;
   }
-  WindowContainer* window = node->AsWindowContainer();
+  ControlHost* window = node->AsControlHost();
   bool found =
       window && window->GetHwnd() && ::ScreenToClient(window->GetHwnd(), point);
   point->x -= dx;
@@ -405,15 +430,19 @@ bool Control::HandleMessage(UINT message,
       ::SetCursor(enabled_ ? CursorFor(cursor_id_) : CursorFor(0x7F00));
       return true;
     case WM_KEYDOWN:
-      return OnKeyDown(message, wparam, lparam, result);
+      *result = 0;
+      return OnKeyDown(KeyEvent(message, wparam, lparam));
     case WM_KEYUP:
-      return OnKeyUp(message, wparam, lparam, result);
+      *result = 0;
+      return OnKeyUp(KeyEvent(message, wparam, lparam));
     case WM_CHAR:
-      return OnChar(message, wparam, lparam, result);
+      *result = 0;
+      return OnChar(KeyEvent(message, wparam, lparam));
     case WM_MOUSEMOVE:
       if (mouse_transparent_)
         return false;
-      return OnMouseMove(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseMove(MouseEvent(message, wparam, lparam));
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -432,9 +461,11 @@ bool Control::HandleMessage(UINT message,
       HandleDoubleClick(message, wparam, lparam);
       return true;
     case WM_MOUSEWHEEL:
-      return OnMouseWheel(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseWheel(MouseEvent(message, wparam, lparam));
     case WM_MOUSEHWHEEL:
-      return OnMouseHWheel(message, wparam, lparam, result);
+      *result = 0;
+      return OnMouseHWheel(MouseEvent(message, wparam, lparam));
     case UIM_MOUSEENTER:
       OnMouseEnter(SignedLow(lparam), SignedHigh(lparam));
       return true;
@@ -466,7 +497,7 @@ bool Control::HandlePress(UINT message,
                           WPARAM wparam,
                           LPARAM lparam,
                           LRESULT* result) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (capture_on_press_ && window)
     window->SetCaptureControl(this);
   pressed_ = (wparam & MK_LBUTTON) != 0;
@@ -474,7 +505,8 @@ bool Control::HandlePress(UINT message,
     SetFocus(true);
   else
     DropWindowFocus();
-  return OnMouseDown(message, wparam, lparam, result);
+  *result = 0;
+  return OnMouseDown(MouseEvent(message, wparam, lparam));
 }
 
 bool Control::HandleRelease(UINT message,
@@ -485,12 +517,14 @@ bool Control::HandleRelease(UINT message,
     wparam |= MK_LBUTTON;
   else if (message == WM_RBUTTONUP)
     wparam |= MK_RBUTTON;
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (capture_on_press_ && window)
     window->SetCaptureControl(nullptr);
-  bool handled = OnMouseUp(message, wparam, lparam, result);
-  int x = SignedLow(lparam);
-  int y = SignedHigh(lparam);
+  const MouseEvent event(message, wparam, lparam);
+  *result = 0;
+  bool handled = OnMouseUp(event);
+  const int x = event.x();
+  const int y = event.y();
   if (pressed_) {
     pressed_ = false;
     if (RectContains(GetLocalRect(), x, y))
@@ -502,7 +536,7 @@ bool Control::HandleRelease(UINT message,
 }
 
 void Control::HandleDoubleClick(UINT, WPARAM, LPARAM lparam) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   bool capture = !mouse_transparent_ && capture_on_press_ && window;
   if (capture)
     window->SetCaptureControl(this);
@@ -531,43 +565,35 @@ void Control::OnDoubleClick(int, int) {}
 
 void Control::Paint(Canvas*) {}
 
-bool Control::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseMove(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseUp(const MouseEvent&) {
   return true;
 }
 
-bool Control::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseWheel(const MouseEvent&) {
   return false;
 }
 
-bool Control::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnMouseHWheel(const MouseEvent&) {
   return false;
 }
 
-bool Control::OnKeyDown(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnKeyDown(const KeyEvent&) {
   return true;
 }
 
-bool Control::OnKeyUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnKeyUp(const KeyEvent&) {
   return true;
 }
 
-bool Control::OnChar(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Control::OnChar(const KeyEvent&) {
   return true;
 }
 
@@ -648,13 +674,13 @@ RectF Control::GetLocalRectF() const {
 }
 
 bool Control::HasCapture() const {
-  WindowContainer* window = const_cast<Control*>(this)->GetWindowContainer();
+  ControlHost* window = const_cast<Control*>(this)->GetControlHost();
   return window && window->GetHwnd() && GetCapture() == window->GetHwnd() &&
          window->capture_control() == this;
 }
 
 void Control::DropWindowFocus() {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!window)
     return;
   Control* focused = window->focused_control();

@@ -25,6 +25,7 @@
 #include "platform/user.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/skin/skin_target.h"
 
 // A control that keeps a text of its own (a label, a tree row) declares its
 // SetText(const std::wstring&) between these: it hides SetText(const
@@ -43,10 +44,13 @@ namespace velk_ui {
 
 class Canvas;
 class Container;
+class ControlHost;
+class KeyEvent;
+class MouseEvent;
 class SkinItem;
 class WindowContainer;
 
-class Control : public IDropTarget, public IDropSource {
+class Control : public IDropTarget, public IDropSource, public SkinTarget {
  public:
   typedef std::function<void(Control*)> ControlFunction;
   typedef std::function<void(bool layout, SkinItem* item)> SkinFunction;
@@ -84,7 +88,7 @@ class Control : public IDropTarget, public IDropSource {
   virtual bool WantsEscapeKey() const;
   virtual void SetTabIndex(int index);
   // The skin finds the control's class element by this name.
-  virtual const char* GetTypeName() const;
+  const char* GetTypeName() const override;
   virtual void SetText(const wchar_t* text);
   const std::wstring& text() const { return text_; }
   int GetTag() const { return tag_; }
@@ -96,6 +100,9 @@ class Control : public IDropTarget, public IDropSource {
   // the window's next paint.
   virtual void Invalidate(const RECT* rect);
   virtual WindowContainer* GetWindowContainer();
+  // The window at the root of the tree, as the controls see it; null
+  // outside a window.
+  ControlHost* GetControlHost();
   virtual bool ClientToScreen(POINT* point);
   virtual bool ScreenToClient(POINT* point);
   virtual int GetKindId() const;
@@ -114,14 +121,19 @@ class Control : public IDropTarget, public IDropSource {
   virtual void OnDoubleClick(int x, int y);
   // Draws the control in its own coordinates.
   virtual void Paint(Canvas* canvas);
-  virtual bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnKeyUp(UINT message, WPARAM, LPARAM, LRESULT* result);
-  virtual bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result);
+  // The mouse, cracked here once from the window's messages: the event's
+  // point is in the control's own coordinates. Each answers whether the
+  // control took the message.
+  virtual bool OnMouseDown(const MouseEvent& event);
+  virtual bool OnMouseMove(const MouseEvent& event);
+  virtual bool OnMouseUp(const MouseEvent& event);
+  virtual bool OnMouseWheel(const MouseEvent& event);
+  virtual bool OnMouseHWheel(const MouseEvent& event);
+  // The keyboard, cracked here once: presses and releases carry the key,
+  // character messages the character.
+  virtual bool OnKeyDown(const KeyEvent& event);
+  virtual bool OnKeyUp(const KeyEvent& event);
+  virtual bool OnChar(const KeyEvent& event);
   virtual void OnMouseEnter(int x, int y);
   virtual void OnMouseLeave();
   virtual void ApplySkin(bool layout, SkinItem* item);
@@ -156,9 +168,16 @@ class Control : public IDropTarget, public IDropSource {
   virtual void OnDragCancel();
   virtual void OnDragDrop(POINT* cursor);
 
+  // Skin target face.
+  const char* GetSkinElementName() const override;
+  SkinTarget* GetSkinParent() override;
+  std::vector<SkinTarget*> GetSkinChildren() override;
+  LRESULT SendSkinMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
   // The kind of the control without a cast.
   virtual Container* AsContainer() { return nullptr; }
   virtual WindowContainer* AsWindowContainer() { return nullptr; }
+  virtual ControlHost* AsControlHost() { return nullptr; }
   // Controls with a native window of their own paint themselves.
   virtual bool OwnsNativeWindow() const { return false; }
 

@@ -6,12 +6,12 @@
 #include "platform/input.h"
 #include "platform/modules.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/container.h"
+#include "ui_framework/core/controls/control_host.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
-#include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
 
@@ -54,7 +54,7 @@ bool WindowControl::Create(HWND parent) {
   if (hwnd_)
     return true;
   if (!parent) {
-    WindowContainer* window = GetWindowContainer();
+    ControlHost* window = GetControlHost();
     parent = window ? window->GetHwnd() : nullptr;
   }
   if (!parent)
@@ -76,7 +76,7 @@ bool WindowControl::Create(HWND parent) {
 }
 
 void WindowControl::SyncNativeWindow() {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!window || !window->GetHwnd())
     return;
   if (!hwnd_)
@@ -88,7 +88,7 @@ void WindowControl::SyncNativeWindow() {
 
 bool WindowControl::IsWindowShown() {
   for (Control* node = this; node; node = node->parent()) {
-    if (WindowContainer* window = node->AsWindowContainer())
+    if (ControlHost* window = node->AsControlHost())
       return window->GetHwnd() && ::IsWindowVisible(window->GetHwnd());
     if (!node->IsVisible())
       return false;
@@ -97,7 +97,7 @@ bool WindowControl::IsWindowShown() {
 }
 
 void WindowControl::WindowToParent(POINT* point) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!parent() || !window || !window->GetHwnd())
     return;
   ::ClientToScreen(window->GetHwnd(), point);
@@ -105,7 +105,7 @@ void WindowControl::WindowToParent(POINT* point) {
 }
 
 void WindowControl::ParentToWindow(POINT* point) {
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (!parent() || !window || !window->GetHwnd())
     return;
   parent()->ClientToScreen(point);
@@ -159,7 +159,7 @@ void WindowControl::SetBounds(const RECT* rect) {
       hwnd_, nullptr, origin.x, origin.y, GetWidth(), GetHeight(),
       SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOCOPYBITS | SWP_NOACTIVATE);
   FitHostedWindow();
-  WindowContainer* window = GetWindowContainer();
+  ControlHost* window = GetControlHost();
   if (window && window->IsLayered())
     window->SyncNativeWindow();
 }
@@ -224,13 +224,11 @@ bool WindowControl::HandleMessage(UINT message,
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool WindowControl::OnMouseWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool WindowControl::OnMouseWheel(const MouseEvent&) {
   return true;
 }
 
-bool WindowControl::OnMouseHWheel(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool WindowControl::OnMouseHWheel(const MouseEvent&) {
   return true;
 }
 

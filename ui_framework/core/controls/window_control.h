@@ -9,10 +9,10 @@
 
 #include <vector>
 
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/native_window.h"
 #include "ui_framework/core/controls/control.h"
 #include "ui_framework/core/drawing/bitmap.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 
@@ -51,8 +51,8 @@ class WindowControl : public Window, public Control, public NativeWindowOwner {
                      WPARAM wparam,
                      LPARAM lparam,
                      LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseHWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
+  bool OnMouseHWheel(const MouseEvent& event) override;
   void ApplySkin(bool layout, SkinItem* item) override;
   void OnWindowCreated() override;
   const char* GetTypeName() const override;

@@ -11,8 +11,8 @@
 #include "common/code_page_util.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
-#include "ui_framework/core/animation/ui_clock.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_clock.h"
 #include "ui_framework/core/drawing/canvas.h"
 
 namespace velk_ui {

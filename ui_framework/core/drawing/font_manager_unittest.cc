@@ -2,7 +2,7 @@
 
 #include "base/at_exit.h"
 #include "gtest/gtest.h"
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 

@@ -14,12 +14,11 @@
 
 #include "common/code_page_util.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/font_manager.h"
 #include "ui_framework/core/drawing/typeface.h"
-#include "ui_framework/core/skin/skin_manager.h"
 
 namespace velk_ui {
 
@@ -191,10 +190,7 @@ bool EnsureScratch(int width, int height) {
   return true;
 }
 
-std::wstring DefaultFace() {
-  SkinManager* manager = SkinManager::global();
-  return manager ? manager->default_face() : std::wstring(L"宋体");
-}
+const std::wstring* g_default_face = nullptr;
 
 void SelectFreeTypeFont(const LOGFONTW& font) {
   FontManager::Instance()->SelectFont(
@@ -343,6 +339,15 @@ void SetUseFreeTypeText(bool use) {
   g_use_freetype.store(use);
 }
 
+const std::wstring& DefaultTextFace() {
+  static const std::wstring kSongTi(L"宋体");
+  return g_default_face ? *g_default_face : kSongTi;
+}
+
+void SetDefaultTextFace(const std::wstring* face) {
+  g_default_face = face;
+}
+
 int PointsToLogicalHeight(int points) {
   if (points <= 0)
     return points;
@@ -366,8 +371,8 @@ void DrawText(Canvas* canvas,
                   static_cast<LONG>(floorf(rect.top + 0.5f)),
                   static_cast<LONG>(floorf(rect.right + 0.5f)),
                   static_cast<LONG>(floorf(rect.bottom + 0.5f))};
-  DrawTextEx(rounded, text, DefaultFace(), canvas, flags, color, nullptr, 12,
-             0);
+  DrawTextEx(rounded, text, DefaultTextFace(), canvas, flags, color, nullptr,
+             12, 0);
 }
 
 void DrawTextEx(const RECT& rect,
@@ -383,14 +388,8 @@ void DrawTextEx(const RECT& rect,
   font.lfHeight = -size;
   font.lfWeight = (style & kTextBold) ? FW_BOLD : FW_NORMAL;
   font.lfItalic = (style & kTextItalic) ? 1 : 0;
-  // The skin's face is read in place: a label drawn costs no copy of it.
-  SkinManager* manager = SkinManager::global();
-  if (!face.empty())
-    face.copy(font.lfFaceName, LF_FACESIZE - 1);
-  else if (manager)
-    manager->default_face().copy(font.lfFaceName, LF_FACESIZE - 1);
-  else
-    DefaultFace().copy(font.lfFaceName, LF_FACESIZE - 1);
+  const std::wstring& name = face.empty() ? DefaultTextFace() : face;
+  name.copy(font.lfFaceName, LF_FACESIZE - 1);
   RenderGdiText(out, font, canvas, rect, text, flags, color);
 }
 

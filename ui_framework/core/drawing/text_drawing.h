@@ -30,6 +30,12 @@ enum TextStyle { kTextBold = 1, kTextItalic = 2 };
 bool UseFreeTypeText();
 void SetUseFreeTypeText(bool use);
 
+// The face drawn when the caller names none. The skin manager lends its own
+// face (read in place, so a label drawn costs no copy of it) while it is the
+// process's manager; without one, Song Ti.
+const std::wstring& DefaultTextFace();
+void SetDefaultTextFace(const std::wstring* face);
+
 // |rect| rounded, in the default face at 12 pixels.
 void DrawText(Canvas* canvas,
               const RectF& rect,

@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/sysinfo.h"
 #include "platform/user.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/alpha_mask_filter.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/canvas.h"
@@ -21,9 +22,6 @@
 #include "ui_framework/core/drawing/typeface.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_package.h"
-#include "ui_framework/core/windows/hint_window.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
 
@@ -33,6 +31,7 @@ const wchar_t kSongTi[] = L"宋体";
 const wchar_t kYaHei[] = L"微软雅黑";
 
 SkinManager* g_manager = nullptr;
+int g_generation = 0;
 
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
   return !WideNoCaseLess()(a, b) && !WideNoCaseLess()(b, a);
@@ -148,7 +147,7 @@ SkinManager::~SkinManager() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Clear();
   if (g_manager == this)
-    g_manager = nullptr;
+    SetGlobal(nullptr);
 }
 
 // static
@@ -159,9 +158,16 @@ SkinManager* SkinManager::global() {
 // static
 void SkinManager::SetGlobal(SkinManager* manager) {
   g_manager = manager;
+  SetDefaultTextFace(manager ? &manager->default_face_ : nullptr);
+}
+
+// static
+int SkinManager::generation() {
+  return g_generation;
 }
 
 void SkinManager::Clear() {
+  ++g_generation;
   pictures_.clear();
   bindings_.clear();
   background_ = nullptr;
@@ -182,7 +188,6 @@ void SkinManager::Load(const std::wstring& name) {
     LoadFolder(name);
   }
   loaded_ = true;
-  HintWindow::Instance()->ReloadSkin(true);
   ReskinWindows();
 }
 
@@ -366,10 +371,6 @@ std::shared_ptr<Typeface> SkinManager::GetDefaultTypeface() {
 
 namespace {
 
-Control* ObjectOf(HWND hwnd) {
-  return IsWindow(hwnd) ? WindowContainer::FromHwnd(hwnd) : nullptr;
-}
-
 bool SameElementName(const char* a, const char* b) {
   if (!a || !b)
     return !a && !b;
@@ -378,14 +379,20 @@ bool SameElementName(const char* a, const char* b) {
 
 }  // namespace
 
-void SkinManager::RegisterWindow(HWND hwnd, bool apply) {
+SkinTarget* SkinManager::ObjectOf(HWND hwnd) const {
+  auto found = targets_.find(hwnd);
+  return found != targets_.end() && IsWindow(hwnd) ? found->second : nullptr;
+}
+
+void SkinManager::RegisterWindow(HWND hwnd, SkinTarget* window, bool apply) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   windows_.push_back(hwnd);
-  Control* window = ObjectOf(hwnd);
+  targets_[hwnd] = window;
   if (!window)
     return;
   SkinAttributeSet* node =
-      forms_set_ ? forms_set_->FindChild(window->element_name()) : nullptr;
+      forms_set_ ? forms_set_->FindChild(window->GetSkinElementName())
+                 : nullptr;
   BindControl(window, node);
   if (apply && loaded_)
     ApplySkin(window, true);
@@ -397,10 +404,10 @@ void SkinManager::ReskinWindows() {
   // taking this skin's pictures or none.
   std::vector<HWND> windows = windows_;
   for (HWND hwnd : windows) {
-    if (Control* window = ObjectOf(hwnd)) {
-      BindControl(window, forms_set_
-                              ? forms_set_->FindChild(window->element_name())
-                              : nullptr);
+    if (SkinTarget* window = ObjectOf(hwnd)) {
+      BindControl(window, forms_set_ ? forms_set_->FindChild(
+                                           window->GetSkinElementName())
+                                     : nullptr);
     }
   }
   ApplySkin(nullptr, true);
@@ -410,18 +417,17 @@ void SkinManager::UnregisterWindow(HWND hwnd) {
   auto found = std::find(windows_.begin(), windows_.end(), hwnd);
   if (found != windows_.end())
     windows_.erase(found);
+  targets_.erase(hwnd);
 }
 
-void SkinManager::BindControl(Control* control, SkinAttributeSet* node) {
+void SkinManager::BindControl(SkinTarget* control, SkinAttributeSet* node) {
   bindings_[control] = node;
-  Container* container = control->AsContainer();
-  if (!container)
-    return;
-  for (Control* child : container->children()) {
+  for (SkinTarget* child : control->GetSkinChildren()) {
     SkinAttributeSet* child_node = nullptr;
     if (node) {
       for (const auto& element : node->children()) {
-        if (SameElementName(element->element_name(), child->element_name())) {
+        if (SameElementName(element->element_name(),
+                            child->GetSkinElementName())) {
           child_node = element.get();
           break;
         }
@@ -431,37 +437,37 @@ void SkinManager::BindControl(Control* control, SkinAttributeSet* node) {
   }
 }
 
-void SkinManager::UnbindControl(Control* control) {
+void SkinManager::UnbindControl(SkinTarget* control) {
   auto found = bindings_.find(control);
   if (found == bindings_.end())
     return;
   bindings_.erase(found);
-  if (Container* container = control->AsContainer()) {
-    for (Control* child : container->children())
-      UnbindControl(child);
-  }
+  for (SkinTarget* child : control->GetSkinChildren())
+    UnbindControl(child);
 }
 
-SkinAttributeSet* SkinManager::BoundNode(Control* control) const {
+SkinAttributeSet* SkinManager::BoundNode(SkinTarget* control) const {
   auto found = bindings_.find(control);
   return found == bindings_.end() ? nullptr : found->second;
 }
 
-void SkinManager::ApplySkinToControl(Control* control, bool apply) {
+void SkinManager::ApplySkinToControl(SkinTarget* control, bool apply) {
   if (!control)
     return;
-  std::vector<Control*> chain;
-  for (Control* node = control; node; node = node->parent())
+  std::vector<SkinTarget*> chain;
+  for (SkinTarget* node = control; node; node = node->GetSkinParent())
     chain.push_back(node);
   if (!forms_set_)
     return;
-  SkinAttributeSet* node = forms_set_->FindChild(chain.back()->element_name());
+  SkinAttributeSet* node =
+      forms_set_->FindChild(chain.back()->GetSkinElementName());
   if (!node)
     return;
   for (size_t i = chain.size() - 1; i-- > 0;) {
     SkinAttributeSet* next = nullptr;
     for (const auto& element : node->children()) {
-      if (SameElementName(element->element_name(), chain[i]->element_name())) {
+      if (SameElementName(element->element_name(),
+                          chain[i]->GetSkinElementName())) {
         next = element.get();
         break;
       }
@@ -475,7 +481,7 @@ void SkinManager::ApplySkinToControl(Control* control, bool apply) {
     ApplySkin(control, true);
 }
 
-std::shared_ptr<SkinItem> SkinManager::CreateSkinItem(Control* control) {
+std::shared_ptr<SkinItem> SkinManager::CreateSkinItem(SkinTarget* control) {
   SkinAttributeSet* instance = BoundNode(control);
   SkinAttributeSet* class_node = FindClassNode(control->GetTypeName());
   if (!instance && !class_node)
@@ -483,30 +489,30 @@ std::shared_ptr<SkinItem> SkinManager::CreateSkinItem(Control* control) {
   return std::make_shared<SkinItem>(instance, class_node, this);
 }
 
-void SkinManager::ApplySkin(Control* control, bool layout) {
+void SkinManager::ApplySkin(SkinTarget* control, bool layout) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (control) {
     std::shared_ptr<SkinItem> item = CreateSkinItem(control);
-    control->SendMessage(UIM_APPLYSKIN, 1,
-                         reinterpret_cast<LPARAM>(item.get()));
+    control->SendSkinMessage(UIM_APPLYSKIN, 1,
+                             reinterpret_cast<LPARAM>(item.get()));
     return;
   }
   std::vector<HWND> windows = windows_;
   for (HWND hwnd : windows) {
-    Control* window = ObjectOf(hwnd);
+    SkinTarget* window = ObjectOf(hwnd);
     if (!window)
       continue;
     std::shared_ptr<SkinItem> item = CreateSkinItem(window);
-    window->SendMessage(UIM_APPLYSKIN, layout ? 1 : 0,
-                        reinterpret_cast<LPARAM>(item.get()));
+    window->SendSkinMessage(UIM_APPLYSKIN, layout ? 1 : 0,
+                            reinterpret_cast<LPARAM>(item.get()));
   }
 }
 
 void SkinManager::NotifySkinChanged() {
   std::vector<HWND> windows = windows_;
   for (HWND hwnd : windows) {
-    if (Control* window = ObjectOf(hwnd))
-      window->SendMessage(UIM_SKINCHANGED, 0, 0);
+    if (SkinTarget* window = ObjectOf(hwnd))
+      window->SendSkinMessage(UIM_SKINCHANGED, 0, 0);
   }
 }
 

@@ -20,11 +20,11 @@
 #include "platform/user.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/skin/skin_attribute_set.h"
+#include "ui_framework/core/skin/skin_target.h"
 
 namespace velk_ui {
 
 class Canvas;
-class Control;
 class SkinItem;
 class SkinPackage;
 class Typeface;
@@ -52,6 +52,9 @@ class SkinManager {
   // The process's manager, set by the application before loading.
   static SkinManager* global();
   static void SetGlobal(SkinManager* manager);
+  // Moves whenever any manager of the process frees its pictures (a load,
+  // a manager gone): whoever keeps a picture reads it again once it moved.
+  static int generation();
 
   // A package when |name| is the absolute path of an existing file,
   // otherwise a skin folder. A missing or damaged skin leaves an empty
@@ -74,20 +77,20 @@ class SkinManager {
   // Windows announce themselves when their native window is made and
   // goes; a registered window is bound to its element of "Forms" and, with
   // |apply| on a loaded skin, skinned.
-  void RegisterWindow(HWND hwnd, bool apply);
+  void RegisterWindow(HWND hwnd, SkinTarget* window, bool apply);
   void UnregisterWindow(HWND hwnd);
   const std::vector<HWND>& registered_windows() const { return windows_; }
   // Binds |control| (and its subtree, by element names) to |node|.
-  void BindControl(Control* control, SkinAttributeSet* node);
-  void UnbindControl(Control* control);
+  void BindControl(SkinTarget* control, SkinAttributeSet* node);
+  void UnbindControl(SkinTarget* control);
   // The element a control is bound to; null when none or unbound.
-  SkinAttributeSet* BoundNode(Control* control) const;
+  SkinAttributeSet* BoundNode(SkinTarget* control) const;
   // Binds a control added after its window was made, and skins it.
-  void ApplySkinToControl(Control* control, bool apply);
+  void ApplySkinToControl(SkinTarget* control, bool apply);
   // Skins one control, or every registered window when |control| is null.
-  void ApplySkin(Control* control, bool layout);
+  void ApplySkin(SkinTarget* control, bool layout);
   // Null when the control has neither its own element nor a class element.
-  std::shared_ptr<SkinItem> CreateSkinItem(Control* control);
+  std::shared_ptr<SkinItem> CreateSkinItem(SkinTarget* control);
   // UIM_SKINCHANGED to the root of every registered window.
   void NotifySkinChanged();
 
@@ -118,6 +121,8 @@ class SkinManager {
  private:
   void Clear();
   void ReskinWindows();
+  // The registered window of |hwnd| while the native window lives.
+  SkinTarget* ObjectOf(HWND hwnd) const;
   void LoadPackage(const std::wstring& path);
   void LoadFolder(const std::wstring& folder);
   void BuildSets();
@@ -125,7 +130,8 @@ class SkinManager {
 
   bool loaded_ = false;
   std::vector<HWND> windows_;
-  std::map<Control*, SkinAttributeSet*> bindings_;
+  std::map<SkinTarget*, SkinAttributeSet*> bindings_;
+  std::map<HWND, SkinTarget*> targets_;
   uint8_t skin_alpha_ = 255;
   bool translucent_ = false;
   const Bitmap* background_ = nullptr;

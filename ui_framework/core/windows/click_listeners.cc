@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/user.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 
 namespace velk_ui {
 

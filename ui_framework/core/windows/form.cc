@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
 
 namespace velk_ui {
 
@@ -317,15 +318,11 @@ void Form::Paint(Canvas* canvas) {
   }
 }
 
-bool Form::OnMouseDown(UINT message,
-                       WPARAM wparam,
-                       LPARAM lparam,
-                       LRESULT* result) {
-  *result = 0;
-  if (message == WM_LBUTTONDOWN && wparam == MK_LBUTTON) {
+bool Form::OnMouseDown(const MouseEvent& event) {
+  if (event.IsLeftButton() && event.IsOnlyLeftButtonDown()) {
     // Where the press happened: by the time a busy loop handles it, the
     // cursor may be well on its way, and the drag would lose that stretch.
-    POINT press = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    POINT press = event.location();
     ::ClientToScreen(GetHwnd(), &press);
     RememberDragStart(press);
   }
@@ -389,22 +386,23 @@ void Form::MoveDockedWindows(POINT cursor) {
   }
 }
 
-bool Form::OnMouseMove(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  return OnCaptionMouse(wparam, lparam, result);
+bool Form::OnMouseMove(const MouseEvent& event) {
+  return OnCaptionMouse(event);
 }
 
-bool Form::OnCaptionMouse(WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  *result = 0;
+bool Form::OnCaptionMouse(const MouseEvent& event) {
   POINT cursor;
   GetCursorPos(&cursor);
   HWND hwnd = GetHwnd();
   if (!dragging_) {
-    if (!(wparam & MK_LBUTTON) || !pressed())
+    if (!event.IsLeftButtonDown() || !pressed())
       return true;
     // Measured from the press: moves that came before this one count.
     if (!DragDetect(hwnd, drag_start_)) {
-      if (!(GetKeyState(VK_LBUTTON) & 0x8000))
-        PostMessageW(hwnd, WM_LBUTTONUP, wparam, lparam);
+      if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+        PostMessageW(hwnd, WM_LBUTTONUP, event.message().wParam,
+                     event.message().lParam);
+      }
       return true;
     }
     dragging_ = true;
@@ -440,7 +438,7 @@ bool Form::OnCaptionMouse(WPARAM wparam, LPARAM lparam, LRESULT* result) {
       RememberDockedPositions();
     }
   }
-  if (wparam & MK_LBUTTON)
+  if (event.IsLeftButtonDown())
     MoveDockedWindows(cursor);
   else
     EndDrag();
@@ -452,8 +450,7 @@ void Form::EndDrag() {
   set_no_pre_translate(false);
 }
 
-bool Form::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Form::OnMouseUp(const MouseEvent&) {
   // The capture of this form's drag only: a release that reaches the form
   // while another window holds the mouse (an open menu) leaves it there.
   if (GetCapture() == GetHwnd())

@@ -34,9 +34,9 @@ class Form : public WindowContainer {
                        DWORD* style,
                        DWORD* ex_style) override;
   void SetVisible(bool visible) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
   void OnDoubleClick(int x, int y) override;
   const char* GetTypeName() const override;
 
@@ -47,10 +47,9 @@ class Form : public WindowContainer {
   // The press point (screen) and the docked windows' places at the start
   // of a caption drag.
   void RememberDragStart(POINT press);
-  // The caption drag on a mouse move (|flags| the MK_ bits, |point| packed
-  // client coordinates): after the system's drag detection, moves the
-  // window and its docked windows while the left button is held.
-  bool OnCaptionMouse(WPARAM flags, LPARAM point, LRESULT* result);
+  // The caption drag on a mouse move: after the system's drag detection,
+  // moves the window and its docked windows while the left button is held.
+  bool OnCaptionMouse(const MouseEvent& event);
   // After a window-state notice (UIM_WINDOWSTATE): 0 restored, 1
   // maximized, 2 minimized. Nothing here.
   virtual void OnWindowStateChanged(int state);

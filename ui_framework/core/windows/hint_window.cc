@@ -7,11 +7,11 @@
 #include "platform/modules.h"
 #include "platform/sysinfo.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 
@@ -118,6 +118,14 @@ void HintWindow::ReloadSkin(bool reload) {
   redraw_ = true;
 }
 
+void HintWindow::RefreshSkin() {
+  if (skin_generation_ == SkinManager::generation())
+    return;
+  skin_generation_ = SkinManager::generation();
+  background_ = nullptr;
+  ReloadSkin(true);
+}
+
 bool HintWindow::IsShown() const {
   return hwnd_ && ::IsWindowVisible(hwnd_);
 }
@@ -185,6 +193,7 @@ void HintWindow::Update(const std::wstring& text,
     control_ = control;
     return;
   }
+  RefreshSkin();
   const bool same_control = control == control_;
   const bool changed = !(same_control && text == text_);
   text_ = text;
@@ -230,6 +239,7 @@ void HintWindow::SetAlpha(BYTE alpha) {
 }
 
 void HintWindow::Draw(Canvas* canvas) {
+  RefreshSkin();
   RECT client = {0, 0, canvas->device().width(), canvas->device().height()};
   if (background_) {
     canvas->Clear(0);

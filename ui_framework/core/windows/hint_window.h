@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ui_framework/core/animation/animator.h"
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/native_window.h"
 #include "ui_framework/core/drawing/bitmap.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/native_window.h"
 
 namespace velk_ui {
 
@@ -86,6 +86,8 @@ class HintWindow : public Window, public NativeWindowOwner {
   void OnNativeWindowCreated(HWND hwnd) override;
   void OnNativeWindowDestroyed(HWND hwnd) override;
   void OnPaint();
+  // Reads the skin again when its pictures were freed since the last read.
+  void RefreshSkin();
 
   HWND hwnd_ = nullptr;
   std::shared_ptr<HintAnimate> animation_;
@@ -93,6 +95,7 @@ class HintWindow : public Window, public NativeWindowOwner {
   std::wstring text_;
   POINT point_ = {0, 0};
   const Bitmap* background_ = nullptr;
+  int skin_generation_ = -1;
   BYTE alpha_ = 0;
   bool redraw_ = false;
   std::unique_ptr<DIBCanvas> canvas_;

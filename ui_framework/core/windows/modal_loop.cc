@@ -6,7 +6,8 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/ui_thread.h"
+#include "ui_framework/core/base/ui_thread.h"
+#include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {
@@ -35,10 +36,6 @@ BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
     all->bottom = std::max(all->bottom, rect->bottom);
   }
   return TRUE;
-}
-
-bool IsMouseMessage(UINT message) {
-  return message >= WM_MOUSEFIRST && message <= 0x20E;
 }
 
 // Mouse input for the modal window's owners (and windows they own) is

@@ -9,10 +9,10 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/windows/click_listeners.h"
 #include "ui_framework/core/windows/popup_test_util.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/core/windows/window_container.h"
 
@@ -107,12 +107,9 @@ class Button : public Container {
       : log_(log), name_(std::move(name)) {
     SetMouseTransparent(false);
   }
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override {
+  bool OnMouseDown(const MouseEvent& event) override {
     log_->push_back(name_ + " pressed");
-    return Container::OnMouseDown(message, wparam, lparam, result);
+    return Container::OnMouseDown(event);
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "ui_framework/core/windows/ui_thread.h"
+#include "ui_framework/core/base/ui_thread.h"
 
 #include <thread>
 

@@ -8,8 +8,10 @@
 #include "platform/input.h"
 #include "platform/window_manager.h"
 #include "ui_framework/core/animation/timer_service.h"
-#include "ui_framework/core/animation/ui_clock.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
@@ -18,8 +20,6 @@
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/modal_loop.h"
 #include "ui_framework/core/windows/paint_watchdog.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
 
 namespace velk_ui {
 
@@ -316,7 +316,7 @@ bool WindowContainer::HandleCreate(UINT message,
                                    LRESULT* result) {
   SkinManager* manager = SkinManager::global();
   if (manager)
-    manager->RegisterWindow(hwnd_, manager->loaded());
+    manager->RegisterWindow(hwnd_, this, manager->loaded());
   closing_ = false;
   OnWindowCreated();
   std::vector<Control*> children = this->children();

@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/native_window.h"
 #include "ui_framework/core/controls/container.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/controls/control_host.h"
 #include "ui_framework/core/windows/popup_message_loop.h"
 
 typedef struct _cairo_region cairo_region_t;
@@ -27,7 +28,7 @@ namespace velk_ui {
 class DIBCanvas;
 
 class WindowContainer : public Container,
-                        public Window,
+                        public ControlHost,
                         public NativeWindowOwner {
  public:
   static const wchar_t kClassName[];
@@ -70,6 +71,7 @@ class WindowContainer : public Container,
   void Invalidate(const RECT* rect) override;
   WindowContainer* GetWindowContainer() override { return this; }
   WindowContainer* AsWindowContainer() override { return this; }
+  ControlHost* AsControlHost() override { return this; }
   bool ClientToScreen(POINT* point) override;
   bool ScreenToClient(POINT* point) override;
   bool HandleMessage(UINT message,
@@ -100,7 +102,7 @@ class WindowContainer : public Container,
   void PaintWindow(Canvas* canvas);
   DIBCanvas* canvas() const { return canvas_.get(); }
 
-  bool IsLayered() const;
+  bool IsLayered() const override;
   bool SetLayered(bool layered);
   void SetTopMost();
   // Glass behind the window's shape; stays off without composition.
@@ -141,12 +143,12 @@ class WindowContainer : public Container,
   void ResetCloseState();
 
   // Input routing state.
-  Control* SetFocusedControl(Control* control);
-  void SetCaptureControl(Control* control);
+  Control* SetFocusedControl(Control* control) override;
+  void SetCaptureControl(Control* control) override;
   void SetHoverControl(Control* control, int screen_x, int screen_y);
-  void ReleaseControlRefs(Control* control, bool hiding);
-  Control* focused_control() const { return focused_; }
-  Control* capture_control() const { return capture_; }
+  void ReleaseControlRefs(Control* control, bool hiding) override;
+  Control* focused_control() const override { return focused_; }
+  Control* capture_control() const override { return capture_; }
   Control* hover_control() const { return hover_; }
   Control* pressed_control() const { return pressed_control_; }
   Control* drop_control() const { return drop_control_; }

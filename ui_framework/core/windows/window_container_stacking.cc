@@ -7,11 +7,11 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/input/message_params.h"
 #include "ui_framework/core/windows/popup_message_loop.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

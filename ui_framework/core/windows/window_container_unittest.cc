@@ -13,8 +13,9 @@
 #include "platform/modules.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/animation/timer_service.h"
-#include "ui_framework/core/animation/ui_clock.h"
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/input/mouse_key_flags.h"
@@ -22,7 +23,6 @@
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/hint_window.h"
 #include "ui_framework/core/windows/paint_watchdog.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace velk_ui {
@@ -753,17 +753,11 @@ class LoggingControl : public Control {
     }
     return Control::HandleMessage(message, wparam, lparam, result);
   }
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override {
+  bool OnMouseDown(const MouseEvent&) override {
     log_->push_back(name_ + " press");
     return true;
   }
-  bool OnMouseUp(UINT message,
-                 WPARAM wparam,
-                 LPARAM lparam,
-                 LRESULT* result) override {
+  bool OnMouseUp(const MouseEvent&) override {
     log_->push_back(name_ + " release");
     return true;
   }

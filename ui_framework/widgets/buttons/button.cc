@@ -1,8 +1,10 @@
 #include "ui_framework/widgets/buttons/button.h"
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/key_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
 
@@ -17,10 +19,8 @@ const char* const kButtonPictureNames[] = {"NormalBack", "HoverBack",
 const char* const kColorNames[] = {"NormalTextColor", "HoverTextColor",
                                    "DownTextColor", "DisabledTextColor"};
 
-bool Inside(const Control& control, LPARAM lparam) {
-  return RectContains(control.GetLocalRect(),
-                      static_cast<short>(LOWORD(lparam)),
-                      static_cast<short>(HIWORD(lparam)));
+bool Inside(const Control& control, const MouseEvent& event) {
+  return RectContains(control.GetLocalRect(), event.x(), event.y());
 }
 
 }  // namespace
@@ -95,21 +95,19 @@ void Button::OnDoubleClick(int x, int y) {
   OnClick(x, y);
 }
 
-bool Button::OnMouseDown(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
+bool Button::OnMouseDown(const MouseEvent& event) {
   // A press with Shift, Ctrl or another button shows no down look.
-  if (wparam == MK_LBUTTON) {
+  if (event.IsOnlyLeftButtonDown()) {
     state_ = kDown;
     Invalidate(nullptr);
   }
   return true;
 }
 
-bool Button::OnMouseMove(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  if (!pressed() || !(wparam & MK_LBUTTON))
+bool Button::OnMouseMove(const MouseEvent& event) {
+  if (!pressed() || !event.IsLeftButtonDown())
     return true;
-  const int state = Inside(*this, lparam) ? kDown : kNormal;
+  const int state = Inside(*this, event) ? kDown : kNormal;
   if (state != state_) {
     state_ = state;
     Invalidate(nullptr);
@@ -117,22 +115,18 @@ bool Button::OnMouseMove(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   return true;
 }
 
-bool Button::OnMouseUp(UINT message,
-                       WPARAM wparam,
-                       LPARAM lparam,
-                       LRESULT* result) {
-  *result = 0;
-  if (message == WM_LBUTTONUP && wparam == MK_LBUTTON &&
-      Inside(*this, lparam)) {
+bool Button::OnMouseUp(const MouseEvent& event) {
+  if (event.IsLeftButton() && event.IsOnlyLeftButtonDown() &&
+      Inside(*this, event)) {
     state_ = kHover;
     Invalidate(nullptr);
   }
   return true;
 }
 
-bool Button::OnChar(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  if (wparam == L' ' || (wparam == L'\r' && WantsReturnKey())) {
+bool Button::OnChar(const KeyEvent& event) {
+  const int character = event.character();
+  if (character == L' ' || (character == L'\r' && WantsReturnKey())) {
     OnClick(0, 0);
     return true;
   }

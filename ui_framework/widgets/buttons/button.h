@@ -33,10 +33,10 @@ class Button : public Control {
   void OnClick(int x, int y) override;
   void OnDoubleClick(int x, int y) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnChar(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnChar(const KeyEvent& event) override;
   void OnMouseEnter(int x, int y) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

@@ -1,14 +1,14 @@
 #include "ui_framework/widgets/combobox/combobox.h"
 
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/combobox/combobox_edit.h"
 #include "ui_framework/widgets/combobox/dropbox_wnd.h"
 #include "ui_framework/widgets/combobox/model_with_filter.h"
 #include "ui_framework/widgets/combobox/simple_dropbox.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 
 namespace velk_ui {
 

@@ -1,9 +1,9 @@
 #include "ui_framework/widgets/combobox/combobox_edit.h"
 
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 
 namespace velk_ui {
 

@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "support/clipboard_keys.h"
 #include "support/message_window.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/combobox/combobox.h"
 #include "ui_framework/widgets/combobox/combobox_edit.h"
@@ -224,8 +225,8 @@ TEST_F(ComboboxTest, AListCutByItsMaximumHeightScrolls) {
     EXPECT_EQ(100, list->GetPreferredSize().cy);
     EXPECT_EQ(106, combobox->drop_window()->GetHeight());
     ASSERT_TRUE(list->scroll_bar());
-    LRESULT ignored = 0;
-    list->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0, &ignored);
+    list->OnMouseWheel(
+        MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0));
     offset = list->offset();
     PostMessageW(combobox->drop_window()->GetHwnd(), WM_CLOSE, 0, 0);
   });

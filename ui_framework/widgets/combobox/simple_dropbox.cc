@@ -5,7 +5,9 @@
 #include "platform/display.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/window_container.h"
@@ -162,12 +164,12 @@ void SimpleDropbox::Paint(Canvas* canvas) {
   }
 }
 
-bool SimpleDropbox::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT*) {
-  const int row = (SignedHigh(lparam) + offset_) / kRowHeight;
+bool SimpleDropbox::OnMouseMove(const MouseEvent& event) {
+  const int row = (event.y() + offset_) / kRowHeight;
   if (close_button_ && row != current_row_) {
     const int top = (kRowHeight - close_height_) / 2 + row * kRowHeight +
                     kTopMargin - offset_;
@@ -180,10 +182,10 @@ bool SimpleDropbox::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT*) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseUp(UINT, WPARAM, LPARAM lparam, LRESULT*) {
-  const int x = SignedLow(lparam);
+bool SimpleDropbox::OnMouseUp(const MouseEvent& event) {
+  const int x = event.x();
   if (x >= 0 && x < GetWidth()) {
-    SelectRow((SignedHigh(lparam) + offset_) / kRowHeight);
+    SelectRow((event.y() + offset_) / kRowHeight);
     if (delegate_)
       delegate_->SetChosenIndex(current_row_);
     WindowContainer* window = GetWindowContainer();
@@ -193,20 +195,20 @@ bool SimpleDropbox::OnMouseUp(UINT, WPARAM, LPARAM lparam, LRESULT*) {
   return true;
 }
 
-bool SimpleDropbox::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnMouseWheel(const MouseEvent& event) {
   if (scroll_bar_) {
     UINT lines = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    const int delta = static_cast<short>(HIWORD(wparam));
+    const int delta = event.wheel_delta();
     scroll_bar_->SetScrollPos(offset_ - delta * static_cast<int>(lines) *
                                             kRowHeight / 120);
   }
   return true;
 }
 
-bool SimpleDropbox::OnKeyDown(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool SimpleDropbox::OnKeyDown(const KeyEvent& event) {
   const int last = Count() - 1;
-  switch (wparam) {
+  switch (event.key_code()) {
     case VK_UP:
       SelectRow(std::max(0, current_row_ - 1));
       return true;

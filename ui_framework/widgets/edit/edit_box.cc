@@ -7,18 +7,18 @@
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "ui_framework/core/animation/timer_service.h"
-#include "ui_framework/core/input/event_recorder.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/base/ui_thread.h"
+#include "ui_framework/core/controls/event_recorder.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/core/windows/ui_thread.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/edit/edit_menu_runner.h"
 #include "ui_framework/widgets/edit/tx_notify_handler.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
 
 namespace velk_ui {
@@ -540,32 +540,30 @@ bool EditBox::HandleMessage(UINT message,
   return Container::HandleMessage(message, wparam, lparam, result);
 }
 
-bool EditBox::OnMouseDown(UINT, WPARAM, LPARAM, LRESULT*) {
+bool EditBox::OnMouseDown(const MouseEvent&) {
   return true;
 }
 
-bool EditBox::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT*) {
+bool EditBox::OnMouseMove(const MouseEvent&) {
   return true;
 }
 
-bool EditBox::OnMouseUp(UINT message, WPARAM wparam, LPARAM lparam, LRESULT*) {
+bool EditBox::OnMouseUp(const MouseEvent& event) {
   if (!menu_runner_)
     return !mouse_transparent();
-  MSG msg = {Hwnd(), message, wparam, lparam, GetTickCount(), {0, 0}};
-  MouseEvent event(msg);
   if (event.type() == kEventMouseReleased &&
       (event.flags() & kEventFlagRightButton)) {
-    POINT point = {SignedLow(lparam), SignedHigh(lparam)};
+    POINT point = event.location();
     Control::ClientToScreen(&point);
     menu_runner_->Run(this, point);
   }
   return true;
 }
 
-bool EditBox::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT*) {
+bool EditBox::OnMouseWheel(const MouseEvent& event) {
   if (!scroll_bar_)
     return true;
-  const int delta = static_cast<short>(HIWORD(wparam));
+  const int delta = event.wheel_delta();
   const ScrollInfo& info = scroll_bar_->scroll_info();
   int position = info.position + (static_cast<int>(char_format_.yHeight) / 15) *
                                      WheelScrollLines() * (delta / -120);

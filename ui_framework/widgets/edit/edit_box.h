@@ -64,10 +64,10 @@ class EditBox : public Container, public ITextHost {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   void OnMouseEnter(int x, int y) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;

@@ -10,7 +10,7 @@
 
 #include "platform/headless.h"
 #include "support/clipboard_keys.h"
-#include "ui_framework/core/input/event_recorder.h"
+#include "ui_framework/core/controls/event_recorder.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/edit/edit_menu_runner.h"

@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
 
@@ -86,36 +87,35 @@ bool HotKey::HandleMessage(UINT message,
                            LPARAM lparam,
                            LRESULT* result) {
   // Handled here, so that Alt chords never reach the system menu.
-  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) &&
-      OnKeyDown(message, wparam, lparam, result)) {
-    return true;
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+    *result = 0;
+    if (OnKeyDown(KeyEvent(message, wparam, lparam)))
+      return true;
   }
-  if ((message == WM_KEYUP || message == WM_SYSKEYUP) &&
-      OnKeyUp(message, wparam, lparam, result)) {
-    return true;
+  if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+    *result = 0;
+    if (OnKeyUp(KeyEvent(message, wparam, lparam)))
+      return true;
   }
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool HotKey::OnKeyDown(UINT, WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  const UINT key = IsIgnoredKey(static_cast<UINT>(wparam))
-                       ? 0
-                       : static_cast<UINT>(wparam) & 0xFF;
+bool HotKey::OnKeyDown(const KeyEvent& event) {
+  const UINT code = static_cast<UINT>(event.key_code());
+  const UINT key = IsIgnoredKey(code) ? 0 : code & 0xFF;
   unsigned modifiers = (KeyHeld(VK_SHIFT) ? 1 : 0) |
                        (KeyHeld(VK_CONTROL) ? 2 : 0) |
                        (KeyHeld(VK_MENU) ? 4 : 0);
   // The extended flag describes the key: without one (Delete refused, say)
   // it would make a chord of nothing.
-  if (key && (lparam & (1 << 24)))
+  if (key && event.IsExtendedKey())
     modifiers |= 8;
   if (modifiers || key)
     SetHotKey(static_cast<uint16_t>(modifiers * 0x100 + key));
-  *result = 0;
   return true;
 }
 
-bool HotKey::OnKeyUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool HotKey::OnKeyUp(const KeyEvent&) {
   return true;
 }
 

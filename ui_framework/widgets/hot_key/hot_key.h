@@ -53,14 +53,8 @@ class HotKey : public Control {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnKeyDown(UINT message,
-                 WPARAM wparam,
-                 LPARAM lparam,
-                 LRESULT* result) override;
-  bool OnKeyUp(UINT message,
-               WPARAM wparam,
-               LPARAM lparam,
-               LRESULT* result) override;
+  bool OnKeyDown(const KeyEvent& event) override;
+  bool OnKeyUp(const KeyEvent& event) override;
   void ApplySkin(bool layout, SkinItem* item) override;
 
  private:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_item.h"

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "platform/kernel.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/ui_clock.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/font_manager.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/drawing/typeface.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/message_window.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
 #include "ui_framework/widgets/label/line_breaking.h"
 
@@ -456,21 +457,19 @@ void Label::OnScrollTick(int mode) {
   }
 }
 
-bool Label::HitsText(LPARAM lparam) const {
-  const int x = static_cast<short>(LOWORD(lparam));
-  const int y = static_cast<short>(HIWORD(lparam));
+bool Label::HitsText(const MouseEvent& event) const {
+  const int x = event.x();
+  const int y = event.y();
   return x >= text_rect_.left && x < text_rect_.right && y >= text_rect_.top &&
          y < text_rect_.bottom;
 }
 
-bool Label::OnMouseDown(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  return !(text_only_hit_area_ && !HitsText(lparam));
+bool Label::OnMouseDown(const MouseEvent& event) {
+  return !(text_only_hit_area_ && !HitsText(event));
 }
 
-bool Label::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  if (text_only_hit_area_ && !HitsText(lparam)) {
+bool Label::OnMouseMove(const MouseEvent& event) {
+  if (text_only_hit_area_ && !HitsText(event)) {
     OnMouseLeave();
     return true;
   }
@@ -499,11 +498,10 @@ void Label::OnMouseLeave() {
   Control::OnMouseLeave();
 }
 
-bool Label::OnMouseUp(UINT message, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  if (message != WM_LBUTTONUP || !clickable())
+bool Label::OnMouseUp(const MouseEvent& event) {
+  if (!event.IsLeftButton() || !clickable())
     return true;
-  if (text_only_hit_area_ && !HitsText(lparam))
+  if (text_only_hit_area_ && !HitsText(event))
     return true;
   const int part =
       timer_ && timer_->mode() == kLineScroll ? line_index_ + 1 : line_index_;

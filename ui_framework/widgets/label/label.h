@@ -51,9 +51,9 @@ class Label : public Control {
   void SetBounds(const RECT* rect) override;
   const char* GetTypeName() const override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
   // After every layout; nothing here.
@@ -139,7 +139,7 @@ class Label : public Control {
   bool UsesWrappedLines() const;
   void WrapTextLines();
   // Inside the text rectangle, when only the text is a hit area.
-  bool HitsText(LPARAM lparam) const;
+  bool HitsText(const MouseEvent& event) const;
   void OnBounceTick(int elapsed);
   void OnLineScrollTick(int distance, bool* counted);
   void NewSweep();

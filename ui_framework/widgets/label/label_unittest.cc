@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/widgets/label/auto_size_label.h"

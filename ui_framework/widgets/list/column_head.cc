@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/drawing/text_drawing.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
@@ -21,14 +22,6 @@ const int kHeadArrowCursor = 0x7F00;  // IDC_ARROW
 const int kSizeWECursor = 0x7F84;     // IDC_SIZEWE
 // Half the width of the zone around a column's right edge that resizes it.
 const int kSplitZone = 2;
-
-int SignedX(LPARAM lparam) {
-  return static_cast<short>(LOWORD(lparam));
-}
-
-int SignedY(LPARAM lparam) {
-  return static_cast<short>(HIWORD(lparam));
-}
 
 }  // namespace
 
@@ -197,10 +190,9 @@ void ColumnHead::Paint(Canvas* canvas) {
   }
 }
 
-bool ColumnHead::OnMouseDown(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  const int x = SignedX(lparam);
-  const int y = SignedY(lparam);
+bool ColumnHead::OnMouseDown(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   const int split = allow_resize_ ? SplitAtPoint(x, y) : -1;
   if (split >= 0) {
     resize_column_ = split;
@@ -220,10 +212,9 @@ bool ColumnHead::OnMouseDown(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
   return true;
 }
 
-bool ColumnHead::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
-  const int x = SignedX(lparam);
-  const int y = SignedY(lparam);
+bool ColumnHead::OnMouseMove(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   if (resizing_) {
     Column& column = columns_[resize_column_];
     column.width =
@@ -248,8 +239,7 @@ bool ColumnHead::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
   return true;
 }
 
-bool ColumnHead::OnMouseUp(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
+bool ColumnHead::OnMouseUp(const MouseEvent& event) {
   if (resizing_) {
     if (!mouse_transparent()) {
       WindowContainer* window = GetWindowContainer();
@@ -261,7 +251,7 @@ bool ColumnHead::OnMouseUp(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
     press_point_ = POINT{0, 0};
     width_at_press_ = 0;
   }
-  const int column = ColumnAtPoint(SignedX(lparam), SignedY(lparam));
+  const int column = ColumnAtPoint(event.x(), event.y());
   if (pressed_ && !IsSortable(column)) {
     // Released elsewhere: the column does not stay pressed.
     pressed_ = false;

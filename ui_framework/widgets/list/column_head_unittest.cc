@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
@@ -16,9 +17,8 @@ LPARAM Point(int x, int y) {
 class ColumnHeadTest : public WidgetTest {
  protected:
   void Click(ColumnHead* head, int x) {
-    LRESULT result = 0;
-    head->OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, Point(x, 5), &result);
-    head->OnMouseUp(WM_LBUTTONUP, MK_LBUTTON, Point(x, 5), &result);
+    head->OnMouseDown(MouseEvent(WM_LBUTTONDOWN, MK_LBUTTON, Point(x, 5)));
+    head->OnMouseUp(MouseEvent(WM_LBUTTONUP, MK_LBUTTON, Point(x, 5)));
   }
 };
 
@@ -82,8 +82,7 @@ TEST_F(ColumnHeadTest, ASingleColumnIsNeverUnderTheMouse) {
   head.InsertColumn(-1, 200, L"Only", 10, 0, DT_LEFT);
   head.columns()[0].sortable = true;
   EXPECT_EQ(-1, head.ColumnAtPoint(50, 5));
-  LRESULT result = 0;
-  head.OnMouseMove(WM_MOUSEMOVE, 0, Point(50, 5), &result);
+  head.OnMouseMove(MouseEvent(WM_MOUSEMOVE, 0, Point(50, 5)));
   EXPECT_EQ(-1, head.hover_column());
   Click(&head, 50);
   EXPECT_EQ(-1, head.sort_column());

@@ -22,12 +22,9 @@ class Row : public ListItemContainer {
 
 class List : public ListContainer {
  public:
-  bool OnMouseDown(UINT message,
-                   WPARAM wparam,
-                   LPARAM lparam,
-                   LRESULT* result) override {
+  bool OnMouseDown(const MouseEvent& event) override {
     ++presses;
-    return ListContainer::OnMouseDown(message, wparam, lparam, result);
+    return ListContainer::OnMouseDown(event);
   }
   void PaintRows(UINT, WPARAM, LPARAM, LRESULT*) override { ++row_paints; }
   void UpdateVisibleRows() override { ++updates; }

@@ -1,7 +1,7 @@
 #include "ui_framework/widgets/list/list_item_container.h"
 
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/skin/skin_manager.h"
-#include "ui_framework/core/windows/ui_messages.h"
 
 namespace velk_ui {
 

@@ -19,8 +19,7 @@ bool TriggerContainer::HandleMessage(UINT message,
   return Container::HandleMessage(message, wparam, lparam, result);
 }
 
-bool TriggerContainer::OnMouseMove(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool TriggerContainer::OnMouseMove(const MouseEvent&) {
   return false;
 }
 

@@ -17,7 +17,7 @@ class TriggerContainer : public Container {
                      WPARAM wparam,
                      LPARAM lparam,
                      LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseMove(const MouseEvent& event) override;
   // The mouse-leave function is not fired.
   void OnMouseLeave() override;
 

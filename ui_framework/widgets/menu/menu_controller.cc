@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/display.h"
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/widgets/events/mouse_event.h"
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/widgets/menu/menu_delegate.h"
 #include "ui_framework/widgets/menu/menu_host.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"

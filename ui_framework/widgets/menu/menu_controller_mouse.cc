@@ -4,9 +4,9 @@
 
 #include "platform/user.h"
 #include "platform/window_manager.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/windows/window_container.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
 #include "ui_framework/widgets/menu/menu_delegate.h"
 #include "ui_framework/widgets/menu/menu_host.h"

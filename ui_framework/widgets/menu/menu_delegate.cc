@@ -1,7 +1,7 @@
 #include "ui_framework/widgets/menu/menu_delegate.h"
 
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/mouse_event.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"
 
 namespace velk_ui {

@@ -3,10 +3,10 @@
 #include <map>
 
 #include "platform/window_manager.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
-#include "ui_framework/core/windows/ui_messages.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
 #include "ui_framework/widgets/menu/menu_delegate.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"

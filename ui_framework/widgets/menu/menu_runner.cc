@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui_framework/core/input/event_recorder.h"
+#include "ui_framework/core/controls/event_recorder.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
 #include "ui_framework/widgets/menu/menu_delegate.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"
 #include "ui_framework/widgets/menu/submenu_view.h"
 

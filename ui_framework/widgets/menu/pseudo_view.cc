@@ -1,11 +1,11 @@
 #include "ui_framework/widgets/menu/pseudo_view.h"
 
 #include "platform/drag_image.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
+#include "ui_framework/core/input/event_flags.h"
+#include "ui_framework/core/input/key_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/windows/window_container.h"
-#include "ui_framework/widgets/events/event_flags.h"
-#include "ui_framework/widgets/events/key_event.h"
-#include "ui_framework/widgets/events/mouse_event.h"
 
 namespace velk_ui {
 namespace internal {
@@ -189,8 +189,6 @@ bool PseudoView::DispatchEvent(const MSG& msg) {
       return OnMouseDoubleClick(event);
     case WM_RBUTTONDOWN:
       return OnMousePressed(event);
-    case WM_MOUSEWHEEL:
-      return OnMouseWheel(event);
     case UIM_MOUSELEAVE:
       view_pressed_ = false;
       OnMouseExited(event);

@@ -43,9 +43,7 @@ class PseudoView : public Container {
   virtual bool OnMouseMoved(const MouseEvent& event);
   virtual bool OnMousePressed(const MouseEvent& event);
   virtual bool OnMouseReleased(const MouseEvent& event);
-  virtual bool OnMouseWheel(const MouseEvent& event);
-  // The control's message form stays beside the typed one.
-  using Container::OnMouseWheel;
+  bool OnMouseWheel(const MouseEvent& event) override;
   virtual int OnPerformDrop(IDataObject* data,
                             const MouseEvent* event,
                             int operation);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui_framework/widgets/events/mouse_event.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/widgets/menu/menu_controller.h"
 #include "ui_framework/widgets/menu/menu_host.h"
 #include "ui_framework/widgets/menu/menu_item_view.h"

@@ -9,6 +9,7 @@
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
 
@@ -170,8 +171,7 @@ bool PictureControl::HandleMessage(UINT message,
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool PictureControl::OnMouseDown(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
+bool PictureControl::OnMouseDown(const MouseEvent& event) {
   if (!displayed_)
     return true;
   if (!pressed()) {
@@ -179,8 +179,8 @@ bool PictureControl::OnMouseDown(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
     drag_mode_ = kOutside;
     return true;
   }
-  drag_x_ = static_cast<short>(LOWORD(lparam));
-  drag_y_ = static_cast<short>(HIWORD(lparam));
+  drag_x_ = event.x();
+  drag_y_ = event.y();
   frame_at_drag_ = frame_;
   drag_mode_ = HitTestFrame(drag_x_, drag_y_);
   return true;
@@ -230,12 +230,11 @@ bool PictureControl::MoveFrame(int dx, int dy) {
   return true;
 }
 
-bool PictureControl::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
-  *result = 0;
+bool PictureControl::OnMouseMove(const MouseEvent& event) {
   if (!pressed() || drag_mode_ == kOutside)
     return true;
-  const int dx = static_cast<short>(LOWORD(lparam)) - drag_x_;
-  const int dy = static_cast<short>(HIWORD(lparam)) - drag_y_;
+  const int dx = event.x() - drag_x_;
+  const int dy = event.y() - drag_y_;
   bool changed = false;
   if (show_frame_)
     changed = ResizeEdges(dx, dy);
@@ -246,8 +245,7 @@ bool PictureControl::OnMouseMove(UINT, WPARAM, LPARAM lparam, LRESULT* result) {
   return true;
 }
 
-bool PictureControl::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool PictureControl::OnMouseUp(const MouseEvent&) {
   drag_mode_ = kOutside;
   drag_x_ = drag_y_ = -1;
   frame_at_drag_ = RECT{0, 0, 0, 0};

@@ -82,9 +82,9 @@ class PictureControl : public Control {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
   void ApplySkin(bool layout, SkinItem* item) override;
 
  private:

@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "ui_framework/core/animation/timer_service.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
@@ -23,14 +24,6 @@ const char* const kScrollPictureNames[] = {
     "DownHover",  "DownDown",      "DownDisable",  "SliderNomal", "SliderHover",
     "SliderDown", "SliderDisable", "ScrollBarBack"};
 const int kScrollBarBackground = 12;
-
-int SignedX(LPARAM lparam) {
-  return static_cast<short>(LOWORD(lparam));
-}
-
-int SignedY(LPARAM lparam) {
-  return static_cast<short>(HIWORD(lparam));
-}
 
 }  // namespace
 
@@ -218,19 +211,16 @@ bool ScrollBarControl::HandleMessage(UINT message,
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
     if (mouse_transparent())
       return false;
-    return OnMouseDown(message, wparam, lparam, result);
+    *result = 0;
+    return OnMouseDown(MouseEvent(message, wparam, lparam));
   }
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool ScrollBarControl::OnMouseDown(UINT,
-                                   WPARAM,
-                                   LPARAM lparam,
-                                   LRESULT* result) {
-  *result = 0;
+bool ScrollBarControl::OnMouseDown(const MouseEvent& event) {
   ClearStates(-1);
-  const int x = SignedX(lparam);
-  const int y = SignedY(lparam);
+  const int x = event.x();
+  const int y = event.y();
   last_point_ = POINT{x, y};
   const int part = HitTestPart(x, y);
   switch (part) {
@@ -363,17 +353,12 @@ void ScrollBarControl::TrackMouse(int x, int y) {
     Invalidate(nullptr);
 }
 
-bool ScrollBarControl::OnMouseMove(UINT,
-                                   WPARAM,
-                                   LPARAM lparam,
-                                   LRESULT* result) {
-  *result = 0;
-  TrackMouse(SignedX(lparam), SignedY(lparam));
+bool ScrollBarControl::OnMouseMove(const MouseEvent& event) {
+  TrackMouse(event.x(), event.y());
   return true;
 }
 
-bool ScrollBarControl::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
+bool ScrollBarControl::OnMouseUp(const MouseEvent&) {
   if (!mouse_transparent()) {
     WindowContainer* window = GetWindowContainer();
     if (window && window->capture_control() == this)
@@ -385,14 +370,10 @@ bool ScrollBarControl::OnMouseUp(UINT, WPARAM, LPARAM, LRESULT* result) {
   return true;
 }
 
-bool ScrollBarControl::OnMouseWheel(UINT,
-                                    WPARAM wparam,
-                                    LPARAM lparam,
-                                    LRESULT* result) {
-  *result = 0;
-  if (wheel_hook_ && wheel_hook_(wparam, lparam))
+bool ScrollBarControl::OnMouseWheel(const MouseEvent& event) {
+  if (wheel_hook_ && wheel_hook_(event))
     return true;
-  const int notches = static_cast<short>(HIWORD(wparam)) / WHEEL_DELTA;
+  const int notches = event.wheel_delta() / WHEEL_DELTA;
   SetScrollPos(info_.position - notches * line_step_);
   return true;
 }

@@ -42,7 +42,7 @@ class ScrollBarControl : public Control {
   static constexpr int kRepeatDelayMs = 500;
   static constexpr int kRepeatIntervalMs = 50;
 
-  typedef std::function<bool(WPARAM, LPARAM)> WheelHook;
+  typedef std::function<bool(const MouseEvent&)> WheelHook;
   typedef std::function<void(ScrollBarControl*)> ScrollHandler;
 
   ScrollBarControl();
@@ -55,10 +55,10 @@ class ScrollBarControl : public Control {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
 

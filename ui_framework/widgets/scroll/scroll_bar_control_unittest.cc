@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
@@ -137,17 +138,15 @@ TEST_F(ScrollBarTest, AHeldPageAreaScrollsUntilTheSliderReachesThePoint) {
 TEST_F(ScrollBarTest, TheWheelStepsByTheLineStepUnlessTheHookTakesIt) {
   ScrollBarControl* bar = ShowBar(0, 1000, 100);
   bar->SetScrollPos(500);
-  LRESULT result = 0;
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
   EXPECT_EQ(484, bar->scroll_info().position);
-  bar->OnMouseWheel(
+  bar->OnMouseWheel(MouseEvent(
       WM_MOUSEWHEEL,
-      static_cast<WPARAM>(static_cast<WORD>(-2 * WHEEL_DELTA)) << 16, 0,
-      &result);
+      static_cast<WPARAM>(static_cast<WORD>(-2 * WHEEL_DELTA)) << 16, 0));
   EXPECT_EQ(516, bar->scroll_info().position);
-  bar->SetWheelHook([](WPARAM, LPARAM) { return true; });
-  EXPECT_TRUE(
-      bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result));
+  bar->SetWheelHook([](const MouseEvent&) { return true; });
+  EXPECT_TRUE(bar->OnMouseWheel(
+      MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0)));
   EXPECT_EQ(516, bar->scroll_info().position);
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 #include "ui_framework/widgets/menu/menu_model.h"
 #include "ui_framework/widgets/menu/menu_model_adapter.h"
 #include "ui_framework/widgets/menu/menu_types.h"

@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/drawing/picture_drawing.h"
@@ -221,9 +222,8 @@ int TrackBarControl::ValueAtPoint(int x, int y) const {
       std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX)));
 }
 
-void TrackBarControl::SetValueFromPoint(LPARAM lparam) {
-  SetPos(ValueAtPoint(static_cast<short>(LOWORD(lparam)),
-                      static_cast<short>(HIWORD(lparam))));
+void TrackBarControl::SetValueFromPoint(const MouseEvent& event) {
+  SetPos(ValueAtPoint(event.x(), event.y()));
 }
 
 bool TrackBarControl::HandleMessage(UINT message,
@@ -237,12 +237,8 @@ bool TrackBarControl::HandleMessage(UINT message,
   return Control::HandleMessage(message, wparam, lparam, result);
 }
 
-bool TrackBarControl::OnMouseDown(UINT message,
-                                  WPARAM,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  *result = 0;
-  if (message == WM_RBUTTONDOWN || !interactive_)
+bool TrackBarControl::OnMouseDown(const MouseEvent& event) {
+  if (event.IsRightButton() || !interactive_)
     return true;
   if (pressed_)
     pressed_(this);
@@ -251,36 +247,31 @@ bool TrackBarControl::OnMouseDown(UINT message,
     if (WindowContainer* window = GetWindowContainer())
       window->SetCaptureControl(this);
   }
-  SetValueFromPoint(lparam);
+  SetValueFromPoint(event);
   return true;
 }
 
-bool TrackBarControl::OnMouseMove(UINT,
-                                  WPARAM,
-                                  LPARAM lparam,
-                                  LRESULT* result) {
-  *result = 0;
+bool TrackBarControl::OnMouseMove(const MouseEvent& event) {
   if (!interactive_)
     return true;
   if (thumb_state_ == kPressed) {
-    SetValueFromPoint(lparam);
+    SetValueFromPoint(event);
     return true;
   }
   if (mouse_move_)
     mouse_move_(this);
   const RECT thumb = {thumb_x_, thumb_y_, thumb_x_ + thumb_width_,
                       thumb_y_ + thumb_height_};
-  const int x = static_cast<short>(LOWORD(lparam));
-  const int y = static_cast<short>(HIWORD(lparam));
+  const int x = event.x();
+  const int y = event.y();
   const bool over =
       x >= thumb.left && x < thumb.right && y >= thumb.top && y < thumb.bottom;
   SetThumbState(over ? kHover : kNormal);
   return true;
 }
 
-bool TrackBarControl::OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) {
-  *result = 0;
-  if (message == WM_RBUTTONUP || !interactive_)
+bool TrackBarControl::OnMouseUp(const MouseEvent& event) {
+  if (event.IsRightButton() || !interactive_)
     return true;
   if (!mouse_transparent()) {
     WindowContainer* window = GetWindowContainer();
@@ -294,12 +285,8 @@ bool TrackBarControl::OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) {
   return true;
 }
 
-bool TrackBarControl::OnMouseWheel(UINT,
-                                   WPARAM wparam,
-                                   LPARAM,
-                                   LRESULT* result) {
-  *result = 0;
-  const int notches = static_cast<short>(HIWORD(wparam)) / WHEEL_DELTA;
+bool TrackBarControl::OnMouseWheel(const MouseEvent& event) {
+  const int notches = event.wheel_delta() / WHEEL_DELTA;
   const int step = wheel_step_ == -1 ? SystemWheelLines() : wheel_step_;
   const int value = Clamp(position_ + notches * step);
   if (value != position_) {

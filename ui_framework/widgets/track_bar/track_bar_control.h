@@ -49,10 +49,10 @@ class TrackBarControl : public Control {
                      LPARAM lparam,
                      LRESULT* result) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
   const char* GetTypeName() const override;
@@ -96,7 +96,7 @@ class TrackBarControl : public Control {
   };
 
   int Clamp(int value) const;
-  void SetValueFromPoint(LPARAM lparam);
+  void SetValueFromPoint(const MouseEvent& event);
   void LayoutHorizontal(int width, int height, int range);
   void LayoutVertical(int width, int height, int range);
 

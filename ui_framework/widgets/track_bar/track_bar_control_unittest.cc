@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "ui_framework/core/drawing/bitmap.h"
 #include "ui_framework/core/drawing/canvas.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 #include "ui_framework/widgets/track_bar/track_bar_control.h"
@@ -89,10 +90,9 @@ TEST_F(TrackBarTest, ABarNoWiderThanItsThumbKeepsItsValue) {
   EXPECT_EQ(50, bar.ValueAtPoint(5, 5));
   RECT none = {0, 0, 0, 0};
   bar.SetBounds(&none);
-  LRESULT result = 0;
-  bar.OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(3, 3), &result);
+  bar.OnMouseDown(MouseEvent(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(3, 3)));
   EXPECT_EQ(40, bar.position());
-  bar.OnMouseMove(WM_MOUSEMOVE, MK_LBUTTON, BarPoint(8, 3), &result);
+  bar.OnMouseMove(MouseEvent(WM_MOUSEMOVE, MK_LBUTTON, BarPoint(8, 3)));
   EXPECT_EQ(40, bar.position());
 }
 
@@ -141,8 +141,7 @@ TEST_F(TrackBarTest, PressAndDragSetTheValueAndTheLook) {
   PlatformHeadlessMouseMove(thumb.x - 100, thumb.y);
   EXPECT_EQ(kThumb, PixelOf(bar, 195, 10));
   // A release after a press elsewhere reports nothing.
-  LRESULT result = 0;
-  bar->OnMouseUp(WM_LBUTTONUP, MK_LBUTTON, BarPoint(5, 5), &result);
+  bar->OnMouseUp(MouseEvent(WM_LBUTTONUP, MK_LBUTTON, BarPoint(5, 5)));
   EXPECT_EQ(1, released);
   bar->SetEnabled(false);
   EXPECT_EQ(kThumbDisabled, PixelOf(bar, 195, 10));
@@ -167,21 +166,21 @@ TEST_F(TrackBarTest, TheWheelMovesEvenADisplayBarByTheSystemStep) {
   TrackBarControl* bar = ShowBar();
   SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0);
   bar->SetPos(50);
-  LRESULT result = 0;
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(
+      MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 0));
   EXPECT_EQ(56, bar->position());
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0));
   EXPECT_EQ(56, bar->position());
   bar->set_wheel_step(10);
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
   EXPECT_EQ(66, bar->position());
 
   // Not interactive: presses and moves do nothing, the wheel still works.
   bar->set_interactive(false);
-  bar->OnMouseDown(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(5, 5), &result);
+  bar->OnMouseDown(MouseEvent(WM_LBUTTONDOWN, MK_LBUTTON, BarPoint(5, 5)));
   EXPECT_EQ(66, bar->position());
   EXPECT_EQ(TrackBarControl::kNormal, bar->thumb_state());
-  bar->OnMouseWheel(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, &result);
+  bar->OnMouseWheel(MouseEvent(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0));
   EXPECT_EQ(76, bar->position());
 }
 

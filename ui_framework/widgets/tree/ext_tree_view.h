@@ -121,11 +121,11 @@ class ExtTreeView : public ListContainer {
   void OnRightClick(int x, int y) override;
   void OnDoubleClick(int x, int y) override;
   void Paint(Canvas* canvas) override;
-  bool OnMouseDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseMove(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseUp(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnMouseWheel(UINT message, WPARAM, LPARAM, LRESULT* result) override;
-  bool OnKeyDown(UINT message, WPARAM, LPARAM, LRESULT* result) override;
+  bool OnMouseDown(const MouseEvent& event) override;
+  bool OnMouseMove(const MouseEvent& event) override;
+  bool OnMouseUp(const MouseEvent& event) override;
+  bool OnMouseWheel(const MouseEvent& event) override;
+  bool OnKeyDown(const KeyEvent& event) override;
   void OnMouseLeave() override;
   void ApplySkin(bool layout, SkinItem* item) override;
   void OnLinkedControlDestroyed(Control* control) override;
@@ -368,8 +368,8 @@ class ExtTreeView : public ListContainer {
   void NodeLeave();
 
   // ext_tree_view_input.cc
-  void MouseMoveWithLeftButton(int x, int y, WPARAM flags);
-  void DetectDrag(WPARAM flags);
+  void MouseMoveWithLeftButton(const MouseEvent& event);
+  void DetectDrag(const MouseEvent& event);
   void PostPendingMouseUp();
   void StartAutoScroll();
   void StopAutoScroll();

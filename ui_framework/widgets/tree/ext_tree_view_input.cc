@@ -8,7 +8,9 @@
 
 #include "platform/display.h"
 #include "ui_framework/core/animation/timer_service.h"
+#include "ui_framework/core/input/key_event.h"
 #include "ui_framework/core/input/message_params.h"
+#include "ui_framework/core/input/mouse_event.h"
 #include "ui_framework/core/input/mouse_key_flags.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
@@ -151,13 +153,9 @@ void ExtTreeView::SetHoverNode(ExtTreeNode* node) {
 
 // Mouse -----------------------------------------------------------------------
 
-bool ExtTreeView::OnMouseDown(UINT message,
-                              WPARAM flags,
-                              LPARAM lparam,
-                              LRESULT* result) {
-  *result = 0;
-  const int x = SignedLow(lparam);
-  const int y = SignedHigh(lparam);
+bool ExtTreeView::OnMouseDown(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   press_point_ = POINT{x, y};
   press_offset_ = scroll_offset_;
   int part = kPartNone;
@@ -169,7 +167,7 @@ bool ExtTreeView::OnMouseDown(UINT message,
   pressed_was_selected_ = node && node->selected_;
   if (node != hover_node_)
     SetHoverNode(node);
-  if (message != WM_LBUTTONDOWN || !node)
+  if (!event.IsLeftButton() || !node)
     return true;
   if (part == kPartExpander) {
     SetNodeExpanded(!node->expanded_, node);
@@ -185,8 +183,8 @@ bool ExtTreeView::OnMouseDown(UINT message,
     Repaint();
     return true;
   }
-  const bool shift = (flags & MK_SHIFT) != 0;
-  if (multi_select_ && (shift || (flags & MK_CONTROL))) {
+  const bool shift = event.IsShiftDown();
+  if (multi_select_ && (shift || event.IsControlDown())) {
     if (shift && current_node_) {
       ++update_lock_;
       DeselectAllExcept(nullptr, true);
@@ -204,13 +202,9 @@ bool ExtTreeView::OnMouseDown(UINT message,
   return true;
 }
 
-bool ExtTreeView::OnMouseMove(UINT,
-                              WPARAM flags,
-                              LPARAM lparam,
-                              LRESULT* result) {
-  *result = 0;
-  const int x = SignedLow(lparam);
-  const int y = SignedHigh(lparam);
+bool ExtTreeView::OnMouseMove(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   int part = kPartNone;
   int index = -1;
   ExtTreeNode* node = HitTestPart(x, y, &part, nullptr, &index);
@@ -219,9 +213,9 @@ bool ExtTreeView::OnMouseMove(UINT,
   ExtTreeNode* const was_hot = hot_node_;
   hot_node_ = multi_select_ && mouse_mode_ == kModeRubberBand ? nullptr : node;
   bool hit_again = false;
-  if (flags & MK_LBUTTON) {
+  if (event.IsLeftButtonDown()) {
     const int mode = mouse_mode_;
-    MouseMoveWithLeftButton(x, y, flags);
+    MouseMoveWithLeftButton(event);
     // A drag that ran may have moved or let go of the row under the
     // pointer, and a posted release ends the press: the row is looked up
     // again.
@@ -242,13 +236,15 @@ bool ExtTreeView::OnMouseMove(UINT,
   return true;
 }
 
-void ExtTreeView::MouseMoveWithLeftButton(int x, int y, WPARAM flags) {
+void ExtTreeView::MouseMoveWithLeftButton(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   if (mouse_mode_ == kModeRubberBand) {
     AutoScroll(y);
     const int clamped = std::max(0, std::min(y, GetHeight() - 1));
     ExtTreeNode* at = HitTestRow(clamped, false, nullptr, nullptr);
     if (at && at != last_hit_node_) {
-      SelectRange(band_anchor_, at, (flags & MK_CONTROL) != 0);
+      SelectRange(band_anchor_, at, event.IsControlDown());
       NotifySelectionChanged();
     }
     mouse_point_ = POINT{x, y};
@@ -260,7 +256,7 @@ void ExtTreeView::MouseMoveWithLeftButton(int x, int y, WPARAM flags) {
     return;
   }
   if (mouse_mode_ == kModeNone && press_point_.x >= 0) {
-    DetectDrag(flags);
+    DetectDrag(event);
     // The move that passed the drag distance starts the drag: the display
     // merges a run of quick moves into one, and the release may be the
     // next thing to come.
@@ -269,7 +265,7 @@ void ExtTreeView::MouseMoveWithLeftButton(int x, int y, WPARAM flags) {
   }
 }
 
-void ExtTreeView::DetectDrag(WPARAM flags) {
+void ExtTreeView::DetectDrag(const MouseEvent& event) {
   WindowContainer* window = GetWindowContainer();
   if (!window || !window->GetHwnd())
     return;
@@ -294,11 +290,11 @@ void ExtTreeView::DetectDrag(WPARAM flags) {
       if (allow)
         mouse_mode_ = kModeDragPending;
     }
-    if (mouse_mode_ != kModeDragPending && !(flags & MK_SHIFT) &&
+    if (mouse_mode_ != kModeDragPending && !event.IsShiftDown() &&
         multi_select_ && (node || !pressed_was_selected_)) {
       band_anchor_ = node ? node : LastRow();
       mouse_mode_ = kModeRubberBand;
-      if (flags & MK_CONTROL)
+      if (event.IsControlDown())
         SaveBaseSelection();
       StartAutoScroll();
     }
@@ -341,26 +337,20 @@ void ExtTreeView::OnAutoScrollTimer() {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   ScreenToClient(&cursor);
-  LRESULT result = 0;
-  OnMouseMove(WM_MOUSEMOVE, flags, PackPoint(cursor.x, cursor.y), &result);
+  OnMouseMove(MouseEvent(WM_MOUSEMOVE, flags, PackPoint(cursor.x, cursor.y)));
 }
 
-bool ExtTreeView::OnMouseUp(UINT message,
-                            WPARAM flags,
-                            LPARAM lparam,
-                            LRESULT* result) {
-  *result = 0;
-  const int x = SignedLow(lparam);
-  const int y = SignedHigh(lparam);
+bool ExtTreeView::OnMouseUp(const MouseEvent& event) {
+  const int x = event.x();
+  const int y = event.y();
   int part = kPartNone;
   int index = -1;
   ExtTreeNode* node = HitTestPart(x, y, &part, nullptr, &index);
   if (node != pressed_node_)
     SetHoverNode(node);
-  const bool shift = (flags & MK_SHIFT) != 0;
-  const bool ctrl = (flags & MK_CONTROL) != 0;
-  if (message == WM_LBUTTONUP && node == pressed_node_ &&
-      part == pressed_part_ &&
+  const bool shift = event.IsShiftDown();
+  const bool ctrl = event.IsControlDown();
+  if (event.IsLeftButton() && node == pressed_node_ && part == pressed_part_ &&
       abs(x - press_point_.x) < GetSystemMetrics(SM_CXDRAG) &&
       abs(y - press_point_.y) < GetSystemMetrics(SM_CYDRAG)) {
     bool deselected = false;
@@ -413,9 +403,8 @@ void ExtTreeView::OnMouseLeave() {
   Repaint();
 }
 
-bool ExtTreeView::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  const int delta = static_cast<short>(HIWORD(wparam));
+bool ExtTreeView::OnMouseWheel(const MouseEvent& event) {
+  const int delta = event.wheel_delta();
   UINT lines = 3;
   SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   // "One screen per notch" is the setting's all-ones value.
@@ -427,9 +416,8 @@ bool ExtTreeView::OnMouseWheel(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
   POINT cursor = {0, 0};
   GetCursorPos(&cursor);
   ScreenToClient(&cursor);
-  LRESULT ignored = 0;
-  OnMouseMove(WM_MOUSEMOVE, GetMouseKeyFlags(), PackPoint(cursor.x, cursor.y),
-              &ignored);
+  OnMouseMove(MouseEvent(WM_MOUSEMOVE, GetMouseKeyFlags(),
+                         PackPoint(cursor.x, cursor.y)));
   return true;
 }
 
@@ -490,9 +478,8 @@ bool ExtTreeView::MoveByKey(int key) {
   return target != nullptr;
 }
 
-bool ExtTreeView::OnKeyDown(UINT, WPARAM wparam, LPARAM, LRESULT* result) {
-  *result = 0;
-  const int key = static_cast<int>(wparam);
+bool ExtTreeView::OnKeyDown(const KeyEvent& event) {
+  const int key = event.key_code();
   const bool ctrl = ((GetKeyState(VK_LCONTROL) | GetKeyState(VK_RCONTROL) |
                       GetKeyState(VK_CONTROL)) &
                      0x8000) != 0;

@@ -2,8 +2,8 @@
 // glyph ages all read the UI clock; left on the system's clock, a loaded
 // machine's pause between two of a test's steps moves them on by itself.
 
-#ifndef UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_TEST_UTIL_H_
-#define UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_TEST_UTIL_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_UI_CLOCK_TEST_UTIL_H_
+#define UI_FRAMEWORK_CORE_BASE_UI_CLOCK_TEST_UTIL_H_
 
 #include "platform/types.h"
 
@@ -27,4 +27,4 @@ class ScopedUiClock {
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_TEST_UTIL_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_UI_CLOCK_TEST_UTIL_H_

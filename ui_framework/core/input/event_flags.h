@@ -2,8 +2,8 @@
 // the keys and buttons held, for the typed key and mouse events the widgets
 // hand to their callables.
 
-#ifndef UI_FRAMEWORK_WIDGETS_EVENTS_EVENT_FLAGS_H_
-#define UI_FRAMEWORK_WIDGETS_EVENTS_EVENT_FLAGS_H_
+#ifndef UI_FRAMEWORK_CORE_INPUT_EVENT_FLAGS_H_
+#define UI_FRAMEWORK_CORE_INPUT_EVENT_FLAGS_H_
 
 #include "platform/user.h"
 
@@ -51,4 +51,4 @@ bool IsAnyMouseMessage(UINT message);
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_WIDGETS_EVENTS_EVENT_FLAGS_H_
+#endif  // UI_FRAMEWORK_CORE_INPUT_EVENT_FLAGS_H_

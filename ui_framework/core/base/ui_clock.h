@@ -2,8 +2,8 @@
 // hint delays, glyph ages). It is the system's GetTickCount unless a test
 // drives its own clock.
 
-#ifndef UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_H_
-#define UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_UI_CLOCK_H_
+#define UI_FRAMEWORK_CORE_BASE_UI_CLOCK_H_
 
 #include "platform/types.h"
 
@@ -17,4 +17,4 @@ void SetUiTickSourceForTesting(UiTickSource source);
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_ANIMATION_UI_CLOCK_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_UI_CLOCK_H_

@@ -5,14 +5,14 @@
 
 #include "platform/display.h"
 #include "ui_framework/core/animation/timer_service.h"
-#include "ui_framework/core/animation/ui_clock.h"
-#include "ui_framework/core/controls/rect_util.h"
+#include "ui_framework/core/base/rect_util.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/drawing/bitmap_util.h"
 #include "ui_framework/core/drawing/dib_canvas.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/dwm_api.h"
 #include "ui_framework/core/windows/paint_watchdog.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/window_container.h"
 
 namespace velk_ui {

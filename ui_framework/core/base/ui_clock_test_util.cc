@@ -1,9 +1,9 @@
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 
 #include <atomic>
 
 #include "platform/kernel.h"
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
 
 namespace velk_ui {
 

@@ -1,7 +1,7 @@
-#include "ui_framework/widgets/events/event_flags.h"
+#include "ui_framework/core/input/event_flags.h"
 
 #include "platform/input.h"
-#include "ui_framework/core/windows/ui_messages.h"
+#include "ui_framework/core/base/ui_messages.h"
 
 namespace velk_ui {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ui_framework/core/animation/ui_clock.h"
-#include "ui_framework/core/animation/ui_clock_test_util.h"
+#include "ui_framework/core/base/ui_clock.h"
+#include "ui_framework/core/base/ui_clock_test_util.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace velk_ui {

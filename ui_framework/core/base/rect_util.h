@@ -1,8 +1,8 @@
 // Small rectangle helpers of the framework's own (RECT is left, top, right,
 // bottom; empty when right <= left or bottom <= top).
 
-#ifndef UI_FRAMEWORK_CORE_CONTROLS_RECT_UTIL_H_
-#define UI_FRAMEWORK_CORE_CONTROLS_RECT_UTIL_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_RECT_UTIL_H_
+#define UI_FRAMEWORK_CORE_BASE_RECT_UTIL_H_
 
 #include "platform/types.h"
 
@@ -37,4 +37,4 @@ inline bool RectContains(const RECT& rect, LONG x, LONG y) {
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_CONTROLS_RECT_UTIL_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_RECT_UTIL_H_

@@ -8,13 +8,13 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "support/temp_folder.h"
+#include "ui_framework/core/base/ui_messages.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/core/controls/window_control.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/skin/skin_test_util.h"
 #include "ui_framework/core/windows/form.h"
-#include "ui_framework/core/windows/ui_messages.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 
 namespace velk_ui {

@@ -3,8 +3,8 @@
 // control. No recorder is installed in the program, so both calls do
 // nothing unless a hook is set (tests set one). UI thread.
 
-#ifndef UI_FRAMEWORK_CORE_INPUT_EVENT_RECORDER_H_
-#define UI_FRAMEWORK_CORE_INPUT_EVENT_RECORDER_H_
+#ifndef UI_FRAMEWORK_CORE_CONTROLS_EVENT_RECORDER_H_
+#define UI_FRAMEWORK_CORE_CONTROLS_EVENT_RECORDER_H_
 
 #include <functional>
 #include <string>
@@ -35,4 +35,4 @@ std::string ElementPath(const Control* control);
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_INPUT_EVENT_RECORDER_H_
+#endif  // UI_FRAMEWORK_CORE_CONTROLS_EVENT_RECORDER_H_

@@ -1,4 +1,4 @@
-#include "ui_framework/core/input/event_recorder.h"
+#include "ui_framework/core/controls/event_recorder.h"
 
 #include <string>
 #include <vector>

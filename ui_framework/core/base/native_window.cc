@@ -1,4 +1,4 @@
-#include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/base/native_window.h"
 
 #include "platform/modules.h"
 

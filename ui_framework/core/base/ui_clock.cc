@@ -1,4 +1,4 @@
-#include "ui_framework/core/animation/ui_clock.h"
+#include "ui_framework/core/base/ui_clock.h"
 
 #include <atomic>
 

@@ -2,14 +2,14 @@
 // message-only window whose messages reach a virtual handler: the animator
 // and the widgets' private timer windows receive their ticks through it.
 
-#ifndef UI_FRAMEWORK_CORE_WINDOWS_MESSAGE_WINDOW_H_
-#define UI_FRAMEWORK_CORE_WINDOWS_MESSAGE_WINDOW_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_MESSAGE_WINDOW_H_
+#define UI_FRAMEWORK_CORE_BASE_MESSAGE_WINDOW_H_
 
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/user.h"
 #include "platform/window_manager.h"
-#include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/base/native_window.h"
 
 namespace velk_ui {
 
@@ -76,4 +76,4 @@ class MessageWindow : public Window, public NativeWindowOwner {
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_WINDOWS_MESSAGE_WINDOW_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_MESSAGE_WINDOW_H_

@@ -1,5 +1,5 @@
-#include "ui_framework/core/windows/message_window.h"
-#include "ui_framework/core/windows/ui_thread.h"
+#include "ui_framework/core/base/message_window.h"
+#include "ui_framework/core/base/ui_thread.h"
 
 namespace velk_ui {
 

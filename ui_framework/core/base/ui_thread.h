@@ -13,8 +13,8 @@
 // on the wrong thread" in builds with checks, the tests' among them). Other
 // threads reach the interface by posting a task to the UI loop.
 
-#ifndef UI_FRAMEWORK_CORE_WINDOWS_UI_THREAD_H_
-#define UI_FRAMEWORK_CORE_WINDOWS_UI_THREAD_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_UI_THREAD_H_
+#define UI_FRAMEWORK_CORE_BASE_UI_THREAD_H_
 
 #include "base/threading/thread_checker.h"
 
@@ -28,4 +28,4 @@ const base::ThreadChecker& UiThreadChecker();
 #define DCHECK_ON_UI_THREAD() \
   DCHECK_CALLED_ON_VALID_THREAD(::velk_ui::UiThreadChecker())
 
-#endif  // UI_FRAMEWORK_CORE_WINDOWS_UI_THREAD_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_UI_THREAD_H_

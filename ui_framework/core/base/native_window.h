@@ -14,8 +14,8 @@
 //
 // UI thread only, like the windows themselves.
 
-#ifndef UI_FRAMEWORK_CORE_WINDOWS_NATIVE_WINDOW_H_
-#define UI_FRAMEWORK_CORE_WINDOWS_NATIVE_WINDOW_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_NATIVE_WINDOW_H_
+#define UI_FRAMEWORK_CORE_BASE_NATIVE_WINDOW_H_
 
 #include <stddef.h>
 
@@ -100,4 +100,4 @@ bool DispatchMessageTable(Owner* owner,
 
 }  // namespace velk_ui
 
-#endif  // UI_FRAMEWORK_CORE_WINDOWS_NATIVE_WINDOW_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_NATIVE_WINDOW_H_

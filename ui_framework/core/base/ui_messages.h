@@ -1,8 +1,8 @@
 // The framework's private window messages, sent or posted only between its
 // own windows and controls.
 
-#ifndef UI_FRAMEWORK_CORE_WINDOWS_UI_MESSAGES_H_
-#define UI_FRAMEWORK_CORE_WINDOWS_UI_MESSAGES_H_
+#ifndef UI_FRAMEWORK_CORE_BASE_UI_MESSAGES_H_
+#define UI_FRAMEWORK_CORE_BASE_UI_MESSAGES_H_
 
 #define UIM_MOUSEENTER 0x1401       // lParam: x low, y high (control)
 #define UIM_MOUSELEAVE 0x1402       //
@@ -25,4 +25,4 @@
 #define UIM_DEFERREDPAINT 0x1419  // wParam 0
 #define UIM_SKINCHANGED 0x141A    //
 
-#endif  // UI_FRAMEWORK_CORE_WINDOWS_UI_MESSAGES_H_
+#endif  // UI_FRAMEWORK_CORE_BASE_UI_MESSAGES_H_
