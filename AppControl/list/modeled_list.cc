@@ -11,7 +11,7 @@ ModeledList::~ModeledList() {
     model_->RemoveObserver(this);
 }
 
-void ModeledList::SetModel(std::shared_ptr<ListModel> model) {
+void ModeledList::SetModel(std::shared_ptr<velk_ui::TableModel> model) {
   if (model_)
     model_->RemoveObserver(this);
   model_ = std::move(model);
@@ -22,7 +22,7 @@ void ModeledList::SetModel(std::shared_ptr<ListModel> model) {
 
 void ModeledList::SetRowText(velk_ui::ExtTreeNode* row, int item) {
   if (row)
-    row->SetText(model_->GetItemText(item, 0).c_str());
+    row->SetText(model_->GetText(item, 0).c_str());
 }
 
 void ModeledList::Changed() {
@@ -33,7 +33,7 @@ void ModeledList::Changed() {
 void ModeledList::OnModelChanged() {
   BeginUpdate();
   RemoveAllNodes();
-  const int count = model_ ? model_->GetCount() : 0;
+  const int count = model_ ? model_->RowCount() : 0;
   for (int i = 0; i < count; ++i)
     SetRowText(AppendNode(nullptr), i);
   EndUpdate();
@@ -62,8 +62,6 @@ void ModeledList::OnItemsAdded(int first, int count) {
   EndUpdate();
   Changed();
 }
-
-void ModeledList::OnNotify(int) {}
 
 void ModeledList::OnItemsRemoved(int first, int count) {
   if (first > RowCount() || count <= 0 || first < 0)

@@ -1,4 +1,4 @@
-// A flat list that mirrors a ListModel: one root row per model item, its
+// A flat list that mirrors a table model: one root row per model item, its
 // text from the item's first column, rebuilt, updated, inserted, removed
 // and moved as the model reports.
 
@@ -8,10 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "AppControl/list/list_model.h"
+#include "ui_framework/widgets/list/table_model.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
-class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
+class ModeledList : public velk_ui::ExtTreeView,
+                    public velk_ui::TableModelObserver {
  public:
   // |factory| is not owned and must outlive the list.
   explicit ModeledList(velk_ui::ExtTreeNodeFactory* factory);
@@ -21,8 +22,8 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
 
   // Follows |model| (may be empty) instead of the current one and rebuilds
   // the rows.
-  void SetModel(std::shared_ptr<ListModel> model);
-  const std::shared_ptr<ListModel>& model() const { return model_; }
+  void SetModel(std::shared_ptr<velk_ui::TableModel> model);
+  const std::shared_ptr<velk_ui::TableModel>& model() const { return model_; }
   // Called after rows were rebuilt, inserted or removed (not after texts
   // changed in place or rows moved).
   void SetChangedHandler(std::function<void()> handler) {
@@ -32,7 +33,6 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
   void OnModelChanged() override;
   void OnItemsChanged(int first, int count) override;
   void OnItemsAdded(int first, int count) override;
-  void OnNotify(int value) override;
   void OnItemsRemoved(int first, int count) override;
   void OnItemsMoved(int first, int count, int count2) override;
 
@@ -41,7 +41,7 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
   void SetRowText(velk_ui::ExtTreeNode* row, int item);
   void Changed();
 
-  std::shared_ptr<ListModel> model_;
+  std::shared_ptr<velk_ui::TableModel> model_;
   std::function<void()> changed_;
 };
 

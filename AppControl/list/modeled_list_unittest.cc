@@ -3,7 +3,6 @@
 // changed, the close button in the hovered row, and a model that outlives
 // its list.
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,30 +20,18 @@ namespace {
 
 using velk_ui::ExtTreeNode;
 
-class TextModel : public ListModel {
+class TextModel : public velk_ui::TableModel {
  public:
-  int GetCount() override { return static_cast<int>(items.size()); }
-  std::wstring GetItemText(int row, int) override {
-    return row >= 0 && row < GetCount() ? items[row] : std::wstring();
-  }
-  std::wstring GetItemExtraText(int, int) override { return std::wstring(); }
-  void AddObserver(ListModelObserver* observer) override {
-    if (std::find(observers.begin(), observers.end(), observer) ==
-        observers.end())
-      observers.push_back(observer);
-  }
-  void RemoveObserver(ListModelObserver* observer) override {
-    observers.erase(std::remove(observers.begin(), observers.end(), observer),
-                    observers.end());
+  int RowCount() override { return static_cast<int>(items.size()); }
+  std::wstring GetText(int row, int) override {
+    return row >= 0 && row < RowCount() ? items[row] : std::wstring();
   }
   void Insert(int at, const std::vector<std::wstring>& texts) {
     items.insert(items.begin() + at, texts.begin(), texts.end());
-    for (ListModelObserver* observer : observers)
-      observer->OnItemsAdded(at, static_cast<int>(texts.size()));
+    NotifyItemsAdded(at, static_cast<int>(texts.size()));
   }
 
   std::vector<std::wstring> items;
-  std::vector<ListModelObserver*> observers;
 };
 
 std::vector<std::wstring> Rows(const ModeledList& list) {
@@ -69,7 +56,7 @@ TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
   list.SetChangedHandler([&changes] { ++changes; });
   list.SetModel(model);
   list.SetModel(model);
-  EXPECT_EQ(1u, model->observers.size());
+  EXPECT_TRUE(model->HasObserver(&list));
   EXPECT_EQ((std::vector<std::wstring>{L"one", L"two"}), Rows(list));
   EXPECT_EQ(2, changes);
 
@@ -102,17 +89,19 @@ TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
   // No model: no rows.
   list.SetModel(nullptr);
   EXPECT_TRUE(list.roots().empty());
-  EXPECT_TRUE(model->observers.empty());
+  EXPECT_FALSE(model->HasObserver(&list));
 }
 
 TEST_F(ModeledListTest, AModelThatOutlivesItsListNeverReachesIt) {
   auto model = std::make_shared<TextModel>();
+  const velk_ui::TableModelObserver* gone = nullptr;
   {
     ModeledList list(&factory_);
     list.SetModel(model);
-    EXPECT_EQ(1u, model->observers.size());
+    gone = &list;
+    EXPECT_TRUE(model->HasObserver(gone));
   }
-  EXPECT_TRUE(model->observers.empty());
+  EXPECT_FALSE(model->HasObserver(gone));
   model->Insert(0, {L"late"});
 }
 

@@ -23,34 +23,20 @@ namespace {
 
 typedef std::vector<std::wstring> DropBoxWords;
 
-class DropBoxWordModel : public ListModel {
+class DropBoxWordModel : public velk_ui::TableModel {
  public:
   explicit DropBoxWordModel(DropBoxWords words) : words_(std::move(words)) {}
-  int GetCount() override { return static_cast<int>(words_.size()); }
-  std::wstring GetItemText(int row, int) override {
-    return row >= 0 && row < GetCount() ? words_[row] : std::wstring();
+  int RowCount() override { return static_cast<int>(words_.size()); }
+  std::wstring GetText(int row, int) override {
+    return row >= 0 && row < RowCount() ? words_[row] : std::wstring();
   }
-  std::wstring GetItemExtraText(int, int) override { return std::wstring(); }
-  void AddObserver(ListModelObserver* observer) override {
-    if (std::find(observers_.begin(), observers_.end(), observer) ==
-        observers_.end())
-      observers_.push_back(observer);
-  }
-  void RemoveObserver(ListModelObserver* observer) override {
-    observers_.erase(
-        std::remove(observers_.begin(), observers_.end(), observer),
-        observers_.end());
-  }
-  size_t observers() const { return observers_.size(); }
   void RemoveAt(int row) {
     words_.erase(words_.begin() + row);
-    for (ListModelObserver* observer : observers_)
-      observer->OnItemsRemoved(row, 1);
+    NotifyItemsRemoved(row, 1);
   }
 
  private:
   DropBoxWords words_;
-  std::vector<ListModelObserver*> observers_;
 };
 
 // Where the boxes hang: as wide as the search box, 60 px high until a kind
@@ -232,10 +218,11 @@ TEST_F(SearchDropBoxTest, ABoxThatGoesTellsItsOwnerNothing) {
   box->SetListChangedHandler([&changes] { ++changes; });
   model_->RemoveAt(0);
   EXPECT_EQ(1, changes);
-  EXPECT_EQ(1u, model_->observers());
+  const velk_ui::TableModelObserver* list = box->list();
+  EXPECT_TRUE(model_->HasObserver(list));
   box.reset();
   EXPECT_EQ(1, changes);
-  EXPECT_EQ(0u, model_->observers());
+  EXPECT_FALSE(model_->HasObserver(list));
 }
 
 }  // namespace
