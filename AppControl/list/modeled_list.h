@@ -1,6 +1,7 @@
-// A flat list that mirrors a table model: one root row per model item, its
-// text from the item's first column, rebuilt, updated, inserted, removed
-// and moved as the model reports.
+// A flat list that mirrors a table model: one root row per model item,
+// rebuilt, inserted, removed and moved as the model reports. The rows stay
+// bare until the view needs them and their texts are the model's, asked at
+// paint.
 
 #ifndef APPCONTROL_LIST_MODELED_LIST_H_
 #define APPCONTROL_LIST_MODELED_LIST_H_
@@ -38,7 +39,6 @@ class ModeledList : public velk_ui::ExtTreeView,
 
  private:
   int RowCount() const { return static_cast<int>(roots().size()); }
-  void SetRowText(velk_ui::ExtTreeNode* row, int item);
   void Changed();
 
   std::shared_ptr<velk_ui::TableModel> model_;

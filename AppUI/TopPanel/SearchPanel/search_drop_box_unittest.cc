@@ -124,10 +124,10 @@ TEST_F(SearchDropBoxTest, ABoxHoldsItsRowsUnderAHiddenHeadAndFitsThem) {
       EXPECT_EQ((DropBoxWords{L"图标", L"关键字"}), titles);
     }
     for (size_t i = 0; i < c.words.size(); ++i) {
-      velk_ui::ExtTreeNode* row = list->roots()[i];
+      velk_ui::ExtTreeNode* row = list->GetChildNode(nullptr, i);
       EXPECT_STREQ("KeywordSearchListNode", row->element_name());
       EXPECT_EQ(30, row->row_height());
-      EXPECT_EQ(c.words[i], row->text());
+      EXPECT_EQ(c.words[i], list->RowText(row, 0));
     }
   }
 }
@@ -204,7 +204,8 @@ TEST_F(SearchDropBoxTest, TheHoveredHistoryRowsDeleteButtonDeletesItsRow) {
   EXPECT_TRUE(chosen.empty());
   EXPECT_EQ(-1, box->close_row());
   EXPECT_EQ(2 * 30 + 5, box->GetHeight());
-  EXPECT_EQ(L"three", box->list()->roots()[1]->text());
+  EXPECT_EQ(L"three",
+            box->list()->RowText(box->list()->GetChildNode(nullptr, 1), 0));
   EXPECT_TRUE(IsWindowVisible(box->GetHwnd()));
 }
 
