@@ -4,22 +4,17 @@ SimpleComboboxModel::SimpleComboboxModel() = default;
 
 SimpleComboboxModel::~SimpleComboboxModel() = default;
 
-int SimpleComboboxModel::GetCount() {
+int SimpleComboboxModel::RowCount() {
   return static_cast<int>(items.size());
 }
 
-std::wstring SimpleComboboxModel::GetItemText(int index) {
-  if (index < 0 || index >= static_cast<int>(items.size()))
+std::wstring SimpleComboboxModel::GetText(int row, int) {
+  if (row < 0 || row >= static_cast<int>(items.size()))
     return std::wstring();
-  return items[index];
-}
-
-void SimpleComboboxModel::SetObserver(velk_ui::ListboxModelObserver* observer) {
-  observer_ = observer;
+  return items[row];
 }
 
 void SimpleComboboxModel::Append(const std::wstring& text) {
   items.push_back(text);
-  if (observer_)
-    observer_->OnItemsAdded(static_cast<int>(items.size()) - 1, 1);
+  NotifyItemsAdded(static_cast<int>(items.size()) - 1, 1);
 }

@@ -14,16 +14,16 @@ TEST_F(SimpleComboboxTest, OwnsItsListOfStrings) {
   auto combobox = std::make_unique<SimpleCombobox>();
   SimpleComboboxModel* model = combobox->simple_model();
   EXPECT_EQ(model, combobox->model());
-  EXPECT_EQ(combobox.get(), model->observer());
+  EXPECT_TRUE(model->HasObserver(combobox.get()));
   EXPECT_FALSE(combobox->edit()->button()->IsEnabled(false));
 
   model->Append(L"128 kbps");
   model->Append(L"320 kbps");
   EXPECT_TRUE(combobox->edit()->button()->IsEnabled(false));
-  EXPECT_EQ(2, model->GetCount());
-  EXPECT_EQ(L"320 kbps", model->GetItemText(1));
-  EXPECT_EQ(L"", model->GetItemText(-1));
-  EXPECT_EQ(L"", model->GetItemText(2));
+  EXPECT_EQ(2, model->RowCount());
+  EXPECT_EQ(L"320 kbps", model->GetText(1, 0));
+  EXPECT_EQ(L"", model->GetText(-1, 0));
+  EXPECT_EQ(L"", model->GetText(2, 0));
 
   combobox->SetSelectedIndex(1);
   EXPECT_EQ(1, combobox->selected_index());

@@ -1,28 +1,25 @@
 #include "AppControl/list/modeled_list.h"
 
-#include "ui_framework/widgets/tree/ext_tree_node.h"
+#include <vector>
 
 ModeledList::ModeledList(velk_ui::ExtTreeNodeFactory* factory)
     : velk_ui::ExtTreeView(factory) {}
 
 ModeledList::~ModeledList() {
   changed_ = nullptr;
+  SetTextModel(nullptr);
   if (model_)
     model_->RemoveObserver(this);
 }
 
-void ModeledList::SetModel(std::shared_ptr<ListModel> model) {
+void ModeledList::SetModel(std::shared_ptr<velk_ui::TableModel> model) {
   if (model_)
     model_->RemoveObserver(this);
   model_ = std::move(model);
   if (model_)
     model_->AddObserver(this);
+  SetTextModel(model_.get());
   OnModelChanged();
-}
-
-void ModeledList::SetRowText(velk_ui::ExtTreeNode* row, int item) {
-  if (row)
-    row->SetText(model_->GetItemText(item, 0).c_str());
 }
 
 void ModeledList::Changed() {
@@ -33,9 +30,8 @@ void ModeledList::Changed() {
 void ModeledList::OnModelChanged() {
   BeginUpdate();
   RemoveAllNodes();
-  const int count = model_ ? model_->GetCount() : 0;
-  for (int i = 0; i < count; ++i)
-    SetRowText(AppendNode(nullptr), i);
+  const int count = model_ ? model_->RowCount() : 0;
+  InsertBareRows(0, std::vector<long>(count, 0));
   EndUpdate();
   Changed();
 }
@@ -43,27 +39,18 @@ void ModeledList::OnModelChanged() {
 void ModeledList::OnItemsChanged(int first, int count) {
   if (count <= 0 || first < 0 || first + count > RowCount() || !model_)
     return;
-  BeginUpdate();
-  for (int i = first; i < first + count; ++i)
-    SetRowText(roots()[i], i);
-  EndUpdate();
+  // The rows read their texts from the model when painted.
+  Repaint();
 }
 
 void ModeledList::OnItemsAdded(int first, int count) {
   if (first > RowCount() || first < 0 || count <= 0 || !model_)
     return;
   BeginUpdate();
-  for (int k = 0; k < count; ++k) {
-    const int at = first + k;
-    velk_ui::ExtTreeNode* row =
-        at >= RowCount() ? AppendNode(nullptr) : InsertNodeBefore(roots()[at]);
-    SetRowText(row, at);
-  }
+  InsertBareRows(first, std::vector<long>(count, 0));
   EndUpdate();
   Changed();
 }
-
-void ModeledList::OnNotify(int) {}
 
 void ModeledList::OnItemsRemoved(int first, int count) {
   if (first > RowCount() || count <= 0 || first < 0)

@@ -1,6 +1,7 @@
-// A flat list that mirrors a ListModel: one root row per model item, its
-// text from the item's first column, rebuilt, updated, inserted, removed
-// and moved as the model reports.
+// A flat list that mirrors a table model: one root row per model item,
+// rebuilt, inserted, removed and moved as the model reports. The rows stay
+// bare until the view needs them and their texts are the model's, asked at
+// paint.
 
 #ifndef APPCONTROL_LIST_MODELED_LIST_H_
 #define APPCONTROL_LIST_MODELED_LIST_H_
@@ -8,10 +9,11 @@
 #include <functional>
 #include <memory>
 
-#include "AppControl/list/list_model.h"
+#include "ui_framework/widgets/list/table_model.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
-class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
+class ModeledList : public velk_ui::ExtTreeView,
+                    public velk_ui::TableModelObserver {
  public:
   // |factory| is not owned and must outlive the list.
   explicit ModeledList(velk_ui::ExtTreeNodeFactory* factory);
@@ -21,8 +23,8 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
 
   // Follows |model| (may be empty) instead of the current one and rebuilds
   // the rows.
-  void SetModel(std::shared_ptr<ListModel> model);
-  const std::shared_ptr<ListModel>& model() const { return model_; }
+  void SetModel(std::shared_ptr<velk_ui::TableModel> model);
+  const std::shared_ptr<velk_ui::TableModel>& model() const { return model_; }
   // Called after rows were rebuilt, inserted or removed (not after texts
   // changed in place or rows moved).
   void SetChangedHandler(std::function<void()> handler) {
@@ -32,16 +34,14 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
   void OnModelChanged() override;
   void OnItemsChanged(int first, int count) override;
   void OnItemsAdded(int first, int count) override;
-  void OnNotify(int value) override;
   void OnItemsRemoved(int first, int count) override;
   void OnItemsMoved(int first, int count, int count2) override;
 
  private:
   int RowCount() const { return static_cast<int>(roots().size()); }
-  void SetRowText(velk_ui::ExtTreeNode* row, int item);
   void Changed();
 
-  std::shared_ptr<ListModel> model_;
+  std::shared_ptr<velk_ui::TableModel> model_;
   std::function<void()> changed_;
 };
 

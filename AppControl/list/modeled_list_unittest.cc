@@ -21,37 +21,44 @@ namespace {
 
 using velk_ui::ExtTreeNode;
 
-class TextModel : public ListModel {
+class TextModel : public velk_ui::TableModel {
  public:
-  int GetCount() override { return static_cast<int>(items.size()); }
-  std::wstring GetItemText(int row, int) override {
-    return row >= 0 && row < GetCount() ? items[row] : std::wstring();
-  }
-  std::wstring GetItemExtraText(int, int) override { return std::wstring(); }
-  void AddObserver(ListModelObserver* observer) override {
-    if (std::find(observers.begin(), observers.end(), observer) ==
-        observers.end())
-      observers.push_back(observer);
-  }
-  void RemoveObserver(ListModelObserver* observer) override {
-    observers.erase(std::remove(observers.begin(), observers.end(), observer),
-                    observers.end());
+  int RowCount() override { return static_cast<int>(items.size()); }
+  std::wstring GetText(int row, int) override {
+    return row >= 0 && row < RowCount() ? items[row] : std::wstring();
   }
   void Insert(int at, const std::vector<std::wstring>& texts) {
     items.insert(items.begin() + at, texts.begin(), texts.end());
-    for (ListModelObserver* observer : observers)
-      observer->OnItemsAdded(at, static_cast<int>(texts.size()));
+    NotifyItemsAdded(at, static_cast<int>(texts.size()));
+  }
+  void Change(int at, const std::wstring& text) {
+    items[at] = text;
+    NotifyItemsChanged(at, 1);
+  }
+  // The |count2| items after the |count| at |first| move in front of them.
+  void Move(int first, int count, int count2) {
+    std::rotate(items.begin() + first, items.begin() + first + count,
+                items.begin() + first + count + count2);
+    NotifyItemsMoved(first, count, count2);
+  }
+  void Remove(int first, int count) {
+    items.erase(items.begin() + first, items.begin() + first + count);
+    NotifyItemsRemoved(first, count);
   }
 
   std::vector<std::wstring> items;
-  std::vector<ListModelObserver*> observers;
 };
 
+// The texts the rows show.
 std::vector<std::wstring> Rows(const ModeledList& list) {
   std::vector<std::wstring> rows;
-  for (ExtTreeNode* row : list.roots())
-    rows.push_back(row->text());
+  for (int i = 0; i < list.GetChildCount(nullptr); ++i)
+    rows.push_back(list.RowText(list.GetChildNode(nullptr, i), 0));
   return rows;
+}
+
+ExtTreeNode* Row(ModeledList* list, int index) {
+  return list->GetChildNode(nullptr, index);
 }
 
 class ModeledListTest : public velk_ui::WidgetTest {
@@ -69,7 +76,7 @@ TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
   list.SetChangedHandler([&changes] { ++changes; });
   list.SetModel(model);
   list.SetModel(model);
-  EXPECT_EQ(1u, model->observers.size());
+  EXPECT_TRUE(model->HasObserver(&list));
   EXPECT_EQ((std::vector<std::wstring>{L"one", L"two"}), Rows(list));
   EXPECT_EQ(2, changes);
 
@@ -77,23 +84,26 @@ TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
   EXPECT_EQ((std::vector<std::wstring>{L"one", L"a", L"b", L"c", L"two"}),
             Rows(list));
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(i, list.roots()[i]->index());
+    EXPECT_EQ(i, list.GetChildNode(nullptr, i)->index());
   EXPECT_EQ(3, changes);
 
-  // In place: only a range inside the rows; no changed call.
-  model->items[4] = L"TWO";
-  model->items[3] = L"C";
+  // In place: the rows show the model's new texts; no changed call, and a
+  // range outside the rows is ignored.
+  model->Change(4, L"TWO");
+  model->Change(3, L"C");
   list.OnItemsChanged(4, 2);
-  list.OnItemsChanged(3, 2);
   EXPECT_EQ((std::vector<std::wstring>{L"one", L"a", L"b", L"C", L"TWO"}),
             Rows(list));
-  // The two after "one" move in front of it.
-  list.OnItemsMoved(0, 1, 2);
+  // The two after "one" move in front of it; a move past the rows is
+  // ignored.
+  ExtTreeNode* one = Row(&list, 0);
+  model->Move(0, 1, 2);
   list.OnItemsMoved(3, 1, 2);
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"one", L"C", L"TWO"}),
             Rows(list));
+  EXPECT_EQ(one, Row(&list, 2));
   EXPECT_EQ(3, changes);
-  list.OnItemsRemoved(1, 2);
+  model->Remove(1, 2);
   list.OnItemsRemoved(6, 1);
   list.OnItemsAdded(9, 1);
   EXPECT_EQ((std::vector<std::wstring>{L"a", L"C", L"TWO"}), Rows(list));
@@ -102,17 +112,19 @@ TEST_F(ModeledListTest, RowsFollowWhatTheModelReports) {
   // No model: no rows.
   list.SetModel(nullptr);
   EXPECT_TRUE(list.roots().empty());
-  EXPECT_TRUE(model->observers.empty());
+  EXPECT_FALSE(model->HasObserver(&list));
 }
 
 TEST_F(ModeledListTest, AModelThatOutlivesItsListNeverReachesIt) {
   auto model = std::make_shared<TextModel>();
+  const velk_ui::TableModelObserver* gone = nullptr;
   {
     ModeledList list(&factory_);
     list.SetModel(model);
-    EXPECT_EQ(1u, model->observers.size());
+    gone = &list;
+    EXPECT_TRUE(model->HasObserver(gone));
   }
-  EXPECT_TRUE(model->observers.empty());
+  EXPECT_FALSE(model->HasObserver(gone));
   model->Insert(0, {L"late"});
 }
 
@@ -124,23 +136,24 @@ TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
   list.SetBounds(&bounds);
   list.SetModel(model);
   std::vector<std::wstring> closed;
-  list.SetCloseButtonHandler([&closed](velk_ui::Control*, ExtTreeNode* row) {
-    closed.push_back(row ? row->text() : L"(none)");
-  });
+  list.SetCloseButtonHandler(
+      [&closed, &list](velk_ui::Control*, ExtTreeNode* row) {
+        closed.push_back(row ? list.RowText(row, 0) : L"(none)");
+      });
   std::shared_ptr<velk_ui::Button> button = list.GetCloseButton();
   EXPECT_STREQ("CloseBtn", button->element_name());
   EXPECT_EQ(button, list.GetCloseButton());
 
   // The same row entered again keeps one button in its cell.
   for (int i = 0; i < 3; ++i)
-    list.SetHoverNode(list.roots()[1]);
-  EXPECT_EQ(list.roots()[1], button->parent());
+    list.SetHoverNode(Row(&list, 1));
+  EXPECT_EQ(Row(&list, 1), button->parent());
   EXPECT_EQ((std::vector<velk_ui::Control*>{button.get()}),
-            list.roots()[1]->cells(2));
+            Row(&list, 1)->cells(2));
   button->OnClick(1, 1);
-  list.SetHoverNode(list.roots()[2]);
-  EXPECT_EQ(list.roots()[2], button->parent());
-  EXPECT_TRUE(list.roots()[1]->cells(2).empty());
+  list.SetHoverNode(Row(&list, 2));
+  EXPECT_EQ(Row(&list, 2), button->parent());
+  EXPECT_TRUE(Row(&list, 1)->cells(2).empty());
   button->OnClick(1, 1);
   EXPECT_EQ((std::vector<std::wstring>{L"two", L"three"}), closed);
 
@@ -150,8 +163,8 @@ TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
   EXPECT_EQ(nullptr, button->parent());
   button->OnClick(1, 1);
   EXPECT_EQ(L"(none)", closed.back());
-  list.SetHoverNode(list.roots()[0]);
-  EXPECT_EQ(list.roots()[0], button->parent());
+  list.SetHoverNode(Row(&list, 0));
+  EXPECT_EQ(Row(&list, 0), button->parent());
 }
 
 }  // namespace

@@ -5,24 +5,19 @@
 TextListModel::TextListModel(std::vector<std::wstring> texts)
     : texts_(std::move(texts)) {}
 
-int TextListModel::GetCount() {
+int TextListModel::RowCount() {
   return static_cast<int>(texts_.size());
 }
 
-std::wstring TextListModel::GetItemText(int index) {
-  if (index < 0 || index >= GetCount())
+std::wstring TextListModel::GetText(int row, int) {
+  if (row < 0 || row >= RowCount())
     return std::wstring();
-  return texts_[index];
-}
-
-void TextListModel::SetObserver(velk_ui::ListboxModelObserver* observer) {
-  observer_ = observer;
+  return texts_[row];
 }
 
 void TextListModel::SetTexts(std::vector<std::wstring> texts) {
   texts_ = std::move(texts);
-  if (observer_)
-    observer_->OnModelChanged();
+  NotifyModelChanged();
 }
 
 int TextListModel::IndexOf(const std::wstring& text) const {

@@ -22,13 +22,13 @@ ComboboxPanel::~ComboboxPanel() {}
 
 int ComboboxPanel::FindItem(const std::wstring& text) const {
   SimpleComboboxModel* model = box_->simple_model();
-  for (int i = 0; i < model->GetCount(); ++i) {
-    if (model->GetItemText(i) == text)
+  for (int i = 0; i < model->RowCount(); ++i) {
+    if (model->GetText(i, 0) == text)
       return i;
   }
   return -1;
 }
 
 std::wstring ComboboxPanel::GetItemText(int index) const {
-  return box_->simple_model()->GetItemText(index);
+  return box_->simple_model()->GetText(index, 0);
 }

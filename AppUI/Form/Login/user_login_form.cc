@@ -54,26 +54,21 @@ UserLoginForm::UserListModel::UserListModel(
   }
 }
 
-int UserLoginForm::UserListModel::GetCount() {
+int UserLoginForm::UserListModel::RowCount() {
   return static_cast<int>(items_.size());
 }
 
-std::wstring UserLoginForm::UserListModel::GetItemText(int index) {
-  if (index < 0 || index >= GetCount())
+std::wstring UserLoginForm::UserListModel::GetText(int row, int) {
+  if (row < 0 || row >= RowCount())
     return std::wstring();
-  return items_[index].second->UserName;
-}
-
-void UserLoginForm::UserListModel::SetObserver(
-    velk_ui::ListboxModelObserver* observer) {
-  observer_ = observer;
+  return items_[row].second->UserName;
 }
 
 bool UserLoginForm::UserListModel::GetItem(
     int index,
     int* key,
     std::shared_ptr<UserHistoryItem>* item) {
-  if (index < 0 || index >= GetCount())
+  if (index < 0 || index >= RowCount())
     return false;
   *key = items_[index].first;
   *item = items_[index].second;
@@ -81,11 +76,10 @@ bool UserLoginForm::UserListModel::GetItem(
 }
 
 void UserLoginForm::UserListModel::RemoveAt(int index) {
-  if (index < 0 || index >= GetCount())
+  if (index < 0 || index >= RowCount())
     return;
   items_.erase(items_.begin() + index);
-  if (observer_)
-    observer_->OnItemsRemoved(index, 1);
+  NotifyItemsRemoved(index, 1);
 }
 
 int UserLoginForm::UserListModel::FindTuid(int32_t tuid) const {
@@ -100,8 +94,7 @@ void UserLoginForm::UserListModel::InsertFront(
     int key,
     std::shared_ptr<UserHistoryItem> item) {
   items_.insert(items_.begin(), std::make_pair(key, std::move(item)));
-  if (observer_)
-    observer_->OnItemsAdded(GetCount() - 1, 1);
+  NotifyItemsAdded(0, 1);
 }
 
 // UserLoginForm --------------------------------------------------------------
@@ -335,7 +328,7 @@ std::wstring UserLoginForm::ForgottenPasswordUrl() {
 void UserLoginForm::SelectRememberedUser(int index) {
   if (index == -1)
     index = 0;
-  if (index < 0 || index >= model_->GetCount())
+  if (index < 0 || index >= model_->RowCount())
     return;
   password_->SetText(L"");
   save_password_->SetCheckState(velk_ui::CheckBoxButton::kFull);

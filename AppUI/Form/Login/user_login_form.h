@@ -18,9 +18,9 @@
 
 #include "core/user/user_manager.h"
 #include "ui_framework/core/windows/form.h"
-#include "ui_framework/widgets/combobox/listbox_model.h"
 #include "ui_framework/widgets/edit/tx_notify_handler.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 class CommonFormPanelBase;
 
@@ -46,14 +46,13 @@ class UserLoginForm : public velk_ui::Form,
 
   // The remembered accounts of name-and-password logins, in the reverse
   // order of the user manager's list (the latest login first).
-  class UserListModel : public velk_ui::ListboxModel {
+  class UserListModel : public velk_ui::TableModel {
    public:
     explicit UserListModel(
         const std::vector<std::shared_ptr<UserHistoryItem>>& history);
 
-    int GetCount() override;
-    std::wstring GetItemText(int index) override;
-    void SetObserver(velk_ui::ListboxModelObserver* observer) override;
+    int RowCount() override;
+    std::wstring GetText(int row, int column) override;
 
     bool GetItem(int index, int* key, std::shared_ptr<UserHistoryItem>* item);
     void RemoveAt(int index);
@@ -64,7 +63,6 @@ class UserLoginForm : public velk_ui::Form,
     void InsertFront(int key, std::shared_ptr<UserHistoryItem> item);
 
     std::vector<std::pair<int, std::shared_ptr<UserHistoryItem>>> items_;
-    velk_ui::ListboxModelObserver* observer_ = nullptr;
   };
 
   static const wchar_t kLoginTitle[];

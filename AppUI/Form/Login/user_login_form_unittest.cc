@@ -67,10 +67,10 @@ TEST(UserLoginFormRulesTest, TheModelListsNameLoginsLatestFirst) {
       RememberedAccount(L"sina@x.test", 3, 1),  // an outside login: skipped
       RememberedAccount(L"b@x.test", 4, 0),
   });
-  ASSERT_EQ(2, model.GetCount());
-  EXPECT_EQ(L"b@x.test", model.GetItemText(0));
-  EXPECT_EQ(L"a@x.test", model.GetItemText(1));
-  EXPECT_EQ(L"", model.GetItemText(2));
+  ASSERT_EQ(2, model.RowCount());
+  EXPECT_EQ(L"b@x.test", model.GetText(0, 0));
+  EXPECT_EQ(L"a@x.test", model.GetText(1, 0));
+  EXPECT_EQ(L"", model.GetText(2, 0));
   EXPECT_EQ(1, model.FindTuid(1));
   EXPECT_EQ(-1, model.FindTuid(3));
   int key = -1;
@@ -80,7 +80,7 @@ TEST(UserLoginFormRulesTest, TheModelListsNameLoginsLatestFirst) {
   EXPECT_FALSE(model.GetItem(2, &key, &item));
   model.RemoveAt(5);
   model.RemoveAt(0);
-  EXPECT_EQ(L"a@x.test", model.GetItemText(0));
+  EXPECT_EQ(L"a@x.test", model.GetText(0, 0));
 }
 
 class UserLoginFormTest : public testing::Test {
@@ -223,7 +223,7 @@ TEST_F(UserLoginFormTest, RememberedAccountsFillTheFormAndCanBeDeleted) {
   const int code = world_.RunModal(&form, [&] {
     // The remembered accounts arrive from the manager's thread.
     ASSERT_TRUE(
-        world_.PumpUntil([&] { return form.model()->GetCount() == 2; }));
+        world_.PumpUntil([&] { return form.model()->RowCount() == 2; }));
     EXPECT_EQ(L"b@mail.test", form.user_box()->GetText());
     EXPECT_EQ(L"", form.password_box()->GetText());
     EXPECT_EQ(CheckBoxButton::kFull, form.save_password_box()->check_state());
@@ -252,11 +252,11 @@ TEST_F(UserLoginFormTest, RememberedAccountsFillTheFormAndCanBeDeleted) {
     // them. Rows go once the manager confirmed.
     form.OnUserDeleteClicked(form.user_box(), 0);
     ASSERT_TRUE(
-        world_.PumpUntil([&] { return form.model()->GetCount() == 1; }));
+        world_.PumpUntil([&] { return form.model()->RowCount() == 1; }));
     EXPECT_EQ(L"a@mail.test", form.user_box()->GetText());
     form.OnUserDeleteClicked(form.user_box(), 0);
     ASSERT_TRUE(
-        world_.PumpUntil([&] { return form.model()->GetCount() == 0; }));
+        world_.PumpUntil([&] { return form.model()->RowCount() == 0; }));
     EXPECT_EQ(L"", form.user_box()->GetText());
     EXPECT_EQ(L"", form.password_box()->GetText());
     account_test::Click(form.panel()->close_button());

@@ -136,10 +136,10 @@ void BaseSearchDropBox::OnListChanged() {
 }
 
 void BaseSearchDropBox::SelectRow(int row) {
-  if (!model_ || row < 0 || row >= model_->GetCount())
+  if (!model_ || row < 0 || row >= model_->RowCount())
     return;
   chosen_row_ = row;
-  const std::wstring keyword = model_->GetItemText(row, 0);
+  const std::wstring keyword = model_->GetText(row, 0);
   search_option_ = kSearchPlain;
   if (select_handler_)
     select_handler_(this, keyword);
@@ -188,7 +188,7 @@ bool BaseSearchDropBox::PaintRow(velk_ui::ExtTreeView*,
   const bool lit = hot || node->selected();
   canvas->FillRect(DropBoxRowRect(rect), lit ? hot_row_color_ : row_color_);
   const std::wstring keyword =
-      model_ ? model_->GetItemText(row, 0) : std::wstring();
+      model_ ? model_->GetText(row, 0) : std::wstring();
   if (keyword.empty())
     return true;
   velk_ui::RectF text = rect;
@@ -244,7 +244,7 @@ void BaseSearchDropBox::PreCreateWindow(WNDCLASSW* window_class,
   *ex_style |= kExtendedStyle;
 }
 
-void BaseSearchDropBox::SetModel(std::shared_ptr<ListModel> model) {
+void BaseSearchDropBox::SetModel(std::shared_ptr<velk_ui::TableModel> model) {
   model_ = std::move(model);
 }
 
@@ -283,7 +283,7 @@ void BaseSearchDropBox::OnListClick(velk_ui::ExtTreeView* view, POINT point) {
     PostMessageW(GetHwnd(), UIM_APPDEACTIVATED, 0, 0);
   SetVisible(false);
   chosen_row_ = row;
-  const std::wstring keyword = model_->GetItemText(row, 0);
+  const std::wstring keyword = model_->GetText(row, 0);
   click_handler_(this, keyword, kSearchPlain);
 }
 

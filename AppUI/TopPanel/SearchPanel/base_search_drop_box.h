@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "AppControl/list/list_model.h"
 #include "ui_framework/core/drawing/text_drawing.h"
 #include "ui_framework/core/windows/window_container.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 class ModeledList;
 
@@ -88,7 +88,7 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
                        DWORD* style,
                        DWORD* ex_style) override;
 
-  void SetModel(std::shared_ptr<ListModel> model);
+  void SetModel(std::shared_ptr<velk_ui::TableModel> model);
   // Hands the stored model to the list, which rebuilds its rows from it.
   void AttachModel();
   void SetClickKeyWordHandler(ClickHandler handler);
@@ -108,7 +108,7 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
                         bool hot);
 
   int chosen_row() const { return chosen_row_; }
-  const std::shared_ptr<ListModel>& model() const { return model_; }
+  const std::shared_ptr<velk_ui::TableModel>& model() const { return model_; }
   ModeledList* list() const { return list_.get(); }
   velk_ui::ColumnHead* column_head() const { return head_.get(); }
   // The row the mouse is over; -1 for none.
@@ -147,7 +147,7 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
   uint32_t text_color_ = kTextColor;
   uint32_t hot_text_color_ = kHotTextColor;
   int search_option_ = kSearchPlain;
-  std::shared_ptr<ListModel> model_;
+  std::shared_ptr<velk_ui::TableModel> model_;
   ClickHandler click_handler_;
   SelectHandler select_handler_;
   ListChangedHandler list_changed_handler_;

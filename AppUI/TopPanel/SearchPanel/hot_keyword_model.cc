@@ -1,7 +1,5 @@
 #include "AppUI/TopPanel/SearchPanel/hot_keyword_model.h"
 
-#include <algorithm>
-
 #include "core/search/search_history_manager.h"
 
 HotKeywordModel::HotKeywordModel(const SearchServices& services)
@@ -19,7 +17,7 @@ void HotKeywordModel::LoadHistory() {
   history_.clear();
   if (services_.history)
     services_.history->GetKeywords(services_.HistoryUserId(), &history_);
-  Notify([](ListModelObserver* observer) { observer->OnModelChanged(); });
+  NotifyModelChanged();
 }
 
 void HotKeywordModel::BeginRequest(int serial, const std::wstring& keyword) {
@@ -48,7 +46,7 @@ bool HotKeywordModel::OnSuggestions(int serial,
     sheet->items.push_back(std::make_shared<HotKeywordItem>(value));
   }
   if (current_sheet_ && current_sheet_->serial == serial)
-    Notify([](ListModelObserver* observer) { observer->OnModelChanged(); });
+    NotifyModelChanged();
   return true;
 }
 
@@ -56,13 +54,12 @@ void HotKeywordModel::RemoveHistoryAt(int row) {
   if (!history_mode_ || row < 0 || row >= static_cast<int>(history_.size()))
     return;
   history_.erase(history_.begin() + row);
-  Notify(
-      [row](ListModelObserver* observer) { observer->OnItemsRemoved(row, 1); });
+  NotifyItemsRemoved(row, 1);
 }
 
 void HotKeywordModel::ClearHistory() {
   history_.clear();
-  Notify([](ListModelObserver* observer) { observer->OnModelChanged(); });
+  NotifyModelChanged();
 }
 
 size_t HotKeywordModel::pending_sheet_count() {
@@ -70,35 +67,18 @@ size_t HotKeywordModel::pending_sheet_count() {
   return pending_sheets_.size();
 }
 
-int HotKeywordModel::GetCount() {
+int HotKeywordModel::RowCount() {
   if (history_mode_)
     return static_cast<int>(history_.size());
   return current_sheet_ ? static_cast<int>(current_sheet_->items.size()) : 0;
 }
 
-std::wstring HotKeywordModel::GetItemText(int row, int column) {
-  if (row < 0 || row >= GetCount())
+std::wstring HotKeywordModel::GetText(int row, int column) {
+  if (row < 0 || row >= RowCount())
     return std::wstring();
   if (history_mode_)
     return history_[row];
   return current_sheet_->items[row]->text;
-}
-
-std::wstring HotKeywordModel::GetItemExtraText(int row, int column) {
-  return std::wstring();
-}
-
-void HotKeywordModel::AddObserver(ListModelObserver* observer) {
-  if (std::find(observers_.begin(), observers_.end(), observer) ==
-      observers_.end()) {
-    observers_.push_back(observer);
-  }
-}
-
-void HotKeywordModel::RemoveObserver(ListModelObserver* observer) {
-  auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (it != observers_.end())
-    observers_.erase(it);
 }
 
 HotKeywordModel::SheetPtr HotKeywordModel::FindSheet(int serial) {
@@ -108,16 +88,4 @@ HotKeywordModel::SheetPtr HotKeywordModel::FindSheet(int serial) {
       return sheet;
   }
   return nullptr;
-}
-
-template <typename Notice>
-void HotKeywordModel::Notify(Notice notice) {
-  // A list may leave (or another join) while it hears.
-  const std::vector<ListModelObserver*> observers = observers_;
-  for (ListModelObserver* observer : observers) {
-    if (std::find(observers_.begin(), observers_.end(), observer) !=
-        observers_.end()) {
-      notice(observer);
-    }
-  }
 }

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "AppControl/list/list_model.h"
 #include "AppUI/TopPanel/SearchPanel/search_services.h"
 #include "base/synchronization/lock.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 // One suggestion: its text and the kind the service gave it (kept, not
 // shown).
@@ -35,7 +35,7 @@ struct UIHotKeywordSheet {
   std::vector<std::shared_ptr<HotKeywordItem>> items;
 };
 
-class HotKeywordModel : public ListModel {
+class HotKeywordModel : public velk_ui::TableModel {
  public:
   // A new request pushes out the oldest sheet beyond this many.
   static constexpr size_t kMaxPendingSheets = 11;
@@ -63,28 +63,20 @@ class HotKeywordModel : public ListModel {
   bool history_mode() const { return history_mode_; }
   size_t pending_sheet_count();
 
-  // ListModel: the column is ignored.
-  int GetCount() override;
-  std::wstring GetItemText(int row, int column) override;
-  std::wstring GetItemExtraText(int row, int column) override;
-  void AddObserver(ListModelObserver* observer) override;
-  void RemoveObserver(ListModelObserver* observer) override;
+  // velk_ui::TableModel: the column is ignored.
+  int RowCount() override;
+  std::wstring GetText(int row, int column) override;
 
  private:
   typedef std::shared_ptr<UIHotKeywordSheet> SheetPtr;
 
   SheetPtr FindSheet(int serial);
-  // Calls |notice| on every observer, in registration order; an observer
-  // removed meanwhile is not called.
-  template <typename Notice>
-  void Notify(Notice notice);
 
   const SearchServices services_;
   SheetPtr current_sheet_;
   base::Lock lock_;
   std::list<SheetPtr> pending_sheets_;  // oldest first; under |lock_|
-  std::vector<ListModelObserver*> observers_;
-  std::vector<std::wstring> history_;  // newest first
+  std::vector<std::wstring> history_;   // newest first
   bool history_mode_ = true;
 };
 

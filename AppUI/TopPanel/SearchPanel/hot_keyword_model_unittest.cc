@@ -13,7 +13,7 @@ namespace {
 typedef std::vector<std::string> Lines;
 
 // Each notice as a line.
-class HotKeywordRecorder : public ListModelObserver {
+class HotKeywordRecorder : public velk_ui::TableModelObserver {
  public:
   void OnModelChanged() override { lines.push_back("changed"); }
   void OnItemsChanged(int first, int count) override {
@@ -22,11 +22,9 @@ class HotKeywordRecorder : public ListModelObserver {
   void OnItemsAdded(int first, int count) override {
     lines.push_back("added " + Range(first, count));
   }
-  void OnNotify(int value) override {}
   void OnItemsRemoved(int first, int count) override {
     lines.push_back("removed " + Range(first, count));
   }
-  void OnItemsMoved(int first, int count, int count2) override {}
 
   Lines lines;
 
@@ -38,8 +36,8 @@ class HotKeywordRecorder : public ListModelObserver {
 
 std::vector<std::string> Rows(HotKeywordModel* model) {
   std::vector<std::string> rows;
-  for (int row = 0; row < model->GetCount(); ++row)
-    rows.push_back(WideToUTF8(model->GetItemText(row, 0)));
+  for (int row = 0; row < model->RowCount(); ++row)
+    rows.push_back(WideToUTF8(model->GetText(row, 0)));
   return rows;
 }
 
@@ -69,7 +67,7 @@ TEST_F(HotKeywordModelTest, OnlyTheNewestRequestsAnswerReachesTheRows) {
   model_->BeginRequest(7, L"a");
   model_->BeginRequest(8, L"ab");
   EXPECT_FALSE(model_->history_mode());
-  EXPECT_EQ(0, model_->GetCount());
+  EXPECT_EQ(0, model_->RowCount());
   EXPECT_TRUE(recorder_.lines.empty());  // a request alone tells nobody
 
   EXPECT_TRUE(model_->OnSuggestions(8, {{L"ab1", 1}, {L"ab2", 2}}));
@@ -78,16 +76,15 @@ TEST_F(HotKeywordModelTest, OnlyTheNewestRequestsAnswerReachesTheRows) {
   EXPECT_TRUE(model_->OnSuggestions(7, {{L"a1", 1}}));
   EXPECT_EQ((Lines{"changed"}), recorder_.lines);
   EXPECT_EQ((std::vector<std::string>{"ab1", "ab2"}), Rows(model_.get()));
-  EXPECT_EQ(L"", model_->GetItemText(2, 0));
-  EXPECT_EQ(L"", model_->GetItemText(-1, 0));
-  EXPECT_EQ(L"", model_->GetItemExtraText(0, 0));
+  EXPECT_EQ(L"", model_->GetText(2, 0));
+  EXPECT_EQ(L"", model_->GetText(-1, 0));
   EXPECT_FALSE(model_->OnSuggestions(9, {{L"x", 0}}));
 
   // Ten suggestions show six.
   model_->BeginRequest(10, L"many");
   EXPECT_TRUE(model_->OnSuggestions(10, Values(10, L"m")));
-  EXPECT_EQ(6, model_->GetCount());
-  EXPECT_EQ(L"m5", model_->GetItemText(5, 0));
+  EXPECT_EQ(6, model_->RowCount());
+  EXPECT_EQ(L"m5", model_->GetText(5, 0));
 }
 
 TEST_F(HotKeywordModelTest, OnlyTheElevenNewestUnansweredSheetsAreKept) {
@@ -124,7 +121,7 @@ TEST_F(HotKeywordModelTest, HistoryRowsAreTheCurrentUsersKeywords) {
 
   // Cleared: no rows, still history mode.
   model_->ClearHistory();
-  EXPECT_EQ(0, model_->GetCount());
+  EXPECT_EQ(0, model_->RowCount());
   EXPECT_TRUE(model_->history_mode());
   EXPECT_EQ((Lines{"changed", "removed 0+1", "changed"}), recorder_.lines);
 

@@ -23,34 +23,20 @@ namespace {
 
 typedef std::vector<std::wstring> DropBoxWords;
 
-class DropBoxWordModel : public ListModel {
+class DropBoxWordModel : public velk_ui::TableModel {
  public:
   explicit DropBoxWordModel(DropBoxWords words) : words_(std::move(words)) {}
-  int GetCount() override { return static_cast<int>(words_.size()); }
-  std::wstring GetItemText(int row, int) override {
-    return row >= 0 && row < GetCount() ? words_[row] : std::wstring();
+  int RowCount() override { return static_cast<int>(words_.size()); }
+  std::wstring GetText(int row, int) override {
+    return row >= 0 && row < RowCount() ? words_[row] : std::wstring();
   }
-  std::wstring GetItemExtraText(int, int) override { return std::wstring(); }
-  void AddObserver(ListModelObserver* observer) override {
-    if (std::find(observers_.begin(), observers_.end(), observer) ==
-        observers_.end())
-      observers_.push_back(observer);
-  }
-  void RemoveObserver(ListModelObserver* observer) override {
-    observers_.erase(
-        std::remove(observers_.begin(), observers_.end(), observer),
-        observers_.end());
-  }
-  size_t observers() const { return observers_.size(); }
   void RemoveAt(int row) {
     words_.erase(words_.begin() + row);
-    for (ListModelObserver* observer : observers_)
-      observer->OnItemsRemoved(row, 1);
+    NotifyItemsRemoved(row, 1);
   }
 
  private:
   DropBoxWords words_;
-  std::vector<ListModelObserver*> observers_;
 };
 
 // Where the boxes hang: as wide as the search box, 60 px high until a kind
@@ -138,10 +124,10 @@ TEST_F(SearchDropBoxTest, ABoxHoldsItsRowsUnderAHiddenHeadAndFitsThem) {
       EXPECT_EQ((DropBoxWords{L"图标", L"关键字"}), titles);
     }
     for (size_t i = 0; i < c.words.size(); ++i) {
-      velk_ui::ExtTreeNode* row = list->roots()[i];
+      velk_ui::ExtTreeNode* row = list->GetChildNode(nullptr, i);
       EXPECT_STREQ("KeywordSearchListNode", row->element_name());
       EXPECT_EQ(30, row->row_height());
-      EXPECT_EQ(c.words[i], row->text());
+      EXPECT_EQ(c.words[i], list->RowText(row, 0));
     }
   }
 }
@@ -218,7 +204,8 @@ TEST_F(SearchDropBoxTest, TheHoveredHistoryRowsDeleteButtonDeletesItsRow) {
   EXPECT_TRUE(chosen.empty());
   EXPECT_EQ(-1, box->close_row());
   EXPECT_EQ(2 * 30 + 5, box->GetHeight());
-  EXPECT_EQ(L"three", box->list()->roots()[1]->text());
+  EXPECT_EQ(L"three",
+            box->list()->RowText(box->list()->GetChildNode(nullptr, 1), 0));
   EXPECT_TRUE(IsWindowVisible(box->GetHwnd()));
 }
 
@@ -232,10 +219,11 @@ TEST_F(SearchDropBoxTest, ABoxThatGoesTellsItsOwnerNothing) {
   box->SetListChangedHandler([&changes] { ++changes; });
   model_->RemoveAt(0);
   EXPECT_EQ(1, changes);
-  EXPECT_EQ(1u, model_->observers());
+  const velk_ui::TableModelObserver* list = box->list();
+  EXPECT_TRUE(model_->HasObserver(list));
   box.reset();
   EXPECT_EQ(1, changes);
-  EXPECT_EQ(0u, model_->observers());
+  EXPECT_FALSE(model_->HasObserver(list));
 }
 
 }  // namespace

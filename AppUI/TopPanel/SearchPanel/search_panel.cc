@@ -411,9 +411,9 @@ int SearchPanel::DoSearch(const std::wstring& keyword, int option) {
 
 void SearchPanel::OnDeleteHistoryItem(BaseSearchDropBox* box, int row) {
   std::shared_ptr<HotKeywordModel> model = GetHotKeywordModel();
-  if (row < 0 || row >= model->GetCount())
+  if (row < 0 || row >= model->RowCount())
     return;
-  const std::wstring keyword = model->GetItemText(row, -1);
+  const std::wstring keyword = model->GetText(row, 0);
   if (keyword.empty() || !services_.history)
     return;
   if (services_.history->DeleteKeyword(keyword, services_.HistoryUserId()))

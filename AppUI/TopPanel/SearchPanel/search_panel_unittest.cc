@@ -34,8 +34,8 @@ bool DropBoxShown(BaseSearchDropBox* box) {
 
 Words ModelRows(HotKeywordModel* model) {
   Words rows;
-  for (int row = 0; model && row < model->GetCount(); ++row)
-    rows.push_back(model->GetItemText(row, 0));
+  for (int row = 0; model && row < model->RowCount(); ++row)
+    rows.push_back(model->GetText(row, 0));
   return rows;
 }
 
@@ -229,7 +229,7 @@ TEST_F(SearchPanelTest, HistoryRowsAreDeletedAndClearedForTheRightUser) {
   PlatformHeadlessKey(VK_RETURN, FALSE);
   ASSERT_TRUE(world_.PumpUntil(
       [this] { return world_.history->GetKeywordCount(0) == 0; }));
-  EXPECT_EQ(0, panel_->model()->GetCount());
+  EXPECT_EQ(0, panel_->model()->RowCount());
   EXPECT_EQ(1, world_.history->GetKeywordCount(tuid) + 1);
   EXPECT_TRUE(searches_.empty());
 }
@@ -250,7 +250,7 @@ TEST_F(SearchPanelTest, ReturnWhileAnAnswerIsOnItsWaySearchesWithoutTheBox) {
   EXPECT_EQ(1, world_.StatCount(SearchPanel::kStatSearch));
   // The late answer fills the rows but opens nothing.
   ASSERT_TRUE(world_.PumpUntil(
-      [this] { return panel_->model() && panel_->model()->GetCount() == 1; }));
+      [this] { return panel_->model() && panel_->model()->RowCount() == 1; }));
   Run();
   EXPECT_FALSE(DropBoxShown(panel_->keyword_drop_box()));
 }

@@ -29,7 +29,7 @@ Combobox::Combobox() : edit_(std::make_unique<ComboboxEdit>()) {
 
 Combobox::~Combobox() {
   if (model_)
-    model_->SetObserver(nullptr);
+    model_->RemoveObserver(this);
   drop_window_.reset();
   filter_.reset();
   RemoveChild(edit_.get());
@@ -71,19 +71,19 @@ void Combobox::ApplySkin(bool layout, SkinItem* item) {
   Container::ApplySkin(layout, item);
 }
 
-void Combobox::SetModel(ListboxModel* model) {
+void Combobox::SetModel(TableModel* model) {
   if (model == model_)
     return;
   if (model_)
-    model_->SetObserver(nullptr);
+    model_->RemoveObserver(this);
   model_ = model;
   if (model_)
-    model_->SetObserver(this);
+    model_->AddObserver(this);
   OnModelChanged();
 }
 
 void Combobox::UpdateButton() {
-  edit_->button()->SetEnabled(model_ && model_->GetCount() > 0);
+  edit_->button()->SetEnabled(model_ && model_->RowCount() > 0);
 }
 
 void Combobox::OnModelChanged() {
@@ -108,8 +108,8 @@ void Combobox::SetSelectedIndex(int index) {
     return;
   if (index < 0)
     edit_->SetText(L"");
-  else if (index < model_->GetCount())
-    edit_->SetText(model_->GetItemText(index).c_str());
+  else if (index < model_->RowCount())
+    edit_->SetText(model_->GetText(index, 0).c_str());
 }
 
 void Combobox::SetReadOnly() {
@@ -147,7 +147,7 @@ bool Combobox::OnEditKey(const KeyEvent& event) {
 bool Combobox::OnEditMouse(const MouseEvent& event) {
   if (event.type() == kEventMouseReleased &&
       event.message().message == WM_LBUTTONUP && model_ &&
-      model_->GetCount() > 0 && edit_->read_only() && !drop_window_) {
+      model_->RowCount() > 0 && edit_->read_only() && !drop_window_) {
     ShowDropDown();
   }
   return false;
@@ -162,7 +162,7 @@ void Combobox::ShowDropDown() {
   if (closed_once_ && GetTickCount() - last_close_time_ < kReopenDelayMs)
     return;
   // An empty list is not shown, whatever asked for it.
-  if (!model_ || model_->GetCount() == 0 || drop_window_)
+  if (!model_ || model_->RowCount() == 0 || drop_window_)
     return;
   WindowContainer* window = GetWindowContainer();
   auto* list = new SimpleDropbox();
@@ -183,7 +183,7 @@ void Combobox::ShowDropDown() {
   list->set_current_row(drop_window_->GetChosenIndex());
 
   // The list shows a filter of the model, which stays detached meanwhile.
-  ListboxModel* kept = model_;
+  TableModel* kept = model_;
   SetModel(nullptr);
   model_while_open_ = kept;
   filter_ = std::make_unique<ModelWithFilter>(kept);
@@ -200,7 +200,7 @@ void Combobox::ShowDropDown() {
 
   if (result != 0) {
     const int row = drop_window_->GetChosenIndex();
-    const std::wstring text = filter_->GetItemText(row);
+    const std::wstring text = filter_->GetText(row, 0);
     if (!text.empty())
       edit_->SetText(text.c_str());
     if (row >= 0) {
@@ -224,12 +224,12 @@ void Combobox::OnTextChanged(EditBox*) {
   const bool deleted = !previous_text_.empty() &&
                        previous_text_.compare(0, typed.size(), typed) == 0;
   if (auto_complete_ && !deleted) {
-    ListboxModel* source = model_while_open_ ? model_while_open_ : model_;
-    const int count = source ? source->GetCount() : 0;
+    TableModel* source = model_while_open_ ? model_while_open_ : model_;
+    const int count = source ? source->RowCount() : 0;
     std::wstring best;
     bool found = false;
     for (int i = 0; i < count; ++i) {
-      std::wstring item = source->GetItemText(i);
+      std::wstring item = source->GetText(i, 0);
       if (item.compare(0, typed.size(), typed) == 0 &&
           (!found || item.size() < best.size())) {
         best = item;

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "ui_framework/core/controls/container.h"
-#include "ui_framework/widgets/combobox/listbox_model.h"
 #include "ui_framework/widgets/edit/tx_notify_handler.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 namespace velk_ui {
 
@@ -25,7 +25,7 @@ class ModelWithFilter;
 class MouseEvent;
 
 class Combobox : public Container,
-                 public ListboxModelObserver,
+                 public TableModelObserver,
                  public TxNotifyHandler {
  public:
   typedef std::function<void(Combobox*, int row)> RowFunction;
@@ -43,8 +43,8 @@ class Combobox : public Container,
   void ApplySkin(bool layout, SkinItem* item) override;
 
   // Not owned; null detaches.
-  void SetModel(ListboxModel* model);
-  ListboxModel* model() const { return model_; }
+  void SetModel(TableModel* model);
+  TableModel* model() const { return model_; }
   void SetSelectedIndex(int index);
   int selected_index() const { return selected_index_; }
   std::wstring GetText();
@@ -86,8 +86,8 @@ class Combobox : public Container,
   void UpdateButton();
 
   std::unique_ptr<ComboboxEdit> edit_;
-  ListboxModel* model_ = nullptr;
-  ListboxModel* model_while_open_ = nullptr;
+  TableModel* model_ = nullptr;
+  TableModel* model_while_open_ = nullptr;
   std::unique_ptr<ModelWithFilter> filter_;
   std::unique_ptr<DropboxWnd> drop_window_;
   RowFunction selected_;

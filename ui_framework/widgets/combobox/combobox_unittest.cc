@@ -24,23 +24,26 @@
 namespace velk_ui {
 namespace {
 
-class Items : public ListboxModel {
+class Items : public TableModel {
  public:
   explicit Items(std::vector<std::wstring> items) : items_(std::move(items)) {}
-  int GetCount() override { return static_cast<int>(items_.size()); }
-  std::wstring GetItemText(int index) override {
-    return index >= 0 && index < GetCount() ? items_[index] : std::wstring();
+  int RowCount() override { return static_cast<int>(items_.size()); }
+  std::wstring GetText(int row, int) override {
+    return row >= 0 && row < RowCount() ? items_[row] : std::wstring();
   }
-  void SetObserver(ListboxModelObserver* observer) override {
-    observer_ = observer;
+  void RemoveObserver(TableModelObserver* observer) override {
+    TableModel::RemoveObserver(observer);
     // An opening list detaches the combo box first.
-    if (!observer && on_detach) {
+    if (on_detach) {
       std::function<void()> detached = std::move(on_detach);
       on_detach = nullptr;
       detached();
     }
   }
-  ListboxModelObserver* observer_ = nullptr;
+  void Add(const std::wstring& item) {
+    items_.push_back(item);
+    NotifyItemsAdded(RowCount() - 1, 1);
+  }
   std::function<void()> on_detach;
   std::vector<std::wstring> items_;
 };
@@ -171,7 +174,7 @@ TEST_F(ComboboxTest, ARowClickedInTheDropListIsChosen) {
   EXPECT_EQ(std::vector<int>{1}, chosen_);
   EXPECT_EQ(CheckBoxButton::kClear, combobox->edit()->button()->check_state());
   EXPECT_EQ(&items_, combobox->model());
-  EXPECT_EQ(combobox, items_.observer_);
+  EXPECT_TRUE(items_.HasObserver(combobox));
 
   // Right after the list closed it does not open again (the click on the
   // button that closed it); once 400 ms have passed it does. The clock runs
@@ -208,8 +211,7 @@ TEST_F(ComboboxTest, AnEmptyModelNeverOpensTheList) {
   EXPECT_FALSE(combobox->edit()->button()->IsEnabled(false));
   combobox->ShowDropDown();
   EXPECT_FALSE(combobox->drop_window());
-  items_.items_.push_back(L"now one");
-  items_.observer_->OnItemsAdded(0, 1);
+  items_.Add(L"now one");
   EXPECT_TRUE(combobox->edit()->button()->IsEnabled(false));
 }
 
@@ -276,15 +278,15 @@ TEST_F(ComboboxTest, SelectedIndexSetsTheText) {
 TEST(ModelWithFilterTest, ShowsItemsStartingWithTheFilterAndPassesNotices) {
   Items items({L"rock", L"pop", L"rap", L"Rap"});
   ModelWithFilter filter(&items);
-  EXPECT_EQ(4, filter.GetCount());
+  EXPECT_EQ(4, filter.RowCount());
   filter.set_filter(L"r");
   filter.Refilter();
-  ASSERT_EQ(2, filter.GetCount());
-  EXPECT_EQ(L"rap", filter.GetItemText(1));
+  ASSERT_EQ(2, filter.RowCount());
+  EXPECT_EQ(L"rap", filter.GetText(1, 0));
   EXPECT_EQ(2, filter.SourceIndex(1));
-  EXPECT_EQ(L"", filter.GetItemText(2));
+  EXPECT_EQ(L"", filter.GetText(2, 0));
 
-  struct Counter : ListboxModelObserver {
+  struct Counter : TableModelObserver {
     void OnModelChanged() override { ++changed; }
     void OnItemsChanged(int, int) override {}
     void OnItemsAdded(int start, int count) override {
@@ -295,14 +297,12 @@ TEST(ModelWithFilterTest, ShowsItemsStartingWithTheFilterAndPassesNotices) {
     int changed = 0;
     std::vector<int> added;
   } counter;
-  filter.SetObserver(&counter);
-  EXPECT_EQ(&filter, items.observer_);
-  items.items_.push_back(L"reggae");
-  items.observer_->OnItemsAdded(4, 1);
-  EXPECT_EQ(3, filter.GetCount());
+  filter.AddObserver(&counter);
+  EXPECT_TRUE(items.HasObserver(&filter));
+  items.Add(L"reggae");
+  EXPECT_EQ(3, filter.RowCount());
   EXPECT_EQ((std::vector<int>{4, 1}), counter.added);
-  filter.SetObserver(nullptr);
-  EXPECT_EQ(nullptr, items.observer_);
+  filter.RemoveObserver(&counter);
 }
 
 }  // namespace

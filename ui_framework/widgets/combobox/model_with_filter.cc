@@ -2,22 +2,23 @@
 
 namespace velk_ui {
 
-ModelWithFilter::ModelWithFilter(ListboxModel* source) : source_(source) {
+ModelWithFilter::ModelWithFilter(TableModel* source) : source_(source) {
   Refilter();
+  source_->AddObserver(this);
 }
 
 ModelWithFilter::~ModelWithFilter() {
-  if (observer_)
-    source_->SetObserver(nullptr);
+  source_->RemoveObserver(this);
 }
 
-int ModelWithFilter::GetCount() {
+int ModelWithFilter::RowCount() {
   return static_cast<int>(indices_.size());
 }
 
-std::wstring ModelWithFilter::GetItemText(int index) {
-  const int source_index = SourceIndex(index);
-  return source_index < 0 ? std::wstring() : source_->GetItemText(source_index);
+std::wstring ModelWithFilter::GetText(int row, int column) {
+  const int source_index = SourceIndex(row);
+  return source_index < 0 ? std::wstring()
+                          : source_->GetText(source_index, column);
 }
 
 int ModelWithFilter::SourceIndex(int index) const {
@@ -26,21 +27,12 @@ int ModelWithFilter::SourceIndex(int index) const {
   return indices_[index];
 }
 
-void ModelWithFilter::SetObserver(ListboxModelObserver* observer) {
-  if (observer == observer_)
-    return;
-  source_->SetObserver(nullptr);
-  observer_ = observer;
-  if (observer_)
-    source_->SetObserver(this);
-}
-
 void ModelWithFilter::Refilter() {
   indices_.clear();
-  const int count = source_->GetCount();
+  const int count = source_->RowCount();
   for (int i = 0; i < count; ++i) {
     if (filter_.empty() ||
-        source_->GetItemText(i).compare(0, filter_.size(), filter_) == 0) {
+        source_->GetText(i, 0).compare(0, filter_.size(), filter_) == 0) {
       indices_.push_back(i);
     }
   }
@@ -48,26 +40,22 @@ void ModelWithFilter::Refilter() {
 
 void ModelWithFilter::OnModelChanged() {
   Refilter();
-  if (observer_)
-    observer_->OnModelChanged();
+  NotifyModelChanged();
 }
 
 void ModelWithFilter::OnItemsChanged(int start, int count) {
   Refilter();
-  if (observer_)
-    observer_->OnItemsChanged(start, count);
+  NotifyItemsChanged(start, count);
 }
 
 void ModelWithFilter::OnItemsAdded(int start, int count) {
   Refilter();
-  if (observer_)
-    observer_->OnItemsAdded(start, count);
+  NotifyItemsAdded(start, count);
 }
 
 void ModelWithFilter::OnItemsRemoved(int start, int count) {
   Refilter();
-  if (observer_)
-    observer_->OnItemsRemoved(start, count);
+  NotifyItemsRemoved(start, count);
 }
 
 }  // namespace velk_ui

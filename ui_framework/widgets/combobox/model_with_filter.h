@@ -1,6 +1,7 @@
 // The items of another model whose text starts with a filter text (all of
-// them without one), in the source's order. Observing the source, it
-// refilters on every change and passes the notice on to its own observer.
+// them without one), in the source's order. Observing the source while it
+// lives, it refilters on every change and passes the notice on to its own
+// observers.
 
 #ifndef UI_FRAMEWORK_WIDGETS_COMBOBOX_MODEL_WITH_FILTER_H_
 #define UI_FRAMEWORK_WIDGETS_COMBOBOX_MODEL_WITH_FILTER_H_
@@ -8,19 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "ui_framework/widgets/combobox/listbox_model.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 namespace velk_ui {
 
-class ModelWithFilter : public ListboxModel, public ListboxModelObserver {
+class ModelWithFilter : public TableModel, public TableModelObserver {
  public:
   // |source| must outlive the filter.
-  explicit ModelWithFilter(ListboxModel* source);
+  explicit ModelWithFilter(TableModel* source);
   ~ModelWithFilter() override;
 
-  int GetCount() override;
-  std::wstring GetItemText(int index) override;
-  void SetObserver(ListboxModelObserver* observer) override;
+  int RowCount() override;
+  std::wstring GetText(int row, int column) override;
 
   void OnModelChanged() override;
   void OnItemsChanged(int start, int count) override;
@@ -33,8 +33,7 @@ class ModelWithFilter : public ListboxModel, public ListboxModelObserver {
   int SourceIndex(int index) const;
 
  private:
-  ListboxModel* source_;
-  ListboxModelObserver* observer_ = nullptr;
+  TableModel* source_;
   std::vector<int> indices_;
   std::wstring filter_;
 };

@@ -36,26 +36,26 @@ SimpleDropbox::SimpleDropbox() {
 
 SimpleDropbox::~SimpleDropbox() {
   if (model_)
-    model_->SetObserver(nullptr);
+    model_->RemoveObserver(this);
   RemoveScrollBar();
   if (close_button_)
     RemoveChild(close_button_.get());
 }
 
 int SimpleDropbox::Count() const {
-  return model_ ? model_->GetCount() : 0;
+  return model_ ? model_->RowCount() : 0;
 }
 
 int SimpleDropbox::ContentHeight() const {
   return Count() * kRowHeight + kTopMargin;
 }
 
-void SimpleDropbox::SetModel(ListboxModel* model) {
+void SimpleDropbox::SetModel(TableModel* model) {
   if (model_)
-    model_->SetObserver(nullptr);
+    model_->RemoveObserver(this);
   model_ = model;
   if (model_)
-    model_->SetObserver(this);
+    model_->AddObserver(this);
   OnModelChanged();
 }
 
@@ -159,7 +159,7 @@ void SimpleDropbox::Paint(Canvas* canvas) {
       color = 0xFFFFFFFF;
     }
     DrawTextEx(RECT{4, top, GetWidth(), top + kRowHeight},
-               model_->GetItemText(i), std::wstring(), canvas,
+               model_->GetText(i, 0), std::wstring(), canvas,
                DT_NOPREFIX | DT_VCENTER, color, nullptr, 12, 0);
   }
 }

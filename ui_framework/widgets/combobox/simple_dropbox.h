@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "ui_framework/core/controls/container.h"
-#include "ui_framework/widgets/combobox/listbox_model.h"
+#include "ui_framework/widgets/list/table_model.h"
 
 namespace velk_ui {
 
@@ -18,7 +18,7 @@ class Button;
 class DropboxDelegate;
 class ScrollBarControl;
 
-class SimpleDropbox : public Container, public ListboxModelObserver {
+class SimpleDropbox : public Container, public TableModelObserver {
  public:
   static constexpr int kRowHeight = 20;
   // Space above the first row.
@@ -29,7 +29,7 @@ class SimpleDropbox : public Container, public ListboxModelObserver {
   ~SimpleDropbox() override;
 
   // Not owned; observed while set.
-  void SetModel(ListboxModel* model);
+  void SetModel(TableModel* model);
   void SetMaxSize(const SIZE& size);
   SIZE GetPreferredSize();
   void CreateCloseButton();
@@ -63,7 +63,7 @@ class SimpleDropbox : public Container, public ListboxModelObserver {
   void OnScroll();
   void RemoveScrollBar();
 
-  ListboxModel* model_ = nullptr;
+  TableModel* model_ = nullptr;
   DropboxDelegate* delegate_ = nullptr;
   int current_row_ = -1;
   std::unique_ptr<SIZE> max_size_;

@@ -30,6 +30,7 @@ class ExtTreeNode;
 class ExtTreeNodeFactory;
 class OleDataObject;
 class ScrollBarControl;
+class TableModel;
 
 class ExtTreeView : public ListContainer {
  public:
@@ -194,6 +195,15 @@ class ExtTreeView : public ListContainer {
   // The rows changed shape (a row hidden, shown or resized): measured again
   // at the next question.
   void InvalidateRows() { row_index_.Invalidate(); }
+
+  // The model whose texts the roots show: a root's cells are asked of it
+  // (row, column) when painted, so the texts are kept once, by the model;
+  // a child row shows its own. Not owned; null: every row its own texts.
+  void SetTextModel(TableModel* model);
+  TableModel* text_model() const { return text_model_; }
+  // The text shown in |column| of |node|'s row (-1: a row without a column
+  // head).
+  std::wstring RowText(const ExtTreeNode* node, int column) const;
 
   // Columns and scroll bar; neither is owned.
   void SetColumnHead(ColumnHead* head);
@@ -386,6 +396,7 @@ class ExtTreeView : public ListContainer {
                          bool* stop);
 
   ExtTreeNodeFactory* factory_;
+  TableModel* text_model_ = nullptr;
   // Null for a bare root; its node is made on demand, also from const
   // questions (the rows do not change).
   mutable std::vector<ExtTreeNode*> roots_;

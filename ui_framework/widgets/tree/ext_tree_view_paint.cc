@@ -6,6 +6,7 @@
 
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/widgets/list/column_head.h"
+#include "ui_framework/widgets/list/table_model.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 #include "ui_framework/widgets/tree/row_text.h"
@@ -104,7 +105,7 @@ void ExtTreeView::PaintRowContent(Canvas* canvas,
       return;
     RectF text = row;
     text.left += kTextInset + kIndentPerLevel * node->Depth();
-    DrawRowText(canvas, text, node->text(),
+    DrawRowText(canvas, text, RowText(node, -1),
                 DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, font_color_);
     return;
   }
@@ -116,7 +117,7 @@ void ExtTreeView::PaintRowContent(Canvas* canvas,
     left = right;
     if (node->PaintCell(canvas, index, static_cast<int>(i), cell))
       continue;
-    const std::wstring& text = node->column_text(static_cast<int>(i));
+    const std::wstring text = RowText(node, static_cast<int>(i));
     if (text.empty())
       continue;
     const ColumnFormat format = i < column_table_.size()
@@ -127,6 +128,21 @@ void ExtTreeView::PaintRowContent(Canvas* canvas,
         static_cast<float>(cell.right - format.text_offset), row.bottom};
     DrawRowText(canvas, area, text, format.text_format, font_color_);
   }
+}
+
+void ExtTreeView::SetTextModel(TableModel* model) {
+  if (model == text_model_)
+    return;
+  text_model_ = model;
+  Repaint();
+}
+
+std::wstring ExtTreeView::RowText(const ExtTreeNode* node, int column) const {
+  if (!node)
+    return std::wstring();
+  if (text_model_ && !node->parent_)
+    return text_model_->GetText(node->index_, column < 0 ? 0 : column);
+  return column < 0 ? node->text() : node->column_text(column);
 }
 
 void ExtTreeView::PaintSelectionRect(Canvas* canvas) {
