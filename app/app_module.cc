@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AppControl/file_dialogs/desktop_file_dialogs.h"
 #include "AppUI/Form/feedback_form.h"
@@ -18,6 +19,7 @@
 #include "app/main_thread_dispatcher.h"
 #include "app/program_command_actions.h"
 #include "app/program_usage_stats.h"
+#include "app/service_wiring.h"
 #include "base/at_exit.h"
 #include "base/command_line.h"
 #include "base/file_path.h"
@@ -161,7 +163,13 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
     const bool usable = AppModule::LoadSkin(&skin);
     base::MarkStartStage("skin_loaded");
     if (usable) {
+      // The core services hear each other before any window hears them;
+      // the window loads their stored data once its observers are in.
+      ServiceWiring services;
       MainForm form;
+      MainForm::Session session = MainForm::Session::Program();
+      session.load_stored_data = &ServiceWiring::LoadStoredData;
+      form.set_session(std::move(session));
       base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
         base::MarkStartStage("main_form_created");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppControl/list/list_model.h"
+#include "base/scoped_observer.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
 class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
@@ -43,6 +44,7 @@ class ModeledList : public velk_ui::ExtTreeView, public ListModelObserver {
 
   std::shared_ptr<ListModel> model_;
   std::function<void()> changed_;
+  base::ScopedObserver<ListModelObserver> observed_model_{this};
 };
 
 #endif  // APPCONTROL_LIST_MODELED_LIST_H_

@@ -35,20 +35,18 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   // The play, lyric and lyric-settings events, then the settings once.
   lyric.wire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
-    PlayManager::GetInstance()->observers.AddObserver(window);
+    window->ObserveSources(&PlayManager::GetInstance()->observers,
+                           LyricManager::GetInstance(),
+                           &ConfigApply::GetInstance()->lyric_observers());
     // The lyric is sung word by word.
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
                           ProgressPace::kLyricMs);
-    LyricManager::GetInstance()->AddObserver(window);
-    ConfigApply::GetInstance()->lyric_observers().AddObserver(window);
     window->UpdateLayout();
   };
   lyric.unwire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
-    PlayManager::GetInstance()->observers.RemoveObserver(window);
+    window->StopObserving();
     window->WatchProgress(nullptr, 0);
-    LyricManager::GetInstance()->RemoveObserver(window);
-    ConfigApply::GetInstance()->lyric_observers().RemoveObserver(window);
   };
   Kind& mini = kinds[kMini];
   mini.make = []() -> std::shared_ptr<velk_ui::Form> {
@@ -65,12 +63,12 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
     window->ApplyLyricStyle();
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
                           ProgressPace::kLyricMs);
-    LyricManager::GetInstance()->AddObserver(window);
+    window->ObserveLyrics(LyricManager::GetInstance());
   };
   mini.unwire = [](velk_ui::Form* form) {
     auto* window = static_cast<MiniForm*>(form);
     window->WatchProgress(nullptr, 0);
-    LyricManager::GetInstance()->RemoveObserver(window);
+    window->StopObservingLyrics();
   };
   return kinds;
 }

@@ -83,9 +83,9 @@ MiniPlayingListPanel::MiniPlayingListPanel(
       actions_(std::move(actions)) {
   set_element_name("MiniPlayingListPanel");
   set_no_focus(true);
-  this->services().adapters.player->observers.AddObserver(this);
+  observed_play_.Add(&this->services().adapters.player->observers);
   if (actions_.photos)
-    actions_.photos->AddObserver(this);
+    observed_photos_.Add(actions_.photos);
   volume_ = new VolumeControl(this->services().adapters.player);
   volume_->set_element_name("VolumeControl");
   AddChild(volume_);
@@ -100,20 +100,12 @@ MiniPlayingListPanel::MiniPlayingListPanel(
     this->services().state->RequestPlayingSongPhoto(current);
   }
   UpdateLikeVisibility();
-  this->services()
-      .adapters.lists->GetObserverWrapper()
-      ->song_item_observers()
-      .AddObserver(this);
+  observed_song_items_.Add(&this->services()
+                                .adapters.lists->GetObserverWrapper()
+                                ->song_item_observers());
 }
 
 MiniPlayingListPanel::~MiniPlayingListPanel() {
-  services()
-      .adapters.lists->GetObserverWrapper()
-      ->song_item_observers()
-      .RemoveObserver(this);
-  if (actions_.photos)
-    actions_.photos->RemoveObserver(this);
-  services().adapters.player->observers.RemoveObserver(this);
   if (list_) {
     list_->SetTreeListViewChangedObserver(nullptr);
     if (list_->GetTreeView())
