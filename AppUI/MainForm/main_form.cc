@@ -175,7 +175,8 @@ MainForm::MainForm()
       play_control_panel_(new PlayControlPanel(PlayBarServices(this))),
       navigation_panel_(new MainNavigationPanel(NavigationServices(this))),
       content_panel_(new ContentPanel),
-      holder_(new SecondaryFormHolder([this] { return GetHwnd(); })),
+      holder_(new SecondaryFormHolder([this] { return GetHwnd(); },
+                                      SecondaryFormHolder::ProgramKinds(this))),
       toasts_(new UIToastCenter),
       tray_icon_(new TrayIcon),
       session_(Session::Program()) {

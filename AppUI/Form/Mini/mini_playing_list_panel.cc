@@ -10,7 +10,6 @@
 #include "AppUI/Form/lyric_painter_routines.h"
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
-#include "AppUI/MainForm/main_form.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "core/Config/config_ex.h"
 #include "core/photo/photo_manager.h"
@@ -57,14 +56,6 @@ class MiniPlayingListPanelWithItemClick : public PlayListPanelWithItemClick {
 // static
 MiniPlayingListPanel::Actions MiniPlayingListPanel::Actions::Program() {
   Actions actions;
-  actions.close_main = [] {
-    if (g_mainForm)
-      PostMessageW(g_mainForm->GetHwnd(), WM_CLOSE, 0, 0);
-  };
-  actions.show_normal = [] {
-    if (g_mainForm)
-      g_mainForm->SwitchWindowMode(0);
-  };
   actions.close_selection = [] {
     return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
   };

@@ -43,7 +43,8 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   // What the panel asks of the program beyond the song lists: the main
   // window for its own buttons, the song pictures.
   struct Actions {
-    // Closes the main window as its close button does.
+    // Closes the main window as its close button does (the main window's
+    // hooks: Program leaves them empty).
     std::function<void()> close_main;
     // Back to the normal window.
     std::function<void()> show_normal;
