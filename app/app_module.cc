@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AppControl/file_dialogs/desktop_file_dialogs.h"
 #include "AppUI/Form/feedback_form.h"
@@ -18,6 +19,7 @@
 #include "app/main_thread_dispatcher.h"
 #include "app/program_command_actions.h"
 #include "app/program_usage_stats.h"
+#include "app/service_wiring.h"
 #include "base/at_exit.h"
 #include "base/command_line.h"
 #include "base/file_path.h"
@@ -129,7 +131,9 @@ void ReportUnusableSkin() {
 
 // The start-up's second half and the shutdown's first steps: COM and OLE,
 // the managers, the skin, the main window and the UI loop.
-void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
+void RunUi(CommnadLineHelper* helper,
+           ProgramCommandActions* actions,
+           const std::wstring& data_folder) {
   // The window's, the tray's and the task bar buttons' icons are loaded by
   // resource id from here on.
   RegisterProgramResources();
@@ -161,7 +165,14 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
     const bool usable = AppModule::LoadSkin(&skin);
     base::MarkStartStage("skin_loaded");
     if (usable) {
+      // The core services hear each other before any window hears them;
+      // the window loads their stored data once its observers are in.
+      ServiceWiring services;
       MainForm form;
+      MainForm::Session session = MainForm::Session::Program();
+      session.load_stored_data = &ServiceWiring::LoadStoredData;
+      form.set_session(std::move(session));
+      actions->set_main_form(&form);
       base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
         base::MarkStartStage("main_form_created");
@@ -188,6 +199,7 @@ void RunUi(CommnadLineHelper* helper, const std::wstring& data_folder) {
       while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
       }
       MessageLoop::current()->RunAllPending();
+      actions->set_main_form(nullptr);
     } else {
       ReportUnusableSkin();
     }
@@ -233,7 +245,7 @@ int AppModule::Run() {
     if (helper->StartListening())
       go_on = RunCommandLineStage(helper.get());
     if (go_on)
-      RunUi(helper.get(), data_folder);
+      RunUi(helper.get(), &actions, data_folder);
     actions.ReleaseStats();
     qirvo::SetMainMessageLoop(nullptr);
     at_exit.reset();

@@ -53,25 +53,25 @@ void ProgramCommandActions::PinToTaskBar(const std::wstring& value, bool pin) {
 
 void ProgramCommandActions::OpenFile(const std::wstring& path) {
   static const qirvo::LogPosition kPos = {0, L"CommandLineHelper", 0};
-  if (!g_mainForm) {
+  if (!main_form_) {
     qirvo::WriteLog(kPos, L"no main window to open %s", path.c_str());
     return;
   }
-  g_mainForm->OpenFile(path, true);
+  main_form_->OpenFile(path, true);
 }
 
 void ProgramCommandActions::AddFile(const std::wstring& path) {
   static const qirvo::LogPosition kPos = {0, L"CommandLineHelper", 0};
-  if (!g_mainForm) {
+  if (!main_form_) {
     qirvo::WriteLog(kPos, L"no main window to add %s", path.c_str());
     return;
   }
-  g_mainForm->OpenFile(path, false);
+  main_form_->OpenFile(path, false);
 }
 
 void ProgramCommandActions::ActivateMainWindow() {
-  if (!g_mainForm || !g_mainForm->GetHwnd())
+  if (!main_form_ || !main_form_->GetHwnd())
     return;
-  g_mainForm->Restore();
-  g_mainForm->SwitchWindowMode(0);
+  main_form_->Restore();
+  main_form_->SwitchWindowMode(0);
 }

@@ -13,6 +13,7 @@
 #include "app/command_line_switch_actions.h"
 #include "app/usage_stats.h"
 
+class MainForm;
 class ProgramUsageStats;
 
 // The program's usage statistics, made when first counted.
@@ -48,6 +49,10 @@ class ProgramCommandActions : public CommandLineActions {
   // Nothing before the main window exists.
   void ActivateMainWindow() override;
 
+  // The window files open in and activation brings back; null while there
+  // is none (set by the program around the window's life).
+  void set_main_form(MainForm* form) { main_form_ = form; }
+
   // Before the process's managers go: the statistics let go of theirs.
   void ReleaseStats() { stats_.Release(); }
 
@@ -63,6 +68,7 @@ class ProgramCommandActions : public CommandLineActions {
 
   LazyUsageStats stats_;
   Switches switches_{&stats_};
+  MainForm* main_form_ = nullptr;
 };
 
 #endif  // APP_PROGRAM_COMMAND_ACTIONS_H_

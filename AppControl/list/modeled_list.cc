@@ -8,16 +8,13 @@ ModeledList::ModeledList(velk_ui::ExtTreeNodeFactory* factory)
 ModeledList::~ModeledList() {
   changed_ = nullptr;
   SetTextModel(nullptr);
-  if (model_)
-    model_->RemoveObserver(this);
 }
 
 void ModeledList::SetModel(std::shared_ptr<velk_ui::TableModel> model) {
-  if (model_)
-    model_->RemoveObserver(this);
+  observed_model_.RemoveAll();
   model_ = std::move(model);
   if (model_)
-    model_->AddObserver(this);
+    observed_model_.Add(model_.get());
   SetTextModel(model_.get());
   OnModelChanged();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/scoped_observer.h"
 #include "ui_framework/widgets/list/table_model.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
@@ -43,6 +44,7 @@ class ModeledList : public velk_ui::ExtTreeView,
 
   std::shared_ptr<velk_ui::TableModel> model_;
   std::function<void()> changed_;
+  base::ScopedObserver<velk_ui::TableModelObserver> observed_model_{this};
 };
 
 #endif  // APPCONTROL_LIST_MODELED_LIST_H_

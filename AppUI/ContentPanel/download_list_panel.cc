@@ -116,39 +116,33 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
   playing_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
 
   if (PlayManager* player = this->services().adapters.player)
-    player->observers.AddObserver(this);
+    observed_play_.Add(&player->observers);
   if (DownloadManager* downloads = download_services_.downloads) {
-    downloads->AddDownloadTaskChangedObserver(this);
-    downloads->AddDownloadProgressObserver(this);
+    observed_tasks_.Add(downloads,
+                        &DownloadManager::AddDownloadTaskChangedObserver,
+                        &DownloadManager::RemoveDownloadTaskChangedObserver);
+    observed_progress_.Add(downloads,
+                           &DownloadManager::AddDownloadProgressObserver,
+                           &DownloadManager::RemoveDownloadProgressObserver);
     // The content area makes the panel when it is first shown, long after
     // the manager reported its loaded tasks: take them now (a later report
     // adds no second row).
     OnDownloadTaskLoaded();
   }
   if (PlaylistObserverWrapper* notifier = Notifier(this->services())) {
-    notifier->song_item_observers().AddObserver(this);
-    notifier->song_info_observers().AddObserver(this);
+    observed_song_items_.Add(&notifier->song_item_observers());
+    observed_song_info_.Add(&notifier->song_info_observers());
   }
   if (!control_->downloaded_radio()->selected())
     control_->downloaded_radio()->SetSelected(true, true);
-  if (download_services_.settings_observers)
-    download_services_.settings_observers->AddObserver(control_.get());
+  if (download_services_.settings_observers) {
+    observed_settings_.emplace(control_.get());
+    observed_settings_->Add(download_services_.settings_observers);
+  }
   control_->OnConfigChanged();
 }
 
 DownloadListPanel::~DownloadListPanel() {
-  if (download_services_.settings_observers)
-    download_services_.settings_observers->RemoveObserver(control_.get());
-  if (PlaylistObserverWrapper* notifier = Notifier(services())) {
-    notifier->song_info_observers().RemoveObserver(this);
-    notifier->song_item_observers().RemoveObserver(this);
-  }
-  if (DownloadManager* downloads = download_services_.downloads) {
-    downloads->RemoveDownloadProgressObserver(this);
-    downloads->RemoveDownloadTaskChangedObserver(this);
-  }
-  if (PlayManager* player = services().adapters.player)
-    player->observers.RemoveObserver(this);
   for (DownloadTreeList* list : {downloaded_.get(), downloading_.get()})
     ReleaseTreeHandlers(list->tree().get());
   playing_.reset();

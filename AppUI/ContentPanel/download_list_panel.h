@@ -14,11 +14,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppUI/ContentPanel/download_control_panel.h"
 #include "AppUI/ContentPanel/download_tree_list.h"
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
+#include "base/scoped_observer.h"
 #include "core/download/download_observers.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/songcenter/song_observers.h"
@@ -151,6 +153,13 @@ class DownloadListPanel : public PlayListPanelBase,
   std::unique_ptr<DownloadListPanelWithSkipDownloadingItem> downloading_tools_;
   std::unique_ptr<DownloadListPanelWithDownloadingItemClick> downloading_click_;
   std::unique_ptr<GeneralPlayListPanelWithPlayingItem> playing_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
+  base::ScopedObserver<DownloadTaskChangedObserver> observed_tasks_{this};
+  base::ScopedObserver<DownloadProgressObserver> observed_progress_{this};
+  base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};
+  base::ScopedObserver<SongInfoChangedObserver> observed_song_info_{this};
+  // The control panel follows the settings while it is shown here.
+  std::optional<base::ScopedObserver<ConfigChangedObserver>> observed_settings_;
 };
 
 #endif  // APPUI_CONTENTPANEL_DOWNLOAD_LIST_PANEL_H_

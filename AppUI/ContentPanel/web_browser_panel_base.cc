@@ -3,24 +3,20 @@
 WebBrowserPanelBase::WebBrowserPanelBase(
     WebInterface* bridge,
     ObserverList<PlayEventObserver>* play_events)
-    : bridge_(bridge),
-      play_events_(play_events),
-      web_control_(std::make_shared<WebBrowserControl>()) {
+    : bridge_(bridge), web_control_(std::make_shared<WebBrowserControl>()) {
   web_control_->set_auto_delete(false);
   web_control_->set_element_name("WebBrowserControl");
   AddChild(web_control_.get());
   bridge_->RegisterMethods(web_control_.get());
-  bridge_->AddWebAction(this);
+  web_actions_.Add(bridge_, &WebInterface::AddWebAction,
+                   &WebInterface::RemoveWebAction);
   web_control_->browser()->SetCallback(bridge_);
   web_control_->set_script_callback(bridge_);
-  if (play_events_)
-    play_events_->AddObserver(this);
+  if (play_events)
+    observed_play_.Add(play_events);
 }
 
 WebBrowserPanelBase::~WebBrowserPanelBase() {
-  if (play_events_)
-    play_events_->RemoveObserver(this);
-  bridge_->RemoveWebAction(this);
   // The bridge must not call into a control that is gone.
   bridge_->UnregisterPage(web_control_.get());
   RemoveChild(web_control_.get());

@@ -15,6 +15,7 @@
 #include "AppUI/ContentPanel/web_browser_control.h"
 #include "AppUI/ContentPanel/web_interface.h"
 #include "base/observer_list.h"
+#include "base/scoped_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "ui_framework/core/controls/container.h"
 
@@ -49,8 +50,9 @@ class WebBrowserPanelBase : public velk_ui::Container,
 
  private:
   WebInterface* bridge_;
-  ObserverList<PlayEventObserver>* play_events_;
   std::shared_ptr<WebBrowserControl> web_control_;
+  base::ScopedObserver<WebAction> web_actions_{this};
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
 };
 
 class WebBrowserPanelBaseWithGoBack : public WebBrowserPanelBase {

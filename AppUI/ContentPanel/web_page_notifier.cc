@@ -13,21 +13,16 @@ WebPageNotifier::WebPageNotifier(WebInterface* bridge,
                                  UserManager* users)
     : bridge_(bridge), radio_(radio), lists_(lists), users_(users) {
   if (radio_)
-    radio_->AddObserver(this);
+    observed_radio_.Add(radio_);
   if (lists_)
-    lists_->GetObserverWrapper()->playlist_observers().AddObserver(this);
-  if (users_)
-    users_->AddLoginObserver(this);
+    observed_lists_.Add(&lists_->GetObserverWrapper()->playlist_observers());
+  if (users_) {
+    observed_logins_.Add(users_, &UserManager::AddLoginObserver,
+                         &UserManager::RemoveLoginObserver);
+  }
 }
 
-WebPageNotifier::~WebPageNotifier() {
-  if (users_)
-    users_->RemoveLoginObserver(this);
-  if (lists_)
-    lists_->GetObserverWrapper()->playlist_observers().RemoveObserver(this);
-  if (radio_)
-    radio_->RemoveObserver(this);
-}
+WebPageNotifier::~WebPageNotifier() = default;
 
 void WebPageNotifier::OnRadioChannelLoaded(const std::vector<long>& channel_ids,
                                            RadioChannelType type) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_observer.h"
 #include "core/Radio/radio_channel_changed_observer.h"
 #include "core/playlist/playlist_observers.h"
 #include "core/user/user_observers.h"
@@ -65,6 +66,9 @@ class WebPageNotifier : public RadioChannelChangedObserver,
   RadioManager* const radio_;
   PlaylistManager* const lists_;
   UserManager* const users_;
+  base::ScopedObserver<RadioChannelChangedObserver> observed_radio_{this};
+  base::ScopedObserver<PlaylistChangedObserver> observed_lists_{this};
+  base::ScopedObserver<LoginEventObserver> observed_logins_{this};
 };
 
 #endif  // APPUI_CONTENTPANEL_WEB_PAGE_NOTIFIER_H_

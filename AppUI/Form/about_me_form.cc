@@ -58,15 +58,15 @@ AboutMeForm::AboutMeForm(UserManager* users)
   panel_->set_element_name("AboutMeFormPanel");
   AddChild(panel_);
   BuildContent();
-  users_->AddUserInfoObserver(this);
-  users_->AddManagerInfoObserver(this);
-  users_->AddLoginObserver(this);
+  observed_user_info_.Add(users_, &UserManager::AddUserInfoObserver,
+                          &UserManager::RemoveUserInfoObserver);
+  observed_manager_info_.Add(users_, &UserManager::AddManagerInfoObserver,
+                             &UserManager::RemoveManagerInfoObserver);
+  observed_logins_.Add(users_, &UserManager::AddLoginObserver,
+                       &UserManager::RemoveLoginObserver);
 }
 
 AboutMeForm::~AboutMeForm() {
-  users_->RemoveUserInfoObserver(this);
-  users_->RemoveManagerInfoObserver(this);
-  users_->RemoveLoginObserver(this);
   tasks_.RevokeAll();
   // The boxes belong to the panel and outlive the models.
   sex_box_->SetModel(nullptr);

@@ -15,6 +15,7 @@
 
 #include "AppUI/Form/date_wrapper.h"
 #include "AppUI/Form/text_list_model.h"
+#include "base/scoped_observer.h"
 #include "base/task.h"
 #include "core/user/user_manager.h"
 #include "ui_framework/core/drawing/bitmap.h"
@@ -132,6 +133,9 @@ class AboutMeForm : public velk_ui::Form,
   velk_ui::Label* nick_name_ = nullptr;
   std::unique_ptr<DateWrapper> date_;
   velk_ui::Form* running_child_ = nullptr;
+  base::ScopedObserver<UserInfoEventObserver> observed_user_info_{this};
+  base::ScopedObserver<UserManagerInfoObserver> observed_manager_info_{this};
+  base::ScopedObserver<LoginEventObserver> observed_logins_{this};
   // Last: the delayed hide is dropped when the dialog goes.
   ScopedRunnableMethodFactory<AboutMeForm> tasks_;
 };

@@ -7,6 +7,7 @@
 #include "AppUI/Form/karaoke_layer.h"
 #include "AppUI/Form/lyric_painter.h"
 #include "core/Config/config_ex.h"
+#include "core/lyric/lyric_manager.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "ui_framework/core/base/ui_messages.h"
@@ -69,6 +70,24 @@ DesktopLyricForm::~DesktopLyricForm() {
   velk_ui::RemoveClickListener(GetHwnd());
   // The bar's window is owned by this one: it goes first.
   tool_bar_.reset();
+}
+
+void DesktopLyricForm::ObserveSources(
+    ObserverList<PlayEventObserver>* play,
+    LyricManager* lyrics,
+    ObserverList<ConfigChangedObserver>* settings) {
+  if (play)
+    observed_play_.Add(play);
+  if (lyrics)
+    observed_lyrics_.Add(lyrics);
+  if (settings)
+    observed_settings_.Add(settings);
+}
+
+void DesktopLyricForm::StopObserving() {
+  observed_settings_.RemoveAll();
+  observed_lyrics_.RemoveAll();
+  observed_play_.RemoveAll();
 }
 
 void DesktopLyricForm::ShowStateText() {

@@ -17,11 +17,14 @@
 #include "AppUI/Form/desktop_lyric_tool_win.h"
 #include "AppUI/Form/lyric_painter_routines.h"
 #include "AppUI/Form/magnetic_form.h"
+#include "base/observer_list.h"
+#include "base/scoped_observer.h"
 #include "core/Config/config_changed_observer.h"
 #include "core/lyric/lyric_event_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 
 class ConfigEx;
+class LyricManager;
 
 namespace velk_ui {
 class LyricPainter;
@@ -107,6 +110,13 @@ class DesktopLyricForm : public MagneticForm,
   // ConfigChangedObserver:
   void OnConfigChanged() override;
 
+  // Hears |play|'s, |lyrics|' and |settings|' events (any may be null)
+  // until StopObserving or the form's end.
+  void ObserveSources(ObserverList<PlayEventObserver>* play,
+                      LyricManager* lyrics,
+                      ObserverList<ConfigChangedObserver>* settings);
+  void StopObserving();
+
  private:
   // The height the karaoke view needs for a font of |size| pixels.
   int RequiredHeight(float size) const;
@@ -133,6 +143,9 @@ class DesktopLyricForm : public MagneticForm,
   bool mouse_through_ = false;
   // Inside its own re-raise.
   bool raising_ = false;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
+  base::ScopedObserver<LyricEventObserver> observed_lyrics_{this};
+  base::ScopedObserver<ConfigChangedObserver> observed_settings_{this};
 };
 
 #endif  // APPUI_FORM_DESKTOP_LYRIC_FORM_H_

@@ -59,21 +59,13 @@ SearchLyricForm::SearchLyricForm(long song_id,
   SongItemPtr song = songs_->FindSongItem(song_id_);
   if (song && !song->LyricFile.empty())
     associated_id_ = LyricManager::GetLyricIdFromFileName(song->LyricFile);
-  lyrics_->AddObserver(this);
-  observing_ = true;
+  observed_lyrics_.Add(lyrics_);
 }
 
 SearchLyricForm::~SearchLyricForm() {
-  Unobserve();
   results_.clear();
   if (GetHwnd())
     DestroyWindow(GetHwnd());
-}
-
-void SearchLyricForm::Unobserve() {
-  if (observing_)
-    lyrics_->RemoveObserver(this);
-  observing_ = false;
 }
 
 std::wstring SearchLyricForm::GetTitleText() {
@@ -223,7 +215,7 @@ bool SearchLyricForm::HandleMessage(UINT message,
   // The modal loop ends on this close; the lyric windows hear of the new
   // lyric through their own observers.
   if (message == WM_CLOSE)
-    Unobserve();
+    observed_lyrics_.RemoveAll();
   return FormBase::HandleMessage(message, wparam, lparam, result);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AppUI/Form/form_base.h"
+#include "base/scoped_observer.h"
 #include "core/lyric/lyric_event_observer.h"
 #include "core/lyric/lyric_search_item.h"
 
@@ -84,7 +85,6 @@ class SearchLyricForm : public FormBase, public LyricEventObserver {
 
  private:
   void SetTip(const std::wstring& text);
-  void Unobserve();
 
   LyricManager* const lyrics_;
   SongItemCenter* const songs_;
@@ -92,7 +92,6 @@ class SearchLyricForm : public FormBase, public LyricEventObserver {
   int32_t associated_id_ = 0;
   int32_t chosen_id_ = 0;
   std::vector<LyricSearchItem> results_;
-  bool observing_ = false;
   std::unique_ptr<velk_ui::DefaultExtTreeNodeFactory> factory_;
   // The controls belong to the form or the list panel.
   velk_ui::Label* title_label_ = nullptr;
@@ -105,6 +104,7 @@ class SearchLyricForm : public FormBase, public LyricEventObserver {
   velk_ui::ColumnHead* head_ = nullptr;
   velk_ui::ScrollBarControl* bar_ = nullptr;
   velk_ui::Label* tip_ = nullptr;
+  base::ScopedObserver<LyricEventObserver> observed_lyrics_{this};
 };
 
 #endif  // APPUI_FORM_SEARCH_LYRIC_FORM_H_

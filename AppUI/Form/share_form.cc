@@ -101,7 +101,7 @@ ShareForm::ShareForm(const std::wstring& second_text,
   panel_->set_element_name("ShareFormPanel");
   AddChild(panel_);
   panel_->ok_button()->SetText(L"分享");
-  services_.photos->AddObserver(this);
+  observed_photos_.Add(services_.photos);
   if (kind_ == kPlaylist) {
     services_.photos->LoadSongListPhoto(id_, name_, media_link_);
   } else if (kind_ == kChannel) {
@@ -166,12 +166,12 @@ ShareForm::ShareForm(const std::wstring& second_text,
   panel_->ok_handler = [this](velk_ui::Control* clicked) {
     OnShareClicked(clicked);
   };
-  services_.users->AddManagerInfoObserver(this);
+  observed_manager_info_.Add(services_.users,
+                             &UserManager::AddManagerInfoObserver,
+                             &UserManager::RemoveManagerInfoObserver);
 }
 
 ShareForm::~ShareForm() {
-  services_.photos->RemoveObserver(this);
-  services_.users->RemoveManagerInfoObserver(this);
   if (GetHwnd())
     DestroyWindow(GetHwnd());
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_observer.h"
 #include "core/photo/photo_event_observer.h"
 #include "core/user/user_manager.h"
 #include "ui_framework/core/drawing/bitmap.h"
@@ -151,6 +152,8 @@ class ShareForm : public velk_ui::Form,
   velk_ui::Bitmap picture_bitmap_;
   std::vector<UserBindItem> temporary_bindings_;
   long song_id_ = -1;
+  base::ScopedObserver<PhotoEventObserver> observed_photos_{this};
+  base::ScopedObserver<UserManagerInfoObserver> observed_manager_info_{this};
 };
 
 #endif  // APPUI_FORM_SHARE_FORM_H_

@@ -11,16 +11,14 @@ FoundFilesHandOver::FoundFilesHandOver(
     long list_id,
     AddFiles add)
     : ui_loop_(ui_loop),
-      adds_(adds),
       list_id_(list_id),
       add_(std::move(add)),
       gathered_(std::make_shared<Gathered>()) {
   gathered_->owner = this;
-  adds_->AddObserver(this);
+  observed_adds_.Add(adds);
 }
 
 FoundFilesHandOver::~FoundFilesHandOver() {
-  adds_->RemoveObserver(this);
   base::AutoLock hold(gathered_->lock);
   gathered_->owner = nullptr;
   gathered_->found.clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/observer_list.h"
+#include "base/scoped_observer.h"
 #include "base/synchronization/lock.h"
 #include "core/songcenter/song_observers.h"
 
@@ -65,10 +66,10 @@ class FoundFilesHandOver : public SongItemChangedObserver {
   void HandOver();
 
   MessageLoop* const ui_loop_;
-  ObserverList<SongItemChangedObserver>* const adds_;
   const long list_id_;
   const AddFiles add_;
   std::shared_ptr<Gathered> gathered_;
+  base::ScopedObserver<SongItemChangedObserver> observed_adds_{this};
 };
 
 #endif  // APPUI_LISTPANELBASE_FOUND_FILES_HAND_OVER_H_

@@ -66,11 +66,10 @@ GeneralListPanel::GeneralListPanel(SongListServices services)
   guide_ = std::make_shared<ListGuidPanel>();
   guide_->set_auto_delete(false);
   AddChild(guide_.get());
-  this->services().adapters.player->observers.AddObserver(this);
+  observed_play_.Add(&this->services().adapters.player->observers);
 }
 
 GeneralListPanel::~GeneralListPanel() {
-  services().adapters.player->observers.RemoveObserver(this);
   ReleaseTreeHandlers(list_->GetTreeView().get());
   mark_.reset();
   hover_.reset();

@@ -17,6 +17,7 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_playing_item.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_skip_song_item.h"
+#include "base/scoped_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "ui_framework/widgets/buttons/icon_button.h"
 #include "ui_framework/widgets/label/label.h"
@@ -100,6 +101,7 @@ class GeneralListPanel : public PlayListPanelBase,
   std::unique_ptr<PlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;
   std::unique_ptr<GeneralPlayListPanelWithPlayingItem> mark_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
 };
 
 // A flat list's converters over its tree and adapter: a row's id is the

@@ -101,7 +101,7 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
   guide_->add_folder_button()->SetClickHandler(
       [this](velk_ui::Control*) { AddFolder(); });
   AddChild(guide_.get());
-  this->services().adapters.player->observers.AddObserver(this);
+  observed_play_.Add(&this->services().adapters.player->observers);
   found_ = std::make_unique<FoundFilesHandOver>(
       qirvo::GetMainMessageLoop(),
       &this->services()
@@ -114,7 +114,6 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
 
 LocalMusicPanel::~LocalMusicPanel() {
   found_.reset();
-  services().adapters.player->observers.RemoveObserver(this);
   ReleaseTreeHandlers(list_->GetTreeView().get());
   search_->set_notify_handler(nullptr);
   classify_->SetSelectionChangedHandler(nullptr);

@@ -22,6 +22,7 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_playing_item.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_skip_song_item.h"
+#include "base/scoped_observer.h"
 #include "base/synchronization/lock.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -154,6 +155,7 @@ class LocalMusicPanel : public PlayListPanelBase,
   std::unique_ptr<LocalPlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;
   std::unique_ptr<GeneralPlayListPanelWithPlayingItem> mark_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
 };
 
 #endif  // APPUI_LISTPANELBASE_LOCAL_MUSIC_PANEL_H_

@@ -47,7 +47,7 @@ void MusicListPanelBase::SetDataAdapter(
     return;
   std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
   if (adapter_) {
-    adapter_->RemoveObserver(this);
+    observed_adapter_.RemoveAll();
     // A panel shown since (the mini player's list, the pop-up's) keeps the
     // adapter: going, this one would clear that panel's rows and stop its
     // updates.
@@ -67,7 +67,7 @@ void MusicListPanelBase::SetDataAdapter(
     tree->SetRowMaker(nullptr);
   }
   if (adapter_) {
-    adapter_->AddObserver(this);
+    observed_adapter_.Add(adapter_.get());
     adapter_->SetActive(tree.get());
   }
 }

@@ -15,6 +15,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/playlist_data_observer.h"
 #include "AppUI/ListPanelBase/custom_music_tree_list.h"
 #include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
+#include "base/scoped_observer.h"
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/scroll/scroll_bar_control.h"
@@ -108,6 +109,7 @@ class MusicListPanelBase : public velk_ui::Container,
   std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
   TreeListViewChangedObserver* observer_ = nullptr;
   std::shared_ptr<PlaylistDataAdapter> adapter_;
+  base::ScopedObserver<PlaylistDataObserver> observed_adapter_{this};
   // A RefreshSoon is on its way; it holds |alive_| weakly.
   bool refresh_posted_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

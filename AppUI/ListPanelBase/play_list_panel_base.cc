@@ -23,16 +23,11 @@ bool IsType(const velk_ui::Control* control, const char* type) {
 
 PlayListPanelBase::PlayListPanelBase(SongListServices services)
     : services_(std::move(services)) {
-  services_.adapters.lists->GetObserverWrapper()
-      ->playlist_observers()
-      .AddObserver(this);
+  observed_lists_.Add(
+      &services_.adapters.lists->GetObserverWrapper()->playlist_observers());
 }
 
-PlayListPanelBase::~PlayListPanelBase() {
-  services_.adapters.lists->GetObserverWrapper()
-      ->playlist_observers()
-      .RemoveObserver(this);
-}
+PlayListPanelBase::~PlayListPanelBase() = default;
 
 void PlayListPanelBase::ConnectLikeBox(PlaylistTreeNode* row, long song_id) {
   row->SetLikeClickHandler(

@@ -12,6 +12,7 @@
 
 #include "AppUI/ListPanelBase/song_list_operations.h"
 #include "AppUI/ListPanelBase/song_list_services.h"
+#include "base/scoped_observer.h"
 #include "core/playlist/playlist_observers.h"
 #include "ui_framework/core/controls/container.h"
 
@@ -62,6 +63,7 @@ class PlayListPanelBase : public velk_ui::Container,
 
  private:
   const SongListServices services_;
+  base::ScopedObserver<PlaylistChangedObserver> observed_lists_{this};
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAY_LIST_PANEL_BASE_H_

@@ -36,14 +36,10 @@
 #include "common/thread_in_self.h"
 #include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
-#include "core/Radio/radio_manager.h"
-#include "core/download/download_manager.h"
-#include "core/playcontrol/current_song_play_stat.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
-#include "core/search/search_history_manager.h"
+#include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
-#include "core/songurl/song_url_center.h"
 #include "core/statistics/stat_manager.h"
 #include "core/upgrade/upgrade_manager.h"
 #include "core/user/user_manager.h"
@@ -88,6 +84,27 @@ PlayControlPanel::Services PlayBarServices(MainForm* form) {
   return services;
 }
 
+// The window's own hooks of the top bar and the navigation.
+TopPanel::Services TopBarServices(MainForm* form) {
+  TopPanel::Services services = TopPanel::Services::Program();
+  services.main_window = [form] { return form->GetHwnd(); };
+  services.switch_window_mode = [form](int mode) {
+    form->SwitchWindowMode(mode);
+  };
+  return services;
+}
+
+MainNavigationPanel::Services NavigationServices(MainForm* form) {
+  MainNavigationPanel::Services services =
+      MainNavigationPanel::Services::Program();
+  services.add_files = [form](std::vector<std::wstring>* paths) {
+    return LocalMusicFileTool::GetInstance()->ShowAddFilesDialog(
+        form->GetHwnd(), paths);
+  };
+  services.start_upgrade_check = [form] { form->StartUpgradeCheck(); };
+  return services;
+}
+
 TrayIcon::Calls TrayCalls() {
   TrayIcon::Calls calls;
   calls.play_previous = [] { PlayPreviousSong(); };
@@ -116,17 +133,6 @@ TrayIcon::Calls TrayCalls() {
                                 : song->Title + L" - " + song->Singer;
   };
   return calls;
-}
-
-// The managers' stored data, each loaded on its manager's thread.
-void LoadStoredData() {
-  SongItemCenter::GetInstance()->LoadData();
-  SongUrlCenter::GetInstance()->LoadData();
-  PlaylistManager::GetInstance()->LoadPlaylists();
-  UserManager::GetInstance()->LoadUserHistory();
-  DownloadManager::GetInstance()->LoadData();
-  RadioManager::GetInstance()->LoadData();
-  SearchHistoryManager::GetInstance()->Load();
 }
 
 void CountLaunch() {
@@ -165,11 +171,12 @@ MainForm::Session MainForm::Session::Program() {
 }
 
 MainForm::MainForm()
-    : top_panel_(new TopPanel),
+    : top_panel_(new TopPanel(TopBarServices(this))),
       play_control_panel_(new PlayControlPanel(PlayBarServices(this))),
-      navigation_panel_(new MainNavigationPanel),
+      navigation_panel_(new MainNavigationPanel(NavigationServices(this))),
       content_panel_(new ContentPanel),
-      holder_(new SecondaryFormHolder([this] { return GetHwnd(); })),
+      holder_(new SecondaryFormHolder([this] { return GetHwnd(); },
+                                      SecondaryFormHolder::ProgramKinds(this))),
       toasts_(new UIToastCenter),
       tray_icon_(new TrayIcon),
       session_(Session::Program()) {
@@ -181,7 +188,6 @@ MainForm::MainForm()
   InitLayout();
   auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
   auto* content = static_cast<ContentPanel*>(content_panel_.get());
-  navigation->navigation_observers().AddObserver(content);
   static_cast<TopPanel*>(top_panel_.get())
       ->SetSearchHandler([content](const std::wstring& keyword) {
         content->OnSearch(keyword);
@@ -190,12 +196,12 @@ MainForm::MainForm()
   parts.play_control = play_control_panel_.get();
   parts.tray = tray_icon_.get();
   parts.toasts = toasts_.get();
+  parts.content = content;
   parts.library = dynamic_cast<MusicLibraryPanel*>(
       content->GetPanel(ContentPannelBase::kLibrary));
   parts.library_observer = this;
   parts.navigation = navigation;
-  observers_.reset(new MainFormObservers(parts));
-  observers_->AddAll();
+  observers_ = std::make_unique<MainFormObservers>(parts);
   // The play bar's time moves by seconds.
   progress_watch_ = std::make_unique<WindowProgressWatch>(
       &PlayManager::GetInstance()->progress_pace, ProgressPace::kBarMs,
@@ -208,12 +214,9 @@ MainForm::~MainForm() {
   web_bridge_.reset();
   // The windows beside this one go first.
   holder_.reset();
-  auto* navigation = static_cast<MainNavigationPanel*>(navigation_panel_.get());
-  navigation->navigation_observers().RemoveObserver(
-      static_cast<ContentPanel*>(content_panel_.get()));
   if (tray_icon_->shown_in_notification_area())
     Shell_NotifyIconW(NIM_DELETE, tray_icon_->notify_data());
-  observers_->RemoveAll();
+  observers_.reset();
   progress_watch_.reset();
   tray_icon_.reset();
   toasts_.reset();
@@ -242,7 +245,6 @@ void MainForm::OnCreated() {
   web_bridge_ = std::make_unique<WebBridgeWiring>();
   ConfigApply* config = ConfigApply::GetInstance();
   config->set_timer_notify(tray_icon_.get());
-  config->set_pause_playback([] { PlayManager::GetInstance()->Pause(); });
   SetLayered(true);
   DisableMaximize();
   velk_ui::CenterOnOwner(nullptr, this);
@@ -257,7 +259,8 @@ void MainForm::StartSession() {
       ConfigEx::GetInstance()->GetInt(kConfigPlayMode)));
   CountLaunch();
   play_control_panel_->UpdatePlayOrder();
-  LoadStoredData();
+  if (session_.load_stored_data)
+    session_.load_stored_data();
   if (session_.restore_play_state)
     session_.restore_play_state();
 }

@@ -1,7 +1,8 @@
 // The program's main window: the top bar, the play bar, the navigation and
 // the content area as its four panels (their places come from the skin's
 // "MainForm"), the windows beside it, the toasts and the tray icon. It
-// wires the program's observers, restores the last session at start and
+// wires its own parts to the managers (the managers are wired to each other
+// before it is made), restores the last session at start and
 // saves it on the way out; handles the tray, the global hot keys, the close
 // request (hide to the tray or end, as the settings say) and the switch to
 // the mini player. Panels not built yet are empty areas of their element.
@@ -44,6 +45,9 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   struct Session {
     // 0 stays in the tray on close; anything else ends the program.
     std::function<int()> close_selection;
+    // The managers' stored data, loaded once the window hears them (the
+    // program puts it together; a window alone loads nothing).
+    std::function<void()> load_stored_data;
     std::function<void()> restore_play_state;
     std::function<void()> save_play_state;
     static Session Program();

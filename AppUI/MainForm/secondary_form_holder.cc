@@ -22,10 +22,14 @@ bool HasWindow(const std::shared_ptr<velk_ui::Form>& form) {
 
 }  // namespace
 
-SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
+SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds(
+    MainForm* main_form) {
   Kinds kinds;
   kinds[kPlayinglist].owned_by_main_window = true;
-  kinds[kPlayinglist].make = &PlayinglistForm::MakeForProgram;
+  kinds[kPlayinglist].make = [main_form] {
+    return PlayinglistForm::MakeForProgram(
+        main_form ? main_form->play_control_panel() : nullptr);
+  };
   Kind& lyric = kinds[kDesktopLyric];
   lyric.make = [] {
     return std::make_shared<DesktopLyricForm>(ConfigEx::GetInstance(),
@@ -35,29 +39,33 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
   // The play, lyric and lyric-settings events, then the settings once.
   lyric.wire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
-    PlayManager::GetInstance()->observers.AddObserver(window);
+    window->ObserveSources(&PlayManager::GetInstance()->observers,
+                           LyricManager::GetInstance(),
+                           &ConfigApply::GetInstance()->lyric_observers());
     // The lyric is sung word by word.
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
                           ProgressPace::kLyricMs);
-    LyricManager::GetInstance()->AddObserver(window);
-    ConfigApply::GetInstance()->lyric_observers().AddObserver(window);
     window->UpdateLayout();
   };
   lyric.unwire = [](velk_ui::Form* form) {
     auto* window = static_cast<DesktopLyricForm*>(form);
-    PlayManager::GetInstance()->observers.RemoveObserver(window);
+    window->StopObserving();
     window->WatchProgress(nullptr, 0);
-    LyricManager::GetInstance()->RemoveObserver(window);
-    ConfigApply::GetInstance()->lyric_observers().RemoveObserver(window);
   };
   Kind& mini = kinds[kMini];
-  mini.make = []() -> std::shared_ptr<velk_ui::Form> {
-    if (!g_mainForm)
+  mini.make = [main_form]() -> std::shared_ptr<velk_ui::Form> {
+    if (!main_form)
       return nullptr;
+    MiniPlayingListPanel::Actions actions =
+        MiniPlayingListPanel::Actions::Program();
+    actions.close_main = [main_form] {
+      PostMessageW(main_form->GetHwnd(), WM_CLOSE, 0, 0);
+    };
+    actions.show_normal = [main_form] { main_form->SwitchWindowMode(0); };
     return std::make_shared<MiniForm>(
-        SongListServices::Program(), g_mainForm->GetPlayinglistAdapter(),
+        SongListServices::Program(), main_form->GetPlayinglistAdapter(),
         ConfigEx::GetInstance(), velk_ui::LyricSources::Program(),
-        MiniPlayingListPanel::Actions::Program());
+        std::move(actions));
   };
   // The mini player hears the play events from its making on.
   mini.wire = [](velk_ui::Form* form) {
@@ -65,12 +73,12 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds() {
     window->ApplyLyricStyle();
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
                           ProgressPace::kLyricMs);
-    LyricManager::GetInstance()->AddObserver(window);
+    window->ObserveLyrics(LyricManager::GetInstance());
   };
   mini.unwire = [](velk_ui::Form* form) {
     auto* window = static_cast<MiniForm*>(form);
     window->WatchProgress(nullptr, 0);
-    LyricManager::GetInstance()->RemoveObserver(window);
+    window->StopObservingLyrics();
   };
   return kinds;
 }

@@ -22,6 +22,7 @@ class Form;
 }
 
 class DesktopLyricForm;
+class MainForm;
 
 class SecondaryFormHolder {
  public:
@@ -38,7 +39,9 @@ class SecondaryFormHolder {
     std::function<void(velk_ui::Form*)> unwire;
   };
   typedef std::array<Kind, kKindCount> Kinds;
-  static Kinds ProgramKinds();
+  // The program's forms beside |main_form| (null: the kinds that need the
+  // main window make nothing).
+  static Kinds ProgramKinds(MainForm* main_form = nullptr);
 
   explicit SecondaryFormHolder(std::function<HWND()> main_window,
                                Kinds kinds = ProgramKinds());

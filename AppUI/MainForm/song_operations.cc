@@ -4,6 +4,7 @@
 
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/operation_services.h"
+#include "base/scoped_observer.h"
 #include "core/Radio/radio_channel.h"
 #include "core/Radio/radio_manager.h"
 #include "core/download/download_manager.h"
@@ -28,13 +29,11 @@ const long kFromDownloads = 3;
 // itself out of the login observers when it goes.
 class LoginSync : public LoginEventObserver {
  public:
-  explicit LoginSync(UserManager* users) : users_(users) {
-    if (users_)
-      users_->AddLoginObserver(this);
-  }
-  ~LoginSync() {
-    if (users_)
-      users_->RemoveLoginObserver(this);
+  explicit LoginSync(UserManager* users) {
+    if (users) {
+      logins_.Add(users, &UserManager::AddLoginObserver,
+                  &UserManager::RemoveLoginObserver);
+    }
   }
   void OnLoginResult(std::shared_ptr<UserSession> session,
                      int32_t code,
@@ -45,8 +44,8 @@ class LoginSync : public LoginEventObserver {
   bool signalled() const { return signalled_; }
 
  private:
-  UserManager* const users_;
   bool signalled_ = false;
+  base::ScopedObserver<LoginEventObserver> logins_{this};
 };
 
 SongSource Source(long list_id, long type) {

@@ -125,19 +125,14 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
   SetMouseLeaveHandler(
       [this](velk_ui::Control* control) { OnMouseLeaveStrip(control); });
   if (services_.photos)
-    services_.photos->AddObserver(this);
-  if (services_.lists)
-    services_.lists->GetObserverWrapper()->song_item_observers().AddObserver(
-        this);
+    observed_photos_.Add(services_.photos);
+  if (services_.lists) {
+    observed_song_items_.Add(
+        &services_.lists->GetObserverWrapper()->song_item_observers());
+  }
 }
 
 CurrentSongPanel::~CurrentSongPanel() {
-  if (services_.photos)
-    services_.photos->RemoveObserver(this);
-  if (services_.lists) {
-    services_.lists->GetObserverWrapper()->song_item_observers().RemoveObserver(
-        this);
-  }
   for (velk_ui::Control* button :
        {static_cast<velk_ui::Control*>(like_.get()),
         static_cast<velk_ui::Control*>(share_.get()),

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_observer.h"
 #include "core/photo/photo_event_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/songcenter/song_observers.h"
@@ -125,6 +126,8 @@ class CurrentSongPanel : public velk_ui::Container,
   std::shared_ptr<velk_ui::Button> share_;
   std::shared_ptr<velk_ui::Button> download_;
   MainNavigationAction* action_;
+  base::ScopedObserver<PhotoEventObserver> observed_photos_{this};
+  base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};
 };
 
 #endif  // APPUI_MAINNAVPANEL_CURRENT_SONG_PANEL_H_

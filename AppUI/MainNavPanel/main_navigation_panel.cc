@@ -8,7 +8,6 @@
 #include "AppUI/ContentPanel/web_interface.h"
 #include "AppUI/Form/message_box_window.h"
 #include "AppUI/MainForm/dialog_launchers.h"
-#include "AppUI/MainForm/main_form.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/song_drag_source.h"
@@ -90,15 +89,11 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
     CollectSongIdsOfPlaylist(list_id, ids, true);
   };
   services.add_files = [](std::vector<std::wstring>* paths) {
-    HWND owner = g_mainForm ? g_mainForm->GetHwnd() : nullptr;
-    return LocalMusicFileTool::GetInstance()->ShowAddFilesDialog(owner, paths);
+    return LocalMusicFileTool::GetInstance()->ShowAddFilesDialog(nullptr,
+                                                                 paths);
   };
   services.strip = CurrentSongPanel::Services::Program();
   services.show_menu = &ShowMenuAtPoint;
-  services.start_upgrade_check = [] {
-    if (g_mainForm)
-      g_mainForm->StartUpgradeCheck();
-  };
   return services;
 }
 
@@ -111,6 +106,7 @@ MainNavigationPanel::MainNavigationPanel(Services services)
   set_element_name("MainNavigateView");
   BuildTree();
   strip_ = std::make_unique<CurrentSongPanel>(this, services_.strip);
+  strip_play_.emplace(strip_.get());
   strip_->set_auto_delete(false);
   AddChild(strip_.get());
 }
@@ -211,48 +207,46 @@ long MainNavigationPanel::SectionOf(velk_ui::ExtTreeNode* node) const {
   return AsRow(parent ? parent : node)->node_id();
 }
 
-void MainNavigationPanel::AddObservers() {
+void MainNavigationPanel::ObserveManagers() {
   if (services_.lists) {
     auto wrapper = services_.lists->GetObserverWrapper();
-    wrapper->playlist_observers().AddObserver(this);
-    wrapper->sync_observers().AddObserver(this);
+    observed_lists_.Add(&wrapper->playlist_observers());
+    observed_sync_.Add(&wrapper->sync_observers());
   }
   if (services_.player) {
-    services_.player->observers.AddObserver(strip_.get());
-    services_.player->observers.AddObserver(this);
+    strip_play_->Add(&services_.player->observers);
+    observed_play_.Add(&services_.player->observers);
   }
   if (services_.radio)
-    services_.radio->AddObserver(this);
+    observed_radio_.Add(services_.radio);
   if (services_.downloads) {
-    services_.downloads->AddDownloadTaskChangedObserver(this);
-    services_.downloads->AddDownloadProgressObserver(this);
+    observed_tasks_.Add(services_.downloads,
+                        &DownloadManager::AddDownloadTaskChangedObserver,
+                        &DownloadManager::RemoveDownloadTaskChangedObserver);
+    observed_progress_.Add(services_.downloads,
+                           &DownloadManager::AddDownloadProgressObserver,
+                           &DownloadManager::RemoveDownloadProgressObserver);
   }
-  if (services_.web)
-    services_.web->AddWebAction(this);
-  if (services_.users)
-    services_.users->AddLoginObserver(this);
+  if (services_.web) {
+    web_actions_.Add(services_.web, &WebInterface::AddWebAction,
+                     &WebInterface::RemoveWebAction);
+  }
+  if (services_.users) {
+    observed_logins_.Add(services_.users, &UserManager::AddLoginObserver,
+                         &UserManager::RemoveLoginObserver);
+  }
 }
 
-void MainNavigationPanel::RemoveObservers() {
-  if (services_.lists) {
-    auto wrapper = services_.lists->GetObserverWrapper();
-    wrapper->playlist_observers().RemoveObserver(this);
-    wrapper->sync_observers().RemoveObserver(this);
-  }
-  if (services_.player) {
-    services_.player->observers.RemoveObserver(strip_.get());
-    services_.player->observers.RemoveObserver(this);
-  }
-  if (services_.radio)
-    services_.radio->RemoveObserver(this);
-  if (services_.downloads) {
-    services_.downloads->RemoveDownloadTaskChangedObserver(this);
-    services_.downloads->RemoveDownloadProgressObserver(this);
-  }
-  if (services_.web)
-    services_.web->RemoveWebAction(this);
-  if (services_.users)
-    services_.users->RemoveLoginObserver(this);
+void MainNavigationPanel::StopObservingManagers() {
+  observed_logins_.RemoveAll();
+  web_actions_.RemoveAll();
+  observed_progress_.RemoveAll();
+  observed_tasks_.RemoveAll();
+  observed_radio_.RemoveAll();
+  observed_play_.RemoveAll();
+  strip_play_->RemoveAll();
+  observed_sync_.RemoveAll();
+  observed_lists_.RemoveAll();
 }
 
 void MainNavigationPanel::Notify(int type, long id) {

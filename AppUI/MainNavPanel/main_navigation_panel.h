@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "AppUI/MainNavPanel/main_navigation_tree_nodes.h"
 #include "AppUI/MainNavPanel/navigation_item_changed_observer.h"
 #include "base/observer_list.h"
+#include "base/scoped_observer.h"
 #include "core/Radio/radio_channel_changed_observer.h"
 #include "core/download/download_observers.h"
 #include "core/playcontrol/play_event_observer.h"
@@ -106,7 +108,8 @@ class MainNavigationPanel : public velk_ui::Container,
     std::function<void(std::shared_ptr<RadioChannel> channel)> collect_channel;
     // The list's songs in the order they are downloaded.
     std::function<void(long list_id, std::vector<long>* ids)> list_song_ids;
-    // The add-files dialog; false when nothing was chosen.
+    // The add-files dialog; false when nothing was chosen. The main window
+    // gives one it owns.
     std::function<bool(std::vector<std::wstring>* paths)> add_files;
     // The current-song strip's.
     CurrentSongPanel::Services strip;
@@ -114,7 +117,8 @@ class MainNavigationPanel : public velk_ui::Container,
     // ran.
     std::function<void(Menu* menu, velk_ui::Window* owner, POINT screen_point)>
         show_menu;
-    // Posted once the lists are first read: the start's upgrade check.
+    // Posted once the lists are first read: the start's upgrade check (the
+    // main window's; empty: none).
     std::function<void()> start_upgrade_check;
     static Services Program();
   };
@@ -122,9 +126,11 @@ class MainNavigationPanel : public velk_ui::Container,
   explicit MainNavigationPanel(Services services = Services::Program());
   ~MainNavigationPanel() override;
 
-  // The managers' registrations, made and removed by the main form.
-  void AddObservers();
-  void RemoveObservers();
+  // Starts hearing the managers: the main form calls it after the window's
+  // other observers, since the current-song strip reads the play state.
+  // The registrations end with the panel, or at StopObservingManagers.
+  void ObserveManagers();
+  void StopObservingManagers();
 
   ObserverList<NavigationItemChangedObserver>& navigation_observers() {
     return navigation_observers_;
@@ -251,6 +257,16 @@ class MainNavigationPanel : public velk_ui::Container,
   bool upgrade_check_posted_ = false;
   // Tasks posted by the panel do nothing once it is gone.
   std::shared_ptr<MainNavigationPanel*> self_;
+  base::ScopedObserver<PlaylistChangedObserver> observed_lists_{this};
+  base::ScopedObserver<PlaylistSyncObserver> observed_sync_{this};
+  // The strip's, made with the strip; goes before it.
+  std::optional<base::ScopedObserver<PlayEventObserver>> strip_play_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
+  base::ScopedObserver<RadioChannelChangedObserver> observed_radio_{this};
+  base::ScopedObserver<DownloadTaskChangedObserver> observed_tasks_{this};
+  base::ScopedObserver<DownloadProgressObserver> observed_progress_{this};
+  base::ScopedObserver<WebAction> web_actions_{this};
+  base::ScopedObserver<LoginEventObserver> observed_logins_{this};
 };
 
 #endif  // APPUI_MAINNAVPANEL_MAIN_NAVIGATION_PANEL_H_

@@ -89,7 +89,7 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
   ~MainNavigationPanelTest() override {
     if (panel_) {
       panel_->navigation_observers().RemoveObserver(&recorder_);
-      panel_->RemoveObservers();
+      panel_->StopObservingManagers();
     }
     window_.reset();
     OleUninitialize();
@@ -129,7 +129,7 @@ class MainNavigationPanelTest : public velk_ui::WidgetTest {
     songs_ = new SongRows;
     songs_->set_element_name("Songs");
     panel_->navigation_observers().AddObserver(&recorder_);
-    panel_->AddObservers();
+    panel_->ObserveManagers();
     ShowWindowWith({panel_, songs_});
     if (read_lists)
       ReadLists();

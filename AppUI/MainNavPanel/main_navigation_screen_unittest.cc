@@ -135,7 +135,7 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
       form->DisableMaximize();
       auto* panel = new MainNavigationPanel(services);
       panel->navigation_observers().AddObserver(&recorder);
-      panel->AddObservers();
+      panel->ObserveManagers();
       form->AddChild(panel);
       ASSERT_TRUE(form->Create(nullptr));
       auto* rows = new NavSongRows;
@@ -228,7 +228,7 @@ TEST_P(NavigationScreenTest, APersonChoosesFillsAndRenamesAList) {
       EXPECT_FALSE(
           test_support::KeepScreenshot(shot, seen, "navigation" + suffix)
               .empty());
-      panel->RemoveObservers();
+      panel->StopObservingManagers();
       form.reset();
       AppBitmapList::GetInstance()->DeleteBitmaps();
       velk_ui::SkinManager::SetGlobal(nullptr);

@@ -38,7 +38,7 @@ class SongRowsDropTest : public list_test::SongListTest {
   }
   ~SongRowsDropTest() override {
     if (navigation_)
-      navigation_->RemoveObservers();
+      navigation_->StopObservingManagers();
     window_.reset();
     OleUninitialize();
   }
@@ -53,7 +53,7 @@ class SongRowsDropTest : public list_test::SongListTest {
       return true;
     };
     navigation_ = new MainNavigationPanel(services);
-    navigation_->AddObservers();
+    navigation_->ObserveManagers();
     list_ = new GeneralListPanel(services_);
     ShowWindowWith({navigation_, list_});
     list_->ShowPlaylist(list_id);

@@ -114,16 +114,12 @@ PlayControlPanel::PlayControlPanel(Services services)
     services_.state->SetPlayinglistQueue(
         PlayinglistAdapterToPlayQueue(services_.adapter));
   if (services_.list_notifier) {
-    services_.list_notifier->song_item_observers().AddObserver(this);
-    services_.list_notifier->song_info_observers().AddObserver(this);
+    observed_song_items_.Add(&services_.list_notifier->song_item_observers());
+    observed_song_info_.Add(&services_.list_notifier->song_info_observers());
   }
 }
 
 PlayControlPanel::~PlayControlPanel() {
-  if (services_.list_notifier) {
-    services_.list_notifier->song_info_observers().RemoveObserver(this);
-    services_.list_notifier->song_item_observers().RemoveObserver(this);
-  }
   Control* children[] = {prev_.get(),        play_pause_.get(), next_.get(),
                          elapsed_.get(),     total_.get(),      progress_.get(),
                          play_order_.get(),  volume_.get(),     lyric_.get(),

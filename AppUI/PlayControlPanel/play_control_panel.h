@@ -18,6 +18,7 @@
 
 #include "AppControl/buttons/polymorphic_button.h"
 #include "AppControl/volume/volume_control.h"
+#include "base/scoped_observer.h"
 #include "core/download/download_observers.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/playcontrol/play_queue.h"
@@ -173,6 +174,8 @@ class PlayControlPanel : public velk_ui::Container,
   POINT popup_close_point_ = {-1, -1};
   // The start-up call of UpdatePlayOrder shows no toast.
   bool suppress_order_toast_ = true;
+  base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};
+  base::ScopedObserver<SongInfoChangedObserver> observed_song_info_{this};
 };
 
 #endif  // APPUI_PLAYCONTROLPANEL_PLAY_CONTROL_PANEL_H_

@@ -167,12 +167,10 @@ PlayingListPanel::PlayingListPanel(SongListServices services,
   CreateTitleControls();
   AttachListPanel();
   if (PlayManager* player = this->services().adapters.player)
-    player->observers.AddObserver(this);
+    observed_play_.Add(&player->observers);
 }
 
 PlayingListPanel::~PlayingListPanel() {
-  if (PlayManager* player = services().adapters.player)
-    player->observers.RemoveObserver(this);
   list_->SetTreeListViewChangedObserver(nullptr);
   ReleaseTreeHandlers(list_->GetTreeView().get());
   playing_.reset();

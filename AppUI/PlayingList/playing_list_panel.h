@@ -20,6 +20,7 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_skip_song_item.h"
 #include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
 #include "AppUI/PlayingList/playing_music_list_panel.h"
+#include "base/scoped_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 
 class PlayinglistDataAdapter;
@@ -133,6 +134,7 @@ class PlayingListPanel : public PlayListPanelBase,
   std::unique_ptr<PlayingListPanelWithSkipSongItem> skip_;
   std::unique_ptr<PlayListPanelWithItemClick> click_;
   std::unique_ptr<PlayingListPanelWithPlayingItem> playing_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
 };
 
 #endif  // APPUI_PLAYINGLIST_PLAYING_LIST_PANEL_H_

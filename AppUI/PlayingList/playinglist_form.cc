@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "AppUI/MainForm/main_form.h"
 #include "AppUI/PlayControlPanel/play_control_panel.h"
 #include "AppUI/PlayingList/playing_list_panel.h"
 #include "platform/input.h"
@@ -118,15 +117,11 @@ int PlayinglistForm::ShowOver(velk_ui::Form* form, velk_ui::Control* bar) {
   return popup->RunPopup();
 }
 
-std::shared_ptr<velk_ui::Form> PlayinglistForm::MakeForProgram() {
-  auto* bar =
-      g_mainForm
-          ? dynamic_cast<PlayControlPanel*>(g_mainForm->play_control_panel())
-          : nullptr;
-  auto panel =
-      std::make_unique<PlayingListPanel>(SongListServices::Program(), [] {
-        return g_mainForm ? g_mainForm->GetPlayinglistAdapter() : nullptr;
-      });
+std::shared_ptr<velk_ui::Form> PlayinglistForm::MakeForProgram(
+    PlayControlPanel* bar) {
+  auto panel = std::make_unique<PlayingListPanel>(
+      SongListServices::Program(),
+      [bar] { return bar ? bar->GetPlayinglistAdapter() : nullptr; });
   panel->ShowPlaylist(kPlayingListId);
   return std::make_shared<PlayinglistForm>(std::move(panel),
                                            Hooks::ForPlayBar(bar));

@@ -50,8 +50,9 @@ class PlayinglistForm : public velk_ui::Form {
   // a form or a bar.
   static int ShowOver(velk_ui::Form* form, velk_ui::Control* bar);
 
-  // The program's pop-up: the playing list of the main window's play bar.
-  static std::shared_ptr<velk_ui::Form> MakeForProgram();
+  // The program's pop-up: the playing list of the main window's play bar
+  // |bar| (null: no list and no switch follows it).
+  static std::shared_ptr<velk_ui::Form> MakeForProgram(PlayControlPanel* bar);
 
   velk_ui::Container* panel() const { return panel_.get(); }
   velk_ui::Button* close_button() const { return close_.get(); }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "AppUI/MainForm/dialog_launchers.h"
-#include "AppUI/MainForm/main_form.h"
 #include "AppUI/TopPanel/SearchPanel/search_panel.h"
 #include "base/message_loop.h"
 #include "common/decode_image.h"
@@ -47,13 +46,6 @@ TopPanel::Services TopPanel::Services::Program() {
   services.stats = StatManager::GetInstance();
   services.close_selection = [] {
     return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
-  };
-  services.main_window = []() -> HWND {
-    return g_mainForm ? g_mainForm->GetHwnd() : nullptr;
-  };
-  services.switch_window_mode = [](int mode) {
-    if (g_mainForm)
-      g_mainForm->SwitchWindowMode(mode);
   };
   services.show_login = [] { ShowUserLoginForm(0); };
   services.show_profile = [] { ShowAboutMeForm(); };
@@ -135,20 +127,18 @@ TopPanel::TopPanel(Services services)
 
   if (ShowHeadImage())
     user_image_->set_draw_mode(1);  // fit
-  if (services_.users) {
-    services_.users->AddLoginObserver(this);
-    services_.users->AddUserInfoObserver(this);
-    services_.users->AddManagerInfoObserver(this);
+  if (UserManager* users = services_.users) {
+    observed_logins_.Add(users, &UserManager::AddLoginObserver,
+                         &UserManager::RemoveLoginObserver);
+    observed_user_info_.Add(users, &UserManager::AddUserInfoObserver,
+                            &UserManager::RemoveUserInfoObserver);
+    observed_manager_info_.Add(users, &UserManager::AddManagerInfoObserver,
+                               &UserManager::RemoveManagerInfoObserver);
   }
 }
 
 TopPanel::~TopPanel() {
   *self_ = nullptr;
-  if (services_.users) {
-    services_.users->RemoveLoginObserver(this);
-    services_.users->RemoveUserInfoObserver(this);
-    services_.users->RemoveManagerInfoObserver(this);
-  }
   velk_ui::Control* children[] = {
       search_.get(),     close_.get(),        mini_mode_.get(),
       minimize_.get(),   option_.get(),       user_name_.get(),

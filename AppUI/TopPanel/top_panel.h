@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_observer.h"
 #include "core/user/user_observers.h"
 #include "platform/types.h"
 #include "ui_framework/core/controls/container.h"
@@ -45,7 +46,7 @@ class TopPanel : public velk_ui::Container,
     StatManager* stats = nullptr;
     // The CloseSelection setting: 0 closing keeps the program in the tray.
     std::function<int()> close_selection;
-    // The main window; null while there is none.
+    // The main window's, given by it (empty: there is none).
     std::function<HWND()> main_window;
     std::function<void(int mode)> switch_window_mode;
     std::function<void()> show_login;
@@ -125,6 +126,9 @@ class TopPanel : public velk_ui::Container,
   velk_ui::Bitmap head_;
   // Tasks posted by the panel do nothing once it is gone.
   std::shared_ptr<TopPanel*> self_;
+  base::ScopedObserver<LoginEventObserver> observed_logins_{this};
+  base::ScopedObserver<UserInfoEventObserver> observed_user_info_{this};
+  base::ScopedObserver<UserManagerInfoObserver> observed_manager_info_{this};
 };
 
 #endif  // APPUI_TOPPANEL_TOP_PANEL_H_

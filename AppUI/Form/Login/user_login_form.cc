@@ -169,18 +169,16 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
     ApplyMode();
 
   if (users_) {
-    users_->AddLoginObserver(this);
-    users_->AddUserInfoObserver(this);
-    users_->AddManagerInfoObserver(this);
+    observed_logins_.Add(users_, &UserManager::AddLoginObserver,
+                         &UserManager::RemoveLoginObserver);
+    observed_user_info_.Add(users_, &UserManager::AddUserInfoObserver,
+                            &UserManager::RemoveUserInfoObserver);
+    observed_manager_info_.Add(users_, &UserManager::AddManagerInfoObserver,
+                               &UserManager::RemoveManagerInfoObserver);
   }
 }
 
 UserLoginForm::~UserLoginForm() {
-  if (users_) {
-    users_->RemoveLoginObserver(this);
-    users_->RemoveUserInfoObserver(this);
-    users_->RemoveManagerInfoObserver(this);
-  }
   // The combo box goes with the form's children, after the model.
   user_box_->SetModel(nullptr);
   if (GetHwnd())

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/scoped_observer.h"
 #include "core/user/user_manager.h"
 #include "ui_framework/core/windows/form.h"
 #include "ui_framework/widgets/edit/tx_notify_handler.h"
@@ -154,6 +155,9 @@ class UserLoginForm : public velk_ui::Form,
   velk_ui::Combobox* user_box_ = nullptr;
   velk_ui::IconButton* qq_ = nullptr;
   velk_ui::IconButton* sina_ = nullptr;
+  base::ScopedObserver<LoginEventObserver> observed_logins_{this};
+  base::ScopedObserver<UserInfoEventObserver> observed_user_info_{this};
+  base::ScopedObserver<UserManagerInfoObserver> observed_manager_info_{this};
 };
 
 #endif  // APPUI_FORM_LOGIN_USER_LOGIN_FORM_H_

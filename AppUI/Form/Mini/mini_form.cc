@@ -7,6 +7,7 @@
 #include "AppUI/Form/lyric_painter.h"
 #include "AppUI/Form/vert_lyric_layer.h"
 #include "core/Config/config_ex.h"
+#include "core/lyric/lyric_manager.h"
 #include "core/playcontrol/play_manager.h"
 #include "platform/display.h"
 #include "ui_framework/core/skin/skin_manager.h"
@@ -55,12 +56,19 @@ MiniForm::MiniForm(SongListServices services,
       ->set_background_color(kTransparent);
   painter_->set_plain_text(true);
   panel_->ShowControls(false);
-  player()->observers.AddObserver(this);
+  observed_play_.Add(&player()->observers);
 }
 
 MiniForm::~MiniForm() {
-  player()->observers.RemoveObserver(this);
   timer_.Stop();
+}
+
+void MiniForm::ObserveLyrics(LyricManager* lyrics) {
+  observed_lyrics_.Add(lyrics);
+}
+
+void MiniForm::StopObservingLyrics() {
+  observed_lyrics_.RemoveAll();
 }
 
 PlayManager* MiniForm::player() const {

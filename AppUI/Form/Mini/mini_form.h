@@ -14,11 +14,13 @@
 #include "AppUI/Form/Mini/mini_playing_list_panel.h"
 #include "AppUI/Form/lyric_painter_routines.h"
 #include "AppUI/Form/magnetic_form.h"
+#include "base/scoped_observer.h"
 #include "base/timer.h"
 #include "core/lyric/lyric_event_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 
 class ConfigEx;
+class LyricManager;
 
 namespace velk_ui {
 class LyricPainter;
@@ -43,6 +45,9 @@ class MiniForm : public MagneticForm,
 
   // The mini player's own lyric look: white, 13 pixels, the skin's face.
   void ApplyLyricStyle();
+  // Hears |lyrics|' events until StopObservingLyrics or the form's end.
+  void ObserveLyrics(LyricManager* lyrics);
+  void StopObservingLyrics();
   void RestorePosition();
   void OnMouseEnterWindow();
   void OnMouseLeaveWindow();
@@ -100,6 +105,8 @@ class MiniForm : public MagneticForm,
   MiniPlayingListPanel* panel_;
   velk_ui::LyricPainter* painter_;
   base::OneShotTimer<MiniForm> timer_;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
+  base::ScopedObserver<LyricEventObserver> observed_lyrics_{this};
 };
 
 #endif  // APPUI_FORM_MINI_MINI_FORM_H_

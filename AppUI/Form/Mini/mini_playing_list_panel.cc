@@ -10,7 +10,6 @@
 #include "AppUI/Form/lyric_painter_routines.h"
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/play_list_panel_with_item_click.h"
-#include "AppUI/MainForm/main_form.h"
 #include "AppUI/MainForm/song_operations.h"
 #include "core/Config/config_ex.h"
 #include "core/photo/photo_manager.h"
@@ -57,14 +56,6 @@ class MiniPlayingListPanelWithItemClick : public PlayListPanelWithItemClick {
 // static
 MiniPlayingListPanel::Actions MiniPlayingListPanel::Actions::Program() {
   Actions actions;
-  actions.close_main = [] {
-    if (g_mainForm)
-      PostMessageW(g_mainForm->GetHwnd(), WM_CLOSE, 0, 0);
-  };
-  actions.show_normal = [] {
-    if (g_mainForm)
-      g_mainForm->SwitchWindowMode(0);
-  };
   actions.close_selection = [] {
     return ConfigEx::GetInstance()->GetInt(kConfigCloseSelection);
   };
@@ -83,9 +74,9 @@ MiniPlayingListPanel::MiniPlayingListPanel(
       actions_(std::move(actions)) {
   set_element_name("MiniPlayingListPanel");
   set_no_focus(true);
-  this->services().adapters.player->observers.AddObserver(this);
+  observed_play_.Add(&this->services().adapters.player->observers);
   if (actions_.photos)
-    actions_.photos->AddObserver(this);
+    observed_photos_.Add(actions_.photos);
   volume_ = new VolumeControl(this->services().adapters.player);
   volume_->set_element_name("VolumeControl");
   AddChild(volume_);
@@ -100,20 +91,12 @@ MiniPlayingListPanel::MiniPlayingListPanel(
     this->services().state->RequestPlayingSongPhoto(current);
   }
   UpdateLikeVisibility();
-  this->services()
-      .adapters.lists->GetObserverWrapper()
-      ->song_item_observers()
-      .AddObserver(this);
+  observed_song_items_.Add(&this->services()
+                                .adapters.lists->GetObserverWrapper()
+                                ->song_item_observers());
 }
 
 MiniPlayingListPanel::~MiniPlayingListPanel() {
-  services()
-      .adapters.lists->GetObserverWrapper()
-      ->song_item_observers()
-      .RemoveObserver(this);
-  if (actions_.photos)
-    actions_.photos->RemoveObserver(this);
-  services().adapters.player->observers.RemoveObserver(this);
   if (list_) {
     list_->SetTreeListViewChangedObserver(nullptr);
     if (list_->GetTreeView())

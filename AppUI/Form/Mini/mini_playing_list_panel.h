@@ -13,6 +13,7 @@
 
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
 #include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
+#include "base/scoped_observer.h"
 #include "core/photo/photo_event_observer.h"
 #include "core/playcontrol/play_event_observer.h"
 #include "core/songcenter/song_observers.h"
@@ -42,7 +43,8 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   // What the panel asks of the program beyond the song lists: the main
   // window for its own buttons, the song pictures.
   struct Actions {
-    // Closes the main window as its close button does.
+    // Closes the main window as its close button does (the main window's
+    // hooks: Program leaves them empty).
     std::function<void()> close_main;
     // Back to the normal window.
     std::function<void()> show_normal;
@@ -160,6 +162,9 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   std::unique_ptr<PlayListPanelWithItemClick> item_click_;
   std::unique_ptr<MiniPlayingListPanelWithPlayingItem> playing_;
   bool menu_open_ = false;
+  base::ScopedObserver<PlayEventObserver> observed_play_{this};
+  base::ScopedObserver<PhotoEventObserver> observed_photos_{this};
+  base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};
 };
 
 #endif  // APPUI_FORM_MINI_MINI_PLAYING_LIST_PANEL_H_

@@ -22,15 +22,12 @@ PlaylistDataAdapter::PlaylistDataAdapter(long list_id,
       list_id_(list_id),
       anchor_(std::make_shared<Anchor>()) {
   auto wrapper = services_.lists->GetObserverWrapper();
-  wrapper->song_item_observers().AddObserver(this);
-  wrapper->song_info_observers().AddObserver(this);
+  observed_song_items_.Add(&wrapper->song_item_observers());
+  observed_song_info_.Add(&wrapper->song_info_observers());
 }
 
 PlaylistDataAdapter::~PlaylistDataAdapter() {
   StopWorker();
-  auto wrapper = services_.lists->GetObserverWrapper();
-  wrapper->song_info_observers().RemoveObserver(this);
-  wrapper->song_item_observers().RemoveObserver(this);
 }
 
 void PlaylistDataAdapter::AddObserver(PlaylistDataObserver* observer) {

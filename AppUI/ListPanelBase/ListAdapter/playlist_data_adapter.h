@@ -28,6 +28,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/list_adapter_services.h"
 #include "AppUI/ListPanelBase/ListAdapter/playlist_data_observer.h"
 #include "base/observer_list.h"
+#include "base/scoped_observer.h"
 #include "base/tracked.h"
 #include "core/playlist/playlist_item.h"
 #include "core/songcenter/song_observers.h"
@@ -158,6 +159,8 @@ class PlaylistDataAdapter : public SongItemChangedObserver,
   ObserverList<PlaylistDataObserver> observers_;
   const std::shared_ptr<Anchor> anchor_;
   DataAdapterThread worker_;
+  base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};
+  base::ScopedObserver<SongInfoChangedObserver> observed_song_info_{this};
 };
 
 #endif  // APPUI_LISTPANELBASE_LISTADAPTER_PLAYLIST_DATA_ADAPTER_H_
