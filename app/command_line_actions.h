@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace qirvo {
+struct LogPosition;
+}
+
 class CommandLineActions {
  public:
   // Adds the file to the song library and plays it.
@@ -29,6 +33,8 @@ class CommandLineActions {
 // The switches and their hand-over log as the command-line helper. A second
 // instance installs no log output, so this writes nothing there unless a
 // test installs one.
-void CommandLineLog(int line, const wchar_t* format, ...);
+void CommandLineLog(const qirvo::LogPosition& position,
+                    const wchar_t* format,
+                    ...);
 
 #endif  // APP_COMMAND_LINE_ACTIONS_H_

@@ -87,6 +87,12 @@ void InitProcessCommandLine() {
   CommandLine::Init(static_cast<int>(argv.size()), argv.data());
 }
 
+// The hand-over records, each at a place of its own in the log.
+const qirvo::LogPosition kCommandLine = {0, L"CommandLineHelper", 293};
+const qirvo::LogPosition kSwitchCount = {0, L"CommandLineHelper", 302};
+const qirvo::LogPosition kActivateSent = {0, L"CommandLineHelper", 304};
+const qirvo::LogPosition kGoOnAfterCommands = {0, L"CommandLineHelper", 306};
+
 }  // namespace
 
 CommnadLineHelper::CommnadLineHelper(CommandLineActions* actions)
@@ -290,7 +296,7 @@ ForwardResult PassCommandLineToRunningInstance(
   }
   bool delivered = false;
   const CommandLine* command_line = CommandLine::ForCurrentProcess();
-  CommandLineLog(__LINE__, L"命令行 %s",
+  CommandLineLog(kCommandLine, L"命令行 %s",
                  JoinedCommandLine(*command_line).c_str());
   const CommandLine::SwitchMap switches = command_line->GetSwitches();
   for (const auto& entry : switches) {
@@ -299,11 +305,11 @@ ForwardResult PassCommandLineToRunningInstance(
   }
   for (const std::wstring& path : FurtherFiles())
     delivered |= helper.SendToRunningInstance(kCommandAddFile, path);
-  CommandLineLog(__LINE__, L"命令参数个数：%u",
+  CommandLineLog(kSwitchCount, L"命令参数个数：%u",
                  static_cast<unsigned>(switches.size()));
-  CommandLineLog(__LINE__, L"发送窗口激活消息！");
+  CommandLineLog(kActivateSent, L"发送窗口激活消息！");
   delivered |= helper.SendToRunningInstance(kCommandActivate, std::wstring());
-  CommandLineLog(__LINE__, L"处理完命令行后继续运行？ %s", L"No");
+  CommandLineLog(kGoOnAfterCommands, L"处理完命令行后继续运行？ %s", L"No");
   if (delivered)
     return ForwardResult::kDelivered;
   // Its window went with it: an instance that ended while we sent.
@@ -323,8 +329,9 @@ bool BecomeFirstInstanceOrForward(SingleApp* guard, bool* delivered) {
   return result == ForwardResult::kInstanceEnded;
 }
 
-void CommandLineLog(int line, const wchar_t* format, ...) {
-  const qirvo::LogPosition position = {0, L"CommandLineHelper", line};
+void CommandLineLog(const qirvo::LogPosition& position,
+                    const wchar_t* format,
+                    ...) {
   va_list ap;
   va_start(ap, format);
   qirvo::WriteLogV(position, format, ap);

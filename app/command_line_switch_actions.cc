@@ -21,6 +21,16 @@ const int kStatReinstallAnotherDay = 129;
 const int kStatUninstall = 103;
 const int kStatUninstallAnotherDay = 133;
 
+// The switches' records, each at a place of its own in the log.
+const qirvo::LogPosition kInstallBegin = {0, L"CommandLineHelper", 34};
+const qirvo::LogPosition kInstallEnd = {0, L"CommandLineHelper", 48};
+const qirvo::LogPosition kUninstallBegin = {0, L"CommandLineHelper", 52};
+const qirvo::LogPosition kUninstallEnd = {0, L"CommandLineHelper", 66};
+const qirvo::LogPosition kDefaultPlayerBegin = {0, L"CommandLineHelper", 70};
+const qirvo::LogPosition kDefaultPlayerEnd = {0, L"CommandLineHelper", 76};
+const qirvo::LogPosition kPinBegin = {0, L"CommandLineHelper", 81};
+const qirvo::LogPosition kPinEnd = {0, L"CommandLineHelper", 85};
+
 }  // namespace
 
 CommandLineSwitchActions::CommandLineSwitchActions(UsageStats* stats,
@@ -31,7 +41,8 @@ CommandLineSwitchActions::~CommandLineSwitchActions() {}
 
 void CommandLineSwitchActions::Install() {
   RegisterUtil::GetInstance()->RegisterApplication();
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleInstallOption Begin");
+  CommandLineLog(kInstallBegin,
+                 L"CommnadLineHelper::HandleInstallOption Begin");
   AppInfo* info = AppInfo::GetInstance();
   const int64_t now = static_cast<int64_t>(clock_(nullptr));
   if (info->GetString(kAppInfoDeviceGuid).empty()) {
@@ -45,11 +56,12 @@ void CommandLineSwitchActions::Install() {
   info->SetInt(kAppInfoRunCountFromLastInstall, 0);
   stats_->StatCount(kStatInstall, kInstallGroup);
   stats_->SyncReportStatInfo(kInstallGroup);
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleInstallOption End");
+  CommandLineLog(kInstallEnd, L"CommnadLineHelper::HandleInstallOption End");
 }
 
 void CommandLineSwitchActions::Uninstall() {
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleUninstallOption Begin");
+  CommandLineLog(kUninstallBegin,
+                 L"CommnadLineHelper::HandleUninstallOption Begin");
   ConfigEx::GetInstance()->SetBool(kConfigAsDefaultPlayer, false);
   ConfigApply::GetInstance()->ApplyDefaultPlayer(false, false);
   RegisterUtil* register_util = RegisterUtil::GetInstance();
@@ -63,24 +75,26 @@ void CommandLineSwitchActions::Uninstall() {
     stats_->StatCount(kStatUninstallAnotherDay, kInstallGroup);
   info->SetInt64(kAppInfoLastUninstallTime, now);
   stats_->SyncReportStatInfo(kInstallGroup);
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleUninstallOption End");
+  CommandLineLog(kUninstallEnd,
+                 L"CommnadLineHelper::HandleUninstallOption End");
 }
 
 void CommandLineSwitchActions::SetDefaultPlayer(bool set) {
-  CommandLineLog(__LINE__,
+  CommandLineLog(kDefaultPlayerBegin,
                  L"CommnadLineHelper::HandleSetDefaultPlayer Begin "
                  L"是否设置为默认播放器：%s",
                  set ? L"是" : L"否");
   ConfigEx::GetInstance()->SetBool(kConfigAsDefaultPlayer, set);
   ConfigApply::GetInstance()->ApplyDefaultPlayer(set, set);
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandleSetDefaultPlayer End");
+  CommandLineLog(kDefaultPlayerEnd,
+                 L"CommnadLineHelper::HandleSetDefaultPlayer End");
 }
 
 void CommandLineSwitchActions::PinToTaskBar(const std::wstring& value,
                                             bool pin) {
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar Begin");
+  CommandLineLog(kPinBegin, L"CommnadLineHelper::HandlePinToTaskBar Begin");
   if (!value.empty())
     PinToTaskbar(value, false);
   PinToTaskbar(GetModuleFilePath(), pin);
-  CommandLineLog(__LINE__, L"CommnadLineHelper::HandlePinToTaskBar End");
+  CommandLineLog(kPinEnd, L"CommnadLineHelper::HandlePinToTaskBar End");
 }

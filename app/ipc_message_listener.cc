@@ -40,46 +40,45 @@ void AllowCopyData(HWND window) {
 }  // namespace
 
 IPCMessageListener::IPCMessageListener()
-    : window_(nullptr), replaced_proc_(nullptr), handler_(&DefWindowProcW) {}
+    : window_(nullptr), handler_(&DefWindowProcW) {}
 
 IPCMessageListener::~IPCMessageListener() {
   if (window_ && IsWindow(window_)) {
-    SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(replaced_proc_));
-    DestroyWindow(window_);
+    // Its last messages find no listener half gone.
+    HWND window = window_;
+    velk_ui::DetachNativeWindow(window);
+    window_ = nullptr;
+    DestroyWindow(window);
   }
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
 }
 
 HWND IPCMessageListener::Create() {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class = {};
-  window_class.lpfnWndProc = &DefWindowProcW;
-  window_class.hInstance = instance;
   window_class.lpszClassName = kClassName;
-  RegisterClassW(&window_class);  // already registered is fine
-  window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                            nullptr, instance, nullptr);
+  // The handler is set once the window is made: until then the default
+  // procedure answers.
+  window_ = velk_ui::CreateNativeWindow(window_class, this,
+                                        {0, 0, RECT{0, 0, 0, 0}, HWND_MESSAGE});
   if (!window_)
     return nullptr;
   AllowCopyData(window_);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  replaced_proc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-      window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   return window_;
 }
 
-// static
-LRESULT CALLBACK IPCMessageListener::SubclassProc(HWND window,
-                                                  UINT message,
-                                                  WPARAM wparam,
-                                                  LPARAM lparam) {
-  auto* listener = reinterpret_cast<IPCMessageListener*>(
-      GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!listener)
-    return DefWindowProcW(window, message, wparam, lparam);
-  CHECK(listener->handler_);
-  return listener->handler_(window, message, wparam, lparam);
+bool IPCMessageListener::HandleNativeMessage(HWND hwnd,
+                                             UINT message,
+                                             WPARAM wparam,
+                                             LPARAM lparam,
+                                             LRESULT* result) {
+  CHECK(handler_);
+  *result = handler_(hwnd, message, wparam, lparam);
+  return true;
+}
+
+void IPCMessageListener::OnNativeWindowDestroyed(HWND hwnd) {
+  if (window_ == hwnd)
+    window_ = nullptr;
 }
 
 }  // namespace DataExchange

@@ -5,17 +5,18 @@
 
 #include "base/basictypes.h"
 #include "platform/user.h"
+#include "ui_framework/core/windows/native_window.h"
 
 namespace DataExchange {
 
 // An invisible message-only window whose messages go to a handler.
-class IPCMessageListener {
+class IPCMessageListener : public velk_ui::NativeWindowOwner {
  public:
   typedef std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> Handler;
 
   IPCMessageListener();
   // Destroys the window and unregisters its class.
-  ~IPCMessageListener();
+  ~IPCMessageListener() override;
 
   // Makes the window (class "IPCMessageListener"); null on failure.
   HWND Create();
@@ -24,13 +25,15 @@ class IPCMessageListener {
   void set_handler(const Handler& handler) { handler_ = handler; }
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND window,
-                                       UINT message,
-                                       WPARAM wparam,
-                                       LPARAM lparam);
+  // velk_ui::NativeWindowOwner:
+  bool HandleNativeMessage(HWND hwnd,
+                           UINT message,
+                           WPARAM wparam,
+                           LPARAM lparam,
+                           LRESULT* result) override;
+  void OnNativeWindowDestroyed(HWND hwnd) override;
 
   HWND window_;
-  WNDPROC replaced_proc_;
   Handler handler_;
 
   DISALLOW_COPY_AND_ASSIGN(IPCMessageListener);

@@ -33,6 +33,7 @@
 #include "ui_framework/core/skin/skin_package_writer.h"
 
 // Last: Xlib's macros (None, Bool, Status) break the headers above.
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -105,11 +106,13 @@ std::string FaultsBinFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
-// The program's folder again in |folder|: the program itself linked (its
-// folder is where it looks for its modules and skin), every other file a
-// link to the built one, and |skin| as its skin package.
+// The program's folder again in |folder|: the program and the layer
+// linked (their folders are where modules and the skin are looked for),
+// every other file but |left_out| a link to the built one, and |skin| as
+// its skin package.
 bool FaultsProgramFolderWithSkin(const std::string& folder,
-                                 const std::string& skin) {
+                                 const std::string& skin,
+                                 const std::set<std::string>& left_out = {}) {
   const std::string bin = FaultsBinFolder();
   DIR* dir = opendir(bin.c_str());
   if (!dir)
@@ -117,12 +120,13 @@ bool FaultsProgramFolderWithSkin(const std::string& folder,
   bool ok = true;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "qirvo.bin")
+    if (name == "." || name == ".." || name == "qirvo.bin" ||
+        left_out.count(name))
       continue;
     const std::string from = bin + "/" + name, to = folder + "/" + name;
     // The program finds its folder through its own path: a hard link, or a
     // copy on another file system.
-    if (name == "Qirvo") {
+    if (name == "Qirvo" || name == "libplatform.so") {
       ok = ok && (link(from.c_str(), to.c_str()) == 0 ||
                   test_support::WriteFileBytes(
                       to, test_support::ReadFileBytes(from)));
@@ -182,6 +186,79 @@ TEST(ProgramFaultsScreenTest, ADamagedSkinPackageEndsTheProgramCleanly) {
     EXPECT_EQ(0u, screen.FindWindow("qirvo_wnd_main"));
     EXPECT_EQ("ok", FaultsDatabaseIntegrity());
   }
+}
+
+// The toast over the main window (an unnamed window of the program's
+// inside it, one line high); 0 while there is none.
+XWindowId FaultsToastOver(ProgramOnDisplay* screen, const RECT& main) {
+  for (XWindowId window : screen->Windows("qirvo_wnd_base")) {
+    const RECT at = screen->Place(window);
+    if (screen->WindowName(window).empty() && at.left > main.left &&
+        at.right < main.right && at.top > main.top && at.bottom < main.bottom &&
+        at.bottom - at.top < 100) {
+      return window;
+    }
+  }
+  return 0;
+}
+
+// Started without its browser module, the program says so in a toast over
+// its window that stays over it when the window is raised and activated
+// (the manager raises its frame), and the page's place says so too instead
+// of staying black.
+TEST(ProgramFaultsScreenTest, AMissingBrowserModuleIsSaidOverTheRaisedWindow) {
+  ProgramOnDisplay screen;
+  std::string why;
+  if (!screen.StartDisplay(&why))
+    GTEST_SKIP() << why;
+  test_support::TempFolder folder;
+  ASSERT_TRUE(FaultsProgramFolderWithSkin(
+      folder.path(),
+      test_support::ReadFileString(FaultsBinFolder() + "/qirvo.bin"),
+      {"webbrowser.so"}));
+  screen.set_program(folder.Path("Qirvo"));
+  screen.Start({});
+  const XWindowId window = screen.AwaitMainWindow();
+  ASSERT_NE(0u, window);
+  const RECT main = screen.Place(window);
+  XWindowId toast = 0;
+  ASSERT_TRUE(test_support::PollUntil(
+      [&] { return (toast = FaultsToastOver(&screen, main)) != 0; }));
+  // A click on the top bar, then the manager asked to activate the window:
+  // both raise its frame.
+  screen.Click(main.left + 250, main.top + 30);
+  Display* display = screen.display();
+  XEvent activate = {};
+  activate.xclient.type = ClientMessage;
+  activate.xclient.window = window;
+  activate.xclient.message_type =
+      XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  activate.xclient.format = 32;
+  activate.xclient.data.l[0] = 2;  // As a pager asks: obeyed at once.
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  XSync(display, False);
+  const RECT at = screen.Place(toast);
+  const int x = (at.left + at.right) / 2, y = (at.top + at.bottom) / 2;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    return screen.TakesClickAt(toast, x, y);
+  })) << "the toast went under the raised window";
+  // The page's place: text on the panel, not a black rectangle.
+  const RECT page = {main.left + 260, main.top + 300, main.right - 40,
+                     main.top + 420};
+  int bright = 0, black = 0;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    bright = black = 0;
+    for (uint32_t pixel : screen.Pixels(page)) {
+      black += pixel == 0;
+      bright += (pixel & 0xFF) > 0x90 && ((pixel >> 8) & 0xFF) > 0x90 &&
+                (pixel >> 16) > 0x90;
+    }
+    return bright > 20 && black == 0;
+  })) << bright
+      << " bright and " << black << " black pixels";
+  screen.Close(window);
+  EXPECT_EQ(0, screen.AwaitExit());
 }
 
 // The built package again with its definition whole and its pictures

@@ -33,8 +33,14 @@ constexpr WORD kPreviousIcon = 151;
 
 constexpr UINT kBalloonTimeout = 3000;
 
-void Log(int line, const wchar_t* text) {
-  const qirvo::LogPosition position = {0, L"TrayIcon", line};
+// The records, each at a place of its own in the log.
+const qirvo::LogPosition kVersionXp = {0, L"TrayIcon", 59};
+const qirvo::LogPosition kVersion2000 = {0, L"TrayIcon", 63};
+const qirvo::LogPosition kVersionBeforeXp = {0, L"TrayIcon", 67};
+const qirvo::LogPosition kVersionDefault = {0, L"TrayIcon", 125};
+const qirvo::LogPosition kThumbButtonsCreated = {0, L"TrayIcon", 166};
+
+void Log(const qirvo::LogPosition& position, const wchar_t* text) {
   qirvo::WriteLog(position, L"%s", text);
 }
 
@@ -56,15 +62,15 @@ THUMBBUTTON Button(UINT id, const wchar_t* tip, WORD icon) {
 // systems are shorter.
 DWORD NotifyDataSize(int version_code) {
   if (version_code == 4) {
-    Log(__LINE__, L"Windows XP 环境！！！");
+    Log(kVersionXp, L"Windows XP 环境！！！");
     return NOTIFYICONDATAW_V3_SIZE;
   }
   if (version_code == 9) {
-    Log(__LINE__, L"Windows 200 环境！！！");
+    Log(kVersion2000, L"Windows 200 环境！！！");
     return NOTIFYICONDATAW_V2_SIZE;
   }
   if (version_code < 4) {
-    Log(__LINE__, L"早于Windows XP 环境！！！");
+    Log(kVersionBeforeXp, L"早于Windows XP 环境！！！");
     return NOTIFYICONDATAW_V1_SIZE;
   }
   return sizeof(NOTIFYICONDATAW);
@@ -122,7 +128,7 @@ void TrayIcon::Init(HWND main_window) {
 void TrayIcon::AddIcon() {
   if (!icon_)
     icon_ = ProgramIcon(kTrayIcon);
-  Log(__LINE__, L"默认为Windows 7 后的环境！！！");
+  Log(kVersionDefault, L"默认为Windows 7 后的环境！！！");
   notify_data_ = NOTIFYICONDATAW();
   notify_data_.cbSize = NotifyDataSize(GetWindowsVersionCode());
   notify_data_.hWnd = main_window_;
@@ -163,8 +169,7 @@ bool TrayIcon::HandleMessage(UINT msg,
     taskbar_list_ = list;
     HRESULT init = taskbar_list_->HrInit();
     AddThumbButtons();
-    const qirvo::LogPosition position = {0, L"TrayIcon", __LINE__};
-    qirvo::WriteLog(position, L"CreateThumbBarButtons %x",
+    qirvo::WriteLog(kThumbButtonsCreated, L"CreateThumbBarButtons %x",
                     static_cast<unsigned>(init));
     if (set_window_attribute_) {
       BOOL off = FALSE, on = TRUE;

@@ -1,8 +1,6 @@
 #include "AppUI/ContentPanel/activex_window.h"
 
 #include "platform/input.h"
-#include "platform/kernel.h"
-#include "platform/window_manager.h"
 
 const wchar_t ActivexWindow::kClassName[] = L"___ActiveX__Wnd__Class___";
 
@@ -10,12 +8,6 @@ namespace {
 
 // The window style: WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN.
 const DWORD kStyle = 0x86000000;
-
-bool OfThisProcess(HWND hwnd) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  return process == GetCurrentProcessId();
-}
 
 }  // namespace
 
@@ -28,23 +20,15 @@ ActivexWindow::~ActivexWindow() {
 }
 
 bool ActivexWindow::Create(HWND parent) {
-  WNDCLASSEXW window_class = {};
-  window_class.cbSize = sizeof(window_class);
+  WNDCLASSW window_class = {};
   window_class.style = CS_BYTEALIGNWINDOW;
-  window_class.lpfnWndProc = &ActivexWindow::StaticWindowProc;
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
   DWORD style = kStyle, ex_style = 0;
   PreCreateWindow(&window_class, &style, &ex_style);
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(nullptr, kClassName, &existing) &&
-      existing.lpfnWndProc != window_class.lpfnWndProc) {
-    UnregisterClassW(kClassName, nullptr);
-  }
-  RegisterClassExW(&window_class);
-  CreateWindowExW(ex_style, kClassName, nullptr, style, 100, 100, 600, 200,
-                  parent, nullptr, nullptr, this);
+  // The window is known (hwnd_) from its first message on.
+  velk_ui::CreateNativeWindow(window_class, this,
+                              {ex_style, style, {100, 100, 700, 300}, parent});
   return hwnd_ != nullptr;
 }
 
@@ -52,38 +36,19 @@ bool ActivexWindow::HandleMessage(UINT, WPARAM, LPARAM, LRESULT*) {
   return false;
 }
 
-LRESULT CALLBACK ActivexWindow::StaticWindowProc(HWND hwnd,
-                                                 UINT message,
-                                                 WPARAM wparam,
-                                                 LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    auto* self = static_cast<ActivexWindow*>(create->lpCreateParams);
-    if (self) {
-      self->hwnd_ = hwnd;
-      SetWindowLongPtrW(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    return 1;
-  }
-  auto* self =
-      reinterpret_cast<ActivexWindow*>(GetWindowLongPtrW(hwnd, GWL_USERDATA));
-  if (!self || !OfThisProcess(hwnd))
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  return self->WindowProc(hwnd, message, wparam, lparam);
+bool ActivexWindow::HandleNativeMessage(HWND,
+                                        UINT message,
+                                        WPARAM wparam,
+                                        LPARAM lparam,
+                                        LRESULT* result) {
+  return HandleMessage(message, wparam, lparam, result);
 }
 
-LRESULT ActivexWindow::WindowProc(HWND hwnd,
-                                  UINT message,
-                                  WPARAM wparam,
-                                  LPARAM lparam) {
-  if (message == WM_NCDESTROY) {
-    LRESULT result = CallWindowProcW(previous_, hwnd, message, wparam, lparam);
-    SetWindowLongPtrW(hwnd, GWL_USERDATA, 0);
+void ActivexWindow::OnNativeWindowCreated(HWND hwnd) {
+  hwnd_ = hwnd;
+}
+
+void ActivexWindow::OnNativeWindowDestroyed(HWND hwnd) {
+  if (hwnd_ == hwnd)
     hwnd_ = nullptr;
-    return result;
-  }
-  LRESULT result = 0;
-  if (HandleMessage(message, wparam, lparam, &result))
-    return result;
-  return DefWindowProcW(hwnd, message, wparam, lparam);
 }

@@ -147,8 +147,11 @@ void WebBrowser::OnControlCreated() {
 }
 
 void WebBrowser::OnControlFailed(HRESULT hr) {
-  if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))
-    WebInterface::GetInstance()->NotifyBrowserModuleMissing();
+  if (hr != HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))
+    return;
+  WebInterface::GetInstance()->NotifyBrowserModuleMissing();
+  if (module_missing_)
+    module_missing_();
 }
 
 void WebBrowser::OnControlReady() {

@@ -6,7 +6,9 @@
 #ifndef APPUI_CONTENTPANEL_WEB_BROWSER_H_
 #define APPUI_CONTENTPANEL_WEB_BROWSER_H_
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "AppUI/ContentPanel/activex_control.h"
 #include "AppUI/ContentPanel/web_browser_callback.h"
@@ -32,12 +34,18 @@ class WebBrowser : public ActiveXControl, public IDocHostUIHandler {
   void SetExternal(IDispatch* external);
   // Null: the do-nothing callback.
   void SetCallback(WebBrowserCallback* callback);
+  // Run when the browser module cannot be loaded (empty: nothing more than
+  // telling the web actions).
+  void SetModuleMissingFunction(std::function<void()> function) {
+    module_missing_ = std::move(function);
+  }
   IWebBrowser2* browser() const { return browser_; }
 
   void OnCreate() override;
   void OnDestroy() override;
   void OnControlCreated() override;
-  // A missing browser module is told to the program's web actions.
+  // A missing browser module is told to the program's web actions and to
+  // the module-missing function.
   void OnControlFailed(HRESULT hr) override;
   // Shows the page asked for while the control was not there yet.
   void OnControlReady() override;
@@ -101,6 +109,7 @@ class WebBrowser : public ActiveXControl, public IDocHostUIHandler {
   std::wstring url_;
   IDispatch* external_ = nullptr;
   WebBrowserCallback* callback_;
+  std::function<void()> module_missing_;
 };
 
 #endif  // APPUI_CONTENTPANEL_WEB_BROWSER_H_

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/com.h"
 #include "support/fake_web_browser.h"
+#include "ui_framework/core/skin/skin_attribute.h"
 
 namespace {
 
@@ -188,6 +189,47 @@ TEST(WebBrowserWithoutControl, CallsDoNothing) {
     browser->GoBack();
     browser->GoForward();
     EXPECT_EQ(nullptr, control.GetScript());
+  }
+  OleUninitialize();
+}
+
+// Without the browser module the page's place says so, in the place and
+// size of the page; a browser that is only unavailable here (no display)
+// leaves the page as it is.
+TEST(WebBrowserWithoutControl, AMissingModuleIsSaidInThePagesPlace) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  const struct {
+    HRESULT failure;
+    bool said;
+  } cases[] = {
+      {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), true},
+      {REGDB_E_CLASSNOTREG, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said ? "module missing" : "no display");
+    WebBrowserControl control;
+    const RECT bounds = {0, 0, 600, 400};
+    control.SetBounds(&bounds);
+    const RECT page = {0, 48, 600, 400};
+    control.window_control()->SetBounds(&page);
+    control.window_control()->set_anchors(
+        velk_ui::kAnchorLeft | velk_ui::kAnchorTop | velk_ui::kAnchorRight |
+        velk_ui::kAnchorBottom);
+    control.browser()->OnControlFailed(c.failure);
+    velk_ui::Label* label = control.module_missing_label();
+    EXPECT_EQ(c.said, label->IsVisible());
+    EXPECT_EQ(!c.said, control.window_control()->IsVisible());
+    if (!c.said)
+      continue;
+    EXPECT_EQ(std::wstring(WebBrowserControl::kModuleMissingText),
+              label->GetText());
+    // It follows the page when the panel is laid out again.
+    const RECT larger = {0, 0, 800, 500};
+    control.SetBounds(&larger);
+    const RECT label_bounds = label->GetBounds();
+    const RECT page_bounds = control.window_control()->GetBounds();
+    EXPECT_TRUE(EqualRect(&page_bounds, &label_bounds));
+    EXPECT_EQ(800, label_bounds.right);
   }
   OleUninitialize();
 }

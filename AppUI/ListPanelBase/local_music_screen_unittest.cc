@@ -24,6 +24,7 @@
 #include "core/songcenter/local_music_file_tool.h"
 #include "gtest/gtest.h"
 #include "support/display_backend.h"
+#include "support/player_without_core.h"
 #include "support/temp_folder.h"
 #include "ui_framework/core/windows/form.h"
 #include "ui_framework/core/windows/modal_loop.h"
@@ -81,21 +82,12 @@ class Relay : public ScanLocalFileNotify {
 // of its own.
 class LocalMusicScreen {
  public:
-  LocalMusicScreen() : lookup_(library_.songs()) {
-    velk_ui::SkinManager::SetGlobal(&manager_);
-    manager_.Load(L"" QIRVO_SKIN_PACKAGE);
-    manager_.ApplyRootAttributes();
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [](ICorePlayEventSink*) -> ICorePlayer* {
-      return nullptr;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
-    library_.set_player(player_.get());
-    PlayStateHelper::Services state;
-    state.player = player_.get();
-    state.songs = &lookup_;
-    state_ = std::make_unique<PlayStateHelper>(state);
+  LocalMusicScreen()
+      : lookup_(library_.songs()),
+        playing_(std::make_unique<test_support::PlayerWithoutCore>(&lookup_)),
+        player_(playing_->player()),
+        state_(playing_->state()) {
+    library_.set_player(player_);
     for (const char* name : {"Apple.mp3", "Berry.mp3", "Cherry.flac"}) {
       FILE* file = fopen(music_.Path(name).c_str(), "wb");
       fputs("not really music", file);
@@ -103,7 +95,7 @@ class LocalMusicScreen {
     }
     SongListServices services;
     services.adapters = library_.services();
-    services.state = state_.get();
+    services.state = state_;
     services.add_to_playing_list = [this](const std::vector<long>& ids,
                                           const SongSource&, bool, bool) {
       played_.insert(played_.end(), ids.begin(), ids.end());
@@ -144,11 +136,10 @@ class LocalMusicScreen {
   ~LocalMusicScreen() {
     form_.reset();
     velk_ui::PumpMessages();
-    state_.reset();
     library_.set_player(nullptr);
-    player_.reset();
+    playing_.reset();
     velk_ui::UiShutdown();
-    velk_ui::SkinManager::SetGlobal(nullptr);
+    skin_.reset();
   }
 
   // Pumps the window and runs the library's work until |done|.
@@ -174,11 +165,13 @@ class LocalMusicScreen {
   MessageBoxWindow* box() const { return box_; }
 
  private:
+  std::unique_ptr<test_support::ProgramSkin> skin_ =
+      std::make_unique<test_support::ProgramSkin>();
   list_test::SongLibrary library_;
   SongCenterLookup lookup_;
-  velk_ui::SkinManager manager_;
-  std::unique_ptr<PlayManager> player_;
-  std::unique_ptr<PlayStateHelper> state_;
+  std::unique_ptr<test_support::PlayerWithoutCore> playing_;
+  PlayManager* player_;     // The player's.
+  PlayStateHelper* state_;  // The player's.
   test_support::TempFolder music_;
   std::unique_ptr<velk_ui::Form> form_;
   LocalMusicPanel* panel_ = nullptr;  // Owned by the form.

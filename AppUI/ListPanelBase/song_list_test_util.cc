@@ -117,22 +117,15 @@ std::string LocalMusicPanelSkin() {
          "</P>";
 }
 
-SongListTest::SongListTest() : lookup_(library_.songs()) {
-  PlayManager::Setup setup;
-  setup.songs = &lookup_;
-  setup.make_player = [](ICorePlayEventSink*) -> ICorePlayer* {
-    return nullptr;
-  };
-  player_ = std::make_unique<PlayManager>(setup);
-  library_.set_player(player_.get());
-  PlayStateHelper::Services state;
-  state.player = player_.get();
-  state.songs = &lookup_;
-  state_ = std::make_unique<PlayStateHelper>(state);
-  player_->observers.AddObserver(state_.get());
+SongListTest::SongListTest()
+    : lookup_(library_.songs()),
+      playing_(std::make_unique<test_support::PlayerWithoutCore>(&lookup_)),
+      player_(playing_->player()),
+      state_(playing_->state()) {
+  library_.set_player(player_);
 
   services_.adapters = library_.services();
-  services_.state = state_.get();
+  services_.state = state_;
   services_.add_to_playing_list = [this](const std::vector<long>& ids,
                                          const SongSource& source, bool clear,
                                          bool play) {
@@ -201,7 +194,7 @@ SongListTest::SongListTest() : lookup_(library_.songs()) {
       all.push_back(it->CurrentItem());
     return all;
   };
-  PlayManager* player = player_.get();
+  PlayManager* player = player_;
   services_.menu_sources.play_state = [player] {
     return static_cast<int>(player->GetPlayState());
   };
@@ -232,10 +225,8 @@ void SongListTest::LoadPanelSkin(const std::string& elements) {
 
 SongListTest::~SongListTest() {
   window_.reset();
-  player_->observers.RemoveObserver(state_.get());
-  state_.reset();
   library_.set_player(nullptr);
-  player_.reset();
+  playing_.reset();
 }
 
 std::vector<long> SongListTest::AddSongFiles(

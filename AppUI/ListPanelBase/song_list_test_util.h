@@ -16,6 +16,7 @@
 #include "AppUI/ListPanelBase/song_list_services.h"
 #include "core/playcontrol/play_manager.h"
 #include "core/playcontrol/song_center_lookup.h"
+#include "support/player_without_core.h"
 #include "support/temp_folder.h"
 #include "ui_framework/widgets/testing/widget_test_util.h"
 
@@ -59,8 +60,9 @@ class SongListTest : public velk_ui::WidgetTest {
 
   SongLibrary library_;
   SongCenterLookup lookup_;
-  std::unique_ptr<PlayManager> player_;
-  std::unique_ptr<PlayStateHelper> state_;
+  std::unique_ptr<test_support::PlayerWithoutCore> playing_;
+  PlayManager* player_;     // The player's.
+  PlayStateHelper* state_;  // The player's.
   SongListServices services_;
   std::vector<std::string> calls_;
   // What ask answers.

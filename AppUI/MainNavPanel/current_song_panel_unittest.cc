@@ -22,6 +22,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "support/player_without_core.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/image/default_image.h"
@@ -70,26 +71,20 @@ class CurrentSongPanelTest : public velk_ui::WidgetTest {
         "<Button Name=\"CurrentSong_Share\" Position=\"4,0,20,20\"/>"
         "</Container></CurrentSongPanel>";
     LoadSkin(skin);
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [](ICorePlayEventSink*) -> ICorePlayer* {
-      return nullptr;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
-    library_.set_player(player_.get());
     PlayStateHelper::Services state;
-    state.player = player_.get();
-    state.songs = &lookup_;
     state.file_exists = [](const std::wstring& path) {
       return FileExists(path);
     };
-    state_ = std::make_unique<PlayStateHelper>(state);
-    player_->observers.AddObserver(state_.get());
+    playing_ =
+        std::make_unique<test_support::PlayerWithoutCore>(&lookup_, state);
+    player_ = playing_->player();
+    state_ = playing_->state();
+    library_.set_player(player_);
 
     CurrentSongPanel::Services services;
-    services.state = state_.get();
+    services.state = state_;
     services.songs = &lookup_;
-    services.player = player_.get();
+    services.player = player_;
     services.lists = library_.lists();
     services.ensure_login = [this] { return login_; };
     services.share_song = [this](long id) { shared_.push_back(id); };
@@ -113,9 +108,8 @@ class CurrentSongPanelTest : public velk_ui::WidgetTest {
   }
   ~CurrentSongPanelTest() override {
     player_->observers.RemoveObserver(strip_);
-    player_->observers.RemoveObserver(state_.get());
     window_.reset();
-    player_.reset();
+    playing_.reset();
   }
 
   void Play(std::shared_ptr<PlayQueue> queue, long song_id) {
@@ -154,8 +148,9 @@ class CurrentSongPanelTest : public velk_ui::WidgetTest {
 
   list_test::SongLibrary library_;
   SongCenterLookup lookup_;
-  std::unique_ptr<PlayManager> player_;
-  std::unique_ptr<PlayStateHelper> state_;
+  std::unique_ptr<test_support::PlayerWithoutCore> playing_;
+  PlayManager* player_ = nullptr;     // The player's.
+  PlayStateHelper* state_ = nullptr;  // The player's.
   Selections selections_;
   CurrentSongPanel* strip_ = nullptr;  // Owned by the window.
   long local_ = -1;

@@ -20,8 +20,8 @@
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "support/display_backend.h"
+#include "support/player_without_core.h"
 #include "support/screenshot.h"
-#include "ui_framework/core/skin/skin_manager.h"
 #include "ui_framework/core/windows/form.h"
 #include "ui_framework/core/windows/ui_shutdown.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -62,22 +62,12 @@ bool HasAccent(const std::vector<uint32_t>& pixels) {
 // it, over a song library whose playing list holds a, b and c.
 class PlayingListScreen {
  public:
-  PlayingListScreen() : lookup_(library_.songs()) {
-    velk_ui::SkinManager::SetGlobal(&manager_);
-    manager_.Load(L"" QIRVO_SKIN_PACKAGE);
-    manager_.ApplyRootAttributes();
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [](ICorePlayEventSink*) -> ICorePlayer* {
-      return nullptr;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
-    library_.set_player(player_.get());
-    PlayStateHelper::Services state;
-    state.player = player_.get();
-    state.songs = &lookup_;
-    state_ = std::make_unique<PlayStateHelper>(state);
-    player_->observers.AddObserver(state_.get());
+  PlayingListScreen()
+      : lookup_(library_.songs()),
+        playing_(std::make_unique<test_support::PlayerWithoutCore>(&lookup_)),
+        player_(playing_->player()),
+        state_(playing_->state()) {
+    library_.set_player(player_);
     adapter_ = std::make_shared<PlayinglistDataAdapter>(library_.services());
     songs_ = {library_.AddSong({L"a", L"Singer", L"", L"/none/a.mp3"}),
               library_.AddSong({L"b", L"Singer", L"", L"/none/b.mp3"}),
@@ -86,9 +76,9 @@ class PlayingListScreen {
     player_->SetPlayQueue(std::shared_ptr<PlayQueue>(adapter_, adapter_.get()));
 
     PlayControlPanel::Services bar;
-    bar.player = player_.get();
+    bar.player = player_;
     bar.songs = &lookup_;
-    bar.state = state_.get();
+    bar.state = state_;
     bar.adapter = adapter_;
     bar.show_playinglist_popup = [this] {
       ++opened_;
@@ -109,7 +99,7 @@ class PlayingListScreen {
 
     SongListServices services;
     services.adapters = library_.services();
-    services.state = state_.get();
+    services.state = state_;
     std::shared_ptr<PlayinglistDataAdapter> adapter = adapter_;
     auto panel = std::make_unique<PlayingListPanel>(
         services, [adapter] { return adapter; });
@@ -125,10 +115,9 @@ class PlayingListScreen {
     player_->observers.RemoveObserver(bar_);
     popup_.reset();
     form_.reset();
-    player_->observers.RemoveObserver(state_.get());
     adapter_.reset();
-    player_.reset();
-    velk_ui::SkinManager::SetGlobal(nullptr);
+    playing_.reset();
+    skin_.reset();
     velk_ui::UiShutdown();
   }
 
@@ -145,11 +134,13 @@ class PlayingListScreen {
   int opened() const { return opened_; }
 
  private:
+  std::unique_ptr<test_support::ProgramSkin> skin_ =
+      std::make_unique<test_support::ProgramSkin>();
   list_test::SongLibrary library_;
   SongCenterLookup lookup_;
-  velk_ui::SkinManager manager_;
-  std::unique_ptr<PlayManager> player_;
-  std::unique_ptr<PlayStateHelper> state_;
+  std::unique_ptr<test_support::PlayerWithoutCore> playing_;
+  PlayManager* player_;     // The player's.
+  PlayStateHelper* state_;  // The player's.
   std::shared_ptr<PlayinglistDataAdapter> adapter_;
   std::vector<long> songs_;
   std::unique_ptr<velk_ui::Form> form_;

@@ -20,9 +20,18 @@ const wchar_t kCacheLogFile[] = L"core\\download\\CacheHandler";
 const uint32_t kSeekSlack = 5120;
 const wchar_t kCacheSuffix[] = L".qirvo";
 
+// The records, each at a place of its own in the log.
+const qirvo::LogPosition kCacheQueues = {0, kCacheLogFile, 140};
+const qirvo::LogPosition kSeekAsked = {0, kCacheLogFile, 175};
+const qirvo::LogPosition kSeekWithoutTask = {3, kCacheLogFile, 182};
+const qirvo::LogPosition kCacheFromPosition = {0, kCacheLogFile, 201};
+const qirvo::LogPosition kCacheFolderSize = {0, kCacheLogFile, 247};
+const qirvo::LogPosition kCacheFileDeleted = {0, kCacheLogFile, 255};
+
 template <typename... Args>
-void CacheLog(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kCacheLogFile, line};
+void CacheLog(const qirvo::LogPosition& position,
+              const wchar_t* format,
+              Args... args) {
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -137,7 +146,7 @@ void CacheHandler::DownloadForPlayOnline(long song_id, int32_t request) {
   }
   task->PlayRequest = request;
   StartCacheTask(task, stream, 0);
-  CacheLog(0, __LINE__,
+  CacheLog(kCacheQueues,
            L"正在缓存队列任务数：%u，已完整缓存队列任务数：%u，下载流：%u",
            static_cast<unsigned>(caching_.size()),
            static_cast<unsigned>(cached_.size()),
@@ -172,14 +181,14 @@ void CacheHandler::StartCacheTask(const DownloadTaskPtr& task,
 }
 
 void CacheHandler::SetCachePosition(long song_id, uint32_t position) {
-  CacheLog(0, __LINE__, L"SongId[%ld] will seek position: %u", song_id,
+  CacheLog(kSeekAsked, L"SongId[%ld] will seek position: %u", song_id,
            position);
   DownloadStreamPtr stream = FindDownloadStream(song_id);
   if (!stream)
     return;
   DownloadTaskPtr task = FindCacheTask(song_id);
   if (!task) {
-    CacheLog(3, __LINE__, L"--- Not Found SongId[%lld]old task",
+    CacheLog(kSeekWithoutTask, L"--- Not Found SongId[%lld]old task",
              static_cast<long long>(song_id));
     return;
   }
@@ -198,7 +207,7 @@ void CacheHandler::SetCachePosition(long song_id, uint32_t position) {
   if (CachingTask(song_id) == task)
     StopFront();
   RemoveCacheTask(song_id);
-  CacheLog(0, __LINE__, L"歌曲[%ld]从新位置[%u]开始缓存下载..", song_id,
+  CacheLog(kCacheFromPosition, L"歌曲[%ld]从新位置[%u]开始缓存下载..", song_id,
            new_position);
   DownloadTaskPtr fresh =
       manager_->CreateTask(kDownloadTaskOnlineListen, song_id, table_.get());
@@ -244,7 +253,8 @@ void CacheHandler::CleanCache(int64_t limit) {
                     info.size);
     });
   }
-  CacheLog(0, __LINE__, L"缓存目录大小要求最大为 %ls，当前缓存目录大小为 %ls",
+  CacheLog(kCacheFolderSize,
+           L"缓存目录大小要求最大为 %ls，当前缓存目录大小为 %ls",
            FormatFileSize(limit).c_str(), FormatFileSize(folder_size).c_str());
   while (folder_size > limit && !files.empty()) {
     auto first = files.begin();
@@ -252,7 +262,7 @@ void CacheHandler::CleanCache(int64_t limit) {
     const int64_t size = first->second;
     if (DeleteFileSilent(path)) {
       folder_size -= size;
-      CacheLog(0, __LINE__, L"删除缓存文件 %ls(%ls), 当前大小 %ls",
+      CacheLog(kCacheFileDeleted, L"删除缓存文件 %ls(%ls), 当前大小 %ls",
                path.c_str(), FormatFileSize(size).c_str(),
                FormatFileSize(folder_size).c_str());
       if (limit == 0)

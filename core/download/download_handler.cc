@@ -18,9 +18,14 @@ const int kRunningLimits[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 // The end code of a start whose file could not be opened.
 const int kFileOpenFailed = 23;
 
+// The records, each at a place of its own in the log.
+const qirvo::LogPosition kHandlerTaskStarted = {0, kHandlerLogFile, 290};
+const qirvo::LogPosition kHandlerTaskEnded = {0, kHandlerLogFile, 351};
+
 template <typename... Args>
-void HandlerLog(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kHandlerLogFile, line};
+void HandlerLog(const qirvo::LogPosition& position,
+                const wchar_t* format,
+                Args... args) {
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -287,8 +292,9 @@ void DownloadHandler::TryStart(const DownloadTaskPtr& task) {
     // slot for ever.
     OnDownloadEnd(song_id, kFileOpenFailed);
   }
-  HandlerLog(0, __LINE__, L"启动歌曲[%ld]下载任务，当前正在下载任务数：%d",
-             song_id, running_count());
+  HandlerLog(kHandlerTaskStarted,
+             L"启动歌曲[%ld]下载任务，当前正在下载任务数：%d", song_id,
+             running_count());
 }
 
 void DownloadHandler::FillSlots() {
@@ -348,8 +354,8 @@ void DownloadHandler::OnDownloadEnd(long songId, int endCode) {
     FillSlots();
   else
     --stop_all_count_;
-  HandlerLog(0, __LINE__, L"歌曲[%ld]下载结束[状态:%d]，当前任务数：%d", songId,
-             endCode, running_count());
+  HandlerLog(kHandlerTaskEnded, L"歌曲[%ld]下载结束[状态:%d]，当前任务数：%d",
+             songId, endCode, running_count());
 }
 
 bool DownloadHandler::IsDownloadContinue(long songId) {

@@ -41,9 +41,23 @@ const wchar_t* const kColumns[][2] = {
     {L"AddTime", L"bigint NOT NULL DEFAULT 0"},
 };
 
+// The records, each at a place of its own in the log.
+const qirvo::LogPosition kOnlinePlayWithoutUrl = {2, kTaskLogFile, 275};
+const qirvo::LogPosition kOnlinePlayStarted = {0, kTaskLogFile, 284};
+const qirvo::LogPosition kCacheFileDamaged = {2, kTaskLogFile, 301};
+const qirvo::LogPosition kDownloadWithoutUrl = {2, kTaskLogFile, 341};
+const qirvo::LogPosition kDownloadStarted = {0, kTaskLogFile, 364};
+const qirvo::LogPosition kCacheNotWhole = {0, kTaskLogFile, 558};
+const qirvo::LogPosition kDownloadNotWhole = {2, kTaskLogFile, 562};
+const qirvo::LogPosition kTaskFailed = {0, kTaskLogFile, 585};
+const qirvo::LogPosition kTimedOutGivenUp = {0, kTaskLogFile, 598};
+const qirvo::LogPosition kTimedOutAskedAgain = {0, kTaskLogFile, 606};
+const qirvo::LogPosition kCacheWhole = {0, kTaskLogFile, 630};
+
 template <typename... Args>
-void TaskLog(int level, int line, const wchar_t* format, Args... args) {
-  const qirvo::LogPosition position = {level, kTaskLogFile, line};
+void TaskLog(const qirvo::LogPosition& position,
+             const wchar_t* format,
+             Args... args) {
   qirvo::WriteLog(position, format, args...);
 }
 
@@ -272,7 +286,7 @@ bool DownloadTask::CacheStart() {
   std::shared_ptr<SongUrlItem> item =
       manager_->song_url_center()->FindPlayOnlineUrl(SongId, true);
   if (!item) {
-    TaskLog(2, __LINE__,
+    TaskLog(kOnlinePlayWithoutUrl,
             L"[DownloadTask]启动在线播放任务失败[%ld]！没有SongUrlItem内容",
             static_cast<long>(SongId));
     if (Observer)
@@ -281,7 +295,7 @@ bool DownloadTask::CacheStart() {
   }
   Url = WideToAnsi(item->Url);
   // The format's %s takes wide text: the address as the item holds it.
-  TaskLog(0, __LINE__, L"[DownloadTask]启动在线播放任务:%ld|%d|%s",
+  TaskLog(kOnlinePlayStarted, L"[DownloadTask]启动在线播放任务:%ld|%d|%s",
           static_cast<long>(SongId), item->Quality, item->Url.c_str());
   SendRequest();
   return true;
@@ -298,7 +312,7 @@ bool DownloadTask::LoadCacheFile(const DownloadStreamPtr& stream) {
   // An empty file, or one that no longer has the length the finished fetch
   // wrote, is broken: fetch the song again instead of playing a part.
   if (size == 0 || (IsComplete() && size != FileSize)) {
-    TaskLog(2, __LINE__, L"歌曲[%ld]缓存文件损坏[%ls:%u]",
+    TaskLog(kCacheFileDamaged, L"歌曲[%ld]缓存文件损坏[%ls:%u]",
             static_cast<long>(SongId), FilePath.c_str(), size);
     remove(path.c_str());
     return false;
@@ -338,7 +352,7 @@ bool DownloadTask::DownloadStart() {
       Quality == 0 ? urls->FindDownloadUrl(SongId)
                    : urls->FindCloserQuality(SongId, Quality, true);
   if (!item) {
-    TaskLog(2, __LINE__,
+    TaskLog(kDownloadWithoutUrl,
             L"[DownloadTask]启动在下载任务失败[%ld]！没有SongUrlItem内容",
             static_cast<long>(SongId));
     if (Observer)
@@ -361,7 +375,7 @@ bool DownloadTask::DownloadStart() {
     return false;
   Url = WideToAnsi(item->Url);
   // The format's %s takes wide text: the address as the item holds it.
-  TaskLog(0, __LINE__, L"[DownloadTask]启动下载任务:%ld|%d|%s",
+  TaskLog(kDownloadStarted, L"[DownloadTask]启动下载任务:%ld|%d|%s",
           static_cast<long>(SongId), item->Quality, item->Url.c_str());
   SendRequestLocked();
   return true;
@@ -555,11 +569,12 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
         if (StartOffset == 0)
           WriteCacheFile(stream_);
         else
-          TaskLog(0, __LINE__, L"歌曲[%ld]未完整缓存",
+          TaskLog(kCacheNotWhole, L"歌曲[%ld]未完整缓存",
                   static_cast<long>(SongId));
       } else if (!FileIsWhole()) {
         // Counted bytes the file does not hold: never finish a part.
-        TaskLog(2, __LINE__, L"下载文件不完整[%ld]", static_cast<long>(SongId));
+        TaskLog(kDownloadNotWhole, L"下载文件不完整[%ld]",
+                static_cast<long>(SongId));
         struct stat info;
         Size = stat(WideToUtf8(FilePath).c_str(), &info) == 0
                    ? static_cast<uint32_t>(info.st_size)
@@ -582,7 +597,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
     return;
   }
   if (result != kTimedOut) {
-    TaskLog(0, __LINE__, L"下载任务出错：%d, %d", result, status);
+    TaskLog(kTaskFailed, L"下载任务出错：%d, %d", result, status);
     FinishLocked();
     if (stream_)
       stream_->SetFetchFailed(true);
@@ -595,7 +610,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
   if (uint64_t{received_since_send_} * 1000 <
       kSlowestBytesPerSecond * limit_ms) {
     // A server that has stopped sending would be asked again for ever.
-    TaskLog(0, __LINE__, L"下载任务超时，重启？ %ls", L"否");
+    TaskLog(kTimedOutGivenUp, L"下载任务超时，重启？ %ls", L"否");
     FinishLocked();
     if (stream_)
       stream_->SetFetchFailed(true);
@@ -603,7 +618,7 @@ void DownloadTask::CompleteLocked(HttpResponseBase* response,
       Observer->OnDownloadEnd(SongId, kTimedOut);
     return;
   }
-  TaskLog(0, __LINE__, L"下载任务超时，重启？ %ls", L"是");
+  TaskLog(kTimedOutAskedAgain, L"下载任务超时，重启？ %ls", L"是");
   SendRequestLocked();
 }
 
@@ -627,6 +642,6 @@ void DownloadTask::WriteCacheFile(const DownloadStreamPtr& stream) {
     remove(partial.c_str());
     return;
   }
-  TaskLog(0, __LINE__, L"歌曲[%ld]完整缓存[%ls:%u]", static_cast<long>(SongId),
+  TaskLog(kCacheWhole, L"歌曲[%ld]完整缓存[%ls:%u]", static_cast<long>(SongId),
           FilePath.c_str(), total);
 }

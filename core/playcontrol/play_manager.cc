@@ -30,8 +30,18 @@ namespace {
 
 std::atomic<int32_t> g_cookie_counter{0};
 
-void LogWarning(int line, const wchar_t* format, long value) {
-  const qirvo::LogPosition position = {3, L"PlayManager", line};
+// The warnings, each at a place of its own in the log.
+const qirvo::LogPosition kCoreModuleFailed = {3, L"PlayManager", 125};
+const qirvo::LogPosition kNoMusicId = {3, L"PlayManager", 423};
+const qirvo::LogPosition kCacheFailedBeforePlay = {3, L"PlayManager", 456};
+const qirvo::LogPosition kCacheFailedWhilePlaying = {3, L"PlayManager", 540};
+const qirvo::LogPosition kGeneralError = {3, L"PlayManager", 608};
+const qirvo::LogPosition kDeviceError = {3, L"PlayManager", 617};
+const qirvo::LogPosition kUnrecognizedMedia = {3, L"PlayManager", 629};
+
+void LogWarning(const qirvo::LogPosition& position,
+                const wchar_t* format,
+                long value) {
   qirvo::WriteLog(position, format, value);
 }
 
@@ -122,7 +132,7 @@ void PlayManager::LoadCoreModule(std::wstring path) {
   base::MarkStartStage("player_core_loading");
   core_module_ = LoadLibraryW(path.c_str());
   if (!core_module_) {
-    LogWarning(__LINE__, L"加载播放内核组件失败：%ld",
+    LogWarning(kCoreModuleFailed, L"加载播放内核组件失败：%ld",
                static_cast<long>(GetLastError()));
     return;
   }
@@ -420,7 +430,7 @@ void PlayManager::PlayLocalFile(const SongItem& song) {
 void PlayManager::PlayOnline(const SongItem& song) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (song.MusicId <= 0 && song.MusicId2 <= 0) {
-    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]没有MusicID，无法播放在线歌曲",
+    LogWarning(kNoMusicId, L"[播放管理]歌曲[%ld]没有MusicID，无法播放在线歌曲",
                static_cast<long>(song.SongId));
     SkipFailedSong();
     return;
@@ -453,8 +463,8 @@ void PlayManager::OpenCachedStream(long song_id,
   }
   if (!ok || !stream) {
     const int32_t cookie = play_cookie_;
-    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
-               will_play_song_);
+    LogWarning(kCacheFailedBeforePlay,
+               L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!", will_play_song_);
     SkipFailedSong();
     notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
     return;
@@ -537,8 +547,8 @@ void PlayManager::OnFinished(int cookie) {
   // cache failing, not the song finishing.
   if (opened_cache_ && cache_opened_song_ == will_play_song_ &&
       opened_cache_->cut_short()) {
-    LogWarning(__LINE__, L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!",
-               will_play_song_);
+    LogWarning(kCacheFailedWhilePlaying,
+               L"[播放管理]歌曲[%ld]缓存出错，无法播放歌曲!", will_play_song_);
     SkipFailedSong();
     notifier_->NotifyGeneralError(cookie, 0, kSystemErrorOpenFailed);
     return;
@@ -605,7 +615,7 @@ void PlayManager::OnGeneralError(int cookie,
   RUN_ON_PLAY_MANAGER_THREAD(OnGeneralError, cookie, code, type);
   if (cookie != play_cookie_)
     return;
-  LogWarning(__LINE__,
+  LogWarning(kGeneralError,
              L"[播放管理]歌曲[%ld]PlayManager::OnGeneralError，无法播放歌曲!",
              will_play_song_);
   SkipFailedSong();
@@ -614,7 +624,7 @@ void PlayManager::OnGeneralError(int cookie,
 
 void PlayManager::OnDeviceError() {
   RUN_ON_PLAY_MANAGER_THREAD(OnDeviceError);
-  LogWarning(__LINE__,
+  LogWarning(kDeviceError,
              L"[播放管理]歌曲[%ld]PlayManager::OnDeviceError，无法播放歌曲!",
              will_play_song_);
   SkipFailedSong();
@@ -626,7 +636,7 @@ void PlayManager::OnUnrecognizedMedia(int cookie) {
   if (cookie != play_cookie_)
     return;
   LogWarning(
-      __LINE__,
+      kUnrecognizedMedia,
       L"[播放管理]歌曲[%ld]PlayManager::OnUnrecognizedMedia，无法播放歌曲!",
       will_play_song_);
   SkipFailedSong();

@@ -15,6 +15,7 @@
 #include "core/playcontrol/song_center_lookup.h"
 #include "core/playlist/playlist_manager.h"
 #include "gtest/gtest.h"
+#include "support/player_without_core.h"
 
 namespace {
 
@@ -30,21 +31,18 @@ class WillPlayLog : public PlayEventObserver {
 
 class PlayingListWalkTest : public testing::Test {
  protected:
-  PlayingListWalkTest() : lookup_(library_.songs()) {
-    PlayManager::Setup setup;
-    setup.songs = &lookup_;
-    setup.make_player = [](ICorePlayEventSink*) -> ICorePlayer* {
-      return nullptr;
-    };
-    player_ = std::make_unique<PlayManager>(setup);
+  PlayingListWalkTest()
+      : lookup_(library_.songs()),
+        playing_(std::make_unique<test_support::PlayerWithoutCore>(&lookup_)),
+        player_(playing_->player()) {
     player_->observers.AddObserver(&log_);
-    library_.set_player(player_.get());
+    library_.set_player(player_);
     adapter_ = std::make_shared<PlayinglistDataAdapter>(library_.services());
   }
   ~PlayingListWalkTest() override {
     adapter_.reset();
     player_->observers.RemoveObserver(&log_);
-    player_.reset();
+    playing_.reset();
   }
 
   // Songs whose files exist (the manager plays only those as files).
@@ -75,7 +73,8 @@ class PlayingListWalkTest : public testing::Test {
   SongLibrary library_;
   SongCenterLookup lookup_;
   WillPlayLog log_;
-  std::unique_ptr<PlayManager> player_;
+  std::unique_ptr<test_support::PlayerWithoutCore> playing_;
+  PlayManager* player_;  // The player's.
   std::shared_ptr<PlayinglistDataAdapter> adapter_;
   int next_file_ = 0;
 };

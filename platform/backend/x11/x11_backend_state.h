@@ -198,6 +198,9 @@ struct X11WindowBackend::State {
   // The root's child that holds |id|: the window manager's frame of a
   // managed window, else |id| itself; 0 when |id| is gone.
   ::Window RootChildOf(::Window id);
+  // Whether a shown window of our own placing lies under its shown owner
+  // on the display (the manager raised the owner's frame).
+  bool OwnedWindowUnderItsOwner();
   void SetNetState(::Window id,
                    bool mapped,
                    const std::vector<Atom>& on,
@@ -227,6 +230,7 @@ struct X11WindowBackend::State {
   // One event; |next| is the event after it in the batch, or null.
   void OnExpose(const XEvent& event, const XEvent* next);
   void OnMapNotify(const XEvent& event, const XEvent* next);
+  void OnConfigureNotify(const XEvent& event, const XEvent* next);
   void OnMotion(const XEvent& event, const XEvent* next);
   void OnEnter(const XEvent& event, const XEvent* next);
   void OnLeave(const XEvent& event, const XEvent* next);

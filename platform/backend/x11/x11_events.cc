@@ -271,6 +271,7 @@ void X11WindowBackend::State::Handle(const std::vector<XEvent>& events) {
   } kHandlers[] = {
       {Expose, &State::OnExpose},
       {MapNotify, &State::OnMapNotify},
+      {ConfigureNotify, &State::OnConfigureNotify},
       {MotionNotify, &State::OnMotion},
       {EnterNotify, &State::OnEnter},
       {LeaveNotify, &State::OnLeave},
@@ -333,6 +334,9 @@ void X11WindowBackend::State::OnExpose(const XEvent& event, const XEvent*) {
 }
 
 void X11WindowBackend::State::OnMapNotify(const XEvent& event, const XEvent*) {
+  // The root's report of a child mapped: the window's own follows.
+  if (event.xmap.event != event.xmap.window)
+    return;
   HWND hwnd = HwndOf(event.xmap.window);
   bool focus;
   {
@@ -346,6 +350,22 @@ void X11WindowBackend::State::OnMapNotify(const XEvent& event, const XEvent*) {
   // A window manager stacks the frame of a window it maps where its own
   // rules say: the layer's order among our windows holds again.
   if (hwnd)
+    RestackShown();
+}
+
+void X11WindowBackend::State::OnConfigureNotify(const XEvent& event,
+                                                const XEvent* next) {
+  // Only the root's children stack among each other; the last of a run of
+  // them tells where they ended.
+  const XConfigureEvent& configure = event.xconfigure;
+  if (configure.event != root || configure.window == root)
+    return;
+  if (next && next->type == ConfigureNotify && next->xconfigure.event == root)
+    return;
+  // The manager raises a form's frame when it activates it (a start, a
+  // click): the windows it owns that we place ourselves (a toast, a menu)
+  // stay above it, as the layer keeps them.
+  if (OwnedWindowUnderItsOwner())
     RestackShown();
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Last: it brings X11's headers.
@@ -84,6 +86,42 @@ void X11WindowBackend::State::Restack(const std::vector<::Window>& ids) {
     XRestackWindows(display, stack.data() + first_framed,
                     static_cast<int>(stack.size() - first_framed));
   }
+}
+
+bool X11WindowBackend::State::OwnedWindowUnderItsOwner() {
+  std::vector<std::pair<::Window, ::Window>> owned_and_owner;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (const auto& entry : windows) {
+      const Shown& shown = entry.second;
+      if (!shown.mapped || !shown.override_redirect || !shown.owner)
+        continue;
+      auto owner = windows.find(shown.owner);
+      if (owner != windows.end() && owner->second.mapped)
+        owned_and_owner.emplace_back(shown.id, owner->second.id);
+    }
+  }
+  if (owned_and_owner.empty())
+    return false;
+  ::Window root_of = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, root, &root_of, &parent, &children, &count))
+    return false;
+  // The root's children, bottom first.
+  std::unordered_map<::Window, unsigned int> height;
+  for (unsigned int i = 0; i < count; ++i)
+    height[children[i]] = i;
+  if (children)
+    XFree(children);
+  for (const auto& pair : owned_and_owner) {
+    auto owned = height.find(RootChildOf(pair.first));
+    auto owner = height.find(RootChildOf(pair.second));
+    if (owned != height.end() && owner != height.end() &&
+        owned->second < owner->second)
+      return true;
+  }
+  return false;
 }
 
 ::Window X11WindowBackend::State::RootChildOf(::Window id) {

@@ -276,8 +276,10 @@ std::unique_ptr<X11WindowBackend> X11WindowBackend::Open(
   if (s.has_randr)
     XRRSelectInput(display, s.root, RRScreenChangeNotifyMask);
   // The window manager's work area changes with panels and docks; a system
-  // tray announces itself to the root.
-  XSelectInput(display, s.root, PropertyChangeMask | StructureNotifyMask);
+  // tray announces itself to the root; the manager restacks its frames.
+  XSelectInput(
+      display, s.root,
+      PropertyChangeMask | StructureNotifyMask | SubstructureNotifyMask);
   X11WindowPictures::Connection connection;
   connection.display = display;
   connection.visual = s.visual;

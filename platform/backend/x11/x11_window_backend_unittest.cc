@@ -568,6 +568,29 @@ TEST_F(X11BackendTest, StackingFollowsTheLayersOrder) {
   EXPECT_EQ(0xFF0000u, Pixel(75, 75));
 }
 
+// A toast or a menu (owned, never activated: placed by the program) stays
+// over its owner when something else raises the owner on the display: a
+// window manager raising its frame as it activates it, or any client.
+TEST_F(X11BackendTest, AnOwnedPopupStaysOverItsOwnerRaisedByAnotherClient) {
+  HWND owner = windows_->Create("owner", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0,
+                                {100, 80, 400, 330});
+  HWND toast = windows_->Create("toast", WS_POPUP, WS_EX_NOACTIVATE,
+                                {150, 200, 350, 260}, owner);
+  ASSERT_TRUE(owner && toast);
+  ShowWindow(toast, SW_SHOWNOACTIVATE);
+  Fill(owner, {0, 0, 300, 250}, RGB(255, 0, 0));
+  Fill(toast, {0, 0, 200, 60}, RGB(0, 255, 0));
+  ASSERT_TRUE(RecordingWindows::PumpUntil(
+      [&] { return Pixel(250, 230) == 0x00FF00u; }));
+  XRaiseWindow(peer_, backend_->XWindowOf(owner));
+  XSync(peer_, False);
+  EXPECT_TRUE(RecordingWindows::PumpUntil([&] {
+    XSync(peer_, False);
+    return Pixel(250, 230) == 0x00FF00u;
+  })) << "the toast stayed under its owner";
+  EXPECT_EQ(0xFF0000u, Pixel(120, 100));
+}
+
 TEST_F(X11BackendTest, MonitorsComeFromTheDisplay) {
   std::vector<MonitorDescription> monitors = backend_->Monitors();
   ASSERT_FALSE(monitors.empty());
