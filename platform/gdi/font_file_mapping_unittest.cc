@@ -51,9 +51,9 @@ TEST(FontFileMappingTest, HoldersShareOneMappingUntilTheLastLetsGo) {
   std::ofstream(path) << "font bytes";
   std::shared_ptr<const FontFileMapping> first = FontFileMapping::Of(path);
   ASSERT_TRUE(first);
-  EXPECT_EQ("font bytes", std::string(reinterpret_cast<const char*>(
-                                          first->data()),
-                                      first->size()));
+  EXPECT_EQ(
+      "font bytes",
+      std::string(reinterpret_cast<const char*>(first->data()), first->size()));
   std::shared_ptr<const FontFileMapping> second = FontFileMapping::Of(path);
   EXPECT_EQ(first, second);
   EXPECT_EQ(1, MappingsOf(path));
