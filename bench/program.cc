@@ -71,7 +71,7 @@ const double kGiveUpMs = 30000;
 const int kToneSeconds = 120;
 // From the window up (or the first output) to the stretch measured: what a
 // start does just after is not its idle or its playing.
-const useconds_t kSettleUs = 2000000;
+const useconds_t kSettleUs = 4000000;
 // Qirvo's main window (1000 x 680): its local music node, and where the
 // song list draws its first row's number and title (light on dark).
 const int kLocalMusicX = 110, kLocalMusicY = 218;
@@ -111,6 +111,8 @@ enum class Mode { kIdle, kPlaying, kLibrary };
 struct Figures {
   std::vector<double> window_ms, sound_ms;
   std::vector<double> idle_rss_mb, playing_rss_mb;
+  // Less the web view's processes (a web page the window shows).
+  std::vector<double> idle_own_rss_mb;
   std::vector<double> idle_wakeups, playing_wakeups;
   std::vector<double> idle_threads, playing_threads;
   double library_ms = -1;
@@ -260,13 +262,14 @@ class ProgramBench {
   }
   bool StartStandin();
   // The figures of |running| after |seconds| of it: every process it
-  // started.
+  // started (|own_rss_mb|, when given: less the web view's).
   void Sample(const PlayerKind& kind,
               const Running& running,
               double seconds,
               const char* what,
               bool print,
               std::vector<double>* rss_mb,
+              std::vector<double>* own_rss_mb,
               std::vector<double>* wakeups,
               std::vector<double>* threads);
   static bool CopyFile(const std::string& from, const std::string& to);
@@ -352,11 +355,20 @@ void ProgramBench::Sample(const PlayerKind& kind,
                           const char* what,
                           bool print,
                           std::vector<double>* rss_mb,
+                          std::vector<double>* own_rss_mb,
                           std::vector<double>* wakeups,
                           std::vector<double>* threads) {
   usleep(kSettleUs);
   const std::vector<pid_t> tree = bench::ProcessTree(running.pid);
   rss_mb->push_back(bench::RssKb(tree) / 1024.0);
+  if (own_rss_mb) {
+    std::vector<pid_t> own;
+    for (pid_t pid : tree) {
+      if (bench::ProcessName(pid).compare(0, 6, "WebKit") != 0)
+        own.push_back(pid);
+    }
+    own_rss_mb->push_back(bench::RssKb(own) / 1024.0);
+  }
   threads->push_back(bench::SampleThreads(tree).size());
   const bench::Usage usage = UsageOver(running, seconds);
   wakeups->push_back(usage.wakeups_per_second);
@@ -374,7 +386,8 @@ void ProgramBench::MeasureRound(const PlayerKind& kind,
   if (window >= 0) {
     figures->window_ms.push_back(window);
     Sample(kind, idle, seconds, "idle", print, &figures->idle_rss_mb,
-           &figures->idle_wakeups, &figures->idle_threads);
+           &figures->idle_own_rss_mb, &figures->idle_wakeups,
+           &figures->idle_threads);
   }
   End(idle);
   Running playing = Launch(kind, Mode::kPlaying, {tone_});
@@ -382,7 +395,7 @@ void ProgramBench::MeasureRound(const PlayerKind& kind,
   if (sound >= 0) {
     figures->sound_ms.push_back(sound);
     Sample(kind, playing, seconds, "playing", print, &figures->playing_rss_mb,
-           &figures->playing_wakeups, &figures->playing_threads);
+           nullptr, &figures->playing_wakeups, &figures->playing_threads);
   }
   End(playing);
 }
@@ -573,6 +586,8 @@ const Row kRows[] = {
     {"exec to window", "ms", &Figures::window_ms, Row::kAhead},
     {"exec to first output", "ms", &Figures::sound_ms, Row::kAhead},
     {"RSS idle", "MiB", &Figures::idle_rss_mb, Row::kAtOrBelow},
+    {"RSS idle, web view aside", "MiB", &Figures::idle_own_rss_mb,
+     Row::kAtOrBelow},
     {"RSS playing", "MiB", &Figures::playing_rss_mb, Row::kNone},
     {"wake-ups idle", "/s", &Figures::idle_wakeups, Row::kNone},
     {"wake-ups playing", "/s", &Figures::playing_wakeups, Row::kAtOrBelow},
@@ -608,7 +623,7 @@ void PrintTable(const std::vector<const PlayerKind*>& kinds,
     if (!kinds[i]->ours)
       peer = i;
   }
-  printf("\n%-22s %-3s", "figure (median)", "");
+  printf("\n%-24s %-3s", "figure (median)", "");
   for (const PlayerKind* kind : kinds)
     printf(" %14s", kind->label);
   for (size_t i = 0; i < kinds.size(); ++i) {
@@ -620,7 +635,7 @@ void PrintTable(const std::vector<const PlayerKind*>& kinds,
   }
   printf("  goal\n");
   for (const Row& row : kRows) {
-    printf("%-22s %-3s", row.what, row.unit);
+    printf("%-24s %-3s", row.what, row.unit);
     for (const Figures& figure : figures)
       PrintCell(MedianOr(figure.*row.rounds));
     const double theirs =
