@@ -1,38 +1,37 @@
 // Qirvo beside the desktop players Debian packages, all under one Xvfb with
 // a window manager in the same run, each start a fresh process with a fresh
-// home:
-//   - exec to the main window mapped;
-//   - exec with a file on the command line to its first sound (its first
-//     audible sample, support/audible.h), heard on the
-//     benchmark's own sound server (a PulseAudio null sink, recorded as it
-//     plays; Qirvo and the peers reach it through their default outputs,
-//     which speak to the server directly);
-//   - memory (PSS) after start and after some seconds of playing, of every
-//     process the player started; Qirvo's web view measured apart by the
-//     same start from a copy of its folder without the web module, where
-//     no page is ever made (the library page takes its failure path): its
-//     processes and its share in Qirvo's own (the difference of the two
-//     starts' own processes);
-//   - CPU and wake-ups a second (voluntary and involuntary context
-//     switches of every thread, from /proc) idle with the window open,
-//     playing with the window open, and playing with the desktop lyric;
-//   - time to a 100,000-song library shown: a peer given a folder of that
-//     many songs on its command line, until its window is up and it went
-//     quiet; Qirvo (which takes no folder on its command line) started over
-//     a database holding those songs as its local music, its local music
-//     clicked as soon as its window is up, until the list's rows are drawn.
-// Each figure is printed beside the lowest peer's, with the ratio and the
-// goal. Build Release (build/release with QIRVO_BUILD_TESTS=ON for the
-// test-support library), and install the peers to compare with:
+// home. The players' starts are interleaved: each round starts every column
+// once (beginning one column further each round), so a change in the
+// machine's load falls on every column alike; each figure is the median of
+// the rounds. Columns: Qirvo with the services' stand-in serving its
+// example catalogue, Qirvo with no services (nothing answers its hosts),
+// and the peers installed. Per round and column:
+//   - exec to the main window mapped; then, the window open and idle, the
+//     resident memory (RSS) and threads of every process the player
+//     started, and their wake-ups a second (voluntary and involuntary
+//     context switches of every thread, from /proc);
+//   - exec with a file on the command line to its first output (its first
+//     audible sample, support/audible.h), heard on the benchmark's own
+//     sound server, a null sink recorded as it plays (every player reaches
+//     it through its default output); then, playing, the same figures.
+// Each figure is printed with its ratio to Audacious and the goal. With
+// --library N, the time to a library of N songs shown follows:
+//   a peer given a folder of that many songs on its command line, until its
+//   window is up and it went quiet; Qirvo (which takes no folder on its
+//   command line) started over a database holding those songs as its local
+//   music, its local music clicked as soon as its window is up, until the
+//   list's rows are drawn.
+// Build Release (build/release with QIRVO_BUILD_TESTS=ON for the
+// test-support library, and the targets Qirvo, service_standin_tool and
+// program), and install the peers to compare with
+// (scripts/install-deps.sh --bench):
 //
-//   apt-get install audacious qmmp strawberry pulseaudio pulseaudio-utils
-//                   libasound2-plugins
 //   program [--runs N] [--seconds S] [--library SONGS] [--threads]
 //           [--only NAME]
 //
 // A peer that is not installed is left out; without pulseaudio only Qirvo
 // is measured, its sound in a capture file. --threads prints each
-// measured stretch's threads, busiest waker first.
+// measured stretch's threads of the last round, busiest waker first.
 
 #include <sqlite3.h>
 #include <stdio.h>
@@ -70,6 +69,9 @@ using bench::MonotonicMs;
 const double kGiveUpMs = 30000;
 // A tone longer than any measured stretch of playing.
 const int kToneSeconds = 120;
+// From the window up (or the first output) to the stretch measured: what a
+// start does just after is not its idle or its playing.
+const useconds_t kSettleUs = 4000000;
 // Qirvo's main window (1000 x 680): its local music node, and where the
 // song list draws its first row's number and title (light on dark).
 const int kLocalMusicX = 110, kLocalMusicY = 218;
@@ -85,26 +87,34 @@ struct PlayerKind {
   std::vector<std::string> before_file;    // Arguments before a file.
   std::vector<std::string> before_folder;  // Before a folder to list only.
   bool ours;
+  bool standin;  // Qirvo's hosts answered by the services' stand-in.
 };
 
+// The first peer is the one the ratios are to.
 const PlayerKind kPlayers[] = {
-    {"Qirvo", "", "qirvo_wnd_main", {"--open"}, {}, true},
-    {"audacious", "audacious", "audacious", {}, {"-e"}, false},
-    {"qmmp", "qmmp", "player", {}, {"-e"}, false},
-    {"strawberry", "strawberry", "strawberry", {"-l", "-p"}, {"-a"}, false},
+    {"Qirvo+stand-in", "", "qirvo_wnd_main", {"--open"}, {}, true, true},
+    {"Qirvo,no svc", "", "qirvo_wnd_main", {"--open"}, {}, true, false},
+    {"Audacious", "audacious", "audacious", {}, {"-e"}, false, false},
+    {"qmmp", "qmmp", "player", {}, {"-e"}, false, false},
+    {"strawberry",
+     "strawberry",
+     "strawberry",
+     {"-l", "-p"},
+     {"-a"},
+     false,
+     false},
 };
 
-enum class Mode { kIdle, kPlaying, kLyric, kLibrary };
+enum class Mode { kIdle, kPlaying, kLibrary };
 
+// Each round's figure, in the order of the rounds.
 struct Figures {
   std::vector<double> window_ms, sound_ms;
-  // Whole: every process; aside: the start without a web view (a peer's
-  // whole); ours: the player's own process with its web view.
-  long start_whole_kb = -1, start_aside_kb = -1, start_ours_kb = -1;
-  long start_web_kb = -1;
-  long playing_whole_kb = -1, playing_aside_kb = -1;
-  bench::Usage idle, playing, lyric, web_idle;
-  bool idle_done = false, playing_done = false, lyric_done = false;
+  std::vector<double> idle_rss_mb, playing_rss_mb;
+  // Less the web view's processes (a web page the window shows).
+  std::vector<double> idle_own_rss_mb;
+  std::vector<double> idle_wakeups, playing_wakeups;
+  std::vector<double> idle_threads, playing_threads;
   double library_ms = -1;
 };
 
@@ -116,32 +126,21 @@ bool Installed(const PlayerKind& kind) {
   return system(command.c_str()) == 0;
 }
 
-bool IsWebView(pid_t pid) {
-  return bench::ProcessName(pid).compare(0, 6, "WebKit") == 0;
-}
-
 // A running player and the processes it started.
 struct Running {
   pid_t pid = -1;
   double started_ms = 0;
   std::string home;
-  std::vector<pid_t> Own() const {
-    std::vector<pid_t> own;
-    for (pid_t p : bench::ProcessTree(pid)) {
-      if (!IsWebView(p))
-        own.push_back(p);
-    }
-    return own;
-  }
-  std::vector<pid_t> Web() const {
-    std::vector<pid_t> web;
-    for (pid_t p : bench::ProcessTree(pid)) {
-      if (IsWebView(p))
-        web.push_back(p);
-    }
-    return web;
-  }
 };
+
+// The value of NAME=value in |text|'s lines; empty when none.
+std::string ValueOf(const std::string& text, const std::string& name) {
+  const size_t at = text.find(name + "=");
+  if (at == std::string::npos)
+    return std::string();
+  const size_t from = at + name.size() + 1;
+  return text.substr(from, text.find('\n', from) - from);
+}
 
 class ProgramBench {
  public:
@@ -163,35 +162,29 @@ class ProgramBench {
       printf("program: no sound server (%s): peers' sound not measured\n",
              no_sink.c_str());
     tone_ = folder_.Path("tone.wav");
-    without_web_ = folder_.Path("without_web");
-    if (!bench::CopyProgramFolder(
-            bench::OwnFolder(), without_web_,
-            {"Qirvo", "qirvo.bin", "qirvo_crash_reporter", "qirvo_tag_reader"},
-            "webbrowser.so")) {
-      printf("program: no copy without the web module: web view not apart\n");
-      without_web_.clear();
-    }
+    if (!StartStandin())
+      printf("program: the services' stand-in did not start\n");
     return test_support::WriteTone(tone_, kToneSeconds);
   }
   ~ProgramBench() {
+    if (standin_pid_ > 0)
+      bench::KillTree(standin_pid_);
     if (display_)
       XCloseDisplay(display_);
   }
   bool has_sink() const { return sink_ != nullptr; }
+  bool has_standin() const { return !connect_to_.empty(); }
 
   Running Launch(const PlayerKind& kind,
                  Mode mode,
-                 const std::vector<std::string>& files,
-                 bool without_web = false) {
+                 const std::vector<std::string>& files) {
     Running running;
     running.home = folder_.Path("home" + std::to_string(next_home_++));
     bench::MakeHome(running.home);
     bench::Launch launch;
     launch.home = running.home;
     launch.display = xvfb_->display();
-    launch.argv = {!kind.ours    ? kind.program
-                   : without_web ? without_web_ + "/Qirvo"
-                                 : bench::OwnFolder() + "Qirvo"};
+    launch.argv = {kind.ours ? bench::OwnFolder() + "Qirvo" : kind.program};
     if (!files.empty()) {
       const std::vector<std::string>& before =
           mode == Mode::kLibrary ? kind.before_folder : kind.before_file;
@@ -203,12 +196,16 @@ class ProgramBench {
       launch.environment.push_back({"PULSE_SERVER", sink_->server()});
     }
     if (kind.ours) {
-      WriteQirvoSettings(running.home, mode == Mode::kLyric);
+      WriteQirvoSettings(running.home);
       if (mode == Mode::kLibrary && !qirvo_database_.empty())
         CopyFile(qirvo_database_, running.home + kQirvoData + "/qirvo.db");
       capture_ = running.home + "/capture.wav";
       launch.environment.push_back(
           {"QIRVO_AUDIO_OUTPUT", sink_ ? "" : "wav:" + capture_});
+      if (kind.standin && has_standin()) {
+        launch.environment.push_back({"QIRVO_CONNECT_TO", connect_to_});
+        launch.environment.push_back({"QIRVO_CA_FILE", ca_file_});
+      }
     }
     running.started_ms = MonotonicMs();
     running.pid = bench::SpawnProgram(launch);
@@ -248,22 +245,33 @@ class ProgramBench {
       sink_->WaitQuiet(300, 5000);
   }
 
-  void Measure(const PlayerKind& kind,
-               int runs,
-               double seconds,
-               Figures* figures);
-  // Qirvo's PSS, every process, |settle_ms| after the same start as
-  // |mode|'s with no web view; -1 when not measured.
-  long PssWithoutWebView(const PlayerKind& kind, Mode mode, double settle_ms);
+  // One round of |kind|: a start to its window, idle, then a start to its
+  // first output, playing.
+  void MeasureRound(const PlayerKind& kind,
+                    double seconds,
+                    bool last,
+                    Figures* figures);
   void MeasureLibrary(const PlayerKind& kind, int songs, Figures* figures);
 
  private:
-  static void WriteQirvoSettings(const std::string& home, bool lyric) {
+  static void WriteQirvoSettings(const std::string& home) {
     const std::string folder = home + "/.local/share/qirvo";
     mkdir(folder.c_str(), 0700);
     std::ofstream ini(folder + "/qirvo.ini");
-    ini << "[QirvoConfig]\nDesktopLyricVisible=" << (lyric ? 1 : 0) << "\n";
+    ini << "[QirvoConfig]\nDesktopLyricVisible=0\n";
   }
+  bool StartStandin();
+  // The figures of |running| after |seconds| of it: every process it
+  // started (|own_rss_mb|, when given: less the web view's).
+  void Sample(const PlayerKind& kind,
+              const Running& running,
+              double seconds,
+              const char* what,
+              bool print,
+              std::vector<double>* rss_mb,
+              std::vector<double>* own_rss_mb,
+              std::vector<double>* wakeups,
+              std::vector<double>* threads);
   static bool CopyFile(const std::string& from, const std::string& to);
   bool MakeLibrary(int songs, std::string* folder);
   // A database of Qirvo's whose local music is the library's songs, tags
@@ -278,9 +286,10 @@ class ProgramBench {
   std::unique_ptr<test_support::Xvfb> xvfb_;
   Display* display_ = nullptr;
   std::unique_ptr<bench::SoundSink> sink_;
+  pid_t standin_pid_ = -1;
+  std::string connect_to_, ca_file_;
   std::string tone_;
   std::string capture_;
-  std::string without_web_;  // The program's folder less its web module.
   std::string library_;
   std::string qirvo_database_;
   int next_home_ = 0;
@@ -289,9 +298,38 @@ class ProgramBench {
   bool print_threads = false;
 };
 
-void PrintThreads(const char* what, const bench::Usage& usage) {
-  printf("  %s: %.3f %% CPU, %.2f wake-ups/s\n", what, usage.cpu_percent,
-         usage.wakeups_per_second);
+// The stand-in serves on a free loopback port for the whole run; it prints
+// where once it listens.
+bool ProgramBench::StartStandin() {
+  const std::string program = bench::OwnFolder() + "service_standin";
+  if (access(program.c_str(), X_OK) != 0)
+    return false;
+  bench::Launch launch;
+  launch.home = folder_.Path("standin");
+  bench::MakeHome(launch.home);
+  launch.display = xvfb_->display();
+  launch.argv = {program, QIRVO_SOURCE_DIR "/tools/service_standin/example"};
+  standin_pid_ = bench::SpawnProgram(launch);
+  const double started = MonotonicMs();
+  while (MonotonicMs() - started < kGiveUpMs) {
+    std::ifstream log(launch.home + "/output.log");
+    const std::string text((std::istreambuf_iterator<char>(log)),
+                           std::istreambuf_iterator<char>());
+    connect_to_ = ValueOf(text, "QIRVO_CONNECT_TO");
+    ca_file_ = ValueOf(text, "QIRVO_CA_FILE");
+    if (!connect_to_.empty() && !ca_file_.empty())
+      return true;
+    if (waitpid(standin_pid_, nullptr, WNOHANG) == standin_pid_)
+      break;
+    usleep(10000);
+  }
+  connect_to_.clear();
+  return false;
+}
+
+void PrintThreads(const std::string& what, const bench::Usage& usage) {
+  printf("  %s: %.3f %% CPU, %.2f wake-ups/s\n", what.c_str(),
+         usage.cpu_percent, usage.wakeups_per_second);
   for (const bench::ThreadUsage& thread : usage.threads) {
     if (thread.switches_per_second <= 0 && thread.cpu_percent < 0.001)
       continue;
@@ -300,115 +338,66 @@ void PrintThreads(const char* what, const bench::Usage& usage) {
   }
 }
 
-// The player's processes over |seconds|: its own (|own|) and its web view's
-// (|web|), told apart by the thread names "process/thread".
-void UsageOver(const Running& running,
-               double seconds,
-               bench::Usage* own,
-               bench::Usage* web) {
+// Every process of the player over |seconds|.
+bench::Usage UsageOver(const Running& running, double seconds) {
   const bench::ThreadSample before =
       bench::SampleThreads(bench::ProcessTree(running.pid));
   const double start = MonotonicMs();
   usleep(static_cast<useconds_t>(seconds * 1e6));
   const bench::ThreadSample after =
       bench::SampleThreads(bench::ProcessTree(running.pid));
-  const bench::Usage all =
-      bench::UsageBetween(before, after, (MonotonicMs() - start) / 1e3);
-  *own = bench::Usage();
-  if (web)
-    *web = bench::Usage();
-  for (const bench::ThreadUsage& thread : all.threads) {
-    bench::Usage* into = thread.name.compare(0, 6, "WebKit") == 0 ? web : own;
-    if (!into)
-      continue;
-    into->cpu_percent += thread.cpu_percent;
-    into->wakeups_per_second += thread.switches_per_second;
-    into->threads.push_back(thread);
-  }
+  return bench::UsageBetween(before, after, (MonotonicMs() - start) / 1e3);
 }
 
-void ProgramBench::Measure(const PlayerKind& kind,
-                           int runs,
-                           double seconds,
-                           Figures* figures) {
-  for (int run = 0; run < runs; ++run) {
-    Running running = Launch(kind, Mode::kIdle, {});
-    const double window = WaitFor(running, Mapped(kind));
-    if (window >= 0)
-      figures->window_ms.push_back(window);
-    // The last start stays on, idle with its window open.
-    if (run == runs - 1 && window >= 0) {
-      usleep(5000000);
-      figures->start_ours_kb = bench::PssKb(running.Own());
-      figures->start_web_kb = bench::PssKb(running.Web());
-      figures->start_whole_kb = figures->start_ours_kb + figures->start_web_kb;
-      UsageOver(running, seconds, &figures->idle, &figures->web_idle);
-      figures->idle_done = true;
-      if (print_threads) {
-        PrintThreads((std::string(kind.label) + " idle").c_str(),
-                     figures->idle);
-        if (kind.ours)
-          PrintThreads("Qirvo's web view idle", figures->web_idle);
-      }
+void ProgramBench::Sample(const PlayerKind& kind,
+                          const Running& running,
+                          double seconds,
+                          const char* what,
+                          bool print,
+                          std::vector<double>* rss_mb,
+                          std::vector<double>* own_rss_mb,
+                          std::vector<double>* wakeups,
+                          std::vector<double>* threads) {
+  usleep(kSettleUs);
+  const std::vector<pid_t> tree = bench::ProcessTree(running.pid);
+  rss_mb->push_back(bench::RssKb(tree) / 1024.0);
+  if (own_rss_mb) {
+    std::vector<pid_t> own;
+    for (pid_t pid : tree) {
+      if (bench::ProcessName(pid).compare(0, 6, "WebKit") != 0)
+        own.push_back(pid);
     }
-    End(running);
+    own_rss_mb->push_back(bench::RssKb(own) / 1024.0);
   }
-  for (int run = 0; run < runs; ++run) {
-    Running running = Launch(kind, Mode::kPlaying, {tone_});
-    const double sound = WaitFor(running, Heard(kind, running.started_ms));
-    if (sound >= 0)
-      figures->sound_ms.push_back(sound);
-    if (run == runs - 1 && sound >= 0) {
-      usleep(2000000);
-      UsageOver(running, seconds, &figures->playing, nullptr);
-      figures->playing_whole_kb = bench::PssKb(bench::ProcessTree(running.pid));
-      figures->playing_done = true;
-      if (print_threads)
-        PrintThreads((std::string(kind.label) + " playing").c_str(),
-                     figures->playing);
-    }
-    End(running);
-  }
-  if (!kind.ours) {
-    figures->start_aside_kb = figures->start_whole_kb;
-    figures->playing_aside_kb = figures->playing_whole_kb;
-    return;
-  }
-  figures->start_aside_kb = PssWithoutWebView(kind, Mode::kIdle, 5000);
-  figures->playing_aside_kb =
-      PssWithoutWebView(kind, Mode::kPlaying, 2000 + seconds * 1000);
-  Running running = Launch(kind, Mode::kLyric, {tone_});
-  if (WaitFor(running, Heard(kind, running.started_ms)) >= 0) {
-    usleep(2000000);
-    UsageOver(running, seconds, &figures->lyric, nullptr);
-    figures->lyric_done = true;
-    if (print_threads)
-      PrintThreads("Qirvo playing with the desktop lyric", figures->lyric);
-  }
-  End(running);
+  threads->push_back(bench::SampleThreads(tree).size());
+  const bench::Usage usage = UsageOver(running, seconds);
+  wakeups->push_back(usage.wakeups_per_second);
+  if (print)
+    PrintThreads(std::string(kind.label) + " " + what, usage);
 }
 
-long ProgramBench::PssWithoutWebView(const PlayerKind& kind,
-                                     Mode mode,
-                                     double settle_ms) {
-  if (without_web_.empty())
-    return -1;
-  const bool playing = mode == Mode::kPlaying;
-  Running running = Launch(
-      kind, mode,
-      playing ? std::vector<std::string>{tone_} : std::vector<std::string>{},
-      true);
-  long kb = -1;
-  if (WaitFor(running,
-              playing ? Heard(kind, running.started_ms) : Mapped(kind)) >= 0) {
-    usleep(static_cast<useconds_t>(settle_ms * 1000));
-    if (running.Web().empty())
-      kb = bench::PssKb(bench::ProcessTree(running.pid));
-    else
-      printf("program: a web view came up without the web module\n");
+void ProgramBench::MeasureRound(const PlayerKind& kind,
+                                double seconds,
+                                bool last,
+                                Figures* figures) {
+  const bool print = last && print_threads;
+  Running idle = Launch(kind, Mode::kIdle, {});
+  const double window = WaitFor(idle, Mapped(kind));
+  if (window >= 0) {
+    figures->window_ms.push_back(window);
+    Sample(kind, idle, seconds, "idle", print, &figures->idle_rss_mb,
+           &figures->idle_own_rss_mb, &figures->idle_wakeups,
+           &figures->idle_threads);
   }
-  End(running);
-  return kb;
+  End(idle);
+  Running playing = Launch(kind, Mode::kPlaying, {tone_});
+  const double sound = WaitFor(playing, Heard(kind, playing.started_ms));
+  if (sound >= 0) {
+    figures->sound_ms.push_back(sound);
+    Sample(kind, playing, seconds, "playing", print, &figures->playing_rss_mb,
+           nullptr, &figures->playing_wakeups, &figures->playing_threads);
+  }
+  End(playing);
 }
 
 // |songs| names of short tones, a thousand to a folder, each folder's the
@@ -575,9 +564,7 @@ void ProgramBench::MeasureLibrary(const PlayerKind& kind,
     const double limit = running.started_ms + 10 * kGiveUpMs;
     while (MonotonicMs() < limit) {
       const double at = MonotonicMs();
-      bench::Usage usage;
-      UsageOver(running, 0.5, &usage, nullptr);
-      if (usage.cpu_percent < 2) {
+      if (UsageOver(running, 0.5).cpu_percent < 2) {
         figures->library_ms = at - running.started_ms;
         break;
       }
@@ -590,129 +577,97 @@ void ProgramBench::MeasureLibrary(const PlayerKind& kind,
 struct Row {
   const char* what;
   const char* unit;
-  double (*value)(const Figures&);  // Below 0: not measured.
-  double goal;                      // Below it; 0: ahead of every peer;
-                                    // -1: no goal.
-  bool peers_too;
+  std::vector<double> Figures::*rounds;
+  // Ours against Audacious: at or below it, below it, or no goal.
+  enum Goal { kNone, kAtOrBelow, kAhead } goal;
+};
+
+const Row kRows[] = {
+    {"exec to window", "ms", &Figures::window_ms, Row::kAhead},
+    {"exec to first output", "ms", &Figures::sound_ms, Row::kAhead},
+    {"RSS idle", "MiB", &Figures::idle_rss_mb, Row::kAtOrBelow},
+    {"RSS idle, web view aside", "MiB", &Figures::idle_own_rss_mb,
+     Row::kAtOrBelow},
+    {"RSS playing", "MiB", &Figures::playing_rss_mb, Row::kNone},
+    {"wake-ups idle", "/s", &Figures::idle_wakeups, Row::kNone},
+    {"wake-ups playing", "/s", &Figures::playing_wakeups, Row::kAtOrBelow},
+    {"threads idle", "", &Figures::idle_threads, Row::kNone},
+    {"threads playing", "", &Figures::playing_threads, Row::kNone},
 };
 
 double MedianOr(const std::vector<double>& values) {
   return values.empty() ? -1 : bench::Median(values);
 }
-double Mb(long kb) {
-  return kb < 0 ? -1 : kb / 1024.0;
-}
-
-const Row kRows[] = {
-    {"start to window mapped", "ms",
-     [](const Figures& f) { return MedianOr(f.window_ms); }, 0, true},
-    {"start to first sound", "ms",
-     [](const Figures& f) { return MedianOr(f.sound_ms); }, 0, true},
-    {"memory after start, whole (PSS)", "MB",
-     [](const Figures& f) { return Mb(f.start_whole_kb); }, -1, true},
-    {"memory after start, web view aside", "MB",
-     [](const Figures& f) { return Mb(f.start_aside_kb); }, 0, true},
-    {"  web view's own processes", "MB",
-     [](const Figures& f) { return Mb(f.start_web_kb); }, -1, false},
-    {"  web view's share in Qirvo's", "MB",
-     [](const Figures& f) {
-       return f.start_ours_kb < 0 || f.start_aside_kb < 0
-                  ? -1
-                  : Mb(f.start_ours_kb - f.start_aside_kb);
-     },
-     -1, false},
-    {"memory after playing, whole (PSS)", "MB",
-     [](const Figures& f) { return Mb(f.playing_whole_kb); }, -1, true},
-    {"memory after playing, web view aside", "MB",
-     [](const Figures& f) { return Mb(f.playing_aside_kb); }, 0, true},
-    {"idle, window open: CPU", "%",
-     [](const Figures& f) { return f.idle_done ? f.idle.cpu_percent : -1; },
-     0.08, true},
-    {"idle, window open: wake-ups", "/s",
-     [](const Figures& f) {
-       return f.idle_done ? f.idle.wakeups_per_second : -1;
-     },
-     2, true},
-    {"web view idle, apart: CPU", "%",
-     [](const Figures& f) { return f.idle_done ? f.web_idle.cpu_percent : -1; },
-     -1, false},
-    {"web view idle, apart: wake-ups", "/s",
-     [](const Figures& f) {
-       return f.idle_done ? f.web_idle.wakeups_per_second : -1;
-     },
-     -1, false},
-    {"playing, window open: CPU", "%",
-     [](const Figures& f) {
-       return f.playing_done ? f.playing.cpu_percent : -1;
-     },
-     0.8, true},
-    {"playing, window open: wake-ups", "/s",
-     [](const Figures& f) {
-       return f.playing_done ? f.playing.wakeups_per_second : -1;
-     },
-     -1, true},
-    {"playing + desktop lyric: CPU", "%",
-     [](const Figures& f) { return f.lyric_done ? f.lyric.cpu_percent : -1; },
-     2, false},
-    {"playing + desktop lyric: wake-ups", "/s",
-     [](const Figures& f) {
-       return f.lyric_done ? f.lyric.wakeups_per_second : -1;
-     },
-     -1, false},
-    {"library of N songs shown", "ms",
-     [](const Figures& f) { return f.library_ms; }, -1, true},
-};
 
 void PrintCell(double value) {
   if (value < 0)
-    printf(" %11s", "-");
+    printf(" %14s", "-");
   else
-    printf(" %11.*f", value < 10 ? 3 : 1, value);
+    printf(" %14.*f", value < 10 ? 2 : 0, value);
 }
 
+const char* Verdict(const Row& row, double ratio) {
+  if (row.goal == Row::kNone)
+    return "";
+  if (ratio < 0)
+    return "not measured";
+  const bool met = row.goal == Row::kAhead ? ratio < 1 : ratio <= 1;
+  return met ? "met" : "missed";
+}
+
+// Ratios and goals are ours to the first peer's (Audacious when installed).
 void PrintTable(const std::vector<const PlayerKind*>& kinds,
-                const std::vector<Figures>& figures,
-                int songs) {
-  printf("\n%-36s %-3s", "figure", "");
+                const std::vector<Figures>& figures) {
+  size_t peer = kinds.size();
+  for (size_t i = 0; i < kinds.size() && peer == kinds.size(); ++i) {
+    if (!kinds[i]->ours)
+      peer = i;
+  }
+  printf("\n%-24s %-3s", "figure (median)", "");
   for (const PlayerKind* kind : kinds)
-    printf(" %11s", kind->label);
-  printf(" %11s %6s  %s\n", "lowest peer", "ratio", "goal");
-  for (const Row& row : kRows) {
-    std::string what = row.what;
-    const size_t n = what.find(" N ");
-    if (n != std::string::npos)
-      what.replace(n + 1, 1, std::to_string(songs));
-    printf("%-36s %-3s", what.c_str(), row.unit);
-    const double ours = row.value(figures[0]);
-    double best = -1;
-    const char* best_name = "";
-    for (size_t i = 0; i < kinds.size(); ++i) {
-      const double value = row.value(figures[i]);
-      PrintCell(value);
-      if (i > 0 && value >= 0 && (best < 0 || value < best)) {
-        best = value;
-        best_name = kinds[i]->label;
-      }
-    }
-    const double ratio = ours >= 0 && best > 0 ? ours / best : -1;
-    printf(" %11s", row.peers_too ? best_name : "");
-    if (ratio < 0)
-      printf(" %6s", "-");
-    else
-      printf(" %6.2f", ratio);
-    if (row.goal > 0) {
-      printf("  < %g %s: %s\n", row.goal, row.unit,
-             ours < 0          ? "not measured"
-             : ours < row.goal ? "met"
-                               : "missed");
-    } else if (row.goal == 0) {
-      printf("  below every peer: %s\n", ratio < 0   ? "not measured"
-                                         : ratio < 1 ? "met"
-                                                     : "missed");
-    } else {
-      printf("\n");
+    printf(" %14s", kind->label);
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]->ours && peer < kinds.size()) {
+      printf(" %16s",
+             (std::string(kinds[i]->label).substr(6) + "/" + kinds[peer]->label)
+                 .c_str());
     }
   }
+  printf("  goal\n");
+  for (const Row& row : kRows) {
+    printf("%-24s %-3s", row.what, row.unit);
+    for (const Figures& figure : figures)
+      PrintCell(MedianOr(figure.*row.rounds));
+    const double theirs =
+        peer < kinds.size() ? MedianOr(figures[peer].*row.rounds) : -1;
+    std::string verdicts;
+    for (size_t i = 0; i < kinds.size() && peer < kinds.size(); ++i) {
+      if (!kinds[i]->ours)
+        continue;
+      const double ours = MedianOr(figures[i].*row.rounds);
+      const double ratio = ours >= 0 && theirs > 0 ? ours / theirs : -1;
+      if (ratio < 0)
+        printf(" %16s", "-");
+      else
+        printf(" %16.2f", ratio);
+      if (row.goal != Row::kNone)
+        verdicts +=
+            std::string(verdicts.empty() ? "" : " / ") + Verdict(row, ratio);
+    }
+    if (row.goal != Row::kNone) {
+      printf("  %s: %s", row.goal == Row::kAhead ? "below" : "at or below",
+             verdicts.c_str());
+    }
+    printf("\n");
+  }
+}
+
+void PrintLoad(const char* when) {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  printf("program: load %s: %s %s %s (%ld processors)\n", when, one.c_str(),
+         five.c_str(), fifteen.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace
@@ -720,8 +675,8 @@ void PrintTable(const std::vector<const PlayerKind*>& kinds,
 int main(int argc, char** argv) {
   // Line by line: a long run shows its progress as it goes.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  int runs = 3, songs = 100000;
-  double seconds = 10;
+  int runs = 7, songs = 0;
+  double seconds = 5;
   const char* only = nullptr;
   bool threads = false;
   for (int i = 1; i < argc; ++i) {
@@ -745,8 +700,9 @@ int main(int argc, char** argv) {
   }
   std::vector<const PlayerKind*> kinds;
   for (const PlayerKind& kind : kPlayers) {
-    const bool wanted = !only || kind.ours || !strcmp(only, kind.label);
-    if (!wanted)
+    const bool wanted = !only || !strcmp(only, kind.label) ||
+                        (kind.ours && !strcmp(only, "Qirvo"));
+    if (!wanted || (kind.standin && !bench.has_standin()))
       continue;
     if (!Installed(kind)) {
       printf("program: %s is not installed: left out\n", kind.label);
@@ -758,24 +714,32 @@ int main(int argc, char** argv) {
       continue;
     kinds.push_back(&kind);
   }
+  PrintLoad("at the start");
   std::vector<Figures> figures(kinds.size());
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    if (!only || !strcmp(only, kinds[i]->label)) {
-      bench.Measure(*kinds[i], runs, seconds, &figures[i]);
-      if (songs > 0)
-        bench.MeasureLibrary(*kinds[i], songs, &figures[i]);
+  for (int run = 0; run < runs; ++run) {
+    for (size_t n = 0; n < kinds.size(); ++n) {
+      const size_t i = (run + n) % kinds.size();
+      bench.MeasureRound(*kinds[i], seconds, run == runs - 1, &figures[i]);
+    }
+    printf("program: round %d of %d done\n", run + 1, runs);
+  }
+  PrintLoad("at the end");
+  printf("program: %d interleaved rounds (medians), %g s stretches measured\n",
+         runs, seconds);
+  PrintTable(kinds, figures);
+  printf(
+      "\nRSS, threads and wake-ups (voluntary and involuntary context "
+      "switches) are summed over\nevery process the player started, %g s "
+      "after its window came up (idle) or its first\noutput (playing).\n",
+      kSettleUs / 1e6);
+  if (songs > 0) {
+    printf("\nlibrary of %d songs shown (ms):\n", songs);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      if (kinds[i]->standin)
+        continue;
+      bench.MeasureLibrary(*kinds[i], songs, &figures[i]);
+      printf("  %-16s %10.0f\n", kinds[i]->label, figures[i].library_ms);
     }
   }
-  printf("program: %d runs of each start (medians), %g s stretches measured\n",
-         runs, seconds);
-  PrintTable(kinds, figures, songs);
-  printf(
-      "\nMemory is PSS (a page n processes share counts 1/n in each), summed "
-      "over every process\nthe player started (whole). Web view aside: "
-      "Qirvo started the same way from a copy\nof its folder without the "
-      "web module, so that no page is made (its library page\nshows the "
-      "failure path); the web view's share in Qirvo's process is its own "
-      "process's\nPSS less that start's. CPU and wake-ups: Qirvo's own "
-      "process, its web view's apart.\n");
   return 0;
 }

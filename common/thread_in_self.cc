@@ -23,12 +23,13 @@ class FunctionTask : public Task {
 // that went away, so the waiter is always released.
 class SyncTask : public Task {
  public:
-  SyncTask(const std::function<void()>* body, WaitEvent* wait_event)
+  // |body| is referenced, not copied: the caller waits for it.
+  SyncTask(const std::function<void()>& body, WaitEvent* wait_event)
       : body_(body), signal_(wait_event) {}
-  void Run() override { (*body_)(); }
+  void Run() override { body_(); }
 
  private:
-  const std::function<void()>* body_;
+  const std::function<void()>& body_;
   SignalWaitEvent signal_;
 };
 
@@ -39,29 +40,57 @@ Task* NewFunctionTask(std::function<void()> function) {
 }
 
 ThreadInSelf::ThreadInSelf(const char* name) : name_(name), thread_(name) {
-  thread_.StartWithOptions(base::Thread::Options());
-  proxy_ = thread_.message_loop_proxy();
-  // Made on the constructing thread; bound to the manager's own before any
-  // body can run there.
+  // Made on the constructing thread; bound to the manager's own by the first
+  // task it runs.
   self_thread_checker_.DetachFromThread();
-  RunAndWait(FROM_HERE, [this] { self_thread_checker_.CalledOnValidThread(); });
 }
 
 ThreadInSelf::~ThreadInSelf() {
   StopThread();
 }
 
+scoped_refptr<base::MessageLoopProxy> ThreadInSelf::StartedProxy() {
+  base::AutoLock hold(start_lock_);
+  if (!proxy_ && !stopped_) {
+    thread_.StartWithOptions(base::Thread::Options());
+    proxy_ = thread_.message_loop_proxy();
+    // Bound before anyone else may ask the checker.
+    const std::function<void()> bind = [this] {
+      self_thread_checker_.CalledOnValidThread();
+    };
+    WaitEvent bound;
+    proxy_->PostTask(FROM_HERE, new SyncTask(bind, &bound));
+    bound.event.Wait();
+  }
+  return proxy_;
+}
+
+const base::ThreadChecker& ThreadInSelf::self_thread_checker() const {
+  // Asked before the thread ran anything, the checker would bind to the
+  // asker (debug builds only ask it).
+  const_cast<ThreadInSelf*>(this)->StartedProxy();
+  return self_thread_checker_;
+}
+
+scoped_refptr<base::MessageLoopProxy> ThreadInSelf::ProxyIfStarted() {
+  base::AutoLock hold(start_lock_);
+  return proxy_;
+}
+
 bool ThreadInSelf::BelongsToSelfThread() {
-  return proxy_ && proxy_->BelongsToCurrentThread();
+  // A thread not started runs nothing.
+  scoped_refptr<base::MessageLoopProxy> proxy = ProxyIfStarted();
+  return proxy && proxy->BelongsToCurrentThread();
 }
 
 bool ThreadInSelf::PostToSelf(const tracked_objects::Location& from_here,
                               Task* task) {
-  if (!proxy_) {
+  scoped_refptr<base::MessageLoopProxy> proxy = StartedProxy();
+  if (!proxy) {
     delete task;
     return false;
   }
-  return proxy_->PostTask(from_here, task);
+  return proxy->PostTask(from_here, task);
 }
 
 bool ThreadInSelf::RunAndWait(const tracked_objects::Location& from_here,
@@ -71,14 +100,18 @@ bool ThreadInSelf::RunAndWait(const tracked_objects::Location& from_here,
     return true;
   }
   WaitEvent wait_event;
-  // The body is referenced, not copied: the caller waits for it.
-  bool posted = PostToSelf(from_here, new SyncTask(&body, &wait_event));
+  bool posted = PostToSelf(from_here, new SyncTask(body, &wait_event));
   // A refused task was deleted, which signalled the event already.
   wait_event.event.Wait();
   return posted;
 }
 
 void ThreadInSelf::StopThread() {
+  {
+    base::AutoLock hold(start_lock_);
+    stopped_ = true;
+  }
+  // Unlocked: the tasks it runs to the end may post again (and are refused).
   thread_.Stop();
 }
 

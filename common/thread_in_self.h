@@ -1,8 +1,9 @@
 // The base of the program's managers: each owns one named worker thread and
-// keeps its state there. Public commands hop onto that thread (PostToSelf
-// when BelongsToSelfThread is false), synchronous getters post their body
-// and wait for it (RunAndWait), and observers are told on the main loop
-// (IsOnMainLoop / PostToMainLoop).
+// keeps its state there. The thread starts with the first task posted to it:
+// a manager nobody asks anything idles without one. Public commands hop onto
+// that thread (PostToSelf when BelongsToSelfThread is false), synchronous
+// getters post their body and wait for it (RunAndWait), and observers are told
+// on the main loop (IsOnMainLoop / PostToMainLoop).
 //
 //   class PlayManager : public SingletonAdapter<PlayManager>,
 //                       public baseutils::ThreadInSelf {
@@ -23,6 +24,7 @@
 
 #include "base/basictypes.h"
 #include "base/message_loop_proxy.h"
+#include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/task.h"
 #include "base/threading/se_translated_thread.h"
@@ -53,7 +55,7 @@ class SignalWaitEvent {
 
 class ThreadInSelf {
  public:
-  // Starts the thread |name| and waits until its loop exists.
+  // The thread |name| starts when the first task is posted.
   explicit ThreadInSelf(const char* name);
   // Stops the thread unless StopThread already did.
   virtual ~ThreadInSelf();
@@ -68,22 +70,30 @@ class ThreadInSelf {
   // unrun releases the caller too.
   bool RunAndWait(const tracked_objects::Location& from_here,
                   const std::function<void()>& body);
-  // Runs the queued tasks and joins the thread. A manager calls it first in
-  // its destructor, so that no queued task meets half-destroyed members.
+  // Runs the queued tasks and joins the thread; no task starts it again. A
+  // manager calls it first in its destructor, so that no queued task meets
+  // half-destroyed members.
   void StopThread();
 
   const char* thread_name() const { return name_; }
 
-  // Bound to the thread: the bodies that keep the manager's state check it
-  // with DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker()).
-  const base::ThreadChecker& self_thread_checker() const {
-    return self_thread_checker_;
-  }
+  // Bound to the thread (started for it): the bodies that keep the
+  // manager's state check it with
+  // DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker()).
+  const base::ThreadChecker& self_thread_checker() const;
 
  private:
+  // The loop's proxy, the thread started first unless it was stopped; null
+  // when stopped before it ever ran.
+  scoped_refptr<base::MessageLoopProxy> StartedProxy();
+  // The proxy if the thread started, else null; does not start it.
+  scoped_refptr<base::MessageLoopProxy> ProxyIfStarted();
+
   const char* name_;
   SETranslatedThread thread_;
-  scoped_refptr<base::MessageLoopProxy> proxy_;
+  base::Lock start_lock_;
+  bool stopped_ = false;                         // Under |start_lock_|.
+  scoped_refptr<base::MessageLoopProxy> proxy_;  // Under |start_lock_|.
   base::ThreadChecker self_thread_checker_;
 
   DISALLOW_COPY_AND_ASSIGN(ThreadInSelf);

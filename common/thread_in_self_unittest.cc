@@ -1,5 +1,8 @@
 #include "common/thread_in_self.h"
 
+#include <dirent.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,22 @@ class Recorder : public Observer {
   bool remove_self_;
 };
 
+// Threads of this process named |name|.
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (dirent* entry = tasks ? readdir(tasks) : nullptr) {
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string thread;
+    if (std::getline(comm, thread) && thread == name)
+      ++count;
+  }
+  if (tasks)
+    closedir(tasks);
+  return count;
+}
+
 class ThreadInSelfTest : public testing::Test {
  protected:
   void SetUp() override { qirvo::SetMainMessageLoop(&main_loop_); }
@@ -154,6 +173,21 @@ TEST_F(ThreadInSelfTest, AfterTheThreadStoppedCommandsAndGettersDoNothing) {
   counter.Stop();
   counter.Add(2);  // Dropped without an error.
   EXPECT_EQ(-1, counter.GetValue());
+}
+
+TEST_F(ThreadInSelfTest, TheThreadStartsWithTheFirstTaskOnly) {
+  // The fixture's counter was asked nothing yet.
+  EXPECT_EQ(0, ThreadsNamed("CounterThread"));
+  counter.Add(3);
+  EXPECT_EQ(3, counter.GetValue());
+  EXPECT_EQ(1, ThreadsNamed("CounterThread"));
+
+  // Stopped before it ever ran: nothing starts it afterwards.
+  Counter never_asked;
+  never_asked.Stop();
+  never_asked.Add(1);
+  EXPECT_EQ(-1, never_asked.GetValue());
+  EXPECT_EQ(1, ThreadsNamed("CounterThread"));
 }
 
 }  // namespace

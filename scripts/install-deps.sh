@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Idempotent: asks dpkg first and calls apt-get only for what is missing.
+#   bash scripts/install-deps.sh [--bench]
+# --bench adds the desktop players bench/program measures Qirvo against.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +29,9 @@ PACKAGES=(
   libmp3lame-dev opus-tools wavpack musepack-tools
   libwebkit2gtk-4.1-dev
 )
+# The peers of bench/program, not needed to build or run.
+BENCH_PACKAGES=(audacious qmmp)
+if [ "${1:-}" = --bench ]; then PACKAGES+=("${BENCH_PACKAGES[@]}"); fi
 
 # One dpkg-query for the lot: a call per package took half a minute on a
 # busy machine. Packages dpkg has never heard of print nothing (and make it

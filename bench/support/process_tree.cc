@@ -100,6 +100,15 @@ long PssKb(const std::vector<pid_t>& pids) {
   return kb;
 }
 
+long RssKb(const std::vector<pid_t>& pids) {
+  long kb = 0;
+  for (pid_t pid : pids) {
+    kb += FieldOf(ReadSmall("/proc/" + std::to_string(pid) + "/status"),
+                  "\nVmRSS:");
+  }
+  return kb;
+}
+
 ThreadSample SampleThreads(const std::vector<pid_t>& pids) {
   ThreadSample sample;
   for (pid_t pid : pids) {

@@ -23,6 +23,9 @@ std::string ThreadName(pid_t pid, pid_t tid);
 // Proportional set size summed over |pids|, in KB (a page shared by two
 // processes counts half in each).
 long PssKb(const std::vector<pid_t>& pids);
+// Resident set size summed over |pids|, in KB (a shared page counts whole
+// in each).
+long RssKb(const std::vector<pid_t>& pids);
 
 struct ThreadCounters {
   std::string name;  // "process/thread"

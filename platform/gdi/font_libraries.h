@@ -23,7 +23,7 @@ namespace gdi {
   X(FT_Init_FreeType)                  \
   X(FT_Load_Glyph)                     \
   X(FT_MulFix)                         \
-  X(FT_New_Face)                       \
+  X(FT_New_Memory_Face)                \
   X(FT_Outline_Embolden)               \
   X(FT_Outline_Transform)              \
   X(FT_Render_Glyph)                   \
@@ -80,7 +80,8 @@ const FontLibraries& Fonts();
   ::platform::gdi::Fonts().FT_Init_FreeType(__VA_ARGS__)
 #define FT_Load_Glyph(...) ::platform::gdi::Fonts().FT_Load_Glyph(__VA_ARGS__)
 #define FT_MulFix(...) ::platform::gdi::Fonts().FT_MulFix(__VA_ARGS__)
-#define FT_New_Face(...) ::platform::gdi::Fonts().FT_New_Face(__VA_ARGS__)
+#define FT_New_Memory_Face(...) \
+  ::platform::gdi::Fonts().FT_New_Memory_Face(__VA_ARGS__)
 #define FT_Outline_Embolden(...) \
   ::platform::gdi::Fonts().FT_Outline_Embolden(__VA_ARGS__)
 #define FT_Outline_Transform(...) \

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/gdi/font.h"
+#include "platform/gdi/font_file_mapping.h"
 #include "platform/gdi/font_libraries.h"
 #include "platform/gdi/harfbuzz_library.h"
 
@@ -105,6 +106,8 @@ std::shared_ptr<TextFaces> SharedFacesFor(const LOGFONTW& logfont) {
 
 struct TextFaces::Face {
   FT_Face face = nullptr;
+  // The face's bytes; released after the face is done.
+  std::shared_ptr<const FontFileMapping> bytes;
   FaceFile file;
   int index = 0;
   hb_font_t* shaping = nullptr;  // made when the face first shapes text
@@ -161,8 +164,11 @@ TextFaces::Face* TextFaces::FaceAt(size_t i) {
   Face* face = faces_[i].get();
   face->file = files_[i];
   face->index = static_cast<int>(i);
-  if (FT_New_Face(Library(), face->file.path.c_str(), face->file.index,
-                  &face->face) != 0) {
+  face->bytes = FontFileMapping::Of(face->file.path);
+  if (!face->bytes ||
+      FT_New_Memory_Face(Library(), face->bytes->data(),
+                         static_cast<FT_Long>(face->bytes->size()),
+                         face->file.index, &face->face) != 0) {
     face->face = nullptr;
     return nullptr;
   }
