@@ -5,7 +5,7 @@
 
 #include "base/basictypes.h"
 #include "platform/user.h"
-#include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/base/native_window.h"
 
 namespace DataExchange {
 

@@ -7,7 +7,7 @@
 #define APPUI_CONTENTPANEL_ACTIVEX_WINDOW_H_
 
 #include "platform/user.h"
-#include "ui_framework/core/windows/native_window.h"
+#include "ui_framework/core/base/native_window.h"
 
 class ActivexWindow : public velk_ui::NativeWindowOwner {
  public:
