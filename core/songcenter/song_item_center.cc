@@ -190,8 +190,11 @@ void SongItemCenter::WaitUntilLoaded() {
 
 void SongItemCenter::RunAndWaitOffUi(const tracked_objects::Location& from_here,
                                      const std::function<void()>& body) {
-  DCHECK(!baseutils::IsOnMainLoop())
+#if !defined(NDEBUG)
+  // Checked as the thread checks are, in the builds the tests run.
+  CHECK(!baseutils::IsOnMainLoop())
       << "the UI thread waits on the song center's thread";
+#endif
   RunAndWait(from_here, body);
 }
 
@@ -315,15 +318,9 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
     base::AutoLock lock(record_lock_);
     holder_.AddItem(item);
   }
-  PostToSelf(FROM_HERE,
-             NewRunnableMethod(this, &SongItemCenter::SaveNewSongItem,
-                               SongItem(*item)));
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, row = *item] { dao_->InsertItem(row); }));
   return item->SongId;
-}
-
-void SongItemCenter::SaveNewSongItem(SongItem item) {
-  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  dao_->InsertItem(item);
 }
 
 long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {

@@ -201,8 +201,6 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
                       const std::wstring& value);
   bool SetIntegerField(SongItem* item, SongUpdateField field, int value);
   void SaveSongItem(const SongItem& item);
-  // The row of a song AddSongItem made on another thread.
-  void SaveNewSongItem(SongItem item);
   void PostFileTags(long song_id,
                     TagReader::Result result,
                     const FileTags& tags);

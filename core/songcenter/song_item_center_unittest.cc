@@ -465,4 +465,26 @@ TEST_F(SongItemCenterTest, LookupsAndChangesAnswerWhileTheCenterIsBusy) {
   EXPECT_EQ(L"made", Song(made).Title);
 }
 
+#if !defined(NDEBUG)
+using SongItemCenterDeathTest = SongItemCenterTest;
+
+// The main loop is the UI's: a file's import asked there, where it would
+// wait for the center's thread, ends the process at its check; the UI asks
+// for the answer to be posted back.
+TEST_F(SongItemCenterDeathTest, AFilesImportWaitedForOnTheMainLoopFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::wstring path = MakeFile("Song.mp3", "x");
+  std::vector<long> ids;
+  EXPECT_DEATH(center_->AddLocalFile(path, &ids, true),
+               "waits on the song center's thread");
+  std::vector<long> replied;
+  center_->AddLocalFileAndReply(
+      path, true, [&](std::vector<long> got) { replied = std::move(got); });
+  center_->WaitForIdle();
+  main_loop_.RunAllPending();
+  EXPECT_EQ(Add(path), replied);
+  EXPECT_EQ(1u, replied.size());
+}
+#endif
+
 }  // namespace
