@@ -465,8 +465,8 @@ void DownloadListPanel::OnFinished(long song_id) {
 }
 
 void DownloadListPanel::OnSongItemUpdated(long song_id, SongUpdateField field) {
-  // Only the current song's mark cares, and the song is read from the song
-  // center's thread: an import changes every new song's field.
+  // Only the current song's mark cares, and the song is copied from the
+  // song center: an import changes every new song's field.
   PlayStateHelper* state = services().state;
   if (!(field & kSongFieldPlayable) || !state || state->song_id() != song_id)
     return;

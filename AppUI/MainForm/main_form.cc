@@ -327,21 +327,25 @@ void MainForm::SwitchWindowMode(int mode) {
 
 void MainForm::OpenFile(const std::wstring& path, bool play) {
   base::MarkStartStageOnce("open_file");
-  std::vector<long> ids;
-  SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
-  if (ids.empty())
-    return;
-  SongSource source;
-  source.SourceListId = -1;
-  source.SourceType = 1;
-  PlaylistManager::GetInstance()->AddSong(PlaylistManager::kLocalMusicListId,
-                                          ids, source);
-  // Played without waiting for the playing list's row: the row comes
-  // through the window's loop, which at start is busy with the first paint.
-  if (play)
-    AddSongsToPlayingListAndPlayNow(ids, source);
-  else
-    AddSongsToPlayingList(ids, source, false, false);
+  // The center's thread may be busy with an import: the window goes on
+  // while it makes the file's songs, and the songs are added when they come.
+  SongItemCenter::GetInstance()->AddLocalFileAndReply(
+      path, true, [play](std::vector<long> ids) {
+        if (ids.empty())
+          return;
+        SongSource source;
+        source.SourceListId = -1;
+        source.SourceType = 1;
+        PlaylistManager::GetInstance()->AddSong(
+            PlaylistManager::kLocalMusicListId, ids, source);
+        // Played without waiting for the playing list's row: the row comes
+        // through the window's loop, which at start is busy with the first
+        // paint.
+        if (play)
+          AddSongsToPlayingListAndPlayNow(ids, source);
+        else
+          AddSongsToPlayingList(ids, source, false, false);
+      });
 }
 
 bool MainForm::OnHotKey(int index) {

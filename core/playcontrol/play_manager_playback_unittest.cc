@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/at_exit.h"
@@ -522,7 +523,10 @@ class PlayManagerPlaybackTest : public testing::Test {
 
   std::vector<long> Import(const std::string& name) {
     std::vector<long> ids;
-    center_->AddLocalFile(folder_.WidePath(name), &ids, true);
+    const std::wstring path = folder_.WidePath(name);
+    // Off the main loop, as the importer adds: the main loop is the UI's,
+    // which may not wait for the center's thread.
+    std::thread([&] { center_->AddLocalFile(path, &ids, true); }).join();
     return ids;
   }
 

@@ -156,10 +156,13 @@ void SongItemCenter::EnsureLoaded() {
       [&items](const DAOSongItem::ItemList& loaded) { items = loaded; });
   std::vector<long> batch;
   batch.reserve(items.size());
-  for (const SongItemPtr& item : items) {
-    holder_.AddItem(item);
-    batch.push_back(item->SongId);
-    ids_->UpdateSongId(item->SongId);
+  {
+    base::AutoLock lock(record_lock_);
+    for (const SongItemPtr& item : items) {
+      holder_.AddItem(item);
+      batch.push_back(item->SongId);
+      ids_->UpdateSongId(item->SongId);
+    }
   }
   dao_->loaded_event().Signal();
   PostTagBatch(batch);
@@ -168,48 +171,66 @@ void SongItemCenter::EnsureLoaded() {
 SongItemPtr SongItemCenter::GetSongItem(long song_id) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   EnsureLoaded();
+  base::AutoLock lock(record_lock_);
   return holder_.Find(song_id);
 }
 
+void SongItemCenter::WaitUntilLoaded() {
+  if (BelongsToSelfThread()) {
+    EnsureLoaded();
+    return;
+  }
+  if (dao_->loaded_event().IsSignaled())
+    return;
+  // Once per run: every task of the center's thread loads the table before
+  // its own work, so this waits for the load and never for an import.
+  LoadData();
+  dao_->loaded_event().Wait();
+}
+
+void SongItemCenter::RunAndWaitOffUi(const tracked_objects::Location& from_here,
+                                     const std::function<void()>& body) {
+#if !defined(NDEBUG)
+  // Checked as the thread checks are, in the builds the tests run.
+  CHECK(!baseutils::IsOnMainLoop())
+      << "the UI thread waits on the song center's thread";
+#endif
+  RunAndWait(from_here, body);
+}
+
 SongItemPtr SongItemCenter::FindSongItem(long song_id) {
-  SongItemPtr item;
-  RunAndWait(FROM_HERE,
-             [this, song_id, &item] { item = GetSongItem(song_id); });
-  return item;
+  return LookUpLoaded(song_id);
 }
 
 std::vector<SongItemPtr> SongItemCenter::FindSongItems(
     const std::vector<long>& song_ids) {
+  WaitUntilLoaded();
   std::vector<SongItemPtr> items;
-  RunAndWait(FROM_HERE, [&] {
-    items.reserve(song_ids.size());
-    for (long song_id : song_ids)
-      items.push_back(GetSongItem(song_id));
-  });
+  items.reserve(song_ids.size());
+  base::AutoLock lock(record_lock_);
+  for (long song_id : song_ids)
+    items.push_back(holder_.Find(song_id));
   return items;
 }
 
 std::vector<bool> SongItemCenter::HasSongItems(
     const std::vector<long>& song_ids) {
+  WaitUntilLoaded();
   std::vector<bool> known(song_ids.size(), false);
-  RunAndWait(FROM_HERE, [&] {
-    EnsureLoaded();
-    for (size_t i = 0; i < song_ids.size(); ++i)
-      known[i] = holder_.Contains(song_ids[i]);
-  });
+  base::AutoLock lock(record_lock_);
+  for (size_t i = 0; i < song_ids.size(); ++i)
+    known[i] = holder_.Contains(song_ids[i]);
   return known;
 }
 
 bool SongItemCenter::GetSongItemCopy(long song_id, SongItem* copy) {
-  bool found = false;
-  RunAndWait(FROM_HERE, [&] {
-    if (SongItemPtr item = GetSongItem(song_id)) {
-      base::AutoLock lock(record_lock_);
-      *copy = *item;
-      found = true;
-    }
-  });
-  return found;
+  WaitUntilLoaded();
+  base::AutoLock lock(record_lock_);
+  SongItemPtr item = holder_.Find(song_id);
+  if (!item)
+    return false;
+  *copy = *item;
+  return true;
 }
 
 std::vector<SongItem> SongItemCenter::GetSongItemCopies(
@@ -227,57 +248,45 @@ std::vector<SongItem> SongItemCenter::GetSongItemCopies(
 void SongItemCenter::VisitSongItems(
     const std::vector<long>& song_ids,
     const std::function<void(const SongItem* song)>& visit) {
-  RunAndWait(FROM_HERE, [&] {
-    std::vector<SongItemPtr> items(song_ids.size());
-    for (size_t i = 0; i < song_ids.size(); ++i)
-      items[i] = GetSongItem(song_ids[i]);
-    base::AutoLock lock(record_lock_);
-    for (const SongItemPtr& item : items)
-      visit(item.get());
-  });
+  WaitUntilLoaded();
+  base::AutoLock lock(record_lock_);
+  for (long song_id : song_ids)
+    visit(holder_.Find(song_id).get());
 }
 
 bool SongItemCenter::FindSongItem(const std::wstring& path,
                                   std::vector<long>* ids) {
-  RunAndWait(FROM_HERE, [&] {
-    EnsureLoaded();
-    InnerFindSongItemByPath(path, ids);
-  });
+  WaitUntilLoaded();
+  // A sheet is read before the lock: the records wait for no file.
+  const bool cue = IsCueSheetFile(path);
+  const std::wstring file = cue ? GetCueSheetAudioFile(path) : path;
+  base::AutoLock lock(record_lock_);
+  InnerFindSongItemsOfFile(file, cue, ids);
   return !ids->empty();
 }
 
 bool SongItemCenter::FindSongItem(long music_id, long* song_id) {
-  long found = -1;
-  RunAndWait(FROM_HERE, [&] {
-    EnsureLoaded();
-    found = holder_.FindMusicId(music_id);
-  });
+  WaitUntilLoaded();
+  base::AutoLock lock(record_lock_);
+  const long found = holder_.FindMusicId(music_id);
   if (song_id)
     *song_id = found;
   return found != -1;
 }
 
 bool SongItemCenter::FindSongItemByMusicId2(long music_id2, long* song_id) {
-  long found = -1;
-  RunAndWait(FROM_HERE, [&] {
-    EnsureLoaded();
-    found = holder_.FindMusicId2(music_id2);
-  });
+  WaitUntilLoaded();
+  base::AutoLock lock(record_lock_);
+  const long found = holder_.FindMusicId2(music_id2);
   if (song_id)
     *song_id = found;
   return found != -1;
 }
 
-void SongItemCenter::InnerFindSongItemByPath(const std::wstring& path,
-                                             std::vector<long>* ids) {
-  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  const bool cue = IsCueSheetFile(path);
-  InnerFindSongItemsOfFile(cue ? GetCueSheetAudioFile(path) : path, cue, ids);
-}
-
 void SongItemCenter::InnerFindSongItemsOfFile(const std::wstring& file,
                                               bool cue,
                                               std::vector<long>* ids) {
+  record_lock_.AssertAcquired();
   const std::vector<long>* stored = holder_.FindFile(file);
   if (!stored)
     return;
@@ -300,14 +309,18 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
     for (SongUpdateField field : kFilledFields)
       filler(field, FieldPointer(item.get(), field));
   }
-  long id = -1;
-  RunAndWait(FROM_HERE, [&] {
-    EnsureLoaded();
-    item->SongId = ids_->NewSongId();
-    InsertSongItem(item);
-    id = item->SongId;
-  });
-  return id;
+  // Known at once on the caller's thread (ids come from the process-wide
+  // source, which the load has moved past the stored ones); the row is
+  // written on the center's thread, before any change posted after this.
+  WaitUntilLoaded();
+  item->SongId = ids_->NewSongId();
+  {
+    base::AutoLock lock(record_lock_);
+    holder_.AddItem(item);
+  }
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
+                            [this, row = *item] { dao_->InsertItem(row); }));
+  return item->SongId;
 }
 
 long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
@@ -324,11 +337,15 @@ long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
 
 void SongItemCenter::InsertSongItem(const SongItemPtr& item) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  if (holder_.Contains(item->SongId))
-    return;
+  {
+    base::AutoLock lock(record_lock_);
+    if (holder_.Contains(item->SongId))
+      return;
+  }
   // The record is known in memory even when the table cannot take it; the
   // database layer reports its own failures.
   dao_->InsertItem(*item);
+  base::AutoLock lock(record_lock_);
   holder_.AddItem(item);
 }
 
@@ -385,43 +402,62 @@ bool SongItemCenter::SetIntegerField(SongItem* item,
 
 void SongItemCenter::SaveSongItem(const SongItem& item) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  dao_->UpdateItem(item);
+  SongItem copy;
+  {
+    // Another thread's update may be changing the record.
+    base::AutoLock lock(record_lock_);
+    copy = item;
+  }
+  dao_->UpdateItem(copy);
+}
+
+SongItemPtr SongItemCenter::LookUpLoaded(long song_id) {
+  WaitUntilLoaded();
+  base::AutoLock lock(record_lock_);
+  return holder_.Find(song_id);
+}
+
+void SongItemCenter::SaveLater(long song_id) {
+  if (!BelongsToSelfThread()) {
+    PostToSelf(FROM_HERE,
+               NewRunnableMethod(this, &SongItemCenter::SaveLater, song_id));
+    return;
+  }
+  if (SongItemPtr item = GetSongItem(song_id))
+    SaveSongItem(*item);
 }
 
 void SongItemCenter::UpdateSongItemStringValue(long song_id,
                                                SongUpdateField field,
                                                const std::wstring& value) {
-  if (!BelongsToSelfThread()) {
-    PostToSelf(FROM_HERE, NewRunnableMethod(
-                              this, &SongItemCenter::UpdateSongItemStringValue,
-                              song_id, field, value));
-    return;
-  }
-  SongItemPtr item = GetSongItem(song_id);
+  SongItemPtr item = LookUpLoaded(song_id);
   if (!item || !SetStringField(item.get(), field, value))
     return;
-  SaveSongItem(*item);
-  NotifySongItemUpdated(song_id, field);
+  SaveLater(song_id);
+  PostNotification(song_id, field);
 }
 
 void SongItemCenter::UpdateSongItemIntegerValue(long song_id,
                                                 SongUpdateField field,
                                                 int value) {
-  if (!BelongsToSelfThread()) {
-    PostToSelf(FROM_HERE, NewRunnableMethod(
-                              this, &SongItemCenter::UpdateSongItemIntegerValue,
-                              song_id, field, value));
-    return;
-  }
-  SongItemPtr item = GetSongItem(song_id);
+  SongItemPtr item = LookUpLoaded(song_id);
   if (!item || !SetIntegerField(item.get(), field, value))
     return;
-  SaveSongItem(*item);
-  NotifySongItemUpdated(song_id, field);
+  SaveLater(song_id);
+  PostNotification(song_id, field);
 }
 
 void SongItemCenter::NotifySongItemUpdated(long song_id,
                                            SongUpdateField field) {
+  if (baseutils::IsOnMainLoop()) {
+    FOR_EACH_OBSERVER(SongInfoChangedObserver, *observers_,
+                      OnSongItemUpdated(song_id, field));
+    return;
+  }
+  PostNotification(song_id, field);
+}
+
+void SongItemCenter::PostNotification(long song_id, SongUpdateField field) {
   std::weak_ptr<ObserverList<SongInfoChangedObserver>> weak = observers_;
   auto notify = [weak, song_id, field] {
     if (auto observers = weak.lock()) {
@@ -429,10 +465,6 @@ void SongItemCenter::NotifySongItemUpdated(long song_id,
                         OnSongItemUpdated(song_id, field));
     }
   };
-  if (baseutils::IsOnMainLoop()) {
-    notify();
-    return;
-  }
   baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask(notify));
 }
 
@@ -449,7 +481,7 @@ size_t SongItemCenter::AddCueSheet(const CueSheet& sheet,
                                    bool check_track_files) {
   if (!ids->empty())
     return ids->size();
-  RunAndWait(FROM_HERE, [&] {
+  RunAndWaitOffUi(FROM_HERE, [&] {
     EnsureLoaded();
     InnerAddCueSheet(sheet, ids, check_track_files);
   });
@@ -461,11 +493,25 @@ size_t SongItemCenter::AddLocalFile(const std::wstring& path,
                                     bool check_track_files) {
   if (!ids->empty())
     return ids->size();
-  RunAndWait(FROM_HERE, [&] {
+  RunAndWaitOffUi(FROM_HERE, [&] {
     EnsureLoaded();
     InnerAddLocalFile(path, ids, check_track_files);
   });
   return ids->size();
+}
+
+void SongItemCenter::AddLocalFileAndReply(
+    const std::wstring& path,
+    bool check_track_files,
+    std::function<void(std::vector<long> ids)> reply) {
+  PostToSelf(FROM_HERE,
+             baseutils::NewFunctionTask([this, path, check_track_files, reply] {
+               auto ids = std::make_shared<std::vector<long>>();
+               AddLocalFile(path, ids.get(), check_track_files);
+               baseutils::PostToMainLoop(
+                   FROM_HERE,
+                   baseutils::NewFunctionTask([ids, reply] { reply(*ids); }));
+             }));
 }
 
 void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
@@ -478,7 +524,10 @@ void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
     InnerAddCueSheet(sheet, ids, check_track_files);
     return;
   }
-  InnerFindSongItemsOfFile(path, false, ids);
+  {
+    base::AutoLock lock(record_lock_);
+    InnerFindSongItemsOfFile(path, false, ids);
+  }
   if (!ids->empty())
     return;
   const std::wstring title =
@@ -510,7 +559,10 @@ void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
                                       std::vector<long>* ids,
                                       bool check_track_files) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  InnerFindSongItemsOfFile(sheet.sheet().FilePath, true, ids);
+  {
+    base::AutoLock lock(record_lock_);
+    InnerFindSongItemsOfFile(sheet.sheet().FilePath, true, ids);
+  }
   if (!ids->empty() || sheet.tracks().empty())
     return;
   for (const CueTrack& track : sheet.tracks()) {
@@ -555,7 +607,7 @@ void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
           break;
       }
     });
-    SongItemPtr item = holder_.Find(id);
+    SongItemPtr item = GetSongItem(id);
     if (item && item->EndTime != item->StartTime) {
       // Its length is known: no tags to wait for.
       {
@@ -680,6 +732,14 @@ void SongItemCenter::ApplyFileTags(long song_id,
   SongItemPtr item = GetSongItem(song_id);
   if (!item)
     return;
+  bool whole_file = false;
+  bool no_length = false;
+  {
+    // An update on another thread may be changing the record.
+    base::AutoLock lock(record_lock_);
+    whole_file = item->TrackIndex == 0;
+    no_length = item->EndTime == item->StartTime;
+  }
   if (result == TagReader::kRead) {
     const std::pair<SongUpdateField, const std::wstring*> texts[] = {
         {kSongFieldTitle, &tags.title},
@@ -689,14 +749,13 @@ void SongItemCenter::ApplyFileTags(long song_id,
     for (const auto& text : texts) {
       // A blank tag never erases what the song has, and a CUE track keeps
       // the sheet's texts: the image's tags name the whole album.
-      if (item->TrackIndex == 0 && !text.second->empty() &&
+      if (whole_file && !text.second->empty() &&
           SetStringField(item.get(), text.first, *text.second)) {
         NotifySongItemUpdated(song_id, text.first);
       }
     }
     int64_t value = 0;
-    if ((item->TrackIndex == 0 || item->EndTime == item->StartTime) &&
-        ParseLeadingInt(tags.duration, &value)) {
+    if ((whole_file || no_length) && ParseLeadingInt(tags.duration, &value)) {
       SetIntegerField(item.get(), kSongFieldEndTime, static_cast<int>(value));
       NotifySongItemUpdated(song_id, kSongFieldEndTime);
     }

@@ -5,15 +5,20 @@
 // and CUE sheets become songs through AddLocalFile; their tags are read in
 // the background on "Velk_UpdateTagInfoThread".
 //
-// Threads: the center's state lives on its own thread "SongItemCenter".
-// Commands (LoadData, the updates) hop there; lookups, AddSongItem and
-// AddLocalFile run there while the caller waits (on the center's own thread
-// they run at once). The table is loaded before the first lookup or new
-// song, whether or not LoadData came first.
+// Threads: the center's state lives on its own thread "SongItemCenter",
+// where LoadData hops. Lookups, AddSongItem and the field updates run on
+// the caller's thread under the records' lock, which is held only for work
+// in memory, so the UI reads and changes songs without waiting for an
+// import that keeps the center's thread busy; rows are saved from the
+// center's thread. AddLocalFile and AddCueSheet run there while the caller
+// waits, so never on the main loop, the UI's (checked): it takes
+// AddLocalFileAndReply. The table is loaded before the first lookup or new
+// song, whether or not LoadData came first (a lookup before the load waits
+// for it, once).
 //
-// Records are shared and changed in place on the center's thread, so
-// holders see changes at once; a reader on another thread that needs a
-// consistent view of several fields takes GetSongItemCopy.
+// Records are shared and changed in place under the lock, so holders see
+// changes at once; a reader that needs a consistent view of several fields
+// while others may change them takes GetSongItemCopy.
 //
 //   std::vector<long> ids;
 //   SongItemCenter::GetInstance()->AddLocalFile(path, &ids, true);
@@ -73,16 +78,16 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // One answer per id, in one trip: whether a song has it. Costs no record
   // handle per id where only presence matters.
   std::vector<bool> HasSongItems(const std::vector<long>& song_ids);
-  // A copy taken on the center's thread; false when no song has the id.
+  // A consistent copy; false when no song has the id.
   bool GetSongItemCopy(long song_id, SongItem* copy);
-  // Copies of many songs in one visit to the center's thread, one per id
-  // in order; an id no song has gives a record whose SongId is -1.
+  // Copies of many songs under one hold of the lock, one per id in order;
+  // an id no song has gives a record whose SongId is -1.
   std::vector<SongItem> GetSongItemCopies(const std::vector<long>& song_ids);
-  // Shows |visit| the songs of |song_ids| in one visit to the center's
-  // thread, in order, null for an id no song has: reading a field or two
-  // of a whole library costs no copy of every record. |visit| runs on the
-  // center's thread with the records locked, so it takes no other lock
-  // and calls nothing back here.
+  // Shows |visit| the songs of |song_ids| under one hold of the lock, in
+  // order, null for an id no song has: reading a field or two of a whole
+  // library costs no copy of every record. |visit| runs on the caller's
+  // thread with the records locked, so it takes no other lock and calls
+  // nothing back here.
   void VisitSongItems(const std::vector<long>& song_ids,
                       const std::function<void(const SongItem* song)>& visit);
   // Appends the ids stored for |path| (compared exactly): the whole-file
@@ -93,12 +98,15 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   bool FindSongItem(long music_id, long* song_id);
   bool FindSongItemByMusicId2(long music_id2, long* song_id);
 
-  // A new song with the next id, filled by |filler| on the caller's thread
-  // and saved. Never looks for an existing song with the same ids or path.
+  // A new song with the next id, filled by |filler| on the caller's thread,
+  // found at once and saved on the center's thread. Never looks for an
+  // existing song with the same ids or path.
   long AddSongItem(const SongItemFiller& filler);
 
-  // Change one field, save the row and notify. Text fields: Title, Singer,
-  // Album, FileName, FileFormat, LyricFile. Numbers: Bitrate, EndTime,
+  // Change one field at once (the caller's next lookup sees it), tell the
+  // observers on the main loop's next turn and save the row on the center's
+  // thread, which an import may keep busy. Text fields: Title,
+  // Singer, Album, FileName, FileFormat, LyricFile. Numbers: Bitrate, EndTime,
   // FileSize, Playable (non-zero = true). Other bits are ignored.
   void UpdateSongItemStringValue(long song_id,
                                  SongUpdateField field,
@@ -123,6 +131,11 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   size_t AddLocalFile(const std::wstring& path,
                       std::vector<long>* ids,
                       bool check_track_files);
+  // AddLocalFile on the center's thread; |reply| gets the ids on the main
+  // loop (never, when there is none). For the UI thread.
+  void AddLocalFileAndReply(const std::wstring& path,
+                            bool check_track_files,
+                            std::function<void(std::vector<long> ids)> reply);
   // AddLocalFile of a CUE sheet the caller has already read.
   size_t AddCueSheet(const CueSheet& sheet,
                      std::vector<long>* ids,
@@ -149,15 +162,29 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
 
   SongItemCenter();
 
+  // Loads the table on the center's thread, or waits for its load from
+  // another thread.
+  void WaitUntilLoaded();
+  // RunAndWait for a caller that is not the UI thread (checked): the
+  // center's thread may be busy with an import for a long time.
+  void RunAndWaitOffUi(const tracked_objects::Location& from_here,
+                       const std::function<void()>& body);
+  // Null when unknown; any thread, after the load.
+  SongItemPtr LookUpLoaded(long song_id);
+  // Saves the song's row on the center's thread (posts itself there),
+  // after the rows posted before.
+  void SaveLater(long song_id);
+  // Tells the observers on a later turn of the main loop, also when called
+  // there: an update's caller is not re-entered.
+  void PostNotification(long song_id, SongUpdateField field);
+
   // On the center's thread.
   void EnsureLoaded();
   SongItemPtr GetSongItem(long song_id);
   void InsertSongItem(const SongItemPtr& item);
   long CreateSongItem(const SongItemFiller& filler);
-  void InnerFindSongItemByPath(const std::wstring& path,
-                               std::vector<long>* ids);
   // The songs stored for an audio file: its tracks when |cue|, else the
-  // whole-file song.
+  // whole-file song. With |record_lock_| held, on any thread.
   void InnerFindSongItemsOfFile(const std::wstring& file,
                                 bool cue,
                                 std::vector<long>* ids);
@@ -189,13 +216,16 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // center's thread when the program ends draw their ids from it.
   IdGenerater* const ids_;
   std::shared_ptr<DAOSongItem> dao_;
+  // Guarded by |record_lock_|: written on the center's thread and by
+  // AddSongItem, read from any thread.
   SongItemHolder holder_;
   bool loaded_ = false;
   // Held by the notification tasks weakly, so a task that outlives the
   // center does nothing. Touched on the main loop only.
   std::shared_ptr<ObserverList<SongInfoChangedObserver>> observers_;
-  // Guards the fields of every record while the center's thread writes
-  // them and while a copy is taken.
+  // Guards |holder_| and the fields of every record while they are
+  // written and while a reader looks them up or copies them. Held only
+  // for work in memory, never across a file or the database.
   base::Lock record_lock_;
   // Guards the reader's use: the tag thread's batches and any caller of
   // ReadTagsOfFile. Taken alone.

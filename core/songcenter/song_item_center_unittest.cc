@@ -6,17 +6,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/at_exit.h"
 #include "base/message_loop.h"
+#include "base/synchronization/waitable_event.h"
 #include "base/utf_string_conversions.h"
 #include "common/id_generater.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
 #include "gtest/gtest.h"
 #include "sql/connection.h"
+#include "support/blocking_call.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -59,6 +62,21 @@ class SongCenterLastWorkReader : public FakeTagReader {
   std::shared_ptr<long> drawn_;
 };
 
+// A center whose thread a test can hold busy, as a long import holds it.
+class HeldSongItemCenter : public SongItemCenter {
+ public:
+  using SongItemCenter::SongItemCenter;
+  // Returns once the center's thread waits for |release|.
+  void Hold(base::WaitableEvent* release) {
+    base::WaitableEvent held(true, false);
+    PostToSelf(FROM_HERE, baseutils::NewFunctionTask([&held, release] {
+                 held.Signal();
+                 release->Wait();
+               }));
+    held.Wait();
+  }
+};
+
 class SongCenterRecorder : public SongInfoChangedObserver {
  public:
   void OnSongItemUpdated(long song_id, SongUpdateField field) override {
@@ -86,7 +104,7 @@ class SongItemCenterTest : public testing::Test {
     exit_manager_ = std::make_unique<base::AtExitManager>();
     database_ = std::make_unique<DatabaseManager>();
     ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
-    center_ = std::make_unique<SongItemCenter>(
+    center_ = std::make_unique<HeldSongItemCenter>(
         database_.get(), std::make_unique<FakeTagReader>(files_));
     center_->AddObserver(&recorder_);
   }
@@ -129,7 +147,12 @@ class SongItemCenterTest : public testing::Test {
 
   std::vector<long> Add(const std::wstring& path, bool check = true) {
     std::vector<long> ids;
-    size_t count = center_->AddLocalFile(path, &ids, check);
+    size_t count = 0;
+    // Off the main loop, as the importer adds: the main loop is the UI's,
+    // which may not wait for the center's thread.
+    std::thread([&] {
+      count = center_->AddLocalFile(path, &ids, check);
+    }).join();
     EXPECT_EQ(count, ids.size());
     center_->WaitForIdle();
     return ids;
@@ -140,7 +163,7 @@ class SongItemCenterTest : public testing::Test {
   std::shared_ptr<FakeTagReader::Files> files_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<DatabaseManager> database_;
-  std::unique_ptr<SongItemCenter> center_;
+  std::unique_ptr<HeldSongItemCenter> center_;
   SongCenterRecorder recorder_;
 };
 
@@ -374,13 +397,94 @@ TEST_F(SongItemCenterTest, WorkLeftAtExitDrawsIdsAboveEveryKnownOne) {
     base::AtExitManager::RegisterCallback(
         [](void* made) { delete static_cast<SongItemCenter*>(made); }, center);
     std::vector<long> one, two;
-    center->AddLocalFile(MakeFile("One.mp3", "x"), &one, true);
-    center->AddLocalFile(MakeFile("Two.mp3", "x"), &two, true);
+    const std::wstring first = MakeFile("One.mp3", "x");
+    const std::wstring second = MakeFile("Two.mp3", "x");
+    std::thread([&] {
+      center->AddLocalFile(first, &one, true);
+      center->AddLocalFile(second, &two, true);
+    }).join();
     ASSERT_EQ((std::vector<long>{1}), one);
     ASSERT_EQ((std::vector<long>{2}), two);
   }
   database.Shutdown();
   EXPECT_EQ(3, *drawn);
 }
+
+TEST_F(SongItemCenterTest, LookupsAndChangesAnswerWhileTheCenterIsBusy) {
+  const std::wstring path = MakeFile("Song.mp3", "x");
+  const long local = Add(path)[0];
+  const long online = AddOnline(7, 8, L"online");
+  main_loop_.RunAllPending();
+  recorder_.updates.clear();
+  base::WaitableEvent release(true, false);
+  center_->Hold(&release);
+
+  // Every lookup, a new song and a change answer while the center's thread
+  // is held, as the window's paint must during an import. They run on a
+  // thread of their own: were one to wait for the center, the rescue lets
+  // its thread go and the call fails instead of hanging the test.
+  long made = -1;
+  SongItem copy;
+  std::vector<long> by_path;
+  long by_music_id = -1, by_music_id2 = -1;
+  size_t visited = 0;
+  test_support::BlockingCall calls(
+      [&]() -> int64_t {
+        made = AddOnline(9, 0, L"made");
+        center_->UpdateSongItemStringValue(online, kSongFieldTitle, L"new");
+        center_->GetSongItemCopy(online, &copy);
+        center_->FindSongItem(path, &by_path);
+        center_->FindSongItem(7, &by_music_id);
+        center_->FindSongItemByMusicId2(8, &by_music_id2);
+        center_->VisitSongItems({local, made, 999}, [&](const SongItem* song) {
+          visited += song != nullptr;
+        });
+        return center_->FindSongItem(made) != nullptr &&
+               center_->HasSongItems({local})[0] &&
+               center_->FindSongItems({online})[0] != nullptr;
+      },
+      [&] { release.Signal(); });
+  int64_t all_found = 0;
+  ASSERT_TRUE(calls.Await(&all_found)) << "a call waited for the center";
+  EXPECT_EQ(1, all_found);
+  EXPECT_EQ(L"new", copy.Title);
+  EXPECT_EQ(std::vector<long>{local}, by_path);
+  EXPECT_EQ(online, by_music_id);
+  EXPECT_EQ(online, by_music_id2);
+  EXPECT_EQ(2u, visited);
+  EXPECT_TRUE(recorder_.updates.empty());
+
+  // Released, the center saves and tells what was done meanwhile.
+  release.Signal();
+  center_->WaitForIdle();
+  main_loop_.RunAllPending();
+  EXPECT_EQ((std::vector<std::pair<long, int>>{{online, kSongFieldTitle}}),
+            recorder_.updates);
+  Reopen();
+  EXPECT_EQ(L"new", Song(online).Title);
+  EXPECT_EQ(L"made", Song(made).Title);
+}
+
+#if !defined(NDEBUG)
+using SongItemCenterDeathTest = SongItemCenterTest;
+
+// The main loop is the UI's: a file's import asked there, where it would
+// wait for the center's thread, ends the process at its check; the UI asks
+// for the answer to be posted back.
+TEST_F(SongItemCenterDeathTest, AFilesImportWaitedForOnTheMainLoopFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::wstring path = MakeFile("Song.mp3", "x");
+  std::vector<long> ids;
+  EXPECT_DEATH(center_->AddLocalFile(path, &ids, true),
+               "waits on the song center's thread");
+  std::vector<long> replied;
+  center_->AddLocalFileAndReply(
+      path, true, [&](std::vector<long> got) { replied = std::move(got); });
+  center_->WaitForIdle();
+  main_loop_.RunAllPending();
+  EXPECT_EQ(Add(path), replied);
+  EXPECT_EQ(1u, replied.size());
+}
+#endif
 
 }  // namespace

@@ -462,27 +462,32 @@ int main(int argc, char** argv) {
       if (id != -1 && std::find(ids.begin(), ids.end(), id) == ids.end())
         ids.push_back(id);
     };
-    for (const Source& source : options.sources) {
-      if (source.music_id > 0) {
-        queue_song(OnlineSong(&center, source.music_id));
-        continue;
-      }
-      std::vector<std::wstring> files;
-      const std::wstring path = Absolute(source.path);
-      if (file_util::DirectoryExists(FilePath(path)))
-        CollectFolder(path, &files);
-      else
-        files.push_back(path);
-      for (const std::wstring& file : files) {
-        std::vector<long> found;
-        if (center.AddLocalFile(file, &found, true) == 0) {
-          fprintf(stderr, "qirvo_console: not a song: %s\n",
-                  WideToUTF8(file).c_str());
+    // Imported off the main loop, as the program imports: a caller there
+    // may not wait for the song center's thread.
+    std::thread importer([&] {
+      for (const Source& source : options.sources) {
+        if (source.music_id > 0) {
+          queue_song(OnlineSong(&center, source.music_id));
+          continue;
         }
-        for (long id : found)
-          queue_song(id);
+        std::vector<std::wstring> files;
+        const std::wstring path = Absolute(source.path);
+        if (file_util::DirectoryExists(FilePath(path)))
+          CollectFolder(path, &files);
+        else
+          files.push_back(path);
+        for (const std::wstring& file : files) {
+          std::vector<long> found;
+          if (center.AddLocalFile(file, &found, true) == 0) {
+            fprintf(stderr, "qirvo_console: not a song: %s\n",
+                    WideToUTF8(file).c_str());
+          }
+          for (long id : found)
+            queue_song(id);
+        }
       }
-    }
+    });
+    importer.join();
     if (ids.empty()) {
       fprintf(stderr, "qirvo_console: nothing to play\n");
       result = 1;
