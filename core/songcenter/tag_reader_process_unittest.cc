@@ -48,26 +48,34 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
 // machine: a limit that fires on a good file would fail them. Starts get
 // the bound of whatever must happen.
 
-// A damaged M4A on which the tag library loops for ever.
+// Damaged M4As on which the tag library runs for minutes: it walks the
+// billions of entries their sample-to-group box claims. One was found by the
+// tag_read fuzz target.
 TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   test_support::TempFolder folder;
   if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
     GTEST_SKIP() << "sox and lame are needed";
-  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 5000);
-  reader.set_start_limit_ms(test_support::kNoHangMs);
-  FileTags tags;
-  EXPECT_EQ(TagReader::kReaderFailed,
-            reader.ReadTags(
-                test_support::Wide(QIRVO_SOURCE_DIR "/core/songcenter/testdata/"
-                                                    "tag_library_hang.m4a"),
-                &tags));
-  // Only the stuck file gets the short limit: a loaded machine can take it
-  // to read a good one.
-  reader.set_time_limit_ms(test_support::kNoHangMs);
-  ASSERT_EQ(TagReader::kRead,
-            reader.ReadTags(folder.WidePath("next.mp3"), &tags));
-  EXPECT_EQ(L"Next", tags.title);
-  EXPECT_EQ(2, reader.started_count());
+  const char* const kStuckFiles[] = {
+      QIRVO_SOURCE_DIR "/core/songcenter/testdata/tag_library_hang.m4a",
+      QIRVO_SOURCE_DIR
+      "/fuzz/regressions/tag_read/sample_group_count_past_the_box.m4a",
+  };
+  for (const char* stuck : kStuckFiles) {
+    SCOPED_TRACE(stuck);
+    TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 5000);
+    reader.set_start_limit_ms(test_support::kNoHangMs);
+    FileTags tags;
+    EXPECT_EQ(TagReader::kReaderFailed,
+              reader.ReadTags(test_support::Wide(stuck), &tags));
+    EXPECT_TRUE(tags.title.empty());
+    // Only the stuck file gets the short limit: a loaded machine can take it
+    // to read a good one.
+    reader.set_time_limit_ms(test_support::kNoHangMs);
+    ASSERT_EQ(TagReader::kRead,
+              reader.ReadTags(folder.WidePath("next.mp3"), &tags));
+    EXPECT_EQ(L"Next", tags.title);
+    EXPECT_EQ(2, reader.started_count());
+  }
 }
 
 TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
