@@ -468,6 +468,18 @@ size_t SongItemCenter::AddLocalFile(const std::wstring& path,
   return ids->size();
 }
 
+std::vector<std::vector<long>> SongItemCenter::AddLocalFiles(
+    const std::vector<std::wstring>& paths,
+    bool check_track_files) {
+  std::vector<std::vector<long>> ids(paths.size());
+  RunAndWait(FROM_HERE, [&] {
+    EnsureLoaded();
+    for (size_t i = 0; i < paths.size(); ++i)
+      InnerAddLocalFile(paths[i], &ids[i], check_track_files);
+  });
+  return ids;
+}
+
 void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
                                        std::vector<long>* ids,
                                        bool check_track_files) {
@@ -642,14 +654,34 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
         PostFileTags(id, TagReader::kOpenFailed, FileTags());
       continue;
     }
+    // Results go to the center's thread a handful at a time: one task per
+    // file kept that thread waking for each.
+    const size_t kResultsPerTask = 32;
+    std::vector<ReadFileTagsResult> results;
+    auto post = [this, &results] {
+      if (results.empty())
+        return;
+      PostToSelf(FROM_HERE,
+                 NewRunnableMethod(this, &SongItemCenter::ApplyFileTagsBatch,
+                                   std::move(results)));
+      results.clear();
+    };
     base::AutoLock reading(tag_reader_lock_);
     tag_reader_->ReadTagsBatch(
         paths, [this] { return closing_.load(); },
-        [this, &ids](size_t index, TagReader::Result result,
-                     const FileTags& tags) {
-          PostFileTags(ids[index], result, tags);
+        [&](size_t index, TagReader::Result result, const FileTags& tags) {
+          results.push_back({ids[index], result, tags});
+          if (results.size() >= kResultsPerTask)
+            post();
         });
+    post();
   }
+}
+
+void SongItemCenter::ApplyFileTagsBatch(
+    const std::vector<ReadFileTagsResult>& results) {
+  for (const ReadFileTagsResult& read : results)
+    ApplyFileTags(read.song_id, read.result, read.tags);
 }
 
 void SongItemCenter::PostFileTags(long song_id,

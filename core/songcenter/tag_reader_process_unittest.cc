@@ -165,6 +165,45 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
   EXPECT_EQ(2, reader.started_count());
 }
 
+// A helper is sent paths ahead of its answers: when it dies on one, the
+// paths sent after it are read by the next helper, and only that file is
+// lost.
+TEST(TagReaderProcessTest, PathsSentAheadOfAHelperThatDiesAreReadByTheNext) {
+  test_support::TempFolder folder;
+  const std::string empty_texts =
+      std::to_string(4 * (std::size(kFileTagTexts) - 1));
+  // Answers each path with the title "T" and dies on one holding "crash".
+  const std::string script =
+      "printf R; while len=$(head -c 4 | od -An -tu4) && [ -n \"$len\" ]; "
+      "do path=$(head -c $len); case \"$path\" in *crash*) kill -SEGV $$;; "
+      "esac; printf '\\000\\001\\000\\000\\000T'; head -c " +
+      empty_texts + " /dev/zero; done";
+  TagReaderProcess reader(std::vector<std::string>{"/bin/sh", "-c", script},
+                          test_support::kNoHangMs, 1);
+  reader.set_start_limit_ms(test_support::kNoHangMs);
+  const std::vector<std::wstring> paths = {L"/a.mp3", L"/crash.mp3", L"/b.mp3",
+                                           L"/c.mp3"};
+  std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
+  std::vector<std::wstring> titles(paths.size());
+  int answers = 0;
+  reader.ReadTagsBatch(
+      paths, nullptr,
+      [&](size_t index, TagReader::Result result, const FileTags& tags) {
+        results[index] = result;
+        titles[index] = tags.title;
+        ++answers;
+      });
+  EXPECT_EQ(4, answers);
+  const TagReader::Result expected[] = {TagReader::kRead,
+                                        TagReader::kReaderFailed,
+                                        TagReader::kRead, TagReader::kRead};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(expected[i], results[i]) << i;
+    EXPECT_EQ(expected[i] == TagReader::kRead ? L"T" : L"", titles[i]) << i;
+  }
+  EXPECT_EQ(2, reader.started_count());
+}
+
 TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
   struct Case {
     const char* name;
