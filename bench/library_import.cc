@@ -4,14 +4,13 @@
 // mediainfo command reading the same files in one run, and the resident
 // memory the songs take per 1,000.
 //
-// The files are made once (sox, lame, flac and ffmpeg) in
-// $TMPDIR/qirvo_library_import_bench and kept for later runs.
+// The files are made once (support/music_library.h) and kept for later
+// runs.
 //
 // Usage: library_import [files]
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -30,70 +29,10 @@
 #include "core/songcenter/media_info_tag_reader.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
+#include "music_library.h"
 #include "process_meter.h"
 
 namespace {
-
-const int kFolders = 100;
-const char* const kKinds[] = {"mp3", "flac", "wav", "m4a", "wma"};
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file)
-    return bytes;
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-    bytes.append(buffer, got);
-  fclose(file);
-  return bytes;
-}
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && ok;
-}
-
-// One encoded seed per kind, copied to make the library: the encoders are
-// far too slow to run ten thousand times.
-bool MakeLibrary(const std::string& root, int files) {
-  const std::string done = root + "/.complete-" + std::to_string(files);
-  if (access(done.c_str(), F_OK) == 0)
-    return true;
-  mkdir(root.c_str(), 0755);
-  std::vector<std::string> seeds;
-  for (const char* kind : kKinds) {
-    const std::string seed = root + "/seed." + kind;
-    audio_files::Tags tags = {"Title 标题", "Artist 歌手", "Album 专辑"};
-    bool made = false;
-    if (std::string(kind) == "mp3")
-      made = audio_files::MakeMp3(seed, 0.3, tags);
-    else if (std::string(kind) == "flac")
-      made = audio_files::MakeFlac(seed, 0.3, tags);
-    else
-      made = audio_files::MakeWithFfmpeg(seed, 0.3, tags);
-    if (!made) {
-      fprintf(stderr, "library_import: could not make a %s file\n", kind);
-      return false;
-    }
-    seeds.push_back(ReadAll(seed));
-    unlink(seed.c_str());
-  }
-  for (int folder = 0; folder < kFolders; ++folder)
-    mkdir((root + "/folder" + std::to_string(folder)).c_str(), 0755);
-  for (int i = 0; i < files; ++i) {
-    const size_t kind = i % seeds.size();
-    const std::string path = root + "/folder" + std::to_string(i % kFolders) +
-                             "/song" + std::to_string(i) + "." + kKinds[kind];
-    if (!WriteAll(path, seeds[kind]))
-      return false;
-  }
-  return WriteAll(done, "");
-}
 
 class Found : public ScanLocalFileNotify {
  public:
@@ -124,10 +63,8 @@ double MediainfoSeconds(const std::string& root) {
 
 int main(int argc, char** argv) {
   const int files = argc > 1 ? atoi(argv[1]) : 10000;
-  const char* tmp = getenv("TMPDIR");
-  const std::string root =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/qirvo_library_import_bench";
-  if (files <= 0 || !MakeLibrary(root, files))
+  const std::string root = bench::MusicLibraryFolder();
+  if (files <= 0 || !bench::MakeMusicLibrary(root, files))
     return 1;
   const std::string music = root;
   const std::string database = root + "-db";

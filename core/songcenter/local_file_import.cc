@@ -29,12 +29,14 @@ std::vector<long> ImportLocalFiles(SongItemCenter* center,
     center->AddCueSheet(sheet, &ids, true);
     keep(ids);
   }
+  // The other files in one visit to the song center: a visit per file
+  // waited for that thread to wake ten thousand times.
+  std::vector<std::wstring> files;
   for (const std::wstring& path : paths) {
-    if (IsCueSheetFile(path) || cut_by_sheets.count(path))
-      continue;
-    std::vector<long> ids;
-    center->AddLocalFile(path, &ids, true);
-    keep(ids);
+    if (!IsCueSheetFile(path) && !cut_by_sheets.count(path))
+      files.push_back(path);
   }
+  for (const std::vector<long>& ids : center->AddLocalFiles(files, true))
+    keep(ids);
   return result;
 }

@@ -67,15 +67,6 @@ void* FieldPointer(SongItem* item, SongUpdateField field) {
   }
 }
 
-// Sizes of 2 GiB and more do not fit the record; they are kept at the
-// largest value it holds.
-int32_t ClampedFileSize(const std::wstring& path) {
-  uint64_t size = GetFileSize64(path);
-  if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(size);
-}
-
 // A regular file at an absolute path: what the tag reader may open (a pipe
 // or device would block it).
 bool IsReadableAudioFile(const std::wstring& path) {
@@ -476,151 +467,6 @@ void SongItemCenter::RemoveObserver(SongInfoChangedObserver* observer) {
   observers_->RemoveObserver(observer);
 }
 
-size_t SongItemCenter::AddCueSheet(const CueSheet& sheet,
-                                   std::vector<long>* ids,
-                                   bool check_track_files) {
-  if (!ids->empty())
-    return ids->size();
-  RunAndWaitOffUi(FROM_HERE, [&] {
-    EnsureLoaded();
-    InnerAddCueSheet(sheet, ids, check_track_files);
-  });
-  return ids->size();
-}
-
-size_t SongItemCenter::AddLocalFile(const std::wstring& path,
-                                    std::vector<long>* ids,
-                                    bool check_track_files) {
-  if (!ids->empty())
-    return ids->size();
-  RunAndWaitOffUi(FROM_HERE, [&] {
-    EnsureLoaded();
-    InnerAddLocalFile(path, ids, check_track_files);
-  });
-  return ids->size();
-}
-
-void SongItemCenter::AddLocalFileAndReply(
-    const std::wstring& path,
-    bool check_track_files,
-    std::function<void(std::vector<long> ids)> reply) {
-  PostToSelf(FROM_HERE,
-             baseutils::NewFunctionTask([this, path, check_track_files, reply] {
-               auto ids = std::make_shared<std::vector<long>>();
-               AddLocalFile(path, ids.get(), check_track_files);
-               baseutils::PostToMainLoop(
-                   FROM_HERE,
-                   baseutils::NewFunctionTask([ids, reply] { reply(*ids); }));
-             }));
-}
-
-void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
-                                       std::vector<long>* ids,
-                                       bool check_track_files) {
-  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  if (IsCueSheetFile(path)) {
-    CueSheet sheet;
-    sheet.Read(path);
-    InnerAddCueSheet(sheet, ids, check_track_files);
-    return;
-  }
-  {
-    base::AutoLock lock(record_lock_);
-    InnerFindSongItemsOfFile(path, false, ids);
-  }
-  if (!ids->empty())
-    return;
-  const std::wstring title =
-      FilePath(path).BaseName().RemoveExtension().value();
-  const std::wstring format = GetExtensionWithoutDot(path);
-  const int32_t size = ClampedFileSize(path);
-  ids->push_back(CreateSongItem([&](SongUpdateField field, void* value) {
-    switch (field) {
-      case kSongFieldTitle:
-        *static_cast<std::wstring*>(value) = title;
-        break;
-      case kSongFieldFileName:
-        *static_cast<std::wstring*>(value) = path;
-        break;
-      case kSongFieldFileFormat:
-        *static_cast<std::wstring*>(value) = format;
-        break;
-      case kSongFieldFileSize:
-        *static_cast<int32_t*>(value) = size;
-        break;
-      default:
-        break;
-    }
-  }));
-  PostTagBatch(*ids);
-}
-
-void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
-                                      std::vector<long>* ids,
-                                      bool check_track_files) {
-  DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
-  {
-    base::AutoLock lock(record_lock_);
-    InnerFindSongItemsOfFile(sheet.sheet().FilePath, true, ids);
-  }
-  if (!ids->empty() || sheet.tracks().empty())
-    return;
-  for (const CueTrack& track : sheet.tracks()) {
-    if (check_track_files &&
-        (!FileExists(track.FilePath) ||
-         !IsSupportedAudioExtension(GetExtensionWithoutDot(track.FilePath)))) {
-      continue;
-    }
-    const std::wstring format = GetExtensionWithoutDot(track.FilePath);
-    const int32_t size = ClampedFileSize(track.FilePath);
-    long id = CreateSongItem([&](SongUpdateField field, void* value) {
-      switch (field) {
-        case kSongFieldTitle:
-          *static_cast<std::wstring*>(value) = track.Title;
-          break;
-        case kSongFieldSinger:
-          *static_cast<std::wstring*>(value) = track.Performer;
-          break;
-        case kSongFieldAlbum:
-          *static_cast<std::wstring*>(value) = track.Album;
-          break;
-        case kSongFieldFileName:
-          *static_cast<std::wstring*>(value) = track.FilePath;
-          break;
-        case kSongFieldFileFormat:
-          *static_cast<std::wstring*>(value) = format;
-          break;
-        case kSongFieldStartTime:
-          *static_cast<int32_t*>(value) = track.StartTime;
-          break;
-        case kSongFieldEndTime:
-          *static_cast<int32_t*>(value) =
-              track.EndTime != 0 ? track.EndTime : track.StartTime;
-          break;
-        case kSongFieldFileSize:
-          *static_cast<int32_t*>(value) = size;
-          break;
-        case kSongFieldTrackIndex:
-          *static_cast<int32_t*>(value) = track.TrackNumber;
-          break;
-        default:
-          break;
-      }
-    });
-    SongItemPtr item = GetSongItem(id);
-    if (item && item->EndTime != item->StartTime) {
-      // Its length is known: no tags to wait for.
-      {
-        base::AutoLock lock(record_lock_);
-        item->UpdateStatus |= kSongTagsRead;
-      }
-      SaveSongItem(*item);
-    }
-    ids->push_back(id);
-  }
-  PostTagBatch(*ids);
-}
-
 void SongItemCenter::PostTagBatch(const std::vector<long>& song_ids) {
   base::AutoLock lock(tag_thread_lock_);
   if (closing_)
@@ -694,14 +540,34 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
         PostFileTags(id, TagReader::kOpenFailed, FileTags());
       continue;
     }
+    // Results go to the center's thread a handful at a time: one task per
+    // file kept that thread waking for each.
+    const size_t kResultsPerTask = 32;
+    std::vector<ReadFileTagsResult> results;
+    auto post = [this, &results] {
+      if (results.empty())
+        return;
+      PostToSelf(FROM_HERE,
+                 NewRunnableMethod(this, &SongItemCenter::ApplyFileTagsBatch,
+                                   std::move(results)));
+      results.clear();
+    };
     base::AutoLock reading(tag_reader_lock_);
     tag_reader_->ReadTagsBatch(
         paths, [this] { return closing_.load(); },
-        [this, &ids](size_t index, TagReader::Result result,
-                     const FileTags& tags) {
-          PostFileTags(ids[index], result, tags);
+        [&](size_t index, TagReader::Result result, const FileTags& tags) {
+          results.push_back({ids[index], result, tags});
+          if (results.size() >= kResultsPerTask)
+            post();
         });
+    post();
   }
+}
+
+void SongItemCenter::ApplyFileTagsBatch(
+    const std::vector<ReadFileTagsResult>& results) {
+  for (const ReadFileTagsResult& read : results)
+    ApplyFileTags(read.song_id, read.result, read.tags);
 }
 
 void SongItemCenter::PostFileTags(long song_id,

@@ -136,6 +136,11 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   void AddLocalFileAndReply(const std::wstring& path,
                             bool check_track_files,
                             std::function<void(std::vector<long> ids)> reply);
+  // AddLocalFile of each of |paths| in one visit to the center's thread:
+  // the ids of |paths|[i] are the i-th entry of the result.
+  std::vector<std::vector<long>> AddLocalFiles(
+      const std::vector<std::wstring>& paths,
+      bool check_track_files);
   // AddLocalFile of a CUE sheet the caller has already read.
   size_t AddCueSheet(const CueSheet& sheet,
                      std::vector<long>* ids,
@@ -206,6 +211,13 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
                     const FileTags& tags);
   // The result of one file's tag reading, applied on the center's thread.
   void ApplyFileTags(long song_id, TagReader::Result result, FileTags tags);
+  struct ReadFileTagsResult {
+    long song_id;
+    TagReader::Result result;
+    FileTags tags;
+  };
+  // Results of a batch, applied in one task on the center's thread.
+  void ApplyFileTagsBatch(const std::vector<ReadFileTagsResult>& results);
 
   void PostTagBatch(const std::vector<long>& song_ids);
   // On the tag thread: reads the batches posted so far, joined.

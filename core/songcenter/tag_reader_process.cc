@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <iterator>
 
 #include "base/utf_string_conversions.h"
@@ -216,53 +217,76 @@ TagReader::Result TagReaderProcess::ReadTags(const std::wstring& path,
   return Receive(helper, deadline, tags);
 }
 
+// A batch being read: each helper has the paths it was sent, answered in
+// that order. A helper takes several paths at once, so that it goes from
+// file to file without waiting for the reader to hand it the next one.
+struct TagReaderProcess::Batch {
+  Batch(const std::vector<std::wstring>& paths, size_t helpers)
+      : paths(paths),
+        sent(helpers),
+        deadlines(helpers),
+        head_since(helpers),
+        answered(paths.size(), false),
+        copies(paths.size(), 0) {
+    for (size_t i = 0; i < paths.size(); ++i)
+      unsent.push_back(i);
+  }
+
+  bool Done() const {
+    if (!unsent.empty())
+      return false;
+    for (const std::deque<size_t>& queue : sent) {
+      if (!queue.empty())
+        return false;
+    }
+    return true;
+  }
+
+  const std::vector<std::wstring>& paths;
+  std::deque<size_t> unsent;
+  // By helper: the paths sent, oldest (being read) first, and when its
+  // answer is due and since when it is awaited.
+  std::vector<std::deque<size_t>> sent;
+  std::vector<std::chrono::steady_clock::time_point> deadlines;
+  std::vector<std::chrono::steady_clock::time_point> head_since;
+  std::vector<bool> answered;
+  // How many helpers a path was sent to: a path waiting behind a slow one
+  // is sent to an idle helper too, and the first answer counts.
+  std::vector<int> copies;
+};
+
 void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
                                      const std::function<bool()>& cancelled,
                                      const BatchCallback& done) {
-  struct Job {
-    size_t index;
-    std::chrono::steady_clock::time_point deadline;
-  };
-  // The path each helper reads, by helper.
-  std::vector<Job> jobs(helpers_.size());
-  std::vector<bool> busy(helpers_.size(), false);
-  size_t next = 0;
-  size_t running = 0;
-  FileTags no_tags;
-  while (next < paths.size() || running > 0) {
+  Batch batch(paths, helpers_.size());
+  while (!batch.Done()) {
     if (cancelled && cancelled()) {
       for (size_t h = 0; h < helpers_.size(); ++h) {
-        if (busy[h])
+        if (!batch.sent[h].empty())
           Stop(&helpers_[h]);
       }
       return;
     }
-    for (size_t h = 0; h < helpers_.size() && next < paths.size(); ++h) {
-      if (busy[h])
-        continue;
-      size_t index = next++;
-      jobs[h].index = index;
-      if (!Send(&helpers_[h], paths[index], &jobs[h].deadline)) {
-        done(index, kOpenFailed, no_tags);
-        continue;
-      }
-      busy[h] = true;
-      ++running;
+    // One path to each helper in turn, so that a short batch is shared.
+    for (bool fed = true; fed;) {
+      fed = false;
+      for (size_t h = 0; h < helpers_.size(); ++h)
+        fed = Feed(h, &batch, done) || fed;
     }
-    if (running == 0)
-      continue;
     // Wait for the first answer, or the first deadline, and no longer than
     // a moment, so that a cancel is seen.
     std::vector<pollfd> polled;
     std::vector<size_t> owners;
     auto nearest = std::chrono::steady_clock::time_point::max();
     for (size_t h = 0; h < helpers_.size(); ++h) {
-      if (!busy[h])
+      if (batch.sent[h].empty())
         continue;
       polled.push_back({helpers_[h].socket, POLLIN, 0});
       owners.push_back(h);
-      nearest = std::min(nearest, jobs[h].deadline);
+      nearest = std::min(nearest, batch.deadlines[h]);
     }
+    if (polled.empty())
+      continue;
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                     nearest - std::chrono::steady_clock::now())
                     .count();
@@ -272,16 +296,108 @@ void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
       ready = 0;
     const auto now = std::chrono::steady_clock::now();
     for (size_t k = 0; k < polled.size(); ++k) {
-      size_t h = owners[k];
-      if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR)) &&
-          now < jobs[h].deadline) {
-        continue;
+      const size_t h = owners[k];
+      if ((polled[k].revents & (POLLIN | POLLHUP | POLLERR)) ||
+          now >= batch.deadlines[h]) {
+        Collect(h, cancelled, &batch, done);
       }
-      FileTags tags;
-      Result result = Receive(&helpers_[h], jobs[h].deadline, &tags);
-      busy[h] = false;
-      --running;
-      done(jobs[h].index, result, tags);
+    }
+  }
+}
+
+bool TagReaderProcess::Feed(size_t h, Batch* batch, const BatchCallback& done) {
+  Helper* helper = &helpers_[h];
+  std::deque<size_t>& queue = batch->sent[h];
+  if (queue.size() >= kPathsAhead)
+    return false;
+  size_t index;
+  if (!batch->unsent.empty()) {
+    index = batch->unsent.front();
+    batch->unsent.pop_front();
+  } else if (!queue.empty() || !Steal(*batch, &index)) {
+    // A stolen path is read again here: its first helper is held up by
+    // another file.
+    return false;
+  }
+  if (queue.empty()) {
+    if (!Send(helper, batch->paths[index], &batch->deadlines[h])) {
+      if (!batch->answered[index]) {
+        batch->answered[index] = true;
+        done(index, kOpenFailed, FileTags());
+      }
+      return true;
+    }
+    batch->head_since[h] = std::chrono::steady_clock::now();
+  } else if (!WriteText(helper->socket,
+                        sql::WideToStoredText(batch->paths[index]))) {
+    // The helper died: what it answered before is still read, then the
+    // file it died on costs its tags and the rest go to another.
+    batch->unsent.push_front(index);
+    return false;
+  }
+  ++batch->copies[index];
+  queue.push_back(index);
+  return true;
+}
+
+bool TagReaderProcess::Steal(const Batch& batch, size_t* index) {
+  const auto held =
+      std::chrono::steady_clock::now() - std::chrono::milliseconds(kHeldUpMs);
+  for (size_t h = 0; h < batch.sent.size(); ++h) {
+    const std::deque<size_t>& queue = batch.sent[h];
+    if (queue.size() < 2 || batch.head_since[h] > held)
+      continue;
+    for (size_t k = queue.size() - 1; k > 0; --k) {
+      if (!batch.answered[queue[k]] && batch.copies[queue[k]] == 1) {
+        *index = queue[k];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TagReaderProcess::Collect(size_t h,
+                               const std::function<bool()>& cancelled,
+                               Batch* batch,
+                               const BatchCallback& done) {
+  Helper* helper = &helpers_[h];
+  std::deque<size_t>& queue = batch->sent[h];
+  // Every answer that has arrived; the first one is awaited until its
+  // deadline.
+  bool first = true;
+  while (!queue.empty()) {
+    if (!first) {
+      // No answer is given once the batch is cancelled.
+      if (cancelled && cancelled())
+        return;
+      pollfd poll_fd = {helper->socket, POLLIN, 0};
+      if (poll(&poll_fd, 1, 0) <= 0)
+        return;
+    }
+    first = false;
+    const size_t index = queue.front();
+    queue.pop_front();
+    FileTags tags;
+    const Result result = Receive(helper, batch->deadlines[h], &tags);
+    if (!batch->answered[index]) {
+      batch->answered[index] = true;
+      done(index, result, tags);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    batch->deadlines[h] = now + std::chrono::milliseconds(time_limit_ms_);
+    batch->head_since[h] = now;
+    if (result == kReaderFailed) {
+      // The helper was stopped: the paths sent after the one it failed on
+      // are sent again, to a new one.
+      while (!queue.empty()) {
+        const size_t rest = queue.back();
+        queue.pop_back();
+        --batch->copies[rest];
+        if (!batch->answered[rest])
+          batch->unsent.push_front(rest);
+      }
+      return;
     }
   }
 }

@@ -2,7 +2,9 @@
 // tag library costs that file's tags and nothing else. A helper reads file
 // after file; it is started on first use, and again after it died or was
 // killed for taking longer than the time limit on one file. Batches are
-// shared out among several helpers that read in parallel.
+// shared out among several helpers that read in parallel; each is sent a
+// few paths ahead, so that it goes from file to file without a round trip,
+// and the paths held up behind a slow file are read by an idle helper.
 //
 // The helper is the program "qirvo_tag_reader" beside the program (or any
 // command given); it runs RunTagReaderHelper over its standard input and
@@ -13,6 +15,7 @@
 #ifndef CORE_SONGCENTER_TAG_READER_PROCESS_H_
 #define CORE_SONGCENTER_TAG_READER_PROCESS_H_
 
+#include <stddef.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -61,9 +64,27 @@ class TagReaderProcess : public TagReader {
     int socket = -1;
   };
 
+  struct Batch;
+
   bool Start(Helper* helper);
   void Stop(Helper* helper);
   static constexpr int kStartLimitMs = 10000;
+  // Paths a helper is sent ahead of its answers.
+  static constexpr size_t kPathsAhead = 8;
+  // A helper on one file this long holds up the paths sent after it: an
+  // idle helper reads them too.
+  static constexpr int kHeldUpMs = 1000;
+
+  // Sends helper |h| one more path of |batch| (up to kPathsAhead); false
+  // when it took none.
+  bool Feed(size_t h, Batch* batch, const BatchCallback& done);
+  // A path sent behind a held-up file that no other helper was sent.
+  static bool Steal(const Batch& batch, size_t* index);
+  // Reads the answers helper |h| has given, waiting for the first.
+  void Collect(size_t h,
+               const std::function<bool()>& cancelled,
+               Batch* batch,
+               const BatchCallback& done);
 
   // Hands |path| to |helper|, starting it (again) when needed; |deadline|
   // gets the moment its answer is due.

@@ -48,26 +48,34 @@ TEST(TagReaderProcessTest, ReadsFileAfterFileInOneHelper) {
 // machine: a limit that fires on a good file would fail them. Starts get
 // the bound of whatever must happen.
 
-// A damaged M4A on which the tag library loops for ever.
+// Damaged M4As on which the tag library runs for minutes: it walks the
+// billions of entries their sample-to-group box claims. One was found by the
+// tag_read fuzz target.
 TEST(TagReaderProcessTest, AFileThatHangsTheLibraryCostsItsOwnTagsOnly) {
   test_support::TempFolder folder;
   if (!audio_files::MakeMp3(folder.Path("next.mp3"), 0.5, {"Next", "", ""}))
     GTEST_SKIP() << "sox and lame are needed";
-  TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 5000);
-  reader.set_start_limit_ms(test_support::kNoHangMs);
-  FileTags tags;
-  EXPECT_EQ(TagReader::kReaderFailed,
-            reader.ReadTags(
-                test_support::Wide(QIRVO_SOURCE_DIR "/core/songcenter/testdata/"
-                                                    "tag_library_hang.m4a"),
-                &tags));
-  // Only the stuck file gets the short limit: a loaded machine can take it
-  // to read a good one.
-  reader.set_time_limit_ms(test_support::kNoHangMs);
-  ASSERT_EQ(TagReader::kRead,
-            reader.ReadTags(folder.WidePath("next.mp3"), &tags));
-  EXPECT_EQ(L"Next", tags.title);
-  EXPECT_EQ(2, reader.started_count());
+  const char* const kStuckFiles[] = {
+      QIRVO_SOURCE_DIR "/core/songcenter/testdata/tag_library_hang.m4a",
+      QIRVO_SOURCE_DIR
+      "/fuzz/regressions/tag_read/sample_group_count_past_the_box.m4a",
+  };
+  for (const char* stuck : kStuckFiles) {
+    SCOPED_TRACE(stuck);
+    TagReaderProcess reader(std::vector<std::string>{kTagReaderHelper}, 5000);
+    reader.set_start_limit_ms(test_support::kNoHangMs);
+    FileTags tags;
+    EXPECT_EQ(TagReader::kReaderFailed,
+              reader.ReadTags(test_support::Wide(stuck), &tags));
+    EXPECT_TRUE(tags.title.empty());
+    // Only the stuck file gets the short limit: a loaded machine can take it
+    // to read a good one.
+    reader.set_time_limit_ms(test_support::kNoHangMs);
+    ASSERT_EQ(TagReader::kRead,
+              reader.ReadTags(folder.WidePath("next.mp3"), &tags));
+    EXPECT_EQ(L"Next", tags.title);
+    EXPECT_EQ(2, reader.started_count());
+  }
 }
 
 TEST(TagReaderProcessTest, BatchesAreSharedOutAndStopOnCancel) {
@@ -154,6 +162,45 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
   EXPECT_EQ(TagReader::kRead, results[0]);
   EXPECT_EQ(L"T", titles[0]);
   EXPECT_EQ(TagReader::kRead, results[1]);
+  EXPECT_EQ(2, reader.started_count());
+}
+
+// A helper is sent paths ahead of its answers: when it dies on one, the
+// paths sent after it are read by the next helper, and only that file is
+// lost.
+TEST(TagReaderProcessTest, PathsSentAheadOfAHelperThatDiesAreReadByTheNext) {
+  test_support::TempFolder folder;
+  const std::string empty_texts =
+      std::to_string(4 * (std::size(kFileTagTexts) - 1));
+  // Answers each path with the title "T" and dies on one holding "crash".
+  const std::string script =
+      "printf R; while len=$(head -c 4 | od -An -tu4) && [ -n \"$len\" ]; "
+      "do path=$(head -c $len); case \"$path\" in *crash*) kill -SEGV $$;; "
+      "esac; printf '\\000\\001\\000\\000\\000T'; head -c " +
+      empty_texts + " /dev/zero; done";
+  TagReaderProcess reader(std::vector<std::string>{"/bin/sh", "-c", script},
+                          test_support::kNoHangMs, 1);
+  reader.set_start_limit_ms(test_support::kNoHangMs);
+  const std::vector<std::wstring> paths = {L"/a.mp3", L"/crash.mp3", L"/b.mp3",
+                                           L"/c.mp3"};
+  std::vector<TagReader::Result> results(paths.size(), TagReader::kOpenFailed);
+  std::vector<std::wstring> titles(paths.size());
+  int answers = 0;
+  reader.ReadTagsBatch(
+      paths, nullptr,
+      [&](size_t index, TagReader::Result result, const FileTags& tags) {
+        results[index] = result;
+        titles[index] = tags.title;
+        ++answers;
+      });
+  EXPECT_EQ(4, answers);
+  const TagReader::Result expected[] = {TagReader::kRead,
+                                        TagReader::kReaderFailed,
+                                        TagReader::kRead, TagReader::kRead};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(expected[i], results[i]) << i;
+    EXPECT_EQ(expected[i] == TagReader::kRead ? L"T" : L"", titles[i]) << i;
+  }
   EXPECT_EQ(2, reader.started_count());
 }
 
