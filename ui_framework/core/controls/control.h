@@ -210,8 +210,7 @@ class Control : public IDropTarget, public IDropSource {
   void set_no_focus(bool no_focus) { no_focus_ = no_focus; }
   int center_offset_x() const { return center_offset_x_; }
   int center_offset_y() const { return center_offset_y_; }
-  bool auto_delete() const { return auto_delete_; }
-  void set_auto_delete(bool auto_delete) { auto_delete_ = auto_delete; }
+  void set_auto_delete(bool auto_delete) { owned_by_parent_ = auto_delete; }
   int cursor_id() const { return cursor_id_; }
   void set_cursor_id(int id) { cursor_id_ = id; }
   const std::wstring& tooltip() const { return tooltip_; }
@@ -275,7 +274,9 @@ class Control : public IDropTarget, public IDropSource {
   ControlFunction click_;
   ControlFunction right_click_;
   BoundsFunction bounds_function_;
-  bool auto_delete_ = true;
+  // Whether the parent deletes this control with itself; a container sets
+  // it as the control is added (owned unless added held).
+  bool owned_by_parent_ = true;
   int cursor_id_ = 0x7F00;
   std::wstring tooltip_;
 
