@@ -20,11 +20,9 @@ VolumeControl::VolumeControl(PlayManager* player)
       switcher_(std::make_shared<velk_ui::CheckBoxButton>()),
       slider_(std::make_shared<velk_ui::TrackBarControl>()) {
   switcher_->set_element_name("VolumeSwitcher");
-  switcher_->set_auto_delete(false);
   switcher_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSwitcherClicked(control); });
   slider_->set_element_name("VolumeTrackBar");
-  slider_->set_auto_delete(false);
   slider_->SetTrackInset(true);
   slider_->SetRange(0, 100);
   slider_->SetThumbVisible(false);
@@ -33,8 +31,8 @@ VolumeControl::VolumeControl(PlayManager* player)
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarPosChanged(bar); });
   slider_->SetMouseMoveHandler(
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarMouseMove(bar); });
-  AddChild(switcher_.get());
-  AddChild(slider_.get());
+  AddHeldChild(switcher_.get());
+  AddHeldChild(slider_.get());
   ShowMuteState(player_->IsMuted());
 }
 

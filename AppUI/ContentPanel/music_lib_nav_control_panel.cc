@@ -43,14 +43,13 @@ MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
       advertising_(nullptr),
       panel_(panel) {
   set_element_name("MusicLibNavControlPanel");
-  group_->set_auto_delete(false);
   group_->set_element_name("MusicLibraryNavigation_Group");
   group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* tab) { OnTabChanged(tab); });
-  AddChild(group_.get());
+  AddHeldChild(group_.get());
   for (int i = 0; i < kTabCount; ++i) {
     tabs_[i] = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-    tabs_[i]->set_auto_delete(false);
+    group_->AddHeldChild(tabs_[i].get());
     tabs_[i]->set_element_name(kTabs[i].element);
     tabs_[i]->SetText(kTabs[i].text);
     tabs_[i]->set_no_focus(true);
@@ -59,10 +58,9 @@ MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
     // The selected tab reloads its section when clicked again.
     tabs_[i]->set_always_notify(true);
   }
-  advertising_.set_auto_delete(false);
   advertising_.set_element_name("MusicLibraryNavigation_advertising");
   advertising_.SetText(L"广告");
-  AddChild(&advertising_);
+  AddHeldChild(&advertising_);
 }
 
 MusicLibNavControlPanel::~MusicLibNavControlPanel() {

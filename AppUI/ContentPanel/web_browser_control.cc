@@ -3,9 +3,8 @@
 WebBrowserControl::WebBrowserControl()
     : browser_(std::make_shared<WebBrowser>()),
       dispatcher_(new WebEventDispather()) {
-  window_control_.set_auto_delete(false);
   window_control_.set_element_name("WebBrowserContainer");
-  AddChild(&window_control_);
+  AddHeldChild(&window_control_);
   window_control_.SetVisible(true);
   dispatcher_->AddRef();
   dispatcher_->SetHandler([this](DISPID id, DISPPARAMS* params, VARIANT* result,

@@ -6,9 +6,8 @@ WebBrowserPanelBase::WebBrowserPanelBase(
     : bridge_(bridge),
       play_events_(play_events),
       web_control_(std::make_shared<WebBrowserControl>()) {
-  web_control_->set_auto_delete(false);
   web_control_->set_element_name("WebBrowserControl");
-  AddChild(web_control_.get());
+  AddHeldChild(web_control_.get());
   bridge_->RegisterMethods(web_control_.get());
   bridge_->AddWebAction(this);
   web_control_->browser()->SetCallback(bridge_);

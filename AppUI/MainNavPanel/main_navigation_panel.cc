@@ -111,8 +111,7 @@ MainNavigationPanel::MainNavigationPanel(Services services)
   set_element_name("MainNavigateView");
   BuildTree();
   strip_ = std::make_unique<CurrentSongPanel>(this, services_.strip);
-  strip_->set_auto_delete(false);
-  AddChild(strip_.get());
+  AddHeldChild(strip_.get());
 }
 
 MainNavigationPanel::~MainNavigationPanel() {
@@ -131,7 +130,6 @@ const velk_ui::Bitmap* MainNavigationPanel::Bitmap(int index) const {
 
 void MainNavigationPanel::BuildTree() {
   view_->set_element_name("MainNavigationTreeView");
-  view_->set_auto_delete(false);
   view_->SetScrollBar(scroll_bar_.get());
   view_->set_multi_select(false);
   view_->set_drag_drop_enabled(true);
@@ -162,9 +160,8 @@ void MainNavigationPanel::BuildTree() {
                                        velk_ui::ExtTreeNode* node,
                                        int) { OnNodeExpanded(node); });
   scroll_bar_->set_element_name("MainNavigationScrollBar");
-  scroll_bar_->set_auto_delete(false);
-  AddChild(view_.get());
-  AddChild(scroll_bar_.get());
+  AddHeldChild(view_.get());
+  AddHeldChild(scroll_bar_.get());
 
   struct Root {
     int icon;

@@ -66,8 +66,7 @@ std::shared_ptr<T> PlayControlPanel::Add(const char* element_name,
                                          Args... args) {
   auto control = std::make_shared<T>(args...);
   control->set_element_name(element_name);
-  control->set_auto_delete(false);  // Held here, not by the child list.
-  AddChild(control.get());
+  AddHeldChild(control.get());
   return control;
 }
 
@@ -94,8 +93,7 @@ PlayControlPanel::PlayControlPanel(Services services)
   play_order_->set_tooltip(kPlayOrderNames[0]);
   volume_ = std::make_shared<VolumeControl>(services_.player);
   volume_->set_element_name("VolumeControl");
-  volume_->set_auto_delete(false);
-  AddChild(volume_.get());
+  AddHeldChild(volume_.get());
   lyric_ = Add<velk_ui::CheckBoxButton>("DestopLyricSwitcher");
   list_switch_ = Add<velk_ui::CheckBoxButton>("PlayinglistSwitcher");
   list_switch_->SetText(L"播放列表");

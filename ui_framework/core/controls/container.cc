@@ -45,8 +45,13 @@ void Container::AddOwnedChild(std::unique_ptr<Control> child) {
 }
 
 int Container::AddHeldChild(Control* child) {
-  if (child)
-    child->owned_by_parent_ = false;
+  if (!child)
+    return -1;
+  child->owned_by_parent_ = false;
+  if (child->parent_ == this) {
+    auto found = std::find(z_order_.begin(), z_order_.end(), child);
+    return static_cast<int>(found - z_order_.begin());
+  }
   return AddChild(child);
 }
 

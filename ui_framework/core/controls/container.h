@@ -36,7 +36,9 @@ class Container : public Control {
   }
   // Appends a child whose caller keeps it alive (a member, or a shared
   // pointer to a control that outlives this tree): the container never
-  // deletes it, and its destructor takes it off the lists.
+  // deletes it, and its destructor takes it off the lists. A child this
+  // container has already (a radio button its group took as it was made)
+  // stays where it is and becomes held.
   int AddHeldChild(Control* child);
   // Appends to both lists and answers the new last index; -1 for null. A
   // child not added held before is owned, as by AddChild(unique_ptr).

@@ -289,7 +289,7 @@ class AddCountingContainer : public Container {
 // A child handed over by unique pointer is the parent's (through a
 // subclass's AddChild too) and goes with whichever parent it has last; a
 // held child is never deleted by a tree, wherever it moves, and leaves the
-// lists when it ends first.
+// lists when it ends first; one already there becomes held in place.
 TEST(ContainerTest, OwnedAndHeldChildren) {
   std::vector<int> ended;
   EndingControl held(1, &ended);
@@ -298,6 +298,7 @@ TEST(ContainerTest, OwnedAndHeldChildren) {
       root->AddChild(std::make_unique<EndingControl>(0, &ended));
   EXPECT_EQ(root.get(), owned->parent());
   EXPECT_EQ(1, root->AddHeldChild(&held));
+  EXPECT_EQ(1, root->AddHeldChild(&held));  // already there: stays put
   {
     EndingControl early(2, &ended);
     root->AddHeldChild(&early);
