@@ -17,8 +17,8 @@ const wchar_t kUnmuteTip[] = L"恢复音量";
 
 VolumeControl::VolumeControl(PlayManager* player)
     : player_(player),
-      switcher_(std::make_shared<velk_ui::CheckBoxButton>()),
-      slider_(std::make_shared<velk_ui::TrackBarControl>()) {
+      switcher_(AddChild(std::make_unique<velk_ui::CheckBoxButton>())),
+      slider_(AddChild(std::make_unique<velk_ui::TrackBarControl>())) {
   switcher_->set_element_name("VolumeSwitcher");
   switcher_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSwitcherClicked(control); });
@@ -31,15 +31,10 @@ VolumeControl::VolumeControl(PlayManager* player)
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarPosChanged(bar); });
   slider_->SetMouseMoveHandler(
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarMouseMove(bar); });
-  AddHeldChild(switcher_.get());
-  AddHeldChild(slider_.get());
   ShowMuteState(player_->IsMuted());
 }
 
-VolumeControl::~VolumeControl() {
-  RemoveChild(slider_.get());
-  RemoveChild(switcher_.get());
-}
+VolumeControl::~VolumeControl() = default;
 
 void VolumeControl::SetVolume(int volume) {
   static const qirvo::LogPosition kPos = {0, L"volume_control.cc", 93};
