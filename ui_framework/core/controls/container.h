@@ -43,7 +43,8 @@ class Container : public Control {
   // Appends to both lists and answers the new last index; -1 for null. A
   // child not added held before is owned, as by AddChild(unique_ptr).
   virtual int AddChild(Control* child);
-  // Detaches without deleting.
+  // Detaches without deleting; a child the container owned is its
+  // caller's from then on.
   virtual void RemoveChild(Control* child);
   // Detaches every child |which| names, without deleting, in one pass over
   // the lists (RemoveChild one by one costs a search of the lists each).
