@@ -20,7 +20,6 @@ std::shared_ptr<velk_ui::Button> ModeledListWithCloseButton::GetCloseButton() {
   if (!close_button_) {
     close_button_ = std::make_shared<velk_ui::Button>();
     close_button_->set_element_name("CloseBtn");
-    close_button_->set_auto_delete(false);
     close_button_->set_no_focus(true);
     close_button_->SetClickHandler([this](velk_ui::Control* button) {
       if (close_handler_)
@@ -41,7 +40,7 @@ void ModeledListWithCloseButton::OnNodeHover(velk_ui::ExtTreeNode* row) {
   std::shared_ptr<velk_ui::Button> button = GetCloseButton();
   if (!row)
     return;
-  row->AddChild(button.get());
+  row->AddHeldChild(button.get());
   row->cells(close_column_).push_back(button.get());
   button->set_position_from_skin(true);
   row->LayoutCells();

@@ -17,14 +17,12 @@ const wchar_t kUnmuteTip[] = L"恢复音量";
 
 VolumeControl::VolumeControl(PlayManager* player)
     : player_(player),
-      switcher_(std::make_shared<velk_ui::CheckBoxButton>()),
-      slider_(std::make_shared<velk_ui::TrackBarControl>()) {
+      switcher_(AddChild(std::make_unique<velk_ui::CheckBoxButton>())),
+      slider_(AddChild(std::make_unique<velk_ui::TrackBarControl>())) {
   switcher_->set_element_name("VolumeSwitcher");
-  switcher_->set_auto_delete(false);
   switcher_->SetClickHandler(
       [this](velk_ui::Control* control) { OnSwitcherClicked(control); });
   slider_->set_element_name("VolumeTrackBar");
-  slider_->set_auto_delete(false);
   slider_->SetTrackInset(true);
   slider_->SetRange(0, 100);
   slider_->SetThumbVisible(false);
@@ -33,15 +31,10 @@ VolumeControl::VolumeControl(PlayManager* player)
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarPosChanged(bar); });
   slider_->SetMouseMoveHandler(
       [this](velk_ui::TrackBarControl* bar) { OnTrackBarMouseMove(bar); });
-  AddChild(switcher_.get());
-  AddChild(slider_.get());
   ShowMuteState(player_->IsMuted());
 }
 
-VolumeControl::~VolumeControl() {
-  RemoveChild(slider_.get());
-  RemoveChild(switcher_.get());
-}
+VolumeControl::~VolumeControl() = default;
 
 void VolumeControl::SetVolume(int volume) {
   static const qirvo::LogPosition kPos = {0, L"volume_control.cc", 93};

@@ -26,8 +26,8 @@ class VolumeControl : public velk_ui::Container {
   // A mute state the play manager reported.
   void SetMute(bool muted);
 
-  velk_ui::CheckBoxButton* switcher() { return switcher_.get(); }
-  velk_ui::TrackBarControl* slider() { return slider_.get(); }
+  velk_ui::CheckBoxButton* switcher() { return switcher_; }
+  velk_ui::TrackBarControl* slider() { return slider_; }
 
  private:
   void OnSwitcherClicked(velk_ui::Control* control);
@@ -38,8 +38,8 @@ class VolumeControl : public velk_ui::Container {
   void ShowMuteState(bool muted);
 
   PlayManager* const player_;
-  std::shared_ptr<velk_ui::CheckBoxButton> switcher_;
-  std::shared_ptr<velk_ui::TrackBarControl> slider_;
+  velk_ui::CheckBoxButton* const switcher_;
+  velk_ui::TrackBarControl* const slider_;
 };
 
 #endif  // APPCONTROL_VOLUME_VOLUME_CONTROL_H_

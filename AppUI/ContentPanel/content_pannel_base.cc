@@ -79,9 +79,8 @@ velk_ui::Control* ContentPannelBase::GetPanel(Slot slot) {
   std::shared_ptr<velk_ui::Control> made = panels_.make[slot]();
   if (!made)
     return nullptr;
-  made->set_auto_delete(false);
   made->SetVisible(false);
-  AddChild(made.get());
+  AddHeldChild(made.get());
   slots_[slot] = made;
   // Before the window exists the whole tree is skinned when it is made.
   velk_ui::WindowContainer* window = GetWindowContainer();

@@ -29,9 +29,8 @@ void DownloadControlPanel::Add(velk_ui::Container* parent,
                                const std::shared_ptr<T>& control,
                                const char* element_name) {
   control->set_element_name(element_name);
-  control->set_auto_delete(false);  // Held here, not by the child list.
   if (parent)
-    parent->AddChild(control.get());
+    parent->AddHeldChild(control.get());
 }
 
 DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
@@ -46,12 +45,12 @@ DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
   });
   // A radio button joins its group as it is made.
   downloaded_ = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-  Add<velk_ui::RadioBoxButton>(nullptr, downloaded_, "DownloadedRadio");
+  Add(group_.get(), downloaded_, "DownloadedRadio");
   downloaded_->SetText(L"已下载");
   downloaded_->set_bold_text(true);
   downloaded_->set_stretch_picture(true);
   downloading_ = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-  Add<velk_ui::RadioBoxButton>(nullptr, downloading_, "DownloadingRadio");
+  Add(group_.get(), downloading_, "DownloadingRadio");
   downloading_->SetText(L"正在下载");
   downloading_->set_bold_text(true);
   // Its chosen look is the same stretched underline as the other one.

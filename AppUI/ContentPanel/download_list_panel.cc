@@ -99,20 +99,17 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
   BindList(downloaded_.get());
   BindList(downloading_.get());
   for (DownloadTreeList* list : {downloading_.get(), downloaded_.get()}) {
-    list->set_auto_delete(false);
-    AddChild(list);
+    AddHeldChild(list);
   }
   control_ =
       std::make_shared<DownloadControlPanel>(this, download_services_.control);
   control_->set_element_name("DownloadControlPanel");
-  control_->set_auto_delete(false);
-  AddChild(control_.get());
+  AddHeldChild(control_.get());
   control_->download_all_button()->SetVisible(false);
   control_->pause_all_button()->SetVisible(false);
   guide_ = std::make_shared<ListGuidPanel>();
-  guide_->set_auto_delete(false);
   guide_->SetText(kNoDownloadedText);
-  AddChild(guide_.get());
+  AddHeldChild(guide_.get());
   playing_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
 
   if (PlayManager* player = this->services().adapters.player)

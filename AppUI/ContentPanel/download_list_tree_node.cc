@@ -25,21 +25,19 @@ DownloadingListTreeNode::DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
       status_(std::make_shared<velk_ui::Label>(nullptr)) {
   set_element_name("DownloadingListNode");
   progress_->set_element_name("DownloadProgress");
-  progress_->set_auto_delete(false);
   progress_->SetThumbVisible(false);
   progress_->set_interactive(false);
   progress_->SetRange(0, 100);
   progress_->SetMouseTransparent(true);
-  AddChild(progress_.get());
+  AddHeldChild(progress_.get());
   cells(kProgressColumn).push_back(progress_.get());
   progress_->set_position_from_skin(true);
   LayoutCells();
 
   status_->set_element_name("DownloadStatusLabel");
-  status_->set_auto_delete(false);
   status_->SetMouseTransparent(true);
   status_->set_horizontal_alignment(1);
-  AddChild(status_.get());
+  AddHeldChild(status_.get());
   cells(kProgressColumn).push_back(status_.get());
   status_->set_position_from_skin(true);
   LayoutCells();

@@ -45,7 +45,6 @@ template <typename T>
 std::shared_ptr<T> MakeRowTool(const char* name) {
   auto control = std::make_shared<T>();
   control->set_element_name(name);
-  control->set_auto_delete(false);
   control->set_no_focus(true);
   return control;
 }
@@ -74,7 +73,6 @@ void DownloadListPanelWithSkipDownloadingItem::MakeControls() {
       [this](velk_ui::Control* control) { OnDeleteClicked(control); });
   name_ = std::make_shared<velk_ui::Label>(nullptr);
   name_->set_element_name("SkipLabel_SongName");
-  name_->set_auto_delete(false);
   name_->set_no_focus(true);
   name_->SetMouseTransparent(true);
   name_->set_horizontal_alignment(0);

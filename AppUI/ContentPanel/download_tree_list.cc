@@ -64,8 +64,7 @@ DownloadTreeList::DownloadTreeList(Kind kind)
   for (velk_ui::Control* child : {static_cast<velk_ui::Control*>(tree_.get()),
                                   static_cast<velk_ui::Control*>(head_.get()),
                                   static_cast<velk_ui::Control*>(bar_.get())}) {
-    child->set_auto_delete(false);
-    AddChild(child);
+    AddHeldChild(child);
   }
 }
 

@@ -39,18 +39,16 @@ int TabOf(MusicLibraryNavigation index) {
 }  // namespace
 
 MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
-    : group_(std::make_shared<velk_ui::RadioGroup>()),
-      advertising_(nullptr),
+    : group_(AddChild(std::make_unique<velk_ui::RadioGroup>())),
+      advertising_(AddChild(std::make_unique<velk_ui::Label>(nullptr))),
       panel_(panel) {
   set_element_name("MusicLibNavControlPanel");
-  group_->set_auto_delete(false);
   group_->set_element_name("MusicLibraryNavigation_Group");
   group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* tab) { OnTabChanged(tab); });
-  AddChild(group_.get());
   for (int i = 0; i < kTabCount; ++i) {
-    tabs_[i] = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-    tabs_[i]->set_auto_delete(false);
+    tabs_[i] = std::make_shared<velk_ui::RadioBoxButton>(group_);
+    group_->AddHeldChild(tabs_[i].get());
     tabs_[i]->set_element_name(kTabs[i].element);
     tabs_[i]->SetText(kTabs[i].text);
     tabs_[i]->set_no_focus(true);
@@ -59,18 +57,11 @@ MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
     // The selected tab reloads its section when clicked again.
     tabs_[i]->set_always_notify(true);
   }
-  advertising_.set_auto_delete(false);
-  advertising_.set_element_name("MusicLibraryNavigation_advertising");
-  advertising_.SetText(L"广告");
-  AddChild(&advertising_);
+  advertising_->set_element_name("MusicLibraryNavigation_advertising");
+  advertising_->SetText(L"广告");
 }
 
-MusicLibNavControlPanel::~MusicLibNavControlPanel() {
-  RemoveChild(&advertising_);
-  for (auto& tab : tabs_)
-    group_->RemoveChild(tab.get());
-  RemoveChild(group_.get());
-}
+MusicLibNavControlPanel::~MusicLibNavControlPanel() = default;
 
 void MusicLibNavControlPanel::SelectTab(MusicLibraryNavigation index,
                                         bool notify) {

@@ -45,9 +45,10 @@ class MusicLibNavControlPanel : public velk_ui::Container {
   // Pushes the tab's restore command, then opens |address|.
   void Open(MusicLibraryNavigation index, const std::wstring& address);
 
-  std::shared_ptr<velk_ui::RadioGroup> group_;
+  velk_ui::RadioGroup* const group_;
+  // Held here and listed by the group; they go before it.
   std::shared_ptr<velk_ui::RadioBoxButton> tabs_[kTabCount];
-  velk_ui::Label advertising_;
+  velk_ui::Label* const advertising_;
   MusicLibraryPanel* panel_;
   // Read on the first navigation, kept for the run.
   bool has_base_ = false;

@@ -34,29 +34,25 @@ MusicLibSearchControlPanel::MusicLibSearchControlPanel(MusicLibraryPanel* panel)
       song_list_box_(&type_group_),
       panel_(panel) {
   set_element_name("MusicLibSearchControlPanel");
-  title_label_.set_auto_delete(false);
   title_label_.set_element_name("TitleLabel");
   title_label_.set_horizontal_alignment(kAlignRight);
   title_label_.SetMouseTransparent(true);
   title_label_.SetText(L"搜索");
-  AddChild(&title_label_);
-  keyword_label_.set_auto_delete(false);
+  AddHeldChild(&title_label_);
   keyword_label_.set_element_name("SearchLabel");
   keyword_label_.set_horizontal_alignment(kAlignLeft);
-  AddChild(&keyword_label_);
-  tip_label_.set_auto_delete(false);
+  AddHeldChild(&keyword_label_);
   tip_label_.set_element_name("SearchTipsLabel");
   tip_label_.set_horizontal_alignment(kAlignLeft);
   tip_label_.SetMouseTransparent(true);
-  AddChild(&tip_label_);
-  type_group_.set_auto_delete(false);
+  AddHeldChild(&tip_label_);
   type_group_.set_element_name("ClassifyRadioGroup");
   type_group_.SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* box) { OnSearchTypeChanged(box); });
-  AddChild(&type_group_);
+  AddHeldChild(&type_group_);
   for (int i = 0; i < kTypeCount; ++i) {
     velk_ui::RadioBoxButton* box = type_box(i);
-    box->set_auto_delete(false);
+    type_group_.AddHeldChild(box);
     box->set_element_name(kTypes[i].element);
     box->SetText(kTypes[i].text);
   }

@@ -65,21 +65,17 @@ MusicLibraryPanel::MusicLibraryPanel(
   auto clicked = [this](velk_ui::Control* control) {
     OnButtonClicked(control);
   };
-  go_back_->set_auto_delete(false);
   go_back_->set_element_name("GoBackBtn");
   go_back_->SetClickHandler(clicked);
-  AddChild(go_back_.get());
-  refresh_->set_auto_delete(false);
+  AddHeldChild(go_back_.get());
   refresh_->set_element_name("RefreshBtn");
   refresh_->set_no_focus(true);
   refresh_->SetClickHandler(clicked);
-  AddChild(refresh_.get());
+  AddHeldChild(refresh_.get());
   tab_bar_ = std::make_shared<MusicLibNavControlPanel>(this);
-  tab_bar_->set_auto_delete(false);
-  AddChild(tab_bar_.get());
+  AddHeldChild(tab_bar_.get());
   search_bar_ = std::make_shared<MusicLibSearchControlPanel>(this);
-  search_bar_->set_auto_delete(false);
-  AddChild(search_bar_.get());
+  AddHeldChild(search_bar_.get());
 }
 
 MusicLibraryPanel::~MusicLibraryPanel() {

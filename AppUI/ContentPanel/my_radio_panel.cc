@@ -13,19 +13,16 @@ MyRadioControlPannel::MyRadioControlPannel(MyRadioPanel* panel)
   auto clicked = [this](velk_ui::Control* control) {
     OnButtonClicked(control);
   };
-  go_back_.set_auto_delete(false);
   go_back_.set_element_name("MyRadioGoBackButton");
   go_back_.set_tooltip(L"返回");
   go_back_.SetClickHandler(clicked);
-  AddChild(&go_back_);
-  refresh_.set_auto_delete(false);
+  AddHeldChild(&go_back_);
   refresh_.set_element_name("MyRadioRefreshButton");
   refresh_.set_tooltip(L"刷新");
   refresh_.SetClickHandler(clicked);
-  AddChild(&refresh_);
-  name_.set_auto_delete(false);
+  AddHeldChild(&refresh_);
   name_.set_element_name("MyRadioNameLabel");
-  AddChild(&name_);
+  AddHeldChild(&name_);
 }
 
 MyRadioControlPannel::~MyRadioControlPannel() {
@@ -64,8 +61,7 @@ MyRadioPanel::MyRadioPanel(WebInterface* bridge,
       services_(std::move(services)),
       control_bar_(std::make_shared<MyRadioControlPannel>(this)) {
   set_element_name("MyRadioPanel");
-  control_bar_->set_auto_delete(false);
-  AddChild(control_bar_.get());
+  AddHeldChild(control_bar_.get());
   // The page count needs the browser's completions, which the bridge
   // would keep to itself.
   browser()->SetCallback(this);

@@ -7,11 +7,9 @@ WebBrowserControl::WebBrowserControl()
     : module_missing_label_(nullptr),
       browser_(std::make_shared<WebBrowser>()),
       dispatcher_(new WebEventDispather()) {
-  window_control_.set_auto_delete(false);
   window_control_.set_element_name("WebBrowserContainer");
-  AddChild(&window_control_);
+  AddHeldChild(&window_control_);
   window_control_.SetVisible(true);
-  module_missing_label_.set_auto_delete(false);
   module_missing_label_.set_element_name("WebModuleMissingLabel");
   module_missing_label_.SetText(kModuleMissingText);
   module_missing_label_.set_horizontal_alignment(1);
@@ -20,7 +18,7 @@ WebBrowserControl::WebBrowserControl()
   module_missing_label_.set_skin_text_color(true);
   module_missing_label_.SetMouseTransparent(true);
   module_missing_label_.SetVisible(false);
-  AddChild(&module_missing_label_);
+  AddHeldChild(&module_missing_label_);
   browser_->SetModuleMissingFunction([this] { ShowModuleMissing(); });
   dispatcher_->AddRef();
   dispatcher_->SetHandler([this](DISPID id, DISPPARAMS* params, VARIANT* result,

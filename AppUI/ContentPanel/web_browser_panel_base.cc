@@ -4,9 +4,8 @@ WebBrowserPanelBase::WebBrowserPanelBase(
     WebInterface* bridge,
     ObserverList<PlayEventObserver>* play_events)
     : bridge_(bridge), web_control_(std::make_shared<WebBrowserControl>()) {
-  web_control_->set_auto_delete(false);
   web_control_->set_element_name("WebBrowserControl");
-  AddChild(web_control_.get());
+  AddHeldChild(web_control_.get());
   bridge_->RegisterMethods(web_control_.get());
   web_actions_.Add(bridge_, &WebInterface::AddWebAction,
                    &WebInterface::RemoveWebAction);

@@ -64,8 +64,7 @@ GeneralListPanel::GeneralListPanel(SongListServices services)
   AttachListPanel();
   mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
   guide_ = std::make_shared<ListGuidPanel>();
-  guide_->set_auto_delete(false);
-  AddChild(guide_.get());
+  AddHeldChild(guide_.get());
   observed_play_.Add(&this->services().adapters.player->observers);
 }
 
@@ -100,15 +99,14 @@ void GeneralListPanel::CreateHeaderControls() {
   download_all_->SetText(L"全部下载");
   download_all_->set_no_focus(true);
   download_all_->SetClickHandler([this](velk_ui::Control*) { DownloadAll(); });
-  AddChild(name_.get());
-  AddChild(count_.get());
-  AddChild(play_all_.get());
-  AddChild(download_all_.get());
+  AddHeldChild(name_.get());
+  AddHeldChild(count_.get());
+  AddHeldChild(play_all_.get());
+  AddHeldChild(download_all_.get());
 }
 
 void GeneralListPanel::AttachListPanel() {
-  list_->set_auto_delete(false);
-  AddChild(list_.get());
+  AddHeldChild(list_.get());
   list_->SetTreeListViewChangedObserver(this);
   clicks_->AttachToTreeView();
   std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();

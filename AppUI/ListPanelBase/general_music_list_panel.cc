@@ -30,16 +30,15 @@ GeneralMusicListPanel::GeneralMusicListPanel(SongItemCenter* songs)
   column_head()->set_element_name("ListHead");
   column_head()->set_title_color(kSongListTextColor);
   InsertColumns(SongColumns());
-  AddChild(column_head());
+  AddHeldChild(column_head());
   tree_->set_element_name("GeneralList");
-  tree_->set_auto_delete(false);
   tree_->SetColumnHead(column_head());
   tree_->SetScrollBar(scroll_bar());
   tree_->set_multi_select(true);
   tree_->SetDefaultRowHeight(kSongRowHeight);
-  AddChild(tree_.get());
+  AddHeldChild(tree_.get());
   scroll_bar()->set_element_name("ListScrollBar");
-  AddChild(scroll_bar());
+  AddHeldChild(scroll_bar());
 }
 
 GeneralMusicListPanel::~GeneralMusicListPanel() {

@@ -7,13 +7,12 @@ ListGuidPanel::ListGuidPanel()
   set_element_name("ListGuidPanel");
   set_no_focus(true);
   label_->set_element_name("Label");
-  label_->set_auto_delete(false);
   label_->SetMouseTransparent(true);
   label_->set_horizontal_alignment(1);
   label_->set_vertical_alignment(1);
   label_->set_text_color(kSongListDimColor);
   label_->set_text_size(kTextSize);
-  AddChild(label_.get());
+  AddHeldChild(label_.get());
 }
 
 ListGuidPanel::~ListGuidPanel() {

@@ -69,19 +69,16 @@ LocalMusicListPanel::LocalMusicListPanel(SongItemCenter* songs)
   std::vector<ColumnSpec> columns = GeneralMusicListPanel::SongColumns();
   columns.push_back({110, L"大小", 80, 15, kSizeColumnFormat});
   InsertColumns(columns);
-  AddChild(column_head());
+  AddHeldChild(column_head());
   strip_->set_element_name("ListGroupNameContainer");
-  strip_->set_auto_delete(false);
   strip_->SetVisible(false);
   strip_label_->set_element_name("ListGroupNameLabel");
-  strip_label_->set_auto_delete(false);
   strip_label_->set_horizontal_alignment(0);
   // The strip names the group; clicks go to the rows under it.
   strip_label_->SetMouseTransparent(true);
   strip_label_->set_text_color(kSongListTextColor);
-  strip_->AddChild(strip_label_.get());
+  strip_->AddHeldChild(strip_label_.get());
   tree_->set_element_name("LocalList");
-  tree_->set_auto_delete(false);
   tree_->SetColumnHead(column_head());
   tree_->SetScrollBar(scroll_bar());
   tree_->set_multi_select(true);
@@ -90,10 +87,10 @@ LocalMusicListPanel::LocalMusicListPanel(SongItemCenter* songs)
                                          velk_ui::ExtTreeNode* node,
                                          int) { OnTopNodeChanged(node); });
   tree_->SetScrolledHandler([this](velk_ui::ExtTreeView*) { OnScrolled(); });
-  AddChild(tree_.get());
-  AddChild(strip_.get());
+  AddHeldChild(tree_.get());
+  AddHeldChild(strip_.get());
   scroll_bar()->set_element_name("ListScrollBar");
-  AddChild(scroll_bar());
+  AddHeldChild(scroll_bar());
 }
 
 LocalMusicListPanel::~LocalMusicListPanel() {

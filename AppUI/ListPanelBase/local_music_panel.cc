@@ -66,9 +66,9 @@ LocalMusicGuidPanel::LocalMusicGuidPanel()
   add_folder_->SetText(L"添加歌曲文件夹");
   for (velk_ui::Button* button : {scan_.get(), add_folder_.get()})
     button->set_text_color(0xFFFFFFFF);
-  AddChild(image_.get());
-  AddChild(scan_.get());
-  AddChild(add_folder_.get());
+  AddHeldChild(image_.get());
+  AddHeldChild(scan_.get());
+  AddHeldChild(add_folder_.get());
 }
 
 LocalMusicGuidPanel::~LocalMusicGuidPanel() {
@@ -86,21 +86,19 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
   set_element_name("LocalMusicPanel");
   set_no_focus(true);
   list_->set_no_focus(true);
-  list_->set_auto_delete(false);
   clicks_ = std::make_unique<LocalPlayListPanelWithItemClick>(this);
   hover_ = std::make_unique<PlayListPanelWithSkipSongItem>(this);
   CreateHeaderControls();
   CreateClassifyControls();
   mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
   guide_ = std::make_shared<LocalMusicGuidPanel>();
-  guide_->set_auto_delete(false);
   guide_->scan_button()->SetClickHandler([this](velk_ui::Control*) {
     if (this->services().scan_drives)
       this->services().scan_drives();
   });
   guide_->add_folder_button()->SetClickHandler(
       [this](velk_ui::Control*) { AddFolder(); });
-  AddChild(guide_.get());
+  AddHeldChild(guide_.get());
   observed_play_.Add(&this->services().adapters.player->observers);
   found_ = std::make_unique<FoundFilesHandOver>(
       qirvo::GetMainMessageLoop(),
@@ -151,10 +149,10 @@ void LocalMusicPanel::CreateHeaderControls() {
   play_all_->SetText(L"全部播放");
   play_all_->set_no_focus(true);
   play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
-  AddChild(search_.get());
-  AddChild(add_.get());
-  AddChild(count_.get());
-  AddChild(play_all_.get());
+  AddHeldChild(search_.get());
+  AddHeldChild(add_.get());
+  AddHeldChild(count_.get());
+  AddHeldChild(play_all_.get());
 }
 
 void LocalMusicPanel::CreateClassifyControls() {
@@ -162,14 +160,15 @@ void LocalMusicPanel::CreateClassifyControls() {
       velk_ui::MakeHeldControl<velk_ui::RadioGroup>("ClassifyRadioGroup");
   classify_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* button) { OnClassifyChanged(button); });
-  AddChild(classify_.get());
+  AddHeldChild(classify_.get());
   for (int i = 0; i < 4; ++i) {
     radios_[i] = velk_ui::MakeHeldControl<velk_ui::RadioBoxButton>(
         kRadioElements[i], classify_.get());
+    classify_->AddHeldChild(radios_[i].get());
     radios_[i]->SetText(kRadioTexts[i]);
     radios_[i]->set_no_focus(true);  // The group made it its child.
   }
-  AddChild(list_.get());
+  AddHeldChild(list_.get());
   list_->SetTreeListViewChangedObserver(this);
   list_->SetDataAdapter(plain_);
   std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();

@@ -23,10 +23,7 @@ std::wstring DurationText(const SongItem& song) {
 MusicListPanelBase::MusicListPanelBase(SongItemCenter* songs)
     : songs_(songs),
       column_head_(std::make_unique<velk_ui::ColumnHead>()),
-      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()) {
-  column_head_->set_auto_delete(false);
-  scroll_bar_->set_auto_delete(false);
-}
+      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()) {}
 
 MusicListPanelBase::~MusicListPanelBase() {
   SetDataAdapter(nullptr);

@@ -109,7 +109,6 @@ PlayListPanelWithPlayingItem::GetPlayingNameLabel() {
   if (!name_) {
     name_ = std::make_shared<velk_ui::AutoSizeLabel>();
     name_->set_element_name("PlayingName");
-    name_->set_auto_delete(false);
     name_->SetMouseTransparent(true);
     name_->set_no_focus(true);
     name_->set_horizontal_alignment(0);
@@ -122,7 +121,6 @@ PlayListPanelWithPlayingItem::GetPlayingImage() {
   if (!image_) {
     image_ = std::make_shared<velk_ui::AnimateImage>();
     image_->set_element_name("PlayingImage");
-    image_->set_auto_delete(false);
     image_->SetMouseTransparent(true);
     image_->set_no_focus(true);
   }

@@ -27,7 +27,6 @@ template <typename T>
 std::shared_ptr<T> MakeSkipTool(const char* name) {
   auto control = std::make_shared<T>();
   control->set_element_name(name);
-  control->set_auto_delete(false);
   control->set_no_focus(true);
   return control;
 }
@@ -48,7 +47,6 @@ void PlayListPanelWithSkipSongItem::MakeControls() {
     return;
   title_ = std::make_shared<velk_ui::Label>(nullptr);
   title_->set_element_name("SkipLabel_SongName");
-  title_->set_auto_delete(false);
   title_->set_no_focus(true);
   title_->SetMouseTransparent(true);
   title_->set_horizontal_alignment(0);

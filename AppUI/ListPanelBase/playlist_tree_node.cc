@@ -39,11 +39,10 @@ void PlaylistTreeNode::CreateLikeCheck() {
     RemoveChild(like_check_.get());
   like_check_ = std::make_unique<velk_ui::CheckBoxButton>();
   like_check_->set_element_name("ListLikeCheck");
-  like_check_->set_auto_delete(false);
   // The state follows the favourites list, not the click.
   like_check_->set_toggle_on_click(false);
   like_check_->set_no_focus(true);
-  AddChild(like_check_.get());
+  AddHeldChild(like_check_.get());
   std::vector<velk_ui::Control*>& cell = cells(kLikeColumn);
   cell.insert(cell.begin(), like_check_.get());
   like_check_->set_position_from_skin(true);

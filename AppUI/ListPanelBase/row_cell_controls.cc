@@ -10,7 +10,7 @@ void PlaceInTitleCell(velk_ui::ExtTreeNode* row,
                       bool follow) {
   if (!row || !control)
     return;
-  row->AddChild(control);
+  row->AddHeldChild(control);
   row->cells(kTitleColumn).push_back(control);
   if (follow)
     row->flow_set().insert(control);
@@ -23,7 +23,7 @@ void PlaceInCell(velk_ui::ExtTreeNode* row,
                  int column) {
   if (!row || !control)
     return;
-  row->AddChild(control);
+  row->AddHeldChild(control);
   row->cells(column).push_back(control);
   control->set_position_from_skin(true);
   row->LayoutCells();

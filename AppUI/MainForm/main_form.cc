@@ -235,8 +235,7 @@ void MainForm::InitLayout() {
                                   content_panel_.get()};
   for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
     panels[i]->set_element_name(kPanelElements[i]);
-    panels[i]->set_auto_delete(false);
-    AddChild(panels[i]);
+    AddHeldChild(panels[i]);
   }
 }
 

@@ -35,7 +35,6 @@ template <typename T, typename... Args>
 std::shared_ptr<T> MakeStripChild(const char* element_name, Args... args) {
   auto child = std::make_shared<T>(args...);
   child->set_element_name(element_name);
-  child->set_auto_delete(false);  // Held by the strip, not a child list.
   child->set_no_focus(true);
   return child;
 }
@@ -93,7 +92,6 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
       [this](velk_ui::Control* control) { OnChannelTagClicked(control); });
   song_name_->SetText(kNoSongText);
   buttons_->set_element_name("CurrentSong_BtnContainer");
-  buttons_->set_auto_delete(false);
   like_->set_toggle_on_click(false);
   like_->SetClickHandler(
       [this](velk_ui::Control* control) { OnLikeClicked(control); });
@@ -105,7 +103,7 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
                              channel_tag_.get(), song_name_.get(),
                              singer_name_.get(), buttons_.get()};
   for (velk_ui::Control* child : own)
-    AddChild(child);
+    AddHeldChild(child);
   // The strip itself takes the pointer wherever it enters, over its texts
   // and pictures too: its buttons come with the pointer, and a container
   // that lets the pointer through, or a child that takes it, never hears
@@ -118,7 +116,7 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
   velk_ui::Control* buttons[] = {like_.get(), share_.get(), download_.get()};
   for (velk_ui::Control* button : buttons) {
     button->SetVisible(false);
-    buttons_->AddChild(button);
+    buttons_->AddHeldChild(button);
   }
   SetMouseEnterHandler(
       [this](velk_ui::Control* control) { OnMouseEnterStrip(control); });

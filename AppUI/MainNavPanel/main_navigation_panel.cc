@@ -107,8 +107,7 @@ MainNavigationPanel::MainNavigationPanel(Services services)
   BuildTree();
   strip_ = std::make_unique<CurrentSongPanel>(this, services_.strip);
   strip_play_.emplace(strip_.get());
-  strip_->set_auto_delete(false);
-  AddChild(strip_.get());
+  AddHeldChild(strip_.get());
 }
 
 MainNavigationPanel::~MainNavigationPanel() {
@@ -127,7 +126,6 @@ const velk_ui::Bitmap* MainNavigationPanel::Bitmap(int index) const {
 
 void MainNavigationPanel::BuildTree() {
   view_->set_element_name("MainNavigationTreeView");
-  view_->set_auto_delete(false);
   view_->SetScrollBar(scroll_bar_.get());
   view_->set_multi_select(false);
   view_->set_drag_drop_enabled(true);
@@ -158,9 +156,8 @@ void MainNavigationPanel::BuildTree() {
                                        velk_ui::ExtTreeNode* node,
                                        int) { OnNodeExpanded(node); });
   scroll_bar_->set_element_name("MainNavigationScrollBar");
-  scroll_bar_->set_auto_delete(false);
-  AddChild(view_.get());
-  AddChild(scroll_bar_.get());
+  AddHeldChild(view_.get());
+  AddHeldChild(scroll_bar_.get());
 
   struct Root {
     int icon;

@@ -462,7 +462,6 @@ void MainNavigationPanel::MarkPlayingChannel(long channel_id) {
   if (!playing_image_) {
     playing_image_ = std::make_shared<velk_ui::AnimateImage>();
     playing_image_->set_element_name("PlayingImage");
-    playing_image_->set_auto_delete(false);
     playing_image_->SetMouseTransparent(true);
   }
   row->AttachPlayingImage(playing_image_);

@@ -17,7 +17,6 @@ template <typename T, typename... Args>
 std::shared_ptr<T> MakeRowChild(const char* element_name, Args... args) {
   auto child = std::make_shared<T>(args...);
   child->set_element_name(element_name);
-  child->set_auto_delete(false);  // Held by the row, not its child list.
   child->SetMouseTransparent(true);
   return child;
 }
@@ -43,8 +42,8 @@ MainNavigationIconTreeNode::MainNavigationIconTreeNode(
   set_element_name(element_name);
   icon_ = MakeRowChild<velk_ui::Image>("MainNavigationTreeNodeIcon");
   label_ = MakeRowChild<velk_ui::Label>("MainNavigationTreeNodeLabel", nullptr);
-  AddChild(icon_.get());
-  AddChild(label_.get());
+  AddHeldChild(icon_.get());
+  AddHeldChild(label_.get());
 }
 
 MainNavigationIconTreeNode::~MainNavigationIconTreeNode() {
@@ -72,7 +71,7 @@ void MainNavigationIconTreeNode::ShowAnimatedIcon(
   if (!animated_) {
     animated_ = MakeRowChild<velk_ui::AnimateImage>(
         "MainNavigationTreeNodeAnimateIcon");
-    AddChild(animated_.get());
+    AddHeldChild(animated_.get());
   }
   icon_->SetVisible(false);
   animated_->SetVisible(false);
@@ -94,7 +93,7 @@ const std::wstring& MainNavigationIconTreeNode::GetText() const {
 void MainNavigationIconTreeNode::AttachPlayingImage(
     const std::shared_ptr<velk_ui::AnimateImage>& image) {
   DetachPlayingImage(image);
-  AddChild(image.get());
+  AddHeldChild(image.get());
   if (!image->IsAnimating())
     image->SetAnimating(true);
   label_->FitWidthToText();
@@ -128,14 +127,13 @@ MainNavigationMyPlaylistTreeNode::MainNavigationMyPlaylistTreeNode(
     : MainNavigationFirstIconTreeNode(parent, index, view),
       add_button_(std::make_shared<velk_ui::Button>()) {
   add_button_->set_element_name("MainNavigationAddListButton");
-  add_button_->set_auto_delete(false);
   add_button_->set_no_focus(true);
   add_button_->set_tooltip(L"新建歌单");
   add_button_->SetClickHandler([this](velk_ui::Control*) {
     if (handler_)
       handler_->OnAddPlaylist();
   });
-  AddChild(add_button_.get());
+  AddHeldChild(add_button_.get());
 }
 
 MainNavigationMyPlaylistTreeNode::~MainNavigationMyPlaylistTreeNode() {
@@ -170,7 +168,7 @@ MainNavigationDownloadTreeNode::MainNavigationDownloadTreeNode(
                                           nullptr)) {
   count_->set_horizontal_alignment(1);
   count_->SetVisible(false);
-  AddChild(count_.get());
+  AddHeldChild(count_.get());
 }
 
 MainNavigationDownloadTreeNode::~MainNavigationDownloadTreeNode() = default;

@@ -62,13 +62,10 @@ PlayControlPanel::Services PlayControlPanel::Services::Program() {
 }
 
 template <typename T, typename... Args>
-std::shared_ptr<T> PlayControlPanel::Add(const char* element_name,
-                                         Args... args) {
-  auto control = std::make_shared<T>(args...);
+T* PlayControlPanel::Add(const char* element_name, Args... args) {
+  auto control = std::make_unique<T>(args...);
   control->set_element_name(element_name);
-  control->set_auto_delete(false);  // Held here, not by the child list.
-  AddChild(control.get());
-  return control;
+  return AddChild(std::move(control));
 }
 
 PlayControlPanel::PlayControlPanel(Services services)
@@ -92,10 +89,7 @@ PlayControlPanel::PlayControlPanel(Services services)
   play_order_->set_look_count(3);
   play_order_->set_current_look(0);
   play_order_->set_tooltip(kPlayOrderNames[0]);
-  volume_ = std::make_shared<VolumeControl>(services_.player);
-  volume_->set_element_name("VolumeControl");
-  volume_->set_auto_delete(false);
-  AddChild(volume_.get());
+  volume_ = Add<VolumeControl>("VolumeControl", services_.player);
   lyric_ = Add<velk_ui::CheckBoxButton>("DestopLyricSwitcher");
   list_switch_ = Add<velk_ui::CheckBoxButton>("PlayinglistSwitcher");
   list_switch_->SetText(L"播放列表");
@@ -119,14 +113,7 @@ PlayControlPanel::PlayControlPanel(Services services)
   }
 }
 
-PlayControlPanel::~PlayControlPanel() {
-  Control* children[] = {prev_.get(),        play_pause_.get(), next_.get(),
-                         elapsed_.get(),     total_.get(),      progress_.get(),
-                         play_order_.get(),  volume_.get(),     lyric_.get(),
-                         list_switch_.get(), song_num_.get(),   back_.get()};
-  for (Control* child : children)
-    RemoveChild(child);
-}
+PlayControlPanel::~PlayControlPanel() = default;
 
 void PlayControlPanel::BindHandlers() {
   auto clicked = [this](velk_ui::Control* sender) { OnButtonClicked(sender); };
@@ -342,7 +329,7 @@ void PlayControlPanel::SetSongNum(int count) {
 }
 
 void PlayControlPanel::OnButtonClicked(velk_ui::Control* sender) {
-  if (sender == prev_.get()) {
+  if (sender == prev_) {
     if (services_.state &&
         services_.state->queue_type() == PlayStateHelper::kRadioQueue) {
       return;
@@ -350,14 +337,14 @@ void PlayControlPanel::OnButtonClicked(velk_ui::Control* sender) {
     if (services_.mark_skipped)
       services_.mark_skipped();
     services_.player->PlayPrev();
-  } else if (sender == next_.get()) {
+  } else if (sender == next_) {
     if (services_.mark_skipped)
       services_.mark_skipped();
     services_.player->PlayNext(true);
-  } else if (sender == play_order_.get()) {
+  } else if (sender == play_order_) {
     services_.player->SwitchToNextPlayOrderMode();
     UpdatePlayOrder();
-  } else if (sender == back_.get()) {
+  } else if (sender == back_) {
     BackToPlayingList();
   }
 }
@@ -379,7 +366,7 @@ void PlayControlPanel::BackToPlayingList() {
 void PlayControlPanel::OnPlayPauseButton(velk_ui::Control* sender) {
   // The tray, the hot key, the mini player and the desktop lyric's bar
   // toggle the same way.
-  TogglePlayPause(play_pause_.get());
+  TogglePlayPause(play_pause_);
 }
 
 void PlayControlPanel::OnDesktopLyricSwitcherClicked(velk_ui::Control* sender) {
@@ -404,10 +391,10 @@ void PlayControlPanel::OnPlayinglistSwitcherClicked(velk_ui::Control* sender) {
 }
 
 void PlayControlPanel::OnMouseEnterControl(velk_ui::Control* sender) {
-  if (sender == progress_.get()) {
+  if (sender == progress_) {
     if (progress_->IsEnabled(false))
       progress_->SetThumbVisible(true);
-  } else if (sender == lyric_.get()) {
+  } else if (sender == lyric_) {
     lyric_->set_tooltip(lyric_->check_state() == 2 ? L"关闭桌面歌词"
                                                    : L"显示桌面歌词");
   }

@@ -121,22 +121,22 @@ class PlayControlPanel : public velk_ui::Container,
   // The cached share of the playing song, in percent.
   void SetCachePercent(int percent);
 
-  velk_ui::Button* prev_button() { return prev_.get(); }
-  velk_ui::CheckBoxButton* play_pause_button() { return play_pause_.get(); }
-  velk_ui::Button* next_button() { return next_.get(); }
-  velk_ui::Label* elapsed_label() { return elapsed_.get(); }
-  velk_ui::Label* total_label() { return total_.get(); }
-  velk_ui::TrackBarControl* progress_bar() { return progress_.get(); }
-  PolymorphicButton* play_order_button() { return play_order_.get(); }
-  VolumeControl* volume_control() { return volume_.get(); }
-  velk_ui::CheckBoxButton* desktop_lyric_switch() { return lyric_.get(); }
-  velk_ui::CheckBoxButton* playing_list_switch() { return list_switch_.get(); }
-  velk_ui::Label* song_count_label() { return song_num_.get(); }
-  velk_ui::Button* back_button() { return back_.get(); }
+  velk_ui::Button* prev_button() { return prev_; }
+  velk_ui::CheckBoxButton* play_pause_button() { return play_pause_; }
+  velk_ui::Button* next_button() { return next_; }
+  velk_ui::Label* elapsed_label() { return elapsed_; }
+  velk_ui::Label* total_label() { return total_; }
+  velk_ui::TrackBarControl* progress_bar() { return progress_; }
+  PolymorphicButton* play_order_button() { return play_order_; }
+  VolumeControl* volume_control() { return volume_; }
+  velk_ui::CheckBoxButton* desktop_lyric_switch() { return lyric_; }
+  velk_ui::CheckBoxButton* playing_list_switch() { return list_switch_; }
+  velk_ui::Label* song_count_label() { return song_num_; }
+  velk_ui::Button* back_button() { return back_; }
 
  private:
   template <typename T, typename... Args>
-  std::shared_ptr<T> Add(const char* element_name, Args... args);
+  T* Add(const char* element_name, Args... args);
   void BindHandlers();
   void ResetProgress();
   void ShowPlayingState();
@@ -156,18 +156,18 @@ class PlayControlPanel : public velk_ui::Container,
   bool IsPlayingSong(const DownloadTaskPtr& task) const;
 
   Services services_;
-  std::shared_ptr<velk_ui::Button> prev_;
-  std::shared_ptr<velk_ui::CheckBoxButton> play_pause_;
-  std::shared_ptr<velk_ui::Button> next_;
-  std::shared_ptr<velk_ui::Label> elapsed_;
-  std::shared_ptr<velk_ui::Label> total_;
-  std::shared_ptr<velk_ui::TrackBarControl> progress_;
-  std::shared_ptr<PolymorphicButton> play_order_;
-  std::shared_ptr<VolumeControl> volume_;
-  std::shared_ptr<velk_ui::CheckBoxButton> lyric_;
-  std::shared_ptr<velk_ui::CheckBoxButton> list_switch_;
-  std::shared_ptr<velk_ui::Label> song_num_;
-  std::shared_ptr<velk_ui::Button> back_;
+  velk_ui::Button* prev_ = nullptr;
+  velk_ui::CheckBoxButton* play_pause_ = nullptr;
+  velk_ui::Button* next_ = nullptr;
+  velk_ui::Label* elapsed_ = nullptr;
+  velk_ui::Label* total_ = nullptr;
+  velk_ui::TrackBarControl* progress_ = nullptr;
+  PolymorphicButton* play_order_ = nullptr;
+  VolumeControl* volume_ = nullptr;
+  velk_ui::CheckBoxButton* lyric_ = nullptr;
+  velk_ui::CheckBoxButton* list_switch_ = nullptr;
+  velk_ui::Label* song_num_ = nullptr;
+  velk_ui::Button* back_ = nullptr;
   bool thumb_held_ = false;
   int64_t pending_seek_ = -1;
   bool popup_open_ = false;

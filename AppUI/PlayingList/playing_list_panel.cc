@@ -29,7 +29,6 @@ const int kCommandListBase = 14;
 std::shared_ptr<velk_ui::Label> MakeMarkLabel(const char* name) {
   auto label = std::make_shared<velk_ui::Label>(nullptr);
   label->set_element_name(name);
-  label->set_auto_delete(false);
   label->SetMouseTransparent(true);
   label->set_text_color(PlayingListPanelWithPlayingItem::kMarkColor);
   label->set_horizontal_alignment(1);
@@ -51,7 +50,6 @@ velk_ui::CheckBoxButton* PlayingListPanelWithSkipSongItem::GetLikeButton() {
   if (!like_) {
     like_ = std::make_shared<velk_ui::CheckBoxButton>();
     like_->set_element_name("PlayingList_LikeItBtn");
-    like_->set_auto_delete(false);
     like_->set_no_focus(true);
     like_->set_toggle_on_click(false);
     PlayListPanelBase* owner = panel();
@@ -203,25 +201,22 @@ void PlayingListPanel::CreateTitleControls() {
       {&download_all_, "Playinglist_DownloadAll", L"下载所有歌曲",
        &PlayingListPanel::OnDownloadAllClicked},
   };
-  title_->set_auto_delete(false);
-  AddChild(title_.get());
+  AddHeldChild(title_.get());
   for (const ButtonSpec& spec : buttons) {
     auto button = std::make_shared<velk_ui::Button>();
     button->set_element_name(spec.name);
     button->set_tooltip(spec.tip);
-    button->set_auto_delete(false);
     auto handler = spec.handler;
     button->SetClickHandler([this, handler](velk_ui::Control* sender) {
       (this->*handler)(sender);
     });
-    AddChild(button.get());
+    AddHeldChild(button.get());
     *spec.button = std::move(button);
   }
 }
 
 void PlayingListPanel::AttachListPanel() {
-  list_->set_auto_delete(false);
-  AddChild(list_.get());
+  AddHeldChild(list_.get());
   list_->SetTreeListViewChangedObserver(this);
   std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
   tree->SetNodeHoverHandler(

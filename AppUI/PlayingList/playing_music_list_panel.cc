@@ -87,16 +87,15 @@ PlayingMusicListPanel::PlayingMusicListPanel(SongItemCenter* songs)
        DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS},
       {100, L"时长", 100, 5, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS},
   });
-  AddChild(column_head());
+  AddHeldChild(column_head());
   tree_->set_element_name("Playinglist");
-  tree_->set_auto_delete(false);
   tree_->SetColumnHead(column_head());
   tree_->SetScrollBar(scroll_bar());
   tree_->set_multi_select(true);
   tree_->SetDefaultRowHeight(30);
-  AddChild(tree_.get());
+  AddHeldChild(tree_.get());
   scroll_bar()->set_element_name("PlayinglistScrollBar");
-  AddChild(scroll_bar());
+  AddHeldChild(scroll_bar());
 }
 
 PlayingMusicListPanel::~PlayingMusicListPanel() {

@@ -57,12 +57,10 @@ PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
   SetLayered(true);
   close_->set_element_name("Playinglist_Close");
   close_->set_no_focus(true);
-  close_->set_auto_delete(false);
   if (panel_) {
-    panel_->set_auto_delete(false);
-    AddChild(panel_.get());
+    AddHeldChild(panel_.get());
   }
-  AddChild(close_.get());
+  AddHeldChild(close_.get());
   set_cancel_control(close_.get());
   close_->SetClickHandler(
       [this](velk_ui::Control* sender) { OnCloseClicked(sender); });

@@ -121,8 +121,7 @@ TopPanel::TopPanel(Services services)
       user_name_.get(),    option_.get(),       minimize_.get(),
       mini_mode_.get(),    close_.get(),        search_.get()};
   for (velk_ui::Control* child : children) {
-    child->set_auto_delete(false);  // Held here, not by the child list.
-    AddChild(child);
+    AddHeldChild(child);
   }
 
   if (ShowHeadImage())

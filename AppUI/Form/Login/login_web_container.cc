@@ -58,19 +58,16 @@ LoginWebContainer::LoginWebContainer(Logins logins)
     : logins_(std::move(logins)),
       browser_(std::make_shared<WebBrowser>()),
       overlay_label_(nullptr) {
-  host_.set_auto_delete(false);
   host_.set_element_name("WebBrowserContainer");
-  AddChild(&host_);
+  AddHeldChild(&host_);
   host_.SetVisible(true);
   browser_->SetCallback(this);
   set_element_name("WebContainer");
-  overlay_.set_auto_delete(false);
   overlay_.set_element_name("Foreground");
   overlay_.SetVisible(false);
-  AddChild(&overlay_);
-  overlay_label_.set_auto_delete(false);
+  AddHeldChild(&overlay_);
   overlay_label_.set_element_name("ForegroundLabel");
-  overlay_.AddChild(&overlay_label_);
+  overlay_.AddHeldChild(&overlay_label_);
   overlay_label_.SetText(L"正在登录...");
   overlay_label_.set_horizontal_alignment(1);
 }

@@ -13,16 +13,14 @@ LoginWebForm::LoginWebForm(int third_user_type,
   SetWindowTitle(third_user_type == kThirdUserQQ ? L"QQ账号登录"
                                                  : L"微博账号登录");
   DisableMaximize();
-  container_->set_auto_delete(false);
-  AddChild(container_.get());
-  close_->set_auto_delete(false);
+  AddHeldChild(container_.get());
   close_->set_element_name("Close");
   close_->set_focus_on_click(false);
   close_->SetClickHandler([this](velk_ui::Control*) {
     if (GetHwnd())
       PostMessageW(GetHwnd(), WM_CLOSE, 2, 0);
   });
-  container_->AddChild(close_.get());
+  container_->AddHeldChild(close_.get());
 }
 
 LoginWebForm::~LoginWebForm() {

@@ -35,7 +35,6 @@ velk_ui::Label* MiniPlayingListPanelWithPlayingItem::GetDurationLabel() {
   if (!duration_) {
     duration_ = std::make_shared<velk_ui::Label>(nullptr);
     duration_->set_element_name("Duration");
-    duration_->set_auto_delete(false);
     duration_->SetMouseTransparent(true);
     duration_->set_no_focus(true);
     duration_->set_text_color(kMarkColor);

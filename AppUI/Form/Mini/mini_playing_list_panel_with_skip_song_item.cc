@@ -27,7 +27,6 @@ velk_ui::CheckBoxButton* MiniPlayingListPanelWithSkipSongItem::GetPlayButton() {
   if (!play_) {
     play_ = std::make_shared<velk_ui::CheckBoxButton>();
     play_->set_element_name("PlayingList_PlayBtn");
-    play_->set_auto_delete(false);
     play_->set_no_focus(true);
     // The box shows the play state, not its clicks.
     play_->set_toggle_on_click(false);

@@ -79,9 +79,7 @@ void BaseSearchDropBox::SetList(
   factory_ = std::move(factory);
   head_ = std::move(head);
   head_->SetVisible(false);
-  head_->set_auto_delete(false);
   head_->set_position_from_skin(false);
-  list_->set_auto_delete(false);
   list_->set_position_from_skin(false);
   list_->SetColumnHead(head_.get());
   list_->SetDefaultRowHeight(kRowHeight);
@@ -96,8 +94,8 @@ void BaseSearchDropBox::SetList(
     OnListClick(view, POINT{x, y});
   });
   list_->SetChangedHandler([this] { OnListChanged(); });
-  AddChild(list_.get());
-  AddChild(head_.get());
+  AddHeldChild(list_.get());
+  AddHeldChild(head_.get());
   LayoutList();
 }
 

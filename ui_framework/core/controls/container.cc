@@ -32,9 +32,27 @@ Container::~Container() {
     Control* child = z_order_.back();
     z_order_.pop_back();
     child->parent_ = nullptr;
-    if (child->auto_delete())
+    if (child->owned_by_parent_)
       delete child;
   }
+}
+
+void Container::AddOwnedChild(std::unique_ptr<Control> child) {
+  if (!child)
+    return;
+  child->owned_by_parent_ = true;
+  AddChild(child.release());
+}
+
+int Container::AddHeldChild(Control* child) {
+  if (!child)
+    return -1;
+  child->owned_by_parent_ = false;
+  if (child->parent_ == this) {
+    auto found = std::find(z_order_.begin(), z_order_.end(), child);
+    return static_cast<int>(found - z_order_.begin());
+  }
+  return AddChild(child);
 }
 
 int Container::AddChild(Control* child) {

@@ -7,6 +7,8 @@
 #define UI_FRAMEWORK_CORE_CONTROLS_CONTAINER_H_
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui_framework/core/controls/control.h"
@@ -23,9 +25,26 @@ class Container : public Control {
   Container();
   ~Container() override;
 
-  // Appends to both lists and answers the new last index; -1 for null.
+  // Appends |child| to both lists; the container owns it from then on and
+  // deletes it with itself. Answers the child, for the caller to keep a
+  // pointer to while the tree lives.
+  template <typename T>
+  T* AddChild(std::unique_ptr<T> child) {
+    T* added = child.get();
+    AddOwnedChild(std::unique_ptr<Control>(std::move(child)));
+    return added;
+  }
+  // Appends a child whose caller keeps it alive (a member, or a shared
+  // pointer to a control that outlives this tree): the container never
+  // deletes it, and its destructor takes it off the lists. A child this
+  // container has already (a radio button its group took as it was made)
+  // stays where it is and becomes held.
+  int AddHeldChild(Control* child);
+  // Appends to both lists and answers the new last index; -1 for null. A
+  // child not added held before is owned, as by AddChild(unique_ptr).
   virtual int AddChild(Control* child);
-  // Detaches without deleting.
+  // Detaches without deleting; a child the container owned is its
+  // caller's from then on.
   virtual void RemoveChild(Control* child);
   // Detaches every child |which| names, without deleting, in one pass over
   // the lists (RemoveChild one by one costs a search of the lists each).
@@ -80,6 +99,8 @@ class Container : public Control {
   void SetFrame(const Bitmap* picture, const RECT* center);
 
  private:
+  void AddOwnedChild(std::unique_ptr<Control> child);
+
   std::vector<Control*> z_order_;
   std::vector<Control*> tab_order_;
   const Bitmap* frame_picture_ = nullptr;

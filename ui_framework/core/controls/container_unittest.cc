@@ -219,12 +219,12 @@ TEST(ContainerTest, HitTestingFollowsZOrderFlagsAndTooltips) {
 TEST(ContainerTest, OwnershipOfChildren) {
   auto root = std::make_unique<Container>();
   EXPECT_EQ(-1, root->AddChild(nullptr));
+  EXPECT_EQ(nullptr, root->AddChild(std::unique_ptr<Control>()));
   EXPECT_TRUE(root->children().empty());
   CountingControl kept;
-  kept.set_auto_delete(false);
   Control* owned = new Control;
   EXPECT_EQ(0, root->AddChild(owned));
-  EXPECT_EQ(1, root->AddChild(&kept));
+  EXPECT_EQ(1, root->AddHeldChild(&kept));
   EXPECT_EQ(root.get(), kept.parent());
   root.reset();  // deletes |owned|, detaches |kept|
   EXPECT_EQ(nullptr, kept.parent());
@@ -273,6 +273,50 @@ TEST(ContainerTest, ChildrenEndFrontFirstWithTheSiblingsTheyOwn) {
       expected.push_back(i);
   }
   EXPECT_EQ(expected, ended);
+}
+
+// Counts the children that reach its AddChild override.
+class AddCountingContainer : public Container {
+ public:
+  using Container::AddChild;
+  int AddChild(Control* child) override {
+    ++adds;
+    return Container::AddChild(child);
+  }
+  int adds = 0;
+};
+
+// A child handed over by unique pointer is the parent's (through a
+// subclass's AddChild too) and goes with whichever parent it has last; a
+// held child is never deleted by a tree, wherever it moves, and leaves the
+// lists when it ends first; one already there becomes held in place.
+TEST(ContainerTest, OwnedAndHeldChildren) {
+  std::vector<int> ended;
+  EndingControl held(1, &ended);
+  auto root = std::make_unique<AddCountingContainer>();
+  EndingControl* owned =
+      root->AddChild(std::make_unique<EndingControl>(0, &ended));
+  EXPECT_EQ(root.get(), owned->parent());
+  EXPECT_EQ(1, root->AddHeldChild(&held));
+  EXPECT_EQ(1, root->AddHeldChild(&held));  // already there: stays put
+  {
+    EndingControl early(2, &ended);
+    root->AddHeldChild(&early);
+  }
+  EXPECT_EQ(3, root->adds);
+  EXPECT_EQ((std::vector<Control*>{owned, &held}), root->children());
+  {
+    Container other;
+    EndingControl* moved =
+        root->AddChild(std::make_unique<EndingControl>(3, &ended));
+    moved->SetParent(&other);
+    held.SetParent(&other);
+    root.reset();
+    EXPECT_EQ((std::vector<int>{2, 0}), ended);
+    EXPECT_EQ((std::vector<Control*>{moved, &held}), other.children());
+  }
+  EXPECT_EQ((std::vector<int>{2, 0, 3}), ended);
+  EXPECT_EQ(nullptr, held.parent());
 }
 
 class SkinnedControlTest : public testing::Test {

@@ -229,8 +229,6 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
   void set_no_focus(bool no_focus) { no_focus_ = no_focus; }
   int center_offset_x() const { return center_offset_x_; }
   int center_offset_y() const { return center_offset_y_; }
-  bool auto_delete() const { return auto_delete_; }
-  void set_auto_delete(bool auto_delete) { auto_delete_ = auto_delete; }
   int cursor_id() const { return cursor_id_; }
   void set_cursor_id(int id) { cursor_id_ = id; }
   const std::wstring& tooltip() const { return tooltip_; }
@@ -294,7 +292,9 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
   ControlFunction click_;
   ControlFunction right_click_;
   BoundsFunction bounds_function_;
-  bool auto_delete_ = true;
+  // Whether the parent deletes this control with itself; a container sets
+  // it as the control is added (owned unless added held).
+  bool owned_by_parent_ = true;
   int cursor_id_ = 0x7F00;
   std::wstring tooltip_;
 
@@ -307,12 +307,11 @@ class Control : public IDropTarget, public IDropSource, public SkinTarget {
 };
 
 // A control its owner holds by a shared pointer rather than through a child
-// list (which would delete it), named after its skin element.
+// list, named after its skin element; the owner adds it with AddHeldChild.
 template <typename T, typename... Args>
 std::shared_ptr<T> MakeHeldControl(const char* element_name, Args... args) {
   auto control = std::make_shared<T>(args...);
   control->set_element_name(element_name);
-  control->set_auto_delete(false);
   return control;
 }
 

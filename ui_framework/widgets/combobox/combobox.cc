@@ -13,10 +13,9 @@
 namespace velk_ui {
 
 Combobox::Combobox() : edit_(std::make_unique<ComboboxEdit>()) {
-  edit_->set_auto_delete(false);
   edit_->set_element_name("_0");
   edit_->set_position_from_skin(false);
-  AddChild(edit_.get());
+  AddHeldChild(edit_.get());
   edit_->button()->SetClickHandler([this](Control*) { OnButtonClick(); });
   edit_->set_key_function(
       [this](const KeyEvent& event) { return OnEditKey(event); });

@@ -26,14 +26,13 @@ ComboboxEdit::ComboboxEdit() : EditBox(nullptr) {
     RECT bounds = GetBounds();
     SetBounds(&bounds);
   });
-  button_->set_auto_delete(false);
   button_->set_element_name("_0");
   button_->set_tab_stop(false);
   button_->set_position_from_skin(false);
   button_->set_no_focus(true);
   button_->set_focus_on_click(false);
   button_->set_toggle_on_click(false);
-  AddChild(button_.get());
+  AddHeldChild(button_.get());
 }
 
 ComboboxEdit::~ComboboxEdit() {

@@ -95,12 +95,11 @@ void SimpleDropbox::OnModelChanged() {
   if (max_size_ && max_size_->cy < ContentHeight()) {
     RemoveScrollBar();
     scroll_bar_ = std::make_unique<ScrollBarControl>();
-    scroll_bar_->set_auto_delete(false);
     scroll_bar_->set_element_name("_0");
     scroll_bar_->set_position_from_skin(false);
     scroll_bar_->set_line_step(kRowHeight);
     scroll_bar_->SetScrollHandler([this](ScrollBarControl*) { OnScroll(); });
-    AddChild(scroll_bar_.get());
+    AddHeldChild(scroll_bar_.get());
     SkinWhenShown(scroll_bar_.get());
     offset_ = 0;
     RECT bounds = GetBounds();
@@ -236,7 +235,6 @@ void SimpleDropbox::CreateCloseButton() {
   if (close_button_)
     return;
   close_button_ = std::make_unique<Button>();
-  close_button_->set_auto_delete(false);
   close_button_->set_element_name("_1");
   close_button_->set_position_from_skin(false);
   close_button_->set_no_focus(true);
@@ -245,7 +243,7 @@ void SimpleDropbox::CreateCloseButton() {
     if (delegate_)
       delegate_->OnRowClose(current_row_);
   });
-  AddChild(close_button_.get());
+  AddHeldChild(close_button_.get());
   SkinWhenShown(close_button_.get());
 }
 

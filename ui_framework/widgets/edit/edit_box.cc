@@ -631,12 +631,11 @@ void EditBox::OnKeyUpEvent(const KeyEvent&) {}
 ScrollBarControl* EditBox::GetVScrollBar() {
   if (!scroll_bar_) {
     scroll_bar_ = std::make_unique<ScrollBarControl>();
-    scroll_bar_->set_auto_delete(false);
     scroll_bar_->set_element_name("_0");
     scroll_bar_->set_position_from_skin(false);
     scroll_bar_->SetScrollHandler(
         [this](ScrollBarControl* bar) { OnScrollBarScrolled(bar); });
-    AddChild(scroll_bar_.get());
+    AddHeldChild(scroll_bar_.get());
     if (Hwnd()) {
       if (SkinManager* skin = SkinManager::global())
         skin->ApplySkinToControl(scroll_bar_.get(), true);

@@ -101,10 +101,10 @@ void MenuHost::Init(Window* owner,
   set_capture_on_press(false);
   SetLayered(true);
   if (uses_name)
-    AddChild(frame);
+    AddHeldChild(frame);
   CreateUnderOwner();
   if (!uses_name)
-    AddChild(frame);
+    AddHeldChild(frame);
   RECT window = bounds;
   const Bitmap* picture = frame_picture();
   const RECT* center = frame_center();

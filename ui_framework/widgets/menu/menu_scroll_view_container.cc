@@ -45,7 +45,7 @@ class MenuScrollButton : public internal::PseudoView {
 MenuScrollViewContainer::MenuScrollView::MenuScrollView(SubmenuView* child) {
   set_element_name("_0");
   set_position_from_skin(false);
-  AddChild(child);
+  AddHeldChild(child);
 }
 
 MenuScrollViewContainer::MenuScrollView::~MenuScrollView() = default;
@@ -84,7 +84,6 @@ void MenuScrollViewContainer::MenuScrollView::ScrollRectToVisible(
 MenuScrollViewContainer::MenuScrollViewContainer(SubmenuView* submenu)
     : submenu_(submenu) {
   set_element_name("_0");
-  set_auto_delete(false);
   up_ = new MenuScrollButton(true);
   up_->set_element_name("_1");
   down_ = new MenuScrollButton(false);

@@ -15,7 +15,6 @@ namespace velk_ui {
 SubmenuView::SubmenuView(MenuItemView* parent_item)
     : parent_item_(parent_item) {
   set_element_name("_0");
-  set_auto_delete(false);
   set_position_from_skin(false);
   SetMaxSize(kMaxSize, INT_MAX);
 }

@@ -223,8 +223,7 @@ TEST(TreeRowMakingTest, ALongListEmptiesAndTheViewKeepsItsOtherChildren) {
   RECT bounds = {0, 0, 200, 360};
   view.SetBounds(&bounds);
   Control other;
-  other.set_auto_delete(false);
-  view.AddChild(&other);
+  view.AddHeldChild(&other);
   AppendRows(&view, nullptr, 20000);
   ASSERT_EQ(20001u, view.children().size());
   view.SetNodeSelected(nullptr, true);
@@ -276,8 +275,7 @@ TEST(TreeBareRowsTest, NodesLiveNearTheViewAndWhereSomethingHoldsThem) {
   view.SetNodeSelected(selected, true);
   ExtTreeNode* marked = view.roots()[5];
   Control mark;
-  mark.set_auto_delete(false);
-  marked->AddChild(&mark);
+  marked->AddHeldChild(&mark);
   for (int offset : {18 * 50000, 18 * 99000, 18 * 20000}) {
     view.SetScrollOffset(offset);
     EXPECT_LE(view.made_root_count(), 2u + 5 * 20 + 2) << offset;
