@@ -29,22 +29,11 @@
 #include "core/songcenter/media_info_tag_reader.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
+#include "found_files.h"
 #include "music_library.h"
 #include "process_meter.h"
 
 namespace {
-
-class Found : public ScanLocalFileNotify {
- public:
-  void OnScanEnd() override { done.Signal(); }
-  void OnFileFound(const std::wstring& path) override {
-    base::AutoLock lock(lock_);
-    paths.push_back(path);
-  }
-  base::WaitableEvent done{true, false};
-  base::Lock lock_;
-  std::vector<std::wstring> paths;
-};
 
 // Seconds the mediainfo command takes to read the same fields of every file
 // below |root| in one run; negative when it is missing.
@@ -84,7 +73,7 @@ int main(int argc, char** argv) {
   // The scan.
   LocalMusicFileTool tool({}, center.get(),
                           std::make_shared<ScriptedFileDialogs>());
-  auto found = std::make_shared<Found>();
+  auto found = std::make_shared<bench::FoundFiles>();
   double start = bench::MonotonicSeconds();
   tool.ScanDirectories(UTF8ToWide(music), found);
   found->done.Wait();

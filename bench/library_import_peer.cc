@@ -46,6 +46,7 @@
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
+#include "found_files.h"
 #include "median.h"
 #include "music_library.h"
 #include "process_meter.h"
@@ -69,18 +70,6 @@ struct Figures {
   double tags = -1;
 };
 
-class Found : public ScanLocalFileNotify {
- public:
-  void OnScanEnd() override { done.Signal(); }
-  void OnFileFound(const std::wstring& path) override {
-    base::AutoLock lock(lock_);
-    paths.push_back(path);
-  }
-  base::WaitableEvent done{true, false};
-  base::Lock lock_;
-  std::vector<std::wstring> paths;
-};
-
 Figures QirvoImport(const std::string& root, size_t files) {
   const std::string database = root + "-peer-db";
   unlink(database.c_str());
@@ -97,7 +86,7 @@ Figures QirvoImport(const std::string& root, size_t files) {
     center->WaitForIdle();
     LocalMusicFileTool tool({}, center.get(),
                             std::make_shared<ScriptedFileDialogs>());
-    auto found = std::make_shared<Found>();
+    auto found = std::make_shared<bench::FoundFiles>();
     const double start = MonotonicSeconds();
     tool.ScanDirectories(UTF8ToWide(root), found);
     found->done.Wait();
