@@ -24,6 +24,7 @@
 #include "service_standin/service_standin.h"
 #include "support/no_hang.h"
 #include "support/poll.h"
+#include "support/refusing_port.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -251,13 +252,12 @@ TEST_F(NetworkClientTest, FaultsEndInTheErrorPathOnce) {
   EXPECT_EQ(CURLE_WRITE_ERROR, callback_->Wait(4).response->result);
   callback_->set_accept_less(false);
 
-  ServiceStandin closed;
-  ASSERT_TRUE(closed.Start());
-  std::string route = closed.ConnectToFor("mini.qirvo.net", 80);
-  closed.Stop();
   {
-    test_support::ScopedEnvironment refused(Qirvo_Net::kConnectToVariable,
-                                            route);
+    test_support::RefusingPort closed;
+    ASSERT_NE(0, closed.port());
+    test_support::ScopedEnvironment refused(
+        Qirvo_Net::kConnectToVariable,
+        "mini.qirvo.net:80:127.0.0.1:" + std::to_string(closed.port()));
     Send(5, "http://mini.qirvo.net/echo");
     EXPECT_EQ(CURLE_COULDNT_CONNECT, callback_->Wait(5).response->result);
   }

@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "service_standin/service_standin.h"
 #include "support/file_bytes.h"
+#include "support/refusing_port.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -269,12 +270,11 @@ TEST_F(HttpClientTest, FaultsEndWithTheLibrarysCode) {
 }
 
 TEST_F(HttpClientTest, RefusedConnection) {
-  // A port that was free a moment ago and has no listener now.
-  ServiceStandin closed;
-  ASSERT_TRUE(closed.Start());
-  std::string route = closed.ConnectToFor("mini.qirvo.net", 80);
-  closed.Stop();
-  test_support::ScopedEnvironment refused(kConnectToVariable, route);
+  test_support::RefusingPort closed;
+  ASSERT_NE(0, closed.port());
+  test_support::ScopedEnvironment refused(
+      kConnectToVariable,
+      "mini.qirvo.net:80:127.0.0.1:" + std::to_string(closed.port()));
   RecordingCallback::Transfer transfer =
       callback_.Wait(Start(Get("http://mini.qirvo.net/echo")));
   EXPECT_EQ(CURLE_COULDNT_CONNECT, transfer.outcome->result);
