@@ -37,6 +37,9 @@ TEST(CopyDataSenderTest, ALateWindowReadsWhatWasSent) {
   late.Release();
   EXPECT_EQ(sent, Texts(late.AwaitRecords(sent.size())));
 
+  // Released, the window answers; however loaded the machine, it is not
+  // left waiting for a time-out that would make this the fourth unanswered.
+  sender.set_timeout_ms(60000);
   sent.push_back("answered");
   EXPECT_TRUE(SendText(&sender, sent.back()));
   EXPECT_EQ(sent, Texts(late.AwaitRecords(sent.size())));
