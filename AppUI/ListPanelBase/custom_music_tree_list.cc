@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "AppUI/ListPanelBase/song_list_model.h"
 #include "ui_framework/core/drawing/canvas.h"
 #include "ui_framework/core/skin/skin_item.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
@@ -15,6 +16,24 @@ std::vector<long> CustomMusicTreeList::GetDraggedSongIds(long* source_list_id) {
   if (source_list_id)
     *source_list_id = -1;
   return dragged_songs_ ? dragged_songs_(source_list_id) : std::vector<long>();
+}
+
+void CustomMusicTreeList::SetSongModel(SongListModel* model) {
+  song_model_ = model;
+  SetTextModel(model);
+}
+
+std::wstring CustomMusicTreeList::RowText(const velk_ui::ExtTreeNode* node,
+                                          int column) const {
+  if (!node || !song_model_)
+    return velk_ui::ExtTreeView::RowText(node, column);
+  const long song_id = node->row_key();
+  // A group's header names its group itself.
+  if (song_id <= 0)
+    return column < 0 ? node->text() : node->column_text(column);
+  if (!node->parent_node())
+    return velk_ui::ExtTreeView::RowText(node, column);
+  return song_model_->SongText(song_id, node->index(), column);
 }
 
 void CustomMusicTreeList::ApplySkin(bool layout, velk_ui::SkinItem* item) {

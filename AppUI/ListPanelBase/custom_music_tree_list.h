@@ -1,16 +1,20 @@
 // The tree view of song rows: rows alternate between "RowNormalBack" and
 // "RowBackEvenNormalPic", the hot picture is drawn over the base, and a
 // selected row shows "RowSelectedBack" alone. The selected rows can be
-// dragged out.
+// dragged out. A song row's texts come from its song model, a grouped
+// list's rows under their group included; other rows show their own.
 
 #ifndef APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
 #define APPUI_LISTPANELBASE_CUSTOM_MUSIC_TREE_LIST_H_
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "AppUI/MainNavPanel/song_drag_source.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
+
+class SongListModel;
 
 class CustomMusicTreeList : public velk_ui::ExtTreeView, public SongDragSource {
  public:
@@ -25,7 +29,13 @@ class CustomMusicTreeList : public velk_ui::ExtTreeView, public SongDragSource {
     dragged_songs_ = std::move(songs);
   }
 
+  // Not owned; null: every row shows its own texts.
+  void SetSongModel(SongListModel* model);
+  SongListModel* song_model() const { return song_model_; }
+
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
+  std::wstring RowText(const velk_ui::ExtTreeNode* node,
+                       int column) const override;
   void PaintRowBackground(velk_ui::Canvas* canvas,
                           velk_ui::ExtTreeNode* node,
                           bool hot,
@@ -45,6 +55,7 @@ class CustomMusicTreeList : public velk_ui::ExtTreeView, public SongDragSource {
 
  private:
   DraggedSongs dragged_songs_;
+  SongListModel* song_model_ = nullptr;
   const velk_ui::Bitmap* even_row_back_ = nullptr;
   const velk_ui::Bitmap* row_normal_back_ = nullptr;
   const velk_ui::Bitmap* row_hot_back_ = nullptr;

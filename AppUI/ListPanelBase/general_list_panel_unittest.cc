@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "AppUI/ListPanelBase/song_list_model.h"
 #include "AppUI/ListPanelBase/song_list_test_util.h"
 #include "core/playlist/playlist.h"
 #include "core/playlist/playlist_manager.h"
+#include "core/songcenter/song_item_center.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 
@@ -39,7 +41,7 @@ class GeneralListPanelTest : public list_test::SongListTest {
     std::vector<std::string> titles;
     for (int i = 0; i < tree()->GetChildCount(nullptr); ++i) {
       std::string title;
-      for (wchar_t c : Row(i)->column_text(1))
+      for (wchar_t c : tree()->RowText(Row(i), 1))
         title += static_cast<char>(c);
       titles.push_back(title);
     }
@@ -84,6 +86,56 @@ TEST_F(GeneralListPanelTest, ShowsTheListsSongsUnderItsNameAndCount) {
   EXPECT_EQ(L"Long drive", panel_->name_label()->GetText());
   EXPECT_EQ(panel_->name_label()->GetBounds().right + 8,
             panel_->count_label()->GetBounds().left);
+}
+
+// The rows keep no texts: a row shows its song as the song center holds it
+// when painted, and the model's observers hear of the rows as the list's
+// batches arrive, each notice matching the rows the view then has.
+TEST_F(GeneralListPanelTest,
+       RowsReadTheirSongsAtPaintAndTellTheModelsObservers) {
+  const long list = RoadList();
+  Show(list);
+  SongListModel* model = panel_->list_panel()->model();
+  struct Recorder : velk_ui::TableModelObserver {
+    void OnModelChanged() override { Note("all", 0, 0); }
+    void OnItemsChanged(int start, int count) override {
+      Note("changed", start, count);
+    }
+    void OnItemsAdded(int start, int count) override {
+      Note("added", start, count);
+    }
+    void OnItemsRemoved(int start, int count) override {
+      Note("removed", start, count);
+    }
+    void Note(const std::string& what, int start, int count) {
+      notices.push_back(what + " " + std::to_string(start) + " " +
+                        std::to_string(count) + " of " +
+                        std::to_string(model->RowCount()));
+    }
+    SongListModel* model = nullptr;
+    std::vector<std::string> notices;
+  } recorder;
+  recorder.model = model;
+  model->AddObserver(&recorder);
+
+  library_.songs()->UpdateSongItemStringValue(songs_[1], kSongFieldTitle,
+                                              L"bee");
+  EXPECT_EQ((std::vector<std::string>{"a", "bee", "c"}), Titles());
+  Settle();
+  // A song nobody placed goes to the top.
+  library_.AddToList(list, AddSongFiles({L"d"}));
+  Settle();
+  library_.lists()->DeleteSong(list, {songs_[0]}, false);
+  Settle();
+  EXPECT_EQ((std::vector<std::string>{"d", "bee", "c"}), Titles());
+  EXPECT_EQ((std::vector<std::string>{"changed 1 1 of 3", "added 0 1 of 4",
+                                      "removed 1 1 of 3"}),
+            recorder.notices);
+  for (int i = 0; i < tree()->GetChildCount(nullptr); ++i) {
+    for (int column = 0; column < Row(i)->column_count(); ++column)
+      EXPECT_EQ(L"", Row(i)->column_text(column)) << i << " " << column;
+  }
+  model->RemoveObserver(&recorder);
 }
 
 TEST_F(GeneralListPanelTest, AnEmptyListShowsItsHintUntilASongArrives) {

@@ -178,6 +178,7 @@ void LocalMusicListPanel::InsertRows(int position,
   if (parent) {
     parent->set_column_text(
         kTitleColumn, GroupTitle(parent->text(), parent->child_nodes().size()));
+    model()->RowsChanged(parent->index(), 1);
     // Until a scroll the strip names the first group as its row does.
     if (parent->index() == 0 && tree_->scroll_offset() == 0)
       strip_label_->SetText(parent->column_text(kTitleColumn));
@@ -211,6 +212,8 @@ void LocalMusicListPanel::OnSongItemDelete(std::vector<int> positions,
     if (index < 0 || index >= tree_->GetChildCount(parent))
       continue;
     tree_->RemoveNodeAt(parent, index);
+    if (!parent)
+      model()->RowsRemoved(index, 1);
     if (tree_observer())
       tree_observer()->OnTreeNodeRemoved(tree_.get(), index);
   }
@@ -218,6 +221,7 @@ void LocalMusicListPanel::OnSongItemDelete(std::vector<int> positions,
   if (parent) {
     parent->set_column_text(
         kTitleColumn, GroupTitle(parent->text(), parent->child_nodes().size()));
+    model()->RowsChanged(parent->index(), 1);
   }
   tree_->EndUpdate();
   if (tree_observer())
@@ -252,6 +256,7 @@ void LocalMusicListPanel::AddGroupRow(int row, std::wstring name) {
   if (!header)
     return;
   header->MakeGroupHeader();
+  model()->RowsAdded(node->index(), 1);
   tree_->SetNodeExpanded(true, node);
   if (name.empty())
     name = kUnknownGroup;
@@ -265,6 +270,7 @@ void LocalMusicListPanel::OnGroupDelete(int group) {
   if (group < 0 || group >= tree_->GetChildCount(nullptr))
     return;
   tree_->RemoveNodeAt(nullptr, group);
+  model()->RowsRemoved(group, 1);
   if (tree_observer())
     tree_observer()->OnTreeListRowsRemoved(tree_.get());
   Refresh();

@@ -51,7 +51,7 @@ class LocalMusicPanelTest : public list_test::SongListTest {
     for (velk_ui::ExtTreeNode* node = tree()->FirstRow(); node;
          node = tree()->NextVisibleNode(node)) {
       std::string text;
-      for (wchar_t c : node->column_text(1))
+      for (wchar_t c : tree()->RowText(node, 1))
         text += c < 128 ? static_cast<char>(c) : '?';
       auto* local = static_cast<LocallistTreeNode*>(node);
       rows.push_back(local->is_group() ? "[" + text + "]" : text);
@@ -286,7 +286,7 @@ TEST_F(LocalMusicPanelTest,
   ASSERT_TRUE(renamed);
   EXPECT_TRUE(renamed->made());
   EXPECT_TRUE(liked->made());
-  EXPECT_EQ(L"renamed", renamed->column_text(1));
+  EXPECT_EQ(L"renamed", tree()->RowText(renamed, 1));
   EXPECT_EQ(velk_ui::CheckBoxButton::kFull, liked->like_check()->check_state());
   tree()->SetScrollOffset(0);
   Settle();
@@ -309,8 +309,8 @@ TEST_F(LocalMusicPanelTest,
   EXPECT_TRUE(next->selected());
   EXPECT_TRUE(tree()->IsNodeVisible(next));
   EXPECT_TRUE(next->made());
-  EXPECT_EQ(std::to_wstring(bare + 1), next->column_text(0));
-  EXPECT_FALSE(next->column_text(1).empty());
+  EXPECT_EQ(std::to_wstring(bare + 1), tree()->RowText(next, 0));
+  EXPECT_FALSE(tree()->RowText(next, 1).empty());
 
   Click(panel_->search_box(), 5, 5, false);
   PlatformHeadlessType(L"renamed");
@@ -319,7 +319,7 @@ TEST_F(LocalMusicPanelTest,
   ASSERT_EQ(1u, tree()->roots().size());
   EXPECT_EQ(0, tree()->scroll_offset());
   EXPECT_EQ(tree()->roots()[0], tree()->FindFirstVisibleNode(nullptr));
-  EXPECT_EQ(L"renamed", tree()->roots()[0]->column_text(1));
+  EXPECT_EQ(L"renamed", tree()->RowText(tree()->roots()[0], 1));
 }
 
 // Rows are made while the playlist manager's thread is busy (an import

@@ -18,12 +18,31 @@ std::wstring DurationText(const SongItem& song) {
   return MillisecondsToTimeText(song.EndTime - song.StartTime);
 }
 
+// What each column of a song row shows.
+struct ColumnText {
+  int column;
+  std::wstring (*text)(const SongItem& song, int row);
+};
+const ColumnText kColumnTexts[] = {
+    {kNumberColumn,
+     [](const SongItem&, int row) { return std::to_wstring(row + 1); }},
+    {kTitleColumn, [](const SongItem& song, int) { return song.Title; }},
+    {kSingerColumn, [](const SongItem& song, int) { return song.Singer; }},
+    {kDurationColumn,
+     [](const SongItem& song, int) { return DurationText(song); }},
+    {kSizeColumn,
+     [](const SongItem& song, int) { return FormatFileSize(song.FileSize); }},
+};
+
 }  // namespace
 
 MusicListPanelBase::MusicListPanelBase(SongItemCenter* songs)
     : songs_(songs),
       column_head_(std::make_unique<velk_ui::ColumnHead>()),
-      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()) {}
+      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()),
+      model_(songs, [this](const SongItem& song, int row, int column) {
+        return SongCellText(song, row, column);
+      }) {}
 
 MusicListPanelBase::~MusicListPanelBase() {
   SetDataAdapter(nullptr);
@@ -60,8 +79,13 @@ void MusicListPanelBase::SetDataAdapter(
                              const std::vector<velk_ui::ExtTreeNode*>& rows) {
       MakeSongRows(rows);
     });
+    model_.set_view(tree.get());
+    tree->SetSongModel(&model_);
   } else if (tree) {
     tree->SetRowMaker(nullptr);
+    // The tree may outlive the panel (the row converters hold it).
+    tree->SetSongModel(nullptr);
+    model_.set_view(nullptr);
   }
   if (adapter_) {
     observed_adapter_.Add(adapter_.get());
@@ -74,6 +98,7 @@ void MusicListPanelBase::OnSongItemClear() {
   if (!tree)
     return;
   tree->RemoveAllNodes();
+  model_.AllRowsChanged();
   Refresh();
 }
 
@@ -96,6 +121,7 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
   // box) until the view needs them, so a library's list costs its rows in
   // view. One update lock: the rows are measured once, not per row.
   tree->BeginUpdate();
+  const int roots_before = tree->GetChildCount(nullptr);
   if (!parent) {
     // A flat list's rows have no node until the view needs them; the view
     // keeps each row's song id meanwhile.
@@ -109,12 +135,16 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
     if (!node)
       continue;
     ++made;
-    if (auto* row = dynamic_cast<PlaylistTreeNode*>(node))
-      row->set_song_id(ids[i]);
-    else
+    // The key names the row's song to the model.
+    node->set_row_key(ids[i]);
+    if (!dynamic_cast<PlaylistTreeNode*>(node))
       MakeSongRowNow(node, ids[i]);
   }
   tree->EndUpdate();
+  if (!parent && made > 0) {
+    const bool append = position < 0 || position > roots_before;
+    model_.RowsAdded(append ? roots_before : position, made);
+  }
   if (observer_)
     observer_->OnTreeListLoaded(tree.get());
   return made;
@@ -138,7 +168,7 @@ void MusicListPanelBase::MakeSongRows(
   for (size_t i = 0; i < rows.size(); ++i) {
     if (batch[i].SongId == -1)
       continue;
-    SetRowTexts(rows[i], batch[i]);
+    FillSongRow(rows[i], batch[i]);
     if (observer_)
       observer_->OnTreeNodeCreated(tree.get(), rows[i], ids[i]);
   }
@@ -151,41 +181,21 @@ void MusicListPanelBase::MakeSongRowNow(velk_ui::ExtTreeNode* node,
   SongItem song;
   if (!songs_->GetSongItemCopy(song_id, &song))
     return;
-  SetRowTexts(node, song);
+  FillSongRow(node, song);
   if (observer_)
     observer_->OnTreeNodeCreated(GetTreeView().get(), node, song_id);
 }
 
-void MusicListPanelBase::SetRowTexts(velk_ui::ExtTreeNode* node,
-                                     const SongItem& song) {
-  node->set_column_text(0, std::to_wstring(node->index() + 1));
-  node->set_column_text(kTitleColumn, song.Title);
-  node->set_column_text(kSingerColumn, song.Singer);
-  node->set_column_text(kDurationColumn, DurationText(song));
-  if (column_head_->columns().size() > kSizeColumn)
-    node->set_column_text(kSizeColumn, FormatFileSize(song.FileSize));
-}
-
-void MusicListPanelBase::UpdateRowTexts(velk_ui::ExtTreeNode* node,
-                                        long song_id,
-                                        SongUpdateField field) {
-  // A bare row reads the song when it is made.
-  SongItem song;
-  if (!node || (node->made() && !songs_->GetSongItemCopy(song_id, &song)))
-    return;
-  if (!node->made()) {
-    if (observer_)
-      observer_->OnRowUpdated(GetTreeView().get(), node, song_id, field);
-    return;
+std::wstring MusicListPanelBase::SongCellText(const SongItem& song,
+                                              int row,
+                                              int column) {
+  if (column == kSizeColumn && column_head_->columns().size() <= kSizeColumn)
+    return std::wstring();
+  for (const ColumnText& cell : kColumnTexts) {
+    if (cell.column == column)
+      return cell.text(song, row);
   }
-  if (field & kSongFieldTitle)
-    node->set_column_text(kTitleColumn, song.Title);
-  if (field & kSongFieldSinger)
-    node->set_column_text(kSingerColumn, song.Singer);
-  if (field & kSongFieldEndTime)
-    node->set_column_text(kDurationColumn, DurationText(song));
-  if (observer_)
-    observer_->OnRowUpdated(GetTreeView().get(), node, song_id, field);
+  return std::wstring();
 }
 
 void MusicListPanelBase::UpdateSongRow(velk_ui::ExtTreeNode* parent,
@@ -193,15 +203,19 @@ void MusicListPanelBase::UpdateSongRow(velk_ui::ExtTreeNode* parent,
                                        long song_id,
                                        SongUpdateField field) {
   std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
-  velk_ui::ExtTreeNode* node =
-      tree ? tree->GetMadeChildNode(parent, index) : nullptr;
-  if (!node) {
-    if (observer_ && tree && index >= 0 && index < tree->GetChildCount(parent))
-      observer_->OnRowUpdated(tree.get(), nullptr, song_id, field);
+  if (!tree || index < 0 || index >= tree->GetChildCount(parent))
     return;
-  }
-  UpdateRowTexts(node, song_id, field);
-  RefreshSoon();
+  if (!parent)
+    model_.RowsChanged(index, 1);
+  velk_ui::ExtTreeNode* node = tree->GetMadeChildNode(parent, index);
+  SongItem song;
+  // A made row whose song is gone keeps what it shows.
+  if (node && !songs_->GetSongItemCopy(song_id, &song))
+    return;
+  if (observer_)
+    observer_->OnRowUpdated(tree.get(), node, song_id, field);
+  if (node)
+    RefreshSoon();
 }
 
 void MusicListPanelBase::RefreshSoon() {
@@ -261,6 +275,7 @@ void MusicListPanelBase::RemoveFlatRows(const std::vector<int>& positions,
     if (index < 0 || index >= tree->GetChildCount(nullptr))
       continue;
     tree->RemoveNodeAt(nullptr, index);
+    model_.RowsRemoved(index, 1);
     if (tree_observer())
       tree_observer()->OnTreeNodeRemoved(tree.get(), index);
   }

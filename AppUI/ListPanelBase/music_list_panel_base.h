@@ -1,9 +1,9 @@
 // The container of one song list: its column head and scroll bar, the tree
-// view that shows the rows, and the adapter whose notifications become
-// rows. The panel that owns it hears of the rows it built through a
-// TreeListViewChangedObserver. Subclasses name and place the head, the bar
-// and the tree, and turn grouped or flat notifications into rows with the
-// helpers here. UI thread only.
+// view that shows the rows, the adapter whose notifications become rows,
+// and the model that gives the rows their songs' texts at paint. The panel that
+// owns it hears of the rows it built through a TreeListViewChangedObserver.
+// Subclasses name and place the head, the bar and the tree, and turn grouped or
+// flat notifications into rows with the helpers here. UI thread only.
 
 #ifndef APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_
 #define APPUI_LISTPANELBASE_MUSIC_LIST_PANEL_BASE_H_
@@ -14,6 +14,7 @@
 #include "AppUI/ListPanelBase/ListAdapter/playlist_data_adapter.h"
 #include "AppUI/ListPanelBase/ListAdapter/playlist_data_observer.h"
 #include "AppUI/ListPanelBase/custom_music_tree_list.h"
+#include "AppUI/ListPanelBase/song_list_model.h"
 #include "AppUI/ListPanelBase/tree_list_view_changed_observer.h"
 #include "base/scoped_observer.h"
 #include "ui_framework/core/controls/container.h"
@@ -55,6 +56,8 @@ class MusicListPanelBase : public velk_ui::Container,
 
   velk_ui::ColumnHead* column_head() const { return column_head_.get(); }
   velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_.get(); }
+  // The texts of the rows; the tree asks it while an adapter is attached.
+  SongListModel* model() { return &model_; }
 
  protected:
   // Fills the head with |columns|.
@@ -65,25 +68,26 @@ class MusicListPanelBase : public velk_ui::Container,
   int InsertSongRows(velk_ui::ExtTreeNode* parent,
                      const std::vector<long>& ids,
                      int position);
-  // Fills bare rows near the view (the tree's row maker): their texts from
+  // Fills bare rows near the view (the tree's row maker): their state from
   // one visit to the song center, each told to the observer as a new row,
-  // then the batch.
+  // then the batch. A row whose song is gone stays without texts.
   void MakeSongRows(const std::vector<velk_ui::ExtTreeNode*>& nodes);
   // A row that cannot stay bare (not a song list's row) is filled at once.
   void MakeSongRowNow(velk_ui::ExtTreeNode* node, long song_id);
-  // The column texts of a song row; the size column only when the head
-  // has one.
-  virtual void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song);
-  // The title, singer and duration columns a field change touches.
-  void UpdateRowTexts(velk_ui::ExtTreeNode* node,
-                      long song_id,
-                      SongUpdateField field);
+  // What a made row keeps of its song besides its texts (which the model
+  // reads at paint). Nothing here.
+  virtual void FillSongRow(velk_ui::ExtTreeNode* node, const SongItem& song) {}
+  // The text of |column| for |song| in row |row| of its siblings: the
+  // number, title, singer, duration and, when the head has the column, the
+  // file size. Runs with the song center's records locked (SongListModel).
+  virtual std::wstring SongCellText(const SongItem& song, int row, int column);
   // A song's change for the row at |index| of |parent| (null: the roots).
   // A bare row reads the song when it is made, so only the owner hears of
-  // it; a made row takes the new texts, and the tree repaints once for all
-  // the changes already waiting on the UI thread: an import reports each
-  // new song's tags field by field, and a repaint for each kept the UI
-  // thread painting the whole list hundreds of times per batch.
+  // it; a made row shows the song's new texts at the next paint, and the
+  // tree repaints once for all the changes already waiting on the UI
+  // thread: an import reports each new song's tags field by field, and a
+  // repaint for each kept the UI thread painting the whole list hundreds of
+  // times per batch.
   void UpdateSongRow(velk_ui::ExtTreeNode* parent,
                      int index,
                      long song_id,
@@ -108,6 +112,7 @@ class MusicListPanelBase : public velk_ui::Container,
   std::unique_ptr<velk_ui::ColumnHead> column_head_;
   std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
   TreeListViewChangedObserver* observer_ = nullptr;
+  SongListModel model_;
   std::shared_ptr<PlaylistDataAdapter> adapter_;
   base::ScopedObserver<PlaylistDataObserver> observed_adapter_{this};
   // A RefreshSoon is on its way; it holds |alive_| weakly.

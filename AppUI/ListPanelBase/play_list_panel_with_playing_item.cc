@@ -129,7 +129,7 @@ PlayListPanelWithPlayingItem::GetPlayingImage() {
 
 std::wstring PlayListPanelWithPlayingItem::TitleOf(velk_ui::ExtTreeNode* row,
                                                    long) {
-  return row->column_text(kTitleColumn);
+  return row->view()->RowText(row, kTitleColumn);
 }
 
 int PlayListPanelWithPlayingItem::NameMargin() const {
@@ -171,7 +171,7 @@ std::wstring GeneralPlayListPanelWithPlayingItem::TitleOf(
   SongItem song;
   if (panel()->services().adapters.songs->GetSongItemCopy(song_id, &song))
     return song.Title;
-  return row->column_text(kTitleColumn);
+  return row->view()->RowText(row, kTitleColumn);
 }
 
 int GeneralPlayListPanelWithPlayingItem::NameMargin() const {

@@ -69,8 +69,9 @@ void PlayListPanelWithSkipSongItem::ShowSkipControls(
   if (!row)
     return;
   MakeControls();
-  if (title_->GetText() != row->column_text(kTitleColumn)) {
-    title_->SetText(row->column_text(kTitleColumn));
+  const std::wstring title = row->view()->RowText(row, kTitleColumn);
+  if (title_->GetText() != title) {
+    title_->SetText(title);
     title_->Invalidate(nullptr);
   }
   PlaceInTitleCell(row, title_.get(), false);

@@ -64,6 +64,10 @@ void PlaylistTreeNode::SetLiked(bool liked) {
   like_check_->Invalidate(nullptr);
 }
 
+std::wstring PlaylistTreeNode::ShownText(int column) const {
+  return view() ? view()->RowText(this, column) : column_text(column);
+}
+
 bool PlaylistTreeNode::PaintCell(velk_ui::Canvas* canvas,
                                  int row_index,
                                  int column,
@@ -82,7 +86,7 @@ bool PlaylistTreeNode::PaintCell(velk_ui::Canvas* canvas,
   if (like_check_ && like_check_->IsVisible())
     text.left = std::max<LONG>(text.left, like_check_->GetBounds().right);
   text.left += kTitleGap;
-  velk_ui::DrawRowText(canvas, ToRectF(text), column_text(kLikeColumn),
+  velk_ui::DrawRowText(canvas, ToRectF(text), ShownText(kLikeColumn),
                        kTitleFormat, color);
   return true;
 }

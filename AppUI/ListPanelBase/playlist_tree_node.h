@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
@@ -43,6 +44,9 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
     EnsureMade();
     return like_check_.get();
   }
+  // The text shown in |column|: as the view shows it (a song list's from
+  // its model), the row's own without a view.
+  std::wstring ShownText(int column) const;
   // The song a row of a song list stands for (-1: none): the row's key,
   // which the view keeps while the row is bare.
   long song_id() const { return row_key(); }

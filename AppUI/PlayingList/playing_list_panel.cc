@@ -122,10 +122,10 @@ velk_ui::ExtTreeNode* PlayingListPanelWithPlayingItem::SetPlayingItem(
     return nullptr;
   song_id_ = song_id;
   velk_ui::Label* artist = GetArtistLabel();
-  artist->SetText(row->column_text(kSingerColumn));
+  artist->SetText(row->view()->RowText(row, kSingerColumn));
   PlaceInCell(row, artist, kSingerColumn);
   velk_ui::Label* duration = GetDurationLabel();
-  duration->SetText(row->column_text(kDurationColumn));
+  duration->SetText(row->view()->RowText(row, kDurationColumn));
   // The hover tools hold the cell while the mouse is on the row.
   duration->SetVisible(row->cells(kDurationColumn).empty());
   PlaceInCell(row, duration, kDurationColumn);

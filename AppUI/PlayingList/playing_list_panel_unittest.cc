@@ -85,7 +85,7 @@ class PlayingListPanelTest : public list_test::SongListTest {
   std::vector<std::wstring> Column(int column) {
     std::vector<std::wstring> texts;
     for (int i = 0; i < tree()->GetChildCount(nullptr); ++i)
-      texts.push_back(Row(i)->column_text(column));
+      texts.push_back(tree()->RowText(Row(i), column));
     return texts;
   }
 
@@ -106,7 +106,7 @@ TEST_F(PlayingListPanelTest, RowsShowTheQueueAndItsUnknownSingers) {
   // turns red.
   library_.songs()->UpdateSongItemStringValue(songs_[0], kSongFieldSinger, L"");
   UpdateSong(songs_[1], kSongFieldPlayable, 0);
-  EXPECT_EQ(L"", Row(0)->column_text(2));
+  EXPECT_EQ(L"", tree()->RowText(Row(0), 2));
   EXPECT_FALSE(static_cast<PlayinglistTreeNode*>(Row(0))->unplayable());
   EXPECT_TRUE(static_cast<PlayinglistTreeNode*>(Row(1))->unplayable());
 
@@ -134,16 +134,16 @@ TEST_F(PlayingListPanelTest, ARowMadeAfterASingerUpdateShowsItAsStored) {
   library_.songs()->UpdateSongItemStringValue(more.back(), kSongFieldSinger,
                                               L"");
   UpdateSong(more[0], kSongFieldPlayable, 1);
-  EXPECT_EQ(L"", Row(last)->column_text(2));
-  EXPECT_EQ(L"未知歌手", Row(last - 1)->column_text(2));
+  EXPECT_EQ(L"", tree()->RowText(Row(last), 2));
+  EXPECT_EQ(L"未知歌手", tree()->RowText(Row(last - 1), 2));
 
   library_.lists()->DeleteSong(0, {more.back()}, false);
   Settle();
   library_.AddToList(0, {more.back()});
   Settle();
   ASSERT_EQ(last, tree()->GetChildCount(nullptr) - 1);
-  EXPECT_EQ(L"e39", Row(last)->column_text(1));
-  EXPECT_EQ(L"未知歌手", Row(last)->column_text(2));
+  EXPECT_EQ(L"e39", tree()->RowText(Row(last), 1));
+  EXPECT_EQ(L"未知歌手", tree()->RowText(Row(last), 2));
 }
 
 TEST_F(PlayingListPanelTest, ThePlayingMarkShowsSingerAndDurationOffHover) {

@@ -110,12 +110,19 @@ std::shared_ptr<CustomMusicTreeList> PlayingMusicListPanel::GetTreeView()
   return tree_;
 }
 
-void PlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
+void PlayingMusicListPanel::FillSongRow(velk_ui::ExtTreeNode* node,
                                         const SongItem& song) {
-  MusicListPanelBase::SetRowTexts(node, song);
-  if (song.Singer.empty() && !singers_as_stored_.count(song.SongId))
-    node->set_column_text(kSingerColumn, kUnknownSinger);
   static_cast<PlayinglistTreeNode*>(node)->SetUnplayable(!song.Playable);
+}
+
+std::wstring PlayingMusicListPanel::SongCellText(const SongItem& song,
+                                                 int row,
+                                                 int column) {
+  if (column == kSingerColumn && song.Singer.empty() &&
+      !singers_as_stored_.count(song.SongId)) {
+    return kUnknownSinger;
+  }
+  return MusicListPanelBase::SongCellText(song, row, column);
 }
 
 void PlayingMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
@@ -157,7 +164,7 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
       row->SetUnplayable(!song.Playable)) {
     tree_->Invalidate(nullptr);
   }
-  // The base sets the texts and tells the owner.
+  // The base tells the model and the owner.
   UpdateSongRow(nullptr, index, song_id, field);
 }
 

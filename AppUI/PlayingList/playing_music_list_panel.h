@@ -81,7 +81,10 @@ class PlayingMusicListPanel : public MusicListPanelBase {
   void OnSongItemClear() override;
 
  protected:
-  void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song) override;
+  // The unplayable mark.
+  void FillSongRow(velk_ui::ExtTreeNode* node, const SongItem& song) override;
+  // The singer column reads kUnknownSinger for a song without one.
+  std::wstring SongCellText(const SongItem& song, int row, int column) override;
 
  private:
   PlayinglistTreeNodeFactory factory_;

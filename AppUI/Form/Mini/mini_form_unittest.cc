@@ -316,8 +316,8 @@ TEST_F(MiniFormTest, TheListMarksThePlayingSongAndSplitsItsRows) {
   velk_ui::Label* duration = mark->GetDurationLabel();
   EXPECT_EQ(Row(0), duration->parent());
   EXPECT_FALSE(duration->GetText().empty());
-  EXPECT_EQ(Row(0)->column_text(2), duration->GetText());
-  EXPECT_EQ(L"", Row(1)->column_text(0));  // no row numbers
+  EXPECT_EQ(Tree()->RowText(Row(0), 2), duration->GetText());
+  EXPECT_EQ(L"", Tree()->RowText(Row(1), 0));  // no row numbers
 
   player_->SetWillPlaySong(songs_[2], 0);
   Settle({playing_list_.get()});

@@ -7,6 +7,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/tree/ext_tree_node.h"
+#include "ui_framework/widgets/tree/ext_tree_view.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ velk_ui::ExtTreeNode* MiniPlayingListPanelWithPlayingItem::SetPlayingItem(
   if (!row)
     return nullptr;
   velk_ui::Label* duration = GetDurationLabel();
-  const std::wstring& text = row->column_text(kMiniDurationColumn);
+  const std::wstring text = row->view()->RowText(row, kMiniDurationColumn);
   if (duration->GetText() != text)
     duration->SetText(text);
   PlaceInCell(row, duration, kMiniDurationColumn);

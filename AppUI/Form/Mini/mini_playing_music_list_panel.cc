@@ -54,7 +54,7 @@ bool MiniPlayinglistTreeNode::PaintCell(velk_ui::Canvas* canvas,
     return true;
   }
   if (column == kMiniDurationColumn) {
-    velk_ui::DrawTextEx(cell, column_text(kMiniDurationColumn), std::wstring(),
+    velk_ui::DrawTextEx(cell, ShownText(kMiniDurationColumn), std::wstring(),
                         canvas, kDurationFormat, kDurationColor, nullptr,
                         TextSize(), 0);
     return true;
@@ -64,7 +64,7 @@ bool MiniPlayinglistTreeNode::PaintCell(velk_ui::Canvas* canvas,
 
 void MiniPlayinglistTreeNode::PaintSongText(velk_ui::Canvas* canvas,
                                             const RECT& cell) {
-  const std::wstring& text = column_text(kMiniTextColumn);
+  const std::wstring text = ShownText(kMiniTextColumn);
   const size_t split = MiniSingerSplit(text);
   if (split == std::wstring::npos) {
     velk_ui::DrawTextEx(cell, text, std::wstring(), canvas, kSongTextFormat,
@@ -140,10 +140,14 @@ std::shared_ptr<CustomMusicTreeList> MiniPlayingMusicListPanel::GetTreeView()
   return tree_;
 }
 
-void MiniPlayingMusicListPanel::SetRowTexts(velk_ui::ExtTreeNode* node,
-                                            const SongItem& song) {
-  node->set_column_text(kMiniTextColumn, MiniSongText(song));
-  node->set_column_text(kMiniDurationColumn, DurationText(song));
+std::wstring MiniPlayingMusicListPanel::SongCellText(const SongItem& song,
+                                                     int,
+                                                     int column) {
+  if (column == kMiniTextColumn)
+    return MiniSongText(song);
+  if (column == kMiniDurationColumn)
+    return DurationText(song);
+  return std::wstring();
 }
 
 void MiniPlayingMusicListPanel::OnSongItemLoaded(
@@ -168,22 +172,7 @@ void MiniPlayingMusicListPanel::OnSongItemUpdate(long song_id,
                                                  SongUpdateField field) {
   if (group != -1 || index < 0)
     return;
-  // A bare row reads the song when it is made.
-  velk_ui::ExtTreeNode* node = tree_->GetMadeChildNode(nullptr, index);
-  if (!node && index < tree_->GetChildCount(nullptr) && tree_observer())
-    tree_observer()->OnRowUpdated(tree_.get(), nullptr, song_id, field);
-  SongItem song;
-  if (!node || !songs()->GetSongItemCopy(song_id, &song))
-    return;
-  // A title or singer change rebuilds the combined text the row was made
-  // with, not the bare title.
-  if (field & (kSongFieldTitle | kSongFieldSinger))
-    node->set_column_text(kMiniTextColumn, MiniSongText(song));
-  if (field & kSongFieldEndTime)
-    node->set_column_text(kMiniDurationColumn, DurationText(song));
-  // The panel stops the playing mark's animation of a song that can no
+  // The owner stops the playing mark's animation of a song that can no
   // longer play.
-  if (tree_observer())
-    tree_observer()->OnRowUpdated(tree_.get(), node, song_id, field);
-  RefreshSoon();
+  UpdateSongRow(nullptr, index, song_id, field);
 }

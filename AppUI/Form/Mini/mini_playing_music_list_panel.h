@@ -77,7 +77,8 @@ class MiniPlayingMusicListPanel : public MusicListPanelBase {
                         SongUpdateField field) override;
 
  protected:
-  void SetRowTexts(velk_ui::ExtTreeNode* node, const SongItem& song) override;
+  // "title - singer" and the duration; no row numbers.
+  std::wstring SongCellText(const SongItem& song, int row, int column) override;
 
  private:
   MiniPlayinglistTreeNodeFactory factory_;

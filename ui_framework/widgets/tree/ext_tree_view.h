@@ -184,6 +184,8 @@ class ExtTreeView : public ListContainer {
   // a bare row (and outside the list), which is left bare.
   ExtTreeNode* GetMadeChildNode(ExtTreeNode* parent, int index) const;
   int GetChildCount(ExtTreeNode* parent) const;
+  // The key of root |index| (0 outside the list), without making its node.
+  long RootKey(int index) const;
   void SetNodeText(int column, ExtTreeNode* node, const std::wstring& text);
   void SetDefaultRowHeight(int height);
   void SetNodeExpanded(bool expand, ExtTreeNode* node);
@@ -202,8 +204,9 @@ class ExtTreeView : public ListContainer {
   void SetTextModel(TableModel* model);
   TableModel* text_model() const { return text_model_; }
   // The text shown in |column| of |node|'s row (-1: a row without a column
-  // head).
-  std::wstring RowText(const ExtTreeNode* node, int column) const;
+  // head). A view whose child rows also stand for model rows answers them
+  // itself.
+  virtual std::wstring RowText(const ExtTreeNode* node, int column) const;
 
   // Columns and scroll bar; neither is owned.
   void SetColumnHead(ColumnHead* head);

@@ -78,5 +78,24 @@ TEST_F(ExtTreeViewModelTest, APaintAsksTheModelForTheRowsInViewOnly) {
   EXPECT_EQ(L"", view.RowText(row, 0));
 }
 
+// A model reads a root's key to know what the row stands for: the key is
+// read without making the row, and a made row's key is its node's.
+TEST_F(ExtTreeViewModelTest, ARootsKeyIsReadWithoutMakingItsRow) {
+  DefaultExtTreeNodeFactory factory;
+  ExtTreeView view(&factory);
+  std::vector<long> keys;
+  for (long key = 1; key <= 100; ++key)
+    keys.push_back(key);
+  view.InsertBareRows(0, keys);
+  ASSERT_EQ(nullptr, view.GetMadeChildNode(nullptr, 50));
+  EXPECT_EQ(51, view.RootKey(50));
+  EXPECT_EQ(nullptr, view.GetMadeChildNode(nullptr, 50));
+  view.GetChildNode(nullptr, 50)->set_row_key(200);
+  EXPECT_EQ(200, view.RootKey(50));
+  EXPECT_EQ(52, view.RootKey(51));
+  EXPECT_EQ(0, view.RootKey(-1));
+  EXPECT_EQ(0, view.RootKey(100));
+}
+
 }  // namespace
 }  // namespace velk_ui

@@ -37,6 +37,13 @@ size_t ExtTreeView::made_root_count() const {
   return count;
 }
 
+long ExtTreeView::RootKey(int index) const {
+  if (index < 0 || index >= static_cast<int>(roots_.size()))
+    return 0;
+  // A made root keeps its key on its node until it is released.
+  return roots_[index] ? roots_[index]->row_key_ : root_keys_[index];
+}
+
 ExtTreeNode* ExtTreeView::MakeRoot(int index) const {
   if (index < 0 || index >= static_cast<int>(roots_.size()))
     return nullptr;
