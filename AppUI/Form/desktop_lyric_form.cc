@@ -365,6 +365,14 @@ void DesktopLyricForm::Paint(velk_ui::Canvas* canvas) {
   canvas->DrawBitmapNine(*frame, center, GetLocalRect());
 }
 
+int DesktopLyricForm::ProgressIntervalMs() const {
+  return painter_->GetLyric() ? ProgressPace::kLyricMs : 0;
+}
+
+void DesktopLyricForm::FollowLyricPace() {
+  SetProgressInterval(ProgressIntervalMs());
+}
+
 bool DesktopLyricForm::ForPlayingSong(long song_id, bool manual) const {
   return !manual && lyrics_.playing_song && song_id == lyrics_.playing_song();
 }
@@ -372,6 +380,7 @@ bool DesktopLyricForm::ForPlayingSong(long song_id, bool manual) const {
 void DesktopLyricForm::OnWillPlaySongChanged(long, long) {
   painter_->SetTipText(velk_ui::kLyricSlogan);
   painter_->SetLyric(nullptr);
+  FollowLyricPace();
 }
 
 void DesktopLyricForm::OnWillPlayStream(long song_id) {
@@ -454,6 +463,7 @@ void DesktopLyricForm::OnLyricLoaded(long song_id,
                                      std::shared_ptr<qirvo::Lyric> lyric,
                                      bool manual) {
   velk_ui::OnLyricReadyForPainter(painter_, song_id, lyric != nullptr, lyrics_);
+  FollowLyricPace();
 }
 
 void DesktopLyricForm::OnOffsetChanged(long, int32_t offset) {

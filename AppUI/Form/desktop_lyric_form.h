@@ -61,6 +61,9 @@ class DesktopLyricForm : public MagneticForm,
   virtual void OnShownChanged(bool shown);
 
   velk_ui::LyricPainter* painter() const { return painter_; }
+  // How often the window needs the song's progress: a lyric is sung word by
+  // word; a tip alone does not move with the song.
+  int ProgressIntervalMs() const;
   DesktopLyricToolWin* tool_bar() const { return tool_bar_.get(); }
   int hover_state() const { return hover_state_; }
   bool locked() const { return locked_; }
@@ -128,6 +131,8 @@ class DesktopLyricForm : public MagneticForm,
   void EndHover();
   // Whether an automatic lyric event is about the playing song.
   bool ForPlayingSong(long song_id, bool manual) const;
+  // Asks for the progress the painter's lyric (or its lack) needs.
+  void FollowLyricPace();
   void ShowStateText();
   // The font size a painter of this height fills, after a resize.
   void FollowHeightWithFont();

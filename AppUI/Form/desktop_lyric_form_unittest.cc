@@ -20,6 +20,7 @@
 #include "base/message_loop.h"
 #include "common/main_message_loop.h"
 #include "core/Config/config_ex.h"
+#include "core/playcontrol/progress_pace.h"
 #include "gtest/gtest.h"
 #include "platform/headless.h"
 #include "support/screenshot.h"
@@ -332,6 +333,29 @@ TEST_F(DesktopLyricFormTest, PlayAndLyricEventsSetTheTip) {
   EXPECT_EQ(L"好音质 Qirvo", painter->tip_text());
   form_->OnWillPlaySongChanged(kLyricSong + 1, kLyricSong);
   EXPECT_EQ(nullptr, painter->GetLyric());
+}
+
+// Shown with only a tip (no lyric found, or none yet), the window asks for
+// no progress, so the core does not report it 20 times a second for
+// nothing; a loaded lyric asks for the sung pace until the song changes.
+TEST_F(DesktopLyricFormTest, AsksForProgressOnlyWhileALyricIsSung) {
+  Make();
+  ProgressPace pace(nullptr);
+  form_->WatchProgress(&pace, form_->ProgressIntervalMs());
+  EXPECT_EQ(ProgressPace::kUnseenMs, pace.interval_ms());
+  form_->OnLyricSearchEnd(kLyricSong, {}, false);
+  EXPECT_EQ(ProgressPace::kUnseenMs, pace.interval_ms());
+  form_->OnLyricLoaded(kLyricSong, lyric_, false);
+  EXPECT_EQ(ProgressPace::kLyricMs, pace.interval_ms());
+  form_->ShowWindow(false, false);
+  velk_ui::PumpMessages();
+  EXPECT_EQ(ProgressPace::kUnseenMs, pace.interval_ms());
+  form_->ShowWindow(true, true);
+  velk_ui::PumpMessages();
+  EXPECT_EQ(ProgressPace::kLyricMs, pace.interval_ms());
+  form_->OnWillPlaySongChanged(kLyricSong + 1, kLyricSong);
+  EXPECT_EQ(ProgressPace::kUnseenMs, pace.interval_ms());
+  form_->WatchProgress(nullptr, 0);
 }
 
 TEST_F(DesktopLyricFormTest, BarButtonsStepTheFontAndMoveTheLyric) {

@@ -70,6 +70,11 @@ void MagneticForm::WatchProgress(ProgressPace* pace, int interval_ms) {
   }
 }
 
+void MagneticForm::SetProgressInterval(int interval_ms) {
+  if (progress_watch_)
+    progress_watch_->set_interval_ms(interval_ms);
+}
+
 bool MagneticForm::HandleMessage(UINT message,
                                  WPARAM wparam,
                                  LPARAM lparam,

@@ -39,6 +39,9 @@ class MagneticForm : public velk_ui::Form {
   // While |pace| is set, the window asks it for progress every
   // |interval_ms| whenever it is seen; null stops (before |pace| goes).
   void WatchProgress(ProgressPace* pace, int interval_ms);
+  // The rate asked for from now on, as what the window shows changes (0
+  // while it shows nothing that moves with the song).
+  void SetProgressInterval(int interval_ms);
 
   // velk_ui::Form:
   bool HandleMessage(UINT message,

@@ -20,6 +20,11 @@ void WindowProgressWatch::OnMessage(UINT message, WPARAM wparam) {
   Update();
 }
 
+void WindowProgressWatch::set_interval_ms(int interval_ms) {
+  interval_ms_ = interval_ms;
+  Update();
+}
+
 void WindowProgressWatch::Update() {
   watch_.Show(seen() ? interval_ms_ : 0);
 }

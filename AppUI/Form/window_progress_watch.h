@@ -20,12 +20,14 @@ class WindowProgressWatch {
   // WM_SHOWWINDOW and WM_SIZE change what is seen; others are ignored.
   void OnMessage(UINT message, WPARAM wparam);
   bool seen() const { return shown_ && !minimised_; }
+  // What the window shows changed its rate; 0 while it shows no progress.
+  void set_interval_ms(int interval_ms);
 
  private:
   void Update();
 
   ProgressPace::Watch watch_;
-  const int interval_ms_;
+  int interval_ms_;
   bool shown_;
   bool minimised_;
 };

@@ -42,9 +42,8 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds(
     window->ObserveSources(&PlayManager::GetInstance()->observers,
                            LyricManager::GetInstance(),
                            &ConfigApply::GetInstance()->lyric_observers());
-    // The lyric is sung word by word.
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
-                          ProgressPace::kLyricMs);
+                          window->ProgressIntervalMs());
     window->UpdateLayout();
   };
   lyric.unwire = [](velk_ui::Form* form) {
@@ -72,7 +71,7 @@ SecondaryFormHolder::Kinds SecondaryFormHolder::ProgramKinds(
     auto* window = static_cast<MiniForm*>(form);
     window->ApplyLyricStyle();
     window->WatchProgress(&PlayManager::GetInstance()->progress_pace,
-                          ProgressPace::kLyricMs);
+                          window->ProgressIntervalMs());
     window->ObserveLyrics(LyricManager::GetInstance());
   };
   mini.unwire = [](velk_ui::Form* form) {

@@ -50,8 +50,10 @@ class BaseSplitter : public LockHolder,
   // Demuxing reads without pause while less than this lies ahead of the
   // furthest delivered sample.
   static constexpr int64_t kMinimumLead = 20000000;  // 2 s.
-  // How far a resting demux thread's lead falls before deliveries wake it.
-  static constexpr int64_t kRefillSpan = 2500000;  // 0.25 s.
+  // How far a resting demux thread's lead falls before deliveries wake it:
+  // it then reads a second at a time, waking once a second of playing
+  // instead of four times, and the lead never falls under the minimum.
+  static constexpr int64_t kRefillSpan = 10000000;  // 1 s.
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;

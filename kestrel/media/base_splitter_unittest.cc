@@ -388,6 +388,34 @@ TEST(BaseSplitterTest, WithTheBudgetFullTheDemuxThreadRests) {
   }
 }
 
+// Playing, a rested demux thread is woken once the lead fell by a second
+// and reads that second in one go: it rests about once a second of media
+// delivered, not once a quarter second.
+TEST(BaseSplitterTest, APlayingDemuxThreadRestsOnceASecondOfMedia) {
+  const int64_t read_ahead =
+      GlobalPlayerConfig::GetInstance()->GetReadAheadTime() + 1;
+  SplitterGraph chain(MemorySource(MakeTestStream(1, 1000, k100Ms, 80)));
+  ASSERT_EQ(S_OK, chain.Connect());
+  // 100 ms samples taken every 20 ms: five seconds of media a second.
+  chain.recorder(0)->set_render_delay_ms(20);
+  ASSERT_TRUE(SUCCEEDED(chain.graph().Run()));
+  test_support::PollUntil([&] {
+    return chain.splitter()->GetBufferedTime() >= read_ahead - kRestedEarly;
+  });
+  const int rounds_before = chain.splitter()->idle_rounds();
+  const int delivered_before = chain.recorder(0)->Count(Event::kSample);
+  test_support::PollUntil([&] {
+    return chain.recorder(0)->Count(Event::kSample) - delivered_before >= 40;
+  });
+  const int rounds = chain.splitter()->idle_rounds() - rounds_before;
+  const int delivered =
+      chain.recorder(0)->Count(Event::kSample) - delivered_before;
+  // Four seconds or more delivered: a quarter-second refill rested 8 times.
+  EXPECT_LE(rounds, delivered / 10 + 2) << delivered << " delivered";
+  chain.recorder(0)->set_render_delay_ms(0);
+  ASSERT_TRUE(chain.graph().WaitForCompletion());
+}
+
 // Resting on a full budget, the thread sleeps without a time-out: a longer
 // read-ahead time wakes it, and it reads up to the new budget.
 TEST(BaseSplitterTest, ANewReadAheadTimeWakesTheRestingDemuxThread) {

@@ -13,10 +13,16 @@ namespace audio {
 
 namespace {
 
-// The server's buffer and the period it asks for at a time, as the ALSA
-// output's: the period is what a volume change may lag beyond the buffer.
-constexpr int64_t kPulseBufferMs = 400;
-constexpr int64_t kPulsePeriodMs = 200;
+// The server's buffer and the period it asks for at a time: each period
+// wakes the client library's thread and the writer once, so long periods
+// keep playing quiet. A volume change does not wait for them: the sink takes
+// back what was not played and writes it again. Pause, flush and seek act on
+// the server's queue at once.
+constexpr int64_t kPulseBufferMs = 1000;
+constexpr int64_t kPulsePeriodMs = 500;
+// What the server waits for before it starts playing: less than a period,
+// so a sound shorter than one is heard without a drain.
+constexpr int64_t kPulseStartMs = 200;
 // How often the position is brought up to date from the server while
 // playing; the client library interpolates in between.
 constexpr std::chrono::seconds kPulseTimingInterval(1);
@@ -205,7 +211,7 @@ bool PulseOutput::OpenStreamLocked(const PcmFormat& wanted) {
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = bytes_of(kPulseBufferMs);
-  attr.prebuf = bytes_of(kPulsePeriodMs);
+  attr.prebuf = bytes_of(kPulseStartMs);
   attr.minreq = bytes_of(kPulsePeriodMs);
   attr.fragsize = static_cast<uint32_t>(-1);
   // Timing is asked for by hand: the automatic updates cost the client's

@@ -238,7 +238,7 @@ TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
     EXPECT_EQ(frames, output->FramesPlayed());
     EXPECT_EQ(0, output->FramesQueued());
     if (c.wakeups_per_period > 0) {
-      const int64_t periods = frames * 1000 / 44100 / 200 + 1;
+      const int64_t periods = frames * 1000 / 44100 / 500 + 1;
       EXPECT_LE(wakeups, c.wakeups_per_period * periods + 6);
     }
 
@@ -261,6 +261,26 @@ TEST_F(ServerOutputTest, EveryFrameArrivesInOrderAndCountsAsPlayed) {
     output->Close();
     unsetenv("PULSE_SERVER");
   }
+}
+
+// Playing on, the writer waits for the server in half-second periods: twice
+// a period (for its request, then for the lock its thread holds as it wakes
+// the writer), about four times a second; fifth-of-a-second periods woke it
+// about ten times.
+TEST_F(ServerOutputTest, APlayingWriterWaitsForTheServerInHalfSecondPeriods) {
+  PulseOutput output(server_->address());
+  PcmFormat accepted;
+  ASSERT_TRUE(output.Open(kServerStereo16, &accepted)) << output.open_error();
+  // The first second and a half fills the server's buffer and the stage.
+  const int64_t fill = 44100 * 3 / 2;
+  ASSERT_EQ(fill, WriteServerSignal(&output, 0, fill));
+  const int seconds = 4;
+  const pid_t self = test_support::KernelThreadId();
+  const long before = test_support::ThreadWakeups(self);
+  ASSERT_EQ(44100 * seconds, WriteServerSignal(&output, fill, 44100 * seconds));
+  const long wakeups = test_support::ThreadWakeups(self) - before;
+  EXPECT_LE(wakeups, 6 * seconds) << wakeups << " in " << seconds << " s";
+  output.Close();
 }
 
 TEST_F(ServerOutputTest, PauseHoldsThePlaceAndAFlushCutsAWaitingWrite) {

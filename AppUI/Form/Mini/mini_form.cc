@@ -194,6 +194,14 @@ bool MiniForm::HandleMessage(UINT message,
   return MagneticForm::HandleMessage(message, wparam, lparam, result);
 }
 
+int MiniForm::ProgressIntervalMs() const {
+  return painter_->GetLyric() ? ProgressPace::kLyricMs : 0;
+}
+
+void MiniForm::FollowLyricPace() {
+  SetProgressInterval(ProgressIntervalMs());
+}
+
 bool MiniForm::ForPlayingSong(long song_id, bool manual) const {
   return !manual && lyrics_.playing_song && song_id == lyrics_.playing_song();
 }
@@ -201,6 +209,7 @@ bool MiniForm::ForPlayingSong(long song_id, bool manual) const {
 void MiniForm::OnWillPlaySongChanged(long, long) {
   painter_->SetTipText(velk_ui::kLyricSlogan);
   painter_->SetLyric(nullptr);
+  FollowLyricPace();
 }
 
 void MiniForm::OnWillPlayStream(long) {
@@ -261,6 +270,7 @@ void MiniForm::OnLyricLoaded(long song_id,
                              std::shared_ptr<qirvo::Lyric> lyric,
                              bool) {
   velk_ui::OnLyricReadyForPainter(painter_, song_id, lyric != nullptr, lyrics_);
+  FollowLyricPace();
 }
 
 void MiniForm::OnOffsetChanged(long, int32_t offset) {

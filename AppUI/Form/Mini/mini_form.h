@@ -56,6 +56,9 @@ class MiniForm : public MagneticForm,
 
   MiniPlayingListPanel* panel() const { return panel_; }
   velk_ui::LyricPainter* painter() const { return painter_; }
+  // How often the window needs the song's progress: a lyric is sung word by
+  // word; a tip alone does not move with the song.
+  int ProgressIntervalMs() const;
   bool switch_back_pending() const { return timer_.IsRunning(); }
 
   // MagneticForm:
@@ -94,6 +97,8 @@ class MiniForm : public MagneticForm,
 
  private:
   bool ForPlayingSong(long song_id, bool manual) const;
+  // Asks for the progress the painter's lyric (or its lack) needs.
+  void FollowLyricPace();
   void ShowStateText();
   void RestartTimer();
   PlayManager* player() const;
