@@ -141,7 +141,7 @@ class UserLoginForm : public velk_ui::Form,
   UserManager* const users_;
   int mode_;
   // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   velk_ui::EditBox* register_name_ = nullptr;
   velk_ui::EditBox* password_ = nullptr;
   velk_ui::CheckBoxButton* save_password_ = nullptr;
