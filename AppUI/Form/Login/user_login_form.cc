@@ -134,7 +134,8 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
   model_ = std::make_unique<UserListModel>(
       users_ ? users_->GetUserHistory()
              : std::vector<std::shared_ptr<UserHistoryItem>>());
-  user_box_ = panel_->AddChild(std::make_unique<velk_ui::Combobox>());
+  user_box_ = std::make_unique<velk_ui::Combobox>();
+  panel_->AddHeldChild(user_box_.get());
   user_box_->set_element_name("ComboBox_User");
   user_box_->set_auto_complete(true);
   user_box_->SetModel(model_.get());
@@ -177,8 +178,6 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
 }
 
 UserLoginForm::~UserLoginForm() {
-  // The combo box goes with the form's children, after the model.
-  user_box_->SetModel(nullptr);
   if (GetHwnd())
     DestroyWindow(GetHwnd());
 }
