@@ -1,16 +1,17 @@
 #include "AppUI/Form/ConfigForm/color_button.h"
 
+#include <memory>
+
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/image/image.h"
 
-ColorButton::ColorButton(const std::wstring& text)
-    : swatch_(new velk_ui::Image()), button_(new velk_ui::Button()) {
+ColorButton::ColorButton(const std::wstring& text) {
+  swatch_ = AddChild(std::make_unique<velk_ui::Image>());
   swatch_->set_element_name("ColorImage");
   swatch_->SetMouseTransparent(true);
-  AddChild(swatch_);
+  button_ = AddChild(std::make_unique<velk_ui::Button>());
   button_->set_element_name("SelectColorButton");
   button_->SetText(text.c_str());
-  AddChild(button_);
 }
 
 ColorButton::~ColorButton() {}

@@ -28,8 +28,9 @@ class ColorButton : public velk_ui::Container {
   velk_ui::Button* button() const { return button_; }
 
  private:
-  velk_ui::Image* swatch_;
-  velk_ui::Button* button_;
+  // Children of the row, which owns them.
+  velk_ui::Image* swatch_ = nullptr;
+  velk_ui::Button* button_ = nullptr;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_COLOR_BUTTON_H_

@@ -1,5 +1,7 @@
 #include "AppUI/Form/ConfigForm/combobox_panel.h"
 
+#include <memory>
+
 #include "AppControl/combobox/simple_combobox.h"
 #include "ui_framework/widgets/label/label.h"
 
@@ -7,15 +9,14 @@ namespace {
 const int kDropListHeight = 200;
 }
 
-ComboboxPanel::ComboboxPanel(const std::wstring& title)
-    : title_(new velk_ui::Label(nullptr)), box_(new SimpleCombobox()) {
+ComboboxPanel::ComboboxPanel(const std::wstring& title) {
+  title_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   title_->set_element_name("ComboBoxTitle");
   title_->SetText(title);
-  AddChild(title_);
+  box_ = AddChild(std::make_unique<SimpleCombobox>());
   box_->set_element_name("ComboBoxValue");
   box_->SetReadOnly();
   box_->set_max_list_size(SIZE{0, kDropListHeight});
-  AddChild(box_);
 }
 
 ComboboxPanel::~ComboboxPanel() {}

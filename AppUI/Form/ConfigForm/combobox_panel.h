@@ -25,8 +25,9 @@ class ComboboxPanel : public velk_ui::Container {
   SimpleCombobox* box() const { return box_; }
 
  private:
-  velk_ui::Label* title_;
-  SimpleCombobox* box_;
+  // Children of the panel, which owns them.
+  velk_ui::Label* title_ = nullptr;
+  SimpleCombobox* box_ = nullptr;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_COMBOBOX_PANEL_H_

@@ -1,5 +1,8 @@
 #include "AppUI/Form/ConfigForm/config_form.h"
 
+#include <memory>
+#include <utility>
+
 #include "AppUI/Form/ConfigForm/config_list_item.h"
 #include "AppUI/Form/ConfigForm/config_panel.h"
 #include "AppUI/Form/ConfigForm/download_config_panel.h"
@@ -17,13 +20,13 @@
 namespace {
 
 template <class Page>
-ConfigPanel* MakePage(const ConfigServices& services) {
-  return new Page(services);
+std::unique_ptr<ConfigPanel> MakePage(const ConfigServices& services) {
+  return std::make_unique<Page>(services);
 }
 
 struct PageKind {
   const wchar_t* name;
-  ConfigPanel* (*make)(const ConfigServices& services);
+  std::unique_ptr<ConfigPanel> (*make)(const ConfigServices& services);
 };
 
 const PageKind kPages[ConfigForm::kPageCount] = {
@@ -41,8 +44,9 @@ ConfigListItemFactory* RowFactory() {
   return factory;
 }
 
-velk_ui::Button* MakeButton(const char* name, const wchar_t* text) {
-  auto* button = new velk_ui::Button();
+std::unique_ptr<velk_ui::Button> MakeButton(const char* name,
+                                            const wchar_t* text) {
+  auto button = std::make_unique<velk_ui::Button>();
   button->set_element_name(name);
   if (text)
     button->SetText(text);
@@ -52,42 +56,35 @@ velk_ui::Button* MakeButton(const char* name, const wchar_t* text) {
 }  // namespace
 
 ConfigForm::ConfigForm(int page_index, ConfigServices services)
-    : services_(std::move(services)),
-      top_back_(new velk_ui::Image()),
-      title_(new velk_ui::Label(nullptr)),
-      close_button_(MakeButton("ConfigFormClose", nullptr)),
-      page_list_(new velk_ui::ExtTreeView(RowFactory())),
-      ok_button_(MakeButton("ConfigFormConfirm", L"确定")),
-      apply_button_(MakeButton("ConfigFormApply", L"应用")),
-      cancel_button_(MakeButton("ConfigFormCancel", L"取消")),
-      requested_page_(page_index) {
+    : services_(std::move(services)), requested_page_(page_index) {
   set_element_name("ConfigForm");
   SetWindowTitle(L"设置");
   DisableMaximize();
 
+  top_back_ = AddChild(std::make_unique<velk_ui::Image>());
   top_back_->set_element_name("ConfigTopBack");
   top_back_->set_no_focus(true);
   top_back_->SetMouseTransparent(true);
-  AddChild(top_back_);
+  title_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   title_->set_element_name("ConfigFormTitle");
   title_->SetText(L"设置");
   title_->SetMouseTransparent(true);
-  AddChild(title_);
   auto clicked = [this](velk_ui::Control* control) {
     OnButtonClicked(control);
   };
+  close_button_ = AddChild(MakeButton("ConfigFormClose", nullptr));
   close_button_->SetClickHandler(clicked);
-  AddChild(close_button_);
+  page_list_ = AddChild(std::make_unique<velk_ui::ExtTreeView>(RowFactory()));
   page_list_->set_element_name("ConfigList");
   page_list_->set_no_focus(true);
   page_list_->SetDefaultRowHeight(kRowHeight);
   page_list_->SetSelectionChangedHandler(
       [this](velk_ui::ExtTreeView* list) { OnPageSelectionChanged(list); });
-  AddChild(page_list_);
-  for (velk_ui::Button* button : {ok_button_, apply_button_, cancel_button_}) {
+  ok_button_ = AddChild(MakeButton("ConfigFormConfirm", L"确定"));
+  apply_button_ = AddChild(MakeButton("ConfigFormApply", L"应用"));
+  cancel_button_ = AddChild(MakeButton("ConfigFormCancel", L"取消"));
+  for (velk_ui::Button* button : {ok_button_, apply_button_, cancel_button_})
     button->SetClickHandler(clicked);
-    AddChild(button);
-  }
   for (int index = 0; index < kPageCount; ++index)
     AddPageNode(index);
   SelectPage(requested_page_);
@@ -138,10 +135,10 @@ ConfigPanel* ConfigForm::GetPage(int index) {
     index = kGeneralPage;
   if (pages_[index])
     return pages_[index];
-  ConfigPanel* page = kPages[index].make(services_);
-  page->LoadConfig();
+  std::unique_ptr<ConfigPanel> made = kPages[index].make(services_);
+  made->LoadConfig();
+  ConfigPanel* page = AddChild(std::move(made));
   pages_[index] = page;
-  AddChild(page);
   // A page made after the window opened is laid out and painted like the
   // others.
   if (GetHwnd()) {

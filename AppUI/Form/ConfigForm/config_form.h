@@ -70,13 +70,14 @@ class ConfigForm : public velk_ui::Form {
   void ColourRows();
 
   const ConfigServices services_;
-  velk_ui::Image* top_back_;
-  velk_ui::Label* title_;
-  velk_ui::Button* close_button_;
-  velk_ui::ExtTreeView* page_list_;
-  velk_ui::Button* ok_button_;
-  velk_ui::Button* apply_button_;
-  velk_ui::Button* cancel_button_;
+  // The form's children, which it owns.
+  velk_ui::Image* top_back_ = nullptr;
+  velk_ui::Label* title_ = nullptr;
+  velk_ui::Button* close_button_ = nullptr;
+  velk_ui::ExtTreeView* page_list_ = nullptr;
+  velk_ui::Button* ok_button_ = nullptr;
+  velk_ui::Button* apply_button_ = nullptr;
+  velk_ui::Button* cancel_button_ = nullptr;
   std::array<ConfigPanel*, kPageCount> pages_ = {};
   const int requested_page_;
   ConfigListItem* current_row_ = nullptr;

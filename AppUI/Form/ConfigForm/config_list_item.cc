@@ -1,21 +1,23 @@
 #include "AppUI/Form/ConfigForm/config_list_item.h"
 
+#include <memory>
+
 #include "ui_framework/widgets/label/label.h"
 
 ConfigListItem::ConfigListItem(velk_ui::ExtTreeNode* parent,
                                int row_height,
                                int index,
                                velk_ui::ExtTreeView* view)
-    : velk_ui::ExtTreeNode(parent, row_height, index, view),
-      name_(new velk_ui::Label(nullptr)) {
+    : velk_ui::ExtTreeNode(parent, row_height, index, view) {
   set_element_name("ConfigListNode");
+  // The row's AddChild(Control*) hides the container's owning one.
+  name_ = Container::AddChild(std::make_unique<velk_ui::Label>(nullptr));
   name_->set_element_name("ConfigName");
   name_->set_text_color(kNameColor);
   name_->set_text_size(kNameTextSize);
   name_->set_horizontal_alignment(1);
   name_->set_vertical_alignment(1);
   name_->SetMouseTransparent(true);
-  AddChild(name_);
 }
 
 ConfigListItem::~ConfigListItem() {}

@@ -34,7 +34,7 @@ class ConfigListItem : public velk_ui::ExtTreeNode {
   void SetNameColor(uint32_t color);
 
  private:
-  velk_ui::Label* name_;
+  velk_ui::Label* name_ = nullptr;
 };
 
 class ConfigListItemFactory : public velk_ui::DefaultExtTreeNodeFactory {

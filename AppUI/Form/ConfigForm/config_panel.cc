@@ -5,20 +5,20 @@ ConfigPanel::ConfigPanel() {}
 ConfigPanel::~ConfigPanel() {}
 
 // static
-velk_ui::Label* ConfigPanel::MakeLabel(
+std::unique_ptr<velk_ui::Label> ConfigPanel::MakeLabel(
     const char* name,
     const wchar_t* text,
     velk_ui::Label::EventListener* listener) {
-  auto* label = new velk_ui::Label(listener);
+  auto label = std::make_unique<velk_ui::Label>(listener);
   label->set_element_name(name);
   label->SetText(text);
   return label;
 }
 
 // static
-velk_ui::Button* ConfigPanel::MakeButton(const char* name,
-                                         const wchar_t* text) {
-  auto* button = new velk_ui::Button();
+std::unique_ptr<velk_ui::Button> ConfigPanel::MakeButton(const char* name,
+                                                         const wchar_t* text) {
+  auto button = std::make_unique<velk_ui::Button>();
   button->set_element_name(name);
   button->SetText(text);
   return button;

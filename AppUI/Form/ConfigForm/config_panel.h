@@ -6,6 +6,8 @@
 #ifndef APPUI_FORM_CONFIGFORM_CONFIG_PANEL_H_
 #define APPUI_FORM_CONFIGFORM_CONFIG_PANEL_H_
 
+#include <memory>
+
 #include "ui_framework/core/controls/container.h"
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/label/label.h"
@@ -24,13 +26,14 @@ class ConfigPanel : public velk_ui::Container {
   void set_modified(bool modified) { modified_ = modified; }
 
  protected:
-  // A page's caption and its plain button, named after their skin elements;
-  // the page's child list owns them.
-  static velk_ui::Label* MakeLabel(
+  // A page's caption and its plain button, named after their skin elements,
+  // for the page to add.
+  static std::unique_ptr<velk_ui::Label> MakeLabel(
       const char* name,
       const wchar_t* text,
       velk_ui::Label::EventListener* listener = nullptr);
-  static velk_ui::Button* MakeButton(const char* name, const wchar_t* text);
+  static std::unique_ptr<velk_ui::Button> MakeButton(const char* name,
+                                                     const wchar_t* text);
 
  private:
   bool modified_ = false;

@@ -1,5 +1,7 @@
 #include "AppUI/Form/ConfigForm/directory_panel.h"
 
+#include <memory>
+
 #include "core/songcenter/local_music_file_tool.h"
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/buttons/button.h"
@@ -7,20 +9,17 @@
 #include "ui_framework/widgets/label/label.h"
 
 DirectoryPanel::DirectoryPanel(const std::wstring& title, Handler chosen)
-    : chosen_(std::move(chosen)),
-      title_(new velk_ui::Label(nullptr)),
-      edit_(new velk_ui::EditBox(nullptr)),
-      change_(new velk_ui::Button()) {
+    : chosen_(std::move(chosen)) {
+  title_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   title_->set_element_name("DirectoryLabel");
   title_->SetText(title);
-  AddChild(title_);
+  edit_ = AddChild(std::make_unique<velk_ui::EditBox>(nullptr));
   edit_->set_element_name("DirectoryEdit");
   edit_->set_read_only(true);
-  AddChild(edit_);
+  change_ = AddChild(std::make_unique<velk_ui::Button>());
   change_->set_element_name("ChangeDirectoryButton");
   change_->SetText(L"更新目录");
   change_->SetClickHandler([this](velk_ui::Control*) { OnChangeClicked(); });
-  AddChild(change_);
 }
 
 DirectoryPanel::~DirectoryPanel() {}

@@ -33,9 +33,10 @@ class DirectoryPanel : public velk_ui::Container {
 
  private:
   Handler chosen_;
-  velk_ui::Label* title_;
-  velk_ui::EditBox* edit_;
-  velk_ui::Button* change_;
+  // Children of the row, which owns them.
+  velk_ui::Label* title_ = nullptr;
+  velk_ui::EditBox* edit_ = nullptr;
+  velk_ui::Button* change_ = nullptr;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_DIRECTORY_PANEL_H_

@@ -1,6 +1,7 @@
 #include "AppUI/Form/ConfigForm/download_config_panel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "AppControl/combobox/simple_combobox.h"
 #include "AppUI/Form/ConfigForm/directory_panel.h"
@@ -15,8 +16,8 @@ namespace {
 
 const int64_t kMegabyte = 1048576;
 
-SimpleCombobox* MakeReadOnlyBox(const char* name) {
-  auto* box = new SimpleCombobox();
+std::unique_ptr<SimpleCombobox> MakeReadOnlyBox(const char* name) {
+  auto box = std::make_unique<SimpleCombobox>();
   box->set_element_name(name);
   box->SetReadOnly();
   return box;
@@ -35,66 +36,49 @@ const wchar_t* const DownloadConfigPanel::kSpeedNames[kSpeedCount] = {
     L"全速下载", L"50K", L"100K", L"200K", L"500K"};
 
 DownloadConfigPanel::DownloadConfigPanel(const ConfigServices& services)
-    : services_(services),
-      download_quality_(new QualityPriorityOption(
-          L"下载音质优先：",
-          [this](QualityPriorityOption* option, int level) {
-            OnQualitySelected(option, level);
-          })),
-      play_quality_(new QualityPriorityOption(
-          L"试听音质优先：",
-          [this](QualityPriorityOption* option, int level) {
-            OnQualitySelected(option, level);
-          })),
-      download_folder_(new DirectoryPanel(
-          L"下载目录：",
-          [this](DirectoryPanel* row, const std::wstring& folder) {
-            return OnFolderChosen(row, folder);
-          })),
-      cache_folder_(new DirectoryPanel(
-          L"缓存目录：",
-          [this](DirectoryPanel* row, const std::wstring& folder) {
-            return OnFolderChosen(row, folder);
-          })),
-      cache_limit_label_(MakeLabel("CacheLimitLabel", L"缓存限制：")),
-      cache_limit_(new velk_ui::TrackBarControl()),
-      cache_size_(MakeLabel("CurCacheSizeLabel", L"512M")),
-      clear_cache_(new velk_ui::Button()),
-      downloads_label_(
-          MakeLabel("MaxDownloadingCountLabel", L"同时下载文件数：")),
-      downloads_(MakeReadOnlyBox("MaxDownloadingCountComboBox")),
-      speed_label_(MakeLabel("MaxDownloadSpeedLabel", L"最大下载速度：")),
-      speed_(MakeReadOnlyBox("MaxDownloadSpeedComboBox")) {
+    : services_(services) {
   set_element_name("DownloadConfigPanel");
+  auto quality = [this](QualityPriorityOption* option, int level) {
+    OnQualitySelected(option, level);
+  };
+  download_quality_ = AddChild(
+      std::make_unique<QualityPriorityOption>(L"下载音质优先：", quality));
   download_quality_->set_element_name("DownloadQualityPanel");
-  AddChild(download_quality_);
+  play_quality_ = AddChild(
+      std::make_unique<QualityPriorityOption>(L"试听音质优先：", quality));
   play_quality_->set_element_name("PlayOnlineQualityPanel");
-  AddChild(play_quality_);
+  auto folder = [this](DirectoryPanel* row, const std::wstring& chosen) {
+    return OnFolderChosen(row, chosen);
+  };
+  download_folder_ =
+      AddChild(std::make_unique<DirectoryPanel>(L"下载目录：", folder));
   download_folder_->set_element_name("DownloadDirectoryPanel");
-  AddChild(download_folder_);
+  cache_folder_ =
+      AddChild(std::make_unique<DirectoryPanel>(L"缓存目录：", folder));
   cache_folder_->set_element_name("CacheDirectoryPanel");
-  AddChild(cache_folder_);
-  AddChild(cache_limit_label_);
+  cache_limit_label_ = AddChild(MakeLabel("CacheLimitLabel", L"缓存限制："));
+  cache_limit_ = AddChild(std::make_unique<velk_ui::TrackBarControl>());
   cache_limit_->set_element_name("CacheLimitTrackBar");
   cache_limit_->SetRange(kMinCacheMb, kMaxCacheMb);
   cache_limit_->set_show_cache(false);
   cache_limit_->SetPosChangedHandler(
       [this](velk_ui::TrackBarControl* bar) { OnCacheLimitChanged(bar); });
-  AddChild(cache_limit_);
-  AddChild(cache_size_);
+  cache_size_ = AddChild(MakeLabel("CurCacheSizeLabel", L"512M"));
+  clear_cache_ = AddChild(std::make_unique<velk_ui::Button>());
   clear_cache_->set_element_name("ClearCacheButton");
   clear_cache_->SetText(L"清除缓存");
   clear_cache_->SetClickHandler(
       [this](velk_ui::Control*) { OnClearCacheClicked(); });
-  AddChild(clear_cache_);
-  AddChild(downloads_label_);
+  downloads_label_ =
+      AddChild(MakeLabel("MaxDownloadingCountLabel", L"同时下载文件数："));
+  downloads_ = AddChild(MakeReadOnlyBox("MaxDownloadingCountComboBox"));
   for (int count = 1; count <= 9; ++count)
     downloads_->simple_model()->Append(std::to_wstring(count));
-  AddChild(downloads_);
-  AddChild(speed_label_);
+  speed_label_ =
+      AddChild(MakeLabel("MaxDownloadSpeedLabel", L"最大下载速度："));
+  speed_ = AddChild(MakeReadOnlyBox("MaxDownloadSpeedComboBox"));
   for (const wchar_t* name : kSpeedNames)
     speed_->simple_model()->Append(name);
-  AddChild(speed_);
   for (SimpleCombobox* box : {downloads_, speed_}) {
     box->set_selection_function([this](velk_ui::Combobox* combo, int row) {
       OnComboSelected(combo, row);

@@ -71,18 +71,18 @@ class DownloadConfigPanel : public ConfigPanel {
 
   const ConfigServices services_;
   // Owned by the page as its children.
-  QualityPriorityOption* download_quality_;
-  QualityPriorityOption* play_quality_;
-  DirectoryPanel* download_folder_;
-  DirectoryPanel* cache_folder_;
-  velk_ui::Label* cache_limit_label_;
-  velk_ui::TrackBarControl* cache_limit_;
-  velk_ui::Label* cache_size_;
-  velk_ui::Button* clear_cache_;
-  velk_ui::Label* downloads_label_;
-  SimpleCombobox* downloads_;
-  velk_ui::Label* speed_label_;
-  SimpleCombobox* speed_;
+  QualityPriorityOption* download_quality_ = nullptr;
+  QualityPriorityOption* play_quality_ = nullptr;
+  DirectoryPanel* download_folder_ = nullptr;
+  DirectoryPanel* cache_folder_ = nullptr;
+  velk_ui::Label* cache_limit_label_ = nullptr;
+  velk_ui::TrackBarControl* cache_limit_ = nullptr;
+  velk_ui::Label* cache_size_ = nullptr;
+  velk_ui::Button* clear_cache_ = nullptr;
+  velk_ui::Label* downloads_label_ = nullptr;
+  SimpleCombobox* downloads_ = nullptr;
+  velk_ui::Label* speed_label_ = nullptr;
+  SimpleCombobox* speed_ = nullptr;
   DownloadConfigDataCache record_;
 };
 

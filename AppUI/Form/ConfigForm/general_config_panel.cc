@@ -1,5 +1,6 @@
 #include "AppUI/Form/ConfigForm/general_config_panel.h"
 
+#include <memory>
 #include <string>
 
 #include "AppUI/Form/Login/login_web_form.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-velk_ui::CheckBoxButton* MakeCheckBox(const char* name, const wchar_t* text) {
-  auto* box = new velk_ui::CheckBoxButton();
+std::unique_ptr<velk_ui::CheckBoxButton> MakeCheckBox(const char* name,
+                                                      const wchar_t* text) {
+  auto box = std::make_unique<velk_ui::CheckBoxButton>();
   box->set_element_name(name);
   if (text)
     box->SetText(text);
@@ -39,22 +41,20 @@ bool Checked(velk_ui::Control* box) {
 }  // namespace
 
 GeneralConfigPanel::GeneralConfigPanel(const ConfigServices& services)
-    : services_(services),
-      auto_launch_(MakeCheckBox("AutoLaunchCheckBox", L"开机时启动Qirvo")),
-      default_player_(
-          MakeCheckBox("AsDefaultPlayerCheckBox", L"将Qirvo设为默认播放器")),
-      close_label_(MakeLabel("CloseOptionLabel", L"关闭主界面时")),
-      close_group_(new velk_ui::RadioGroup()),
-      to_tray_(new velk_ui::RadioBoxButton(close_group_)),
-      quit_(new velk_ui::RadioBoxButton(close_group_)),
-      bind_label_(MakeLabel("BindOtherAccountLabel", L"绑定账号")),
-      // The skin carries no texts: the platforms are named here.
-      bind_qq_(MakeCheckBox("BindQQAccountCheckBox", L"QQ")),
-      bind_weibo_(MakeCheckBox("BindWeiboAccountCheckBox", L"新浪微博")) {
+    : services_(services) {
   set_element_name("GeneralConfigPanel");
-  AddChild(auto_launch_);
-  AddChild(default_player_);
-  AddChild(close_label_);
+  auto_launch_ =
+      AddChild(MakeCheckBox("AutoLaunchCheckBox", L"开机时启动Qirvo"));
+  default_player_ = AddChild(
+      MakeCheckBox("AsDefaultPlayerCheckBox", L"将Qirvo设为默认播放器"));
+  close_label_ = AddChild(MakeLabel("CloseOptionLabel", L"关闭主界面时"));
+  close_group_ = AddChild(std::make_unique<velk_ui::RadioGroup>());
+  // A button joins its group as it is made; the group holds it, the page
+  // owns it.
+  to_tray_ = std::make_unique<velk_ui::RadioBoxButton>(close_group_);
+  close_group_->AddHeldChild(to_tray_.get());
+  quit_ = std::make_unique<velk_ui::RadioBoxButton>(close_group_);
+  close_group_->AddHeldChild(quit_.get());
   close_group_->set_element_name("CloseOptionGroup");
   close_group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* button) {
@@ -64,10 +64,10 @@ GeneralConfigPanel::GeneralConfigPanel(const ConfigServices& services)
   to_tray_->SetText(L"最小化到系统托盘，不退出程序");
   quit_->set_element_name("QuiteDirectlyRadioBox");
   quit_->SetText(L"退出程序");
-  AddChild(close_group_);
-  AddChild(bind_label_);
-  AddChild(bind_qq_);
-  AddChild(bind_weibo_);
+  bind_label_ = AddChild(MakeLabel("BindOtherAccountLabel", L"绑定账号"));
+  // The skin carries no texts: the platforms are named here.
+  bind_qq_ = AddChild(MakeCheckBox("BindQQAccountCheckBox", L"QQ"));
+  bind_weibo_ = AddChild(MakeCheckBox("BindWeiboAccountCheckBox", L"新浪微博"));
   for (velk_ui::CheckBoxButton* box :
        {auto_launch_, default_player_, bind_qq_, bind_weibo_}) {
     box->SetClickHandler(
@@ -106,7 +106,7 @@ void GeneralConfigPanel::ApplyConfig() {
 
 void GeneralConfigPanel::OnCloseOptionChanged(
     velk_ui::RadioBoxButton* selected) {
-  const int selection = selected == to_tray_ ? 0 : 1;
+  const int selection = selected == to_tray_.get() ? 0 : 1;
   if (selection == record_.close_selection)
     return;
   record_.close_selection = selection;

@@ -6,6 +6,8 @@
 #ifndef APPUI_FORM_CONFIGFORM_GENERAL_CONFIG_PANEL_H_
 #define APPUI_FORM_CONFIGFORM_GENERAL_CONFIG_PANEL_H_
 
+#include <memory>
+
 #include "AppUI/Form/ConfigForm/config_panel.h"
 #include "AppUI/Form/ConfigForm/config_services.h"
 #include "core/user/user_bind_item.h"
@@ -40,8 +42,8 @@ class GeneralConfigPanel : public ConfigPanel {
   velk_ui::CheckBoxButton* default_player_box() const {
     return default_player_;
   }
-  velk_ui::RadioBoxButton* tray_button() const { return to_tray_; }
-  velk_ui::RadioBoxButton* quit_button() const { return quit_; }
+  velk_ui::RadioBoxButton* tray_button() const { return to_tray_.get(); }
+  velk_ui::RadioBoxButton* quit_button() const { return quit_.get(); }
   velk_ui::CheckBoxButton* qq_box() const { return bind_qq_; }
   velk_ui::CheckBoxButton* weibo_box() const { return bind_weibo_; }
 
@@ -50,16 +52,17 @@ class GeneralConfigPanel : public ConfigPanel {
   void BindAccount(velk_ui::CheckBoxButton* box, ThirdUserType kind);
 
   const ConfigServices services_;
-  // Owned by the page (or the group) as children.
-  velk_ui::CheckBoxButton* auto_launch_;
-  velk_ui::CheckBoxButton* default_player_;
-  velk_ui::Label* close_label_;
-  velk_ui::RadioGroup* close_group_;
-  velk_ui::RadioBoxButton* to_tray_;
-  velk_ui::RadioBoxButton* quit_;
-  velk_ui::Label* bind_label_;
-  velk_ui::CheckBoxButton* bind_qq_;
-  velk_ui::CheckBoxButton* bind_weibo_;
+  // Owned by the page as children.
+  velk_ui::CheckBoxButton* auto_launch_ = nullptr;
+  velk_ui::CheckBoxButton* default_player_ = nullptr;
+  velk_ui::Label* close_label_ = nullptr;
+  velk_ui::RadioGroup* close_group_ = nullptr;
+  // Held by the group, which they leave as they go.
+  std::unique_ptr<velk_ui::RadioBoxButton> to_tray_;
+  std::unique_ptr<velk_ui::RadioBoxButton> quit_;
+  velk_ui::Label* bind_label_ = nullptr;
+  velk_ui::CheckBoxButton* bind_qq_ = nullptr;
+  velk_ui::CheckBoxButton* bind_weibo_ = nullptr;
   GeneralConfigDataCache record_;
 };
 

@@ -1,5 +1,6 @@
 #include "AppUI/Form/ConfigForm/hot_key_config_panel.h"
 
+#include <memory>
 #include <string>
 
 #include "AppUI/Form/ConfigForm/hot_key_panel.h"
@@ -32,23 +33,21 @@ const HotKeyRow kRows[HotKeyConfigPanel::kRowCount] = {
 
 }  // namespace
 
-HotKeyConfigPanel::HotKeyConfigPanel(const ConfigServices&)
-    : play_caption_(MakeLabel("PlayControlLabel", L"播放控制")),
-      window_caption_(MakeLabel("WindowControlLabel", L"窗口控制")),
-      reset_(new velk_ui::Button()) {
+HotKeyConfigPanel::HotKeyConfigPanel(const ConfigServices&) {
   set_element_name("HotKeyConfigPanel");
-  AddChild(play_caption_);
-  AddChild(window_caption_);
+  play_caption_ = AddChild(MakeLabel("PlayControlLabel", L"播放控制"));
+  window_caption_ = AddChild(MakeLabel("WindowControlLabel", L"窗口控制"));
+  reset_ = AddChild(std::make_unique<velk_ui::Button>());
   reset_->set_element_name("ResetHotKeyButton");
   reset_->SetText(L"恢复默认设置");
   reset_->SetClickHandler([this](velk_ui::Control*) { OnResetClicked(); });
-  AddChild(reset_);
   for (int row = 0; row < kRowCount; ++row) {
-    rows_[row] = new HotKeyPanel(
+    rows_[row] = AddChild(std::make_unique<HotKeyPanel>(
         kRows[row].label, static_cast<ConfigKey>(kFirstHotKey + row),
-        [this](ConfigKey key, uint16_t value) { OnHotKeyChanged(key, value); });
+        [this](ConfigKey key, uint16_t value) {
+          OnHotKeyChanged(key, value);
+        }));
     rows_[row]->set_element_name(kRows[row].element);
-    AddChild(rows_[row]);
   }
 }
 

@@ -47,9 +47,9 @@ class HotKeyConfigPanel : public ConfigPanel {
 
  private:
   // Owned by the page as its children.
-  velk_ui::Label* play_caption_;
-  velk_ui::Label* window_caption_;
-  velk_ui::Button* reset_;
+  velk_ui::Label* play_caption_ = nullptr;
+  velk_ui::Label* window_caption_ = nullptr;
+  velk_ui::Button* reset_ = nullptr;
   std::array<HotKeyPanel*, kRowCount> rows_ = {};
 };
 

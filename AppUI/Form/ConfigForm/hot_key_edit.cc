@@ -6,8 +6,10 @@
 #include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/hot_key/hot_key.h"
 
-HotKeyEdit::HotKeyEdit(ConfigKey key, ChangeCallback changed)
-    : box_(new velk_ui::HotKey()), key_(key), changed_(std::move(changed)) {
+HotKeyEdit::HotKeyEdit(velk_ui::HotKey* box,
+                       ConfigKey key,
+                       ChangeCallback changed)
+    : box_(box), key_(key), changed_(std::move(changed)) {
   box_->set_element_name("HotKeyControl");
   box_->set_text_color(kTextColor);
   box_->set_focus_text_color(kFocusedTextColor);

@@ -28,8 +28,8 @@ class HotKeyEdit : public base::MessagePumpDispatcher {
   static constexpr uint32_t kTextColor = 0xFF9AA1AD;
   static constexpr uint32_t kFocusedTextColor = 0xFFE6E8EC;
 
-  // The box is made here and handed to the row, whose child it becomes.
-  HotKeyEdit(ConfigKey key, ChangeCallback changed);
+  // |box| is the row's child; the row outlives the edit.
+  HotKeyEdit(velk_ui::HotKey* box, ConfigKey key, ChangeCallback changed);
   ~HotKeyEdit() override;
 
   void Capture();
@@ -42,7 +42,7 @@ class HotKeyEdit : public base::MessagePumpDispatcher {
  private:
   bool EndsCapture(const tagMSG& msg) const;
 
-  velk_ui::HotKey* box_;
+  velk_ui::HotKey* const box_;
   int state_ = kEnded;
   // The message that ended the last run, dispatched once the run is over.
   tagMSG ending_message_ = {};

@@ -27,8 +27,8 @@ class HotKeyPanel : public velk_ui::Container {
  private:
   std::unique_ptr<HotKeyEdit> edit_;
   // Owned by the row as its children (the edit's box too).
-  velk_ui::Label* name_;
-  velk_ui::Label* fail_tips_;
+  velk_ui::Label* name_ = nullptr;
+  velk_ui::Label* fail_tips_ = nullptr;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_HOT_KEY_PANEL_H_

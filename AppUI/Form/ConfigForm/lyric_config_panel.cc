@@ -1,6 +1,7 @@
 #include "AppUI/Form/ConfigForm/lyric_config_panel.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -42,28 +43,27 @@ const int LyricConfigPanel::kSizes[kSizeCount] = {14, 16, 18, 20, 22,
 const wchar_t* const LyricConfigPanel::kStyleNames[kStyleCount] = {
     L"常规", L"粗体", L"斜体", L"粗斜体"};
 
-LyricConfigPanel::LyricConfigPanel(const ConfigServices&)
-    : font_(new ComboboxPanel(L"字体：")),
-      size_(new ComboboxPanel(L"字号：")),
-      style_(new ComboboxPanel(L"字形：")),
-      color_caption_(MakeLabel("ColorLabel", L"颜色：")),
-      unplayed_(new ColorButton(L"未播放")),
-      played_(new ColorButton(L"已播放")),
-      reset_(new velk_ui::Button()),
-      preview_caption_(MakeLabel("PreviewLabel", L"预览：")),
-      preview_back_(new velk_ui::Image()),
-      preview_(new velk_ui::LyricPainter(velk_ui::LyricPainter::kKaraoke)),
-      lock_(new velk_ui::CheckBoxButton()) {
+LyricConfigPanel::LyricConfigPanel(const ConfigServices&) {
   set_element_name("LyricConfigPanel");
+  font_ = AddChild(std::make_unique<ComboboxPanel>(L"字体："));
+  size_ = AddChild(std::make_unique<ComboboxPanel>(L"字号："));
+  style_ = AddChild(std::make_unique<ComboboxPanel>(L"字形："));
   font_->set_element_name("FontSelection");
   size_->set_element_name("FontSizeSelection");
   style_->set_element_name("FontStyleSelection");
   for (ComboboxPanel* panel : {font_, size_, style_}) {
     panel->box()->set_selection_function(
         [this](velk_ui::Combobox* box, int row) { OnComboSelected(box, row); });
-    AddChild(panel);
   }
-  AddChild(color_caption_);
+  color_caption_ = AddChild(MakeLabel("ColorLabel", L"颜色："));
+  unplayed_ = AddChild(std::make_unique<ColorButton>(L"未播放"));
+  played_ = AddChild(std::make_unique<ColorButton>(L"已播放"));
+  reset_ = AddChild(std::make_unique<velk_ui::Button>());
+  preview_caption_ = AddChild(MakeLabel("PreviewLabel", L"预览："));
+  preview_back_ = AddChild(std::make_unique<velk_ui::Image>());
+  preview_ = AddChild(
+      std::make_unique<velk_ui::LyricPainter>(velk_ui::LyricPainter::kKaraoke));
+  lock_ = AddChild(std::make_unique<velk_ui::CheckBoxButton>());
   unplayed_->set_element_name("NormalColorButton");
   played_->set_element_name("PlayingColorButton");
   reset_->set_element_name("ResetColorButton");
@@ -77,16 +77,9 @@ LyricConfigPanel::LyricConfigPanel(const ConfigServices&)
   played_->SetClickHandler(clicked);
   reset_->SetClickHandler(clicked);
   lock_->SetClickHandler(clicked);
-  AddChild(unplayed_);
-  AddChild(played_);
-  AddChild(reset_);
-  AddChild(preview_caption_);
   preview_back_->set_element_name("LyricPreviewBackgroup");
   preview_back_->set_draw_mode(velk_ui::Image::kCentreStretched);
-  AddChild(preview_back_);
   preview_->set_element_name("LyricPreview");
-  AddChild(preview_);
-  AddChild(lock_);
 
   // One line, no countdown: the preview sings the sample line alone.
   if (auto* karaoke =

@@ -70,17 +70,17 @@ class LyricConfigPanel : public ConfigPanel {
   void ChooseColor(std::vector<uint32_t>* list, ColorButton* button);
 
   // Owned by the page as its children.
-  ComboboxPanel* font_;
-  ComboboxPanel* size_;
-  ComboboxPanel* style_;
-  velk_ui::Label* color_caption_;
-  ColorButton* unplayed_;
-  ColorButton* played_;
-  velk_ui::Button* reset_;
-  velk_ui::Label* preview_caption_;
-  velk_ui::Image* preview_back_;
-  velk_ui::LyricPainter* preview_;
-  velk_ui::CheckBoxButton* lock_;
+  ComboboxPanel* font_ = nullptr;
+  ComboboxPanel* size_ = nullptr;
+  ComboboxPanel* style_ = nullptr;
+  velk_ui::Label* color_caption_ = nullptr;
+  ColorButton* unplayed_ = nullptr;
+  ColorButton* played_ = nullptr;
+  velk_ui::Button* reset_ = nullptr;
+  velk_ui::Label* preview_caption_ = nullptr;
+  velk_ui::Image* preview_back_ = nullptr;
+  velk_ui::LyricPainter* preview_ = nullptr;
+  velk_ui::CheckBoxButton* lock_ = nullptr;
   LyricConfigDataCache record_;
 };
 

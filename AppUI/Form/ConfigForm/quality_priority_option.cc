@@ -1,5 +1,7 @@
 #include "AppUI/Form/ConfigForm/quality_priority_option.h"
 
+#include <utility>
+
 #include "ui_framework/widgets/buttons/radio_box_button.h"
 #include "ui_framework/widgets/buttons/radio_group.h"
 #include "ui_framework/widgets/label/label.h"
@@ -22,23 +24,23 @@ const wchar_t* const QualityPriorityOption::kQualityNames[kLevelCount] = {
 
 QualityPriorityOption::QualityPriorityOption(const std::wstring& title,
                                              Handler selected)
-    : selected_(std::move(selected)),
-      title_(new velk_ui::Label(nullptr)),
-      group_(new velk_ui::RadioGroup()) {
+    : selected_(std::move(selected)) {
+  title_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   title_->set_element_name("QualityTitle");
   title_->SetText(title);
-  AddChild(title_);
+  group_ = AddChild(std::make_unique<velk_ui::RadioGroup>());
   group_->set_element_name("QualityGroup");
   group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* button) { OnQualitySelected(button); });
-  AddChild(group_);
   for (int level = kFirstOffered; level < kLevelCount; ++level) {
-    auto* button = new velk_ui::RadioBoxButton(group_);
+    // A button joins its group as it is made; the group holds it.
+    auto button = std::make_unique<velk_ui::RadioBoxButton>(group_);
+    group_->AddHeldChild(button.get());
     button->set_element_name(kButtonNames[level]);
     button->SetText(kQualityNames[level]);
     // The state picture is the whole button, its text centred on it.
     button->set_stretch_picture(true);
-    buttons_[level] = button;
+    buttons_[level] = std::move(button);
   }
 }
 
@@ -51,7 +53,7 @@ void QualityPriorityOption::Select(int level) {
 
 void QualityPriorityOption::OnQualitySelected(velk_ui::RadioBoxButton* button) {
   for (int level = kFirstOffered; level < kLevelCount; ++level) {
-    if (buttons_[level] == button) {
+    if (buttons_[level].get() == button) {
       if (selected_)
         selected_(this, level);
       return;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui_framework/core/controls/container.h"
@@ -34,14 +35,19 @@ class QualityPriorityOption : public velk_ui::Container {
   void Select(int level);
   void OnQualitySelected(velk_ui::RadioBoxButton* button);
 
-  velk_ui::RadioBoxButton* button(int level) const { return buttons_[level]; }
+  velk_ui::RadioBoxButton* button(int level) const {
+    return buttons_[level].get();
+  }
   velk_ui::RadioGroup* group() const { return group_; }
 
  private:
   Handler selected_;
-  velk_ui::Label* title_;
-  velk_ui::RadioGroup* group_;
-  std::array<velk_ui::RadioBoxButton*, kLevelCount> buttons_ = {};
+  // Children of the row, which owns them.
+  velk_ui::Label* title_ = nullptr;
+  velk_ui::RadioGroup* group_ = nullptr;
+  // Held by the group, which they leave as they go; null below the offered
+  // levels.
+  std::array<std::unique_ptr<velk_ui::RadioBoxButton>, kLevelCount> buttons_;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_QUALITY_PRIORITY_OPTION_H_

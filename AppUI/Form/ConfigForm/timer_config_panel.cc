@@ -1,28 +1,29 @@
 #include "AppUI/Form/ConfigForm/timer_config_panel.h"
 
+#include <memory>
+
 #include "AppUI/Form/ConfigForm/timer_panel.h"
 #include "common/system_info.h"
 #include "core/Config/config_apply.h"
 #include "core/Config/config_ex.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 
-TimerConfigPanel::TimerConfigPanel(const ConfigServices&)
-    : after_downloads_(new velk_ui::CheckBoxButton()) {
+TimerConfigPanel::TimerConfigPanel(const ConfigServices&) {
   set_element_name("TimerConfigPanel");
   auto changed = [this](TimerPanel* row, bool on, int time) {
     SetTimer(row, time, on);
   };
-  shutdown_ = new TimerPanel(L"定时关机：", L"执行关机", changed);
+  shutdown_ = AddChild(
+      std::make_unique<TimerPanel>(L"定时关机：", L"执行关机", changed));
   shutdown_->set_element_name("ShutDownTimerPanel");
-  AddChild(shutdown_);
-  pause_ = new TimerPanel(L"定时停止播放：", L"执行暂停播放", changed);
+  pause_ = AddChild(std::make_unique<TimerPanel>(L"定时停止播放：",
+                                                 L"执行暂停播放", changed));
   pause_->set_element_name("PauseTimerPanel");
-  AddChild(pause_);
+  after_downloads_ = AddChild(std::make_unique<velk_ui::CheckBoxButton>());
   after_downloads_->set_element_name("ShutDownAfterDownloadFinishCheckBox");
   after_downloads_->SetText(L"下载完成后自动关机");
   after_downloads_->SetClickHandler(
       [this](velk_ui::Control*) { OnDownloadBoxClicked(); });
-  AddChild(after_downloads_);
 }
 
 TimerConfigPanel::~TimerConfigPanel() {}

@@ -42,9 +42,9 @@ class TimerConfigPanel : public ConfigPanel {
 
  private:
   // Owned by the page as its children.
-  TimerPanel* shutdown_;
-  TimerPanel* pause_;
-  velk_ui::CheckBoxButton* after_downloads_;
+  TimerPanel* shutdown_ = nullptr;
+  TimerPanel* pause_ = nullptr;
+  velk_ui::CheckBoxButton* after_downloads_ = nullptr;
   TimerConfigDataCache record_;
 };
 

@@ -1,5 +1,7 @@
 #include "AppUI/Form/ConfigForm/timer_panel.h"
 
+#include <memory>
+
 #include "AppControl/combobox/simple_combobox.h"
 #include "ui_framework/widgets/buttons/check_box_button.h"
 #include "ui_framework/widgets/label/label.h"
@@ -8,8 +10,10 @@ namespace {
 
 const int kDropListHeight = 200;
 
-SimpleCombobox* MakeTimeBox(const char* name, int count, const wchar_t* unit) {
-  auto* box = new SimpleCombobox();
+std::unique_ptr<SimpleCombobox> MakeTimeBox(const char* name,
+                                            int count,
+                                            const wchar_t* unit) {
+  auto box = std::make_unique<SimpleCombobox>();
   box->set_element_name(name);
   box->SetReadOnly();
   box->set_max_list_size(SIZE{0, kDropListHeight});
@@ -23,23 +27,20 @@ SimpleCombobox* MakeTimeBox(const char* name, int count, const wchar_t* unit) {
 TimerPanel::TimerPanel(const std::wstring& title,
                        const std::wstring& action,
                        Handler changed)
-    : changed_(std::move(changed)),
-      check_(new velk_ui::CheckBoxButton()),
-      hour_(MakeTimeBox("HourInTimerComboBox", 24, L"时")),
-      minute_(MakeTimeBox("MinuteInTimerComboBox", 60, L"分")),
-      action_(new velk_ui::Label(nullptr)) {
+    : changed_(std::move(changed)) {
+  check_ = AddChild(std::make_unique<velk_ui::CheckBoxButton>());
   check_->set_element_name("EnableTimerCheckBox");
   check_->SetText(title.c_str());
   check_->SetClickHandler([this](velk_ui::Control*) { OnCheckClicked(); });
-  AddChild(check_);
+  hour_ = AddChild(MakeTimeBox("HourInTimerComboBox", 24, L"时"));
+  minute_ = AddChild(MakeTimeBox("MinuteInTimerComboBox", 60, L"分"));
   for (SimpleCombobox* box : {hour_, minute_}) {
     box->set_selection_function(
         [this](velk_ui::Combobox*, int) { OnTimeSelected(); });
-    AddChild(box);
   }
+  action_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   action_->set_element_name("ActionNameLabel");
   action_->SetText(action);
-  AddChild(action_);
   hour_->SetSelectedIndex(7);
   minute_->SetSelectedIndex(0);
 }

@@ -43,10 +43,11 @@ class TimerPanel : public velk_ui::Container {
   void EnableTime(bool on);
 
   Handler changed_;
-  velk_ui::CheckBoxButton* check_;
-  SimpleCombobox* hour_;
-  SimpleCombobox* minute_;
-  velk_ui::Label* action_;
+  // Children of the row, which owns them.
+  velk_ui::CheckBoxButton* check_ = nullptr;
+  SimpleCombobox* hour_ = nullptr;
+  SimpleCombobox* minute_ = nullptr;
+  velk_ui::Label* action_ = nullptr;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_TIMER_PANEL_H_

@@ -31,8 +31,8 @@ const MobileEdition kEditions[] = {
     {"iPadVersionDownloadButton", "iPadLogo", L"  iPad下载"},
 };
 
-velk_ui::Image* MakeImage(const char* name) {
-  auto* image = new velk_ui::Image();
+std::unique_ptr<velk_ui::Image> MakeImage(const char* name) {
+  auto image = std::make_unique<velk_ui::Image>();
   image->set_element_name(name);
   return image;
 }
@@ -46,37 +46,29 @@ const wchar_t UpgradeConfigPanel::kCheckText[] = L"检查更新";
 const wchar_t UpgradeConfigPanel::kCheckingText[] = L"正在检查更新...";
 
 UpgradeConfigPanel::UpgradeConfigPanel(const ConfigServices& services)
-    : services_(services),
-      version_(MakeLabel("AppVersionLabel", VersionText().c_str())),
-      check_(MakeButton("CheckUpgradeButton", kCheckText)),
-      about_(MakeLabel("AbountAppLabel", L"关于Qirvo")),
-      company_logo_(MakeImage("CompanyLogoImage")),
-      feedback_label_(MakeLabel("FeebackLabel", L"有什么不爽，快来吐槽吧")),
-      feedback_(MakeButton("FeebackButton", L"意见反馈")),
-      forum_(MakeLabel("NavToForumLabel", L"访问官方论坛", this)),
-      self_(std::make_shared<UpgradeConfigPanel*>(this)) {
+    : services_(services), self_(std::make_shared<UpgradeConfigPanel*>(this)) {
   set_element_name("UpgradeConfigPanel");
   auto clicked = [this](velk_ui::Control* control) {
     OnButtonClicked(control);
   };
-  AddChild(version_);
+  version_ = AddChild(MakeLabel("AppVersionLabel", VersionText().c_str()));
+  check_ = AddChild(MakeButton("CheckUpgradeButton", kCheckText));
   check_->SetClickHandler(clicked);
-  AddChild(check_);
-  AddChild(about_);
-  AddChild(company_logo_);
+  about_ = AddChild(MakeLabel("AbountAppLabel", L"关于Qirvo"));
+  company_logo_ = AddChild(MakeImage("CompanyLogoImage"));
   for (size_t i = 0; i < downloads_.size(); ++i) {
-    downloads_[i] = MakeButton(kEditions[i].button, kEditions[i].text);
+    downloads_[i] =
+        AddChild(MakeButton(kEditions[i].button, kEditions[i].text));
     downloads_[i]->SetClickHandler(clicked);
-    AddChild(downloads_[i]);
-    logos_[i] = MakeImage(kEditions[i].logo);
-    AddChild(logos_[i]);
+    logos_[i] = AddChild(MakeImage(kEditions[i].logo));
   }
-  AddChild(feedback_label_);
+  feedback_label_ =
+      AddChild(MakeLabel("FeebackLabel", L"有什么不爽，快来吐槽吧"));
+  feedback_ = AddChild(MakeButton("FeebackButton", L"意见反馈"));
   feedback_->SetClickHandler(clicked);
-  AddChild(feedback_);
+  forum_ = AddChild(MakeLabel("NavToForumLabel", L"访问官方论坛", this));
   forum_->set_underline(true);
   forum_->SetHoverTextColor(kForumHoverColor);
-  AddChild(forum_);
 }
 
 UpgradeConfigPanel::~UpgradeConfigPanel() {

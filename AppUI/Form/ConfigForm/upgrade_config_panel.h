@@ -54,15 +54,15 @@ class UpgradeConfigPanel : public ConfigPanel,
 
   const ConfigServices services_;
   // Owned by the page as its children.
-  velk_ui::Label* version_;
-  velk_ui::Button* check_;
-  velk_ui::Label* about_;
-  velk_ui::Image* company_logo_;
+  velk_ui::Label* version_ = nullptr;
+  velk_ui::Button* check_ = nullptr;
+  velk_ui::Label* about_ = nullptr;
+  velk_ui::Image* company_logo_ = nullptr;
   std::array<velk_ui::Button*, 3> downloads_ = {};
   std::array<velk_ui::Image*, 3> logos_ = {};
-  velk_ui::Label* feedback_label_;
-  velk_ui::Button* feedback_;
-  velk_ui::Label* forum_;
+  velk_ui::Label* feedback_label_ = nullptr;
+  velk_ui::Button* feedback_ = nullptr;
+  velk_ui::Label* forum_ = nullptr;
   // Answers posted to the UI thread reach the page only while it lives.
   std::shared_ptr<UpgradeConfigPanel*> self_;
 };

@@ -80,9 +80,6 @@ LoginWebContainer::~LoginWebContainer() {
   if (host_.hosted_window())
     host_.AttachHostedWindow(nullptr);
   browser_.reset();
-  overlay_.RemoveChild(&overlay_label_);
-  RemoveChild(&overlay_);
-  RemoveChild(&host_);
 }
 
 void LoginWebContainer::LoadSinaLoginPage(bool login) {

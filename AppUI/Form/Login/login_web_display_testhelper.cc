@@ -83,8 +83,8 @@ void LogInThroughThePage(int provider, const std::wstring& expected_token) {
       velk_ui::WindowContainer form;
       RECT bounds = {0, 0, 480, 360};
       form.SetBounds(&bounds);
-      auto* container = new LoginWebContainer(logins);
-      form.AddChild(container);
+      auto* container =
+          form.AddChild(std::make_unique<LoginWebContainer>(logins));
       container->SetBounds(&bounds);
       container->host()->SetBounds(&bounds);
       container->SetVisible(true);

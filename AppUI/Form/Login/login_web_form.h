@@ -6,7 +6,6 @@
 #ifndef APPUI_FORM_LOGIN_LOGIN_WEB_FORM_H_
 #define APPUI_FORM_LOGIN_LOGIN_WEB_FORM_H_
 
-#include <memory>
 #include <string>
 
 #include "AppUI/Form/Login/login_web_container.h"
@@ -25,14 +24,16 @@ class LoginWebForm : public velk_ui::Form {
   void OnWindowCreated() override;
   int GetThirdUserInfo(std::wstring* user_id, std::wstring* token);
 
-  LoginWebContainer* container() { return container_.get(); }
-  velk_ui::Button* close_button() { return close_.get(); }
+  LoginWebContainer* container() { return &container_; }
+  velk_ui::Button* close_button() { return &close_; }
 
  private:
-  std::shared_ptr<LoginWebContainer> container_;
+  // Held children: the button leaves the container, then the container the
+  // form, as the members go.
+  LoginWebContainer container_;
   int type_;
   bool login_;
-  std::shared_ptr<velk_ui::Button> close_;
+  velk_ui::Button close_;
 };
 
 #endif  // APPUI_FORM_LOGIN_LOGIN_WEB_FORM_H_

@@ -1,6 +1,7 @@
 #include "AppUI/Form/Login/user_login_form.h"
 
 #include <map>
+#include <memory>
 
 #include "AppUI/Form/Login/login_web_form.h"
 #include "AppUI/Form/common_form_panel_base.h"
@@ -103,11 +104,11 @@ UserLoginForm::UserLoginForm(int mode)
     : UserLoginForm(mode, UserManager::GetInstance()) {}
 
 UserLoginForm::UserLoginForm(int mode, UserManager* users)
-    : users_(users), mode_(mode), panel_(new CommonFormPanelBase()) {
+    : users_(users), mode_(mode) {
   DisableMaximize();
   set_element_name("UserLoginForm");
+  panel_ = AddChild(std::make_unique<CommonFormPanelBase>());
   panel_->set_element_name("UserLoginFormPanel");
-  AddChild(panel_);
   panel_->ok_handler = [this](velk_ui::Control* clicked) {
     OnOkClicked(clicked);
   };
@@ -133,7 +134,8 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
   model_ = std::make_unique<UserListModel>(
       users_ ? users_->GetUserHistory()
              : std::vector<std::shared_ptr<UserHistoryItem>>());
-  user_box_ = new velk_ui::Combobox();
+  user_box_ = std::make_unique<velk_ui::Combobox>();
+  panel_->AddHeldChild(user_box_.get());
   user_box_->set_element_name("ComboBox_User");
   user_box_->set_auto_complete(true);
   user_box_->SetModel(model_.get());
@@ -144,7 +146,6 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
   user_box_->set_row_close_function([this](velk_ui::Combobox* box, int row) {
     OnUserDeleteClicked(box, row);
   });
-  panel_->AddChild(user_box_);
 
   register_name_ = AddEditBox("UserName", L"请输入您的邮箱", false);
   register_name_->SetVisible(false);
@@ -154,16 +155,14 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
 
   SelectRememberedUser(-1);
 
-  qq_ = new velk_ui::IconButton();
+  qq_ = panel_->AddChild(std::make_unique<velk_ui::IconButton>());
   qq_->set_element_name("QQLogin");
   qq_->SetText(L"QQ账号");
   qq_->SetClickHandler([this](velk_ui::Control*) { RunWebLogin(1); });
-  panel_->AddChild(qq_);
-  sina_ = new velk_ui::IconButton();
+  sina_ = panel_->AddChild(std::make_unique<velk_ui::IconButton>());
   sina_->set_element_name("SinaLogin");
   sina_->SetText(L"微博账号");
   sina_->SetClickHandler([this](velk_ui::Control*) { RunWebLogin(2); });
-  panel_->AddChild(sina_);
 
   if (mode_ == kRegister)
     ApplyMode();
@@ -179,8 +178,6 @@ UserLoginForm::UserLoginForm(int mode, UserManager* users)
 }
 
 UserLoginForm::~UserLoginForm() {
-  // The combo box goes with the form's children, after the model.
-  user_box_->SetModel(nullptr);
   if (GetHwnd())
     DestroyWindow(GetHwnd());
 }
@@ -192,7 +189,7 @@ void UserLoginForm::OnWindowCreated() {
 
 velk_ui::CheckBoxButton* UserLoginForm::AddCheckBox(const char* name,
                                                     const wchar_t* text) {
-  auto* box = new velk_ui::CheckBoxButton();
+  auto* box = panel_->AddChild(std::make_unique<velk_ui::CheckBoxButton>());
   box->set_element_name(name);
   box->SetText(text);
   for (int look : {velk_ui::Button::kNormal, velk_ui::Button::kHover,
@@ -200,19 +197,18 @@ velk_ui::CheckBoxButton* UserLoginForm::AddCheckBox(const char* name,
     box->set_text_color_of(look, kCheckBoxTextColor);
   }
   box->SetCheckState(velk_ui::CheckBoxButton::kFull);
-  panel_->AddChild(box);
   return box;
 }
 
 velk_ui::Label* UserLoginForm::AddLabel(const char* name,
                                         const wchar_t* text,
                                         bool link) {
-  auto* label = new velk_ui::Label(link ? this : nullptr);
+  auto* label =
+      panel_->AddChild(std::make_unique<velk_ui::Label>(link ? this : nullptr));
   label->set_element_name(name);
   label->SetText(text);
   if (!link)
     label->SetMouseTransparent(true);
-  panel_->AddChild(label);
   return label;
 }
 
@@ -220,7 +216,7 @@ velk_ui::EditBox* UserLoginForm::AddEditBox(const char* name,
                                             const wchar_t* placeholder,
                                             bool password) {
   // No cut, copy and paste menu.
-  auto* box = new velk_ui::EditBox(nullptr);
+  auto* box = panel_->AddChild(std::make_unique<velk_ui::EditBox>(nullptr));
   box->set_element_name(name);
   box->set_tab_stop(true);
   box->set_placeholder(placeholder);
@@ -228,7 +224,6 @@ velk_ui::EditBox* UserLoginForm::AddEditBox(const char* name,
     box->set_password(true);
     box->set_notify_handler(this);
   }
-  panel_->AddChild(box);
   return box;
 }
 

@@ -110,7 +110,7 @@ class UserLoginForm : public velk_ui::Form,
 
   int mode() const { return mode_; }
   CommonFormPanelBase* panel() const { return panel_; }
-  velk_ui::Combobox* user_box() const { return user_box_; }
+  velk_ui::Combobox* user_box() const { return user_box_.get(); }
   velk_ui::EditBox* register_name_box() const { return register_name_; }
   velk_ui::EditBox* password_box() const { return password_; }
   velk_ui::EditBox* confirm_box() const { return confirm_; }
@@ -140,8 +140,9 @@ class UserLoginForm : public velk_ui::Form,
 
   UserManager* const users_;
   int mode_;
-  // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  // The controls belong to the panel, the panel to the form; the combo box
+  // is the form's, held by the panel.
+  CommonFormPanelBase* panel_ = nullptr;
   velk_ui::EditBox* register_name_ = nullptr;
   velk_ui::EditBox* password_ = nullptr;
   velk_ui::CheckBoxButton* save_password_ = nullptr;
@@ -152,7 +153,8 @@ class UserLoginForm : public velk_ui::Form,
   velk_ui::Label* forgot_ = nullptr;
   // Outlives the combo box, which reads it until it goes.
   std::unique_ptr<UserListModel> model_;
-  velk_ui::Combobox* user_box_ = nullptr;
+  // Held by the panel; goes before the model it reads.
+  std::unique_ptr<velk_ui::Combobox> user_box_;
   velk_ui::IconButton* qq_ = nullptr;
   velk_ui::IconButton* sina_ = nullptr;
   base::ScopedObserver<LoginEventObserver> observed_logins_{this};

@@ -1,6 +1,8 @@
 #include "AppUI/Form/Mini/mini_form.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "AppControl/play_state/play_state_helper.h"
 #include "AppUI/Form/back_layer.h"
@@ -30,11 +32,11 @@ MiniForm::MiniForm(SongListServices services,
     : config_(config),
       lyrics_(std::move(lyrics)),
       state_(services.state),
-      panel_(new MiniPlayingListPanel(services,
-                                      std::move(playing_list),
-                                      config,
-                                      std::move(actions))),
-      painter_(new velk_ui::LyricPainter(velk_ui::LyricPainter::kVertical)) {
+      panel_(AddChild(
+          std::make_unique<MiniPlayingListPanel>(services,
+                                                 std::move(playing_list),
+                                                 config,
+                                                 std::move(actions)))) {
   set_snap_distance(0);
   set_clamp_edges(kAllEdges);
   set_element_name("MiniPlayinglistForm");
@@ -43,10 +45,10 @@ MiniForm::MiniForm(SongListServices services,
   DisableMaximize();
   SetMouseEnterHandler([this](velk_ui::Control*) { OnMouseEnterWindow(); });
   SetMouseLeaveHandler([this](velk_ui::Control*) { OnMouseLeaveWindow(); });
-  AddChild(panel_);
+  painter_ = AddChild(std::make_unique<velk_ui::LyricPainter>(
+      velk_ui::LyricPainter::kVertical));
   painter_->set_element_name("Mini_Lyric");
   painter_->SetMouseTransparent(true);
-  AddChild(painter_);
   painter_->SetEnabled(false);
   auto* vertical =
       static_cast<velk_ui::VertLyricLayer*>(painter_->text_layer());

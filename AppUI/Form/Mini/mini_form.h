@@ -107,8 +107,8 @@ class MiniForm : public MagneticForm,
   velk_ui::LyricSources lyrics_;
   PlayStateHelper* const state_;
   // Children of the form, which owns them.
-  MiniPlayingListPanel* panel_;
-  velk_ui::LyricPainter* painter_;
+  MiniPlayingListPanel* const panel_;
+  velk_ui::LyricPainter* painter_ = nullptr;
   base::OneShotTimer<MiniForm> timer_;
   base::ScopedObserver<PlayEventObserver> observed_play_{this};
   base::ScopedObserver<LyricEventObserver> observed_lyrics_{this};

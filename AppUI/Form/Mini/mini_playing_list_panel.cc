@@ -1,5 +1,6 @@
 #include "AppUI/Form/Mini/mini_playing_list_panel.h"
 
+#include <memory>
 #include <utility>
 
 #include "AppControl/play_state/play_state_helper.h"
@@ -77,9 +78,9 @@ MiniPlayingListPanel::MiniPlayingListPanel(
   observed_play_.Add(&this->services().adapters.player->observers);
   if (actions_.photos)
     observed_photos_.Add(actions_.photos);
-  volume_ = new VolumeControl(this->services().adapters.player);
+  volume_ = AddChild(
+      std::make_unique<VolumeControl>(this->services().adapters.player));
   volume_->set_element_name("VolumeControl");
-  AddChild(volume_);
   item_click_ = std::make_unique<MiniPlayingListPanelWithItemClick>(this);
   skip_ = std::make_unique<MiniPlayingListPanelWithSkipSongItem>(this);
   BuildControls();
@@ -102,9 +103,6 @@ MiniPlayingListPanel::~MiniPlayingListPanel() {
     if (list_->GetTreeView())
       ReleaseTreeHandlers(list_->GetTreeView().get());
   }
-  playing_.reset();
-  item_click_.reset();
-  skip_.reset();
 }
 
 long MiniPlayingListPanel::PlayingSong() const {
@@ -117,30 +115,27 @@ bool MiniPlayingListPanel::PlayingRadio() const {
 }
 
 void MiniPlayingListPanel::BuildControls() {
-  song_line_ = new velk_ui::Label(nullptr);
+  song_line_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   song_line_->set_element_name("Mini_SongName");
   song_line_->set_no_focus(true);
   song_line_->SetMouseTransparent(true);
   song_line_->SetText(velk_ui::kLyricSlogan);
   song_line_->set_tooltip(velk_ui::kLyricSlogan);
-  AddChild(song_line_);
   auto button = [this](const char* name, const wchar_t* tip) {
-    auto* made = new velk_ui::Button();
+    auto* made = AddChild(std::make_unique<velk_ui::Button>());
     made->set_element_name(name);
     made->set_tooltip(tip);
     made->SetClickHandler(
         [this](velk_ui::Control* control) { OnPrevNextClicked(control); });
-    AddChild(made);
     return made;
   };
   prev_ = button("Mini_Pre", L"上一首");
   next_ = button("Mini_Next", L"下一首");
   auto check = [this](const char* name) {
-    auto* made = new velk_ui::CheckBoxButton();
+    auto* made = AddChild(std::make_unique<velk_ui::CheckBoxButton>());
     made->set_element_name(name);
     made->SetClickHandler(
         [this](velk_ui::Control* control) { OnCheckClicked(control); });
-    AddChild(made);
     return made;
   };
   play_ = check("Mini_Play");
@@ -152,7 +147,7 @@ void MiniPlayingListPanel::BuildControls() {
   like_->set_toggle_on_click(false);
   like_->set_no_focus(true);
   SetPlayBox(services().adapters.player->GetPlayState() == kPlayStatePlaying);
-  close_ = new velk_ui::Button();
+  close_ = AddChild(std::make_unique<velk_ui::Button>());
   close_->set_element_name("Mini_Close");
   close_->set_no_focus(true);
   close_->SetMouseEnterHandler(
@@ -161,29 +156,25 @@ void MiniPlayingListPanel::BuildControls() {
     if (actions_.close_main)
       actions_.close_main();
   });
-  AddChild(close_);
-  normal_ = new velk_ui::Button();
+  normal_ = AddChild(std::make_unique<velk_ui::Button>());
   normal_->set_element_name("Mini_ShowNormal");
   normal_->set_tooltip(L"正常模式");
   normal_->SetClickHandler([this](velk_ui::Control*) {
     if (actions_.show_normal)
       actions_.show_normal();
   });
-  AddChild(normal_);
-  photo_ = new velk_ui::DefaultImage();
+  photo_ = AddChild(std::make_unique<velk_ui::DefaultImage>());
   photo_->set_element_name("Mini_Photo");
   photo_->set_no_focus(true);
   photo_->SetVisible(false);
-  AddChild(photo_);
-  default_photo_ = new velk_ui::DefaultImage();
+  default_photo_ = AddChild(std::make_unique<velk_ui::DefaultImage>());
   default_photo_->set_element_name("Mini_DefaultPhoto");
   default_photo_->set_no_focus(true);
-  AddChild(default_photo_);
 }
 
 void MiniPlayingListPanel::AttachListPanel() {
-  list_ = new MiniPlayingMusicListPanel(services().adapters.songs);
-  AddChild(list_);
+  list_ = AddChild(
+      std::make_unique<MiniPlayingMusicListPanel>(services().adapters.songs));
   list_->SetDataAdapter(playing_list_);
   list_->SetTreeListViewChangedObserver(this);
   list_->GetTreeView()->SetNodeHoverHandler(

@@ -34,7 +34,7 @@ MiniPlayingListPanelWithPlayingItem::GetPlayingNameLabel() {
 
 velk_ui::Label* MiniPlayingListPanelWithPlayingItem::GetDurationLabel() {
   if (!duration_) {
-    duration_ = std::make_shared<velk_ui::Label>(nullptr);
+    duration_ = std::make_unique<velk_ui::Label>(nullptr);
     duration_->set_element_name("Duration");
     duration_->SetMouseTransparent(true);
     duration_->set_no_focus(true);

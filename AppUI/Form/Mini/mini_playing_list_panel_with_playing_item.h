@@ -33,7 +33,8 @@ class MiniPlayingListPanelWithPlayingItem
   std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id) override;
 
  private:
-  std::shared_ptr<velk_ui::Label> duration_;
+  // Held by the playing row.
+  std::unique_ptr<velk_ui::Label> duration_;
 };
 
 #endif  // APPUI_FORM_MINI_MINI_PLAYING_LIST_PANEL_WITH_PLAYING_ITEM_H_

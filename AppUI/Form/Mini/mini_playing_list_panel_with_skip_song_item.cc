@@ -18,14 +18,11 @@ MiniPlayingListPanelWithSkipSongItem::MiniPlayingListPanelWithSkipSongItem(
     PlayListPanelBase* panel)
     : panel_(panel) {}
 
-MiniPlayingListPanelWithSkipSongItem::~MiniPlayingListPanelWithSkipSongItem() {
-  if (play_)
-    TakeOutOfRow(play_.get());
-}
+MiniPlayingListPanelWithSkipSongItem::~MiniPlayingListPanelWithSkipSongItem() {}
 
 velk_ui::CheckBoxButton* MiniPlayingListPanelWithSkipSongItem::GetPlayButton() {
   if (!play_) {
-    play_ = std::make_shared<velk_ui::CheckBoxButton>();
+    play_ = std::make_unique<velk_ui::CheckBoxButton>();
     play_->set_element_name("PlayingList_PlayBtn");
     play_->set_no_focus(true);
     // The box shows the play state, not its clicks.

@@ -29,7 +29,8 @@ class MiniPlayingListPanelWithSkipSongItem {
 
  private:
   PlayListPanelBase* const panel_;
-  std::shared_ptr<velk_ui::CheckBoxButton> play_;
+  // Held by the row it stands in, which it leaves as it goes.
+  std::unique_ptr<velk_ui::CheckBoxButton> play_;
 };
 
 #endif  // APPUI_FORM_MINI_MINI_PLAYING_LIST_PANEL_WITH_SKIP_SONG_ITEM_H_
