@@ -20,6 +20,7 @@
 #include "app/program_command_actions.h"
 #include "app/program_usage_stats.h"
 #include "app/service_wiring.h"
+#include "app/skin_read_ahead.h"
 #include "base/at_exit.h"
 #include "base/command_line.h"
 #include "base/file_path.h"
@@ -133,7 +134,8 @@ void ReportUnusableSkin() {
 // the managers, the skin, the main window and the UI loop.
 void RunUi(CommnadLineHelper* helper,
            ProgramCommandActions* actions,
-           const std::wstring& data_folder) {
+           const std::wstring& data_folder,
+           SkinReadAhead* skin_read_ahead) {
   // The window's, the tray's and the task bar buttons' icons are loaded by
   // resource id from here on.
   RegisterProgramResources();
@@ -162,7 +164,8 @@ void RunUi(CommnadLineHelper* helper,
       });
   {
     velk_ui::SkinManager skin;
-    const bool usable = AppModule::LoadSkin(&skin);
+    base::MarkStartStage("skin_manager_made");
+    const bool usable = AppModule::LoadSkin(&skin, skin_read_ahead->Take());
     base::MarkStartStage("skin_loaded");
     if (usable) {
       // The core services hear each other before any window hears them;
@@ -237,6 +240,9 @@ int AppModule::Run() {
     loop->set_thread_name("QirvoMainThread");
     std::unique_ptr<base::AtExitManager> at_exit(new base::AtExitManager);
     FontCatalogWarmUp fonts;
+    // From here to the skin's load the start reads its settings and the
+    // command line and opens the database: time enough to parse the skin.
+    SkinReadAhead skin_read_ahead(SkinName());
     const std::wstring data_folder = GetAppDataFolder();
     CreateDirectoryRecursive(data_folder);
     ConfigEx::GetInstance()->Load(data_folder + L"qirvo.ini");
@@ -245,7 +251,7 @@ int AppModule::Run() {
     if (helper->StartListening())
       go_on = RunCommandLineStage(helper.get());
     if (go_on)
-      RunUi(helper.get(), &actions, data_folder);
+      RunUi(helper.get(), &actions, data_folder, &skin_read_ahead);
     actions.ReleaseStats();
     qirvo::SetMainMessageLoop(nullptr);
     at_exit.reset();
@@ -265,14 +271,23 @@ std::wstring AppModule::SkinPackagePath() {
   return FilePath(GetModuleFilePath()).DirName().Append(L"qirvo.bin").value();
 }
 
-bool AppModule::LoadSkin(velk_ui::SkinManager* manager) {
-  if (!velk_ui::SkinManager::global())
-    velk_ui::SkinManager::SetGlobal(manager);
+std::wstring AppModule::SkinName() {
   const std::wstring package = SkinPackagePath();
   if (FileExists(package))
-    manager->Load(package);
-  else
-    manager->Load(FilePath(GetModuleFilePath()).RemoveExtension().value());
+    return package;
+  return FilePath(GetModuleFilePath()).RemoveExtension().value();
+}
+
+bool AppModule::LoadSkin(velk_ui::SkinManager* manager) {
+  return LoadSkin(manager, nullptr);
+}
+
+bool AppModule::LoadSkin(
+    velk_ui::SkinManager* manager,
+    std::unique_ptr<velk_ui::SkinManager::Definition> definition) {
+  if (!velk_ui::SkinManager::global())
+    velk_ui::SkinManager::SetGlobal(manager);
+  manager->Load(SkinName(), std::move(definition));
   manager->ApplyRootAttributes();
   return manager->forms_set() && manager->forms_set()->FindChild("MainForm");
 }

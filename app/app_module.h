@@ -5,11 +5,10 @@
 #ifndef APP_APP_MODULE_H_
 #define APP_APP_MODULE_H_
 
+#include <memory>
 #include <string>
 
-namespace velk_ui {
-class SkinManager;
-}
+#include "ui_framework/core/skin/skin_manager.h"
 
 class AppModule {
  public:
@@ -19,7 +18,13 @@ class AppModule {
   // like the program when there is no package) and the root's background.
   // False when the skin describes no main window (damaged or missing).
   static bool LoadSkin(velk_ui::SkinManager* manager);
+  // The same with the skin's definition read ahead (SkinName's), or null.
+  static bool LoadSkin(
+      velk_ui::SkinManager* manager,
+      std::unique_ptr<velk_ui::SkinManager::Definition> definition);
   static std::wstring SkinPackagePath();
+  // What LoadSkin loads: the package, or the folder without one.
+  static std::wstring SkinName();
   static void ReportStartupStatistics();
 };
 

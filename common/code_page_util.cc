@@ -26,12 +26,24 @@ std::wstring ToWide(UINT code_page, const std::string& text) {
   if (text.empty())
     return std::wstring();
   int length = static_cast<int>(text.size());
-  int needed =
-      MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
-  if (needed <= 0)
+  // The usual code pages make at most one character of a byte (an invalid
+  // byte becomes one default character): one pass into room for every byte
+  // rather than a pass to count and a second to convert (a skin's
+  // definition is a few hundred kilobytes read at every start).
+  std::wstring out(text.size(), L'\0');
+  int made =
+      MultiByteToWideChar(code_page, 0, text.data(), length, &out[0], length);
+  if (made <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    made = MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
+    if (made <= 0)
+      return std::wstring();
+    out.assign(static_cast<size_t>(made), L'\0');
+    made =
+        MultiByteToWideChar(code_page, 0, text.data(), length, &out[0], made);
+  }
+  if (made <= 0)
     return std::wstring();
-  std::wstring out(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), length, &out[0], needed);
+  out.resize(static_cast<size_t>(made));
   return out;
 }
 

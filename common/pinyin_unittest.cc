@@ -99,4 +99,31 @@ TEST(CodePageTest, Conversions) {
   EXPECT_EQ(L"中", AnsiToWide(WideToAnsi(L"中")));
 }
 
+// Text is converted in one pass into room for a character a byte: what it
+// makes is cut to the characters made, whatever their bytes were.
+TEST(CodePageTest, ConvertedTextIsExactlyTheCharactersMade) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::wstring text;
+  } kCases[] = {
+      {"three bytes, one character", "\xE4\xB8\xAD", L"中"},
+      {"mixed widths", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB5z",
+       L"a\u00E9中\U0001F3B5z"},
+      {"a stray byte", "a\xFFz", L"a\uFFFDz"},
+      {"a cut sequence at the end", "a\xE4\xB8", L"a\uFFFD"},
+      {"a null inside", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.text, Utf8ToWide(c.bytes)) << c.what;
+  std::string long_bytes;
+  std::wstring long_text;
+  for (int i = 0; i < 50000; ++i) {
+    long_bytes += "x\xE4\xB8\xAD";
+    long_text += L"x中";
+  }
+  EXPECT_EQ(long_text, Utf8ToWide(long_bytes));
+  EXPECT_EQ(L"中文", MultiByte936ToWide("\xD6\xD0\xCE\xC4"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/threading/platform_thread.h"
 #include "platform/kernel.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -103,7 +104,36 @@ int32_t DetectNetBarSoftwareNow() {
   return -1;
 }
 
+namespace {
+
+// The process tests list every process of the machine, each afresh: on a
+// busy machine that is a good part of a second of a processor, which the
+// start's window and first sound would share at the asker's priority. A
+// thread of the lowest priority looks instead while the asker waits.
+class IdleDetection : public base::PlatformThread::Delegate {
+ public:
+  int32_t Run() {
+    base::PlatformThreadHandle thread = base::kNullThreadHandle;
+    if (!base::PlatformThread::Create(0, this, &thread))
+      return DetectNetBarSoftwareNow();
+    base::PlatformThread::Join(thread);
+    return code_;
+  }
+
+  // base::PlatformThread::Delegate:
+  void ThreadMain() override {
+    base::PlatformThread::SetName("NetBarDetect");
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+    code_ = DetectNetBarSoftwareNow();
+  }
+
+ private:
+  int32_t code_ = -1;
+};
+
+}  // namespace
+
 int32_t DetectNetBarSoftware() {
-  static const int32_t code = DetectNetBarSoftwareNow();
+  static const int32_t code = IdleDetection().Run();
   return code;
 }

@@ -111,10 +111,12 @@ void FontManager::Init() {
   }
   current_ = faces_[kMainFace].get();
   FT_Library_SetLcdFilter(library_, FT_LCD_FILTER_DEFAULT);
-  HDC desktop = GetDC(nullptr);
+  // A memory DC answers the screen's resolution; the desktop's own DC
+  // would first make a picture the size of the screen.
+  HDC desktop = CreateCompatibleDC(nullptr);
   int dpi = desktop ? GetDeviceCaps(desktop, LOGPIXELSX) : 96;
   if (desktop)
-    ReleaseDC(nullptr, desktop);
+    DeleteDC(desktop);
   resolution_ = dpi * 3 / 4;
 }
 

@@ -351,10 +351,12 @@ void SetDefaultTextFace(const std::wstring* face) {
 int PointsToLogicalHeight(int points) {
   if (points <= 0)
     return points;
-  HDC screen = GetDC(nullptr);
+  // A memory DC answers the screen's resolution; the desktop's own DC
+  // would first make a picture the size of the screen.
+  HDC screen = CreateCompatibleDC(nullptr);
   int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
   if (screen)
-    ReleaseDC(nullptr, screen);
+    DeleteDC(screen);
   return -MulDiv(points, dpi ? dpi : 72, 72);
 }
 

@@ -177,55 +177,84 @@ void SkinManager::Clear() {
   forms_set_.reset();
 }
 
-void SkinManager::Load(const std::wstring& name) {
-  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  Clear();
+SkinManager::Definition::Definition() = default;
+SkinManager::Definition::~Definition() = default;
+
+// static
+std::unique_ptr<SkinManager::Definition> SkinManager::ReadDefinition(
+    const std::wstring& name) {
+  auto definition = std::make_unique<Definition>();
+  definition->name = name;
   DWORD attributes = GetFileAttributesW(name.c_str());
   if (FilePath(name).IsAbsolute() && attributes != INVALID_FILE_ATTRIBUTES &&
       !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    LoadPackage(name);
+    ReadPackage(name, definition.get());
   } else {
-    LoadFolder(name);
+    ReadFolder(name, definition.get());
   }
+  return definition;
+}
+
+void SkinManager::Load(const std::wstring& name) {
+  Load(name, nullptr);
+}
+
+void SkinManager::Load(const std::wstring& name,
+                       std::unique_ptr<Definition> definition) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  Clear();
+  if (!definition || definition->name != name)
+    definition = ReadDefinition(name);
+  package_ = std::move(definition->package);
+  skin_folder_ = std::move(definition->folder);
+  document_ = definition->document;
+  root_set_ = std::move(definition->root_set);
+  common_set_ = std::move(definition->common_set);
+  forms_set_ = std::move(definition->forms_set);
   loaded_ = true;
   ReskinWindows();
 }
 
-void SkinManager::LoadPackage(const std::wstring& path) {
-  package_ = std::make_unique<SkinPackage>(path);
-  skin_folder_.clear();
-  document_ = XmlNode();
+// static
+void SkinManager::ReadPackage(const std::wstring& path,
+                              Definition* definition) {
+  definition->package = std::make_unique<SkinPackage>(path);
   std::vector<uint8_t> data;
   // The definition is UTF-8 behind a three-byte mark; anything shorter is
   // no definition.
-  if (package_->ReadEntry(kDefinitionName, &data) && data.size() > 3) {
+  if (definition->package->ReadEntry(kDefinitionName, &data) &&
+      data.size() > 3) {
     std::string utf8(data.begin() + 3, data.end());
     std::wstring text = Utf8ToWide(utf8);
-    document_ = XmlNode::ParseString(text.c_str(), L"SkinRoot");
+    definition->document = XmlNode::ParseString(text.c_str(), L"SkinRoot");
   }
-  BuildSets();
+  BuildSets(definition);
 }
 
-void SkinManager::LoadFolder(const std::wstring& folder) {
-  package_.reset();
-  FilePath definition = FilePath(folder).Append(kDefinitionName);
-  document_ = XmlNode::ParseFile(definition.value());
-  skin_folder_ = definition.DirName().value();
-  if (skin_folder_.empty() || skin_folder_.back() != FilePath::kSeparator)
-    skin_folder_.push_back(FilePath::kSeparator);
-  BuildSets();
+// static
+void SkinManager::ReadFolder(const std::wstring& folder,
+                             Definition* definition) {
+  FilePath path = FilePath(folder).Append(kDefinitionName);
+  definition->document = XmlNode::ParseFile(path.value());
+  std::wstring& skin_folder = definition->folder;
+  skin_folder = path.DirName().value();
+  if (skin_folder.empty() || skin_folder.back() != FilePath::kSeparator)
+    skin_folder.push_back(FilePath::kSeparator);
+  BuildSets(definition);
 }
 
-void SkinManager::BuildSets() {
-  if (document_.IsEmpty() || !document_.GetName())
+// static
+void SkinManager::BuildSets(Definition* definition) {
+  const XmlNode& document = definition->document;
+  if (document.IsEmpty() || !document.GetName())
     return;
-  root_set_ = std::make_unique<SkinAttributeSet>(document_, false);
-  XmlNode common = document_.GetChildNode(L"Common");
+  definition->root_set = std::make_unique<SkinAttributeSet>(document, false);
+  XmlNode common = document.GetChildNode(L"Common");
   if (!common.IsEmpty())
-    common_set_ = std::make_unique<SkinAttributeSet>(common, true);
-  XmlNode forms = document_.GetChildNode(L"Forms");
+    definition->common_set = std::make_unique<SkinAttributeSet>(common, true);
+  XmlNode forms = document.GetChildNode(L"Forms");
   if (!forms.IsEmpty())
-    forms_set_ = std::make_unique<SkinAttributeSet>(forms, true);
+    definition->forms_set = std::make_unique<SkinAttributeSet>(forms, true);
 }
 
 SkinAttributeSet* SkinManager::FindClassNode(

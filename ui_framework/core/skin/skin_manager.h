@@ -56,11 +56,29 @@ class SkinManager {
   // a manager gone): whoever keeps a picture reads it again once it moved.
   static int generation();
 
+  // A skin's definition read and parsed, ready for a manager to take.
+  struct Definition {
+    Definition();
+    ~Definition();
+    std::wstring name;
+    std::unique_ptr<SkinPackage> package;
+    std::wstring folder;  // without a package; ends in a separator
+    XmlNode document;
+    std::unique_ptr<SkinAttributeSet> root_set;
+    std::unique_ptr<SkinAttributeSet> common_set;
+    std::unique_ptr<SkinAttributeSet> forms_set;
+  };
+  // Reads and parses |name| as Load does, on any thread: a start reads its
+  // skin while it opens its database.
+  static std::unique_ptr<Definition> ReadDefinition(const std::wstring& name);
+
   // A package when |name| is the absolute path of an existing file,
   // otherwise a skin folder. A missing or damaged skin leaves an empty
   // definition (controls keep their defaults); the manager counts as
   // loaded either way. Registered windows are skinned again, with layout.
   void Load(const std::wstring& name);
+  // Load with |definition| read ahead; one of another name is read again.
+  void Load(const std::wstring& name, std::unique_ptr<Definition> definition);
   bool loaded() const { return loaded_; }
 
   SkinAttributeSet* root_set() const { return root_set_.get(); }
@@ -123,9 +141,9 @@ class SkinManager {
   void ReskinWindows();
   // The registered window of |hwnd| while the native window lives.
   SkinTarget* ObjectOf(HWND hwnd) const;
-  void LoadPackage(const std::wstring& path);
-  void LoadFolder(const std::wstring& folder);
-  void BuildSets();
+  static void ReadPackage(const std::wstring& path, Definition* definition);
+  static void ReadFolder(const std::wstring& folder, Definition* definition);
+  static void BuildSets(Definition* definition);
   bool DecodePicture(const std::wstring& name, Bitmap* bitmap);
 
   bool loaded_ = false;

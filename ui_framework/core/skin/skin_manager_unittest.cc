@@ -1,5 +1,10 @@
 #include "ui_framework/core/skin/skin_manager.h"
 
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -71,6 +76,36 @@ TEST_F(SkinManagerTest, LoadsFoldersAndPackagesAlike) {
     EXPECT_EQ(nullptr, manager_.GetPicture(L""));
     EXPECT_EQ(nullptr, manager_.GetPicture(nullptr));
   }
+}
+
+// A definition read ahead on another thread loads as the skin read in
+// place, pictures from its package included; one read for another skin is
+// not taken for this one.
+TEST_F(SkinManagerTest, TakesADefinitionReadAheadOfItsOwnSkinOnly) {
+  TestSkin skin = Skin();
+  ASSERT_TRUE(skin.WritePackage(folder_.Path("qirvo.bin")));
+  TestSkin other = Skin();
+  other.definition = "<SkinRoot MainColor=\"0xFF102030\"/>";
+  ASSERT_TRUE(other.WriteFolder(folder_.Path("other")));
+  const std::wstring package = folder_.WidePath("qirvo.bin");
+
+  std::unique_ptr<SkinManager::Definition> ahead;
+  std::thread reader([&] { ahead = SkinManager::ReadDefinition(package); });
+  reader.join();
+  manager_.Load(package, std::move(ahead));
+  ASSERT_NE(nullptr, manager_.root_set());
+  EXPECT_EQ(0xFF3A7BD5u, *manager_.root_set()->GetColor("MainColor"));
+  ASSERT_NE(nullptr, manager_.forms_set());
+  EXPECT_NE(nullptr, manager_.forms_set()->FindChild("MainForm"));
+  const Bitmap* back = manager_.GetPicture(L"main_bg.png");
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(0xFF204060u, back->At(3, 1));
+
+  manager_.Load(folder_.WidePath("other"),
+                SkinManager::ReadDefinition(package));
+  ASSERT_NE(nullptr, manager_.root_set());
+  EXPECT_EQ(0xFF102030u, *manager_.root_set()->GetColor("MainColor"));
+  EXPECT_EQ(nullptr, manager_.forms_set());
 }
 
 TEST_F(SkinManagerTest, AFailedPictureStaysFailedUntilTheSkinReloads) {

@@ -53,30 +53,35 @@ void SkinPackage::ReadIndex() {
       file_->SeekTo(index_offset) != index_offset) {
     return;
   }
-  int64_t position = index_offset;
-  while (position < size) {
-    uint8_t length_bytes[4];
-    if (file_->Read(length_bytes, 4) != 4)
+  // The index runs to the end of the file: read in one go rather than a
+  // few reads a record, which cost the start hundreds of system calls.
+  std::vector<uint8_t> index(static_cast<size_t>(size - index_offset));
+  const int64_t got =
+      file_->Read(index.data(), static_cast<int64_t>(index.size()));
+  if (got < 0)
+    return;
+  const uint8_t* position = index.data();
+  const uint8_t* const end = position + got;
+  while (position < end) {
+    if (end - position < 4)
       return;
-    int32_t length = ReadInt32(length_bytes);
+    int32_t length = ReadInt32(position);
+    position += 4;
     // A length outside the name buffer means the index is damaged from here
     // on: nothing after it can be trusted.
     if (length < 0 || length > kMaxNameLength)
       return;
+    if (end - position < length + 8)
+      return;
     uint8_t name[kMaxNameLength + 1] = {};
-    if (file_->Read(name, length) != length)
-      return;
+    memcpy(name, position, static_cast<size_t>(length));
+    position += length;
     Unscramble(name, static_cast<size_t>(length));
-    uint8_t offset_bytes[8];
-    if (file_->Read(offset_bytes, 8) != 8)
-      return;
     std::string ansi(reinterpret_cast<const char*>(name),
                      strnlen(reinterpret_cast<const char*>(name),
                              static_cast<size_t>(length)));
-    index_[AnsiToWide(ansi)] = ReadInt64(offset_bytes);
-    position = file_->Tell();
-    if (position < 0)
-      return;
+    index_[AnsiToWide(ansi)] = ReadInt64(position);
+    position += 8;
   }
 }
 

@@ -106,10 +106,12 @@ HRESULT EditBox::QueryInterface(REFIID iid, void** out) {
 }
 
 int EditBox::ScreenDpi(int index) {
-  HDC screen = GetDC(nullptr);
+  // A memory DC answers the screen's resolution; the desktop's own DC
+  // would first make a picture the size of the screen.
+  HDC screen = CreateCompatibleDC(nullptr);
   int dpi = screen ? GetDeviceCaps(screen, index) : 0;
   if (screen)
-    ReleaseDC(nullptr, screen);
+    DeleteDC(screen);
   return dpi;
 }
 
