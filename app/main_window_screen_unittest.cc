@@ -26,6 +26,7 @@
 #include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
+#include "support/refusing_port.h"
 #include "support/screenshot.h"
 #include "support/thread_wakeups.h"
 
@@ -75,24 +76,6 @@ class SilentListener {
   int socket_ = -1;
   int port_ = 0;
 };
-
-// |connect_to| with every host sent to loopback port |port| instead.
-std::string AllHostsTo(const std::string& connect_to, int port) {
-  std::string routed;
-  size_t start = 0;
-  while (start < connect_to.size()) {
-    size_t end = connect_to.find(',', start);
-    if (end == std::string::npos)
-      end = connect_to.size();
-    const std::string entry = connect_to.substr(start, end - start);
-    start = end + 1;
-    const size_t target = entry.rfind(':');
-    if (!routed.empty())
-      routed += ",";
-    routed += entry.substr(0, target + 1) + std::to_string(port);
-  }
-  return routed;
-}
 
 // How many colours the page's place shows: one for an empty or blank
 // page.
@@ -262,6 +245,10 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
   ASSERT_TRUE(standin.Start() && standin.StartWebProxy());
   const std::string hosts = standin.ConnectTo();
   standin.Stop();
+  // Down: refused at a port held for the test, not the stand-in's own
+  // ports, which another test's server may take once they are free.
+  const test_support::RefusingPort down;
+  ASSERT_NE(0, down.port());
   SilentListener silent;
   ASSERT_NE(0, silent.port());
   struct Case {
@@ -271,9 +258,10 @@ TEST(LibraryPageScreenTest, ClosedWhileThePageLoadsFromNowhereItEnds) {
     bool while_engine_loads;
   };
   const Case cases[] = {
-      {"services down, closed as the page loads", hosts, false},
+      {"services down, closed as the page loads",
+       service_standin::RouteEveryHostTo(hosts, down.port()), false},
       {"services never answer, closed as the engine loads",
-       AllHostsTo(hosts, silent.port()), true},
+       service_standin::RouteEveryHostTo(hosts, silent.port()), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

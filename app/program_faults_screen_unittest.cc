@@ -25,6 +25,7 @@
 #include "service_standin/service_standin.h"
 #include "service_standin/standin_json.h"
 #include "support/file_bytes.h"
+#include "support/folder_watch.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/screenshot.h"
@@ -835,6 +836,7 @@ TEST(ProgramFaultsScreenTest, ADiskThatFillsWhileALyricIsSavedKeepsTheOldOne) {
       test_support::WriteFileBytes(lyrics + "/-million-77.lrc", old_lyric));
   ASSERT_TRUE(test_support::WriteTone(folder + "/million.wav", 60));
   ASSERT_TRUE(test_support::WriteTone(folder + "/after.wav", 60));
+  test_support::FolderWatch lyric_folder(lyrics);
 
   screen.Start({"--open", folder + "/million.wav"});
   const XWindowId window = screen.AwaitMainWindow();
@@ -844,6 +846,13 @@ TEST(ProgramFaultsScreenTest, ADiskThatFillsWhileALyricIsSavedKeepsTheOldOne) {
   ASSERT_EQ(0, screen.RunAnother({"--open", folder + "/after.wav"}));
   EXPECT_TRUE(FaultsTitleNames(&screen, window, "after"));
   EXPECT_TRUE(screen.running());
+  // The files tell only once the save gave up: the request's arrival and
+  // the next song's title come first on a loaded machine, while the save
+  // may still be writing its temporary file (a minute for the sanitized
+  // program beside a second suite).
+  EXPECT_TRUE(lyric_folder.AwaitGone("-million-77.lrc.tmp",
+                                     3 * test_support::kNoHangMs))
+      << "the lyric's save never ended";
   EXPECT_EQ(old_lyric,
             test_support::ReadFileString(lyrics + "/-million-77.lrc"));
   EXPECT_EQ("", FaultsFindFile(lyrics, ".tmp"));

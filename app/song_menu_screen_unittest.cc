@@ -99,12 +99,15 @@ TEST_F(SongMenuScreenTest, TheRowMenusLastItemOpensTheSongInformation) {
   const XWindowId menu = screen_.AwaitWindow(kSongMenuMenu);
   ASSERT_NE(0u, menu) << "the row's menu never showed";
   const RECT items = screen_.Place(menu);
-  // The menu's pixels once drawn (its last row is no background).
-  test_support::PollUntil([&] {
+  // The menu's pixels once drawn (its last row is no background). Mapped
+  // before its picture, it shows the list under it and takes no click.
+  ASSERT_TRUE(test_support::PollUntil([&] {
+    if (!screen_.HasPicture(menu))
+      return false;
     const std::vector<uint32_t> pixels = screen_.Pixels(
         RECT{items.left, items.bottom - 30, items.right, items.bottom});
     return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
-  });
+  })) << "the row's menu never drew";
   Keep(items, "song_menu_open.png");
   // The last of its items: the song information.
   screen_.Click((items.left + items.right) / 2, items.bottom - 18);

@@ -125,7 +125,8 @@ class TrayMenuScreenTest : public testing::Test {
         if (menu != main_menu)
           submenu = menu;
       }
-      return submenu != 0;
+      // A click before its picture falls through it.
+      return submenu != 0 && screen_.HasPicture(submenu);
     })) << "the play order's submenu never showed";
     const RECT place = screen_.Place(submenu);
     // Three items of the main menu's height between two borders.
@@ -232,18 +233,18 @@ TEST_F(TrayMenuScreenTest, EachItemDoesWhatItSays) {
   };
   ASSERT_TRUE(test_support::PollUntil([&] { return !paused_look(); }))
       << "the play button never showed the play";
-  Choose(kRowPlayPause);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowPlayPause));
   EXPECT_TRUE(test_support::PollUntil(paused_look)) << "pause did not pause";
-  Choose(kRowPlayPause);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowPlayPause));
   EXPECT_TRUE(test_support::PollUntil([&] { return !paused_look(); }))
       << "play did not play";
 
   // Next and previous: the title follows the song.
-  Choose(kRowNext);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowNext));
   EXPECT_TRUE(test_support::PollUntil([&] {
     return screen_.WindowName(window).find("second") != std::string::npos;
   })) << "next did not go on";
-  Choose(kRowPrevious);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowPrevious));
   EXPECT_TRUE(test_support::PollUntil([&] {
     return screen_.WindowName(window).find("first") != std::string::npos;
   })) << "previous did not go back";
@@ -252,7 +253,7 @@ TEST_F(TrayMenuScreenTest, EachItemDoesWhatItSays) {
   PointerAway(window);
   const std::vector<uint32_t> order_look =
       PixelsOfWindow(window, kTrayTestRightGroup);
-  ChoosePlayOrder(1);
+  ASSERT_NO_FATAL_FAILURE(ChoosePlayOrder(1));
   PointerAway(window);
   EXPECT_TRUE(test_support::PollUntil([&] {
     return PixelsOfWindow(window, kTrayTestRightGroup) != order_look;
@@ -260,22 +261,22 @@ TEST_F(TrayMenuScreenTest, EachItemDoesWhatItSays) {
 
   // The desktop lyric shows, then is locked (both kept in the settings the
   // exit writes).
-  Choose(kRowLyricShown);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowLyricShown));
   // With the lyric shown, its lock is the row below.
-  Choose(kRowLyricLocked);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowLyricLocked));
 
   // The settings dialog opens; the auto launch entry is made; the login
   // form opens.
   const std::vector<XWindowId> forms = Forms();
-  Choose(kRowSettings);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowSettings));
   EXPECT_TRUE(AwaitFormAndClose(forms)) << "no settings dialog";
-  Choose(kRowAutoLaunch);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowAutoLaunch));
   EXPECT_TRUE(test_support::PollUntil(HasAutostartEntry))
       << "no autostart entry";
-  Choose(kRowLogin);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowLogin));
   EXPECT_TRUE(AwaitFormAndClose(forms)) << "no login form";
 
-  Choose(kRowExit);
+  ASSERT_NO_FATAL_FAILURE(Choose(kRowExit));
   ASSERT_EQ(0, screen_.AwaitExit());
   const std::string settings = TraySettingsText();
   EXPECT_NE(std::string::npos, settings.find("DesktopLyricLock=1")) << settings;

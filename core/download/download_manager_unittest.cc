@@ -111,7 +111,7 @@ TEST_F(DownloadManagerTest, ACachedSongIsWrittenOnceAndReplaysWithoutServer) {
 
   // A new run with the services gone plays the song from its cache file.
   world_->Close();
-  world_->standin.Stop();
+  world_->TakeServicesDown();
   world_->Open(NoRestarts(*world_));
   world_->events.lines.clear();
   manager = world_->manager.get();

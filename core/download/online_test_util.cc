@@ -133,6 +133,16 @@ OnlineWorld::~OnlineWorld() {
   qirvo::SetMainMessageLoop(nullptr);
 }
 
+void OnlineWorld::TakeServicesDown() {
+  down_port_ = std::make_unique<test_support::RefusingPort>();
+  EXPECT_NE(0, down_port_->port());
+  down_route_ = std::make_unique<test_support::ScopedEnvironment>(
+      Qirvo_Net::kConnectToVariable,
+      service_standin::RouteEveryHostTo(standin.ConnectTo(),
+                                        down_port_->port()));
+  standin.Stop();
+}
+
 long OnlineWorld::AddOnlineSong(int music_id,
                                 const std::string& file,
                                 int bitrate) {

@@ -19,6 +19,7 @@
 #include "core/songcenter/song_item_center.h"
 #include "core/songurl/song_url_center.h"
 #include "service_standin/service_standin.h"
+#include "support/refusing_port.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -89,6 +90,10 @@ class OnlineWorld {
   // Ends the parts as at exit, keeping the folder and the database.
   void Close();
   DownloadManager::Settings DefaultSettings() const;
+  // Stops the stand-in; its hosts refuse connections from now on, at a port
+  // held to the end (its own, once free, may be taken by another test's
+  // server, which would answer).
+  void TakeServicesDown();
 
   service_standin::ServiceStandin standin;
   std::unique_ptr<DatabaseManager> database;
@@ -104,6 +109,9 @@ class OnlineWorld {
   MessageLoop main_loop_;
   std::unique_ptr<base::AtExitManager> exit_manager_;
   std::unique_ptr<test_support::ScopedEnvironment> route_;
+  // After route_: its value put back first.
+  std::unique_ptr<test_support::RefusingPort> down_port_;
+  std::unique_ptr<test_support::ScopedEnvironment> down_route_;
 };
 
 }  // namespace online_test

@@ -1043,7 +1043,7 @@ TEST(PlayManagerOnlineTest, OnlineSongsPlayWhileArrivingSeekAndReplay) {
   ASSERT_TRUE(director.WaitFor("finished " + sb));
 
   // A again with the services gone: from its cache file.
-  world.standin.Stop();
+  world.TakeServicesDown();
   const size_t requests = world.standin.requests().size();
   // The window ends at what the capture held at the mark: the close drops
   // what the output was given but has not played.

@@ -373,13 +373,13 @@ TEST_F(CacheOverHttpTest, FollowsRedirectsAndMetafiles) {
 }
 
 TEST_F(CacheOverHttpTest, FailuresStopTheDownload) {
-  ScriptedPeer looping([](int s, int) {
-    net_test::ReceiveUntil(s, "\r\n\r\n");
-    net_test::SendText(s,
-                       "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:1"
-                       "/x\r\n\r\n");
-  });
   const test_support::RefusingPort closed;
+  const std::string closed_port = std::to_string(closed.port());
+  ScriptedPeer looping([closed_port](int s, int) {
+    net_test::ReceiveUntil(s, "\r\n\r\n");
+    net_test::SendText(s, "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" +
+                              closed_port + "/x\r\n\r\n");
+  });
   struct Case {
     const char* name;
     std::string address;

@@ -299,6 +299,22 @@ std::string ServiceStandin::ConnectTo() const {
   return value;
 }
 
+std::string RouteEveryHostTo(const std::string& connect_to, int port) {
+  std::string routed;
+  size_t start = 0;
+  while (start < connect_to.size()) {
+    size_t end = connect_to.find(',', start);
+    if (end == std::string::npos)
+      end = connect_to.size();
+    const std::string entry = connect_to.substr(start, end - start);
+    start = end + 1;
+    if (!routed.empty())
+      routed += ",";
+    routed += entry.substr(0, entry.rfind(':') + 1) + std::to_string(port);
+  }
+  return routed;
+}
+
 std::vector<Song> ServiceStandin::Songs() {
   std::lock_guard<std::mutex> hold(lock_);
   return songs_;

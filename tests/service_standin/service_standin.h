@@ -54,6 +54,12 @@ extern const size_t kTlsHostCount;
 extern const char kWebProxyHost[];  // "webproxy.qirvo.net"
 const int kWebProxyPort = 3128;
 
+// |connect_to| (QIRVO_CONNECT_TO entries) with every host sent to loopback
+// |port| instead. With a test_support::RefusingPort's port the services are
+// down: a stopped stand-in's own ports are free for another test's server to
+// take, which would then answer.
+std::string RouteEveryHostTo(const std::string& connect_to, int port);
+
 enum class FaultKind {
   kDelay,        // answer normally after |delay_ms|
   kStatus500,    // 500 with a short text body

@@ -28,6 +28,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 namespace test_support {
 
@@ -326,6 +327,16 @@ RECT ProgramOnDisplay::Place(XWindowId window) {
 
 bool ProgramOnDisplay::Viewable(XWindowId window) {
   return ShownOnScreen(display_, window);
+}
+
+bool ProgramOnDisplay::HasPicture(XWindowId window) {
+  Bool bounding = False, clip = False;
+  int x = 0, y = 0, clip_x = 0, clip_y = 0;
+  unsigned int width = 0, height = 0, clip_width = 0, clip_height = 0;
+  return XShapeQueryExtents(display_, window, &bounding, &x, &y, &width,
+                            &height, &clip, &clip_x, &clip_y, &clip_width,
+                            &clip_height) &&
+         bounding;
 }
 
 bool ProgramOnDisplay::TakesClickAt(XWindowId window, int x, int y) {

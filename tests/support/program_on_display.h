@@ -107,6 +107,10 @@ class ProgramOnDisplay {
   // window is over it there, nor a frame the window manager has not yet
   // taken away from a window just hidden.
   bool TakesClickAt(XWindowId window, int x, int y);
+  // Whether a layered window (a menu, a toast) was given its first picture:
+  // its shape, set with the picture, is on the server. Mapped before that,
+  // it shows whatever was under it.
+  bool HasPicture(XWindowId window);
   // Whether the keyboard's keys go to |window| (or one of its children):
   // the window manager gives the focus some time after a click, and keys
   // typed before it did go elsewhere.

@@ -30,9 +30,13 @@ bool AwaitTrayMenu(ProgramOnDisplay* screen, TrayMenuShown* shown) {
       })) {
     return false;
   }
-  // Both separator lines: a screenshot taken while the picture arrives
-  // may hold a part of it.
+  // Both separator lines of the menu's own picture: mapped before it, the
+  // menu shows what was under it (over the main window, lines of the same
+  // colour), and a screenshot taken while the picture arrives may hold a
+  // part of it.
   return PollUntil([&] {
+    if (!screen->HasPicture(menu))
+      return false;
     shown->place = screen->Place(menu);
     shown->lines = SeparatorLines(screen, shown->place);
     return shown->lines.size() == 2;

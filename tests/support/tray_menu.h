@@ -1,8 +1,9 @@
 // The tray icon's menu as a person uses it: opened by a context click on
 // the icon, clicked once it shows. The menu is a layered window, which
 // takes no click before its first picture (a click there falls through to
-// the desktop and closes the menu), so it counts as shown once its two
-// separator lines (it has two in every state) are on the screen.
+// the desktop and closes the menu), so it counts as shown once it has its
+// picture and its two separator lines (it has two in every state) are on
+// the screen.
 
 #ifndef TESTS_SUPPORT_TRAY_MENU_H_
 #define TESTS_SUPPORT_TRAY_MENU_H_
