@@ -92,4 +92,36 @@ TEST(TreeGalleryTest, RowsShowTheirLooksFromTheSkin) {
   velk_ui::UiShutdown();
 }
 
+// The navigation column is one surface from its top to the play bar: the
+// scroll bar's lane while the tree fits and the current-song strip below the
+// tree show it, not the darker window behind.
+TEST(TreeGalleryTest, NavigationColumnIsOneSurface) {
+  velk_ui::SkinManager manager;
+  velk_ui::SkinManager::SetGlobal(&manager);
+  {
+    base::AtExitManager at_exit;
+    manager.Load(L"" QIRVO_SKIN_PACKAGE);
+    manager.ApplyRootAttributes();
+    std::unique_ptr<PreviewForm> form = PreviewForm::Build("NavigationGallery");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->CreateAndShow(false));
+    velk_ui::Control* bar = form->Find("MainNavigationScrollBar");
+    velk_ui::Control* strip = form->Find("CurrentSongPanel");
+    ASSERT_TRUE(bar && strip);
+    bar->SetVisible(false);
+    velk_ui::PumpMessages();
+    const POINT points[] = {
+        RowPointAt(bar, bar->GetWidth() / 2, 40),
+        RowPointAt(strip, strip->GetWidth() - 4, 2),
+        RowPointAt(strip, strip->GetWidth() / 2, strip->GetHeight() - 3),
+    };
+    for (const POINT& point : points) {
+      EXPECT_EQ(kSurface, velk_ui::ScreenPixel(point.x, point.y))
+          << point.x << "," << point.y;
+    }
+  }
+  velk_ui::SkinManager::SetGlobal(nullptr);
+  velk_ui::UiShutdown();
+}
+
 }  // namespace

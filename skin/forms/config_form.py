@@ -20,6 +20,7 @@ NINE = 9
 BAR = 3
 
 WIDTH, HEIGHT = 680, 464
+FRAME_BAND = dialogs.LARGE  # the dialog face's corner, its frame's margin
 TITLE_H = dialogs.TITLE_H
 LIST_W = 148
 BUTTON_W, BUTTON_H = dialogs.BUTTON_W, dialogs.BUTTON_H
@@ -54,6 +55,8 @@ def _draw():
         body = svg.rect(0, 0, NINE, ROW, 0, fill)
         if name == "selected":
             body += svg.rect(0, 0, BAR, ROW, 0, C["accent"])
+        # Rows cover the column's back: each carries its line on.
+        body += svg.rect(NINE - 1, 0, 1, ROW, 0, C["line"])
         _add("config_row_%s.png" % name, NINE, ROW, body)
 
 
@@ -353,9 +356,10 @@ def _build():
                 HoverBack="dialog_close_hover.png",
                 DownBack="dialog_close_down.png",
                 DisabledBack="dialog_close_disabled.png"),
-        # Down to the frame's bottom line; the window's clip rounds its
-        # corner.
-        element("TreeView", "ConfigList", (1, TITLE_H, LIST_W, HEIGHT - 1),
+        # Inside the frame's border bands, which the window keeps its
+        # children out of: a list under them loses its rows' accent bar.
+        element("TreeView", "ConfigList",
+                (FRAME_BAND, TITLE_H, LIST_W, HEIGHT - FRAME_BAND),
                 TreeViewBack="config_list_back.png",
                 TreeViewBackCenter="0,0,7,8",
                 RowNormalBack="config_row_normal.png",

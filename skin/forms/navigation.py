@@ -127,8 +127,11 @@ def navigation_panel(name, x, y, height, sample=False):
                   (width - SCROLL, 0, width, tree_bottom))
     strip = current_song.current_song_panel("CurrentSongPanel", 0,
                                             tree_bottom + 1, width)
+    # The column is one surface: the scroll bar's lane (empty while the tree
+    # fits) and the strip show it too, not the window behind.
     return element("Container", name, (x, y, x + width, y + height),
-                   children=[bar, tree, strip])
+                   children=[bar, tree, strip], FramePic="nav_back.png",
+                   FrameSep="1,1,8,8")
 
 
 _GALLERY_HEIGHT = 520

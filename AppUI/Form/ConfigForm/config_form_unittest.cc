@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "AppUI/Form/ConfigForm/config_form.h"
 #include "AppUI/Form/ConfigForm/config_form_test_util.h"
@@ -99,6 +100,19 @@ TEST(ConfigFormTest, TheAskedPageShowsFirstAndTheOthersAreMadeWhenPicked) {
     EXPECT_FALSE(
         form_test::FormWorld::Keep(form.GetHwnd(), "config_download_page.png")
             .empty());
+    // The picked row shows its accent bar, and the column's line runs on
+    // beside the rows.
+    const int row_middle = ConfigForm::kDownloadPage * ConfigForm::kRowHeight +
+                           ConfigForm::kRowHeight / 2;
+    for (const auto& [x, y, color] :
+         {std::tuple{1, row_middle, 0x1DB9A0u},
+          std::tuple{form.page_list()->GetWidth() - 1, row_middle, 0x2C313Cu},
+          std::tuple{form.page_list()->GetWidth() - 1,
+                     ConfigForm::kRowHeight / 2, 0x2C313Cu}}) {
+      POINT point = {x, y};
+      form.page_list()->ClientToScreen(&point);
+      EXPECT_EQ(color, velk_ui::ScreenPixel(point.x, point.y)) << x << "," << y;
+    }
     Click(Row(&form, ConfigForm::kGeneralPage));
     ASSERT_TRUE(form.page(ConfigForm::kGeneralPage));
     EXPECT_TRUE(form.page(ConfigForm::kGeneralPage)->IsVisible());
