@@ -5,7 +5,10 @@
 // machine's load falls on every column alike; each figure is the median of
 // the rounds. Columns: Qirvo with the services' stand-in serving its
 // example catalogue, Qirvo with no services (nothing answers its hosts),
-// and the peers installed. Per round and column:
+// Qirvo with the stand-in started from a copy of its folder without the
+// web module (its first page, a web page, is not made: the program as it
+// is with no web page shown), and the peers installed. Per round and
+// column:
 //   - exec to the main window mapped; then, the window open and idle, the
 //     resident memory (RSS) and threads of every process the player
 //     started, and their wake-ups a second (voluntary and involuntary
@@ -27,11 +30,12 @@
 // (scripts/install-deps.sh --bench):
 //
 //   program [--runs N] [--seconds S] [--library SONGS] [--threads]
-//           [--only NAME]
+//           [--only NAME]...
 //
 // A peer that is not installed is left out; without pulseaudio only Qirvo
 // is measured, its sound in a capture file. --threads prints each
 // measured stretch's threads of the last round, busiest waker first.
+// --only, once or more, keeps the columns named (Qirvo: all of Qirvo's).
 
 #include <sqlite3.h>
 #include <stdio.h>
@@ -87,13 +91,15 @@ struct PlayerKind {
   std::vector<std::string> before_file;    // Arguments before a file.
   std::vector<std::string> before_folder;  // Before a folder to list only.
   bool ours;
-  bool standin;  // Qirvo's hosts answered by the services' stand-in.
+  bool standin;     // Qirvo's hosts answered by the services' stand-in.
+  bool web = true;  // Qirvo with its web module.
 };
 
 // The first peer is the one the ratios are to.
 const PlayerKind kPlayers[] = {
     {"Qirvo+stand-in", "", "qirvo_wnd_main", {"--open"}, {}, true, true},
     {"Qirvo,no svc", "", "qirvo_wnd_main", {"--open"}, {}, true, false},
+    {"Qirvo,no web", "", "qirvo_wnd_main", {"--open"}, {}, true, true, false},
     {"Audacious", "audacious", "audacious", {}, {"-e"}, false, false},
     {"qmmp", "qmmp", "player", {}, {"-e"}, false, false},
     {"strawberry",
@@ -162,6 +168,14 @@ class ProgramBench {
       printf("program: no sound server (%s): peers' sound not measured\n",
              no_sink.c_str());
     tone_ = folder_.Path("tone.wav");
+    without_web_ = folder_.Path("without_web");
+    if (!bench::CopyProgramFolder(
+            bench::OwnFolder(), without_web_,
+            {"Qirvo", "qirvo.bin", "qirvo_crash_reporter", "qirvo_tag_reader"},
+            "webbrowser.so")) {
+      printf("program: no copy without the web module: left out\n");
+      without_web_.clear();
+    }
     if (!StartStandin())
       printf("program: the services' stand-in did not start\n");
     return test_support::WriteTone(tone_, kToneSeconds);
@@ -174,6 +188,7 @@ class ProgramBench {
   }
   bool has_sink() const { return sink_ != nullptr; }
   bool has_standin() const { return !connect_to_.empty(); }
+  bool has_without_web() const { return !without_web_.empty(); }
 
   Running Launch(const PlayerKind& kind,
                  Mode mode,
@@ -184,7 +199,10 @@ class ProgramBench {
     bench::Launch launch;
     launch.home = running.home;
     launch.display = xvfb_->display();
-    launch.argv = {kind.ours ? bench::OwnFolder() + "Qirvo" : kind.program};
+    launch.argv = {kind.program};
+    if (kind.ours)
+      launch.argv[0] =
+          (kind.web ? bench::OwnFolder() : without_web_ + "/") + "Qirvo";
     if (!files.empty()) {
       const std::vector<std::string>& before =
           mode == Mode::kLibrary ? kind.before_folder : kind.before_file;
@@ -289,6 +307,7 @@ class ProgramBench {
   pid_t standin_pid_ = -1;
   std::string connect_to_, ca_file_;
   std::string tone_;
+  std::string without_web_;
   std::string capture_;
   std::string library_;
   std::string qirvo_database_;
@@ -677,7 +696,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   int runs = 7, songs = 0;
   double seconds = 5;
-  const char* only = nullptr;
+  std::vector<std::string> only;
   bool threads = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--runs") && i + 1 < argc)
@@ -687,7 +706,7 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--library") && i + 1 < argc)
       songs = std::max(0, atoi(argv[++i]));
     else if (!strcmp(argv[i], "--only") && i + 1 < argc)
-      only = argv[++i];
+      only.push_back(argv[++i]);
     else if (!strcmp(argv[i], "--threads"))
       threads = true;
   }
@@ -700,9 +719,11 @@ int main(int argc, char** argv) {
   }
   std::vector<const PlayerKind*> kinds;
   for (const PlayerKind& kind : kPlayers) {
-    const bool wanted = !only || !strcmp(only, kind.label) ||
-                        (kind.ours && !strcmp(only, "Qirvo"));
-    if (!wanted || (kind.standin && !bench.has_standin()))
+    bool wanted = only.empty();
+    for (const std::string& name : only)
+      wanted = wanted || name == kind.label || (kind.ours && name == "Qirvo");
+    if (!wanted || (kind.standin && !bench.has_standin()) ||
+        (!kind.web && !bench.has_without_web()))
       continue;
     if (!Installed(kind)) {
       printf("program: %s is not installed: left out\n", kind.label);

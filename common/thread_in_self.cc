@@ -106,6 +106,14 @@ bool ThreadInSelf::RunAndWait(const tracked_objects::Location& from_here,
   return posted;
 }
 
+bool ThreadInSelf::RunAndWaitIfStarted(
+    const tracked_objects::Location& from_here,
+    const std::function<void()>& body) {
+  if (!ProxyIfStarted())
+    return false;
+  return RunAndWait(from_here, body);
+}
+
 void ThreadInSelf::StopThread() {
   {
     base::AutoLock hold(start_lock_);

@@ -70,6 +70,11 @@ class ThreadInSelf {
   // unrun releases the caller too.
   bool RunAndWait(const tracked_objects::Location& from_here,
                   const std::function<void()>& body);
+  // RunAndWait for a getter whose answer before any work is known: false,
+  // without the body run nor the thread started, while the thread has
+  // never started (nothing ran there, so the state is the constructor's).
+  bool RunAndWaitIfStarted(const tracked_objects::Location& from_here,
+                           const std::function<void()>& body);
   // Runs the queued tasks and joins the thread; no task starts it again. A
   // manager calls it first in its destructor, so that no queued task meets
   // half-destroyed members.

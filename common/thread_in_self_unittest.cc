@@ -42,6 +42,13 @@ class Counter : public baseutils::ThreadInSelf {
     return result;
   }
 
+  // The value, read only once the thread ever started; -2 before.
+  int GetValueIfStarted() {
+    int result = -2;
+    RunAndWaitIfStarted(FROM_HERE, [this, &result] { result = value_; });
+    return result;
+  }
+
   // Runs |amount| through Add on the counter's own thread, and reads the
   // value right after, from there.
   int AddFromOwnThread(int amount) {
@@ -187,6 +194,16 @@ TEST_F(ThreadInSelfTest, TheThreadStartsWithTheFirstTaskOnly) {
   never_asked.Stop();
   never_asked.Add(1);
   EXPECT_EQ(-1, never_asked.GetValue());
+  EXPECT_EQ(1, ThreadsNamed("CounterThread"));
+}
+
+// A getter whose answer before any work is known starts no thread; once
+// the thread ran work, it reads the state there.
+TEST_F(ThreadInSelfTest, AGetterThatNeedsNoThreadStartsNone) {
+  EXPECT_EQ(-2, counter.GetValueIfStarted());
+  EXPECT_EQ(0, ThreadsNamed("CounterThread"));
+  counter.Add(4);
+  EXPECT_EQ(4, counter.GetValueIfStarted());
   EXPECT_EQ(1, ThreadsNamed("CounterThread"));
 }
 

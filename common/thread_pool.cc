@@ -7,10 +7,10 @@
 const char* const ThreadPool::kWorkerNames[kWorkerCount] = {
     "Velk_CommomThread", "Velk_OperateSongThread", "Velk_ScanFileThread"};
 
-ThreadPool::ThreadPool() {
-  for (int i = 0; i < kWorkerCount; ++i)
-    std::atomic_store(&workers_[i], StartWorker(i));
-}
+// Each worker starts the first time its loop is asked for: most runs never
+// scan a folder or open a song's information, and an idle thread is a stack
+// and a malloc arena kept for nothing.
+ThreadPool::ThreadPool() = default;
 
 ThreadPool::~ThreadPool() {
   StopWorkers();

@@ -23,8 +23,8 @@ namespace base {
 class Thread;
 }  // namespace base
 
-// Made, with its workers started, on the first GetInstance; destroyed by the
-// at-exit manager.
+// Made on the first GetInstance, each worker started when its loop is first
+// asked for; destroyed by the at-exit manager.
 class ThreadPool : public SingletonAdapter<ThreadPool> {
  public:
   enum WorkerIndex {

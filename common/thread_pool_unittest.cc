@@ -1,5 +1,7 @@
 #include "common/thread_pool.h"
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "base/time.h"
 #include "gtest/gtest.h"
 #include "support/no_hang.h"
+#include "support/thread_wakeups.h"
 
 namespace {
 
@@ -65,6 +68,22 @@ TEST(ThreadPoolTest, ThreeNamedWorkers) {
   }
   EXPECT_EQ(3u, ids.size());
   EXPECT_EQ(0u, ids.count(base::PlatformThread::CurrentId()));
+}
+
+// A worker's thread exists only once its loop was asked for, and only that
+// worker's.
+TEST(ThreadPoolTest, WorkersStartWhenFirstAsked) {
+  base::AtExitManager exit_manager;
+  ThreadPool* pool = ThreadPool::GetInstance();
+  // The kernel keeps 15 characters of a thread's name.
+  const char* kShortNames[] = {"Velk_CommomThre", "Velk_OperateSon",
+                               "Velk_ScanFileTh"};
+  for (const char* name : kShortNames)
+    EXPECT_FALSE(test_support::HasThreadNamed(getpid(), name)) << name;
+  ASSERT_TRUE(pool->GetMessageLoop(ThreadPool::kScanFileThread));
+  EXPECT_TRUE(test_support::HasThreadNamed(getpid(), kShortNames[2]));
+  EXPECT_FALSE(test_support::HasThreadNamed(getpid(), kShortNames[0]));
+  EXPECT_FALSE(test_support::HasThreadNamed(getpid(), kShortNames[1]));
 }
 
 // A scan proceeds while a song operation is still running.

@@ -95,9 +95,11 @@ void LyricManager::LoadLyricFile(long song_id, const std::wstring& path) {
                             [=] { LoadLyricFromFile(song_id, true, path); }));
 }
 
+// The getters do not start the thread: the desktop lyric asks as it is made
+// at start, and a manager that never had a song answers idle and no lyric.
 LyricManager::LyricState LyricManager::GetLyricState(long song_id) {
   LyricState state = kIdle;
-  RunAndWait(FROM_HERE, [&] {
+  RunAndWaitIfStarted(FROM_HERE, [&] {
     if (song_id == current_song_id_)
       state = state_;
   });
@@ -106,7 +108,7 @@ LyricManager::LyricState LyricManager::GetLyricState(long song_id) {
 
 std::shared_ptr<qirvo::Lyric> LyricManager::GetLyric(long song_id) {
   std::shared_ptr<qirvo::Lyric> lyric;
-  RunAndWait(FROM_HERE, [&] {
+  RunAndWaitIfStarted(FROM_HERE, [&] {
     if (song_id == current_song_id_ && state_ == kLoaded)
       lyric = current_lyric_;
   });

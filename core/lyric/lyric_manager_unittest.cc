@@ -1,6 +1,7 @@
 #include "core/lyric/lyric_manager.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include "base/file_path.h"
 #include "base/utf_string_conversions.h"
@@ -11,6 +12,7 @@
 #include "core/lyric/services_test_util.h"
 #include "gtest/gtest.h"
 #include "support/file_bytes.h"
+#include "support/thread_wakeups.h"
 
 namespace {
 
@@ -106,6 +108,14 @@ class LyricManagerTest : public testing::Test {
   LyricRecorder recorder_;
   std::unique_ptr<LyricManager> manager_;
 };
+
+// The desktop lyric asks as the program starts: a manager that never had a
+// song answers without starting its thread.
+TEST_F(LyricManagerTest, AManagerWithoutASongAnswersWithoutItsThread) {
+  EXPECT_EQ(LyricManager::kIdle, manager_->GetLyricState(5));
+  EXPECT_EQ(nullptr, manager_->GetLyric(5));
+  EXPECT_FALSE(test_support::HasThreadNamed(getpid(), "LyricManagerThr"));
+}
 
 TEST_F(LyricManagerTest, NewSongSearchesDownloadsTheFirstWordTimedHitAndLoads) {
   const long song = world_.AddSong("Moon", "Singer");

@@ -151,7 +151,10 @@ void SongItemCenter::EnsureLoaded() {
     base::AutoLock lock(record_lock_);
     for (const SongItemPtr& item : items) {
       holder_.AddItem(item);
-      batch.push_back(item->SongId);
+      // Only songs the tag task would read: with none, its thread is not
+      // started at all.
+      if (!item->FileName.empty() && !(item->UpdateStatus & kSongTagsRead))
+        batch.push_back(item->SongId);
       ids_->UpdateSongId(item->SongId);
     }
   }
@@ -469,7 +472,7 @@ void SongItemCenter::RemoveObserver(SongInfoChangedObserver* observer) {
 
 void SongItemCenter::PostTagBatch(const std::vector<long>& song_ids) {
   base::AutoLock lock(tag_thread_lock_);
-  if (closing_)
+  if (closing_ || song_ids.empty())
     return;
   if (!tag_thread_) {
     tag_thread_ = std::make_unique<base::Thread>(kTagThreadName);

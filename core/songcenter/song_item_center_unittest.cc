@@ -1,6 +1,7 @@
 #include "core/songcenter/song_item_center.h"
 
 #include <stdint.h>
+#include <unistd.h>
 
 #include <limits>
 #include <map>
@@ -22,6 +23,7 @@
 #include "support/blocking_call.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/thread_wakeups.h"
 
 namespace {
 
@@ -325,6 +327,32 @@ TEST_F(SongItemCenterTest, WholeFileSongsTakeTheirFileNameThenTheirTags) {
   std::vector<long> given = {99};
   EXPECT_EQ(1u, center_->AddLocalFile(tagged, &given, true));
   EXPECT_EQ(std::vector<long>{99}, given);
+}
+
+// The tag thread runs only when a stored or added song's tags are to be
+// read: a start whose songs are all read, or have no file, leaves it unmade.
+TEST_F(SongItemCenterTest, TheTagThreadStartsOnlyWithTagsToRead) {
+  // The kernel keeps 15 characters of a thread's name.
+  const char kTagThread[] = "Velk_UpdateTagI";
+  const std::wstring tagged = MakeFile("Tagged.flac", "f");
+  (*files_)[tagged] = {TagReader::kRead, FileTags()};
+  AddOnline(7, 0, L"online");
+  Add(tagged);
+  Reopen();
+  center_->LoadData();
+  center_->WaitForIdle();
+  EXPECT_FALSE(test_support::HasThreadNamed(getpid(), kTagThread));
+
+  // A song whose file was missing waits for the next start's reading.
+  const long missing_id = Add(folder_.WidePath("missing.mp3"))[0];
+  FileTags tags;
+  tags.title = L"Read at start";
+  (*files_)[MakeFile("missing.mp3", "m")] = {TagReader::kRead, tags};
+  Reopen();
+  center_->LoadData();
+  center_->WaitForIdle();
+  EXPECT_TRUE(test_support::HasThreadNamed(getpid(), kTagThread));
+  EXPECT_EQ(L"Read at start", Song(missing_id).Title);
 }
 
 TEST_F(SongItemCenterTest, CueSheetsBecomeTracksOfTheirAudioFile) {

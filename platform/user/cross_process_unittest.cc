@@ -571,4 +571,36 @@ TEST(CrossProcessHandleTest, ADestroyedTopLevelWindowHandleStaysStale) {
   UnregisterClassW(L"QirvoXprocStale", nullptr);
 }
 
+// Resident KB of this process's mappings of the window directory.
+long DirectoryResidentKb() {
+  const std::string folder = getenv("PLATFORM_RUNTIME_DIR");
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool directory = false;
+  long kb = 0;
+  while (std::getline(smaps, line)) {
+    unsigned long from = 0, to = 0;
+    if (sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) {
+      directory = line.find(folder + "/") != std::string::npos &&
+                  line.find("/windows") != std::string::npos;
+    } else if (directory && line.compare(0, 4, "Rss:") == 0) {
+      kb += atol(line.c_str() + 4);
+    }
+  }
+  return kb;
+}
+
+// A search of the directory reads every slot's entry but no name of a slot
+// that holds no window: the names of all slots are over a megabyte.
+// (Other tests of this program may have used many slots before.)
+TEST(WindowDirectoryTest, ASearchKeepsTheNamesOutOfMemory) {
+  const long before = DirectoryResidentKb();
+  EXPECT_EQ(FindWindowW(L"QirvoNoSuchClass", nullptr), nullptr);
+  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"QirvoNoSuchClass", nullptr),
+            nullptr);
+  const long after = DirectoryResidentKb();
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after - before, 256);
+}
+
 }  // namespace

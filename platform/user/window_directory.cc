@@ -21,7 +21,7 @@ namespace user {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x52444951;  // "QIDR"
+constexpr uint32_t kMagic = 0x32444951;  // "QID2"
 constexpr uint32_t kClassBytes = 768;    // 256 characters of UTF-8
 constexpr uint32_t kTitleBytes = 512;
 // The fixed desktop handle (GetDesktopWindow) lies in the directory's range;
@@ -42,18 +42,26 @@ struct DirectoryEntry {
   uint32_t message_only;
   uint32_t class_length;
   uint32_t title_length;
+};
+
+// A slot's names, read only for a live slot.
+struct DirectoryText {
   char class_name[kClassBytes];
   char title[kTitleBytes];
 };
 
 // Shared only between processes of this build of one user on this machine
 // (never written to disk), checked by the magic number and a layout word.
+// The names lie apart from the entries: a search reads every entry, and
+// with the names between them it faulted the whole file (over a megabyte)
+// into every process that looked a window up.
 struct DirectorySegment {
   uint32_t magic;
   uint32_t layout;
   pthread_mutex_t lock;  // robust: a process may die holding it
   uint32_t next_slot;
   DirectoryEntry entries[WindowDirectory::kSlots];
+  DirectoryText texts[WindowDirectory::kSlots];
 };
 
 namespace {
@@ -253,8 +261,9 @@ HWND WindowDirectory::Publish(uint32_t tid,
     e.start_time = start;
     e.tid = tid;
     e.message_only = message_only ? 1 : 0;
-    StoreText(class_name, e.class_name, kClassBytes, &e.class_length);
-    StoreText(title, e.title, kTitleBytes, &e.title_length);
+    DirectoryText& text = segment_->texts[slot];
+    StoreText(class_name, text.class_name, kClassBytes, &e.class_length);
+    StoreText(title, text.title, kTitleBytes, &e.title_length);
     e.state = kLive;
     segment_->next_slot = (slot + 1) % kSlots;
     hwnd = Encode(slot, e.generation);
@@ -284,8 +293,9 @@ void WindowDirectory::SetTitle(HWND hwnd, const std::wstring& title) {
     return;
   Lock();
   DirectoryEntry& e = segment_->entries[slot];
-  if (e.state == kLive && e.generation == generation && e.pid == getpid())
-    StoreText(title, e.title, kTitleBytes, &e.title_length);
+  if (e.state == kLive && e.generation == generation && e.pid == getpid()) {
+    StoreText(title, segment_->texts[slot].title, kTitleBytes, &e.title_length);
+  }
   Unlock();
 }
 
@@ -313,8 +323,9 @@ bool WindowDirectory::Lookup(HWND hwnd, RemoteWindow* out) {
     out->start_time = e.start_time;
     out->tid = e.tid;
     out->message_only = e.message_only != 0;
-    out->class_name = LoadText(e.class_name, e.class_length, kClassBytes);
-    out->title = LoadText(e.title, e.title_length, kTitleBytes);
+    const DirectoryText& text = segment_->texts[slot];
+    out->class_name = LoadText(text.class_name, e.class_length, kClassBytes);
+    out->title = LoadText(text.title, e.title_length, kTitleBytes);
     found = true;
   }
   Unlock();
@@ -335,10 +346,11 @@ HWND WindowDirectory::Find(const std::wstring* folded_class,
       continue;
     if (!LiveLocked(slot))
       continue;
-    if (folded_class && FoldName(LoadText(e.class_name, e.class_length,
+    const DirectoryText& text = segment_->texts[slot];
+    if (folded_class && FoldName(LoadText(text.class_name, e.class_length,
                                           kClassBytes)) != *folded_class)
       continue;
-    if (folded_title && FoldName(LoadText(e.title, e.title_length,
+    if (folded_title && FoldName(LoadText(text.title, e.title_length,
                                           kTitleBytes)) != *folded_title)
       continue;
     found = Encode(slot, e.generation);
