@@ -209,6 +209,10 @@ MainForm::MainForm()
 }
 
 MainForm::~MainForm() {
+  ShutDown();
+}
+
+void MainForm::ShutDown() {
   if (GetMainWindowForm() == this)
     SetMainWindowForm(nullptr);
   web_bridge_.reset();
@@ -220,6 +224,8 @@ MainForm::~MainForm() {
   progress_watch_.reset();
   tray_icon_.reset();
   toasts_.reset();
+  // Whole, the panels can still answer the window letting go of their
+  // focus and hover; once their own destructors ran, they could not.
   velk_ui::Container* panels[] = {content_panel_.get(), navigation_panel_.get(),
                                   play_control_panel_.get(), top_panel_.get()};
   for (velk_ui::Container* panel : panels)
