@@ -171,10 +171,12 @@ MainForm::Session MainForm::Session::Program() {
 }
 
 MainForm::MainForm()
-    : top_panel_(new TopPanel(TopBarServices(this))),
-      play_control_panel_(new PlayControlPanel(PlayBarServices(this))),
-      navigation_panel_(new MainNavigationPanel(NavigationServices(this))),
-      content_panel_(new ContentPanel),
+    : top_panel_(std::make_unique<TopPanel>(TopBarServices(this))),
+      play_control_panel_(
+          std::make_unique<PlayControlPanel>(PlayBarServices(this))),
+      navigation_panel_(
+          std::make_unique<MainNavigationPanel>(NavigationServices(this))),
+      content_panel_(std::make_unique<ContentPanel>()),
       holder_(new SecondaryFormHolder([this] { return GetHwnd(); },
                                       SecondaryFormHolder::ProgramKinds(this))),
       toasts_(new UIToastCenter),
