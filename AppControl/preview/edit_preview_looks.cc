@@ -66,12 +66,13 @@ void ApplyCombobox(velk_ui::Combobox* combobox,
 
 }  // namespace
 
-velk_ui::Control* MakeEditPreviewControl(const std::string& tag) {
+std::unique_ptr<velk_ui::Control> MakeEditPreviewControl(
+    const std::string& tag) {
   if (tag == "EditBox")
-    return new velk_ui::EditBox(nullptr);
+    return std::make_unique<velk_ui::EditBox>(nullptr);
   // The preview's combo boxes own their items.
   if (tag == "Combobox" || tag == "SimpleCombobox")
-    return new SimpleCombobox();
+    return std::make_unique<SimpleCombobox>();
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #ifndef APPCONTROL_PREVIEW_EDIT_PREVIEW_LOOKS_H_
 #define APPCONTROL_PREVIEW_EDIT_PREVIEW_LOOKS_H_
 
+#include <memory>
 #include <string>
 
 namespace velk_ui {
@@ -12,7 +13,8 @@ class SkinAttributeSet;
 }  // namespace velk_ui
 
 // "EditBox", "Combobox" and "SimpleCombobox"; null for other tags.
-velk_ui::Control* MakeEditPreviewControl(const std::string& tag);
+std::unique_ptr<velk_ui::Control> MakeEditPreviewControl(
+    const std::string& tag);
 
 // False when |element|'s tag is none of the above.
 bool ApplyEditPreviewLook(velk_ui::Control* control,

@@ -43,11 +43,12 @@ void ApplyPicture(velk_ui::PictureControl* control,
 
 }  // namespace
 
-velk_ui::Control* MakePickerPreviewControl(const std::string& tag) {
+std::unique_ptr<velk_ui::Control> MakePickerPreviewControl(
+    const std::string& tag) {
   if (tag == "HotKey")
-    return new velk_ui::HotKey();
+    return std::make_unique<velk_ui::HotKey>();
   if (tag == "PictureControl")
-    return new velk_ui::PictureControl();
+    return std::make_unique<velk_ui::PictureControl>();
   return nullptr;
 }
 

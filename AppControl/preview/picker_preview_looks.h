@@ -5,6 +5,7 @@
 #ifndef APPCONTROL_PREVIEW_PICKER_PREVIEW_LOOKS_H_
 #define APPCONTROL_PREVIEW_PICKER_PREVIEW_LOOKS_H_
 
+#include <memory>
 #include <string>
 
 namespace velk_ui {
@@ -13,7 +14,8 @@ class SkinAttributeSet;
 }  // namespace velk_ui
 
 // "HotKey" and "PictureControl"; null for other tags.
-velk_ui::Control* MakePickerPreviewControl(const std::string& tag);
+std::unique_ptr<velk_ui::Control> MakePickerPreviewControl(
+    const std::string& tag);
 
 // False when |element|'s tag is none of the above.
 bool ApplyPickerPreviewLook(velk_ui::Control* control,

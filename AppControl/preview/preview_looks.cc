@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "AppControl/bitmaps/app_bitmap_list.h"
@@ -275,21 +276,21 @@ void ApplyDefaultImage(Control* control, const Attributes& attributes, bool) {
 void ApplyNothing(Control*, const Attributes&, bool) {}
 
 struct Kind {
-  std::function<Control*(velk_ui::Container* parent)> make;
+  std::function<std::unique_ptr<Control>(velk_ui::Container* parent)> make;
   void (*apply)(Control*, const Attributes&, bool animate);
 };
 
 template <typename T>
-Control* Make(velk_ui::Container*) {
-  return new T;
+std::unique_ptr<Control> Make(velk_ui::Container*) {
+  return std::make_unique<T>();
 }
 
 const std::map<std::string, Kind>& Kinds() {
   static const std::map<std::string, Kind>* kinds =
       new std::map<std::string, Kind>{
           {"Label",
-           {[](velk_ui::Container*) -> Control* {
-              return new velk_ui::Label(nullptr);
+           {[](velk_ui::Container*) -> std::unique_ptr<Control> {
+              return std::make_unique<velk_ui::Label>(nullptr);
             },
             &ApplyLabel}},
           {"AutoSizeLabel", {&Make<velk_ui::AutoSizeLabel>, &ApplyLabel}},
@@ -297,8 +298,8 @@ const std::map<std::string, Kind>& Kinds() {
           {"IconButton", {&Make<velk_ui::IconButton>, &ApplyButton}},
           {"CheckBoxButton", {&Make<velk_ui::CheckBoxButton>, &ApplyCheckBox}},
           {"RadioBoxButton",
-           {[](velk_ui::Container* parent) -> Control* {
-              return new velk_ui::RadioBoxButton(
+           {[](velk_ui::Container* parent) -> std::unique_ptr<Control> {
+              return std::make_unique<velk_ui::RadioBoxButton>(
                   dynamic_cast<velk_ui::RadioGroup*>(parent));
             },
             &ApplyRadioBox}},
@@ -322,18 +323,20 @@ const std::map<std::string, Kind>& Kinds() {
 Control* MakePreviewControl(const std::string& tag,
                             velk_ui::Container* parent) {
   auto found = Kinds().find(tag);
-  Control* control = MakeEditPreviewControl(tag);
+  std::unique_ptr<Control> control = MakeEditPreviewControl(tag);
   if (!control)
     control = MakePickerPreviewControl(tag);
   if (!control)
     control = MakeTreePreviewControl(tag);
-  if (!control)
-    control =
-        found != Kinds().end() ? found->second.make(parent) : new PreviewPanel;
-  // A radio button made in its group is the group's child already.
-  if (control->parent() != parent)
-    parent->AddChild(control);
-  return control;
+  if (!control) {
+    control = found != Kinds().end() ? found->second.make(parent)
+                                     : std::make_unique<PreviewPanel>();
+  }
+  // A radio button made in its group is the group's child already, and
+  // the group owns it.
+  if (control->parent() == parent)
+    return control.release();
+  return parent->AddChild(std::move(control));
 }
 
 void ApplyPreviewLook(Control* control,

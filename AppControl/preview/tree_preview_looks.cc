@@ -109,11 +109,14 @@ ExtTreeNode* RowAt(ExtTreeView* view, int index) {
 
 }  // namespace
 
-velk_ui::Control* MakeTreePreviewControl(const std::string& tag) {
+std::unique_ptr<velk_ui::Control> MakeTreePreviewControl(
+    const std::string& tag) {
   // Rows of previews are plain; the factory lives as long as the process.
   static velk_ui::DefaultExtTreeNodeFactory* const factory =
       new velk_ui::DefaultExtTreeNodeFactory;
-  return tag == "TreeView" ? new ExtTreeView(factory) : nullptr;
+  if (tag != "TreeView")
+    return nullptr;
+  return std::make_unique<ExtTreeView>(factory);
 }
 
 bool ApplyTreePreviewLook(velk_ui::Control* control,

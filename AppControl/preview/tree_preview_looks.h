@@ -5,6 +5,7 @@
 #ifndef APPCONTROL_PREVIEW_TREE_PREVIEW_LOOKS_H_
 #define APPCONTROL_PREVIEW_TREE_PREVIEW_LOOKS_H_
 
+#include <memory>
 #include <string>
 
 namespace velk_ui {
@@ -13,7 +14,8 @@ class SkinAttributeSet;
 }  // namespace velk_ui
 
 // "TreeView"; null for other tags.
-velk_ui::Control* MakeTreePreviewControl(const std::string& tag);
+std::unique_ptr<velk_ui::Control> MakeTreePreviewControl(
+    const std::string& tag);
 
 // False when |element|'s tag is not "TreeView".
 bool ApplyTreePreviewLook(velk_ui::Control* control,

@@ -25,54 +25,51 @@ DownloadControlPanel::Services DownloadControlPanel::Services::Program() {
 }
 
 template <typename T>
-void DownloadControlPanel::Add(velk_ui::Container* parent,
-                               const std::shared_ptr<T>& control,
-                               const char* element_name) {
+T* DownloadControlPanel::Add(std::unique_ptr<T> control,
+                             const char* element_name) {
   control->set_element_name(element_name);
-  if (parent)
-    parent->AddHeldChild(control.get());
+  return AddChild(std::move(control));
 }
 
 DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
-    : owner_(owner),
-      services_(std::move(services)),
-      group_(std::make_shared<velk_ui::RadioGroup>()) {
+    : owner_(owner), services_(std::move(services)) {
   set_no_focus(true);
-  Add(this, group_, "DownloadStatusRadioGroup");
+  group_ =
+      Add(std::make_unique<velk_ui::RadioGroup>(), "DownloadStatusRadioGroup");
   group_->SetSelectionChangedHandler([this](velk_ui::RadioBoxButton* button) {
     if (owner_)
       owner_->OnStatusRadioSelected(button);
   });
   // A radio button joins its group as it is made.
-  downloaded_ = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-  Add(group_.get(), downloaded_, "DownloadedRadio");
+  downloaded_ = std::make_unique<velk_ui::RadioBoxButton>(group_);
+  downloaded_->set_element_name("DownloadedRadio");
+  group_->AddHeldChild(downloaded_.get());
   downloaded_->SetText(L"已下载");
   downloaded_->set_bold_text(true);
   downloaded_->set_stretch_picture(true);
-  downloading_ = std::make_shared<velk_ui::RadioBoxButton>(group_.get());
-  Add(group_.get(), downloading_, "DownloadingRadio");
+  downloading_ = std::make_unique<velk_ui::RadioBoxButton>(group_);
+  downloading_->set_element_name("DownloadingRadio");
+  group_->AddHeldChild(downloading_.get());
   downloading_->SetText(L"正在下载");
   downloading_->set_bold_text(true);
   // Its chosen look is the same stretched underline as the other one.
   downloading_->set_stretch_picture(true);
 
-  download_all_ = std::make_shared<velk_ui::Button>();
-  Add(this, download_all_, "DownloadAllButton");
+  download_all_ = Add(std::make_unique<velk_ui::Button>(), "DownloadAllButton");
   download_all_->set_tooltip(L"全部下载");
   download_all_->SetClickHandler([this](velk_ui::Control* sender) {
     if (owner_)
       owner_->OnDownloadAllClicked(sender);
   });
-  pause_all_ = std::make_shared<velk_ui::Button>();
-  Add(this, pause_all_, "PauseAllButton");
+  pause_all_ = Add(std::make_unique<velk_ui::Button>(), "PauseAllButton");
   pause_all_->set_tooltip(L"全部暂停");
   pause_all_->SetClickHandler([this](velk_ui::Control* sender) {
     if (owner_)
       owner_->OnPauseAllClicked(sender);
   });
 
-  directory_ = std::make_shared<velk_ui::Label>(this);
-  Add(this, directory_, "DownloadDirectoryLabel");
+  directory_ =
+      Add(std::make_unique<velk_ui::Label>(this), "DownloadDirectoryLabel");
   directory_->set_horizontal_alignment(2);
   directory_->set_vertical_alignment(1);
   directory_->set_text_color(0xFF999999);
@@ -80,16 +77,16 @@ DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
   directory_->set_underline_on_hover(true);
   directory_->set_text_only_hit_area(true);
 
-  change_directory_ = std::make_shared<velk_ui::Button>();
-  Add(this, change_directory_, "ChangeDownloadDirectoryButton");
+  change_directory_ =
+      Add(std::make_unique<velk_ui::Button>(), "ChangeDownloadDirectoryButton");
   change_directory_->SetText(L"更改目录");
   change_directory_->set_no_focus(true);
   change_directory_->SetClickHandler([this](velk_ui::Control* sender) {
     if (owner_)
       owner_->OnChangeDirectoryClicked(sender);
   });
-  settings_ = std::make_shared<velk_ui::Button>();
-  Add(this, settings_, "OpenDownloadConfigureButton");
+  settings_ =
+      Add(std::make_unique<velk_ui::Button>(), "OpenDownloadConfigureButton");
   settings_->SetText(L"下载设置");
   settings_->set_no_focus(true);
   settings_->SetClickHandler([this](velk_ui::Control*) {
@@ -99,15 +96,7 @@ DownloadControlPanel::DownloadControlPanel(Owner* owner, Services services)
   UpdateDirectoryLabel();
 }
 
-DownloadControlPanel::~DownloadControlPanel() {
-  group_->RemoveChild(downloaded_.get());
-  group_->RemoveChild(downloading_.get());
-  velk_ui::Control* children[] = {
-      group_.get(),     download_all_.get(),     pause_all_.get(),
-      directory_.get(), change_directory_.get(), settings_.get()};
-  for (velk_ui::Control* child : children)
-    RemoveChild(child);
-}
+DownloadControlPanel::~DownloadControlPanel() = default;
 
 void DownloadControlPanel::UpdateDirectoryLabel() {
   const std::wstring folder =
@@ -122,8 +111,7 @@ void DownloadControlPanel::OnConfigChanged() {
 }
 
 void DownloadControlPanel::OnLabelClicked(velk_ui::Label* label, int part) {
-  if (label != directory_.get() || !services_.read_folder ||
-      !services_.open_folder) {
+  if (label != directory_ || !services_.read_folder || !services_.open_folder) {
     return;
   }
   services_.open_folder(services_.read_folder());

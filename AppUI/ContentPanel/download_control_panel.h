@@ -62,37 +62,35 @@ class DownloadControlPanel : public velk_ui::Container,
   // velk_ui::Label::EventListener: a click on the folder's text opens it.
   void OnLabelClicked(velk_ui::Label* label, int part) override;
 
-  velk_ui::RadioGroup* status_group() const { return group_.get(); }
+  velk_ui::RadioGroup* status_group() const { return group_; }
   velk_ui::RadioBoxButton* downloaded_radio() const {
     return downloaded_.get();
   }
   velk_ui::RadioBoxButton* downloading_radio() const {
     return downloading_.get();
   }
-  velk_ui::Button* download_all_button() const { return download_all_.get(); }
-  velk_ui::Button* pause_all_button() const { return pause_all_.get(); }
-  velk_ui::Label* directory_label() const { return directory_.get(); }
-  velk_ui::Button* change_directory_button() const {
-    return change_directory_.get();
-  }
-  velk_ui::Button* settings_button() const { return settings_.get(); }
+  velk_ui::Button* download_all_button() const { return download_all_; }
+  velk_ui::Button* pause_all_button() const { return pause_all_; }
+  velk_ui::Label* directory_label() const { return directory_; }
+  velk_ui::Button* change_directory_button() const { return change_directory_; }
+  velk_ui::Button* settings_button() const { return settings_; }
 
  private:
   template <typename T>
-  void Add(velk_ui::Container* parent,
-           const std::shared_ptr<T>& control,
-           const char* element_name);
+  T* Add(std::unique_ptr<T> control, const char* element_name);
 
   Owner* const owner_;
   Services services_;
-  std::shared_ptr<velk_ui::RadioGroup> group_;
-  std::shared_ptr<velk_ui::RadioBoxButton> downloaded_;
-  std::shared_ptr<velk_ui::RadioBoxButton> downloading_;
-  std::shared_ptr<velk_ui::Button> download_all_;
-  std::shared_ptr<velk_ui::Button> pause_all_;
-  std::shared_ptr<velk_ui::Label> directory_;
-  std::shared_ptr<velk_ui::Button> change_directory_;
-  std::shared_ptr<velk_ui::Button> settings_;
+  // Children the panel owns as their parent.
+  velk_ui::RadioGroup* group_ = nullptr;
+  // Made in the group, which lists them; held here and gone before it.
+  std::unique_ptr<velk_ui::RadioBoxButton> downloaded_;
+  std::unique_ptr<velk_ui::RadioBoxButton> downloading_;
+  velk_ui::Button* download_all_ = nullptr;
+  velk_ui::Button* pause_all_ = nullptr;
+  velk_ui::Label* directory_ = nullptr;
+  velk_ui::Button* change_directory_ = nullptr;
+  velk_ui::Button* settings_ = nullptr;
 };
 
 #endif  // APPUI_CONTENTPANEL_DOWNLOAD_CONTROL_PANEL_H_

@@ -47,16 +47,14 @@ const wchar_t AboutMeForm::kChangingHead[] = L"正在切换";
 AboutMeForm::AboutMeForm() : AboutMeForm(UserManager::GetInstance()) {}
 
 AboutMeForm::AboutMeForm(UserManager* users)
-    : users_(users),
-      panel_(new CommonFormPanelBase()),
-      sex_model_({L"美女", L"帅哥"}),
-      tasks_(this) {
+    : users_(users), sex_model_({L"美女", L"帅哥"}), tasks_(this) {
   DisableMaximize();
   set_element_name("AboutMeForm");
   // The profile draws no title line; the desktop still names its window.
   SetWindowTitle(L"个人资料");
-  panel_->set_element_name("AboutMeFormPanel");
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("AboutMeFormPanel");
+  panel_ = AddChild(std::move(panel));
   BuildContent();
   observed_user_info_.Add(users_, &UserManager::AddUserInfoObserver,
                           &UserManager::RemoveUserInfoObserver);
@@ -82,15 +80,14 @@ std::shared_ptr<UserInfo> AboutMeForm::User() const {
 velk_ui::Label* AboutMeForm::AddLabel(const char* name,
                                       const wchar_t* text,
                                       bool link) {
-  auto* label = new velk_ui::Label(link ? this : nullptr);
+  auto label = std::make_unique<velk_ui::Label>(link ? this : nullptr);
   label->set_element_name(name);
   label->SetText(text);
   if (link)
     label->set_underline_on_hover(true);
   else
     label->SetMouseTransparent(true);
-  panel_->AddChild(label);
-  return label;
+  return panel_->AddChild(std::move(label));
 }
 
 void AboutMeForm::BuildContent() {
@@ -108,12 +105,12 @@ void AboutMeForm::BuildContent() {
   nick_name_ = AddLabel("AboutMe_NickName", L"", true);
   nick_name_->set_text_size(kNickNameTextSize);
   nick_name_->set_text_color(kWhite);
-  edit_nick_ = new velk_ui::Button();
-  edit_nick_->set_element_name("AboutMe_EditNickNameBtn");
-  edit_nick_->SetClickHandler(
+  auto edit_nick = std::make_unique<velk_ui::Button>();
+  edit_nick->set_element_name("AboutMe_EditNickNameBtn");
+  edit_nick->SetClickHandler(
       [this](velk_ui::Control* clicked) { ChangeNickName(clicked); });
-  edit_nick_->SetVisible(false);
-  panel_->AddChild(edit_nick_);
+  edit_nick->SetVisible(false);
+  edit_nick_ = panel_->AddChild(std::move(edit_nick));
   for (velk_ui::Control* control :
        {static_cast<velk_ui::Control*>(nick_name_),
         static_cast<velk_ui::Control*>(edit_nick_)}) {
@@ -128,13 +125,13 @@ void AboutMeForm::BuildContent() {
   modify_password_ = AddLabel("AboutMe_ModifyPassword", L"修改密码", true);
   UpdateMail();
 
-  sex_box_ = new velk_ui::Combobox();
-  sex_box_->set_element_name("AboutMe_SexCombobox");
-  sex_box_->set_auto_complete(true);
-  sex_box_->SetModel(&sex_model_);
-  sex_box_->SetSelectedIndex(0);
-  sex_box_->SetReadOnly();
-  panel_->AddChild(sex_box_);
+  auto sex_box = std::make_unique<velk_ui::Combobox>();
+  sex_box->set_element_name("AboutMe_SexCombobox");
+  sex_box->set_auto_complete(true);
+  sex_box->SetModel(&sex_model_);
+  sex_box->SetSelectedIndex(0);
+  sex_box->SetReadOnly();
+  sex_box_ = panel_->AddChild(std::move(sex_box));
   ShowSex(user->GetSex());
 
   date_ = std::make_unique<DateWrapper>(panel_);
@@ -143,12 +140,12 @@ void AboutMeForm::BuildContent() {
   constellation_ = AddLabel("AboutMe_Constellation",
                             GetConstellationName(*date_).c_str(), false);
 
-  head_ = new velk_ui::DefaultImage();
-  head_->set_element_name("AboutMe_Head");
-  head_->set_cursor_id(kHandCursor);
-  head_->SetClickHandler(
+  auto head = std::make_unique<velk_ui::DefaultImage>();
+  head->set_element_name("AboutMe_Head");
+  head->set_cursor_id(kHandCursor);
+  head->SetClickHandler(
       [this](velk_ui::Control* clicked) { ChangeHeadImage(clicked); });
-  panel_->AddChild(head_);
+  head_ = panel_->AddChild(std::move(head));
   ShowHead(kHeadSize, kHeadSize);
 
   panel_->ok_handler = [this](velk_ui::Control*) { OnOk(); };

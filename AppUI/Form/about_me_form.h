@@ -110,7 +110,7 @@ class AboutMeForm : public velk_ui::Form,
 
   UserManager* const users_;
   // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   velk_ui::Label* logout_ = nullptr;
   velk_ui::Label* mail_value_ = nullptr;
   velk_ui::Label* modify_mail_ = nullptr;

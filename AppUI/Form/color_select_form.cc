@@ -21,18 +21,16 @@ uint32_t ToArgb(COLORREF color) {
 
 ColorSelectForm::ColorSelectForm(const std::vector<uint32_t>* colors,
                                  uint32_t* result)
-    : panel_(new CommonFormPanelBase()),
-      colors_(colors),
-      result_(result),
-      add_color_(new velk_ui::Button()) {
+    : colors_(colors), result_(result) {
   set_element_name("ColorSelectForm");
   DisableMaximize();
-  panel_->set_element_name("ColorSelectFormPanel");
-  panel_->set_no_focus(true);
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("ColorSelectFormPanel");
+  panel->set_no_focus(true);
+  panel_ = AddChild(std::move(panel));
   panel_->SetTitle(GetTitleText());
   for (int i = 0; i < kSwatchCount; ++i) {
-    auto* swatch = new velk_ui::Image();
+    auto swatch = std::make_unique<velk_ui::Image>();
     // The current choice starts as the first recent colour. A shorter list
     // leaves the missing swatches empty.
     const size_t from = i == 0 ? 0 : static_cast<size_t>(i - 1);
@@ -43,17 +41,17 @@ ColorSelectForm::ColorSelectForm(const std::vector<uint32_t>* colors,
           [this](velk_ui::Control* clicked) { OnColorClicked(clicked); });
     }
     swatch->set_element_name(kSwatchNames[i]);
-    swatches_[i] = swatch;
-    panel_->AddChild(swatch);
+    swatches_[i] = panel_->AddChild(std::move(swatch));
   }
   panel_->ok_handler = [this](velk_ui::Control* clicked) {
     OnOkClicked(clicked);
   };
-  add_color_->set_element_name("AddColorButton");
-  add_color_->SetClickHandler(
+  auto add_color = std::make_unique<velk_ui::Button>();
+  add_color->set_element_name("AddColorButton");
+  add_color->SetClickHandler(
       [this](velk_ui::Control* clicked) { OnColorClicked(clicked); });
-  add_color_->SetText(L"添加颜色");
-  panel_->AddChild(add_color_);
+  add_color->SetText(L"添加颜色");
+  add_color_ = panel_->AddChild(std::move(add_color));
 }
 
 ColorSelectForm::~ColorSelectForm() {

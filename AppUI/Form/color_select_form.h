@@ -51,11 +51,11 @@ class ColorSelectForm : public velk_ui::Form {
   void SetCurrent(uint32_t color);
 
   // Owned by the form (the panel) and the panel (the rest) as children.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   std::array<velk_ui::Image*, kSwatchCount> swatches_ = {};
   const std::vector<uint32_t>* colors_;
   uint32_t* result_;
-  velk_ui::Button* add_color_;
+  velk_ui::Button* add_color_ = nullptr;
 };
 
 #endif  // APPUI_FORM_COLOR_SELECT_FORM_H_

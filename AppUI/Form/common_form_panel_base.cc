@@ -15,19 +15,19 @@ CommonFormPanelBase::~CommonFormPanelBase() {
 }
 
 void CommonFormPanelBase::BuildButtons() {
-  title_ = new velk_ui::Label(nullptr);
-  title_->set_element_name("Title");
-  title_->SetMouseTransparent(true);
-  title_->set_horizontal_alignment(0);
-  title_->set_vertical_alignment(1);
-  title_->set_text_color(kTitleColor);
-  AddChild(title_);
+  auto title = std::make_unique<velk_ui::Label>(nullptr);
+  title->set_element_name("Title");
+  title->SetMouseTransparent(true);
+  title->set_horizontal_alignment(0);
+  title->set_vertical_alignment(1);
+  title->set_text_color(kTitleColor);
+  title_ = AddChild(std::move(title));
 
-  message_ = new velk_ui::Label(nullptr);
-  message_->set_element_name("Message");
-  message_->SetMouseTransparent(true);
-  message_->set_horizontal_alignment(1);
-  AddChild(message_);
+  auto message = std::make_unique<velk_ui::Label>(nullptr);
+  message->set_element_name("Message");
+  message->SetMouseTransparent(true);
+  message->set_horizontal_alignment(1);
+  message_ = AddChild(std::move(message));
 
   ok_button_ = AddButton(L"确定", "Confirm");
   ok_button_->SetClickHandler(
@@ -42,12 +42,11 @@ void CommonFormPanelBase::BuildButtons() {
 
 velk_ui::Button* CommonFormPanelBase::AddButton(const wchar_t* text,
                                                 const char* name) {
-  velk_ui::Button* button = new velk_ui::Button();
+  auto button = std::make_unique<velk_ui::Button>();
   button->set_element_name(name);
   button->SetText(text);
   button->set_no_focus(true);
-  AddChild(button);
-  return button;
+  return AddChild(std::move(button));
 }
 
 void CommonFormPanelBase::OnOkClicked(velk_ui::Control* clicked) {

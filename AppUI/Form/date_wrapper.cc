@@ -71,7 +71,7 @@ DateWrapper::~DateWrapper() {
 
 velk_ui::Combobox* DateWrapper::AddDateCombobox(const char* name,
                                                 TextListModel* model) {
-  auto* box = new velk_ui::Combobox();
+  auto box = std::make_unique<velk_ui::Combobox>();
   box->set_element_name(name);
   box->set_auto_complete(true);
   if (model)
@@ -80,8 +80,7 @@ velk_ui::Combobox* DateWrapper::AddDateCombobox(const char* name,
   box->SetReadOnly();
   box->set_selection_function(
       [this](velk_ui::Combobox* combo, int row) { OnSelChanged(combo, row); });
-  container_->AddChild(box);
-  return box;
+  return container_->AddChild(std::move(box));
 }
 
 void DateWrapper::SetDateText(const std::wstring& text) {

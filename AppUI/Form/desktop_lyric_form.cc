@@ -40,16 +40,17 @@ DesktopLyricForm::DesktopLyricForm(ConfigEx* config,
                                    DesktopLyricActions actions)
     : config_(config),
       lyrics_(std::move(lyrics)),
-      painter_(new velk_ui::LyricPainter(velk_ui::LyricPainter::kKaraoke)),
       tool_bar_(std::make_unique<DesktopLyricToolWin>(config, actions)) {
   set_snap_distance(0);
   set_clamp_edges(kAllEdges);
   // The form takes every mouse message: hover, drag and resize are its own.
-  painter_->SetMouseTransparent(true);
+  auto painter =
+      std::make_unique<velk_ui::LyricPainter>(velk_ui::LyricPainter::kKaraoke);
+  painter->SetMouseTransparent(true);
   set_element_name("DesktopLyricForm");
   SetWindowTitle(L"桌面歌词");
-  painter_->set_element_name("DesktopLyricFormLyricRender");
-  AddChild(painter_);
+  painter->set_element_name("DesktopLyricFormLyricRender");
+  painter_ = AddChild(std::move(painter));
   set_cursor_id(kLyricSizeAllCursor);
   SetLayered(true);
   SetMouseEnterHandler([this](velk_ui::Control*) {

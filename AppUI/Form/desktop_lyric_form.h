@@ -139,7 +139,7 @@ class DesktopLyricForm : public MagneticForm,
 
   ConfigEx* const config_;
   velk_ui::LyricSources lyrics_;
-  velk_ui::LyricPainter* painter_;  // Owned by the form as its child.
+  velk_ui::LyricPainter* painter_ = nullptr;  // Owned by the form as its child.
   std::unique_ptr<DesktopLyricToolWin> tool_bar_;
   int hover_state_ = 0;
   bool top_most_ = true;

@@ -125,13 +125,14 @@ DesktopLyricToolWin::DesktopLyricToolWin(ConfigEx* config,
   set_element_name("DesktopLyricToolWin");
   SetWindowTitle(L"桌面歌词工具栏");
   for (const ButtonKind& kind : kButtons) {
-    velk_ui::Control* button;
+    std::unique_ptr<velk_ui::Control> button;
     if (kind.id == kPlayPause) {
-      play_ = new velk_ui::CheckBoxButton();
-      play_->set_toggle_on_click(false);
-      button = play_;
+      auto play = std::make_unique<velk_ui::CheckBoxButton>();
+      play->set_toggle_on_click(false);
+      play_ = play.get();
+      button = std::move(play);
     } else {
-      button = new velk_ui::Button();
+      button = std::make_unique<velk_ui::Button>();
       button->set_tooltip(kind.tooltip);
     }
     button->set_element_name(kind.name);
@@ -139,8 +140,7 @@ DesktopLyricToolWin::DesktopLyricToolWin(ConfigEx* config,
     button->set_no_focus(kind.no_focus);
     button->SetClickHandler(
         [this](velk_ui::Control* sender) { OnButtonClicked(sender); });
-    AddChild(button);
-    buttons_.push_back(button);
+    buttons_.push_back(AddChild(std::move(button)));
   }
   set_cursor_id(kToolSizeAllCursor);
   SetLayered(true);

@@ -15,17 +15,14 @@ FeedbackForm::FeedbackForm() : FeedbackForm(ProgramSender()) {}
 
 FeedbackForm::FeedbackForm(Sender sender)
     : sender_(std::move(sender)),
-      contact_(new velk_ui::EditBox(nullptr)),
-      content_(new velk_ui::EditBox(nullptr)) {
+      unadded_contact_(std::make_unique<velk_ui::EditBox>(nullptr)),
+      unadded_content_(std::make_unique<velk_ui::EditBox>(nullptr)),
+      contact_(unadded_contact_.get()),
+      content_(unadded_content_.get()) {
   set_element_name("FeedbackForm");
 }
 
 FeedbackForm::~FeedbackForm() {
-  // Boxes never added belong to no parent.
-  if (!added_) {
-    delete contact_;
-    delete content_;
-  }
   if (GetHwnd())
     DestroyWindow(GetHwnd());
 }
@@ -42,12 +39,11 @@ void FeedbackForm::OnOK() {
 
 void FeedbackForm::BuildContent() {
   contact_->set_element_name("ContactEdit");
-  AddChild(contact_);
+  AddChild(std::move(unadded_contact_));
   contact_->set_placeholder(L"联系方式（QQ、邮箱地址）");
   content_->set_element_name("ContentEdit");
   content_->set_multi_line(true);
-  AddChild(content_);
-  added_ = true;
+  AddChild(std::move(unadded_content_));
 }
 
 std::wstring FeedbackForm::GetTitleText() {

@@ -43,10 +43,12 @@ class FeedbackForm : public FormBase {
 
  private:
   Sender sender_;
-  // Owned by the form as its children once added.
-  velk_ui::EditBox* contact_;
-  velk_ui::EditBox* content_;
-  bool added_ = false;
+  // The boxes exist with the form; they are here until the content is
+  // built, the form's children from then on.
+  std::unique_ptr<velk_ui::EditBox> unadded_contact_;
+  std::unique_ptr<velk_ui::EditBox> unadded_content_;
+  velk_ui::EditBox* const contact_;
+  velk_ui::EditBox* const content_;
 };
 
 #endif  // APPUI_FORM_FEEDBACK_FORM_H_

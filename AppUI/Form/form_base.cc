@@ -50,20 +50,20 @@ std::wstring FormBase::GetCloseText() {
 }
 
 void FormBase::BuildTitleBar() {
-  title_back_ = new velk_ui::Image();
-  title_back_->set_element_name("FormTitleBack");
-  title_back_->set_no_focus(true);
-  title_back_->SetMouseTransparent(true);
-  title_back_->set_draw_mode(kTileDrawMode);
-  AddChild(title_back_);
+  auto title_back = std::make_unique<velk_ui::Image>();
+  title_back->set_element_name("FormTitleBack");
+  title_back->set_no_focus(true);
+  title_back->SetMouseTransparent(true);
+  title_back->set_draw_mode(kTileDrawMode);
+  title_back_ = AddChild(std::move(title_back));
 
-  title_ = new velk_ui::Label(nullptr);
-  title_->set_element_name("FormTitle");
-  title_->set_text_color(kTitleColor);
-  title_->set_text_size(kTitleTextSize);
-  title_->set_vertical_alignment(1);
-  title_->SetMouseTransparent(true);
-  AddChild(title_);
+  auto title = std::make_unique<velk_ui::Label>(nullptr);
+  title->set_element_name("FormTitle");
+  title->set_text_color(kTitleColor);
+  title->set_text_size(kTitleTextSize);
+  title->set_vertical_alignment(1);
+  title->SetMouseTransparent(true);
+  title_ = AddChild(std::move(title));
 
   close_button_ = AddTitleBarButton("FormCloseButton");
   ok_button_ = AddTitleBarButton("FormOKButton");
@@ -73,12 +73,11 @@ void FormBase::BuildTitleBar() {
 }
 
 velk_ui::Button* FormBase::AddTitleBarButton(const char* name) {
-  velk_ui::Button* button = new velk_ui::Button();
+  auto button = std::make_unique<velk_ui::Button>();
   button->set_element_name(name);
   button->SetClickHandler(
       [this](velk_ui::Control* clicked) { OnTitleBarButtonClicked(clicked); });
-  AddChild(button);
-  return button;
+  return AddChild(std::move(button));
 }
 
 void FormBase::UpdateTitleBarTexts() {

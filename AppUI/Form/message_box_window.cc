@@ -8,11 +8,11 @@
 
 MessageBoxWindow::MessageBoxWindow(const std::wstring& message,
                                    const std::wstring& caption,
-                                   int type)
-    : panel_(new CommonFormPanelBase()), icon_(new velk_ui::Image()) {
+                                   int type) {
   DisableMaximize();
-  panel_->set_element_name("MessageBoxPanel");
-  velk_ui::Label* text = panel_->GetMessageLabel();
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("MessageBoxPanel");
+  velk_ui::Label* text = panel->GetMessageLabel();
   text->SetText(message);
   text->set_word_wrap(true);
   text->set_line_spacing(1);
@@ -25,10 +25,11 @@ MessageBoxWindow::MessageBoxWindow(const std::wstring& message,
     set_element_name("MessageBox_OK");
   else if (type == kOkCancel)
     set_element_name("MessageBox_OKCANCEL");
-  AddChild(panel_);
+  panel_ = AddChild(std::move(panel));
   panel_->SetTitle(caption);
-  icon_->set_element_name("MessageIcon");
-  panel_->AddChild(icon_);
+  auto icon = std::make_unique<velk_ui::Image>();
+  icon->set_element_name("MessageIcon");
+  icon_ = panel_->AddChild(std::move(icon));
 }
 
 MessageBoxWindow::~MessageBoxWindow() {

@@ -40,8 +40,8 @@ class MessageBoxWindow : public velk_ui::Form {
 
  private:
   // Owned by the form (the panel) and the panel (the icon) as children.
-  CommonFormPanelBase* panel_;
-  velk_ui::Image* icon_;
+  CommonFormPanelBase* panel_ = nullptr;
+  velk_ui::Image* icon_ = nullptr;
 };
 
 #endif  // APPUI_FORM_MESSAGE_BOX_WINDOW_H_

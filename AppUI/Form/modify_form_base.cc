@@ -4,12 +4,12 @@
 #include "ui_framework/widgets/edit/edit_box.h"
 #include "ui_framework/widgets/label/label.h"
 
-ModifyFormBase::ModifyFormBase(const char* name, const char* panel_name)
-    : panel_(new CommonFormPanelBase()) {
+ModifyFormBase::ModifyFormBase(const char* name, const char* panel_name) {
   set_element_name(name);
   DisableMaximize();
-  panel_->set_element_name(panel_name);
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name(panel_name);
+  panel_ = AddChild(std::move(panel));
   panel_->ok_handler = [this](velk_ui::Control*) { OnOk(); };
 }
 
@@ -29,23 +29,21 @@ std::wstring ModifyFormBase::GetMessage() const {
 
 velk_ui::Label* ModifyFormBase::AddCaptionLabel(const char* name,
                                                 const wchar_t* text) {
-  auto* label = new velk_ui::Label(nullptr);
+  auto label = std::make_unique<velk_ui::Label>(nullptr);
   label->set_element_name(name);
   label->SetMouseTransparent(true);
   label->set_horizontal_alignment(kCaptionAlignment);
   label->SetText(text);
-  panel_->AddChild(label);
-  return label;
+  return panel_->AddChild(std::move(label));
 }
 
 velk_ui::EditBox* ModifyFormBase::AddTextBox(const char* name, bool password) {
   // No cut, copy and paste menu; no tab stop.
-  auto* box = new velk_ui::EditBox(nullptr);
+  auto box = std::make_unique<velk_ui::EditBox>(nullptr);
   box->set_element_name(name);
   box->set_tab_stop(false);
   box->set_password(password);
-  panel_->AddChild(box);
-  return box;
+  return panel_->AddChild(std::move(box));
 }
 
 void ModifyFormBase::SetTitle(const wchar_t* title) {

@@ -45,7 +45,7 @@ class ModifyFormBase : public velk_ui::Form {
 
  private:
   // Owned by the form as its only child.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
 };
 
 #endif  // APPUI_FORM_MODIFY_FORM_BASE_H_

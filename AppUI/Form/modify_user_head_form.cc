@@ -27,17 +27,17 @@ ModifyUserHeadForm::ModifyUserHeadForm(std::shared_ptr<velk_ui::Bitmap>* slot)
 }
 
 void ModifyUserHeadForm::BuildContent() {
-  picture_ = new velk_ui::PictureControl();
-  picture_->set_element_name("HeadImage");
-  panel()->AddChild(picture_);
+  auto picture = std::make_unique<velk_ui::PictureControl>();
+  picture->set_element_name("HeadImage");
+  picture_ = panel()->AddChild(std::move(picture));
   if (slot_ && *slot_ && !(*slot_)->empty())
     picture_->SetPicture(*slot_);
-  select_ = new velk_ui::Button();
-  select_->set_element_name("SelectImgBtn");
-  select_->SetText(L"重新选择");
-  select_->SetClickHandler(
+  auto select = std::make_unique<velk_ui::Button>();
+  select->set_element_name("SelectImgBtn");
+  select->SetText(L"重新选择");
+  select->SetClickHandler(
       [this](velk_ui::Control* clicked) { OnSelectImage(clicked); });
-  panel()->AddChild(select_);
+  select_ = panel()->AddChild(std::move(select));
 }
 
 void ModifyUserHeadForm::OnSelectImage(velk_ui::Control* clicked) {

@@ -35,32 +35,32 @@ NewListForm::NewListForm(const std::wstring& name, bool create)
 NewListForm::NewListForm(const std::wstring& name,
                          bool create,
                          PlaylistManager* lists)
-    : lists_(lists),
-      panel_(new CommonFormPanelBase()),
-      name_box_(new velk_ui::EditBox(nullptr)) {
+    : lists_(lists) {
   set_element_name("NewListForm");
   DisableMaximize();
-  panel_->set_element_name("NewListFormPanel");
-  panel_->set_no_focus(true);
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("NewListFormPanel");
+  panel->set_no_focus(true);
+  panel_ = AddChild(std::move(panel));
   panel_->ok_handler = [this](velk_ui::Control* clicked) { OnOK(clicked); };
 
-  name_box_->set_element_name("NewListForm_ListName");
-  name_box_->set_max_length(kMaxNameLength);
-  name_box_->set_notify_handler(this);
-  name_box_->set_forbidden_chars(kIllegalChars);
+  auto name_box = std::make_unique<velk_ui::EditBox>(nullptr);
+  name_box->set_element_name("NewListForm_ListName");
+  name_box->set_max_length(kMaxNameLength);
+  name_box->set_notify_handler(this);
+  name_box->set_forbidden_chars(kIllegalChars);
   if (name.empty() || create) {
     panel_->SetTitle(kCreateTitle);
     if (!name.empty())
-      name_box_->SetText(name.c_str());
+      name_box->SetText(name.c_str());
     else
-      name_box_->set_placeholder(kPlaceholder);
+      name_box->set_placeholder(kPlaceholder);
   } else {
     panel_->SetTitle(kRenameTitle);
-    name_box_->SetText(name.c_str());
+    name_box->SetText(name.c_str());
     select_name_ = true;
   }
-  panel_->AddChild(name_box_);
+  name_box_ = panel_->AddChild(std::move(name_box));
   name_box_->SetFocus(true);
 }
 

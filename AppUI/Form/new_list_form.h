@@ -56,8 +56,8 @@ class NewListForm : public velk_ui::Form, public velk_ui::TxNotifyHandler {
  private:
   PlaylistManager* const lists_;
   // Owned by the form (the panel) and the panel (the box) as children.
-  CommonFormPanelBase* panel_;
-  velk_ui::EditBox* name_box_;
+  CommonFormPanelBase* panel_ = nullptr;
+  velk_ui::EditBox* name_box_ = nullptr;
   std::wstring accepted_name_;
   // Rename mode: the name is selected as the dialog opens.
   bool select_name_ = false;

@@ -44,33 +44,33 @@ ScanDriverForm::ScanDriverForm(std::vector<long>* missing,
                                std::vector<std::wstring>* found,
                                Services services)
     : services_(services),
-      panel_(new CommonFormPanelBase()),
       missing_(missing),
       found_(found),
       end_event_(true, false) {
   set_element_name("ScanDriverForm");
   DisableMaximize();
-  panel_->set_element_name("ScanDriverFormPanel");
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("ScanDriverFormPanel");
+  panel_ = AddChild(std::move(panel));
   panel_->SetTitle(kTitle);
-  animation_ = new velk_ui::AnimateImage();
-  animation_->set_element_name("ScanDriverImage");
-  panel_->AddChild(animation_);
+  auto animation = std::make_unique<velk_ui::AnimateImage>();
+  animation->set_element_name("ScanDriverImage");
+  animation_ = panel_->AddChild(std::move(animation));
   panel_->GetMessageLabel()->set_horizontal_alignment(kLeft);
-  count_ = new velk_ui::Label(nullptr);
-  count_->set_element_name("ScanDriverScanedCount");
-  count_->SetText(L"已发现 0 首歌曲");
-  count_->SetVisible(false);
-  count_->set_horizontal_alignment(kLeft);
-  panel_->AddChild(count_);
-  folder_ = new velk_ui::Label(nullptr);
-  folder_->set_element_name("ScanDriverScanningDir");
-  folder_->SetText(L"扫描目录：...");
-  folder_->SetVisible(false);
-  folder_->set_horizontal_alignment(kLeft);
-  folder_->set_word_wrap(true);
-  folder_->set_line_spacing(1);
-  panel_->AddChild(folder_);
+  auto count = std::make_unique<velk_ui::Label>(nullptr);
+  count->set_element_name("ScanDriverScanedCount");
+  count->SetText(L"已发现 0 首歌曲");
+  count->SetVisible(false);
+  count->set_horizontal_alignment(kLeft);
+  count_ = panel_->AddChild(std::move(count));
+  auto folder = std::make_unique<velk_ui::Label>(nullptr);
+  folder->set_element_name("ScanDriverScanningDir");
+  folder->SetText(L"扫描目录：...");
+  folder->SetVisible(false);
+  folder->set_horizontal_alignment(kLeft);
+  folder->set_word_wrap(true);
+  folder->set_line_spacing(1);
+  folder_ = panel_->AddChild(std::move(folder));
   panel_->close_handler = [this](velk_ui::Control*) { StopAndClose(); };
   panel_->cancel_handler = [this](velk_ui::Control*) { StopAndClose(); };
   callback_ = std::make_shared<CheckAndScanLocalFileCallback>(this);

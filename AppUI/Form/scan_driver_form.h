@@ -120,7 +120,7 @@ class ScanDriverForm : public velk_ui::Form {
 
   const Services services_;
   // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   velk_ui::AnimateImage* animation_ = nullptr;
   velk_ui::Label* count_ = nullptr;
   velk_ui::Label* folder_ = nullptr;

@@ -78,49 +78,47 @@ std::wstring SearchLyricForm::GetOkText() {
 
 void SearchLyricForm::BuildContent() {
   auto label = [this](const char* name, const wchar_t* text) {
-    auto* added = new velk_ui::Label(nullptr);
+    auto added = std::make_unique<velk_ui::Label>(nullptr);
     added->set_element_name(name);
     added->SetText(text);
-    AddChild(added);
-    return added;
+    return AddChild(std::move(added));
   };
   auto edit = [this](const char* name) {
-    auto* added = new velk_ui::EditBox(nullptr);
+    auto added = std::make_unique<velk_ui::EditBox>(nullptr);
     added->set_element_name(name);
-    AddChild(added);
-    return added;
+    return AddChild(std::move(added));
   };
   title_label_ = label("SongTitleLable", L"歌曲：");
   artist_label_ = label("SingerLable", L"歌手：");
   title_edit_ = edit("SongTitleEdit");
   artist_edit_ = edit("SingerEdit");
-  search_ = new velk_ui::Button();
-  search_->set_element_name("SearchLyricButton");
-  search_->SetText(L"搜索");
-  search_->SetClickHandler(
+  auto search = std::make_unique<velk_ui::Button>();
+  search->set_element_name("SearchLyricButton");
+  search->SetText(L"搜索");
+  search->SetClickHandler(
       [this](velk_ui::Control* clicked) { OnSearchClicked(clicked); });
-  AddChild(search_);
+  search_ = AddChild(std::move(search));
 
-  list_panel_ = new velk_ui::Container();
-  list_panel_->set_element_name("ListPanel");
-  AddChild(list_panel_);
-  view_ = new velk_ui::ExtTreeView(factory_.get());
-  view_->set_element_name("TreeView");
-  view_->SetDefaultRowHeight(kRowHeight);
-  view_->SetDoubleClickHandler(
+  auto list_panel = std::make_unique<velk_ui::Container>();
+  list_panel->set_element_name("ListPanel");
+  list_panel_ = AddChild(std::move(list_panel));
+  auto view = std::make_unique<velk_ui::ExtTreeView>(factory_.get());
+  view->set_element_name("TreeView");
+  view->SetDefaultRowHeight(kRowHeight);
+  view->SetDoubleClickHandler(
       [this](velk_ui::ExtTreeView*, int, int) { OnOK(); });
-  list_panel_->AddChild(view_);
-  head_ = new velk_ui::ColumnHead();
-  head_->set_element_name("TreeViewHead");
-  head_->set_text_color(kHeadTitleColor);
+  view_ = list_panel_->AddChild(std::move(view));
+  auto head = std::make_unique<velk_ui::ColumnHead>();
+  head->set_element_name("TreeViewHead");
+  head->set_text_color(kHeadTitleColor);
   for (const auto& column : kColumns) {
-    head_->InsertColumn(-1, column.width, column.title, 0, column.inset,
-                        column.format);
+    head->InsertColumn(-1, column.width, column.title, 0, column.inset,
+                       column.format);
   }
-  list_panel_->AddChild(head_);
-  bar_ = new velk_ui::ScrollBarControl();
-  bar_->set_element_name("TreeViewScrollBar");
-  list_panel_->AddChild(bar_);
+  head_ = list_panel_->AddChild(std::move(head));
+  auto bar = std::make_unique<velk_ui::ScrollBarControl>();
+  bar->set_element_name("TreeViewScrollBar");
+  bar_ = list_panel_->AddChild(std::move(bar));
   view_->SetColumnHead(head_);
   view_->SetScrollBar(bar_);
   tip_ = label("LyricTipsLabel", L"");

@@ -94,12 +94,12 @@ ShareForm::ShareForm(const std::wstring& second_text,
       name_(name),
       second_text_(second_text),
       media_link_(media_link),
-      services_(std::move(services)),
-      panel_(new CommonFormPanelBase()) {
+      services_(std::move(services)) {
   set_element_name("ShareForm");
   DisableMaximize();
-  panel_->set_element_name("ShareFormPanel");
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("ShareFormPanel");
+  panel_ = AddChild(std::move(panel));
   panel_->ok_button()->SetText(L"分享");
   observed_photos_.Add(services_.photos);
   if (kind_ == kPlaylist) {
@@ -122,7 +122,7 @@ ShareForm::ShareForm(const std::wstring& second_text,
   const wchar_t* texts[2] = {L"新浪微博", L"QQ空间"};
   std::shared_ptr<UserSession> session = services_.users->GetUserSession();
   for (int platform : {kQZone, kSinaWeibo}) {
-    auto* box = new velk_ui::CheckBoxButton();
+    auto box = std::make_unique<velk_ui::CheckBoxButton>();
     box->set_element_name(names[platform]);
     box->SetText(texts[platform]);
     box->set_no_focus(true);
@@ -130,39 +130,38 @@ ShareForm::ShareForm(const std::wstring& second_text,
         [this](velk_ui::Control* clicked) { OnPlatformClicked(clicked); });
     if (LoggedIn() && session->GetFlag(platform))
       box->SetCheckState(velk_ui::CheckBoxButton::kFull);
-    boxes_[platform] = box;
-    panel_->AddChild(box);
+    boxes_[platform] = panel_->AddChild(std::move(box));
   }
 
-  share_label_ = new velk_ui::Label(nullptr);
-  share_label_->set_element_name("Share_Label");
-  share_label_->SetText(L"分享到");
-  share_label_->SetMouseTransparent(true);
-  panel_->AddChild(share_label_);
-  song_name_ = new velk_ui::Label(nullptr);
-  song_name_->set_element_name("SongName");
-  song_name_->SetText(kind_ == kSong || kind_ == kChannelSong
-                          ? name_ + L" - " + second_text_
-                          : name_);
-  song_name_->SetMouseTransparent(true);
-  panel_->AddChild(song_name_);
-  picture_ = new velk_ui::Image();
-  picture_->set_element_name("HeadImage");
-  picture_->set_no_focus(true);
-  picture_->set_draw_mode(velk_ui::Image::kFit);
-  panel_->AddChild(picture_);
-  comment_ = new velk_ui::EditBox(nullptr);
-  comment_->set_element_name("Text");
-  comment_->set_multi_line(true);
-  comment_->set_max_length(kMaxComment);
-  comment_->set_placeholder(L"此刻在想些什么");
-  panel_->AddChild(comment_);
-  foreground_ = new velk_ui::Label(nullptr);
-  foreground_->set_element_name("ForegroundLabel");
-  foreground_->SetText(kSharing);
-  foreground_->set_horizontal_alignment(kCentre);
-  foreground_->SetVisible(false);
-  panel_->AddChild(foreground_);
+  auto share_label = std::make_unique<velk_ui::Label>(nullptr);
+  share_label->set_element_name("Share_Label");
+  share_label->SetText(L"分享到");
+  share_label->SetMouseTransparent(true);
+  share_label_ = panel_->AddChild(std::move(share_label));
+  auto song_name = std::make_unique<velk_ui::Label>(nullptr);
+  song_name->set_element_name("SongName");
+  song_name->SetText(kind_ == kSong || kind_ == kChannelSong
+                         ? name_ + L" - " + second_text_
+                         : name_);
+  song_name->SetMouseTransparent(true);
+  song_name_ = panel_->AddChild(std::move(song_name));
+  auto picture = std::make_unique<velk_ui::Image>();
+  picture->set_element_name("HeadImage");
+  picture->set_no_focus(true);
+  picture->set_draw_mode(velk_ui::Image::kFit);
+  picture_ = panel_->AddChild(std::move(picture));
+  auto comment = std::make_unique<velk_ui::EditBox>(nullptr);
+  comment->set_element_name("Text");
+  comment->set_multi_line(true);
+  comment->set_max_length(kMaxComment);
+  comment->set_placeholder(L"此刻在想些什么");
+  comment_ = panel_->AddChild(std::move(comment));
+  auto foreground = std::make_unique<velk_ui::Label>(nullptr);
+  foreground->set_element_name("ForegroundLabel");
+  foreground->SetText(kSharing);
+  foreground->set_horizontal_alignment(kCentre);
+  foreground->SetVisible(false);
+  foreground_ = panel_->AddChild(std::move(foreground));
   panel_->ok_handler = [this](velk_ui::Control* clicked) {
     OnShareClicked(clicked);
   };

@@ -142,7 +142,7 @@ class ShareForm : public velk_ui::Form,
   const std::wstring media_link_;
   Services services_;
   // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   velk_ui::CheckBoxButton* boxes_[2] = {nullptr, nullptr};
   velk_ui::Label* share_label_ = nullptr;
   velk_ui::Label* song_name_ = nullptr;

@@ -102,7 +102,6 @@ SongInfoForm::SongInfoForm(long song_id, long list_id)
 SongInfoForm::SongInfoForm(long song_id, long list_id, Services services)
     : services_(services),
       song_id_(song_id),
-      panel_(new CommonFormPanelBase()),
       labels_(kLabelCount, nullptr),
       edits_(kEditCount, nullptr),
       link_(std::make_shared<Link>()) {
@@ -111,8 +110,9 @@ SongInfoForm::SongInfoForm(long song_id, long list_id, Services services)
   SongItem song;
   if (!services_.songs->GetSongItemCopy(song_id_, &song))
     song.SongId = -1;
-  panel_->set_element_name("SongInfoFormPanel");
-  AddChild(panel_);
+  auto panel = std::make_unique<CommonFormPanelBase>();
+  panel->set_element_name("SongInfoFormPanel");
+  panel_ = AddChild(std::move(panel));
   panel_->ok_handler = [this](velk_ui::Control*) { OnOK(); };
   panel_->SetTitle(L"歌曲信息");
 
@@ -142,19 +142,19 @@ SongInfoForm::SongInfoForm(long song_id, long list_id, Services services)
     AddEdit(5, "Edit_5");
     genre_model_.SetTexts(
         std::vector<std::wstring>(std::begin(kGenres), std::end(kGenres)));
-    genre_box_ = new velk_ui::Combobox();
-    genre_box_->set_element_name("ComboBox_Genre");
-    genre_box_->SetModel(&genre_model_);
-    genre_box_->SetReadOnly();
-    panel_->AddChild(genre_box_);
+    auto genre_box = std::make_unique<velk_ui::Combobox>();
+    genre_box->set_element_name("ComboBox_Genre");
+    genre_box->SetModel(&genre_model_);
+    genre_box->SetReadOnly();
+    genre_box_ = panel_->AddChild(std::move(genre_box));
   } else {
-    lyric_box_ = new velk_ui::EditBox(nullptr);
-    lyric_box_->set_element_name("RichEdit_Lyric");
-    lyric_box_->set_read_only(true);
-    lyric_box_->set_multi_line(true);
-    lyric_box_->set_text_color(kBlack);
-    lyric_box_->SetText(kNoLyric);
-    panel_->AddChild(lyric_box_);
+    auto lyric_box = std::make_unique<velk_ui::EditBox>(nullptr);
+    lyric_box->set_element_name("RichEdit_Lyric");
+    lyric_box->set_read_only(true);
+    lyric_box->set_multi_line(true);
+    lyric_box->set_text_color(kBlack);
+    lyric_box->SetText(kNoLyric);
+    lyric_box_ = panel_->AddChild(std::move(lyric_box));
   }
 
   link_->form = this;
@@ -187,24 +187,22 @@ void SongInfoForm::OnWindowCreated() {
 }
 
 void SongInfoForm::AddLabel(int index, const char* element) {
-  auto* label = new velk_ui::Label(nullptr);
+  auto label = std::make_unique<velk_ui::Label>(nullptr);
   label->set_element_name(element);
   label->SetText(kLabels[index].caption);
   label->set_text_color(kCaptionColor);
   label->SetMouseTransparent(true);
-  panel_->AddChild(label);
-  labels_[index] = label;
+  labels_[index] = panel_->AddChild(std::move(label));
 }
 
 velk_ui::EditBox* SongInfoForm::AddEdit(int index, const char* element) {
-  auto* box = new velk_ui::EditBox(nullptr);
+  auto box = std::make_unique<velk_ui::EditBox>(nullptr);
   box->set_element_name(element);
   // Shown only: OK stores the record's title, artist and album back as
   // they were loaded, and the file's tags are never written.
   box->set_read_only(true);
-  panel_->AddChild(box);
-  edits_[index] = box;
-  return box;
+  edits_[index] = panel_->AddChild(std::move(box));
+  return edits_[index];
 }
 
 // static

@@ -101,7 +101,7 @@ class SongInfoForm : public velk_ui::Form {
   bool full_ = false;
   bool loaded_ = false;
   // The controls belong to the panel, the panel to the form.
-  CommonFormPanelBase* panel_;
+  CommonFormPanelBase* panel_ = nullptr;
   std::vector<velk_ui::Label*> labels_;
   std::vector<velk_ui::EditBox*> edits_;
   TextListModel genre_model_;

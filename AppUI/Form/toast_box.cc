@@ -3,13 +3,14 @@
 #include "AppUI/Form/main_window_form.h"
 #include "ui_framework/widgets/label/label.h"
 
-ToastBox::ToastBox() : label_(new velk_ui::Label(nullptr)) {
+ToastBox::ToastBox() {
   set_element_name("ToastBoxForm");
   DisableMaximize();
-  label_->set_element_name("ToastTextLabel");
-  label_->set_horizontal_alignment(1);
-  label_->SetMouseTransparent(true);
-  AddChild(label_);
+  auto label = std::make_unique<velk_ui::Label>(nullptr);
+  label->set_element_name("ToastTextLabel");
+  label->set_horizontal_alignment(1);
+  label->SetMouseTransparent(true);
+  label_ = AddChild(std::move(label));
 }
 
 ToastBox::~ToastBox() {

@@ -52,7 +52,7 @@ class ToastBox : public velk_ui::Form {
 
  private:
   // Owned by the toast as its only child.
-  velk_ui::Label* label_;
+  velk_ui::Label* label_ = nullptr;
   int display_ms_ = 3000;
   int shown_ms_ = 0;
 };

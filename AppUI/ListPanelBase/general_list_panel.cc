@@ -51,7 +51,6 @@ IdToNodeConverter FlatIdToNodeConverter(
 
 GeneralListPanel::GeneralListPanel(SongListServices services)
     : PlayListPanelBase(std::move(services)),
-      name_(velk_ui::MakeHeldControl<velk_ui::Label>("ListName", nullptr)),
       list_(std::make_shared<GeneralMusicListPanel>(
           this->services().adapters.songs)),
       adapter_(std::make_shared<GeneralPlaylistDataAdapter>(
@@ -63,8 +62,7 @@ GeneralListPanel::GeneralListPanel(SongListServices services)
   CreateHeaderControls();
   AttachListPanel();
   mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
-  guide_ = std::make_shared<ListGuidPanel>();
-  AddHeldChild(guide_.get());
+  guide_ = AddChild(std::make_unique<ListGuidPanel>());
   observed_play_.Add(&this->services().adapters.player->observers);
 }
 
@@ -74,35 +72,37 @@ GeneralListPanel::~GeneralListPanel() {
   hover_.reset();
   clicks_.reset();
   list_->SetDataAdapter(nullptr);
-  for (velk_ui::Control* child : std::vector<velk_ui::Control*>{
-           guide_.get(), list_.get(), name_.get(), count_.get(),
-           play_all_.get(), download_all_.get()}) {
-    RemoveChild(child);
-  }
+  // The list, shared with the tree's users, leaves whole; the panel's other
+  // children go with it.
+  RemoveChild(list_.get());
 }
 
 void GeneralListPanel::CreateHeaderControls() {
-  name_->set_text_color(kSongListTextColor);
-  name_->SetText(L"<列表名字>");
-  name_->set_vertical_alignment(kLabelBottom);
-  name_->set_text_only_hit_area(true);
-  count_ = velk_ui::MakeHeldControl<velk_ui::Label>("MusicNumber", nullptr);
-  count_->set_text_color(kSongListDimColor);
-  count_->SetText(L"0 首");
-  count_->set_vertical_alignment(kLabelBottom);
-  play_all_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicPlayAll");
-  play_all_->SetText(L"全部播放");
-  play_all_->set_no_focus(true);
-  play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
-  download_all_ =
-      velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicDownloadAll");
-  download_all_->SetText(L"全部下载");
-  download_all_->set_no_focus(true);
-  download_all_->SetClickHandler([this](velk_ui::Control*) { DownloadAll(); });
-  AddHeldChild(name_.get());
-  AddHeldChild(count_.get());
-  AddHeldChild(play_all_.get());
-  AddHeldChild(download_all_.get());
+  auto name = std::make_unique<velk_ui::Label>(nullptr);
+  name->set_element_name("ListName");
+  name->set_text_color(kSongListTextColor);
+  name->SetText(L"<列表名字>");
+  name->set_vertical_alignment(kLabelBottom);
+  name->set_text_only_hit_area(true);
+  auto count = std::make_unique<velk_ui::Label>(nullptr);
+  count->set_element_name("MusicNumber");
+  count->set_text_color(kSongListDimColor);
+  count->SetText(L"0 首");
+  count->set_vertical_alignment(kLabelBottom);
+  auto play_all = std::make_unique<velk_ui::IconButton>();
+  play_all->set_element_name("MusicPlayAll");
+  play_all->SetText(L"全部播放");
+  play_all->set_no_focus(true);
+  play_all->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
+  auto download_all = std::make_unique<velk_ui::IconButton>();
+  download_all->set_element_name("MusicDownloadAll");
+  download_all->SetText(L"全部下载");
+  download_all->set_no_focus(true);
+  download_all->SetClickHandler([this](velk_ui::Control*) { DownloadAll(); });
+  name_ = AddChild(std::move(name));
+  count_ = AddChild(std::move(count));
+  play_all_ = AddChild(std::move(play_all));
+  download_all_ = AddChild(std::move(download_all));
 }
 
 void GeneralListPanel::AttachListPanel() {

@@ -68,14 +68,12 @@ class GeneralListPanel : public PlayListPanelBase,
   void PlayAll();
   void DownloadAll();
 
-  velk_ui::Label* name_label() const { return name_.get(); }
-  velk_ui::Label* count_label() const { return count_.get(); }
-  velk_ui::IconButton* play_all_button() const { return play_all_.get(); }
-  velk_ui::IconButton* download_all_button() const {
-    return download_all_.get();
-  }
+  velk_ui::Label* name_label() const { return name_; }
+  velk_ui::Label* count_label() const { return count_; }
+  velk_ui::IconButton* play_all_button() const { return play_all_; }
+  velk_ui::IconButton* download_all_button() const { return download_all_; }
   GeneralMusicListPanel* list_panel() const { return list_.get(); }
-  ListGuidPanel* guide() const { return guide_.get(); }
+  ListGuidPanel* guide() const { return guide_; }
   PlayListPanelWithSkipSongItem* hover_tools() const { return hover_.get(); }
   PlayListPanelWithPlayingItem* playing_mark() const { return mark_.get(); }
   const std::shared_ptr<GeneralPlaylistDataAdapter>& adapter() const {
@@ -91,12 +89,13 @@ class GeneralListPanel : public PlayListPanelBase,
   void SetAnimating(bool playing);
 
   long list_id_ = -1;
-  std::shared_ptr<velk_ui::Label> name_;
-  std::shared_ptr<velk_ui::IconButton> download_all_;
-  std::shared_ptr<velk_ui::Label> count_;
-  std::shared_ptr<velk_ui::IconButton> play_all_;
+  // Children the panel owns as their parent.
+  velk_ui::Label* name_ = nullptr;
+  velk_ui::IconButton* download_all_ = nullptr;
+  velk_ui::Label* count_ = nullptr;
+  velk_ui::IconButton* play_all_ = nullptr;
   std::shared_ptr<GeneralMusicListPanel> list_;
-  std::shared_ptr<ListGuidPanel> guide_;
+  ListGuidPanel* guide_ = nullptr;
   std::shared_ptr<GeneralPlaylistDataAdapter> adapter_;
   std::unique_ptr<PlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;

@@ -2,22 +2,20 @@
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
 
-ListGuidPanel::ListGuidPanel()
-    : label_(std::make_shared<velk_ui::Label>(nullptr)) {
+ListGuidPanel::ListGuidPanel() {
   set_element_name("ListGuidPanel");
   set_no_focus(true);
-  label_->set_element_name("Label");
-  label_->SetMouseTransparent(true);
-  label_->set_horizontal_alignment(1);
-  label_->set_vertical_alignment(1);
-  label_->set_text_color(kSongListDimColor);
-  label_->set_text_size(kTextSize);
-  AddHeldChild(label_.get());
+  auto label = std::make_unique<velk_ui::Label>(nullptr);
+  label->set_element_name("Label");
+  label->SetMouseTransparent(true);
+  label->set_horizontal_alignment(1);
+  label->set_vertical_alignment(1);
+  label->set_text_color(kSongListDimColor);
+  label->set_text_size(kTextSize);
+  label_ = AddChild(std::move(label));
 }
 
-ListGuidPanel::~ListGuidPanel() {
-  RemoveChild(label_.get());
-}
+ListGuidPanel::~ListGuidPanel() = default;
 
 void ListGuidPanel::SetText(const std::wstring& text) {
   if (label_->GetText() == text)

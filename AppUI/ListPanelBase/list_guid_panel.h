@@ -21,10 +21,10 @@ class ListGuidPanel : public velk_ui::Container {
   // Repaints only on a change.
   void SetText(const std::wstring& text);
   VELK_OWN_SET_TEXT_END
-  velk_ui::Label* label() const { return label_.get(); }
+  velk_ui::Label* label() const { return label_; }
 
  private:
-  std::shared_ptr<velk_ui::Label> label_;
+  velk_ui::Label* label_ = nullptr;
 };
 
 #endif  // APPUI_LISTPANELBASE_LIST_GUID_PANEL_H_

@@ -56,26 +56,25 @@ bool LocalPlayListPanelWithItemClick::OnBeforeItemDoubleClick(
 
 const wchar_t LocalMusicGuidPanel::kText[] = L"看起来您还没有添加任何音乐文件";
 
-LocalMusicGuidPanel::LocalMusicGuidPanel()
-    : image_(velk_ui::MakeHeldControl<velk_ui::DefaultImage>("Image")),
-      scan_(velk_ui::MakeHeldControl<velk_ui::Button>("SearchBtn")),
-      add_folder_(velk_ui::MakeHeldControl<velk_ui::Button>("AddFolderBtn")) {
+LocalMusicGuidPanel::LocalMusicGuidPanel() {
   set_element_name("LocalMusicGuidPanel");
   SetText(kText);
-  scan_->SetText(L"自动扫描");
-  add_folder_->SetText(L"添加歌曲文件夹");
-  for (velk_ui::Button* button : {scan_.get(), add_folder_.get()})
+  auto image = std::make_unique<velk_ui::DefaultImage>();
+  image->set_element_name("Image");
+  auto scan = std::make_unique<velk_ui::Button>();
+  scan->set_element_name("SearchBtn");
+  scan->SetText(L"自动扫描");
+  auto add_folder = std::make_unique<velk_ui::Button>();
+  add_folder->set_element_name("AddFolderBtn");
+  add_folder->SetText(L"添加歌曲文件夹");
+  for (velk_ui::Button* button : {scan.get(), add_folder.get()})
     button->set_text_color(0xFFFFFFFF);
-  AddHeldChild(image_.get());
-  AddHeldChild(scan_.get());
-  AddHeldChild(add_folder_.get());
+  AddChild(std::move(image));
+  scan_ = AddChild(std::move(scan));
+  add_folder_ = AddChild(std::move(add_folder));
 }
 
-LocalMusicGuidPanel::~LocalMusicGuidPanel() {
-  RemoveChild(add_folder_.get());
-  RemoveChild(scan_.get());
-  RemoveChild(image_.get());
-}
+LocalMusicGuidPanel::~LocalMusicGuidPanel() = default;
 
 LocalMusicPanel::LocalMusicPanel(SongListServices services)
     : PlayListPanelBase(std::move(services)),
@@ -91,14 +90,14 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
   CreateHeaderControls();
   CreateClassifyControls();
   mark_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
-  guide_ = std::make_shared<LocalMusicGuidPanel>();
-  guide_->scan_button()->SetClickHandler([this](velk_ui::Control*) {
+  auto guide = std::make_unique<LocalMusicGuidPanel>();
+  guide->scan_button()->SetClickHandler([this](velk_ui::Control*) {
     if (this->services().scan_drives)
       this->services().scan_drives();
   });
-  guide_->add_folder_button()->SetClickHandler(
+  guide->add_folder_button()->SetClickHandler(
       [this](velk_ui::Control*) { AddFolder(); });
-  AddHeldChild(guide_.get());
+  guide_ = AddChild(std::move(guide));
   observed_play_.Add(&this->services().adapters.player->observers);
   found_ = std::make_unique<FoundFilesHandOver>(
       qirvo::GetMainMessageLoop(),
@@ -119,51 +118,50 @@ LocalMusicPanel::~LocalMusicPanel() {
   hover_.reset();
   clicks_.reset();
   list_->SetDataAdapter(nullptr);
-  for (auto& radio : radios_)
-    classify_->RemoveChild(radio.get());
-  for (velk_ui::Control* child : std::vector<velk_ui::Control*>{
-           guide_.get(), list_.get(), classify_.get(), search_.get(),
-           add_.get(), count_.get(), play_all_.get()}) {
-    RemoveChild(child);
-  }
+  // The list, shared with the tree's users, leaves whole; the panel's other
+  // children go with it.
+  RemoveChild(list_.get());
 }
 
 void LocalMusicPanel::CreateHeaderControls() {
-  search_ =
-      velk_ui::MakeHeldControl<velk_ui::EditBox>("MusicQuickSearch", nullptr);
-  search_->set_placeholder(L"快速查找");
-  search_->set_notify_handler(this);
-  add_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicAdd");
-  add_->SetText(L"添加歌曲");
-  add_->set_no_focus(true);
-  add_->SetClickHandler([this](velk_ui::Control*) {
+  auto search = std::make_unique<velk_ui::EditBox>(nullptr);
+  search->set_element_name("MusicQuickSearch");
+  search->set_placeholder(L"快速查找");
+  search->set_notify_handler(this);
+  auto add = std::make_unique<velk_ui::IconButton>();
+  add->set_element_name("MusicAdd");
+  add->SetText(L"添加歌曲");
+  add->set_no_focus(true);
+  add->SetClickHandler([this](velk_ui::Control*) {
     AddLocalFileMenu menu;
     menu.SetCommandHandler([this](int command) { OnAddMenuCommand(command); });
     if (services().show_menu_below)
-      services().show_menu_below(&menu, add_.get(), GetWindowContainer());
+      services().show_menu_below(&menu, add_, GetWindowContainer());
   });
-  count_ = velk_ui::MakeHeldControl<velk_ui::Label>("MusicNumber", nullptr);
-  count_->set_text_color(kSongListDimColor);
-  count_->SetText(L"0首");
-  play_all_ = velk_ui::MakeHeldControl<velk_ui::IconButton>("MusicPlayAll");
-  play_all_->SetText(L"全部播放");
-  play_all_->set_no_focus(true);
-  play_all_->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
-  AddHeldChild(search_.get());
-  AddHeldChild(add_.get());
-  AddHeldChild(count_.get());
-  AddHeldChild(play_all_.get());
+  auto count = std::make_unique<velk_ui::Label>(nullptr);
+  count->set_element_name("MusicNumber");
+  count->set_text_color(kSongListDimColor);
+  count->SetText(L"0首");
+  auto play_all = std::make_unique<velk_ui::IconButton>();
+  play_all->set_element_name("MusicPlayAll");
+  play_all->SetText(L"全部播放");
+  play_all->set_no_focus(true);
+  play_all->SetClickHandler([this](velk_ui::Control*) { PlayAll(); });
+  search_ = AddChild(std::move(search));
+  add_ = AddChild(std::move(add));
+  count_ = AddChild(std::move(count));
+  play_all_ = AddChild(std::move(play_all));
 }
 
 void LocalMusicPanel::CreateClassifyControls() {
-  classify_ =
-      velk_ui::MakeHeldControl<velk_ui::RadioGroup>("ClassifyRadioGroup");
-  classify_->SetSelectionChangedHandler(
+  auto classify = std::make_unique<velk_ui::RadioGroup>();
+  classify->set_element_name("ClassifyRadioGroup");
+  classify->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* button) { OnClassifyChanged(button); });
-  AddHeldChild(classify_.get());
+  classify_ = AddChild(std::move(classify));
   for (int i = 0; i < 4; ++i) {
-    radios_[i] = velk_ui::MakeHeldControl<velk_ui::RadioBoxButton>(
-        kRadioElements[i], classify_.get());
+    radios_[i] = std::make_unique<velk_ui::RadioBoxButton>(classify_);
+    radios_[i]->set_element_name(kRadioElements[i]);
     classify_->AddHeldChild(radios_[i].get());
     radios_[i]->SetText(kRadioTexts[i]);
     radios_[i]->set_no_focus(true);  // The group made it its child.

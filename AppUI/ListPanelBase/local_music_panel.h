@@ -51,13 +51,12 @@ class LocalMusicGuidPanel : public ListGuidPanel {
   LocalMusicGuidPanel();
   ~LocalMusicGuidPanel() override;
 
-  velk_ui::Button* scan_button() const { return scan_.get(); }
-  velk_ui::Button* add_folder_button() const { return add_folder_.get(); }
+  velk_ui::Button* scan_button() const { return scan_; }
+  velk_ui::Button* add_folder_button() const { return add_folder_; }
 
  private:
-  std::shared_ptr<velk_ui::DefaultImage> image_;
-  std::shared_ptr<velk_ui::Button> scan_;
-  std::shared_ptr<velk_ui::Button> add_folder_;
+  velk_ui::Button* scan_ = nullptr;
+  velk_ui::Button* add_folder_ = nullptr;
 };
 
 class LocalMusicPanel : public PlayListPanelBase,
@@ -109,16 +108,16 @@ class LocalMusicPanel : public PlayListPanelBase,
   bool AddFoundFiles(const std::vector<std::wstring>& paths);
   void PlayAll();
 
-  velk_ui::EditBox* search_box() const { return search_.get(); }
-  velk_ui::IconButton* add_button() const { return add_.get(); }
-  velk_ui::Label* count_label() const { return count_.get(); }
-  velk_ui::IconButton* play_all_button() const { return play_all_.get(); }
-  velk_ui::RadioGroup* classify_group() const { return classify_.get(); }
+  velk_ui::EditBox* search_box() const { return search_; }
+  velk_ui::IconButton* add_button() const { return add_; }
+  velk_ui::Label* count_label() const { return count_; }
+  velk_ui::IconButton* play_all_button() const { return play_all_; }
+  velk_ui::RadioGroup* classify_group() const { return classify_; }
   velk_ui::RadioBoxButton* radio(int index) const {
     return radios_[index].get();
   }
   LocalMusicListPanel* list_panel() const { return list_.get(); }
-  LocalMusicGuidPanel* guide() const { return guide_.get(); }
+  LocalMusicGuidPanel* guide() const { return guide_; }
   PlayListPanelWithSkipSongItem* hover_tools() const { return hover_.get(); }
   PlayListPanelWithPlayingItem* playing_mark() const { return mark_.get(); }
   // The adapter attached now, and every adapter made so far.
@@ -145,13 +144,15 @@ class LocalMusicPanel : public PlayListPanelBase,
   std::shared_ptr<LocalClassifylistDataAdapter> by_album_;
   std::shared_ptr<LocalClassifylistDataAdapter> by_folder_;
   std::shared_ptr<LocalQuickSearchDataAdapter> search_adapter_;
-  std::shared_ptr<velk_ui::EditBox> search_;
-  std::shared_ptr<velk_ui::IconButton> add_;
-  std::shared_ptr<velk_ui::Label> count_;
-  std::shared_ptr<velk_ui::IconButton> play_all_;
-  std::shared_ptr<velk_ui::RadioGroup> classify_;
-  std::shared_ptr<velk_ui::RadioBoxButton> radios_[4];
-  std::shared_ptr<LocalMusicGuidPanel> guide_;
+  // Children the panel owns as their parent.
+  velk_ui::EditBox* search_ = nullptr;
+  velk_ui::IconButton* add_ = nullptr;
+  velk_ui::Label* count_ = nullptr;
+  velk_ui::IconButton* play_all_ = nullptr;
+  velk_ui::RadioGroup* classify_ = nullptr;
+  // Made in the group, which lists them; held here and gone before it.
+  std::unique_ptr<velk_ui::RadioBoxButton> radios_[4];
+  LocalMusicGuidPanel* guide_ = nullptr;
   std::unique_ptr<LocalPlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;
   std::unique_ptr<GeneralPlayListPanelWithPlayingItem> mark_;

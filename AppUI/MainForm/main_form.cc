@@ -171,10 +171,12 @@ MainForm::Session MainForm::Session::Program() {
 }
 
 MainForm::MainForm()
-    : top_panel_(new TopPanel(TopBarServices(this))),
-      play_control_panel_(new PlayControlPanel(PlayBarServices(this))),
-      navigation_panel_(new MainNavigationPanel(NavigationServices(this))),
-      content_panel_(new ContentPanel),
+    : top_panel_(std::make_unique<TopPanel>(TopBarServices(this))),
+      play_control_panel_(
+          std::make_unique<PlayControlPanel>(PlayBarServices(this))),
+      navigation_panel_(
+          std::make_unique<MainNavigationPanel>(NavigationServices(this))),
+      content_panel_(std::make_unique<ContentPanel>()),
       holder_(new SecondaryFormHolder([this] { return GetHwnd(); },
                                       SecondaryFormHolder::ProgramKinds(this))),
       toasts_(new UIToastCenter),
@@ -209,6 +211,10 @@ MainForm::MainForm()
 }
 
 MainForm::~MainForm() {
+  ShutDown();
+}
+
+void MainForm::ShutDown() {
   if (GetMainWindowForm() == this)
     SetMainWindowForm(nullptr);
   web_bridge_.reset();
@@ -220,6 +226,8 @@ MainForm::~MainForm() {
   progress_watch_.reset();
   tray_icon_.reset();
   toasts_.reset();
+  // Whole, the panels can still answer the window letting go of their
+  // focus and hover; once their own destructors ran, they could not.
   velk_ui::Container* panels[] = {content_panel_.get(), navigation_panel_.get(),
                                   play_control_panel_.get(), top_panel_.get()};
   for (velk_ui::Container* panel : panels)

@@ -131,13 +131,19 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   void OnMusicLibraryNavigate(int bar) override;
 
  private:
+  // The order the form ends in, the destructor's one step: the windows
+  // beside this one, the tray icon, the toasts and every watcher that
+  // points into the panels go first; the panels then leave the window, and
+  // the members delete them last.
+  void ShutDown();
   void InitLayout();
   void ShowTrayMenu();
   void ChangeVolume(int delta);
   void SetPlayOrder(int mode);
 
-  // Owned here, not by the container: the panels outlive their removal
-  // from the tree while the form is torn down.
+  // Owned here, not by the container: declared first, they are deleted
+  // after everything below, which ShutDown has let go of by then; the
+  // container would delete them only after the window is gone.
   std::unique_ptr<velk_ui::Container> top_panel_;
   std::unique_ptr<PlayControlPanel> play_control_panel_;
   std::unique_ptr<velk_ui::Container> navigation_panel_;

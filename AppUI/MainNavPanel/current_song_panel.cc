@@ -32,11 +32,13 @@ constexpr long kSourceRadio = 4;
 constexpr long kSourceList = 2;
 
 template <typename T, typename... Args>
-std::shared_ptr<T> MakeStripChild(const char* element_name, Args... args) {
-  auto child = std::make_shared<T>(args...);
+T* AddStripChild(velk_ui::Container* parent,
+                 const char* element_name,
+                 Args... args) {
+  auto child = std::make_unique<T>(args...);
   child->set_element_name(element_name);
   child->set_no_focus(true);
-  return child;
+  return parent->AddChild(std::move(child));
 }
 
 }  // namespace
@@ -69,19 +71,23 @@ CurrentSongPanel::Services CurrentSongPanel::Services::Program() {
 CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
                                    Services services)
     : services_(std::move(services)),
-      photo_(MakeStripChild<velk_ui::DefaultImage>("CurrentSong_Photo")),
+      photo_(AddStripChild<velk_ui::DefaultImage>(this, "CurrentSong_Photo")),
       default_photo_(
-          MakeStripChild<velk_ui::DefaultImage>("CurrentSong_DefaultPhoto")),
+          AddStripChild<velk_ui::DefaultImage>(this,
+                                               "CurrentSong_DefaultPhoto")),
       channel_tag_(
-          MakeStripChild<velk_ui::DefaultImage>("CurrentSong_ChannelTag")),
+          AddStripChild<velk_ui::DefaultImage>(this, "CurrentSong_ChannelTag")),
       song_name_(
-          MakeStripChild<velk_ui::Label>("CurrentSong_SongName", nullptr)),
-      singer_name_(
-          MakeStripChild<velk_ui::Label>("CurrentSong_SingerName", nullptr)),
-      buttons_(new velk_ui::Container),
-      like_(MakeStripChild<velk_ui::CheckBoxButton>("CurrentSong_LikeIt")),
-      share_(MakeStripChild<velk_ui::Button>("CurrentSong_Share")),
-      download_(MakeStripChild<velk_ui::Button>("CurrentSong_Download")),
+          AddStripChild<velk_ui::Label>(this, "CurrentSong_SongName", nullptr)),
+      singer_name_(AddStripChild<velk_ui::Label>(this,
+                                                 "CurrentSong_SingerName",
+                                                 nullptr)),
+      buttons_(AddChild(std::make_unique<velk_ui::Container>())),
+      like_(AddStripChild<velk_ui::CheckBoxButton>(buttons_,
+                                                   "CurrentSong_LikeIt")),
+      share_(AddStripChild<velk_ui::Button>(buttons_, "CurrentSong_Share")),
+      download_(
+          AddStripChild<velk_ui::Button>(buttons_, "CurrentSong_Download")),
       action_(action) {
   set_element_name("CurrentSongPanel");
   set_no_focus(true);
@@ -99,25 +105,18 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
       [this](velk_ui::Control* control) { OnShareClicked(control); });
   download_->SetClickHandler(
       [this](velk_ui::Control* control) { OnDownloadClicked(control); });
-  velk_ui::Control* own[] = {photo_.get(),       default_photo_.get(),
-                             channel_tag_.get(), song_name_.get(),
-                             singer_name_.get(), buttons_.get()};
-  for (velk_ui::Control* child : own)
-    AddHeldChild(child);
   // The strip itself takes the pointer wherever it enters, over its texts
   // and pictures too: its buttons come with the pointer, and a container
   // that lets the pointer through, or a child that takes it, never hears
   // it come. The texts keep their tooltips; the channel tag its click.
   SetMouseTransparent(false);
-  velk_ui::Control* passed[] = {photo_.get(), default_photo_.get(),
-                                song_name_.get(), singer_name_.get()};
+  velk_ui::Control* passed[] = {photo_, default_photo_, song_name_,
+                                singer_name_};
   for (velk_ui::Control* child : passed)
     child->SetMouseTransparent(true);
-  velk_ui::Control* buttons[] = {like_.get(), share_.get(), download_.get()};
-  for (velk_ui::Control* button : buttons) {
+  velk_ui::Control* buttons[] = {like_, share_, download_};
+  for (velk_ui::Control* button : buttons)
     button->SetVisible(false);
-    buttons_->AddHeldChild(button);
-  }
   SetMouseEnterHandler(
       [this](velk_ui::Control* control) { OnMouseEnterStrip(control); });
   SetMouseLeaveHandler(
@@ -130,16 +129,7 @@ CurrentSongPanel::CurrentSongPanel(MainNavigationAction* action,
   }
 }
 
-CurrentSongPanel::~CurrentSongPanel() {
-  for (velk_ui::Control* button :
-       {static_cast<velk_ui::Control*>(like_.get()),
-        static_cast<velk_ui::Control*>(share_.get()),
-        static_cast<velk_ui::Control*>(download_.get())})
-    buttons_->RemoveChild(button);
-  for (velk_ui::Control* child :
-       std::vector<velk_ui::Control*>(children().begin(), children().end()))
-    RemoveChild(child);
-}
+CurrentSongPanel::~CurrentSongPanel() = default;
 
 bool CurrentSongPanel::SongActionsAllowed() const {
   PlayStateHelper* state = services_.state;
@@ -192,7 +182,7 @@ void CurrentSongPanel::LayoutButtons() {
   const RECT box = buttons_->GetBounds();
   int right = box.right;
   int x = box.right;
-  velk_ui::Control* order[] = {like_.get(), download_.get(), share_.get()};
+  velk_ui::Control* order[] = {like_, download_, share_};
   for (velk_ui::Control* button : order) {
     if (!button->IsVisible())
       continue;
@@ -231,7 +221,7 @@ void CurrentSongPanel::OnPhotoDownloadEnd(int64_t id,
                                           bool success,
                                           PhotoType type) {
   if (services_.state &&
-      services_.state->LoadPhotoIntoImage(path, id, type, photo_.get())) {
+      services_.state->LoadPhotoIntoImage(path, id, type, photo_)) {
     default_photo_->SetVisible(false);
     photo_->SetVisible(true);
   }
@@ -317,7 +307,7 @@ void CurrentSongPanel::OnDownloadClicked(velk_ui::Control*) {
 }
 
 void CurrentSongPanel::OnChannelTagClicked(velk_ui::Control* control) {
-  if (control == channel_tag_.get() && action_ && services_.state)
+  if (control == channel_tag_ && action_ && services_.state)
     action_->SelectItem(services_.state->queue_id());
 }
 

@@ -90,15 +90,15 @@ class CurrentSongPanel : public velk_ui::Container,
                          long song_id,
                          OperationStep step) override;
 
-  velk_ui::DefaultImage* photo() const { return photo_.get(); }
-  velk_ui::DefaultImage* default_photo() const { return default_photo_.get(); }
-  velk_ui::DefaultImage* channel_tag() const { return channel_tag_.get(); }
-  velk_ui::Label* song_name() const { return song_name_.get(); }
-  velk_ui::Label* singer_name() const { return singer_name_.get(); }
-  velk_ui::Container* button_container() const { return buttons_.get(); }
-  velk_ui::CheckBoxButton* like_button() const { return like_.get(); }
-  velk_ui::Button* share_button() const { return share_.get(); }
-  velk_ui::Button* download_button() const { return download_.get(); }
+  velk_ui::DefaultImage* photo() const { return photo_; }
+  velk_ui::DefaultImage* default_photo() const { return default_photo_; }
+  velk_ui::DefaultImage* channel_tag() const { return channel_tag_; }
+  velk_ui::Label* song_name() const { return song_name_; }
+  velk_ui::Label* singer_name() const { return singer_name_; }
+  velk_ui::Container* button_container() const { return buttons_; }
+  velk_ui::CheckBoxButton* like_button() const { return like_; }
+  velk_ui::Button* share_button() const { return share_; }
+  velk_ui::Button* download_button() const { return download_; }
 
  private:
   void ShowSong(long song_id);
@@ -116,15 +116,17 @@ class CurrentSongPanel : public velk_ui::Container,
   void OnMouseLeaveStrip(velk_ui::Control* control);
 
   Services services_;
-  std::shared_ptr<velk_ui::DefaultImage> photo_;
-  std::shared_ptr<velk_ui::DefaultImage> default_photo_;
-  std::shared_ptr<velk_ui::DefaultImage> channel_tag_;
-  std::shared_ptr<velk_ui::Label> song_name_;
-  std::shared_ptr<velk_ui::Label> singer_name_;
-  std::unique_ptr<velk_ui::Container> buttons_;
-  std::shared_ptr<velk_ui::CheckBoxButton> like_;
-  std::shared_ptr<velk_ui::Button> share_;
-  std::shared_ptr<velk_ui::Button> download_;
+  // Children, each added as it is made: the declaration order is the
+  // z-order.
+  velk_ui::DefaultImage* const photo_;
+  velk_ui::DefaultImage* const default_photo_;
+  velk_ui::DefaultImage* const channel_tag_;
+  velk_ui::Label* const song_name_;
+  velk_ui::Label* const singer_name_;
+  velk_ui::Container* const buttons_;
+  velk_ui::CheckBoxButton* const like_;
+  velk_ui::Button* const share_;
+  velk_ui::Button* const download_;
   MainNavigationAction* action_;
   base::ScopedObserver<PhotoEventObserver> observed_photos_{this};
   base::ScopedObserver<SongItemChangedObserver> observed_song_items_{this};

@@ -100,23 +100,19 @@ MainNavigationPanel::Services MainNavigationPanel::Services::Program() {
 MainNavigationPanel::MainNavigationPanel(Services services)
     : services_(std::move(services)),
       factory_(new MainNavigationTreeNodeFactory),
-      view_(new MainNavListView(factory_.get())),
-      scroll_bar_(new velk_ui::ScrollBarControl),
+      view_(AddChild(std::make_unique<MainNavListView>(factory_.get()))),
+      scroll_bar_(AddChild(std::make_unique<velk_ui::ScrollBarControl>())),
       self_(std::make_shared<MainNavigationPanel*>(this)) {
   set_element_name("MainNavigateView");
   BuildTree();
-  strip_ = std::make_unique<CurrentSongPanel>(this, services_.strip);
-  strip_play_.emplace(strip_.get());
-  AddHeldChild(strip_.get());
+  strip_ = AddChild(std::make_unique<CurrentSongPanel>(this, services_.strip));
+  strip_play_.emplace(strip_);
 }
 
 MainNavigationPanel::~MainNavigationPanel() {
   *self_ = nullptr;
   if (playing_image_)
     MainNavigationIconTreeNode::DetachPlayingImage(playing_image_);
-  RemoveChild(strip_.get());
-  RemoveChild(scroll_bar_.get());
-  RemoveChild(view_.get());
   view_->RemoveAllNodes();
 }
 
@@ -126,7 +122,7 @@ const velk_ui::Bitmap* MainNavigationPanel::Bitmap(int index) const {
 
 void MainNavigationPanel::BuildTree() {
   view_->set_element_name("MainNavigationTreeView");
-  view_->SetScrollBar(scroll_bar_.get());
+  view_->SetScrollBar(scroll_bar_);
   view_->set_multi_select(false);
   view_->set_drag_drop_enabled(true);
   view_->set_show_drop_line(false);
@@ -156,8 +152,6 @@ void MainNavigationPanel::BuildTree() {
                                        velk_ui::ExtTreeNode* node,
                                        int) { OnNodeExpanded(node); });
   scroll_bar_->set_element_name("MainNavigationScrollBar");
-  AddHeldChild(view_.get());
-  AddHeldChild(scroll_bar_.get());
 
   struct Root {
     int icon;

@@ -146,9 +146,9 @@ class MainNavigationPanel : public velk_ui::Container,
   MainNavigationIconTreeNode* FindChildNode(long id, long section) const;
   MainNavigationIconTreeNode* root(int index) const;
 
-  MainNavListView* tree_view() const { return view_.get(); }
-  velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_.get(); }
-  CurrentSongPanel* current_song_panel() const { return strip_.get(); }
+  MainNavListView* tree_view() const { return view_; }
+  velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_; }
+  CurrentSongPanel* current_song_panel() const { return strip_; }
   bool syncing() const { return syncing_; }
 
   // MainNavigationAction:
@@ -243,9 +243,10 @@ class MainNavigationPanel : public velk_ui::Container,
 
   Services services_;
   std::unique_ptr<MainNavigationTreeNodeFactory> factory_;
-  std::unique_ptr<MainNavListView> view_;
-  std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
-  std::unique_ptr<CurrentSongPanel> strip_;
+  // Children: the tree, its scroll bar and the song strip.
+  MainNavListView* const view_;
+  velk_ui::ScrollBarControl* const scroll_bar_;
+  CurrentSongPanel* strip_ = nullptr;
   ObserverList<NavigationItemChangedObserver> navigation_observers_;
   long context_node_id_ = 0;
   int context_channel_type_ = 0;

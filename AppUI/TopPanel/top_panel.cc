@@ -55,16 +55,17 @@ TopPanel::Services TopPanel::Services::Program() {
 
 TopPanel::TopPanel(Services services)
     : services_(std::move(services)),
-      program_mark_(std::make_shared<velk_ui::Image>()),
-      program_name_(std::make_shared<velk_ui::Label>(nullptr)),
-      user_image_(std::make_shared<velk_ui::DefaultImage>()),
-      user_name_(std::make_shared<velk_ui::Label>(this)),
-      option_(new velk_ui::Button),
-      minimize_(new velk_ui::Button),
-      mini_mode_(new velk_ui::Button),
-      close_(new velk_ui::Button),
-      search_(services_.make_search_panel ? services_.make_search_panel()
-                                          : new SearchPanel),
+      program_mark_(AddChild(std::make_unique<velk_ui::Image>())),
+      program_name_(AddChild(std::make_unique<velk_ui::Label>(nullptr))),
+      user_image_(AddChild(std::make_unique<velk_ui::DefaultImage>())),
+      user_name_(AddChild(std::make_unique<velk_ui::Label>(this))),
+      option_(AddChild(std::make_unique<velk_ui::Button>())),
+      minimize_(AddChild(std::make_unique<velk_ui::Button>())),
+      mini_mode_(AddChild(std::make_unique<velk_ui::Button>())),
+      close_(AddChild(std::make_unique<velk_ui::Button>())),
+      search_(AddChild(services_.make_search_panel
+                           ? services_.make_search_panel()
+                           : std::make_unique<SearchPanel>())),
       self_(std::make_shared<TopPanel*>(this)) {
   set_element_name("TopPanel");
   set_no_focus(true);
@@ -95,13 +96,12 @@ TopPanel::TopPanel(Services services)
     const wchar_t* tooltip;
     void (TopPanel::*clicked)(velk_ui::Control*);
   } const buttons[] = {
-      {option_.get(), "MainForm_Option", L"设置",
-       &TopPanel::OnOptionButtonClicked},
-      {minimize_.get(), "MainForm_Minize", L"最小化",
+      {option_, "MainForm_Option", L"设置", &TopPanel::OnOptionButtonClicked},
+      {minimize_, "MainForm_Minize", L"最小化",
        &TopPanel::OnMinimizeButtonClicked},
-      {mini_mode_.get(), "MainForm_Simple", L"精简",
+      {mini_mode_, "MainForm_Simple", L"精简",
        &TopPanel::OnMiniModeButtonClicked},
-      {close_.get(), "MainForm_Close", L"", &TopPanel::OnCloseButtonClicked},
+      {close_, "MainForm_Close", L"", &TopPanel::OnCloseButtonClicked},
   };
   for (const ButtonSetUp& setup : buttons) {
     setup.button->set_element_name(setup.element);
@@ -115,14 +115,6 @@ TopPanel::TopPanel(Services services)
   close_->SetMouseEnterHandler(
       [this](velk_ui::Control* control) { OnCloseButtonEnter(control); });
   search_->set_element_name("MainForm_Search");
-
-  velk_ui::Control* children[] = {
-      program_mark_.get(), program_name_.get(), user_image_.get(),
-      user_name_.get(),    option_.get(),       minimize_.get(),
-      mini_mode_.get(),    close_.get(),        search_.get()};
-  for (velk_ui::Control* child : children) {
-    AddHeldChild(child);
-  }
 
   if (ShowHeadImage())
     user_image_->set_draw_mode(1);  // fit
@@ -138,12 +130,6 @@ TopPanel::TopPanel(Services services)
 
 TopPanel::~TopPanel() {
   *self_ = nullptr;
-  velk_ui::Control* children[] = {
-      search_.get(),     close_.get(),        mini_mode_.get(),
-      minimize_.get(),   option_.get(),       user_name_.get(),
-      user_image_.get(), program_name_.get(), program_mark_.get()};
-  for (velk_ui::Control* child : children)
-    RemoveChild(child);
 }
 
 void TopPanel::SetSearchHandler(
@@ -229,7 +215,7 @@ void TopPanel::OnChangingUserHeadImage(int32_t user_id) {
 }
 
 void TopPanel::OnLabelClicked(velk_ui::Label* label, int part) {
-  if (label == user_name_.get())
+  if (label == user_name_)
     OnUserAreaClicked();
 }
 
@@ -263,7 +249,7 @@ void TopPanel::OnMinimizeButtonClicked(velk_ui::Control* control) {
 }
 
 void TopPanel::OnMiniModeButtonClicked(velk_ui::Control* control) {
-  if (control != mini_mode_.get())
+  if (control != mini_mode_)
     return;
   if (services_.switch_window_mode)
     services_.switch_window_mode(1);
@@ -278,7 +264,7 @@ void TopPanel::OnCloseButtonClicked(velk_ui::Control* control) {
 }
 
 void TopPanel::OnCloseButtonEnter(velk_ui::Control* control) {
-  if (control != close_.get() || !services_.close_selection)
+  if (control != close_ || !services_.close_selection)
     return;
   const int selection = services_.close_selection();
   if (selection == 0)

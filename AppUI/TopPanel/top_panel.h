@@ -54,7 +54,7 @@ class TopPanel : public velk_ui::Container,
     std::function<void()> show_profile;
     std::function<void()> show_config;
     // The search box; null: one over the program's managers.
-    std::function<SearchPanel*()> make_search_panel;
+    std::function<std::unique_ptr<SearchPanel>()> make_search_panel;
     static Services Program();
   };
 
@@ -89,15 +89,15 @@ class TopPanel : public velk_ui::Container,
   // UserManagerInfoObserver:
   void OnChangingUserHeadImage(int32_t user_id) override;
 
-  velk_ui::Image* program_mark() const { return program_mark_.get(); }
-  velk_ui::Label* program_name() const { return program_name_.get(); }
-  velk_ui::DefaultImage* user_image() const { return user_image_.get(); }
-  velk_ui::Label* user_name() const { return user_name_.get(); }
-  velk_ui::Button* option_button() const { return option_.get(); }
-  velk_ui::Button* minimize_button() const { return minimize_.get(); }
-  velk_ui::Button* mini_mode_button() const { return mini_mode_.get(); }
-  velk_ui::Button* close_button() const { return close_.get(); }
-  SearchPanel* search_panel() const { return search_.get(); }
+  velk_ui::Image* program_mark() const { return program_mark_; }
+  velk_ui::Label* program_name() const { return program_name_; }
+  velk_ui::DefaultImage* user_image() const { return user_image_; }
+  velk_ui::Label* user_name() const { return user_name_; }
+  velk_ui::Button* option_button() const { return option_; }
+  velk_ui::Button* minimize_button() const { return minimize_; }
+  velk_ui::Button* mini_mode_button() const { return mini_mode_; }
+  velk_ui::Button* close_button() const { return close_; }
+  SearchPanel* search_panel() const { return search_; }
   const velk_ui::Bitmap& head_bitmap() const { return head_; }
 
  private:
@@ -114,15 +114,16 @@ class TopPanel : public velk_ui::Container,
   void SetNameText(const std::wstring& text);
 
   Services services_;
-  std::shared_ptr<velk_ui::Image> program_mark_;
-  std::shared_ptr<velk_ui::Label> program_name_;
-  std::shared_ptr<velk_ui::DefaultImage> user_image_;
-  std::shared_ptr<velk_ui::Label> user_name_;
-  std::unique_ptr<velk_ui::Button> option_;
-  std::unique_ptr<velk_ui::Button> minimize_;
-  std::unique_ptr<velk_ui::Button> mini_mode_;
-  std::unique_ptr<velk_ui::Button> close_;
-  std::unique_ptr<SearchPanel> search_;
+  // Children, added as they are made: the declaration order is the z-order.
+  velk_ui::Image* const program_mark_;
+  velk_ui::Label* const program_name_;
+  velk_ui::DefaultImage* const user_image_;
+  velk_ui::Label* const user_name_;
+  velk_ui::Button* const option_;
+  velk_ui::Button* const minimize_;
+  velk_ui::Button* const mini_mode_;
+  velk_ui::Button* const close_;
+  SearchPanel* const search_;
   velk_ui::Bitmap head_;
   // Tasks posted by the panel do nothing once it is gone.
   std::shared_ptr<TopPanel*> self_;

@@ -64,7 +64,7 @@ TEST_P(TopPanelScreenTest, ThePersonSeesWhatTheButtonsDo) {
       services.close_selection = [] { return 1; };
       services.show_login = [&opened] { opened.push_back("login"); };
       services.make_search_panel = [&world] {
-        return new SearchPanel(world.services());
+        return std::make_unique<SearchPanel>(world.services());
       };
       auto form = std::make_unique<velk_ui::Form>();
       form->set_element_name("TopPanelGallery");
@@ -117,7 +117,7 @@ TEST(TopPanelLookTest, TheProgramLeadsTheBarOnTheSurface) {
       TopPanel::Services services;
       services.users = world.users.get();
       services.make_search_panel = [&world] {
-        return new SearchPanel(world.services());
+        return std::make_unique<SearchPanel>(world.services());
       };
       auto form = std::make_unique<velk_ui::Form>();
       form->set_element_name("TopPanelGallery");

@@ -103,7 +103,7 @@ class TopPanelTest : public velk_ui::WidgetTest {
     };
     services.show_config = [this] { opened_.push_back("config"); };
     services.make_search_panel = [this] {
-      return new SearchPanel(world_.services());
+      return std::make_unique<SearchPanel>(world_.services());
     };
     panel_ = new TopPanel(services);
     ShowWindowWith({panel_});

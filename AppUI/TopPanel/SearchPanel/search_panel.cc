@@ -81,24 +81,24 @@ SearchPanel::SearchPanel() : SearchPanel(SearchServices::Program()) {}
 
 SearchPanel::SearchPanel(const SearchServices& services)
     : services_(services),
-      edit_(new KeyWordEdit()),
-      search_button_(new velk_ui::Button()),
-      clean_button_(new velk_ui::Button()),
       keyword_box_factory_(&CreateKeywordSearchEditBox),
       history_box_factory_(&CreateHistoryEditDropBox),
       self_(std::make_shared<SearchPanel*>(this)),
       suggestion_source_(this) {
-  edit_->set_element_name("_0");
-  edit_->set_notify_handler(this);
-  edit_->set_placeholder(kPlaceholder);
-  edit_->set_max_length(kMaxTextLength);
-  search_button_->set_element_name("SearchBtn");
-  search_button_->SetEnabled(false);
-  clean_button_->set_element_name("CleanBtn");
-  clean_button_->SetVisible(false);
-  AddChild(edit_);
-  AddChild(search_button_);
-  AddChild(clean_button_);
+  auto edit = std::make_unique<KeyWordEdit>();
+  edit->set_element_name("_0");
+  edit->set_notify_handler(this);
+  edit->set_placeholder(kPlaceholder);
+  edit->set_max_length(kMaxTextLength);
+  auto search_button = std::make_unique<velk_ui::Button>();
+  search_button->set_element_name("SearchBtn");
+  search_button->SetEnabled(false);
+  auto clean_button = std::make_unique<velk_ui::Button>();
+  clean_button->set_element_name("CleanBtn");
+  clean_button->SetVisible(false);
+  edit_ = AddChild(std::move(edit));
+  search_button_ = AddChild(std::move(search_button));
+  clean_button_ = AddChild(std::move(clean_button));
   edit_->SetClickHandler(
       [this](velk_ui::Control* control) { OnEditClick(control); });
   edit_->SetKeyDownHandler(

@@ -130,11 +130,11 @@ class SearchPanel : public velk_ui::Container,
   void CountStat(int32_t type);
 
   const SearchServices services_;
-  KeyWordEdit* edit_;
+  KeyWordEdit* edit_ = nullptr;
   std::unique_ptr<BaseSearchDropBox> keyword_box_;
   std::shared_ptr<BaseSearchDropBox> history_box_;
-  velk_ui::Button* search_button_;
-  velk_ui::Button* clean_button_;
+  velk_ui::Button* search_button_ = nullptr;
+  velk_ui::Button* clean_button_ = nullptr;
   bool suggestions_enabled_ = true;
   DropBoxFactory keyword_box_factory_;
   DropBoxFactory history_box_factory_;
