@@ -514,18 +514,16 @@ void SongItemCenter::RunPendingTagBatches() {
 }
 
 void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
-  // Records are copied a slice at a time under the records' lock, and each
-  // slice is read by the reader's helpers in parallel. The copy does not
-  // go through the center's thread: an import keeps it busy until its last
-  // file, and the reading would wait for all of them.
+  // Records are copied a slice at a time in one visit to the center's
+  // thread, and each slice is read by the reader's helpers in parallel.
   const size_t kSlice = 256;
-  WaitUntilLoaded();
   for (size_t first = 0; first < song_ids.size(); first += kSlice) {
     if (closing_)
       return;
     const size_t last = std::min(song_ids.size(), first + kSlice);
     std::vector<SongItem> songs;
-    {
+    RunAndWait(FROM_HERE, [&] {
+      EnsureLoaded();
       base::AutoLock lock(record_lock_);
       for (size_t i = first; i < last; ++i) {
         SongItemPtr item = holder_.Find(song_ids[i]);
@@ -534,7 +532,7 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
           songs.push_back(*item);
         }
       }
-    }
+    });
     std::vector<long> ids;
     std::vector<std::wstring> paths;
     for (const SongItem& song : songs) {
