@@ -86,37 +86,55 @@ std::vector<std::wstring> MusicFoldersIn(
   return folders;
 }
 
-// The audio files that CUE sheets beside them cut into tracks. A scan finds
-// such a file as its sheet, whose tracks are its songs, not as a song of
-// its own. The sheets of the last folder asked about are kept: a scan
-// lists a folder's files together.
-class SheetImages {
+// The files a scan found in one folder, held until the folder's listing
+// ends: an audio file that a CUE sheet beside it cuts into tracks is found
+// as the sheet, whose tracks are its songs, not as a song of its own. The
+// scan lists a folder's files together, so its sheets are known once the
+// next folder begins, without listing the folder a second time.
+class FolderFiles {
  public:
-  bool Contains(const std::wstring& path) {
-    if (IsCueSheetFile(path))
-      return false;
+  // |stop| is asked before each file is reported.
+  FolderFiles(ScanLocalFileNotify* notify, std::function<bool()> stop)
+      : notify_(notify), stop_(std::move(stop)) {}
+
+  // Every file the scan lists, in order; |wanted| when the scan reports it.
+  // False when the scan was stopped while the last folder was reported.
+  bool Add(const std::wstring& path, bool wanted) {
     const std::wstring folder = FilePath(path).DirName().value();
+    bool going = true;
     if (folder != folder_) {
+      going = Flush();
       folder_ = folder;
-      images_.clear();
-      WIN32_FIND_DATAW data;
-      HANDLE search = FindFirstFileW(Join(folder, L"*.*").c_str(), &data);
-      if (search != INVALID_HANDLE_VALUE) {
-        do {
-          const std::wstring file = Join(folder, data.cFileName);
-          if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-              IsCueSheetFile(file)) {
-            images_.insert(GetCueSheetAudioFile(file));
-          }
-        } while (FindNextFileW(search, &data));
-        FindClose(search);
-      }
     }
-    return images_.count(path) != 0;
+    if (IsCueSheetFile(path))
+      images_.insert(GetCueSheetAudioFile(path));
+    if (wanted)
+      files_.push_back(path);
+    return going;
+  }
+
+  // Reports the files of the folder listed last, but the images of its
+  // sheets; false when the scan was stopped.
+  bool Flush() {
+    bool going = true;
+    for (const std::wstring& path : files_) {
+      if (stop_()) {
+        going = false;
+        break;
+      }
+      if (IsCueSheetFile(path) || !images_.count(path))
+        notify_->OnFileFound(path);
+    }
+    files_.clear();
+    images_.clear();
+    return going;
   }
 
  private:
+  ScanLocalFileNotify* const notify_;
+  const std::function<bool()> stop_;
   std::wstring folder_;
+  std::vector<std::wstring> files_;
   std::set<std::wstring> images_;
 };
 
@@ -230,15 +248,17 @@ void LocalMusicFileTool::DoScanDirectory(
   auto parameter = std::make_shared<velk::FileEnumeratorParameter>(
       kFolderScanDepth, kSkippedAttributes);
   velk::FileEnumerator enumerator(folder, true, parameter);
-  SheetImages images;
+  auto stop = [this, &notify] {
+    return notify->IsCancelled() || guard_->stopping;
+  };
+  FolderFiles files(notify.get(), stop);
   notify->OnScanBegin();
   for (std::wstring path = enumerator.Next(); !path.empty();
        path = enumerator.Next()) {
-    if (notify->IsCancelled() || guard_->stopping)
+    if (stop() || !files.Add(path, IsSupportedMusicFile(path.c_str(), false)))
       break;
-    if (IsSupportedMusicFile(path.c_str(), false) && !images.Contains(path))
-      notify->OnFileFound(path);
   }
+  files.Flush();
   notify->OnScanEnd();
 }
 
@@ -264,7 +284,10 @@ void LocalMusicFileTool::DoScanAllDrivers(
                                      layout_.excluded_folders.end());
   parameter->excluded_path_parts = skipped_words_;
 
-  SheetImages images;
+  auto stop = [this, &notify] {
+    return notify->IsCancelled() || guard_->stopping;
+  };
+  FolderFiles files(notify.get(), stop);
   notify->OnScanBegin();
   std::wstring announced;
   bool cancelled = false;
@@ -277,20 +300,21 @@ void LocalMusicFileTool::DoScanAllDrivers(
     velk::FileEnumerator enumerator(folder, true, parameter);
     for (std::wstring path = enumerator.Next(); !path.empty();
          path = enumerator.Next()) {
-      if (notify->IsCancelled() || guard_->stopping) {
+      std::wstring directory = FilePath(path).DirName().value();
+      // The last folder's files are reported before the next is announced.
+      if (stop() || (directory != announced && !files.Flush())) {
         cancelled = true;
         break;
       }
-      std::wstring directory = FilePath(path).DirName().value();
       if (directory != announced) {
         announced = directory;
         notify->OnScanDirectory(directory);
       }
-      if (IsSupportedMusicFile(path.c_str(), true) && !images.Contains(path))
-        notify->OnFileFound(path);
+      files.Add(path, IsSupportedMusicFile(path.c_str(), true));
     }
     parameter->excluded_folders.insert(folder);
   }
+  files.Flush();
   notify->OnScanEnd();
 }
 

@@ -143,6 +143,27 @@ TEST_F(LocalMusicFileToolTest, ScansFindASheetsImageAsTheSheetOnly) {
             Scan(&tool, Path("music"), std::make_shared<Collector>()));
 }
 
+// A sheet hides its image in its own folder only, and the scan still
+// reports every other file of both folders.
+TEST_F(LocalMusicFileToolTest, ASheetHidesItsImageInItsOwnFolderOnly) {
+  const std::string sheet =
+      "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n"
+      "    INDEX 01 00:00:00\n";
+  for (const char* name : {"music/a/album.flac", "music/a/one.mp3",
+                           "music/b/album.flac", "music/b/two.mp3"}) {
+    File(name);
+  }
+  File("music/a/album.cue");
+  ASSERT_TRUE(
+      test_support::WriteFileBytes(folder_.Path("music/a/album.cue"), sheet));
+  std::vector<std::wstring> expected = {
+      Path("music/a/album.cue"), Path("music/a/one.mp3"),
+      Path("music/b/album.flac"), Path("music/b/two.mp3")};
+  LocalMusicFileTool tool({}, nullptr, std::make_shared<ScriptedFileDialogs>());
+  EXPECT_EQ(expected,
+            Scan(&tool, Path("music"), std::make_shared<Collector>()));
+}
+
 // The scan thread belongs to the pool, which outlives the tool at exit:
 // the tool's end stops a running scan and waits for it, and a scan still
 // queued then finds nothing.

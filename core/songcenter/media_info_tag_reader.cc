@@ -25,6 +25,9 @@ void Configure(MediaInfoLib::MediaInfo* info) {
   // Tags, duration and bit rate sit in headers: reading the whole file
   // would only cost time.
   info->Option(L"ParseSpeed", L"0");
+  // The fields read here are the plain ones: the texts for people (sizes,
+  // times, rates spelt out) took as long to make as the parsing.
+  info->Option(L"ReadByHuman", L"0");
 }
 
 // Strict UTF-8 (no cut-off, overlong or surrogate sequences) with at least
@@ -187,20 +190,24 @@ class OpenableName {
 }  // namespace
 
 MediaInfoTagReader::MediaInfoTagReader(CodecModuleLengths* lengths)
-    : lengths_(lengths) {}
+    : lengths_(lengths), info_(std::make_unique<MediaInfoLib::MediaInfo>()) {
+  Configure(info_.get());
+}
+
+MediaInfoTagReader::~MediaInfoTagReader() = default;
 
 TagReader::Result MediaInfoTagReader::ReadTags(const std::wstring& path,
                                                FileTags* tags) {
   const OpenableName openable(path);
-  MediaInfoLib::MediaInfo info;
-  Configure(&info);
-  const bool media = info.Open(openable.name()) != 0 && IsMedia(&info);
+  MediaInfoLib::MediaInfo* info = info_.get();
+  const bool media = info->Open(openable.name()) != 0 && IsMedia(info);
   std::wstring format;
   if (media) {
-    Extract(&info, tags);
-    format = General(&info, L"Format");
-    info.Close();
+    Extract(info, tags);
+    format = General(info, L"Format");
   }
+  // The next file starts from nothing of this one.
+  info->Close();
   int64_t duration_ms = 0;
   int bit_rate = 0;
   // A file the library does not recognise is still a song when the module

@@ -9,16 +9,24 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "core/songcenter/tag_reader.h"
 
 class CodecModuleLengths;
 
+namespace MediaInfoLib {
+class MediaInfo;
+}
+
 class MediaInfoTagReader : public TagReader {
  public:
   // |lengths| (not owned, may be null) times the files the library cannot.
   explicit MediaInfoTagReader(CodecModuleLengths* lengths = nullptr);
+  ~MediaInfoTagReader() override;
+  MediaInfoTagReader(const MediaInfoTagReader&) = delete;
+  MediaInfoTagReader& operator=(const MediaInfoTagReader&) = delete;
 
   Result ReadTags(const std::wstring& path, FileTags* tags) override;
 
@@ -29,6 +37,9 @@ class MediaInfoTagReader : public TagReader {
 
  private:
   CodecModuleLengths* const lengths_;
+  // Kept from file to file: a new one per file set up the library's
+  // tables again each time.
+  std::unique_ptr<MediaInfoLib::MediaInfo> info_;
 };
 
 #endif  // CORE_SONGCENTER_MEDIA_INFO_TAG_READER_H_

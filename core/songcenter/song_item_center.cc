@@ -452,11 +452,19 @@ void SongItemCenter::NotifySongItemUpdated(long song_id,
 }
 
 void SongItemCenter::PostNotification(long song_id, SongUpdateField field) {
+  PostNotifications({{song_id, field}});
+}
+
+void SongItemCenter::PostNotifications(Notifications notifications) {
+  if (notifications.empty())
+    return;
   std::weak_ptr<ObserverList<SongInfoChangedObserver>> weak = observers_;
-  auto notify = [weak, song_id, field] {
-    if (auto observers = weak.lock()) {
-      FOR_EACH_OBSERVER(SongInfoChangedObserver, *observers,
-                        OnSongItemUpdated(song_id, field));
+  auto notify = [weak, notifications = std::move(notifications)] {
+    auto observers = weak.lock();
+    for (size_t i = 0; observers && i < notifications.size(); ++i) {
+      FOR_EACH_OBSERVER(
+          SongInfoChangedObserver, *observers,
+          OnSongItemUpdated(notifications[i].first, notifications[i].second));
     }
   };
   baseutils::PostToMainLoop(FROM_HERE, baseutils::NewFunctionTask(notify));
@@ -569,15 +577,21 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
 
 void SongItemCenter::ApplyFileTagsBatch(
     const std::vector<ReadFileTagsResult>& results) {
+  // The batch's changes reach the main loop in one task, in order: a task
+  // per field kept the UI waking six times for each song of an import.
+  Notifications notifications;
   for (const ReadFileTagsResult& read : results)
-    ApplyFileTags(read.song_id, read.result, read.tags);
+    ApplyFileTags(read.song_id, read.result, read.tags, &notifications);
+  PostNotifications(std::move(notifications));
 }
 
 void SongItemCenter::PostFileTags(long song_id,
                                   TagReader::Result result,
                                   const FileTags& tags) {
-  PostToSelf(FROM_HERE, NewRunnableMethod(this, &SongItemCenter::ApplyFileTags,
-                                          song_id, result, tags));
+  PostToSelf(FROM_HERE,
+             NewRunnableMethod(
+                 this, &SongItemCenter::ApplyFileTagsBatch,
+                 std::vector<ReadFileTagsResult>{{song_id, result, tags}}));
 }
 
 bool SongItemCenter::ReadFileTags(const SongItem& item) {
@@ -596,11 +610,15 @@ TagReader::Result SongItemCenter::ReadTagsOfFile(const std::wstring& path,
 
 void SongItemCenter::ApplyFileTags(long song_id,
                                    TagReader::Result result,
-                                   FileTags tags) {
+                                   const FileTags& tags,
+                                   Notifications* notifications) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   SongItemPtr item = GetSongItem(song_id);
   if (!item)
     return;
+  auto notify = [&](SongUpdateField field) {
+    notifications->emplace_back(song_id, field);
+  };
   bool whole_file = false;
   bool no_length = false;
   {
@@ -620,18 +638,18 @@ void SongItemCenter::ApplyFileTags(long song_id,
       // the sheet's texts: the image's tags name the whole album.
       if (whole_file && !text.second->empty() &&
           SetStringField(item.get(), text.first, *text.second)) {
-        NotifySongItemUpdated(song_id, text.first);
+        notify(text.first);
       }
     }
     int64_t value = 0;
     if ((whole_file || no_length) && ParseLeadingInt(tags.duration, &value)) {
       SetIntegerField(item.get(), kSongFieldEndTime, static_cast<int>(value));
-      NotifySongItemUpdated(song_id, kSongFieldEndTime);
+      notify(kSongFieldEndTime);
     }
     if (ParseLeadingInt(tags.bit_rate, &value)) {
       SetIntegerField(item.get(), kSongFieldBitrate,
                       static_cast<int>(value / 1000));
-      NotifySongItemUpdated(song_id, kSongFieldBitrate);
+      notify(kSongFieldBitrate);
     }
   }
   // A file that could not be opened is tried again at the next start; one
@@ -641,7 +659,7 @@ void SongItemCenter::ApplyFileTags(long song_id,
     item->UpdateStatus |= kSongTagsRead;
   }
   SaveSongItem(*item);
-  NotifySongItemUpdated(song_id, kSongFieldAll);
+  notify(kSongFieldAll);
 }
 
 void SongItemCenter::WaitForIdle() {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/observer_list.h"
@@ -182,6 +183,10 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // Tells the observers on a later turn of the main loop, also when called
   // there: an update's caller is not re-entered.
   void PostNotification(long song_id, SongUpdateField field);
+  // Song and field, in the order the observers hear them.
+  typedef std::vector<std::pair<long, SongUpdateField>> Notifications;
+  // PostNotification of each, in one task.
+  void PostNotifications(Notifications notifications);
 
   // On the center's thread.
   void EnsureLoaded();
@@ -209,8 +214,12 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   void PostFileTags(long song_id,
                     TagReader::Result result,
                     const FileTags& tags);
-  // The result of one file's tag reading, applied on the center's thread.
-  void ApplyFileTags(long song_id, TagReader::Result result, FileTags tags);
+  // The result of one file's tag reading, applied on the center's thread;
+  // the observers are to hear |notifications| added.
+  void ApplyFileTags(long song_id,
+                     TagReader::Result result,
+                     const FileTags& tags,
+                     Notifications* notifications);
   struct ReadFileTagsResult {
     long song_id;
     TagReader::Result result;

@@ -44,29 +44,57 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-// Reads |size| bytes; with a deadline, gives up once it has passed.
+// Waits for |fd| to have bytes until |deadline|; true at once without one.
+bool WaitReadable(int fd,
+                  const std::chrono::steady_clock::time_point* deadline) {
+  if (!deadline)
+    return true;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    *deadline - std::chrono::steady_clock::now())
+                    .count();
+    // Bytes that arrived in time count even when the reader looks late
+    // (while it waited for another helper to start, say): only waiting
+    // ends at the deadline.
+    if (left < 0)
+      left = 0;
+    pollfd poll_fd = {fd, POLLIN, 0};
+    int ready = poll(&poll_fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    return ready > 0;
+  }
+}
+
+// Reads |size| bytes; with a deadline, gives up once it has passed. With
+// |carry|, takes what an earlier read fetched beyond its own bytes first and
+// reads as much as has arrived, keeping the rest there: an answer then costs
+// a read or two, not one per field.
 bool ReadAll(int fd,
              void* data,
              size_t size,
-             const std::chrono::steady_clock::time_point* deadline) {
+             const std::chrono::steady_clock::time_point* deadline,
+             std::string* carry = nullptr) {
   char* bytes = static_cast<char*>(data);
-  while (size > 0) {
-    if (deadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      *deadline - std::chrono::steady_clock::now())
-                      .count();
-      // Bytes that arrived in time count even when the reader looks late
-      // (while it waited for another helper to start, say): only waiting
-      // ends at the deadline.
-      if (left < 0)
-        left = 0;
-      pollfd poll_fd = {fd, POLLIN, 0};
-      int ready = poll(&poll_fd, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready <= 0)
+  if (carry) {
+    char chunk[16384];
+    while (carry->size() < size) {
+      if (!WaitReadable(fd, deadline))
         return false;
+      ssize_t got = read(fd, chunk, sizeof(chunk));
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0)
+        return false;
+      carry->append(chunk, static_cast<size_t>(got));
     }
+    std::copy(carry->begin(), carry->begin() + size, bytes);
+    carry->erase(0, size);
+    return true;
+  }
+  while (size > 0) {
+    if (!WaitReadable(fd, deadline))
+      return false;
     ssize_t got = read(fd, bytes, size);
     if (got < 0 && errno == EINTR)
       continue;
@@ -78,19 +106,28 @@ bool ReadAll(int fd,
   return true;
 }
 
-bool WriteText(int fd, const std::string& text) {
-  uint8_t length[4];
-  uint32_t size = static_cast<uint32_t>(text.size());
+void AppendText(const std::string& text, std::string* out) {
+  const uint32_t size = static_cast<uint32_t>(text.size());
   for (int i = 0; i < 4; ++i)
-    length[i] = static_cast<uint8_t>(size >> (8 * i));
-  return WriteAll(fd, length, 4) && WriteAll(fd, text.data(), text.size());
+    out->push_back(static_cast<char>(size >> (8 * i)));
+  out->append(text);
+}
+
+// The length and the text in one write: a write each woke the other side
+// twice.
+bool WriteText(int fd, const std::string& text) {
+  std::string message;
+  message.reserve(4 + text.size());
+  AppendText(text, &message);
+  return WriteAll(fd, message.data(), message.size());
 }
 
 bool ReadText(int fd,
               std::string* text,
-              const std::chrono::steady_clock::time_point* deadline) {
+              const std::chrono::steady_clock::time_point* deadline,
+              std::string* carry = nullptr) {
   uint8_t length[4];
-  if (!ReadAll(fd, length, 4, deadline))
+  if (!ReadAll(fd, length, 4, deadline, carry))
     return false;
   uint32_t size = 0;
   for (int i = 0; i < 4; ++i)
@@ -98,7 +135,7 @@ bool ReadText(int fd,
   if (size > kMaxText)
     return false;
   text->resize(size);
-  return size == 0 || ReadAll(fd, &(*text)[0], size, deadline);
+  return size == 0 || ReadAll(fd, &(*text)[0], size, deadline, carry);
 }
 
 }  // namespace
@@ -115,10 +152,10 @@ TagReaderProcess::TagReaderProcess(const std::vector<std::string>& command,
                                    int helpers)
     : command_(command), time_limit_ms_(time_limit_ms) {
   if (helpers <= 0) {
-    // Reading is mostly parsing: a few helpers keep the song list busy
-    // without taking the machine.
+    // Reading is parsing, one file per processor at a time; one processor
+    // stays with the program itself.
     long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    helpers = static_cast<int>(std::min(4L, std::max(1L, processors / 2)));
+    helpers = static_cast<int>(std::min(8L, std::max(1L, processors - 1)));
   }
   helpers_.resize(helpers);
 }
@@ -128,7 +165,7 @@ TagReaderProcess::~TagReaderProcess() {
     Stop(&helper);
 }
 
-bool TagReaderProcess::Start(Helper* helper) {
+bool TagReaderProcess::Spawn(Helper* helper) {
   if (command_.empty())
     return false;
   int fds[2];
@@ -154,6 +191,14 @@ bool TagReaderProcess::Start(Helper* helper) {
   helper->pid = pid;
   helper->socket = fds[0];
   ++started_count_;
+  return true;
+}
+
+bool TagReaderProcess::Start(Helper* helper) {
+  if (helper->pid <= 0 && !Spawn(helper))
+    return false;
+  if (helper->ready)
+    return true;
   // Loading the helper does not count against its first file: it says
   // when it is ready.
   const auto ready_by = std::chrono::steady_clock::now() +
@@ -163,6 +208,7 @@ bool TagReaderProcess::Start(Helper* helper) {
     Stop(helper);
     return false;
   }
+  helper->ready = true;
   return true;
 }
 
@@ -171,6 +217,8 @@ void TagReaderProcess::Stop(Helper* helper) {
     close(helper->socket);
     helper->socket = -1;
   }
+  helper->ready = false;
+  helper->received.clear();
   if (helper->pid > 0) {
     // A helper stuck in a file does not see its input end.
     kill(helper->pid, SIGKILL);
@@ -182,7 +230,7 @@ void TagReaderProcess::Stop(Helper* helper) {
 bool TagReaderProcess::Send(Helper* helper,
                             const std::wstring& path,
                             std::chrono::steady_clock::time_point* deadline) {
-  if (helper->pid <= 0 && !Start(helper))
+  if (!helper->ready && !Start(helper))
     return false;
   if (!WriteText(helper->socket, sql::WideToStoredText(path))) {
     // The helper died since its last file; one more try with a new one.
@@ -201,7 +249,8 @@ TagReader::Result TagReaderProcess::Receive(
     const std::chrono::steady_clock::time_point& deadline,
     FileTags* tags) {
   Result result = kReaderFailed;
-  if (!ReadTagReaderAnswer(helper->socket, deadline, &result, tags)) {
+  if (!ReadTagReaderAnswer(helper->socket, deadline, &result, tags,
+                           &helper->received)) {
     Stop(helper);
     return kReaderFailed;
   }
@@ -259,6 +308,12 @@ void TagReaderProcess::ReadTagsBatch(const std::vector<std::wstring>& paths,
                                      const std::function<bool()>& cancelled,
                                      const BatchCallback& done) {
   Batch batch(paths, helpers_.size());
+  // The helpers the batch needs load side by side: one after the other,
+  // each load held up the files of the helpers after it.
+  for (size_t h = 0; h < std::min(paths.size(), helpers_.size()); ++h) {
+    if (helpers_[h].pid <= 0)
+      Spawn(&helpers_[h]);
+  }
   while (!batch.Done()) {
     if (cancelled && cancelled()) {
       for (size_t h = 0; h < helpers_.size(); ++h) {
@@ -371,8 +426,9 @@ void TagReaderProcess::Collect(size_t h,
       // No answer is given once the batch is cancelled.
       if (cancelled && cancelled())
         return;
+      // The next answer may have come with the last one's read.
       pollfd poll_fd = {helper->socket, POLLIN, 0};
-      if (poll(&poll_fd, 1, 0) <= 0)
+      if (helper->received.empty() && poll(&poll_fd, 1, 0) <= 0)
         return;
     }
     first = false;
@@ -405,12 +461,13 @@ void TagReaderProcess::Collect(size_t h,
 bool ReadTagReaderAnswer(int fd,
                          const std::chrono::steady_clock::time_point& deadline,
                          TagReader::Result* result,
-                         FileTags* tags) {
+                         FileTags* tags,
+                         std::string* carry) {
   uint8_t code = 0;
   std::string texts[std::size(kFileTagTexts)];
-  bool answered = ReadAll(fd, &code, 1, &deadline);
+  bool answered = ReadAll(fd, &code, 1, &deadline, carry);
   for (size_t i = 0; answered && i < std::size(kFileTagTexts); ++i)
-    answered = ReadText(fd, &texts[i], &deadline);
+    answered = ReadText(fd, &texts[i], &deadline, carry);
   if (!answered || code > TagReader::kReaderFailed)
     return false;
   for (size_t i = 0; i < std::size(kFileTagTexts); ++i)
@@ -424,16 +481,18 @@ int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader) {
   if (!WriteAll(out_fd, &ready, 1))
     return 1;
   std::string path;
-  while (ReadText(in_fd, &path, nullptr)) {
+  std::string requests;
+  std::string answer;
+  while (ReadText(in_fd, &path, nullptr, &requests)) {
     FileTags tags;
-    uint8_t result = static_cast<uint8_t>(reader->ReadTags(
-        sql::StoredTextToWide(path.data(), path.size()), &tags));
-    if (!WriteAll(out_fd, &result, 1))
+    answer.assign(1,
+                  static_cast<char>(reader->ReadTags(
+                      sql::StoredTextToWide(path.data(), path.size()), &tags)));
+    for (std::wstring FileTags::*text : kFileTagTexts)
+      AppendText(WideToUTF8(tags.*text), &answer);
+    // The whole answer at once: the program reads it in one go.
+    if (!WriteAll(out_fd, answer.data(), answer.size()))
       return 1;
-    for (std::wstring FileTags::*text : kFileTagTexts) {
-      if (!WriteText(out_fd, WideToUTF8(tags.*text)))
-        return 1;
-    }
   }
   return 0;
 }

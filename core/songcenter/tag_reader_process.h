@@ -62,15 +62,22 @@ class TagReaderProcess : public TagReader {
   struct Helper {
     pid_t pid = -1;
     int socket = -1;
+    // It sent the byte that says it has loaded.
+    bool ready = false;
+    // Bytes read from |socket| past the last answer taken.
+    std::string received;
   };
 
   struct Batch;
 
+  // Starts the helper's process without waiting for it to load.
+  bool Spawn(Helper* helper);
+  // Spawns the helper when it has no process, and waits for it to load.
   bool Start(Helper* helper);
   void Stop(Helper* helper);
   static constexpr int kStartLimitMs = 10000;
   // Paths a helper is sent ahead of its answers.
-  static constexpr size_t kPathsAhead = 8;
+  static constexpr size_t kPathsAhead = 32;
   // A helper on one file this long holds up the paths sent after it: an
   // idle helper reads them too.
   static constexpr int kHeldUpMs = 1000;
@@ -112,10 +119,14 @@ int RunTagReaderHelper(int in_fd, int out_fd, TagReader* reader);
 // Reads one answer of a helper from |fd|: its result and the tag texts
 // (kFileTagTexts). Bytes that arrive by |deadline| count; false when the answer
 // is not whole by then, or is no answer (a result beyond kReaderFailed, a text
-// longer than 1 MB): a helper may have been broken by the file it read.
+// longer than 1 MB): a helper may have been broken by the file it read. With
+// |carry|, reads what has arrived at once and keeps the bytes past this
+// answer there for the next call (which must pass the same |carry|);
+// without, reads exactly the answer's bytes.
 bool ReadTagReaderAnswer(int fd,
                          const std::chrono::steady_clock::time_point& deadline,
                          TagReader::Result* result,
-                         FileTags* tags);
+                         FileTags* tags,
+                         std::string* carry = nullptr);
 
 #endif  // CORE_SONGCENTER_TAG_READER_PROCESS_H_

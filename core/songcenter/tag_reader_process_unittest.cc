@@ -1,5 +1,8 @@
 #include "core/songcenter/tag_reader_process.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -202,6 +205,43 @@ TEST(TagReaderProcessTest, PathsSentAheadOfAHelperThatDiesAreReadByTheNext) {
     EXPECT_EQ(expected[i] == TagReader::kRead ? L"T" : L"", titles[i]) << i;
   }
   EXPECT_EQ(2, reader.started_count());
+}
+
+// The program reads what a helper has sent at once; answers that came in
+// one read are each given, and a cut-off one is not.
+TEST(TagReaderProcessTest, AnswersReadTogetherAreGivenOneByOne) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  auto answer = [](char result, const std::string& title) {
+    std::string bytes(1, result);
+    for (size_t i = 0; i < std::size(kFileTagTexts); ++i) {
+      const std::string text = i == 0 ? title : std::string();
+      bytes += std::string(1, static_cast<char>(text.size())) +
+               std::string(3, '\0') + text;
+    }
+    return bytes;
+  };
+  const std::string sent = answer(TagReader::kRead, "One") +
+                           answer(TagReader::kOpenFailed, "") +
+                           answer(TagReader::kRead, "Three").substr(0, 7);
+  ASSERT_EQ(static_cast<ssize_t>(sent.size()),
+            write(fds[1], sent.data(), sent.size()));
+  std::string carry;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  TagReader::Result result = TagReader::kReaderFailed;
+  FileTags tags;
+  ASSERT_TRUE(ReadTagReaderAnswer(fds[0], deadline, &result, &tags, &carry));
+  EXPECT_EQ(TagReader::kRead, result);
+  EXPECT_EQ(L"One", tags.title);
+  FileTags second;
+  ASSERT_TRUE(ReadTagReaderAnswer(fds[0], deadline, &result, &second, &carry));
+  EXPECT_EQ(TagReader::kOpenFailed, result);
+  EXPECT_TRUE(second.title.empty());
+  FileTags third;
+  EXPECT_FALSE(ReadTagReaderAnswer(fds[0], deadline, &result, &third, &carry));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(TagReaderProcessTest, AHelperThatHangsOrDiesCostsOneFile) {
