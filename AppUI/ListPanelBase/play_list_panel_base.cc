@@ -94,4 +94,5 @@ void PlayListPanelBase::ReleaseTreeHandlers(velk_ui::ExtTreeView* tree) {
   tree->SetRightClickHandler(nullptr);
   tree->SetKeyDownHandler(nullptr);
   tree->SetDropDataHandler(nullptr);
+  tree->SetColumnsLaidOutHandler(nullptr);
 }

@@ -45,16 +45,15 @@ velk_ui::ExtTreeNode* PlayListPanelWithPlayingItem::SetPlayingItem(
   if (name->parent() != row) {
     ClearPlayingItem();
     name->SetText(TitleOf(row, song_id));
-    velk_ui::ColumnHead* head =
-        row->view() ? row->view()->column_head() : nullptr;
-    const int column_width = head && head->columns().size() > 1
-                                 ? head->columns()[kTitleColumn].width
-                                 : 0;
-    const int width = column_width - NameMargin();
-    if (width >= name->min_width())
-      name->SetMaxSize(width, name->max_height());
     PlaceInTitleCell(row, name.get(), false);
     PlaceInTitleCell(row, image.get(), true);
+    // The column may not be laid out yet (a list made before its window
+    // has a size), and its width changes with the window: the name keeps
+    // to it each time the head is laid out.
+    if (velk_ui::ExtTreeView* view = row->view())
+      view->SetColumnsLaidOutHandler(
+          [this](velk_ui::ExtTreeView*) { FitNameToColumn(); });
+    FitNameToColumn();
     moved = row;
   }
   const bool playing = play_state == kPlayStatePlaying;
@@ -63,14 +62,31 @@ velk_ui::ExtTreeNode* PlayListPanelWithPlayingItem::SetPlayingItem(
   return moved;
 }
 
+void PlayListPanelWithPlayingItem::FitNameToColumn() {
+  velk_ui::ExtTreeNode* row = RowOf(name_.get());
+  velk_ui::ExtTreeView* view = row ? row->view() : nullptr;
+  velk_ui::ColumnHead* head = view ? view->column_head() : nullptr;
+  if (!head || head->columns().size() <= static_cast<size_t>(kTitleColumn))
+    return;
+  const int width = head->columns()[kTitleColumn].width - NameMargin();
+  if (width < name_->min_width() || width == name_->max_width())
+    return;
+  name_->SetMaxSize(width, name_->max_height());
+  row->LayoutCells();
+}
+
 void PlayListPanelWithPlayingItem::ClearPlayingItem() {
   if (image_) {
     TakeOutOfRow(image_.get());
     if (image_->IsAnimating())
       image_->SetAnimating(false);
   }
-  if (name_)
+  if (name_) {
+    velk_ui::ExtTreeNode* row = RowOf(name_.get());
+    if (row && row->view())
+      row->view()->SetColumnsLaidOutHandler(nullptr);
     TakeOutOfRow(name_.get());
+  }
 }
 
 void PlayListPanelWithPlayingItem::ShowCurrentSong() {

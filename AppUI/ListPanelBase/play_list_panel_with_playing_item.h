@@ -51,6 +51,9 @@ class PlayListPanelWithPlayingItem {
   PlayListPanelBase* panel() const { return panel_; }
 
  private:
+  // Limits the name to its row's title column, less NameMargin().
+  void FitNameToColumn();
+
   std::shared_ptr<velk_ui::AutoSizeLabel> name_;
   std::shared_ptr<velk_ui::AnimateImage> image_;
   PlayListPanelBase* panel_;

@@ -32,6 +32,7 @@
 #include "ui_framework/widgets/image/default_image.h"
 #include "ui_framework/widgets/label/auto_size_label.h"
 #include "ui_framework/widgets/label/label.h"
+#include "ui_framework/widgets/list/column_head.h"
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
 namespace {
@@ -338,6 +339,40 @@ TEST_F(MiniFormTest, TheListMarksThePlayingSongAndSplitsItsRows) {
   EXPECT_FALSE(MiniHasColour(PixelsOf(Tree(), singer), bright, 40));
   EXPECT_TRUE(MiniHasColour(PixelsOf(Tree(), singer), dim, 24));
   EXPECT_FALSE(Keep("mini_list_rows.png").empty());
+}
+
+// A long playing title is cut within the title column, never drawn over the
+// duration: when the mark came before the list was laid out, and again
+// after the column narrowed.
+TEST_F(MiniFormTest, ALongPlayingTitleStaysInItsColumn) {
+  songs_.insert(songs_.begin(),
+                AddSongFiles({L"A playing title long enough to run past its "
+                              L"column and over the duration number 5"})[0]);
+  Make();
+  Play();
+  form_->OnMouseEnterWindow();
+  ASSERT_TRUE(form_->panel()->ShowList(true));
+  velk_ui::PumpMessages();
+  MiniPlayingListPanelWithPlayingItem* mark = form_->panel()->playing_mark();
+  velk_ui::AutoSizeLabel* name = mark->GetPlayingNameLabel().get();
+  ASSERT_EQ(Row(0), name->parent());
+  velk_ui::ColumnHead* head = Tree()->column_head();
+  auto expect_within_title = [&](const char* when) {
+    const std::vector<velk_ui::ColumnHead::Column>& columns = head->columns();
+    const int title_right =
+        Row(0)->GetBounds().left + columns[0].width + columns[1].width;
+    EXPECT_GT(name->GetWidth(), 0) << when;
+    EXPECT_LE(name->GetBounds().right, title_right) << when;
+    EXPECT_LE(mark->GetPlayingImage()->GetBounds().right, title_right) << when;
+    EXPECT_LE(title_right, mark->GetDurationLabel()->GetBounds().left) << when;
+  };
+  expect_within_title("laid out after the mark");
+  EXPECT_FALSE(Keep("mini_list_long_title.png").empty());
+
+  RECT narrower = head->GetBounds();
+  narrower.right -= 60;
+  head->SetBounds(&narrower);
+  expect_within_title("the column narrowed");
 }
 
 // Hovering a row shows only its play box, pressed on the playing song's

@@ -217,9 +217,14 @@ bool ColumnHead::OnMouseMove(const MouseEvent& event) {
   const int y = event.y();
   if (resizing_) {
     Column& column = columns_[resize_column_];
-    column.width =
+    const int width =
         std::max(width_at_press_ + (x - press_point_.x), column.min_width);
-    Invalidate(nullptr);
+    if (width != column.width) {
+      column.width = width;
+      Invalidate(nullptr);
+      if (layout_changed_)
+        layout_changed_();
+    }
     return true;
   }
   const int column = ColumnAtPoint(x, y);

@@ -98,6 +98,10 @@ TEST_F(ColumnHeadTest, DraggingASplitBarResizesDownToTheMinimum) {
   ShowWindowWith({head});
   head->InsertColumn(-1, 100, L"A", 60, 0, DT_LEFT);
   head->InsertColumn(-1, 100, L"B", 10, 0, DT_LEFT);
+  // The list under the head re-lays its rows on each change of width.
+  std::vector<int> widths_told;
+  head->SetLayoutChangedHandler(
+      [&] { widths_told.push_back(head->columns()[0].width); });
   EXPECT_EQ(0, head->SplitAtPoint(101, 5));
   EXPECT_EQ(-1, head->SplitAtPoint(95, 5));
 
@@ -115,6 +119,8 @@ TEST_F(ColumnHeadTest, DraggingASplitBarResizesDownToTheMinimum) {
   PlatformHeadlessMouseButton(VK_LBUTTON, FALSE);
   PumpMessages();
   EXPECT_FALSE(head->resizing());
+  EXPECT_EQ((std::vector<int>{125, 60}), widths_told);
+  head->SetLayoutChangedHandler(nullptr);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ ExtTreeView::~ExtTreeView() {
   // a view that is going.
   node_hover_ = nullptr;
   node_leave_ = nullptr;
+  columns_laid_out_ = nullptr;
 }
 
 const char* ExtTreeView::GetTypeName() const {
@@ -344,7 +345,11 @@ void ExtTreeView::SetColumnHead(ColumnHead* head) {
     for (const ColumnHead::Column& column : head->columns())
       column_table_.push_back(
           ColumnFormat{column.text_offset, column.text_format});
-    head->SetLayoutChangedHandler([this] { UpdateVisibleRows(); });
+    head->SetLayoutChangedHandler([this] {
+      UpdateVisibleRows();
+      if (columns_laid_out_)
+        columns_laid_out_(this);
+    });
   }
   Invalidate(nullptr);
 }

@@ -285,6 +285,11 @@ class ExtTreeView : public ListContainer {
     top_node_changed_ = std::move(h);
   }
   void SetScrolledHandler(ViewHandler h) { scrolled_ = std::move(h); }
+  // After the column head is laid out or a column resized, once the rows
+  // stand at their new places.
+  void SetColumnsLaidOutHandler(ViewHandler h) {
+    columns_laid_out_ = std::move(h);
+  }
   void SetKeyDownHandler(KeyDownHandler h) { key_down_ = std::move(h); }
   void SetNodeExpandedHandler(NodeHandler h) { node_expanded_ = std::move(h); }
   void SetRowMaker(RowMaker maker) { row_maker_ = std::move(maker); }
@@ -440,6 +445,7 @@ class ExtTreeView : public ListContainer {
   HoverHandler node_leave_;
   NodeHandler top_node_changed_;
   ViewHandler scrolled_;
+  ViewHandler columns_laid_out_;
   KeyDownHandler key_down_;
   NodeHandler node_expanded_;
   RowMaker row_maker_;
