@@ -2,6 +2,9 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 #include "app/data_exchange_file_mapping.h"
 #include "app/ipc_message_listener.h"
 #include "base/command_line.h"
+#include "base/utf_string_conversions.h"
 #include "common/log_output.h"
 #include "common/single_app.h"
 #include "platform/copydata.h"
@@ -60,6 +64,23 @@ std::vector<std::wstring> FurtherFiles() {
       files.push_back(arg);
   }
   return files;
+}
+
+// A relative name means a file of the folder this start was made from; the
+// running instance has a folder of its own, so the name goes over whole.
+// A name that is no file here (a link, another system's path) goes as is.
+std::wstring WholeFileName(const std::wstring& name) {
+  if (name.empty() || name[0] == L'/')
+    return name;
+  char* folder = getcwd(nullptr, 0);
+  if (!folder)
+    return name;
+  const std::wstring whole = UTF8ToWide(folder) + L"/" + name;
+  free(folder);
+  struct stat info;
+  if (stat(WideToUTF8(whole).c_str(), &info) != 0)
+    return name;
+  return whole;
 }
 
 // The process's arguments as the system passed them.
@@ -264,7 +285,7 @@ bool CommnadLineHelper::SendToRunningInstance(int kind,
   COPYDATASTRUCT data = {};
   data.dwData = static_cast<ULONG_PTR>(kind);
   if (kind == kCommandOpen || kind == kCommandAddFile) {
-    bytes = DataExchange::EncodeForwardedPath(value);
+    bytes = DataExchange::EncodeForwardedPath(WholeFileName(value));
     data.cbData = static_cast<DWORD>(bytes.size());
     data.lpData = bytes.empty() ? nullptr : &bytes[0];
   }

@@ -4,7 +4,9 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -267,6 +269,37 @@ TEST(CommandLineHelperTest, AnOpenOfSeveralFilesPlaysTheFirstAndAddsTheRest) {
           {kCommandOpen, DataExchange::EncodeForwardedPath(L"a.mp3")},
           {kCommandAddFile, DataExchange::EncodeForwardedPath(L"b.mp3")},
           {kCommandAddFile, DataExchange::EncodeForwardedPath(L"c d.mp3")},
+          {kCommandActivate, ""}}),
+      sent);
+}
+
+// A second start from a shell names files relative to its own folder; the
+// running instance, started elsewhere, gets them whole. Names that are no
+// file here go as they were given.
+TEST(CommandLineHelperTest, RelativeFilesReachTheRunningInstanceWhole) {
+  test_support::TempFolder folder;
+  ASSERT_EQ(0, mkdir(folder.Path("sub dir").c_str(), 0700));
+  ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("a.wav"), "a"));
+  ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("sub dir/b.wav"), "b"));
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_NE(nullptr, previous);
+  ASSERT_EQ(0, chdir(folder.Path("sub dir").c_str()));
+  const std::vector<Received> received = HandToRecordingFirstInstance(
+      L"qirvo.exe --open=../a.wav b.wav /elsewhere/c.wav missing.wav");
+  EXPECT_EQ(0, chdir(previous));
+  free(previous);
+  std::vector<std::pair<ULONG_PTR, std::string>> sent;
+  for (const Received& one : received)
+    sent.emplace_back(one.kind, one.bytes);
+  EXPECT_EQ(
+      (std::vector<std::pair<ULONG_PTR, std::string>>{
+          {kCommandOpen, DataExchange::EncodeForwardedPath(
+                             folder.WidePath("sub dir") + L"/../a.wav")},
+          {kCommandAddFile, DataExchange::EncodeForwardedPath(
+                                folder.WidePath("sub dir") + L"/b.wav")},
+          {kCommandAddFile,
+           DataExchange::EncodeForwardedPath(L"/elsewhere/c.wav")},
+          {kCommandAddFile, DataExchange::EncodeForwardedPath(L"missing.wav")},
           {kCommandActivate, ""}}),
       sent);
 }

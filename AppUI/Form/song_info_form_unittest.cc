@@ -96,6 +96,12 @@ TEST_F(SongInfoFormTest, ALocalFileShowsItsTagsAndAnEditedTitleIsStored) {
     EXPECT_EQ(L"3", form.edit(4)->GetText());
     EXPECT_EQ(L"a comment", form.edit(5)->GetText());
     EXPECT_EQ(L"Rock", form.genre_box()->GetText());
+    // The right column's boxes line up with the full-width ones above.
+    for (int right_column : {3, 4, 5}) {
+      EXPECT_EQ(form.edit(0)->GetBounds().right,
+                form.edit(right_column)->GetBounds().right)
+          << right_column;
+    }
     EXPECT_EQ(UTF8ToWide(mp3), form.label(SongInfoForm::kPath)->GetText());
     EXPECT_EQ(L"", form.label(SongInfoForm::kMissing)->GetText());
     EXPECT_FALSE(forms_.Keep(form.GetHwnd(), "song_info_form.png").empty());

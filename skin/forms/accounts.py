@@ -34,9 +34,11 @@ def _draw():
     _add("login_weibo.png", ICON, ICON,
          svg.ring(c, c, c - 2, C["danger"], 2) +
          svg.circle(c, c, 3, C["danger"]))
-    # The nick name's edit mark: a pencil stroke.
+    # The nick name's edit mark: a pencil outline; a bare stroke with a
+    # corner read as an arrow.
     _add("nick_edit.png", 16, 16,
-         svg.line("M3 13 L13 3 M3 13 L3 10 M3 13 L6 13", C["text_dim"], 1.5))
+         svg.line("M3 13 L3.8 9.8 L10.5 3.1 L12.9 5.5 L6.2 12.2 Z "
+                  "M8.8 4.8 L11.2 7.2", C["text_dim"], 1.5))
 
 
 _draw()

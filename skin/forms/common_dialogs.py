@@ -165,11 +165,14 @@ def _song_info_form():
         row_top = top + (n // 2) * ROW
         kind = ("Combobox" if value.startswith("ComboBox") else
                 "EditBox" if value.startswith("Edit") else "Label")
+        # The gap sits between the columns only: the right column ends
+        # with the full-width boxes above it.
+        right = left + col - 8 if n % 2 == 0 else width - PAD
         children += [
             _label(caption, (left, row_top, left + caption_w,
                              row_top + FIELD_H), "text_dim"),
             element(kind, value, (left + caption_w, row_top,
-                                  left + col - 8, row_top + FIELD_H)),
+                                  right, row_top + FIELD_H)),
         ]
     y = top + 5 * ROW
     children += [
