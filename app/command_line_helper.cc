@@ -67,7 +67,8 @@ std::vector<std::wstring> FurtherFiles() {
 }
 
 // A relative name means a file of the folder this start was made from; the
-// running instance has a folder of its own, so the name goes over whole.
+// running instance has a folder of its own, and a stored song is read again
+// from other folders later, so the name is made whole.
 // A name that is no file here (a link, another system's path) goes as is.
 std::wstring WholeFileName(const std::wstring& name) {
   if (name.empty() || name[0] == L'/')
@@ -239,9 +240,10 @@ bool CommnadLineHelper::HandleSwitch(const std::wstring& value, int kind) {
     return false;
   switch (kind) {
     case kCommandOpen:
-      QueueOpenFile(value);
+      // Stored songs outlive this start's folder: keep their names whole.
+      QueueOpenFile(WholeFileName(value));
       for (const std::wstring& path : FurtherFiles())
-        QueueAddFile(path);
+        QueueAddFile(WholeFileName(path));
       return true;
     case kCommandInstall:
       actions_->Install();

@@ -276,7 +276,7 @@ TEST(CommandLineHelperTest, AnOpenOfSeveralFilesPlaysTheFirstAndAddsTheRest) {
 // A second start from a shell names files relative to its own folder; the
 // running instance, started elsewhere, gets them whole. Names that are no
 // file here go as they were given.
-TEST(CommandLineHelperTest, RelativeFilesReachTheRunningInstanceWhole) {
+TEST(CommandLineHelperTest, RelativeFilesAreMadeWholeByEitherStart) {
   test_support::TempFolder folder;
   ASSERT_EQ(0, mkdir(folder.Path("sub dir").c_str(), 0700));
   ASSERT_TRUE(test_support::WriteFileBytes(folder.Path("a.wav"), "a"));
@@ -286,8 +286,21 @@ TEST(CommandLineHelperTest, RelativeFilesReachTheRunningInstanceWhole) {
   ASSERT_EQ(0, chdir(folder.Path("sub dir").c_str()));
   const std::vector<Received> received = HandToRecordingFirstInstance(
       L"qirvo.exe --open=../a.wav b.wav /elsewhere/c.wav missing.wav");
+  RecordingActions first_start;
+  {
+    CommandLine::InitFromString(
+        L"qirvo.exe --open=../a.wav b.wav /elsewhere/c.wav missing.wav");
+    CommnadLineHelper helper(&first_start);
+    EXPECT_TRUE(helper.HandleSwitch(L"../a.wav", kCommandOpen));
+    helper.RunDelayedTasks();
+  }
   EXPECT_EQ(0, chdir(previous));
   free(previous);
+  const std::wstring here = folder.WidePath("sub dir");
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"open " + here + L"/../a.wav", L"add " + here + L"/b.wav",
+                L"add /elsewhere/c.wav", L"add missing.wav"}),
+            first_start.done);
   std::vector<std::pair<ULONG_PTR, std::string>> sent;
   for (const Received& one : received)
     sent.emplace_back(one.kind, one.bytes);
