@@ -142,9 +142,13 @@ TEST(TagReaderProcessTest, AnAnswerInTimeCountsWhenReadLate) {
       std::to_string(4 * (std::size(kFileTagTexts) - 1));
   // The second helper starts once the first has answered, and then only
   // after the limit and a margin, so that the reader, waiting for it, sees
-  // the first answer after its deadline whatever the load.
+  // the first answer after its deadline whatever the load. Both are made
+  // at once and the reader waits for the first made first: the helpers
+  // tell which is which by their process ids, not by which runs first.
   const std::string script =
-      "if ! mkdir \"$0.first\" 2>/dev/null; then "
+      "mkdir -p \"$0.ids\"; : >\"$0.ids/$$\"; "
+      "until [ $(ls \"$0.ids\" | wc -l) -ge 2 ]; do sleep 0.05; done; "
+      "if [ $$ != $(ls \"$0.ids\" | sort -n | head -n 1) ]; then "
       "until [ -e \"$0.answered\" ]; do sleep 0.1; done; sleep " +
       std::to_string(kLimitMs / 1000 + 2) +
       "; fi; printf R; head -c 1 >/dev/null; "
