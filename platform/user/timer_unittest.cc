@@ -158,11 +158,15 @@ TEST(TimerTest, TimerMessagesOnlyWhenNothingElseIsQueued) {
   EXPECT_EQ(msg.wParam, 5u);
   EXPECT_EQ(msg.hwnd, hwnd);
   // The periods missed by then gave that one; the next is due 50 ms after
-  // the timer was set, which a loaded machine may reach before this look.
-  const bool next_due = std::chrono::steady_clock::now() - set_at >=
-                        std::chrono::milliseconds(50);
-  if (!next_due)
-    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  // the timer was set, which a loaded machine may reach before this look:
+  // the clock is read after the look, so a thread put aside between the two
+  // cannot make a due message look early.
+  const bool more = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+  if (more) {
+    EXPECT_GE(std::chrono::steady_clock::now() - set_at,
+              std::chrono::milliseconds(50));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  }
   KillTimer(hwnd, 5);
   DestroyWindow(hwnd);
 }
