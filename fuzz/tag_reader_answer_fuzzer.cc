@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "core/songcenter/tag_reader_process.h"
 #include "peer_bytes.h"
@@ -19,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto deadline = std::chrono::steady_clock::now();
   TagReader::Result result = TagReader::kRead;
   FileTags tags;
-  while (ReadTagReaderAnswer(socket, deadline, &result, &tags)) {
+  // Read as the program reads: in bulk, what follows an answer kept for the
+  // next.
+  std::string carry;
+  while (ReadTagReaderAnswer(socket, deadline, &result, &tags, &carry)) {
     if (result > TagReader::kReaderFailed)
       __builtin_trap();
   }
