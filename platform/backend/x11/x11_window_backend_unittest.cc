@@ -1408,10 +1408,6 @@ TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
     return EqualRect(&place, &socket) && place.right - place.left == room &&
            place.bottom - place.top == room;
   };
-  EXPECT_TRUE(RecordingWindows::PumpUntil(filled))
-      << "the icon is " << place.right - place.left << "x"
-      << place.bottom - place.top << ", the tray's room " << room << "x"
-      << room;
   // Blue to its corners (the picture's top-left pixel is clear): scaled
   // up, not drawn at its own size in the middle.
   auto blue = [&] {
@@ -1421,7 +1417,14 @@ TEST_F(X11BackendTest, NotificationIconFillsTheRoomARealTrayGivesIt) {
            Pixel((place.left + place.right) / 2,
                  (place.top + place.bottom) / 2) == 0x0000FFu;
   };
-  EXPECT_TRUE(RecordingWindows::PumpUntil(blue));
+  // The panel widens to its new icon after sizing it, and moves left to
+  // keep to the screen's edge: each look reads the icon's place again.
+  EXPECT_TRUE(RecordingWindows::PumpUntil([&] {
+    return filled() && place.right <= kScreenWidth && blue();
+  })) << "the icon is "
+      << place.right - place.left << "x" << place.bottom - place.top << " at "
+      << place.left << "," << place.top << ", the tray's room " << room << "x"
+      << room;
   const RECT panel = {place.left - 60, 0, kScreenWidth, 40};
   test_support::KeepScreenshot(panel, Pixels(panel), "xembed_tray.png");
 
