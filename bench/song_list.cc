@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     auto* panel = new LocalMusicPanel(services);
     form.AddChild(panel);
     skins.ApplySkinToControl(panel, true);
-    velk_ui::ExtTreeView* tree = panel->GetTreeView().get();
+    velk_ui::ExtTreeView* tree = panel->GetTreeView();
     while (tree->roots().size() < static_cast<size_t>(songs)) {
       main_loop.RunAllPending();
       if (tree->roots().empty())

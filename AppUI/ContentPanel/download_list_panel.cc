@@ -181,11 +181,11 @@ long DownloadListPanel::GetListId() const {
   return kDownloadListId;
 }
 
-std::shared_ptr<velk_ui::ExtTreeView> DownloadListPanel::GetTreeView() const {
+velk_ui::ExtTreeView* DownloadListPanel::GetTreeView() const {
   DownloadTreeList* list = shown_list();
   if (!list)
     return nullptr;
-  return list->tree();
+  return list->tree().get();
 }
 
 NodeToIdConverter DownloadListPanel::GetNodeToIdConverter() {

@@ -74,7 +74,7 @@ class DownloadListPanel : public PlayListPanelBase,
   // PlayListPanelBase:
   void ShowPlaylist(long list_id) override {}
   long GetListId() const override;
-  std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
+  velk_ui::ExtTreeView* GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
   void OnNodeHover(velk_ui::ExtTreeNode* node) override;

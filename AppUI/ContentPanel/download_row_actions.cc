@@ -153,7 +153,7 @@ DownloadListPanelWithDownloadingItemClick::
     ~DownloadListPanelWithDownloadingItemClick() = default;
 
 void DownloadListPanelWithDownloadingItemClick::AttachToTreeView() {
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel_->GetTreeView();
+  velk_ui::ExtTreeView* tree = panel_->GetTreeView();
   if (!tree)
     return;
   tree->SetRightClickHandler([this](velk_ui::ExtTreeView* view, int x, int y) {
@@ -229,7 +229,7 @@ void DownloadListPanelWithDownloadingItemClick::OnMenuCommand(int command) {
 
 bool DownloadListPanelWithDownloadingItemClick::GetSelectedSongIds(
     std::vector<long>* ids) {
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel_->GetTreeView();
+  velk_ui::ExtTreeView* tree = panel_->GetTreeView();
   if (!tree)
     return false;
   NodeVector selected;
@@ -255,7 +255,7 @@ void DownloadListPanelWithListMenuHandle::OnMenuCommand(int command) {
     PlayListPanelWithListMenuHandle::OnMenuCommand(command);
     return;
   }
-  std::shared_ptr<velk_ui::ExtTreeView> tree = owner_->GetTreeView();
+  velk_ui::ExtTreeView* tree = owner_->GetTreeView();
   if (!tree)
     return;
   NodeVector selected;
@@ -297,7 +297,7 @@ DownloadListPanelWithDownloadedItemClick::GetListMenuHandle() {
 }
 
 void DownloadListPanelWithDownloadedItemClick::ConfirmRemoveSongs() {
-  std::shared_ptr<velk_ui::ExtTreeView> tree = owner_->GetTreeView();
+  velk_ui::ExtTreeView* tree = owner_->GetTreeView();
   if (!tree)
     return;
   NodeVector selected;

@@ -35,7 +35,7 @@ NodeToIdConverter FlatNodeToIdConverter(
 }
 
 IdToNodeConverter FlatIdToNodeConverter(
-    std::shared_ptr<velk_ui::ExtTreeView> tree,
+    velk_ui::ExtTreeView* tree,
     std::shared_ptr<PlaylistDataAdapter> adapter) {
   return [tree, adapter](const std::vector<long>& ids, NodeVector* nodes) {
     for (long id : ids) {
@@ -51,8 +51,6 @@ IdToNodeConverter FlatIdToNodeConverter(
 
 GeneralListPanel::GeneralListPanel(SongListServices services)
     : PlayListPanelBase(std::move(services)),
-      list_(std::make_shared<GeneralMusicListPanel>(
-          this->services().adapters.songs)),
       adapter_(std::make_shared<GeneralPlaylistDataAdapter>(
           this->services().adapters)) {
   set_element_name("GeneralListPanel");
@@ -67,14 +65,12 @@ GeneralListPanel::GeneralListPanel(SongListServices services)
 }
 
 GeneralListPanel::~GeneralListPanel() {
-  ReleaseTreeHandlers(list_->GetTreeView().get());
+  // The list, a child, goes after the panel: nothing of it may reach back.
+  ReleaseTreeHandlers(list_->GetTreeView());
   mark_.reset();
   hover_.reset();
   clicks_.reset();
   list_->SetDataAdapter(nullptr);
-  // The list, shared with the tree's users, leaves whole; the panel's other
-  // children go with it.
-  RemoveChild(list_.get());
 }
 
 void GeneralListPanel::CreateHeaderControls() {
@@ -106,19 +102,20 @@ void GeneralListPanel::CreateHeaderControls() {
 }
 
 void GeneralListPanel::AttachListPanel() {
-  AddHeldChild(list_.get());
+  list_ = AddChild(
+      std::make_unique<GeneralMusicListPanel>(services().adapters.songs));
   list_->SetTreeListViewChangedObserver(this);
   clicks_->AttachToTreeView();
-  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  CustomMusicTreeList* tree = list_->GetTreeView();
   tree->SetNodeHoverHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
   tree->SetNodeLeaveHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
   list_->SetDataAdapter(adapter_);
-  ProvideDraggedSongs(tree.get());
+  ProvideDraggedSongs(tree);
 }
 
-std::shared_ptr<velk_ui::ExtTreeView> GeneralListPanel::GetTreeView() const {
+velk_ui::ExtTreeView* GeneralListPanel::GetTreeView() const {
   return list_->GetTreeView();
 }
 
@@ -148,7 +145,7 @@ void GeneralListPanel::ShowPlaylist(long list_id) {
   name_->SetText(list->GetName());
   LayoutHeader();
   adapter_->LoadList(list_id);
-  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  CustomMusicTreeList* tree = list_->GetTreeView();
   tree->set_drag_drop_enabled(list->list_type() != kPlaylistCollected);
   tree->set_show_drop_line(false);
   tree->SetDropDataHandler([this](velk_ui::ExtTreeView*, velk_ui::ExtTreeNode*,
@@ -207,8 +204,7 @@ void GeneralListPanel::OnTreeNodeCreated(velk_ui::ExtTreeView* view,
                                          velk_ui::ExtTreeNode* node,
                                          long song_id) {
   auto* row = dynamic_cast<PlaylistTreeNode*>(node);
-  if (view != list_->GetTreeView().get() || !row ||
-      !node->child_nodes().empty()) {
+  if (view != list_->GetTreeView() || !row || !node->child_nodes().empty()) {
     return;
   }
   ConnectLikeBox(row, song_id);

@@ -37,7 +37,7 @@ class GeneralListPanel : public PlayListPanelBase,
   // PlayListPanelBase:
   void ShowPlaylist(long list_id) override;
   long GetListId() const override { return list_id_; }
-  std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
+  velk_ui::ExtTreeView* GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
   void OnNodeHover(velk_ui::ExtTreeNode* node) override;
@@ -72,7 +72,7 @@ class GeneralListPanel : public PlayListPanelBase,
   velk_ui::Label* count_label() const { return count_; }
   velk_ui::IconButton* play_all_button() const { return play_all_; }
   velk_ui::IconButton* download_all_button() const { return download_all_; }
-  GeneralMusicListPanel* list_panel() const { return list_.get(); }
+  GeneralMusicListPanel* list_panel() const { return list_; }
   ListGuidPanel* guide() const { return guide_; }
   PlayListPanelWithSkipSongItem* hover_tools() const { return hover_.get(); }
   PlayListPanelWithPlayingItem* playing_mark() const { return mark_.get(); }
@@ -94,7 +94,7 @@ class GeneralListPanel : public PlayListPanelBase,
   velk_ui::IconButton* download_all_ = nullptr;
   velk_ui::Label* count_ = nullptr;
   velk_ui::IconButton* play_all_ = nullptr;
-  std::shared_ptr<GeneralMusicListPanel> list_;
+  GeneralMusicListPanel* list_ = nullptr;
   ListGuidPanel* guide_ = nullptr;
   std::shared_ptr<GeneralPlaylistDataAdapter> adapter_;
   std::unique_ptr<PlayListPanelWithItemClick> clicks_;
@@ -105,10 +105,11 @@ class GeneralListPanel : public PlayListPanelBase,
 
 // A flat list's converters over its tree and adapter: a row's id is the
 // adapter's id at the row's index; an id's row is the row at its index.
+// They run at once, while the panel that owns |tree| lives.
 NodeToIdConverter FlatNodeToIdConverter(
     std::shared_ptr<PlaylistDataAdapter> adapter);
 IdToNodeConverter FlatIdToNodeConverter(
-    std::shared_ptr<velk_ui::ExtTreeView> tree,
+    velk_ui::ExtTreeView* tree,
     std::shared_ptr<PlaylistDataAdapter> adapter);
 
 #endif  // APPUI_LISTPANELBASE_GENERAL_LIST_PANEL_H_

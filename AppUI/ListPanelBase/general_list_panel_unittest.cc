@@ -33,7 +33,7 @@ class GeneralListPanelTest : public list_test::SongListTest {
     Settle();
   }
   void Settle() { SongListTest::Settle({panel_->adapter().get()}); }
-  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
+  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView(); }
   velk_ui::ExtTreeNode* Row(int index) {
     return tree()->GetChildNode(nullptr, index);
   }

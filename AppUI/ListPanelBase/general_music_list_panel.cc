@@ -1,6 +1,6 @@
 #include "AppUI/ListPanelBase/general_music_list_panel.h"
 
-#include <utility>
+#include <memory>
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
 
@@ -24,34 +24,20 @@ GeneralMusicListPanel::SongColumns() {
 }
 
 GeneralMusicListPanel::GeneralMusicListPanel(SongItemCenter* songs)
-    : MusicListPanelBase(songs),
-      tree_(std::make_shared<CustomMusicTreeList>(&factory_)) {
+    : MusicListPanelBase(songs) {
   set_element_name("GeneralListPanel");
   column_head()->set_element_name("ListHead");
   column_head()->set_title_color(kSongListTextColor);
   InsertColumns(SongColumns());
-  AddHeldChild(column_head());
-  tree_->set_element_name("GeneralList");
-  tree_->SetColumnHead(column_head());
-  tree_->SetScrollBar(scroll_bar());
-  tree_->set_multi_select(true);
-  tree_->SetDefaultRowHeight(kSongRowHeight);
-  AddHeldChild(tree_.get());
+  CustomMusicTreeList* tree =
+      AddTree(std::make_unique<CustomMusicTreeList>(&factory_));
+  tree->set_element_name("GeneralList");
+  tree->set_multi_select(true);
+  tree->SetDefaultRowHeight(kSongRowHeight);
   scroll_bar()->set_element_name("ListScrollBar");
-  AddHeldChild(scroll_bar());
 }
 
-GeneralMusicListPanel::~GeneralMusicListPanel() {
-  SetDataAdapter(nullptr);
-  RemoveChild(tree_.get());
-  tree_->RemoveAllNodes();
-  tree_.reset();
-}
-
-std::shared_ptr<CustomMusicTreeList> GeneralMusicListPanel::GetTreeView()
-    const {
-  return tree_;
-}
+GeneralMusicListPanel::~GeneralMusicListPanel() = default;
 
 void GeneralMusicListPanel::OnSongItemLoaded(const std::vector<Group>& groups) {
   LoadFlatRows(groups);
@@ -83,8 +69,8 @@ void GeneralMusicListPanel::OnSongItemUpdateEx(long,
                                                const SongItemUpdateEx& update) {
   if (!(update.kind & kFavouriteChanged) || group != -1)
     return;
-  auto* row =
-      dynamic_cast<PlaylistTreeNode*>(tree_->GetChildNode(nullptr, index));
+  auto* row = dynamic_cast<PlaylistTreeNode*>(
+      GetTreeView()->GetChildNode(nullptr, index));
   if (row)
     row->SetLiked(update.value);
 }

@@ -5,7 +5,6 @@
 #ifndef APPUI_LISTPANELBASE_GENERAL_MUSIC_LIST_PANEL_H_
 #define APPUI_LISTPANELBASE_GENERAL_MUSIC_LIST_PANEL_H_
 
-#include <memory>
 #include <vector>
 
 #include "AppUI/ListPanelBase/list_tree_nodes.h"
@@ -15,8 +14,6 @@ class GeneralMusicListPanel : public MusicListPanelBase {
  public:
   explicit GeneralMusicListPanel(SongItemCenter* songs);
   ~GeneralMusicListPanel() override;
-
-  std::shared_ptr<CustomMusicTreeList> GetTreeView() const override;
 
   // The song columns of the general and local heads.
   static std::vector<ColumnSpec> SongColumns();
@@ -37,8 +34,9 @@ class GeneralMusicListPanel : public MusicListPanelBase {
                           const SongItemUpdateEx& update) override;
 
  private:
+  // Asked only while rows are made and removed: the tree, a child, goes
+  // after it and deletes its rows itself.
   GeneralListTreeNodeFactory factory_;
-  std::shared_ptr<CustomMusicTreeList> tree_;
 };
 
 #endif  // APPUI_LISTPANELBASE_GENERAL_MUSIC_LIST_PANEL_H_

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <memory>
 #include <utility>
 
 #include "AppUI/ListPanelBase/ListAdapter/local_classifylist_data_adapter.h"
@@ -58,55 +59,35 @@ void LocalMusicTreeList::PaintRowBackground(velk_ui::Canvas* canvas,
 }
 
 LocalMusicListPanel::LocalMusicListPanel(SongItemCenter* songs)
-    : MusicListPanelBase(songs),
-      factory_(std::make_shared<LocallistTreeNodeFactory>()),
-      tree_(std::make_shared<LocalMusicTreeList>(factory_.get())),
-      strip_(std::make_shared<velk_ui::Container>()),
-      strip_label_(std::make_shared<velk_ui::Label>(nullptr)) {
+    : MusicListPanelBase(songs) {
   set_element_name("LocalListPanel");
   column_head()->set_element_name("ListHead");
   column_head()->set_title_color(kSongListTextColor);
   std::vector<ColumnSpec> columns = GeneralMusicListPanel::SongColumns();
   columns.push_back({110, L"大小", 80, 15, kSizeColumnFormat});
   InsertColumns(columns);
-  AddHeldChild(column_head());
-  strip_->set_element_name("ListGroupNameContainer");
-  strip_->SetVisible(false);
-  strip_label_->set_element_name("ListGroupNameLabel");
-  strip_label_->set_horizontal_alignment(0);
-  // The strip names the group; clicks go to the rows under it.
-  strip_label_->SetMouseTransparent(true);
-  strip_label_->set_text_color(kSongListTextColor);
-  strip_->AddHeldChild(strip_label_.get());
+  tree_ = AddTree(std::make_unique<LocalMusicTreeList>(&factory_));
   tree_->set_element_name("LocalList");
-  tree_->SetColumnHead(column_head());
-  tree_->SetScrollBar(scroll_bar());
   tree_->set_multi_select(true);
   tree_->SetDefaultRowHeight(kSongRowHeight);
   tree_->SetTopNodeChangedHandler([this](velk_ui::ExtTreeView*,
                                          velk_ui::ExtTreeNode* node,
                                          int) { OnTopNodeChanged(node); });
   tree_->SetScrolledHandler([this](velk_ui::ExtTreeView*) { OnScrolled(); });
-  AddHeldChild(tree_.get());
-  AddHeldChild(strip_.get());
+  // The strip lies over the rows' top.
+  strip_ = AddUnderScrollBar(std::make_unique<velk_ui::Container>());
+  strip_->set_element_name("ListGroupNameContainer");
+  strip_->SetVisible(false);
+  strip_label_ = strip_->AddChild(std::make_unique<velk_ui::Label>(nullptr));
+  strip_label_->set_element_name("ListGroupNameLabel");
+  strip_label_->set_horizontal_alignment(0);
+  // The strip names the group; clicks go to the rows under it.
+  strip_label_->SetMouseTransparent(true);
+  strip_label_->set_text_color(kSongListTextColor);
   scroll_bar()->set_element_name("ListScrollBar");
-  AddHeldChild(scroll_bar());
 }
 
-LocalMusicListPanel::~LocalMusicListPanel() {
-  SetDataAdapter(nullptr);
-  tree_->SetTopNodeChangedHandler(nullptr);
-  tree_->SetScrolledHandler(nullptr);
-  RemoveChild(strip_.get());
-  strip_->RemoveChild(strip_label_.get());
-  RemoveChild(tree_.get());
-  tree_->RemoveAllNodes();
-  tree_.reset();
-}
-
-std::shared_ptr<CustomMusicTreeList> LocalMusicListPanel::GetTreeView() const {
-  return tree_;
-}
+LocalMusicListPanel::~LocalMusicListPanel() = default;
 
 void LocalMusicListPanel::SetColumnHeadVisible(bool show) {
   velk_ui::ColumnHead* head = column_head();
@@ -139,7 +120,8 @@ NodeToIdConverter LocalMusicListPanel::NodeToIds() const {
 
 IdToNodeConverter LocalMusicListPanel::IdsToNodes() const {
   std::shared_ptr<PlaylistDataAdapter> adapter = GetDataAdapter();
-  std::shared_ptr<LocalMusicTreeList> tree = tree_;
+  // The panel's operations run the converter at once; the tree outlives it.
+  LocalMusicTreeList* tree = tree_;
   return [adapter, tree](const std::vector<long>& ids, NodeVector* nodes) {
     if (!adapter)
       return;
@@ -215,7 +197,7 @@ void LocalMusicListPanel::OnSongItemDelete(std::vector<int> positions,
     if (!parent)
       model()->RowsRemoved(index, 1);
     if (tree_observer())
-      tree_observer()->OnTreeNodeRemoved(tree_.get(), index);
+      tree_observer()->OnTreeNodeRemoved(tree_, index);
   }
   // The count follows removals as it follows additions.
   if (parent) {
@@ -225,7 +207,7 @@ void LocalMusicListPanel::OnSongItemDelete(std::vector<int> positions,
   }
   tree_->EndUpdate();
   if (tree_observer())
-    tree_observer()->OnTreeListRowsRemoved(tree_.get());
+    tree_observer()->OnTreeListRowsRemoved(tree_);
   Refresh();
 }
 
@@ -272,7 +254,7 @@ void LocalMusicListPanel::OnGroupDelete(int group) {
   tree_->RemoveNodeAt(nullptr, group);
   model()->RowsRemoved(group, 1);
   if (tree_observer())
-    tree_observer()->OnTreeListRowsRemoved(tree_.get());
+    tree_observer()->OnTreeListRowsRemoved(tree_);
   Refresh();
 }
 

@@ -7,7 +7,6 @@
 #ifndef APPUI_LISTPANELBASE_LOCAL_MUSIC_LIST_PANEL_H_
 #define APPUI_LISTPANELBASE_LOCAL_MUSIC_LIST_PANEL_H_
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,6 @@ class LocalMusicListPanel : public MusicListPanelBase {
   explicit LocalMusicListPanel(SongItemCenter* songs);
   ~LocalMusicListPanel() override;
 
-  std::shared_ptr<CustomMusicTreeList> GetTreeView() const override;
   // Shows the head (the group strip hides) or hides it (the strip shows),
   // moving the table's top edge.
   void SetColumnHeadVisible(bool show);
@@ -59,8 +57,8 @@ class LocalMusicListPanel : public MusicListPanelBase {
                           int group,
                           const SongItemUpdateEx& update) override;
 
-  velk_ui::Container* group_strip() const { return strip_.get(); }
-  velk_ui::Label* group_strip_label() const { return strip_label_.get(); }
+  velk_ui::Container* group_strip() const { return strip_; }
+  velk_ui::Label* group_strip_label() const { return strip_label_; }
 
  private:
   // The rows of |ids| under group |group| (-1: the roots) from |position|.
@@ -75,10 +73,13 @@ class LocalMusicListPanel : public MusicListPanelBase {
   void OnTopNodeChanged(velk_ui::ExtTreeNode* node);
   void OnScrolled();
 
-  std::shared_ptr<LocallistTreeNodeFactory> factory_;
-  std::shared_ptr<LocalMusicTreeList> tree_;
-  std::shared_ptr<velk_ui::Container> strip_;
-  std::shared_ptr<velk_ui::Label> strip_label_;
+  // Asked only while rows are made and removed: the tree, a child, goes
+  // after it and deletes its rows itself.
+  LocallistTreeNodeFactory factory_;
+  // Children the panel owns as their parent (the label the strip's).
+  LocalMusicTreeList* tree_ = nullptr;
+  velk_ui::Container* strip_ = nullptr;
+  velk_ui::Label* strip_label_ = nullptr;
 };
 
 #endif  // APPUI_LISTPANELBASE_LOCAL_MUSIC_LIST_PANEL_H_

@@ -39,7 +39,7 @@ bool LocalPlayListPanelWithItemClick::OnBeforeItemContextMenu(
     velk_ui::ExtTreeNode* node) {
   if (!IsLocalGroupRow(node))
     return false;
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel()->GetTreeView();
+  velk_ui::ExtTreeView* tree = panel()->GetTreeView();
   NodeVector selected;
   tree->GetSelectedNodes(&selected);
   if (selected.size() <= 1) {
@@ -78,13 +78,10 @@ LocalMusicGuidPanel::~LocalMusicGuidPanel() = default;
 
 LocalMusicPanel::LocalMusicPanel(SongListServices services)
     : PlayListPanelBase(std::move(services)),
-      list_(std::make_shared<LocalMusicListPanel>(
-          this->services().adapters.songs)),
       plain_(std::make_shared<LocalPlaylistDataAdapter>(
           this->services().adapters)) {
   set_element_name("LocalMusicPanel");
   set_no_focus(true);
-  list_->set_no_focus(true);
   clicks_ = std::make_unique<LocalPlayListPanelWithItemClick>(this);
   hover_ = std::make_unique<PlayListPanelWithSkipSongItem>(this);
   CreateHeaderControls();
@@ -111,16 +108,14 @@ LocalMusicPanel::LocalMusicPanel(SongListServices services)
 
 LocalMusicPanel::~LocalMusicPanel() {
   found_.reset();
-  ReleaseTreeHandlers(list_->GetTreeView().get());
+  // The children go after the panel: nothing of them may reach back.
+  ReleaseTreeHandlers(list_->GetTreeView());
   search_->set_notify_handler(nullptr);
   classify_->SetSelectionChangedHandler(nullptr);
   mark_.reset();
   hover_.reset();
   clicks_.reset();
   list_->SetDataAdapter(nullptr);
-  // The list, shared with the tree's users, leaves whole; the panel's other
-  // children go with it.
-  RemoveChild(list_.get());
 }
 
 void LocalMusicPanel::CreateHeaderControls() {
@@ -166,16 +161,18 @@ void LocalMusicPanel::CreateClassifyControls() {
     radios_[i]->SetText(kRadioTexts[i]);
     radios_[i]->set_no_focus(true);  // The group made it its child.
   }
-  AddHeldChild(list_.get());
+  list_ = AddChild(
+      std::make_unique<LocalMusicListPanel>(services().adapters.songs));
+  list_->set_no_focus(true);
   list_->SetTreeListViewChangedObserver(this);
   list_->SetDataAdapter(plain_);
-  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  CustomMusicTreeList* tree = list_->GetTreeView();
   tree->SetNodeHoverHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
   tree->SetNodeLeaveHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeLeave(node); });
   tree->set_show_drop_line(false);
-  ProvideDraggedSongs(tree.get());
+  ProvideDraggedSongs(tree);
   tree->SetDropDataHandler([this](velk_ui::ExtTreeView*, velk_ui::ExtTreeNode*,
                                   const std::vector<std::wstring>& files,
                                   DWORD*, int) {
@@ -197,7 +194,7 @@ std::vector<PlaylistDataAdapter*> LocalMusicPanel::adapters() const {
   return made;
 }
 
-std::shared_ptr<velk_ui::ExtTreeView> LocalMusicPanel::GetTreeView() const {
+velk_ui::ExtTreeView* LocalMusicPanel::GetTreeView() const {
   return list_->GetTreeView();
 }
 

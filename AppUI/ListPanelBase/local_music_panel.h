@@ -70,7 +70,7 @@ class LocalMusicPanel : public PlayListPanelBase,
   // PlayListPanelBase: the panel always shows local music.
   void ShowPlaylist(long list_id) override {}
   long GetListId() const override { return kLocalMusicListId; }
-  std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
+  velk_ui::ExtTreeView* GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
   void OnNodeHover(velk_ui::ExtTreeNode* node) override;
@@ -116,7 +116,7 @@ class LocalMusicPanel : public PlayListPanelBase,
   velk_ui::RadioBoxButton* radio(int index) const {
     return radios_[index].get();
   }
-  LocalMusicListPanel* list_panel() const { return list_.get(); }
+  LocalMusicListPanel* list_panel() const { return list_; }
   LocalMusicGuidPanel* guide() const { return guide_; }
   PlayListPanelWithSkipSongItem* hover_tools() const { return hover_.get(); }
   PlayListPanelWithPlayingItem* playing_mark() const { return mark_.get(); }
@@ -136,7 +136,6 @@ class LocalMusicPanel : public PlayListPanelBase,
   void SetAnimating(bool playing);
   void ScanFolder(const std::wstring& folder);
 
-  std::shared_ptr<LocalMusicListPanel> list_;
   // What a folder scan finds, handed to the list a batch at a time.
   std::unique_ptr<FoundFilesHandOver> found_;
   std::shared_ptr<LocalPlaylistDataAdapter> plain_;
@@ -152,6 +151,7 @@ class LocalMusicPanel : public PlayListPanelBase,
   velk_ui::RadioGroup* classify_ = nullptr;
   // Made in the group, which lists them; held here and gone before it.
   std::unique_ptr<velk_ui::RadioBoxButton> radios_[4];
+  LocalMusicListPanel* list_ = nullptr;
   LocalMusicGuidPanel* guide_ = nullptr;
   std::unique_ptr<LocalPlayListPanelWithItemClick> clicks_;
   std::unique_ptr<PlayListPanelWithSkipSongItem> hover_;

@@ -44,7 +44,7 @@ class LocalMusicPanelTest : public list_test::SongListTest {
   bool SettleUntil(const std::function<bool()>& done) {
     return SongListTest::SettleUntil(panel_->adapters(), done);
   }
-  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
+  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView(); }
   // Every row in display order, groups as "[title]".
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;

@@ -191,7 +191,7 @@ TEST_P(LocalMusicScreenTest, APersonAddsAFolderGroupsSearchesPlaysDeletes) {
     LocalMusicScreen screen;
     ASSERT_TRUE(screen.shown());
     LocalMusicPanel* panel = screen.panel();
-    velk_ui::ExtTreeView* tree = panel->GetTreeView().get();
+    velk_ui::ExtTreeView* tree = panel->GetTreeView();
     Person person;
 
     // The guide's folder button: the folder's three songs.

@@ -1,5 +1,6 @@
 #include "AppUI/ListPanelBase/music_list_panel_base.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -38,18 +39,33 @@ const ColumnText kColumnTexts[] = {
 
 MusicListPanelBase::MusicListPanelBase(SongItemCenter* songs)
     : songs_(songs),
-      column_head_(std::make_unique<velk_ui::ColumnHead>()),
-      scroll_bar_(std::make_unique<velk_ui::ScrollBarControl>()),
       model_(songs, [this](const SongItem& song, int row, int column) {
         return SongCellText(song, row, column);
-      }) {}
+      }) {
+  // Painted in this order: the head, what the subclass adds, the bar.
+  column_head_ = AddChild(std::make_unique<velk_ui::ColumnHead>());
+  scroll_bar_ = AddChild(std::make_unique<velk_ui::ScrollBarControl>());
+}
 
 MusicListPanelBase::~MusicListPanelBase() {
+  // The tree, a child, goes after the model and the subclass: it keeps no
+  // row maker or model that would reach them.
   SetDataAdapter(nullptr);
-  RemoveChild(scroll_bar_.get());
-  scroll_bar_.reset();
-  RemoveChild(column_head_.get());
-  column_head_.reset();
+}
+
+void MusicListPanelBase::PutUnderScrollBar(velk_ui::Control* control) {
+  for (ChildList list : {kZOrder, kTabOrder}) {
+    const std::vector<velk_ui::Control*>& children =
+        list == kZOrder ? this->children() : tab_order();
+    const auto bar = std::find(children.begin(), children.end(), scroll_bar_);
+    SetChildIndex(control, list, static_cast<int>(bar - children.begin()));
+  }
+}
+
+void MusicListPanelBase::JoinTree(CustomMusicTreeList* tree) {
+  tree_ = tree;
+  tree_->SetColumnHead(column_head_);
+  tree_->SetScrollBar(scroll_bar_);
 }
 
 void MusicListPanelBase::SetTreeListViewChangedObserver(
@@ -61,40 +77,39 @@ void MusicListPanelBase::SetDataAdapter(
     std::shared_ptr<PlaylistDataAdapter> adapter) {
   if (adapter == adapter_)
     return;
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   if (adapter_) {
     observed_adapter_.RemoveAll();
     // A panel shown since (the mini player's list, the pop-up's) keeps the
     // adapter: going, this one would clear that panel's rows and stop its
     // updates.
-    if (adapter_->view() == tree.get())
+    if (adapter_->view() == tree)
       adapter_->SetActive(nullptr);
   }
   adapter_ = std::move(adapter);
   // The panel fills the rows its adapter's batches made bare; a panel
-  // going away (its subclasses let the adapter go first) leaves none to
-  // call it.
+  // going away lets the adapter go first and leaves none to call it.
   if (tree && adapter_) {
     tree->SetRowMaker([this](velk_ui::ExtTreeView*,
                              const std::vector<velk_ui::ExtTreeNode*>& rows) {
       MakeSongRows(rows);
     });
-    model_.set_view(tree.get());
+    model_.set_view(tree);
     tree->SetSongModel(&model_);
   } else if (tree) {
     tree->SetRowMaker(nullptr);
-    // The tree may outlive the panel (the row converters hold it).
+    // The tree outlives the model as the panel goes.
     tree->SetSongModel(nullptr);
     model_.set_view(nullptr);
   }
   if (adapter_) {
     observed_adapter_.Add(adapter_.get());
-    adapter_->SetActive(tree.get());
+    adapter_->SetActive(tree);
   }
 }
 
 void MusicListPanelBase::OnSongItemClear() {
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   if (!tree)
     return;
   tree->RemoveAllNodes();
@@ -112,7 +127,7 @@ void MusicListPanelBase::InsertColumns(const std::vector<ColumnSpec>& columns) {
 int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
                                        const std::vector<long>& ids,
                                        int position) {
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   int made = 0;
   // Every id gets its row, a song whose record is gone included (it stays
   // without texts): the adapter's positions, which later notices and the
@@ -146,7 +161,7 @@ int MusicListPanelBase::InsertSongRows(velk_ui::ExtTreeNode* parent,
     model_.RowsAdded(append ? roots_before : position, made);
   }
   if (observer_)
-    observer_->OnTreeListLoaded(tree.get());
+    observer_->OnTreeListLoaded(tree);
   return made;
 }
 
@@ -163,17 +178,17 @@ void MusicListPanelBase::MakeSongRows(
   }
   if (ids.empty())
     return;
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   const std::vector<SongItem> batch = songs_->GetSongItemCopies(ids);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (batch[i].SongId == -1)
       continue;
     FillSongRow(rows[i], batch[i]);
     if (observer_)
-      observer_->OnTreeNodeCreated(tree.get(), rows[i], ids[i]);
+      observer_->OnTreeNodeCreated(tree, rows[i], ids[i]);
   }
   if (observer_)
-    observer_->OnTreeRowsMade(tree.get());
+    observer_->OnTreeRowsMade(tree);
 }
 
 void MusicListPanelBase::MakeSongRowNow(velk_ui::ExtTreeNode* node,
@@ -183,7 +198,7 @@ void MusicListPanelBase::MakeSongRowNow(velk_ui::ExtTreeNode* node,
     return;
   FillSongRow(node, song);
   if (observer_)
-    observer_->OnTreeNodeCreated(GetTreeView().get(), node, song_id);
+    observer_->OnTreeNodeCreated(GetTreeView(), node, song_id);
 }
 
 std::wstring MusicListPanelBase::SongCellText(const SongItem& song,
@@ -202,7 +217,7 @@ void MusicListPanelBase::UpdateSongRow(velk_ui::ExtTreeNode* parent,
                                        int index,
                                        long song_id,
                                        SongUpdateField field) {
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   if (!tree || index < 0 || index >= tree->GetChildCount(parent))
     return;
   if (!parent)
@@ -213,7 +228,7 @@ void MusicListPanelBase::UpdateSongRow(velk_ui::ExtTreeNode* parent,
   if (node && !songs_->GetSongItemCopy(song_id, &song))
     return;
   if (observer_)
-    observer_->OnRowUpdated(tree.get(), node, song_id, field);
+    observer_->OnRowUpdated(tree, node, song_id, field);
   if (node)
     RefreshSoon();
 }
@@ -239,7 +254,7 @@ void MusicListPanelBase::RefreshSoon() {
 }
 
 void MusicListPanelBase::Refresh() {
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   if (!tree)
     return;
   tree->UpdateScrollBar();
@@ -269,7 +284,7 @@ void MusicListPanelBase::RemoveFlatRows(const std::vector<int>& positions,
                                         int group) {
   if (group != -1)
     return;
-  std::shared_ptr<CustomMusicTreeList> tree = GetTreeView();
+  CustomMusicTreeList* tree = GetTreeView();
   tree->BeginUpdate();
   for (int index : positions) {
     if (index < 0 || index >= tree->GetChildCount(nullptr))
@@ -277,10 +292,10 @@ void MusicListPanelBase::RemoveFlatRows(const std::vector<int>& positions,
     tree->RemoveNodeAt(nullptr, index);
     model_.RowsRemoved(index, 1);
     if (tree_observer())
-      tree_observer()->OnTreeNodeRemoved(tree.get(), index);
+      tree_observer()->OnTreeNodeRemoved(tree, index);
   }
   tree->EndUpdate();
   if (tree_observer())
-    tree_observer()->OnTreeListRowsRemoved(tree.get());
+    tree_observer()->OnTreeListRowsRemoved(tree);
   Refresh();
 }

@@ -1,7 +1,8 @@
 // The container of one song list: its column head and scroll bar, the tree
 // view that shows the rows, the adapter whose notifications become rows,
-// and the model that gives the rows their songs' texts at paint. The panel that
-// owns it hears of the rows it built through a TreeListViewChangedObserver.
+// and the model that gives the rows their songs' texts at paint. It owns
+// the head, the bar and the tree as their parent; the panel that owns it
+// hears of the rows it built through a TreeListViewChangedObserver.
 // Subclasses name and place the head, the bar and the tree, and turn grouped or
 // flat notifications into rows with the helpers here. UI thread only.
 
@@ -39,7 +40,9 @@ class MusicListPanelBase : public velk_ui::Container,
   explicit MusicListPanelBase(SongItemCenter* songs);
   ~MusicListPanelBase() override;
 
-  virtual std::shared_ptr<CustomMusicTreeList> GetTreeView() const = 0;
+  // The rows' view, the panel's child: callers keep it no longer than the
+  // panel. Null until the subclass added it.
+  CustomMusicTreeList* GetTreeView() const { return tree_; }
   virtual void SetTreeListViewChangedObserver(
       TreeListViewChangedObserver* observer);
 
@@ -54,12 +57,28 @@ class MusicListPanelBase : public velk_ui::Container,
   // PlaylistDataObserver: every row goes.
   void OnSongItemClear() override;
 
-  velk_ui::ColumnHead* column_head() const { return column_head_.get(); }
-  velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_.get(); }
+  velk_ui::ColumnHead* column_head() const { return column_head_; }
+  velk_ui::ScrollBarControl* scroll_bar() const { return scroll_bar_; }
   // The texts of the rows; the tree asks it while an adapter is attached.
   SongListModel* model() { return &model_; }
 
  protected:
+  // Adds |tree| under the head and the bar (which paints over its right
+  // edge), joined to both; the panel owns it. Subclasses add their tree
+  // once, as they are made.
+  template <typename T>
+  T* AddTree(std::unique_ptr<T> tree) {
+    T* added = AddUnderScrollBar(std::move(tree));
+    JoinTree(added);
+    return added;
+  }
+  // Adds |control| just under the bar, over what was added before it.
+  template <typename T>
+  T* AddUnderScrollBar(std::unique_ptr<T> control) {
+    T* added = AddChild(std::move(control));
+    PutUnderScrollBar(added);
+    return added;
+  }
   // Fills the head with |columns|.
   void InsertColumns(const std::vector<ColumnSpec>& columns);
   // Rows for the songs of |ids| the song center knows, under |parent|
@@ -108,9 +127,14 @@ class MusicListPanelBase : public velk_ui::Container,
   SongItemCenter* songs() const { return songs_; }
 
  private:
+  void PutUnderScrollBar(velk_ui::Control* control);
+  void JoinTree(CustomMusicTreeList* tree);
+
   SongItemCenter* songs_;
-  std::unique_ptr<velk_ui::ColumnHead> column_head_;
-  std::unique_ptr<velk_ui::ScrollBarControl> scroll_bar_;
+  // Children the panel owns as their parent.
+  velk_ui::ColumnHead* column_head_ = nullptr;
+  velk_ui::ScrollBarControl* scroll_bar_ = nullptr;
+  CustomMusicTreeList* tree_ = nullptr;
   TreeListViewChangedObserver* observer_ = nullptr;
   SongListModel model_;
   std::shared_ptr<PlaylistDataAdapter> adapter_;

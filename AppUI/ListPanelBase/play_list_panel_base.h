@@ -35,7 +35,9 @@ class PlayListPanelBase : public velk_ui::Container,
 
   virtual void ShowPlaylist(long list_id) = 0;
   virtual long GetListId() const = 0;
-  virtual std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const = 0;
+  // The view that shows the list now, a child of the panel (null: none).
+  // Not to be kept past the panel.
+  virtual velk_ui::ExtTreeView* GetTreeView() const = 0;
   virtual NodeToIdConverter GetNodeToIdConverter() = 0;
   virtual IdToNodeConverter GetIdToNodeConverter() = 0;
   virtual void OnNodeHover(velk_ui::ExtTreeNode* node) {}

@@ -45,7 +45,7 @@ bool PlayListPanelWithItemClick::OnBeforeItemKeyDown(velk_ui::ExtTreeView*,
 }
 
 void PlayListPanelWithItemClick::AttachToTreeView() {
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel_->GetTreeView();
+  velk_ui::ExtTreeView* tree = panel_->GetTreeView();
   if (!tree)
     return;
   tree->SetDoubleClickHandler([this](velk_ui::ExtTreeView* view, int x, int y) {

@@ -1,6 +1,5 @@
 #include "AppUI/ListPanelBase/play_list_panel_with_list_menu_handle.h"
 
-#include <memory>
 #include <string>
 
 #include "AppUI/ListPanelBase/play_list_panel_base.h"
@@ -15,9 +14,8 @@ PlayListPanelWithListMenuHandle::~PlayListPanelWithListMenuHandle() {}
 
 void PlayListPanelWithListMenuHandle::OnMenuCommand(int command) {
   const SongListServices& services = panel_->services();
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel_->GetTreeView();
+  velk_ui::ExtTreeView* view = panel_->GetTreeView();
   NodeToIdConverter converter = panel_->GetNodeToIdConverter();
-  velk_ui::ExtTreeView* view = tree.get();
   const long list_id = panel_->GetListId();
   switch (command) {
     case kPlay:

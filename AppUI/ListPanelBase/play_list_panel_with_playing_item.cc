@@ -39,14 +39,14 @@ velk_ui::ExtTreeNode* PlayListPanelWithPlayingItem::SetPlayingItem(
     ClearPlayingItem();
     return nullptr;
   }
-  std::shared_ptr<velk_ui::AutoSizeLabel> name = GetPlayingNameLabel();
-  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  velk_ui::AutoSizeLabel* name = GetPlayingNameLabel();
+  velk_ui::AnimateImage* image = GetPlayingImage();
   velk_ui::ExtTreeNode* moved = nullptr;
   if (name->parent() != row) {
     ClearPlayingItem();
     name->SetText(TitleOf(row, song_id));
-    PlaceInTitleCell(row, name.get(), false);
-    PlaceInTitleCell(row, image.get(), true);
+    PlaceInTitleCell(row, name, false);
+    PlaceInTitleCell(row, image, true);
     // The column may not be laid out yet (a list made before its window
     // has a size), and its width changes with the window: the name keeps
     // to it each time the head is laid out.
@@ -98,7 +98,7 @@ void PlayListPanelWithPlayingItem::ShowCurrentSong() {
 }
 
 void PlayListPanelWithPlayingItem::SetAnimating(bool animating) {
-  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  velk_ui::AnimateImage* image = GetPlayingImage();
   if (image->IsAnimating() != animating)
     image->SetAnimating(animating);
 }
@@ -115,32 +115,30 @@ void PlayListPanelWithPlayingItem::OnSongUpdated(long song_id,
       song.Playable) {
     return;
   }
-  std::shared_ptr<velk_ui::AnimateImage> image = GetPlayingImage();
+  velk_ui::AnimateImage* image = GetPlayingImage();
   if (image->frame_count() > 0 && image->IsAnimating())
     image->SetAnimating(false);
 }
 
-std::shared_ptr<velk_ui::AutoSizeLabel>
-PlayListPanelWithPlayingItem::GetPlayingNameLabel() {
+velk_ui::AutoSizeLabel* PlayListPanelWithPlayingItem::GetPlayingNameLabel() {
   if (!name_) {
-    name_ = std::make_shared<velk_ui::AutoSizeLabel>();
+    name_ = std::make_unique<velk_ui::AutoSizeLabel>();
     name_->set_element_name("PlayingName");
     name_->SetMouseTransparent(true);
     name_->set_no_focus(true);
     name_->set_horizontal_alignment(0);
   }
-  return name_;
+  return name_.get();
 }
 
-std::shared_ptr<velk_ui::AnimateImage>
-PlayListPanelWithPlayingItem::GetPlayingImage() {
+velk_ui::AnimateImage* PlayListPanelWithPlayingItem::GetPlayingImage() {
   if (!image_) {
-    image_ = std::make_shared<velk_ui::AnimateImage>();
+    image_ = std::make_unique<velk_ui::AnimateImage>();
     image_->set_element_name("PlayingImage");
     image_->SetMouseTransparent(true);
     image_->set_no_focus(true);
   }
-  return image_;
+  return image_.get();
 }
 
 std::wstring PlayListPanelWithPlayingItem::TitleOf(velk_ui::ExtTreeNode* row,
@@ -173,9 +171,9 @@ GeneralPlayListPanelWithPlayingItem::GeneralPlayListPanelWithPlayingItem(
     PlayListPanelBase* panel)
     : PlayListPanelWithPlayingItem(panel) {}
 
-std::shared_ptr<velk_ui::AutoSizeLabel>
+velk_ui::AutoSizeLabel*
 GeneralPlayListPanelWithPlayingItem::GetPlayingNameLabel() {
-  std::shared_ptr<velk_ui::AutoSizeLabel> name =
+  velk_ui::AutoSizeLabel* name =
       PlayListPanelWithPlayingItem::GetPlayingNameLabel();
   name->set_text_color(kSongListDimColor);
   return name;

@@ -1,7 +1,8 @@
 // The playing mark of a song list: the row of the current song shows its
 // title in "PlayingName" followed by the animated "PlayingImage", which
 // moves while the song plays. The two controls are made once and move from
-// row to row; a row that goes only lets them go.
+// row to row: they are this object's, and a row only holds them (a row that
+// goes lets them go).
 
 #ifndef APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_PLAYING_ITEM_H_
 #define APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_PLAYING_ITEM_H_
@@ -38,8 +39,9 @@ class PlayListPanelWithPlayingItem {
   // The current song turned unplayable: its animation stops, as nothing
   // will play.
   void OnSongUpdated(long song_id, SongUpdateField fields);
-  virtual std::shared_ptr<velk_ui::AutoSizeLabel> GetPlayingNameLabel();
-  virtual std::shared_ptr<velk_ui::AnimateImage> GetPlayingImage();
+  // Made on first use.
+  virtual velk_ui::AutoSizeLabel* GetPlayingNameLabel();
+  velk_ui::AnimateImage* GetPlayingImage();
 
  protected:
   // The mark's title for |row|.
@@ -54,8 +56,8 @@ class PlayListPanelWithPlayingItem {
   // Limits the name to its row's title column, less NameMargin().
   void FitNameToColumn();
 
-  std::shared_ptr<velk_ui::AutoSizeLabel> name_;
-  std::shared_ptr<velk_ui::AnimateImage> image_;
+  std::unique_ptr<velk_ui::AutoSizeLabel> name_;
+  std::unique_ptr<velk_ui::AnimateImage> image_;
   PlayListPanelBase* panel_;
 };
 
@@ -66,7 +68,7 @@ class GeneralPlayListPanelWithPlayingItem
  public:
   explicit GeneralPlayListPanelWithPlayingItem(PlayListPanelBase* panel);
 
-  std::shared_ptr<velk_ui::AutoSizeLabel> GetPlayingNameLabel() override;
+  velk_ui::AutoSizeLabel* GetPlayingNameLabel() override;
 
  protected:
   std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id) override;

@@ -24,8 +24,8 @@ bool IsRowOpeningOrPlaying(int state) {
 }
 
 template <typename T>
-std::shared_ptr<T> MakeSkipTool(const char* name) {
-  auto control = std::make_shared<T>();
+std::unique_ptr<T> MakeSkipTool(const char* name) {
+  auto control = std::make_unique<T>();
   control->set_element_name(name);
   control->set_no_focus(true);
   return control;
@@ -45,7 +45,7 @@ PlayListPanelWithSkipSongItem::~PlayListPanelWithSkipSongItem() {
 void PlayListPanelWithSkipSongItem::MakeControls() {
   if (title_)
     return;
-  title_ = std::make_shared<velk_ui::Label>(nullptr);
+  title_ = std::make_unique<velk_ui::Label>(nullptr);
   title_->set_element_name("SkipLabel_SongName");
   title_->set_no_focus(true);
   title_->SetMouseTransparent(true);
@@ -121,7 +121,7 @@ void PlayListPanelWithSkipSongItem::RefreshControls() {
 }
 
 void PlayListPanelWithSkipSongItem::SelectOnly(velk_ui::ExtTreeNode* row) {
-  std::shared_ptr<velk_ui::ExtTreeView> tree = panel_->GetTreeView();
+  velk_ui::ExtTreeView* tree = panel_->GetTreeView();
   if (!tree)
     return;
   tree->DeselectAllExcept(row, true);

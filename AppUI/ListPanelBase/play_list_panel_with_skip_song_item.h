@@ -3,6 +3,7 @@
 // "add to" "SkipButton_AddTo" and the song menu "SkipButton_More". The
 // controls are made once and move with the mouse; on the current song's
 // row the playing mark shows the title, so the tools' own title hides.
+// The tools are this object's; a row only holds them while they stand in it.
 
 #ifndef APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_SKIP_SONG_ITEM_H_
 #define APPUI_LISTPANELBASE_PLAY_LIST_PANEL_WITH_SKIP_SONG_ITEM_H_
@@ -54,10 +55,10 @@ class PlayListPanelWithSkipSongItem {
   // Makes |row| the only selected row of the panel's tree.
   void SelectOnly(velk_ui::ExtTreeNode* row);
 
-  std::shared_ptr<velk_ui::CheckBoxButton> play_;
-  std::shared_ptr<velk_ui::Button> add_to_;
-  std::shared_ptr<velk_ui::Button> more_;
-  std::shared_ptr<velk_ui::Label> title_;
+  std::unique_ptr<velk_ui::CheckBoxButton> play_;
+  std::unique_ptr<velk_ui::Button> add_to_;
+  std::unique_ptr<velk_ui::Button> more_;
+  std::unique_ptr<velk_ui::Label> title_;
   PlayListPanelBase* panel_;
   std::shared_ptr<PlayListPanelWithListMenuHandle> menu_handle_;
 };

@@ -1,7 +1,9 @@
 #include "AppUI/ListPanelBase/playlist_tree_node.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui_framework/core/drawing/text_drawing.h"
@@ -29,22 +31,19 @@ PlaylistTreeNode::PlaylistTreeNode(velk_ui::ExtTreeNode* parent,
   set_row_key(-1);
 }
 
-PlaylistTreeNode::~PlaylistTreeNode() {
-  if (like_check_)
-    RemoveChild(like_check_.get());
-}
-
 void PlaylistTreeNode::CreateLikeCheck() {
   if (like_check_)
-    RemoveChild(like_check_.get());
-  like_check_ = std::make_unique<velk_ui::CheckBoxButton>();
-  like_check_->set_element_name("ListLikeCheck");
+    return;
+  auto like = std::make_unique<velk_ui::CheckBoxButton>();
+  // Named before it joins: the row skins a new child at once.
+  like->set_element_name("ListLikeCheck");
   // The state follows the favourites list, not the click.
-  like_check_->set_toggle_on_click(false);
-  like_check_->set_no_focus(true);
-  AddHeldChild(like_check_.get());
+  like->set_toggle_on_click(false);
+  like->set_no_focus(true);
+  // The row's own AddChild(Control*) hides the owning one.
+  like_check_ = velk_ui::Container::AddChild(std::move(like));
   std::vector<velk_ui::Control*>& cell = cells(kLikeColumn);
-  cell.insert(cell.begin(), like_check_.get());
+  cell.insert(cell.begin(), like_check_);
   like_check_->set_position_from_skin(true);
   LayoutCells();
 }

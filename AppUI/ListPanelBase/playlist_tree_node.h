@@ -8,7 +8,6 @@
 #define APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "ui_framework/widgets/buttons/check_box_button.h"
@@ -26,15 +25,14 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
                    int row_height,
                    int index,
                    velk_ui::ExtTreeView* view);
-  ~PlaylistTreeNode() override;
 
   bool PaintCell(velk_ui::Canvas* canvas,
                  int row_index,
                  int column,
                  const RECT& cell) override;
 
-  // Makes the like box "ListLikeCheck" (replacing one made before) as the
-  // first control of the title cell. Each row class calls it once.
+  // Makes the like box "ListLikeCheck" as the first control of the title
+  // cell. Each row class calls it once; a second call keeps the first box.
   void CreateLikeCheck();
   virtual void SetLikeClickHandler(ClickHandler handler);
   // Full (2) or clear (0); repaints only on a change.
@@ -42,7 +40,7 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
   // Makes the row first.
   velk_ui::CheckBoxButton* like_check() const {
     EnsureMade();
-    return like_check_.get();
+    return like_check_;
   }
   // The text shown in |column|: as the view shows it (a song list's from
   // its model), the row's own without a view.
@@ -53,7 +51,8 @@ class PlaylistTreeNode : public velk_ui::ExtTreeNode {
   void set_song_id(long song_id) { set_row_key(song_id); }
 
  private:
-  std::unique_ptr<velk_ui::CheckBoxButton> like_check_;
+  // A child the row owns as its parent.
+  velk_ui::CheckBoxButton* like_check_ = nullptr;
 };
 
 #endif  // APPUI_LISTPANELBASE_PLAYLIST_TREE_NODE_H_

@@ -60,7 +60,7 @@ class SongRowsDropTest : public list_test::SongListTest {
     Settle();
   }
   void Settle() { SongListTest::Settle({list_->adapter().get()}); }
-  velk_ui::ExtTreeView* Rows() { return list_->GetTreeView().get(); }
+  velk_ui::ExtTreeView* Rows() { return list_->GetTreeView(); }
   POINT RowPoint(int index) {
     return ScreenPoint(Rows(), 60,
                        kDroppedRowHeight * index + kDroppedRowHeight / 2);

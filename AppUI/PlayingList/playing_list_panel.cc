@@ -26,8 +26,8 @@ const int kCommandFavourites = 12;
 const int kCommandNewList = 13;
 const int kCommandListBase = 14;
 
-std::shared_ptr<velk_ui::Label> MakeMarkLabel(const char* name) {
-  auto label = std::make_shared<velk_ui::Label>(nullptr);
+std::unique_ptr<velk_ui::Label> MakeMarkLabel(const char* name) {
+  auto label = std::make_unique<velk_ui::Label>(nullptr);
   label->set_element_name(name);
   label->SetMouseTransparent(true);
   label->set_text_color(PlayingListPanelWithPlayingItem::kMarkColor);
@@ -48,7 +48,7 @@ PlayingListPanelWithSkipSongItem::~PlayingListPanelWithSkipSongItem() {
 
 velk_ui::CheckBoxButton* PlayingListPanelWithSkipSongItem::GetLikeButton() {
   if (!like_) {
-    like_ = std::make_shared<velk_ui::CheckBoxButton>();
+    like_ = std::make_unique<velk_ui::CheckBoxButton>();
     like_->set_element_name("PlayingList_LikeItBtn");
     like_->set_no_focus(true);
     like_->set_toggle_on_click(false);
@@ -155,8 +155,6 @@ PlayingListPanel::PlayingListPanel(SongListServices services,
                                    AdapterSource adapter)
     : PlayListPanelBase(std::move(services)),
       adapter_(std::move(adapter)),
-      list_(std::make_shared<PlayingMusicListPanel>(
-          this->services().adapters.songs)),
       skip_(std::make_unique<PlayingListPanelWithSkipSongItem>(this)),
       click_(std::make_unique<PlayListPanelWithItemClick>(this)),
       playing_(std::make_unique<PlayingListPanelWithPlayingItem>(this)) {
@@ -169,26 +167,22 @@ PlayingListPanel::PlayingListPanel(SongListServices services,
 }
 
 PlayingListPanel::~PlayingListPanel() {
+  // The list, a child, goes after the panel: nothing of it may reach back.
   list_->SetTreeListViewChangedObserver(nullptr);
-  ReleaseTreeHandlers(list_->GetTreeView().get());
+  ReleaseTreeHandlers(list_->GetTreeView());
   playing_.reset();
   click_.reset();
   skip_.reset();
-  velk_ui::Control* children[] = {title_.get(), add_all_to_.get(),
-                                  delete_all_.get(), download_all_.get(),
-                                  list_.get()};
-  for (velk_ui::Control* child : children)
-    RemoveChild(child);
 }
 
 void PlayingListPanel::CreateTitleControls() {
-  title_ = std::make_shared<velk_ui::Label>(nullptr);
+  title_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   title_->set_element_name("Playinglist_Name");
   title_->set_no_focus(true);
   title_->SetText(L"播放列表");
   title_->set_text_color(0xFFC7C7C7);
   struct ButtonSpec {
-    std::shared_ptr<velk_ui::Button>* button;
+    velk_ui::Button** button;
     const char* name;
     const wchar_t* tip;
     void (PlayingListPanel::*handler)(velk_ui::Control*);
@@ -201,24 +195,23 @@ void PlayingListPanel::CreateTitleControls() {
       {&download_all_, "Playinglist_DownloadAll", L"下载所有歌曲",
        &PlayingListPanel::OnDownloadAllClicked},
   };
-  AddHeldChild(title_.get());
   for (const ButtonSpec& spec : buttons) {
-    auto button = std::make_shared<velk_ui::Button>();
+    auto button = std::make_unique<velk_ui::Button>();
     button->set_element_name(spec.name);
     button->set_tooltip(spec.tip);
     auto handler = spec.handler;
     button->SetClickHandler([this, handler](velk_ui::Control* sender) {
       (this->*handler)(sender);
     });
-    AddHeldChild(button.get());
-    *spec.button = std::move(button);
+    *spec.button = AddChild(std::move(button));
   }
 }
 
 void PlayingListPanel::AttachListPanel() {
-  AddHeldChild(list_.get());
+  list_ = AddChild(
+      std::make_unique<PlayingMusicListPanel>(services().adapters.songs));
   list_->SetTreeListViewChangedObserver(this);
-  std::shared_ptr<CustomMusicTreeList> tree = list_->GetTreeView();
+  CustomMusicTreeList* tree = list_->GetTreeView();
   tree->SetNodeHoverHandler(
       [this](velk_ui::ExtTreeNode* node) { OnNodeHover(node); });
   tree->SetNodeLeaveHandler(
@@ -234,12 +227,12 @@ long PlayingListPanel::GetListId() const {
   return kPlayingListId;
 }
 
-std::shared_ptr<velk_ui::ExtTreeView> PlayingListPanel::GetTreeView() const {
+velk_ui::ExtTreeView* PlayingListPanel::GetTreeView() const {
   return list_->GetTreeView();
 }
 
 NodeToIdConverter PlayingListPanel::GetNodeToIdConverter() {
-  PlayingMusicListPanel* list = list_.get();
+  PlayingMusicListPanel* list = list_;
   return [list](const NodeVector& nodes, std::vector<long>* ids,
                 long* source_list_id) {
     const std::shared_ptr<PlaylistDataAdapter>& adapter =
@@ -257,11 +250,11 @@ NodeToIdConverter PlayingListPanel::GetNodeToIdConverter() {
 }
 
 IdToNodeConverter PlayingListPanel::GetIdToNodeConverter() {
-  PlayingMusicListPanel* list = list_.get();
+  PlayingMusicListPanel* list = list_;
   return [list](const std::vector<long>& ids, NodeVector* nodes) {
     const std::shared_ptr<PlaylistDataAdapter>& adapter =
         list->GetDataAdapter();
-    std::shared_ptr<CustomMusicTreeList> tree = list->GetTreeView();
+    CustomMusicTreeList* tree = list->GetTreeView();
     if (!adapter || !tree)
       return;
     for (long id : ids) {

@@ -44,7 +44,8 @@ class PlayingListPanelWithSkipSongItem : public PlayListPanelWithSkipSongItem {
   velk_ui::CheckBoxButton* GetLikeButton();
 
  private:
-  std::shared_ptr<velk_ui::CheckBoxButton> like_;
+  // Held by the row it stands in.
+  std::unique_ptr<velk_ui::CheckBoxButton> like_;
 };
 
 // The playing mark with the row's singer ("Artist") and duration
@@ -64,8 +65,9 @@ class PlayingListPanelWithPlayingItem : public PlayListPanelWithPlayingItem {
   velk_ui::Label* GetDurationLabel();
 
  private:
-  std::shared_ptr<velk_ui::Label> artist_;
-  std::shared_ptr<velk_ui::Label> duration_;
+  // Held by the playing row.
+  std::unique_ptr<velk_ui::Label> artist_;
+  std::unique_ptr<velk_ui::Label> duration_;
   long song_id_ = -1;
 };
 
@@ -85,7 +87,7 @@ class PlayingListPanel : public PlayListPanelBase,
   // playing list.
   void ShowPlaylist(long list_id) override;
   long GetListId() const override;
-  std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
+  velk_ui::ExtTreeView* GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
   void OnNodeHover(velk_ui::ExtTreeNode* node) override;
@@ -110,11 +112,11 @@ class PlayingListPanel : public PlayListPanelBase,
   void OnDeleteAllClicked(velk_ui::Control* sender);
   void OnDownloadAllClicked(velk_ui::Control* sender);
 
-  PlayingMusicListPanel* list_panel() const { return list_.get(); }
-  velk_ui::Label* title_label() const { return title_.get(); }
-  velk_ui::Button* add_all_to_button() const { return add_all_to_.get(); }
-  velk_ui::Button* delete_all_button() const { return delete_all_.get(); }
-  velk_ui::Button* download_all_button() const { return download_all_.get(); }
+  PlayingMusicListPanel* list_panel() const { return list_; }
+  velk_ui::Label* title_label() const { return title_; }
+  velk_ui::Button* add_all_to_button() const { return add_all_to_; }
+  velk_ui::Button* delete_all_button() const { return delete_all_; }
+  velk_ui::Button* download_all_button() const { return download_all_; }
   PlayingListPanelWithSkipSongItem* skip_tools() const { return skip_.get(); }
   PlayingListPanelWithPlayingItem* playing_mark() const {
     return playing_.get();
@@ -126,11 +128,12 @@ class PlayingListPanel : public PlayListPanelBase,
   void StopAnimation();
 
   const AdapterSource adapter_;
-  std::shared_ptr<velk_ui::Label> title_;
-  std::shared_ptr<velk_ui::Button> download_all_;
-  std::shared_ptr<velk_ui::Button> add_all_to_;
-  std::shared_ptr<velk_ui::Button> delete_all_;
-  std::shared_ptr<PlayingMusicListPanel> list_;
+  // Children the panel owns as their parent.
+  velk_ui::Label* title_ = nullptr;
+  velk_ui::Button* download_all_ = nullptr;
+  velk_ui::Button* add_all_to_ = nullptr;
+  velk_ui::Button* delete_all_ = nullptr;
+  PlayingMusicListPanel* list_ = nullptr;
   std::unique_ptr<PlayingListPanelWithSkipSongItem> skip_;
   std::unique_ptr<PlayListPanelWithItemClick> click_;
   std::unique_ptr<PlayingListPanelWithPlayingItem> playing_;

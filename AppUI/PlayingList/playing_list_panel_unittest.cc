@@ -78,7 +78,7 @@ class PlayingListPanelTest : public list_test::SongListTest {
     library_.songs()->GetSongItemCopy(song_id, &song);
     Settle();
   }
-  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView().get(); }
+  velk_ui::ExtTreeView* tree() { return panel_->GetTreeView(); }
   velk_ui::ExtTreeNode* Row(int index) {
     return tree()->GetChildNode(nullptr, index);
   }
@@ -199,7 +199,7 @@ TEST_F(PlayingListPanelTest, APanelGoingLeavesTheOtherPanelsRows) {
       services_, [adapter] { return adapter; });
   other->ShowPlaylist(-1);
   Settle();
-  velk_ui::ExtTreeView* rows = other->GetTreeView().get();
+  velk_ui::ExtTreeView* rows = other->GetTreeView();
   ASSERT_EQ(4u, rows->roots().size());
 
   window_.reset();  // The first panel goes.

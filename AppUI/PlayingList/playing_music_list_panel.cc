@@ -1,5 +1,6 @@
 #include "AppUI/PlayingList/playing_music_list_panel.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -75,8 +76,7 @@ void PlayingMusicTreeList::PaintRowContent(velk_ui::Canvas* canvas,
 }
 
 PlayingMusicListPanel::PlayingMusicListPanel(SongItemCenter* songs)
-    : MusicListPanelBase(songs),
-      tree_(std::make_shared<PlayingMusicTreeList>(&factory_)) {
+    : MusicListPanelBase(songs) {
   set_element_name("PlayingMusicListPanel");
   column_head()->set_element_name("PlayinglistHead");
   column_head()->set_title_color(kSongListTextColor);
@@ -87,28 +87,15 @@ PlayingMusicListPanel::PlayingMusicListPanel(SongItemCenter* songs)
        DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS},
       {100, L"时长", 100, 5, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS},
   });
-  AddHeldChild(column_head());
-  tree_->set_element_name("Playinglist");
-  tree_->SetColumnHead(column_head());
-  tree_->SetScrollBar(scroll_bar());
-  tree_->set_multi_select(true);
-  tree_->SetDefaultRowHeight(30);
-  AddHeldChild(tree_.get());
+  CustomMusicTreeList* tree =
+      AddTree(std::make_unique<PlayingMusicTreeList>(&factory_));
+  tree->set_element_name("Playinglist");
+  tree->set_multi_select(true);
+  tree->SetDefaultRowHeight(30);
   scroll_bar()->set_element_name("PlayinglistScrollBar");
-  AddHeldChild(scroll_bar());
 }
 
-PlayingMusicListPanel::~PlayingMusicListPanel() {
-  SetDataAdapter(nullptr);
-  RemoveChild(tree_.get());
-  tree_->RemoveAllNodes();
-  tree_.reset();
-}
-
-std::shared_ptr<CustomMusicTreeList> PlayingMusicListPanel::GetTreeView()
-    const {
-  return tree_;
-}
+PlayingMusicListPanel::~PlayingMusicListPanel() = default;
 
 void PlayingMusicListPanel::FillSongRow(velk_ui::ExtTreeNode* node,
                                         const SongItem& song) {
@@ -157,12 +144,12 @@ void PlayingMusicListPanel::OnSongItemUpdate(long song_id,
     singers_as_stored_.insert(song_id);
   // A bare row takes the song's state when it is made.
   auto* row = static_cast<PlayinglistTreeNode*>(
-      tree_->GetMadeChildNode(nullptr, index));
+      GetTreeView()->GetMadeChildNode(nullptr, index));
   SongItem song;
   if (row && (field & kSongFieldPlayable) &&
       songs()->GetSongItemCopy(song_id, &song) &&
       row->SetUnplayable(!song.Playable)) {
-    tree_->Invalidate(nullptr);
+    GetTreeView()->Invalidate(nullptr);
   }
   // The base tells the model and the owner.
   UpdateSongRow(nullptr, index, song_id, field);

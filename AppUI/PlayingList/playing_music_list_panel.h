@@ -8,7 +8,6 @@
 #ifndef APPUI_PLAYINGLIST_PLAYING_MUSIC_LIST_PANEL_H_
 #define APPUI_PLAYINGLIST_PLAYING_MUSIC_LIST_PANEL_H_
 
-#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -66,8 +65,6 @@ class PlayingMusicListPanel : public MusicListPanelBase {
   explicit PlayingMusicListPanel(SongItemCenter* songs);
   ~PlayingMusicListPanel() override;
 
-  std::shared_ptr<CustomMusicTreeList> GetTreeView() const override;
-
   // PlaylistDataObserver:
   void OnSongItemLoaded(const std::vector<Group>& groups) override;
   void OnSongItemAdd(const std::vector<long>& song_ids,
@@ -87,8 +84,9 @@ class PlayingMusicListPanel : public MusicListPanelBase {
   std::wstring SongCellText(const SongItem& song, int row, int column) override;
 
  private:
+  // Asked only while rows are made and removed: the tree, a child, goes
+  // after it and deletes its rows itself.
   PlayinglistTreeNodeFactory factory_;
-  std::shared_ptr<PlayingMusicTreeList> tree_;
   // Songs whose singer an update set since their row was added: the row
   // shows it as stored, even empty, whether it was made then or is made
   // later (a row out of view stays bare through the update).

@@ -48,20 +48,16 @@ PlayinglistForm::Hooks PlayinglistForm::Hooks::ForPlayBar(
 
 PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
                                  Hooks hooks)
-    : panel_(std::move(panel)),
-      close_(std::make_shared<velk_ui::Button>()),
-      hooks_(std::move(hooks)) {
+    : hooks_(std::move(hooks)) {
   set_element_name("PlayinglistForm");
   SetWindowTitle(L"播放列表");
   DisableMaximize();
   SetLayered(true);
+  panel_ = AddChild(std::move(panel));
+  close_ = AddChild(std::make_unique<velk_ui::Button>());
   close_->set_element_name("Playinglist_Close");
   close_->set_no_focus(true);
-  if (panel_) {
-    AddHeldChild(panel_.get());
-  }
-  AddHeldChild(close_.get());
-  set_cancel_control(close_.get());
+  set_cancel_control(close_);
   close_->SetClickHandler(
       [this](velk_ui::Control* sender) { OnCloseClicked(sender); });
 }
@@ -69,9 +65,6 @@ PlayinglistForm::PlayinglistForm(std::unique_ptr<velk_ui::Container> panel,
 PlayinglistForm::~PlayinglistForm() {
   if (GetHwnd())
     DestroyWindow(GetHwnd());
-  RemoveChild(close_.get());
-  if (panel_)
-    RemoveChild(panel_.get());
 }
 
 void PlayinglistForm::PlaceOver(const RECT& bar) {

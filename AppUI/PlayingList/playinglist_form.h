@@ -54,8 +54,8 @@ class PlayinglistForm : public velk_ui::Form {
   // |bar| (null: no list and no switch follows it).
   static std::shared_ptr<velk_ui::Form> MakeForProgram(PlayControlPanel* bar);
 
-  velk_ui::Container* panel() const { return panel_.get(); }
-  velk_ui::Button* close_button() const { return close_.get(); }
+  velk_ui::Container* panel() const { return panel_; }
+  velk_ui::Button* close_button() const { return close_; }
 
   // velk_ui::Form: a pop-up is not moved by dragging its surface.
   bool OnMouseDown(const velk_ui::MouseEvent& event) override;
@@ -72,8 +72,9 @@ class PlayinglistForm : public velk_ui::Form {
   velk_ui::PopupMessageLoop::Step Classify(const MSG& message) const;
   void OnCloseClicked(velk_ui::Control* sender);
 
-  std::unique_ptr<velk_ui::Container> panel_;
-  std::shared_ptr<velk_ui::Button> close_;
+  // Children the form owns as their parent.
+  velk_ui::Container* panel_ = nullptr;
+  velk_ui::Button* close_ = nullptr;
   Hooks hooks_;
 };
 

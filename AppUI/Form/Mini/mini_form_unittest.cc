@@ -94,7 +94,7 @@ class MiniFormTest : public list_test::SongListTest {
   }
   bool ListShown() const { return form_->panel()->list()->IsVisible(); }
   velk_ui::ExtTreeView* Tree() const {
-    return form_->panel()->list()->GetTreeView().get();
+    return form_->panel()->list()->GetTreeView();
   }
   velk_ui::ExtTreeNode* Row(int index) const {
     return Tree()->GetChildNode(nullptr, index);
@@ -354,7 +354,7 @@ TEST_F(MiniFormTest, ALongPlayingTitleStaysInItsColumn) {
   ASSERT_TRUE(form_->panel()->ShowList(true));
   velk_ui::PumpMessages();
   MiniPlayingListPanelWithPlayingItem* mark = form_->panel()->playing_mark();
-  velk_ui::AutoSizeLabel* name = mark->GetPlayingNameLabel().get();
+  velk_ui::AutoSizeLabel* name = mark->GetPlayingNameLabel();
   ASSERT_EQ(Row(0), name->parent());
   velk_ui::ColumnHead* head = Tree()->column_head();
   auto expect_within_title = [&](const char* when) {

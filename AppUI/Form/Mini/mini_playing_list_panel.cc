@@ -98,10 +98,10 @@ MiniPlayingListPanel::MiniPlayingListPanel(
 }
 
 MiniPlayingListPanel::~MiniPlayingListPanel() {
+  // The list, a child, goes after the panel: nothing of it may reach back.
   if (list_) {
     list_->SetTreeListViewChangedObserver(nullptr);
-    if (list_->GetTreeView())
-      ReleaseTreeHandlers(list_->GetTreeView().get());
+    ReleaseTreeHandlers(list_->GetTreeView());
   }
 }
 
@@ -184,8 +184,7 @@ void MiniPlayingListPanel::AttachListPanel() {
   item_click_->AttachToTreeView();
 }
 
-std::shared_ptr<velk_ui::ExtTreeView> MiniPlayingListPanel::GetTreeView()
-    const {
+velk_ui::ExtTreeView* MiniPlayingListPanel::GetTreeView() const {
   return list_ ? list_->GetTreeView() : nullptr;
 }
 

@@ -93,7 +93,7 @@ class MiniPlayingListPanel : public PlayListPanelBase,
   // PlayListPanelBase:
   void ShowPlaylist(long list_id) override {}
   long GetListId() const override { return 0; }
-  std::shared_ptr<velk_ui::ExtTreeView> GetTreeView() const override;
+  velk_ui::ExtTreeView* GetTreeView() const override;
   NodeToIdConverter GetNodeToIdConverter() override;
   IdToNodeConverter GetIdToNodeConverter() override;
   void OnNodeHover(velk_ui::ExtTreeNode* node) override;

@@ -24,9 +24,9 @@ MiniPlayingListPanelWithPlayingItem::~MiniPlayingListPanelWithPlayingItem() {
   ClearPlayingItem();
 }
 
-std::shared_ptr<velk_ui::AutoSizeLabel>
+velk_ui::AutoSizeLabel*
 MiniPlayingListPanelWithPlayingItem::GetPlayingNameLabel() {
-  std::shared_ptr<velk_ui::AutoSizeLabel> name =
+  velk_ui::AutoSizeLabel* name =
       PlayListPanelWithPlayingItem::GetPlayingNameLabel();
   name->set_text_color(kMarkColor);
   return name;

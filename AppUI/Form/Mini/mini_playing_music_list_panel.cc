@@ -1,6 +1,7 @@
 #include "AppUI/Form/Mini/mini_playing_music_list_panel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "AppUI/ListPanelBase/song_list_colors.h"
 #include "AppUI/ListPanelBase/song_list_columns.h"
@@ -106,8 +107,7 @@ velk_ui::ExtTreeNode* MiniPlayinglistTreeNodeFactory::CreateNode(
 }
 
 MiniPlayingMusicListPanel::MiniPlayingMusicListPanel(SongItemCenter* songs)
-    : MusicListPanelBase(songs),
-      tree_(std::make_shared<CustomMusicTreeList>(&factory_)) {
+    : MusicListPanelBase(songs) {
   set_element_name("MiniPlayingMusicListPanel");
   column_head()->set_element_name("PlayinglistHead");
   column_head()->set_title_color(kSongListTextColor);
@@ -117,28 +117,15 @@ MiniPlayingMusicListPanel::MiniPlayingMusicListPanel(SongItemCenter* songs)
        DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS},
       {70, L"时长", 70, 0, DT_VCENTER | DT_END_ELLIPSIS},
   });
-  AddHeldChild(column_head());
-  tree_->set_element_name("Playinglist");
-  tree_->SetColumnHead(column_head());
-  tree_->SetScrollBar(scroll_bar());
-  tree_->set_multi_select(true);
-  tree_->SetDefaultRowHeight(MiniPlayinglistTreeNode::kRowHeight);
-  AddHeldChild(tree_.get());
+  CustomMusicTreeList* tree =
+      AddTree(std::make_unique<CustomMusicTreeList>(&factory_));
+  tree->set_element_name("Playinglist");
+  tree->set_multi_select(true);
+  tree->SetDefaultRowHeight(MiniPlayinglistTreeNode::kRowHeight);
   scroll_bar()->set_element_name("PlayinglistScrollBar");
-  AddHeldChild(scroll_bar());
 }
 
-MiniPlayingMusicListPanel::~MiniPlayingMusicListPanel() {
-  SetDataAdapter(nullptr);
-  RemoveChild(tree_.get());
-  tree_->RemoveAllNodes();
-  tree_.reset();
-}
-
-std::shared_ptr<CustomMusicTreeList> MiniPlayingMusicListPanel::GetTreeView()
-    const {
-  return tree_;
-}
+MiniPlayingMusicListPanel::~MiniPlayingMusicListPanel() = default;
 
 std::wstring MiniPlayingMusicListPanel::SongCellText(const SongItem& song,
                                                      int,

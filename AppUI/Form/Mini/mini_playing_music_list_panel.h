@@ -63,8 +63,6 @@ class MiniPlayingMusicListPanel : public MusicListPanelBase {
   explicit MiniPlayingMusicListPanel(SongItemCenter* songs);
   ~MiniPlayingMusicListPanel() override;
 
-  std::shared_ptr<CustomMusicTreeList> GetTreeView() const override;
-
   // PlaylistDataObserver:
   void OnSongItemLoaded(const std::vector<Group>& groups) override;
   void OnSongItemAdd(const std::vector<long>& song_ids,
@@ -81,8 +79,9 @@ class MiniPlayingMusicListPanel : public MusicListPanelBase {
   std::wstring SongCellText(const SongItem& song, int row, int column) override;
 
  private:
+  // Asked only while rows are made and removed: the tree, a child, goes
+  // after it and deletes its rows itself.
   MiniPlayinglistTreeNodeFactory factory_;
-  std::shared_ptr<CustomMusicTreeList> tree_;
 };
 
 #endif  // APPUI_FORM_MINI_MINI_PLAYING_MUSIC_LIST_PANEL_H_
