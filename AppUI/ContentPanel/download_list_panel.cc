@@ -135,8 +135,8 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
 }
 
 DownloadListPanel::~DownloadListPanel() {
-  // The lists go with the container, after the behaviours whose handlers
-  // they hold.
+  // The container deletes the lists after the behaviours below are gone:
+  // nothing they hold may call into those.
   for (DownloadTreeList* list : {downloaded_, downloading_})
     ReleaseTreeHandlers(list->tree().get());
 }

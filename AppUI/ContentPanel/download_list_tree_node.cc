@@ -23,7 +23,6 @@ DownloadingListTreeNode::DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
                                                  int index,
                                                  velk_ui::ExtTreeView* view)
     : DownloadListTreeNode(parent, index, view),
-      // Named: the row's AddChild(Control*) hides the owning one.
       progress_(velk_ui::Container::AddChild(
           std::make_unique<velk_ui::TrackBarControl>())),
       status_(velk_ui::Container::AddChild(
