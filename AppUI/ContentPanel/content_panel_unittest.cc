@@ -19,7 +19,7 @@ class ContentPanelTest : public testing::Test {
     for (int slot = 0; slot < P::kSlotCount; ++slot) {
       panels.make[slot] = [this, slot] {
         ++made_[slot];
-        return std::make_shared<velk_ui::Container>();
+        return std::make_unique<velk_ui::Container>();
       };
     }
     auto record = [this](const std::string& line) { calls_.push_back(line); };

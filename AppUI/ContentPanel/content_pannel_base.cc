@@ -17,7 +17,7 @@
 ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
   Panels panels;
   panels.make[kLibrary] = [] {
-    return std::make_shared<MusicLibraryPanel>(
+    return std::make_unique<MusicLibraryPanel>(
         WebInterface::GetInstance(), &PlayManager::GetInstance()->observers,
         GoBackHelper::GetInstance());
   };
@@ -35,7 +35,7 @@ ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
     panel->search_bar()->Search(keyword);
   };
   panels.make[kRadio] = [] {
-    return std::make_shared<MyRadioPanel>(
+    return std::make_unique<MyRadioPanel>(
         WebInterface::GetInstance(), &PlayManager::GetInstance()->observers);
   };
   panels.show_channel = [](velk_ui::Control* radio, long channel_id) {
@@ -48,14 +48,14 @@ ContentPannelBase::Panels ContentPannelBase::Panels::Program() {
     WebInterface::GetInstance()->SetSearchKeyword(keyword);
   };
   panels.make[kLocalMusic] = [] {
-    return std::make_shared<LocalMusicPanel>(SongListServices::Program());
+    return std::make_unique<LocalMusicPanel>(SongListServices::Program());
   };
   panels.make[kDownloads] = [] {
     // It registers itself with the managers whose reports it shows.
-    return std::make_shared<DownloadListPanel>();
+    return std::make_unique<DownloadListPanel>();
   };
   panels.make[kGeneralList] = [] {
-    return std::make_shared<GeneralListPanel>(SongListServices::Program());
+    return std::make_unique<GeneralListPanel>(SongListServices::Program());
   };
   return panels;
 }
@@ -65,31 +65,22 @@ ContentPannelBase::ContentPannelBase(Panels panels)
   GetPanel(kDownloads);
 }
 
-ContentPannelBase::~ContentPannelBase() {
-  for (int slot = kSlotCount - 1; slot >= 0; --slot) {
-    if (slots_[slot])
-      RemoveChild(slots_[slot].get());
-    slots_[slot].reset();
-  }
-}
-
 velk_ui::Control* ContentPannelBase::GetPanel(Slot slot) {
   if (slots_[slot] || !panels_.make[slot])
-    return slots_[slot].get();
-  std::shared_ptr<velk_ui::Control> made = panels_.make[slot]();
+    return slots_[slot];
+  std::unique_ptr<velk_ui::Control> made = panels_.make[slot]();
   if (!made)
     return nullptr;
   made->SetVisible(false);
-  AddHeldChild(made.get());
-  slots_[slot] = made;
+  slots_[slot] = AddChild(std::move(made));
   // Before the window exists the whole tree is skinned when it is made.
   velk_ui::WindowContainer* window = GetWindowContainer();
   velk_ui::SkinManager* skins = velk_ui::SkinManager::global();
   if (window && window->GetHwnd() && skins)
-    skins->ApplySkinToControl(made.get(), true);
+    skins->ApplySkinToControl(slots_[slot], true);
   if (slot == kLocalMusic && panels_.show_playlist)
-    panels_.show_playlist(made.get(), kLocalMusicListId);
-  return made.get();
+    panels_.show_playlist(slots_[slot], kLocalMusicListId);
+  return slots_[slot];
 }
 
 void ContentPannelBase::SetSlotVisible(Slot slot, bool visible) {

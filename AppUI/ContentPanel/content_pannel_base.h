@@ -27,7 +27,7 @@ class ContentPannelBase : public velk_ui::Container {
   // How each panel is made, and what the area asks of the panels it does
   // not know by type. The program's are the defaults.
   struct Panels {
-    std::function<std::shared_ptr<velk_ui::Control>()> make[kSlotCount];
+    std::function<std::unique_ptr<velk_ui::Control>()> make[kSlotCount];
     // The library's home page, one of its tabs, its search page.
     std::function<void(velk_ui::Control* library)> show_home;
     std::function<void(velk_ui::Control* library, int tab)> show_tab;
@@ -43,7 +43,6 @@ class ContentPannelBase : public velk_ui::Container {
   };
 
   explicit ContentPannelBase(Panels panels);
-  ~ContentPannelBase() override;
 
   // Shows the panel of the navigation item (type, id) and hides the rest:
   // type 0 the library, 1 a radio channel, 2 a list (1 local music, 2 the
@@ -52,7 +51,7 @@ class ContentPannelBase : public velk_ui::Container {
   // The slot's panel, made when missing (null when it cannot be made).
   velk_ui::Control* GetPanel(Slot slot);
   // The slot's panel if it was made.
-  velk_ui::Control* panel(Slot slot) const { return slots_[slot].get(); }
+  velk_ui::Control* panel(Slot slot) const { return slots_[slot]; }
   // Playlists of 3 and above go to the playlist panel; local music and the
   // downloads have panels of their own.
   void ShowGeneralPlaylist(long list_id);
@@ -64,7 +63,8 @@ class ContentPannelBase : public velk_ui::Container {
   void SetSlotVisible(Slot slot, bool visible);
 
   const Panels panels_;
-  std::shared_ptr<velk_ui::Control> slots_[kSlotCount];
+  // Children of the area, null until made.
+  velk_ui::Control* slots_[kSlotCount] = {};
 };
 
 #endif  // APPUI_CONTENTPANEL_CONTENT_PANNEL_BASE_H_

@@ -81,13 +81,13 @@ DownloadListPanel::DownloadListPanel()
 
 DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
     : PlayListPanelBase(std::move(songs)),
-      download_services_(std::move(services)),
-      downloaded_(
-          std::make_shared<DownloadTreeList>(DownloadTreeList::kDownloaded)),
-      downloading_(
-          std::make_shared<DownloadTreeList>(DownloadTreeList::kDownloading)) {
+      download_services_(std::move(services)) {
   set_element_name("DownloadListPanel");
   set_no_focus(true);
+  downloading_ = AddChild(
+      std::make_unique<DownloadTreeList>(DownloadTreeList::kDownloading));
+  downloaded_ = AddChild(
+      std::make_unique<DownloadTreeList>(DownloadTreeList::kDownloaded));
   downloaded_tools_ =
       std::make_unique<DownloadListPanelWithSkipDownloadedItem>(this);
   downloaded_click_ =
@@ -96,20 +96,15 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
       std::make_unique<DownloadListPanelWithSkipDownloadingItem>(this);
   downloading_click_ =
       std::make_unique<DownloadListPanelWithDownloadingItemClick>(this);
-  BindList(downloaded_.get());
-  BindList(downloading_.get());
-  for (DownloadTreeList* list : {downloading_.get(), downloaded_.get()}) {
-    AddHeldChild(list);
-  }
-  control_ =
-      std::make_shared<DownloadControlPanel>(this, download_services_.control);
+  BindList(downloaded_);
+  BindList(downloading_);
+  control_ = AddChild(
+      std::make_unique<DownloadControlPanel>(this, download_services_.control));
   control_->set_element_name("DownloadControlPanel");
-  AddHeldChild(control_.get());
   control_->download_all_button()->SetVisible(false);
   control_->pause_all_button()->SetVisible(false);
-  guide_ = std::make_shared<ListGuidPanel>();
+  guide_ = AddChild(std::make_unique<ListGuidPanel>());
   guide_->SetText(kNoDownloadedText);
-  AddHeldChild(guide_.get());
   playing_ = std::make_unique<GeneralPlayListPanelWithPlayingItem>(this);
 
   if (PlayManager* player = this->services().adapters.player)
@@ -133,27 +128,17 @@ DownloadListPanel::DownloadListPanel(SongListServices songs, Services services)
   if (!control_->downloaded_radio()->selected())
     control_->downloaded_radio()->SetSelected(true, true);
   if (download_services_.settings_observers) {
-    observed_settings_.emplace(control_.get());
+    observed_settings_.emplace(control_);
     observed_settings_->Add(download_services_.settings_observers);
   }
   control_->OnConfigChanged();
 }
 
 DownloadListPanel::~DownloadListPanel() {
-  for (DownloadTreeList* list : {downloaded_.get(), downloading_.get()})
+  // The container deletes the lists after the behaviours below are gone:
+  // nothing they hold may call into those.
+  for (DownloadTreeList* list : {downloaded_, downloading_})
     ReleaseTreeHandlers(list->tree().get());
-  playing_.reset();
-  downloading_click_.reset();
-  downloading_tools_.reset();
-  downloaded_click_.reset();
-  downloaded_tools_.reset();
-  for (velk_ui::Control* child :
-       {static_cast<velk_ui::Control*>(downloading_.get()),
-        static_cast<velk_ui::Control*>(downloaded_.get()),
-        static_cast<velk_ui::Control*>(guide_.get()),
-        static_cast<velk_ui::Control*>(control_.get())}) {
-    RemoveChild(child);
-  }
 }
 
 void DownloadListPanel::BindList(DownloadTreeList* list) {
@@ -171,9 +156,9 @@ DownloadTreeList* DownloadListPanel::shown_list() const {
   if (!control_)
     return nullptr;
   if (control_->downloaded_radio()->selected())
-    return downloaded_.get();
+    return downloaded_;
   if (control_->downloading_radio()->selected())
-    return downloading_.get();
+    return downloading_;
   return nullptr;
 }
 
@@ -198,7 +183,7 @@ NodeToIdConverter DownloadListPanel::GetNodeToIdConverter() {
 }
 
 IdToNodeConverter DownloadListPanel::GetIdToNodeConverter() {
-  DownloadTreeList* list = downloaded_.get();
+  DownloadTreeList* list = downloaded_;
   return [list](const std::vector<long>& ids, NodeVector* nodes) {
     for (long id : ids) {
       if (DownloadListTreeNode* row = list->FindRow(id))
@@ -209,17 +194,17 @@ IdToNodeConverter DownloadListPanel::GetIdToNodeConverter() {
 
 void DownloadListPanel::OnNodeHover(velk_ui::ExtTreeNode* node) {
   DownloadTreeList* list = shown_list();
-  if (list == downloaded_.get())
+  if (list == downloaded_)
     downloaded_tools_->ShowSkipControls(node);
-  else if (list == downloading_.get())
+  else if (list == downloading_)
     downloading_tools_->AttachToRow(node);
 }
 
 void DownloadListPanel::OnNodeLeave(velk_ui::ExtTreeNode* node) {
   DownloadTreeList* list = shown_list();
-  if (list == downloaded_.get())
+  if (list == downloaded_)
     downloaded_tools_->RemoveSkipControls(node);
-  else if (list == downloading_.get())
+  else if (list == downloading_)
     downloading_tools_->DetachFromRow(node);
 }
 
@@ -234,13 +219,13 @@ void DownloadListPanel::OnStatusRadioSelected(velk_ui::RadioBoxButton* button) {
   const wchar_t* hint = nullptr;
   if (button == control_->downloaded_radio()) {
     downloaded_click_->AttachToTreeView();
-    shown = downloaded_.get();
+    shown = downloaded_;
     hint = kNoDownloadedText;
   } else if (button == control_->downloading_radio()) {
     downloading_click_->AttachToTreeView();
     control_->download_all_button()->SetVisible(true);
     control_->pause_all_button()->SetVisible(true);
-    shown = downloading_.get();
+    shown = downloading_;
     hint = kNoDownloadingText;
   } else {
     return;
@@ -282,10 +267,10 @@ void DownloadListPanel::AddTaskRow(const DownloadTaskPtr& task) {
   if (!task || !services().adapters.songs->GetSongItemCopy(task->SongId, &song))
     return;
   const bool finished = task->IsComplete();
-  DownloadTreeList* list = finished ? downloaded_.get() : downloading_.get();
+  DownloadTreeList* list = finished ? downloaded_ : downloading_;
   // A song stands in one list only: a task reported finished meanwhile
   // leaves the running list.
-  DownloadTreeList* other = finished ? downloading_.get() : downloaded_.get();
+  DownloadTreeList* other = finished ? downloading_ : downloaded_;
   if (other->FindRow(task->SongId)) {
     other->RemoveRow(task->SongId);
     UpdateHint(other, finished ? kNoDownloadingText : kNoDownloadedText);
@@ -338,8 +323,8 @@ void DownloadListPanel::SetDownloadingRowStatus(int status,
 void DownloadListPanel::RemoveTaskRow(long song_id) {
   downloaded_->RemoveRow(song_id);
   downloading_->RemoveRow(song_id);
-  UpdateHint(downloaded_.get(), kNoDownloadedText);
-  UpdateHint(downloading_.get(), kNoDownloadingText);
+  UpdateHint(downloaded_, kNoDownloadedText);
+  UpdateHint(downloading_, kNoDownloadingText);
 }
 
 void DownloadListPanel::OnDownloadTaskAdded(OperationStep step, long song_id) {
@@ -399,7 +384,7 @@ void DownloadListPanel::DownloadEnd(DownloadTaskPtr task,
   if (!downloading_->FindRow(song_id) && downloaded_->FindRow(song_id))
     return;  // Told already.
   downloading_->RemoveRow(song_id);
-  UpdateHint(downloading_.get(), kNoDownloadingText);
+  UpdateHint(downloading_, kNoDownloadingText);
   AddTaskRow(task);
   if (services().add_to_playlist) {
     services().add_to_playlist({song_id},
@@ -409,7 +394,7 @@ void DownloadListPanel::DownloadEnd(DownloadTaskPtr task,
 }
 
 void DownloadListPanel::SetFavouriteMark(long song_id, bool liked) {
-  for (DownloadTreeList* list : {downloaded_.get(), downloading_.get()}) {
+  for (DownloadTreeList* list : {downloaded_, downloading_}) {
     if (DownloadListTreeNode* row = list->FindRow(song_id))
       row->SetLiked(liked);
   }

@@ -119,10 +119,10 @@ class DownloadListPanel : public PlayListPanelBase,
   void OnListDoubleClick(velk_ui::ExtTreeView* view, int x, int y);
 
   DownloadManager* downloads() const { return download_services_.downloads; }
-  DownloadControlPanel* control_panel() const { return control_.get(); }
-  ListGuidPanel* guide() const { return guide_.get(); }
-  DownloadTreeList* downloaded_list() const { return downloaded_.get(); }
-  DownloadTreeList* downloading_list() const { return downloading_.get(); }
+  DownloadControlPanel* control_panel() const { return control_; }
+  ListGuidPanel* guide() const { return guide_; }
+  DownloadTreeList* downloaded_list() const { return downloaded_; }
+  DownloadTreeList* downloading_list() const { return downloading_; }
   // Null with neither radio button selected.
   DownloadTreeList* shown_list() const;
   DownloadListPanelWithSkipDownloadingItem* downloading_tools() const {
@@ -144,10 +144,11 @@ class DownloadListPanel : public PlayListPanelBase,
   void SetAnimating(bool animating);
 
   const Services download_services_;
-  std::shared_ptr<DownloadControlPanel> control_;
-  std::shared_ptr<ListGuidPanel> guide_;
-  std::shared_ptr<DownloadTreeList> downloaded_;
-  std::shared_ptr<DownloadTreeList> downloading_;
+  // Children of the panel.
+  DownloadControlPanel* control_ = nullptr;
+  ListGuidPanel* guide_ = nullptr;
+  DownloadTreeList* downloaded_ = nullptr;
+  DownloadTreeList* downloading_ = nullptr;
   std::unique_ptr<DownloadListPanelWithSkipDownloadedItem> downloaded_tools_;
   std::unique_ptr<DownloadListPanelWithDownloadedItemClick> downloaded_click_;
   std::unique_ptr<DownloadListPanelWithSkipDownloadingItem> downloading_tools_;

@@ -1,5 +1,7 @@
 #include "AppUI/ContentPanel/download_list_tree_node.h"
 
+#include <memory>
+
 #include "AppUI/ListPanelBase/list_tree_nodes.h"
 #include "ui_framework/widgets/label/label.h"
 #include "ui_framework/widgets/track_bar/track_bar_control.h"
@@ -21,32 +23,27 @@ DownloadingListTreeNode::DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
                                                  int index,
                                                  velk_ui::ExtTreeView* view)
     : DownloadListTreeNode(parent, index, view),
-      progress_(std::make_shared<velk_ui::TrackBarControl>()),
-      status_(std::make_shared<velk_ui::Label>(nullptr)) {
+      progress_(velk_ui::Container::AddChild(
+          std::make_unique<velk_ui::TrackBarControl>())),
+      status_(velk_ui::Container::AddChild(
+          std::make_unique<velk_ui::Label>(nullptr))) {
   set_element_name("DownloadingListNode");
   progress_->set_element_name("DownloadProgress");
   progress_->SetThumbVisible(false);
   progress_->set_interactive(false);
   progress_->SetRange(0, 100);
   progress_->SetMouseTransparent(true);
-  AddHeldChild(progress_.get());
-  cells(kProgressColumn).push_back(progress_.get());
+  cells(kProgressColumn).push_back(progress_);
   progress_->set_position_from_skin(true);
   LayoutCells();
 
   status_->set_element_name("DownloadStatusLabel");
   status_->SetMouseTransparent(true);
   status_->set_horizontal_alignment(1);
-  AddHeldChild(status_.get());
-  cells(kProgressColumn).push_back(status_.get());
+  cells(kProgressColumn).push_back(status_);
   status_->set_position_from_skin(true);
   LayoutCells();
   CreateLikeCheck();
-}
-
-DownloadingListTreeNode::~DownloadingListTreeNode() {
-  RemoveChild(status_.get());
-  RemoveChild(progress_.get());
 }
 
 void DownloadingListTreeNode::SetProgress(int percent) {

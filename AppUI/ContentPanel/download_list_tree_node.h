@@ -45,18 +45,18 @@ class DownloadingListTreeNode : public DownloadListTreeNode {
   DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
                           int index,
                           velk_ui::ExtTreeView* view);
-  ~DownloadingListTreeNode() override;
 
   // Clamped to 0..100; the bar's handler fires only on a change.
   void SetProgress(int percent);
   void SetStatusText(const std::wstring& text);
 
-  velk_ui::TrackBarControl* progress() const { return progress_.get(); }
-  velk_ui::Label* status() const { return status_.get(); }
+  velk_ui::TrackBarControl* progress() const { return progress_; }
+  velk_ui::Label* status() const { return status_; }
 
  private:
-  std::shared_ptr<velk_ui::TrackBarControl> progress_;
-  std::shared_ptr<velk_ui::Label> status_;
+  // Children of the row.
+  velk_ui::TrackBarControl* const progress_;
+  velk_ui::Label* const status_;
 };
 
 class DownloadedListTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {

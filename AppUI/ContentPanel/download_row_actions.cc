@@ -42,8 +42,8 @@ int Ask(DownloadListPanel* panel, const wchar_t* question) {
 }
 
 template <typename T>
-std::shared_ptr<T> MakeRowTool(const char* name) {
-  auto control = std::make_shared<T>();
+std::unique_ptr<T> MakeRowTool(const char* name) {
+  auto control = std::make_unique<T>();
   control->set_element_name(name);
   control->set_no_focus(true);
   return control;
@@ -71,7 +71,7 @@ void DownloadListPanelWithSkipDownloadingItem::MakeControls() {
   delete_ = MakeRowTool<velk_ui::Button>("SkipButton_Delete");
   delete_->SetClickHandler(
       [this](velk_ui::Control* control) { OnDeleteClicked(control); });
-  name_ = std::make_shared<velk_ui::Label>(nullptr);
+  name_ = std::make_unique<velk_ui::Label>(nullptr);
   name_->set_element_name("SkipLabel_SongName");
   name_->set_no_focus(true);
   name_->SetMouseTransparent(true);

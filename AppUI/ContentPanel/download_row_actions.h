@@ -53,9 +53,11 @@ class DownloadListPanelWithSkipDownloadingItem {
   void MakeControls();
 
   DownloadListPanel* const panel_;
-  std::shared_ptr<velk_ui::CheckBoxButton> toggle_;
-  std::shared_ptr<velk_ui::Button> delete_;
-  std::shared_ptr<velk_ui::Label> name_;
+  // Made on the first hover and kept: they move from row to row, held by
+  // the row they stand in.
+  std::unique_ptr<velk_ui::CheckBoxButton> toggle_;
+  std::unique_ptr<velk_ui::Button> delete_;
+  std::unique_ptr<velk_ui::Label> name_;
 };
 
 // The right click and keys of the running downloads.

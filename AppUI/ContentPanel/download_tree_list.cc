@@ -1,5 +1,7 @@
 #include "AppUI/ContentPanel/download_tree_list.h"
 
+#include <memory>
+
 #include "AppUI/ListPanelBase/list_tree_nodes.h"
 #include "AppUI/ListPanelBase/song_list_colors.h"
 #include "ui_framework/widgets/list/column_head.h"
@@ -29,17 +31,22 @@ const ColumnSpec kColumns[] = {
     {110, L"大小", L"大小", 80, 110, kIndent, kPlainFormat},
 };
 
+std::unique_ptr<velk_ui::ExtTreeNodeFactory> MakeFactory(
+    DownloadTreeList::Kind kind) {
+  if (kind == DownloadTreeList::kDownloaded)
+    return std::make_unique<DownloadedListTreeNodeFactory>();
+  return std::make_unique<DownloadingListTreeNodeFactory>();
+}
+
 }  // namespace
 
 DownloadTreeList::DownloadTreeList(Kind kind)
     : kind_(kind),
-      head_(std::make_shared<velk_ui::ColumnHead>()),
-      bar_(std::make_shared<velk_ui::ScrollBarControl>()) {
-  if (kind == kDownloaded)
-    factory_ = std::make_unique<DownloadedListTreeNodeFactory>();
-  else
-    factory_ = std::make_unique<DownloadingListTreeNodeFactory>();
-  tree_ = std::make_shared<CustomMusicTreeList>(factory_.get());
+      factory_(MakeFactory(kind)),
+      tree_(std::make_shared<CustomMusicTreeList>(factory_.get())) {
+  AddHeldChild(tree_.get());
+  head_ = AddChild(std::make_unique<velk_ui::ColumnHead>());
+  bar_ = AddChild(std::make_unique<velk_ui::ScrollBarControl>());
   set_element_name(kind == kDownloaded ? "DownloadedTreeViewWrapper"
                                        : "DownloadingTreeViewWrapper");
   tree_->set_element_name("DownloadTreeView");
@@ -59,22 +66,13 @@ DownloadTreeList::DownloadTreeList(Kind kind)
   tree_->set_drag_drop_enabled(false);
   tree_->set_show_drop_line(false);
   tree_->SetDefaultRowHeight(kSongRowHeight);
-  tree_->SetColumnHead(head_.get());
-  tree_->SetScrollBar(bar_.get());
-  for (velk_ui::Control* child : {static_cast<velk_ui::Control*>(tree_.get()),
-                                  static_cast<velk_ui::Control*>(head_.get()),
-                                  static_cast<velk_ui::Control*>(bar_.get())}) {
-    AddHeldChild(child);
-  }
+  tree_->SetColumnHead(head_);
+  tree_->SetScrollBar(bar_);
 }
 
 DownloadTreeList::~DownloadTreeList() {
   rows_.clear();
   tree_->RemoveAllNodes();
-  RemoveChild(tree_.get());
-  RemoveChild(head_.get());
-  RemoveChild(bar_.get());
-  tree_.reset();
 }
 
 DownloadListTreeNode* DownloadTreeList::AddRow(long song_id, bool* made) {

@@ -48,15 +48,18 @@ class DownloadTreeList : public velk_ui::Container {
 
   Kind kind() const { return kind_; }
   const std::shared_ptr<CustomMusicTreeList>& tree() const { return tree_; }
-  velk_ui::ColumnHead* head() const { return head_.get(); }
-  velk_ui::ScrollBarControl* scroll_bar() const { return bar_.get(); }
+  velk_ui::ColumnHead* head() const { return head_; }
+  velk_ui::ScrollBarControl* scroll_bar() const { return bar_; }
 
  private:
   const Kind kind_;
   std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory_;
+  // Shared because the song list panels hand their view out so; held by
+  // this list, and gone before the factory its rows come from.
   std::shared_ptr<CustomMusicTreeList> tree_;
-  std::shared_ptr<velk_ui::ColumnHead> head_;
-  std::shared_ptr<velk_ui::ScrollBarControl> bar_;
+  // Children of the list; the view draws into them until it goes.
+  velk_ui::ColumnHead* head_ = nullptr;
+  velk_ui::ScrollBarControl* bar_ = nullptr;
   std::map<long, DownloadListTreeNode*> rows_;
 };
 

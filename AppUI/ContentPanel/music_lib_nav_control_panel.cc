@@ -47,7 +47,7 @@ MusicLibNavControlPanel::MusicLibNavControlPanel(MusicLibraryPanel* panel)
   group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* tab) { OnTabChanged(tab); });
   for (int i = 0; i < kTabCount; ++i) {
-    tabs_[i] = std::make_shared<velk_ui::RadioBoxButton>(group_);
+    tabs_[i] = std::make_unique<velk_ui::RadioBoxButton>(group_);
     group_->AddHeldChild(tabs_[i].get());
     tabs_[i]->set_element_name(kTabs[i].element);
     tabs_[i]->SetText(kTabs[i].text);

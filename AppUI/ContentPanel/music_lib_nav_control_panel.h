@@ -46,8 +46,9 @@ class MusicLibNavControlPanel : public velk_ui::Container {
   void Open(MusicLibraryNavigation index, const std::wstring& address);
 
   velk_ui::RadioGroup* const group_;
-  // Held here and listed by the group; they go before it.
-  std::shared_ptr<velk_ui::RadioBoxButton> tabs_[kTabCount];
+  // Kept here and held by the group they join as they are made; they go
+  // before it.
+  std::unique_ptr<velk_ui::RadioBoxButton> tabs_[kTabCount];
   velk_ui::Label* const advertising_;
   MusicLibraryPanel* panel_;
   // Read on the first navigation, kept for the run.

@@ -1,5 +1,7 @@
 #include "AppUI/ContentPanel/music_lib_search_control_panel.h"
 
+#include <memory>
+
 #include "AppUI/ContentPanel/go_back_helper.h"
 #include "AppUI/ContentPanel/music_library_panel.h"
 #include "core/statistics/stat_manager.h"
@@ -26,45 +28,33 @@ const int kAlignRight = 2;
 }  // namespace
 
 MusicLibSearchControlPanel::MusicLibSearchControlPanel(MusicLibraryPanel* panel)
-    : title_label_(nullptr),
-      keyword_label_(this),
-      tip_label_(nullptr),
-      single_box_(&type_group_),
-      album_box_(&type_group_),
-      song_list_box_(&type_group_),
+    : title_label_(AddChild(std::make_unique<velk_ui::Label>(nullptr))),
+      keyword_label_(AddChild(std::make_unique<velk_ui::Label>(this))),
+      tip_label_(AddChild(std::make_unique<velk_ui::Label>(nullptr))),
+      type_group_(AddChild(std::make_unique<velk_ui::RadioGroup>())),
+      single_box_(type_group_),
+      album_box_(type_group_),
+      song_list_box_(type_group_),
       panel_(panel) {
   set_element_name("MusicLibSearchControlPanel");
-  title_label_.set_element_name("TitleLabel");
-  title_label_.set_horizontal_alignment(kAlignRight);
-  title_label_.SetMouseTransparent(true);
-  title_label_.SetText(L"搜索");
-  AddHeldChild(&title_label_);
-  keyword_label_.set_element_name("SearchLabel");
-  keyword_label_.set_horizontal_alignment(kAlignLeft);
-  AddHeldChild(&keyword_label_);
-  tip_label_.set_element_name("SearchTipsLabel");
-  tip_label_.set_horizontal_alignment(kAlignLeft);
-  tip_label_.SetMouseTransparent(true);
-  AddHeldChild(&tip_label_);
-  type_group_.set_element_name("ClassifyRadioGroup");
-  type_group_.SetSelectionChangedHandler(
+  title_label_->set_element_name("TitleLabel");
+  title_label_->set_horizontal_alignment(kAlignRight);
+  title_label_->SetMouseTransparent(true);
+  title_label_->SetText(L"搜索");
+  keyword_label_->set_element_name("SearchLabel");
+  keyword_label_->set_horizontal_alignment(kAlignLeft);
+  tip_label_->set_element_name("SearchTipsLabel");
+  tip_label_->set_horizontal_alignment(kAlignLeft);
+  tip_label_->SetMouseTransparent(true);
+  type_group_->set_element_name("ClassifyRadioGroup");
+  type_group_->SetSelectionChangedHandler(
       [this](velk_ui::RadioBoxButton* box) { OnSearchTypeChanged(box); });
-  AddHeldChild(&type_group_);
   for (int i = 0; i < kTypeCount; ++i) {
     velk_ui::RadioBoxButton* box = type_box(i);
-    type_group_.AddHeldChild(box);
+    type_group_->AddHeldChild(box);
     box->set_element_name(kTypes[i].element);
     box->SetText(kTypes[i].text);
   }
-}
-
-MusicLibSearchControlPanel::~MusicLibSearchControlPanel() {
-  for (int i = 0; i < kTypeCount; ++i)
-    type_group_.RemoveChild(type_box(i));
-  RemoveChild(&type_group_);
-  RemoveChild(&tip_label_);
-  RemoveChild(&keyword_label_);
-  RemoveChild(&title_label_);
 }
 
 velk_ui::RadioBoxButton* MusicLibSearchControlPanel::type_box(int type) {
@@ -74,7 +64,7 @@ velk_ui::RadioBoxButton* MusicLibSearchControlPanel::type_box(int type) {
 }
 
 int MusicLibSearchControlPanel::SelectedType() const {
-  velk_ui::RadioBoxButton* selected = type_group_.GetSelected();
+  velk_ui::RadioBoxButton* selected = type_group_->GetSelected();
   const velk_ui::RadioBoxButton* boxes[] = {&single_box_, &album_box_,
                                             &song_list_box_};
   for (int i = 0; i < kTypeCount; ++i) {
@@ -98,7 +88,7 @@ void MusicLibSearchControlPanel::Search(const std::wstring& keyword) {
   if (type >= 0) {
     // The keyword goes into the address as typed.
     address = base_ + kTypes[type].page + keyword;
-    tip_label_.SetText(kTypes[type].tip);
+    tip_label_->SetText(kTypes[type].tip);
     if (panel_->services().stat_count)
       panel_->services().stat_count(kTypes[type].stat, kStatActionUsage);
   } else {
@@ -121,14 +111,14 @@ void MusicLibSearchControlPanel::SelectSearchType(int type) {
 }
 
 void MusicLibSearchControlPanel::SetKeywordText(const std::wstring& keyword) {
-  keyword_label_.SetText(keyword);  // Laid out only when it changes.
-  keyword_label_.FitWidthToText();
-  RECT keyword_bounds = keyword_label_.GetBounds();
-  RECT tip = tip_label_.GetBounds();
+  keyword_label_->SetText(keyword);  // Laid out only when it changes.
+  keyword_label_->FitWidthToText();
+  RECT keyword_bounds = keyword_label_->GetBounds();
+  RECT tip = tip_label_->GetBounds();
   int width = tip.right - tip.left;
   tip.left = keyword_bounds.right + kTipGap;
   tip.right = tip.left + width;
-  tip_label_.SetBounds(&tip);
+  tip_label_->SetBounds(&tip);
 }
 
 void MusicLibSearchControlPanel::RestoreSearch(SearchType type,
@@ -137,7 +127,7 @@ void MusicLibSearchControlPanel::RestoreSearch(SearchType type,
   SelectSearchType(type);
   SetKeywordText(keyword);
   if (type >= 0 && type < kTypeCount)
-    tip_label_.SetText(kTypes[type].tip);
+    tip_label_->SetText(kTypes[type].tip);
 }
 
 void MusicLibSearchControlPanel::OnSearchTypeChanged(velk_ui::Control*) {
@@ -145,7 +135,7 @@ void MusicLibSearchControlPanel::OnSearchTypeChanged(velk_ui::Control*) {
 }
 
 void MusicLibSearchControlPanel::OnLabelClicked(velk_ui::Label* label, int) {
-  if (label == &keyword_label_)
+  if (label == keyword_label_)
     panel_->Reload();
 }
 

@@ -23,7 +23,6 @@ class MusicLibSearchControlPanel : public velk_ui::Container,
   static const int kTipGap = 5;
 
   explicit MusicLibSearchControlPanel(MusicLibraryPanel* panel);
-  ~MusicLibSearchControlPanel() override;
 
   void Search(const std::wstring& keyword);
   // Selects the kind's box without searching.
@@ -37,18 +36,21 @@ class MusicLibSearchControlPanel : public velk_ui::Container,
   void AddToSearchHistory();
 
   const std::wstring& keyword() const { return keyword_; }
-  velk_ui::Label* keyword_label() { return &keyword_label_; }
-  velk_ui::Label* tip_label() { return &tip_label_; }
+  velk_ui::Label* keyword_label() { return keyword_label_; }
+  velk_ui::Label* tip_label() { return tip_label_; }
   velk_ui::RadioBoxButton* type_box(int type);
 
  private:
   // The selected kind, -1 for none.
   int SelectedType() const;
 
-  velk_ui::Label title_label_;
-  velk_ui::Label keyword_label_;
-  velk_ui::Label tip_label_;
-  velk_ui::RadioGroup type_group_;
+  // Children of the panel.
+  velk_ui::Label* const title_label_;
+  velk_ui::Label* const keyword_label_;
+  velk_ui::Label* const tip_label_;
+  velk_ui::RadioGroup* const type_group_;
+  // A box joins the group as it is made; the group holds it, the panel
+  // keeps it (it leaves the group as it goes, before the group does).
   velk_ui::RadioBoxButton single_box_;
   velk_ui::RadioBoxButton album_box_;
   velk_ui::RadioBoxButton song_list_box_;

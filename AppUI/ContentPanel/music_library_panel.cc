@@ -1,5 +1,6 @@
 #include "AppUI/ContentPanel/music_library_panel.h"
 
+#include <memory>
 #include <utility>
 
 #include "AppUI/ContentPanel/web_payloads.h"
@@ -58,8 +59,11 @@ MusicLibraryPanel::MusicLibraryPanel(
     : WebBrowserPanelBaseWithGoBack(bridge, play_events, go_back),
       services_(std::move(services)),
       go_back_helper_(go_back),
-      go_back_(std::make_unique<velk_ui::Button>()),
-      refresh_(std::make_unique<velk_ui::Button>()) {
+      go_back_(AddChild(std::make_unique<velk_ui::Button>())),
+      refresh_(AddChild(std::make_unique<velk_ui::Button>())),
+      tab_bar_(AddChild(std::make_unique<MusicLibNavControlPanel>(this))),
+      search_bar_(
+          AddChild(std::make_unique<MusicLibSearchControlPanel>(this))) {
   set_element_name("MusicLibraryPanel");
   set_no_focus(true);
   auto clicked = [this](velk_ui::Control* control) {
@@ -67,22 +71,9 @@ MusicLibraryPanel::MusicLibraryPanel(
   };
   go_back_->set_element_name("GoBackBtn");
   go_back_->SetClickHandler(clicked);
-  AddHeldChild(go_back_.get());
   refresh_->set_element_name("RefreshBtn");
   refresh_->set_no_focus(true);
   refresh_->SetClickHandler(clicked);
-  AddHeldChild(refresh_.get());
-  tab_bar_ = std::make_shared<MusicLibNavControlPanel>(this);
-  AddHeldChild(tab_bar_.get());
-  search_bar_ = std::make_shared<MusicLibSearchControlPanel>(this);
-  AddHeldChild(search_bar_.get());
-}
-
-MusicLibraryPanel::~MusicLibraryPanel() {
-  RemoveChild(search_bar_.get());
-  RemoveChild(tab_bar_.get());
-  RemoveChild(refresh_.get());
-  RemoveChild(go_back_.get());
 }
 
 void MusicLibraryPanel::ShowNavigation() {
@@ -108,9 +99,9 @@ void MusicLibraryPanel::ShowHome() {
 }
 
 void MusicLibraryPanel::OnButtonClicked(velk_ui::Control* control) {
-  if (control == go_back_.get())
+  if (control == go_back_)
     GoBack();
-  else if (control == refresh_.get())
+  else if (control == refresh_)
     Reload();
 }
 

@@ -38,7 +38,6 @@ class MusicLibraryPanel : public WebBrowserPanelBaseWithGoBack {
                     ObserverList<PlayEventObserver>* play_events,
                     GoBackHelper* go_back,
                     Services services = Services::Program());
-  ~MusicLibraryPanel() override;
 
   void AddObserver(MusicLibObserver* observer) {
     observers_.AddObserver(observer);
@@ -56,10 +55,10 @@ class MusicLibraryPanel : public WebBrowserPanelBaseWithGoBack {
   // Code 3: a page asks for a library page.
   void OnWebNotify(int code, const std::wstring& text) override;
 
-  MusicLibNavControlPanel* tab_bar() { return tab_bar_.get(); }
-  MusicLibSearchControlPanel* search_bar() { return search_bar_.get(); }
-  velk_ui::Button* go_back_button() { return go_back_.get(); }
-  velk_ui::Button* refresh_button() { return refresh_.get(); }
+  MusicLibNavControlPanel* tab_bar() { return tab_bar_; }
+  MusicLibSearchControlPanel* search_bar() { return search_bar_; }
+  velk_ui::Button* go_back_button() { return go_back_; }
+  velk_ui::Button* refresh_button() { return refresh_; }
   GoBackHelper* go_back_helper() { return go_back_helper_; }
   const Services& services() const { return services_; }
 
@@ -67,10 +66,11 @@ class MusicLibraryPanel : public WebBrowserPanelBaseWithGoBack {
   Services services_;
   GoBackHelper* go_back_helper_;
   ObserverList<MusicLibObserver> observers_;
-  std::unique_ptr<velk_ui::Button> go_back_;
-  std::unique_ptr<velk_ui::Button> refresh_;
-  std::shared_ptr<MusicLibNavControlPanel> tab_bar_;
-  std::shared_ptr<MusicLibSearchControlPanel> search_bar_;
+  // Children of the panel.
+  velk_ui::Button* const go_back_;
+  velk_ui::Button* const refresh_;
+  MusicLibNavControlPanel* const tab_bar_;
+  MusicLibSearchControlPanel* const search_bar_;
 };
 
 #endif  // APPUI_CONTENTPANEL_MUSIC_LIBRARY_PANEL_H_

@@ -1,5 +1,6 @@
 #include "AppUI/ContentPanel/my_radio_panel.h"
 
+#include <memory>
 #include <utility>
 
 #include "common/code_page_util.h"
@@ -8,33 +9,27 @@
 #include "network/service_list.h"
 
 MyRadioControlPannel::MyRadioControlPannel(MyRadioPanel* panel)
-    : panel_(panel), name_(nullptr) {
+    : panel_(panel),
+      go_back_(AddChild(std::make_unique<velk_ui::Button>())),
+      refresh_(AddChild(std::make_unique<velk_ui::Button>())),
+      name_(AddChild(std::make_unique<velk_ui::Label>(nullptr))) {
   set_element_name("MyRadioControlPannel");
   auto clicked = [this](velk_ui::Control* control) {
     OnButtonClicked(control);
   };
-  go_back_.set_element_name("MyRadioGoBackButton");
-  go_back_.set_tooltip(L"返回");
-  go_back_.SetClickHandler(clicked);
-  AddHeldChild(&go_back_);
-  refresh_.set_element_name("MyRadioRefreshButton");
-  refresh_.set_tooltip(L"刷新");
-  refresh_.SetClickHandler(clicked);
-  AddHeldChild(&refresh_);
-  name_.set_element_name("MyRadioNameLabel");
-  AddHeldChild(&name_);
-}
-
-MyRadioControlPannel::~MyRadioControlPannel() {
-  RemoveChild(&name_);
-  RemoveChild(&refresh_);
-  RemoveChild(&go_back_);
+  go_back_->set_element_name("MyRadioGoBackButton");
+  go_back_->set_tooltip(L"返回");
+  go_back_->SetClickHandler(clicked);
+  refresh_->set_element_name("MyRadioRefreshButton");
+  refresh_->set_tooltip(L"刷新");
+  refresh_->SetClickHandler(clicked);
+  name_->set_element_name("MyRadioNameLabel");
 }
 
 void MyRadioControlPannel::OnButtonClicked(velk_ui::Control* control) {
-  if (control == &go_back_)
+  if (control == go_back_)
     panel_->StepBack();
-  else if (control == &refresh_)
+  else if (control == refresh_)
     panel_->Reload();
 }
 
@@ -59,16 +54,11 @@ MyRadioPanel::MyRadioPanel(WebInterface* bridge,
                            Services services)
     : WebBrowserPanelBase(bridge, play_events),
       services_(std::move(services)),
-      control_bar_(std::make_shared<MyRadioControlPannel>(this)) {
+      control_bar_(AddChild(std::make_unique<MyRadioControlPannel>(this))) {
   set_element_name("MyRadioPanel");
-  AddHeldChild(control_bar_.get());
   // The page count needs the browser's completions, which the bridge
   // would keep to itself.
   browser()->SetCallback(this);
-}
-
-MyRadioPanel::~MyRadioPanel() {
-  RemoveChild(control_bar_.get());
 }
 
 void MyRadioPanel::ShowChannel(long channel_id) {

@@ -20,19 +20,19 @@ class MyRadioPanel;
 class MyRadioControlPannel : public velk_ui::Container {
  public:
   explicit MyRadioControlPannel(MyRadioPanel* panel);
-  ~MyRadioControlPannel() override;
 
   void OnButtonClicked(velk_ui::Control* control);
 
-  velk_ui::Button* go_back() { return &go_back_; }
-  velk_ui::Button* refresh() { return &refresh_; }
-  velk_ui::Label* name() { return &name_; }
+  velk_ui::Button* go_back() { return go_back_; }
+  velk_ui::Button* refresh() { return refresh_; }
+  velk_ui::Label* name() { return name_; }
 
  private:
   MyRadioPanel* panel_;
-  velk_ui::Button go_back_;
-  velk_ui::Button refresh_;
-  velk_ui::Label name_;
+  // Children of the bar.
+  velk_ui::Button* const go_back_;
+  velk_ui::Button* const refresh_;
+  velk_ui::Label* const name_;
 };
 
 class MyRadioPanel : public WebBrowserPanelBase {
@@ -51,7 +51,6 @@ class MyRadioPanel : public WebBrowserPanelBase {
   MyRadioPanel(WebInterface* bridge,
                ObserverList<PlayEventObserver>* play_events,
                Services services = Services::Program());
-  ~MyRadioPanel() override;
 
   void ShowChannel(long channel_id);
   // The panel's own browser events: each completed page counts.
@@ -61,14 +60,14 @@ class MyRadioPanel : public WebBrowserPanelBase {
   int page_count() const { return page_count_; }
   // Going back lowers the count by two: the page completed again adds one.
   void StepBack();
-  MyRadioControlPannel* control_bar() { return control_bar_.get(); }
+  MyRadioControlPannel* control_bar() { return control_bar_; }
 
  private:
   Services services_;
   long channel_id_ = -1;
   int page_count_ = -1;
   std::wstring prefix_;  // Read on the first channel, kept for the run.
-  std::shared_ptr<MyRadioControlPannel> control_bar_;
+  MyRadioControlPannel* const control_bar_;  // A child of the panel.
 };
 
 #endif  // APPUI_CONTENTPANEL_MY_RADIO_PANEL_H_

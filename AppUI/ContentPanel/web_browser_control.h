@@ -35,17 +35,18 @@ class WebBrowserControl : public velk_ui::Container {
   void set_script_callback(WebBrowserCallback* callback) {
     script_callback_ = callback;
   }
-  velk_ui::WindowControl* window_control() { return &window_control_; }
+  velk_ui::WindowControl* window_control() { return window_control_; }
   // Shown in the page's place once the browser module is found missing.
-  velk_ui::Label* module_missing_label() { return &module_missing_label_; }
+  velk_ui::Label* module_missing_label() { return module_missing_label_; }
   const std::shared_ptr<WebBrowser>& browser() const { return browser_; }
   WebEventDispather* dispatcher() const { return dispatcher_; }
 
  private:
   void ShowModuleMissing();
 
-  velk_ui::WindowControl window_control_;
-  velk_ui::Label module_missing_label_;
+  // Children of the control.
+  velk_ui::WindowControl* const window_control_;
+  velk_ui::Label* const module_missing_label_;
   std::shared_ptr<WebBrowser> browser_;
   WebEventDispather* dispatcher_;  // One reference.
   WebBrowserCallback* script_callback_ = nullptr;

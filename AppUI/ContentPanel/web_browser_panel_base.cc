@@ -1,12 +1,14 @@
 #include "AppUI/ContentPanel/web_browser_panel_base.h"
 
+#include <memory>
+
 WebBrowserPanelBase::WebBrowserPanelBase(
     WebInterface* bridge,
     ObserverList<PlayEventObserver>* play_events)
-    : bridge_(bridge), web_control_(std::make_shared<WebBrowserControl>()) {
+    : bridge_(bridge),
+      web_control_(AddChild(std::make_unique<WebBrowserControl>())) {
   web_control_->set_element_name("WebBrowserControl");
-  AddHeldChild(web_control_.get());
-  bridge_->RegisterMethods(web_control_.get());
+  bridge_->RegisterMethods(web_control_);
   web_actions_.Add(bridge_, &WebInterface::AddWebAction,
                    &WebInterface::RemoveWebAction);
   web_control_->browser()->SetCallback(bridge_);
@@ -17,9 +19,11 @@ WebBrowserPanelBase::WebBrowserPanelBase(
 
 WebBrowserPanelBase::~WebBrowserPanelBase() {
   // The bridge must not call into a control that is gone.
-  bridge_->UnregisterPage(web_control_.get());
-  RemoveChild(web_control_.get());
-  web_control_.reset();
+  bridge_->UnregisterPage(web_control_);
+  // The container deletes the control after this panel is gone: its
+  // browser reports to nobody from here on.
+  web_control_->browser()->SetCallback(nullptr);
+  web_control_->set_script_callback(nullptr);
 }
 
 void WebBrowserPanelBase::Navigate(const std::wstring& url) {
@@ -55,7 +59,7 @@ void WebBrowserPanelBase::OnPlaybackStarting() {
   // Every panel hears the event and the bridge walks every page: only the
   // first page's panel starts the walk, so each page is told once.
   const std::vector<WebBrowserControl*>& pages = bridge_->pages();
-  if (!pages.empty() && pages.front() == web_control_.get())
+  if (!pages.empty() && pages.front() == web_control_)
     bridge_->CallOnPause();
 }
 

@@ -42,7 +42,7 @@ class WebBrowserPanelBase : public velk_ui::Container,
   void OnPlaying(long song_id) override;
   void OnPlaybackStarting();
 
-  WebBrowserControl* web_control() { return web_control_.get(); }
+  WebBrowserControl* web_control() { return web_control_; }
   WebBrowser* browser() { return web_control_->browser().get(); }
 
  protected:
@@ -50,7 +50,7 @@ class WebBrowserPanelBase : public velk_ui::Container,
 
  private:
   WebInterface* bridge_;
-  std::shared_ptr<WebBrowserControl> web_control_;
+  WebBrowserControl* const web_control_;  // A child of the panel.
   base::ScopedObserver<WebAction> web_actions_{this};
   base::ScopedObserver<PlayEventObserver> observed_play_{this};
 };
