@@ -140,7 +140,7 @@ TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
       [&closed, &list](velk_ui::Control*, ExtTreeNode* row) {
         closed.push_back(row ? list.RowText(row, 0) : L"(none)");
       });
-  std::shared_ptr<velk_ui::Button> button = list.GetCloseButton();
+  velk_ui::Button* button = list.GetCloseButton();
   EXPECT_STREQ("CloseBtn", button->element_name());
   EXPECT_EQ(button, list.GetCloseButton());
 
@@ -148,8 +148,7 @@ TEST_F(ModeledListTest, TheCloseButtonSitsInTheHoveredRow) {
   for (int i = 0; i < 3; ++i)
     list.SetHoverNode(Row(&list, 1));
   EXPECT_EQ(Row(&list, 1), button->parent());
-  EXPECT_EQ((std::vector<velk_ui::Control*>{button.get()}),
-            Row(&list, 1)->cells(2));
+  EXPECT_EQ((std::vector<velk_ui::Control*>{button}), Row(&list, 1)->cells(2));
   button->OnClick(1, 1);
   list.SetHoverNode(Row(&list, 2));
   EXPECT_EQ(Row(&list, 2), button->parent());

@@ -12,13 +12,13 @@ ModeledListWithCloseButton::ModeledListWithCloseButton(
 
 ModeledListWithCloseButton::~ModeledListWithCloseButton() {
   close_handler_ = nullptr;
+  // Whole, the button can still answer its window letting go of the hover.
   TakeButtonOut();
-  close_button_.reset();
 }
 
-std::shared_ptr<velk_ui::Button> ModeledListWithCloseButton::GetCloseButton() {
+velk_ui::Button* ModeledListWithCloseButton::GetCloseButton() {
   if (!close_button_) {
-    close_button_ = std::make_shared<velk_ui::Button>();
+    close_button_ = std::make_unique<velk_ui::Button>();
     close_button_->set_element_name("CloseBtn");
     close_button_->set_no_focus(true);
     close_button_->SetClickHandler([this](velk_ui::Control* button) {
@@ -27,7 +27,7 @@ std::shared_ptr<velk_ui::Button> ModeledListWithCloseButton::GetCloseButton() {
                        dynamic_cast<velk_ui::ExtTreeNode*>(button->parent()));
     });
   }
-  return close_button_;
+  return close_button_.get();
 }
 
 void ModeledListWithCloseButton::TakeButtonOut() {
@@ -37,11 +37,11 @@ void ModeledListWithCloseButton::TakeButtonOut() {
 
 void ModeledListWithCloseButton::OnNodeHover(velk_ui::ExtTreeNode* row) {
   TakeButtonOut();
-  std::shared_ptr<velk_ui::Button> button = GetCloseButton();
+  velk_ui::Button* button = GetCloseButton();
   if (!row)
     return;
-  row->AddHeldChild(button.get());
-  row->cells(close_column_).push_back(button.get());
+  row->AddHeldChild(button);
+  row->cells(close_column_).push_back(button);
   button->set_position_from_skin(true);
   row->LayoutCells();
 }

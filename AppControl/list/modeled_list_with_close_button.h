@@ -27,8 +27,9 @@ class ModeledListWithCloseButton : public ModeledList {
   void SetCloseButtonHandler(CloseButtonHandler handler) {
     close_handler_ = std::move(handler);
   }
-  // The button "CloseBtn", made on the first call; the list owns it.
-  std::shared_ptr<velk_ui::Button> GetCloseButton();
+  // The button "CloseBtn", made on the first call; the list owns it and
+  // lends it to the row under the mouse.
+  velk_ui::Button* GetCloseButton();
   // The column whose cell holds the button.
   int close_column() const { return close_column_; }
   void set_close_column(int column) { close_column_ = column; }
@@ -38,7 +39,7 @@ class ModeledListWithCloseButton : public ModeledList {
   void OnNodeLeave(velk_ui::ExtTreeNode* row);
   void TakeButtonOut();
 
-  std::shared_ptr<velk_ui::Button> close_button_;
+  std::unique_ptr<velk_ui::Button> close_button_;
   int close_column_ = 2;
   CloseButtonHandler close_handler_;
 };

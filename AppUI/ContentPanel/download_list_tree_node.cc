@@ -55,18 +55,18 @@ void DownloadingListTreeNode::SetStatusText(const std::wstring& text) {
   status_->SetText(text);
 }
 
-velk_ui::ExtTreeNode* DownloadedListTreeNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> DownloadedListTreeNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new DownloadedListTreeNode(parent, index, view);
+  return std::make_unique<DownloadedListTreeNode>(parent, index, view);
 }
 
-velk_ui::ExtTreeNode* DownloadingListTreeNodeFactory::CreateNode(
-    velk_ui::ExtTreeNode* parent,
-    int,
-    int index,
-    velk_ui::ExtTreeView* view) {
-  return new DownloadingListTreeNode(parent, index, view);
+std::unique_ptr<velk_ui::ExtTreeNode>
+DownloadingListTreeNodeFactory::CreateNode(velk_ui::ExtTreeNode* parent,
+                                           int,
+                                           int index,
+                                           velk_ui::ExtTreeView* view) {
+  return std::make_unique<DownloadingListTreeNode>(parent, index, view);
 }

@@ -61,18 +61,20 @@ class DownloadingListTreeNode : public DownloadListTreeNode {
 
 class DownloadedListTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 class DownloadingListTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 #endif  // APPUI_CONTENTPANEL_DOWNLOAD_LIST_TREE_NODE_H_

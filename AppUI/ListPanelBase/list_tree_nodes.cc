@@ -61,18 +61,18 @@ bool LocallistTreeNode::PaintCell(velk_ui::Canvas* canvas,
   return true;
 }
 
-velk_ui::ExtTreeNode* GeneralListTreeNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> GeneralListTreeNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new GenerallistTreeNode(parent, index, view);
+  return std::make_unique<GenerallistTreeNode>(parent, index, view);
 }
 
-velk_ui::ExtTreeNode* LocallistTreeNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> LocallistTreeNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new LocallistTreeNode(parent, index, view);
+  return std::make_unique<LocallistTreeNode>(parent, index, view);
 }

@@ -51,18 +51,20 @@ class LocallistTreeNode : public PlaylistTreeNode {
 
 class GeneralListTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 class LocallistTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 #endif  // APPUI_LISTPANELBASE_LIST_TREE_NODES_H_

@@ -112,7 +112,7 @@ MainNavigationPanel::MainNavigationPanel(Services services)
 MainNavigationPanel::~MainNavigationPanel() {
   *self_ = nullptr;
   if (playing_image_)
-    MainNavigationIconTreeNode::DetachPlayingImage(playing_image_);
+    MainNavigationIconTreeNode::DetachPlayingImage(playing_image_.get());
   view_->RemoveAllNodes();
 }
 

@@ -250,7 +250,8 @@ class MainNavigationPanel : public velk_ui::Container,
   ObserverList<NavigationItemChangedObserver> navigation_observers_;
   long context_node_id_ = 0;
   int context_channel_type_ = 0;
-  std::shared_ptr<velk_ui::AnimateImage> playing_image_;
+  // The playing marker, held by the row of the list that plays.
+  std::unique_ptr<velk_ui::AnimateImage> playing_image_;
   bool syncing_ = false;
   // Something was shown since the start: the library's home, which the
   // lists' arrival opens, no longer replaces it.

@@ -460,11 +460,11 @@ void MainNavigationPanel::MarkPlayingChannel(long channel_id) {
   if (!row)
     return;
   if (!playing_image_) {
-    playing_image_ = std::make_shared<velk_ui::AnimateImage>();
+    playing_image_ = std::make_unique<velk_ui::AnimateImage>();
     playing_image_->set_element_name("PlayingImage");
     playing_image_->SetMouseTransparent(true);
   }
-  row->AttachPlayingImage(playing_image_);
+  row->AttachPlayingImage(playing_image_.get());
   const bool playing =
       services_.player && services_.player->GetPlayState() == kPlayStatePlaying;
   playing_image_->SetAnimating(playing);
@@ -474,7 +474,7 @@ void MainNavigationPanel::OnPlayQueueChanged(long queue_id, int queue_type) {
   if (queue_type == PlayStateHelper::kRadioQueue) {
     MarkPlayingChannel(queue_id);
   } else if (playing_image_ && playing_image_->parent()) {
-    MainNavigationIconTreeNode::DetachPlayingImage(playing_image_);
+    MainNavigationIconTreeNode::DetachPlayingImage(playing_image_.get());
   }
 }
 

@@ -1,6 +1,8 @@
 #include "AppUI/MainNavPanel/main_navigation_tree_nodes.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ui_framework/widgets/buttons/button.h"
 #include "ui_framework/widgets/image/animate_image.h"
@@ -13,12 +15,16 @@ namespace {
 constexpr long kRadioSection = 1;
 constexpr long kPlaylistSection = 2;
 
+// Adds a mouse-transparent child named |element_name| to |row|, which owns
+// it.
 template <typename T, typename... Args>
-std::shared_ptr<T> MakeRowChild(const char* element_name, Args... args) {
-  auto child = std::make_shared<T>(args...);
+T* AddRowChild(velk_ui::ExtTreeNode* row,
+               const char* element_name,
+               Args... args) {
+  auto child = std::make_unique<T>(args...);
   child->set_element_name(element_name);
   child->SetMouseTransparent(true);
-  return child;
+  return row->AddChild(std::move(child));
 }
 
 }  // namespace
@@ -40,18 +46,12 @@ MainNavigationIconTreeNode::MainNavigationIconTreeNode(
     const char* element_name)
     : MainNavigationDefaultTreeNode(parent, index, view) {
   set_element_name(element_name);
-  icon_ = MakeRowChild<velk_ui::Image>("MainNavigationTreeNodeIcon");
-  label_ = MakeRowChild<velk_ui::Label>("MainNavigationTreeNodeLabel", nullptr);
-  AddHeldChild(icon_.get());
-  AddHeldChild(label_.get());
+  icon_ = AddRowChild<velk_ui::Image>(this, "MainNavigationTreeNodeIcon");
+  label_ =
+      AddRowChild<velk_ui::Label>(this, "MainNavigationTreeNodeLabel", nullptr);
 }
 
-MainNavigationIconTreeNode::~MainNavigationIconTreeNode() {
-  // The children go with the row; the shared playing image is the panel's.
-  for (velk_ui::Control* child :
-       std::vector<velk_ui::Control*>(children().begin(), children().end()))
-    RemoveChild(child);
-}
+MainNavigationIconTreeNode::~MainNavigationIconTreeNode() = default;
 
 void MainNavigationIconTreeNode::SetIcon(const velk_ui::Bitmap* bitmap) {
   if (animated_) {
@@ -69,9 +69,8 @@ void MainNavigationIconTreeNode::SetIcon(const velk_ui::Bitmap* bitmap) {
 void MainNavigationIconTreeNode::ShowAnimatedIcon(
     const velk_ui::Bitmap* bitmap) {
   if (!animated_) {
-    animated_ = MakeRowChild<velk_ui::AnimateImage>(
-        "MainNavigationTreeNodeAnimateIcon");
-    AddHeldChild(animated_.get());
+    animated_ = AddRowChild<velk_ui::AnimateImage>(
+        this, "MainNavigationTreeNodeAnimateIcon");
   }
   icon_->SetVisible(false);
   animated_->SetVisible(false);
@@ -91,9 +90,9 @@ const std::wstring& MainNavigationIconTreeNode::GetText() const {
 }
 
 void MainNavigationIconTreeNode::AttachPlayingImage(
-    const std::shared_ptr<velk_ui::AnimateImage>& image) {
+    velk_ui::AnimateImage* image) {
   DetachPlayingImage(image);
-  AddHeldChild(image.get());
+  AddHeldChild(image);
   if (!image->IsAnimating())
     image->SetAnimating(true);
   label_->FitWidthToText();
@@ -104,9 +103,9 @@ void MainNavigationIconTreeNode::AttachPlayingImage(
 }
 
 void MainNavigationIconTreeNode::DetachPlayingImage(
-    const std::shared_ptr<velk_ui::AnimateImage>& image) {
+    velk_ui::AnimateImage* image) {
   if (image->parent())
-    image->parent()->RemoveChild(image.get());
+    image->parent()->RemoveChild(image);
   if (image->IsAnimating())
     image->SetAnimating(false);
 }
@@ -124,20 +123,16 @@ MainNavigationMyPlaylistTreeNode::MainNavigationMyPlaylistTreeNode(
     velk_ui::ExtTreeNode* parent,
     int index,
     velk_ui::ExtTreeView* view)
-    : MainNavigationFirstIconTreeNode(parent, index, view),
-      add_button_(std::make_shared<velk_ui::Button>()) {
-  add_button_->set_element_name("MainNavigationAddListButton");
-  add_button_->set_no_focus(true);
-  add_button_->set_tooltip(L"新建歌单");
-  add_button_->SetClickHandler([this](velk_ui::Control*) {
+    : MainNavigationFirstIconTreeNode(parent, index, view) {
+  auto button = std::make_unique<velk_ui::Button>();
+  button->set_element_name("MainNavigationAddListButton");
+  button->set_no_focus(true);
+  button->set_tooltip(L"新建歌单");
+  button->SetClickHandler([this](velk_ui::Control*) {
     if (handler_)
       handler_->OnAddPlaylist();
   });
-  AddHeldChild(add_button_.get());
-}
-
-MainNavigationMyPlaylistTreeNode::~MainNavigationMyPlaylistTreeNode() {
-  RemoveChild(add_button_.get());
+  add_button_ = AddChild(std::move(button));
 }
 
 MainNavigationSecondIconTreeNode::MainNavigationSecondIconTreeNode(
@@ -164,11 +159,11 @@ MainNavigationDownloadTreeNode::MainNavigationDownloadTreeNode(
                                        index,
                                        view,
                                        "MainNavigationDownloadTreeNode"),
-      count_(MakeRowChild<velk_ui::Label>("MainNavigationDownloadNumLabel",
-                                          nullptr)) {
+      count_(AddRowChild<velk_ui::Label>(this,
+                                         "MainNavigationDownloadNumLabel",
+                                         nullptr)) {
   count_->set_horizontal_alignment(1);
   count_->SetVisible(false);
-  AddHeldChild(count_.get());
 }
 
 MainNavigationDownloadTreeNode::~MainNavigationDownloadTreeNode() = default;
@@ -185,22 +180,26 @@ void MainNavigationDownloadTreeNode::SetCount(int count) {
   count_->SetVisible(count > 0);
 }
 
-velk_ui::ExtTreeNode* MainNavigationTreeNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> MainNavigationTreeNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int row_height,
     int index,
     velk_ui::ExtTreeView* view) {
   if (!parent) {
     if (index == 0 || index == 1)
-      return new MainNavigationFirstIconTreeNode(nullptr, index, view);
+      return std::make_unique<MainNavigationFirstIconTreeNode>(nullptr, index,
+                                                               view);
     if (index == 2)
-      return new MainNavigationMyPlaylistTreeNode(nullptr, index, view);
+      return std::make_unique<MainNavigationMyPlaylistTreeNode>(nullptr, index,
+                                                                view);
     return nullptr;
   }
   const long section = parent->GetTag();
   if (section == kRadioSection)
-    return new MainNavigationMyRadioTreeNode(parent, index, view);
+    return std::make_unique<MainNavigationMyRadioTreeNode>(parent, index, view);
   if (section == kPlaylistSection && index == 1)
-    return new MainNavigationDownloadTreeNode(parent, index, view);
-  return new MainNavigationSecondIconTreeNode(parent, index, view);
+    return std::make_unique<MainNavigationDownloadTreeNode>(parent, index,
+                                                            view);
+  return std::make_unique<MainNavigationSecondIconTreeNode>(parent, index,
+                                                            view);
 }

@@ -62,20 +62,21 @@ class MainNavigationIconTreeNode : public MainNavigationDefaultTreeNode {
   void SetText(const std::wstring& text);
   VELK_OWN_SET_TEXT_END
   const std::wstring& GetText() const;
-  // The playing marker follows the end of the row's text.
-  void AttachPlayingImage(const std::shared_ptr<velk_ui::AnimateImage>& image);
-  static void DetachPlayingImage(
-      const std::shared_ptr<velk_ui::AnimateImage>& image);
+  // The playing marker follows the end of the row's text. The marker is
+  // the panel's, moved from row to row: a row holds it, never owns it.
+  void AttachPlayingImage(velk_ui::AnimateImage* image);
+  static void DetachPlayingImage(velk_ui::AnimateImage* image);
 
-  velk_ui::Image* icon() const { return icon_.get(); }
-  velk_ui::Label* label() const { return label_.get(); }
+  velk_ui::Image* icon() const { return icon_; }
+  velk_ui::Label* label() const { return label_; }
   // Null until first used.
-  velk_ui::AnimateImage* animated_icon() const { return animated_.get(); }
+  velk_ui::AnimateImage* animated_icon() const { return animated_; }
 
  private:
-  std::shared_ptr<velk_ui::Image> icon_;
-  std::shared_ptr<velk_ui::Label> label_;
-  std::shared_ptr<velk_ui::AnimateImage> animated_;
+  // Children of the row.
+  velk_ui::Image* icon_ = nullptr;
+  velk_ui::Label* label_ = nullptr;
+  velk_ui::AnimateImage* animated_ = nullptr;
 };
 
 // The three section roots.
@@ -93,12 +94,12 @@ class MainNavigationMyPlaylistTreeNode
   MainNavigationMyPlaylistTreeNode(velk_ui::ExtTreeNode* parent,
                                    int index,
                                    velk_ui::ExtTreeView* view);
-  ~MainNavigationMyPlaylistTreeNode() override;
 
-  velk_ui::Button* add_button() const { return add_button_.get(); }
+  velk_ui::Button* add_button() const { return add_button_; }
 
  private:
-  std::shared_ptr<velk_ui::Button> add_button_;
+  // A child of the row.
+  velk_ui::Button* add_button_ = nullptr;
 };
 
 class MainNavigationSecondIconTreeNode : public MainNavigationIconTreeNode {
@@ -137,20 +138,22 @@ class MainNavigationDownloadTreeNode : public MainNavigationSecondIconTreeNode {
   ~MainNavigationDownloadTreeNode() override;
 
   void SetCount(int count);
-  velk_ui::Label* count_label() const { return count_.get(); }
+  velk_ui::Label* count_label() const { return count_; }
 
  private:
-  std::shared_ptr<velk_ui::Label> count_;
+  // A child of the row.
+  velk_ui::Label* const count_;
 };
 
 // Roots 0 and 1 plain, root 2 the playlists root (no fourth root); radio
 // rows under section 1, the downloads row at index 1 of section 2.
 class MainNavigationTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 #endif  // APPUI_MAINNAVPANEL_MAIN_NAVIGATION_TREE_NODES_H_

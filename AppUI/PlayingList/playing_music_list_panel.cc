@@ -49,12 +49,12 @@ bool PlayinglistTreeNode::SetUnplayable(bool unplayable) {
   return true;
 }
 
-velk_ui::ExtTreeNode* PlayinglistTreeNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> PlayinglistTreeNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new PlayinglistTreeNode(parent, index, view);
+  return std::make_unique<PlayinglistTreeNode>(parent, index, view);
 }
 
 PlayingMusicTreeList::PlayingMusicTreeList(velk_ui::ExtTreeNodeFactory* factory)

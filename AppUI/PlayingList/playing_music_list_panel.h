@@ -39,10 +39,11 @@ class PlayinglistTreeNode : public PlaylistTreeNode {
 
 class PlayinglistTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 // Draws the rows of songs that cannot play in kUnplayableColor.

@@ -10,8 +10,7 @@ ConfigListItem::ConfigListItem(velk_ui::ExtTreeNode* parent,
                                velk_ui::ExtTreeView* view)
     : velk_ui::ExtTreeNode(parent, row_height, index, view) {
   set_element_name("ConfigListNode");
-  // The row's AddChild(Control*) hides the container's owning one.
-  name_ = Container::AddChild(std::make_unique<velk_ui::Label>(nullptr));
+  name_ = AddChild(std::make_unique<velk_ui::Label>(nullptr));
   name_->set_element_name("ConfigName");
   name_->set_text_color(kNameColor);
   name_->set_text_size(kNameTextSize);
@@ -35,10 +34,10 @@ void ConfigListItem::SetNameColor(uint32_t color) {
   name_->Invalidate(nullptr);
 }
 
-velk_ui::ExtTreeNode* ConfigListItemFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> ConfigListItemFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int row_height,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new ConfigListItem(parent, row_height, index, view);
+  return std::make_unique<ConfigListItem>(parent, row_height, index, view);
 }

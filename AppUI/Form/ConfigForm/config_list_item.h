@@ -39,10 +39,11 @@ class ConfigListItem : public velk_ui::ExtTreeNode {
 
 class ConfigListItemFactory : public velk_ui::DefaultExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 #endif  // APPUI_FORM_CONFIGFORM_CONFIG_LIST_ITEM_H_

@@ -98,12 +98,12 @@ int MiniPlayinglistTreeNode::TextSize() const {
   return view() ? view()->text_size() : 12;
 }
 
-velk_ui::ExtTreeNode* MiniPlayinglistTreeNodeFactory::CreateNode(
-    velk_ui::ExtTreeNode* parent,
-    int,
-    int index,
-    velk_ui::ExtTreeView* view) {
-  return new MiniPlayinglistTreeNode(parent, index, view);
+std::unique_ptr<velk_ui::ExtTreeNode>
+MiniPlayinglistTreeNodeFactory::CreateNode(velk_ui::ExtTreeNode* parent,
+                                           int,
+                                           int index,
+                                           velk_ui::ExtTreeView* view) {
+  return std::make_unique<MiniPlayinglistTreeNode>(parent, index, view);
 }
 
 MiniPlayingMusicListPanel::MiniPlayingMusicListPanel(SongItemCenter* songs)

@@ -52,10 +52,11 @@ class MiniPlayinglistTreeNode : public PlaylistTreeNode {
 
 class MiniPlayinglistTreeNodeFactory : public velk_ui::ExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 class MiniPlayingMusicListPanel : public MusicListPanelBase {

@@ -29,7 +29,7 @@ RECT DropBoxRowRect(const velk_ui::RectF& rect) {
 
 BaseSearchDropBox::BaseSearchDropBox() {
   auto factory = std::make_unique<velk_ui::DefaultExtTreeNodeFactory>();
-  auto list = std::make_shared<ModeledList>(factory.get());
+  auto list = std::make_unique<ModeledList>(factory.get());
   SetList(MakeColumnHead(nullptr), std::move(factory), std::move(list));
 }
 
@@ -39,9 +39,9 @@ BaseSearchDropBox::~BaseSearchDropBox() {
   select_handler_ = nullptr;
   if (GetHwnd())
     DestroyWindow(GetHwnd());
-  // The list leaves the model and its rows go before the factory.
+  // The list leaves the model while whole; it and its rows go before the
+  // factory, declared before it.
   TakeListOut();
-  list_.reset();
 }
 
 // static
@@ -72,7 +72,7 @@ void BaseSearchDropBox::TakeListOut() {
 void BaseSearchDropBox::SetList(
     std::unique_ptr<velk_ui::ColumnHead> head,
     std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory,
-    std::shared_ptr<ModeledList> list) {
+    std::unique_ptr<ModeledList> list) {
   TakeListOut();
   // The old list goes before the factory that made its rows.
   list_ = std::move(list);

@@ -125,7 +125,7 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
   // current ones and binds it to the box.
   void SetList(std::unique_ptr<velk_ui::ColumnHead> head,
                std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory,
-               std::shared_ptr<ModeledList> list);
+               std::unique_ptr<ModeledList> list);
   void ApplySkin(bool layout, velk_ui::SkinItem* item) override;
   void OnBoundsChanged(const RECT* old_bounds, bool force) override;
   void FitHeight(const RECT& rect, int extra, bool without_rows);
@@ -138,8 +138,9 @@ class BaseSearchDropBox : public velk_ui::WindowContainer {
 
   // Declared before the list, which makes its rows with it.
   std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory_;
+  // The box's children, held: SetList swaps them.
   std::unique_ptr<velk_ui::ColumnHead> head_;
-  std::shared_ptr<ModeledList> list_;
+  std::unique_ptr<ModeledList> list_;
   int chosen_row_ = -1;
   // The row looks; the skin may give its own.
   uint32_t row_color_ = kRowColor;

@@ -16,7 +16,7 @@ HistoryEditDropBox::HistoryEditDropBox() {
       head->InsertColumn(-1, kCloseColumnWidth, L"关闭", 10, 0,
                          DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   auto factory = std::make_unique<KeywordSearchListNodeFactory>();
-  auto list = std::make_shared<ModeledListWithCloseButton>(factory.get());
+  auto list = std::make_unique<ModeledListWithCloseButton>(factory.get());
   list->set_element_name("HistorySearchTipList");
   list->set_close_column(close_column);
   list->SetCloseButtonHandler(
@@ -55,7 +55,7 @@ void HistoryEditDropBox::OnCloseButtonClicked(velk_ui::Control* button,
 }
 
 velk_ui::Button* HistoryEditDropBox::close_button() const {
-  return history_list()->GetCloseButton().get();
+  return history_list()->GetCloseButton();
 }
 
 int HistoryEditDropBox::close_row() const {

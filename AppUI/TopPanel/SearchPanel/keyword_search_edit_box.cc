@@ -9,7 +9,7 @@
 KeywordSearchEditBox::KeywordSearchEditBox() {
   set_element_name("KeywordSearchEditBox");
   auto factory = std::make_unique<KeywordSearchListNodeFactory>();
-  auto list = std::make_shared<ModeledList>(factory.get());
+  auto list = std::make_unique<ModeledList>(factory.get());
   list->set_element_name("KeywordSearchTipList");
   SetList(MakeColumnHead("KeywordSearchTipListHead"), std::move(factory),
           std::move(list));

@@ -2,10 +2,10 @@
 
 #include "AppUI/TopPanel/SearchPanel/keyword_search_list_node.h"
 
-velk_ui::ExtTreeNode* KeywordSearchListNodeFactory::CreateNode(
+std::unique_ptr<velk_ui::ExtTreeNode> KeywordSearchListNodeFactory::CreateNode(
     velk_ui::ExtTreeNode* parent,
     int,
     int index,
     velk_ui::ExtTreeView* view) {
-  return new KeywordSearchListNode(parent, index, view);
+  return std::make_unique<KeywordSearchListNode>(parent, index, view);
 }

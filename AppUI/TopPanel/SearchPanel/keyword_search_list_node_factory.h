@@ -7,10 +7,11 @@
 
 class KeywordSearchListNodeFactory : public velk_ui::DefaultExtTreeNodeFactory {
  public:
-  velk_ui::ExtTreeNode* CreateNode(velk_ui::ExtTreeNode* parent,
-                                   int row_height,
-                                   int index,
-                                   velk_ui::ExtTreeView* view) override;
+  std::unique_ptr<velk_ui::ExtTreeNode> CreateNode(
+      velk_ui::ExtTreeNode* parent,
+      int row_height,
+      int index,
+      velk_ui::ExtTreeView* view) override;
 };
 
 #endif  // APPUI_TOPPANEL_SEARCHPANEL_KEYWORD_SEARCH_LIST_NODE_FACTORY_H_

@@ -41,6 +41,12 @@ void Container::AddOwnedChild(std::unique_ptr<Control> child) {
   if (!child)
     return;
   child->owned_by_parent_ = true;
+  // A child listed here already (a row joins its view as it is made) stays
+  // where it is and becomes owned.
+  if (child->parent_ == this) {
+    child.release();
+    return;
+  }
   AddChild(child.release());
 }
 

@@ -26,7 +26,8 @@ class Container : public Control {
   ~Container() override;
 
   // Appends |child| to both lists; the container owns it from then on and
-  // deletes it with itself. Answers the child, for the caller to keep a
+  // deletes it with itself. A child listed here already (held) stays where
+  // it is and becomes owned. Answers the child, for the caller to keep a
   // pointer to while the tree lives.
   template <typename T>
   T* AddChild(std::unique_ptr<T> child) {

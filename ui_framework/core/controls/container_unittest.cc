@@ -319,6 +319,27 @@ TEST(ContainerTest, OwnedAndHeldChildren) {
   EXPECT_EQ(nullptr, held.parent());
 }
 
+// A child listed held as it was made (a row joins its view so) and then
+// handed over by unique pointer keeps its place, is listed once and goes
+// with the container once.
+TEST(ContainerTest, AHeldChildHandedOverBecomesOwnedInPlace) {
+  std::vector<int> ended;
+  auto root = std::make_unique<AddCountingContainer>();
+  EndingControl* first =
+      root->AddChild(std::make_unique<EndingControl>(0, &ended));
+  auto made = std::make_unique<EndingControl>(1, &ended);
+  EndingControl* row = made.get();
+  root->AddHeldChild(row);
+  EndingControl* last =
+      root->AddChild(std::make_unique<EndingControl>(2, &ended));
+  EXPECT_EQ(row, root->AddChild(std::move(made)));
+  EXPECT_EQ(3, root->adds);
+  EXPECT_EQ((std::vector<Control*>{first, row, last}), root->children());
+  EXPECT_EQ((std::vector<Control*>{first, row, last}), root->tab_order());
+  root.reset();
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), ended);
+}
+
 class SkinnedControlTest : public testing::Test {
  protected:
   SkinnedControlTest() { SkinManager::SetGlobal(&manager_); }

@@ -20,7 +20,9 @@ class ListItemContainer : public TriggerContainer {
                      LPARAM lparam,
                      LRESULT* result) override;
   void ApplySkin(bool layout, SkinItem* item) override;
-  // A child that has no skin element yet is skinned at once.
+  // A child that has no skin element yet is skinned at once; a cell handed
+  // over by unique pointer is skinned the same way, and the row owns it.
+  using Container::AddChild;
   int AddChild(Control* child) override;
 
   // Places the row's child controls.

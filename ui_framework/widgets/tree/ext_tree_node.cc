@@ -33,8 +33,11 @@ ExtTreeNode::ExtTreeNode(ExtTreeNode* parent,
       head && !head->columns().empty() ? head->columns().size() : 1;
   column_texts_.resize(columns);
   cells_.resize(columns);
+  // Listed (not yet owned) at once, so that the cells a row class adds in
+  // its constructor find their skin under the view's; the view takes
+  // ownership from the factory.
   if (view)
-    view->AddChild(this);
+    view->AddHeldChild(this);
 }
 
 ExtTreeNode::~ExtTreeNode() = default;

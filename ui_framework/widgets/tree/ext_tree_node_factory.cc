@@ -4,15 +4,16 @@
 
 namespace velk_ui {
 
-void ExtTreeNodeFactory::DeleteNode(ExtTreeNode* node) {
-  delete node;
+void ExtTreeNodeFactory::DeleteNode(std::unique_ptr<ExtTreeNode> node) {
+  node.reset();
 }
 
-ExtTreeNode* DefaultExtTreeNodeFactory::CreateNode(ExtTreeNode* parent,
-                                                   int row_height,
-                                                   int index,
-                                                   ExtTreeView* view) {
-  auto* node = new ExtTreeNode(parent, row_height, index, view);
+std::unique_ptr<ExtTreeNode> DefaultExtTreeNodeFactory::CreateNode(
+    ExtTreeNode* parent,
+    int row_height,
+    int index,
+    ExtTreeView* view) {
+  auto node = std::make_unique<ExtTreeNode>(parent, row_height, index, view);
   node->set_element_name("TreeNode");
   return node;
 }

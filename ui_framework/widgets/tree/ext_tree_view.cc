@@ -1,6 +1,7 @@
 #include "ui_framework/widgets/tree/ext_tree_view.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ui_framework/core/animation/timer_service.h"
 #include "ui_framework/core/skin/skin_item.h"
@@ -71,8 +72,8 @@ void ExtTreeView::Renumber(ExtTreeNode* parent, int from) {
 
 ExtTreeNode* ExtTreeView::AppendNode(ExtTreeNode* parent) {
   std::vector<ExtTreeNode*>& list = Siblings(parent);
-  ExtTreeNode* node = factory_->CreateNode(parent, default_row_height_,
-                                           static_cast<int>(list.size()), this);
+  ExtTreeNode* node = AddChild(factory_->CreateNode(
+      parent, default_row_height_, static_cast<int>(list.size()), this));
   if (!node)
     return nullptr;
   list.push_back(node);
@@ -95,7 +96,7 @@ ExtTreeNode* ExtTreeView::InsertNodeBefore(ExtTreeNode* before) {
   ExtTreeNode* parent = before->parent_;
   const int index = before->index_;
   ExtTreeNode* node =
-      factory_->CreateNode(parent, default_row_height_, index, this);
+      AddChild(factory_->CreateNode(parent, default_row_height_, index, this));
   if (!node)
     return nullptr;
   std::vector<ExtTreeNode*>& list = Siblings(parent);
@@ -205,8 +206,9 @@ void ExtTreeView::RemoveMadeNode(ExtTreeNode* parent,
   if (node == hover_node_)
     NodeLeave();
   ForgetNode(node);
+  // Let go by the view, the row is ours to hand back to its factory.
   RemoveChild(node);
-  factory_->DeleteNode(node);
+  factory_->DeleteNode(std::unique_ptr<ExtTreeNode>(node));
   // The handlers may have changed the list; find the node's place again
   // (where it was, unless they did).
   auto found = index < static_cast<int>(list.size()) && list[index] == node

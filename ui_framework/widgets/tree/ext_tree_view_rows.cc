@@ -3,6 +3,7 @@
 // again once far from the view; and the filling of rows near the view.
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "ui_framework/widgets/tree/ext_tree_node.h"
@@ -52,8 +53,8 @@ ExtTreeNode* ExtTreeView::MakeRoot(int index) const {
   // Making a bare row's node changes no row: the view stays logically
   // the same, so const questions may make it.
   auto* self = const_cast<ExtTreeView*>(this);
-  ExtTreeNode* node =
-      factory_->CreateNode(nullptr, default_row_height_, index, self);
+  ExtTreeNode* node = self->AddChild(
+      factory_->CreateNode(nullptr, default_row_height_, index, self));
   if (!node)
     return nullptr;
   node->lazy_ = true;
@@ -105,7 +106,7 @@ void ExtTreeView::ReleaseFarRows(int first, int end) {
     roots_[node->index_] = nullptr;
     root_keys_[node->index_] = node->row_key_;
     row_index_.Bind(node->index_, nullptr);
-    factory_->DeleteNode(node);
+    factory_->DeleteNode(std::unique_ptr<ExtTreeNode>(node));
   }
 }
 

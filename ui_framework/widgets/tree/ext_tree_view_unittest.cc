@@ -25,17 +25,17 @@ namespace {
 class RecordingFactory : public DefaultExtTreeNodeFactory {
  public:
   explicit RecordingFactory(std::vector<std::string>* log) : log_(log) {}
-  ExtTreeNode* CreateNode(ExtTreeNode* parent,
-                          int height,
-                          int index,
-                          ExtTreeView* view) override {
+  std::unique_ptr<ExtTreeNode> CreateNode(ExtTreeNode* parent,
+                                          int height,
+                                          int index,
+                                          ExtTreeView* view) override {
     if (refuse)
       return nullptr;
     return DefaultExtTreeNodeFactory::CreateNode(parent, height, index, view);
   }
-  void DeleteNode(ExtTreeNode* node) override {
-    log_->push_back("deleted " + Name(node));
-    DefaultExtTreeNodeFactory::DeleteNode(node);
+  void DeleteNode(std::unique_ptr<ExtTreeNode> node) override {
+    log_->push_back("deleted " + Name(node.get()));
+    DefaultExtTreeNodeFactory::DeleteNode(std::move(node));
   }
   bool refuse = false;
 
