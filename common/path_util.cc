@@ -13,6 +13,7 @@
 #include "common/audio_file_type.h"
 #include "common/code_page_util.h"
 #include "common/url_escape.h"
+#include "platform/file_size.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
@@ -196,10 +197,9 @@ std::wstring RemoveAudioExtension(const std::wstring& name) {
 }
 
 uint64_t GetFileSize64(const std::wstring& path) {
-  file_util::FileInfo info;
-  if (!file_util::GetFileInfo(FilePath(path), &info) || info.size < 0)
-    return 0;
-  return static_cast<uint64_t>(info.size);
+  // The size alone: an import asks it of every file it adds.
+  ULONGLONG size = 0;
+  return PlatformGetFileSize(path.c_str(), &size) ? size : 0;
 }
 
 uint64_t ComputeDirectorySize(

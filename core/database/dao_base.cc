@@ -45,23 +45,40 @@ std::wstring DAOBase::BuildSelectSql() const {
 std::wstring DAOBase::BuildInsertSql(const ValueList& values) const {
   if (values.empty() || values.size() > columns_.size())
     return std::wstring();
-  std::wstring names;
-  std::wstring literals;
+  // Written into one text sized once: an import makes one per song.
+  std::wstring sql = L"Insert  Into " + GetTableName() + L"(";
+  size_t length = sql.size() + 16;
+  for (const auto& value : values) {
+    length += value.first.size() + 4;
+    if (value.second.type() == SqlValue::Type::kText)
+      length += value.second.text().size() + 2;
+    else
+      length += 20;
+  }
+  sql.reserve(length);
+  bool any = false;
   for (const auto& value : values) {
     if (value.first == kAutoIdColumn)
       continue;
-    if (!names.empty()) {
-      names += L",";
-      literals += L",";
-    }
-    names += value.first;
-    literals += EscapeSqlValue(value.second);
+    if (any)
+      sql += L',';
+    sql += value.first;
+    any = true;
   }
-  if (names.empty())
+  if (!any)
     return std::wstring();
-  return L"Insert "
-         L" Into " +
-         GetTableName() + L"(" + names + L") values(" + literals + L");";
+  sql += L") values(";
+  bool first = true;
+  for (const auto& value : values) {
+    if (value.first == kAutoIdColumn)
+      continue;
+    if (!first)
+      sql += L',';
+    sql += EscapeSqlValue(value.second);
+    first = false;
+  }
+  sql += L");";
+  return sql;
 }
 
 std::wstring DAOBase::BuildUpdateSql(const ValueList& values) const {

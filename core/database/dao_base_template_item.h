@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/database/command_batch.h"
 #include "core/database/dao_base.h"
 #include "sql/statement.h"
 
@@ -55,6 +56,13 @@ class DaoBaseTemplateItem : public DAOBase {
   // without key columns is never updated).
   bool UpdateItem(const T& item) {
     return PostCommand(BuildUpdateSql(ItemToValues(item)));
+  }
+  // The same writes added to |batch|, which posts them with the others.
+  bool InsertItem(const T& item, CommandBatch* batch) {
+    return batch->Add(BuildInsertSql(ItemToValues(item)));
+  }
+  bool UpdateItem(const T& item, CommandBatch* batch) {
+    return batch->Add(BuildUpdateSql(ItemToValues(item)));
   }
   bool DeleteItem(const SqlValue& key) {
     ValueList condition = ItemToKeyCondition(key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "base/callback.h"
@@ -110,6 +111,25 @@ bool DatabaseManager::PostCommand(const std::wstring& sql) {
       FROM_HERE, base::Bind(&DatabaseManager::AddCommand, this, sql));
 }
 
+bool DatabaseManager::PostCommands(std::vector<std::wstring> sqls) {
+  sqls.erase(
+      std::remove_if(sqls.begin(), sqls.end(),
+                     [](const std::wstring& sql) { return sql.empty(); }),
+      sqls.end());
+  if (sqls.empty())
+    return false;
+  // Moved, not copied, into the queue: a batch of rows is many texts.
+  auto texts = std::make_shared<std::vector<std::wstring>>(std::move(sqls));
+  return thread_proxy_->PostTask(
+      FROM_HERE,
+      base::Bind(
+          [](DatabaseManager* self,
+             const std::shared_ptr<std::vector<std::wstring>>& batch) {
+            self->AddCommands(batch.get());
+          },
+          this, texts));
+}
+
 bool DatabaseManager::Query(const std::wstring& sql, RowReader reader) {
   return thread_proxy_->PostTask(
       FROM_HERE,
@@ -124,6 +144,16 @@ void DatabaseManager::AddCommand(const std::wstring& sql) {
     return;
   }
   commands_.push_back(sql);
+  StartCommitTimerIfQueued();
+}
+
+void DatabaseManager::AddCommands(std::vector<std::wstring>* sqls) {
+  DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
+  DCHECK(IsDatabaseThread());
+  if (open_failed_ && !connection_.is_open())
+    return;
+  for (std::wstring& sql : *sqls)
+    commands_.push_back(std::move(sql));
   StartCommitTimerIfQueued();
 }
 

@@ -79,6 +79,10 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   // Posts AddCommand to the database thread. False when the text is empty
   // or the thread is gone.
   bool PostCommand(const std::wstring& sql);
+  // Posts |sqls| in one task: they join the queue together and in order,
+  // each still its own statement (one that fails costs only itself). Empty
+  // texts are left out. False when none is left or the thread is gone.
+  bool PostCommands(std::vector<std::wstring> sqls);
   // Posts the query; the reader runs on the database thread after the
   // queue is committed. False when the thread is gone (the reader is then
   // destroyed unrun).
@@ -86,6 +90,7 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
 
   // On the database thread.
   void AddCommand(const std::wstring& sql);
+  void AddCommands(std::vector<std::wstring>* sqls);
   void CommitCommands();
 
   // Whether a commit is due (texts wait); waits for the database thread.

@@ -48,6 +48,7 @@ void DAOSongItem::GetKeyColumns(KeyColumnList* key_columns) {
 
 DAOBase::ValueList DAOSongItem::ItemToValues(const SongItem& item) {
   ValueList values;
+  values.reserve(sizeof(kColumns) / sizeof(kColumns[0]));
   values.emplace_back(kColumns[0][0], item.SongId);
   values.emplace_back(kColumns[1][0], item.MusicId);
   values.emplace_back(kColumns[2][0], item.MusicId2);

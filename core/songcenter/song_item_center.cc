@@ -14,6 +14,7 @@
 #include "common/audio_file_type.h"
 #include "common/id_generater.h"
 #include "common/path_util.h"
+#include "core/database/command_batch.h"
 #include "core/database/database_manager.h"
 #include "core/songcenter/cue_sheet.h"
 #include "core/songcenter/dao_song_item.h"
@@ -317,7 +318,8 @@ long SongItemCenter::AddSongItem(const SongItemFiller& filler) {
   return item->SongId;
 }
 
-long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
+long SongItemCenter::CreateSongItem(const SongItemFiller& filler,
+                                    CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   auto item = std::make_shared<SongItem>();
   if (filler) {
@@ -325,11 +327,12 @@ long SongItemCenter::CreateSongItem(const SongItemFiller& filler) {
       filler(field, FieldPointer(item.get(), field));
   }
   item->SongId = ids_->NewSongId();
-  InsertSongItem(item);
+  InsertSongItem(item, rows);
   return item->SongId;
 }
 
-void SongItemCenter::InsertSongItem(const SongItemPtr& item) {
+void SongItemCenter::InsertSongItem(const SongItemPtr& item,
+                                    CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   {
     base::AutoLock lock(record_lock_);
@@ -338,7 +341,7 @@ void SongItemCenter::InsertSongItem(const SongItemPtr& item) {
   }
   // The record is known in memory even when the table cannot take it; the
   // database layer reports its own failures.
-  dao_->InsertItem(*item);
+  dao_->InsertItem(*item, rows);
   base::AutoLock lock(record_lock_);
   holder_.AddItem(item);
 }
@@ -394,7 +397,7 @@ bool SongItemCenter::SetIntegerField(SongItem* item,
   }
 }
 
-void SongItemCenter::SaveSongItem(const SongItem& item) {
+void SongItemCenter::SaveSongItem(const SongItem& item, CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   SongItem copy;
   {
@@ -402,7 +405,7 @@ void SongItemCenter::SaveSongItem(const SongItem& item) {
     base::AutoLock lock(record_lock_);
     copy = item;
   }
-  dao_->UpdateItem(copy);
+  dao_->UpdateItem(copy, rows);
 }
 
 SongItemPtr SongItemCenter::LookUpLoaded(long song_id) {
@@ -417,8 +420,10 @@ void SongItemCenter::SaveLater(long song_id) {
                NewRunnableMethod(this, &SongItemCenter::SaveLater, song_id));
     return;
   }
-  if (SongItemPtr item = GetSongItem(song_id))
-    SaveSongItem(*item);
+  if (SongItemPtr item = GetSongItem(song_id)) {
+    CommandBatch rows(dao_->database_manager());
+    SaveSongItem(*item, &rows);
+  }
 }
 
 void SongItemCenter::UpdateSongItemStringValue(long song_id,
@@ -579,9 +584,15 @@ void SongItemCenter::ApplyFileTagsBatch(
     const std::vector<ReadFileTagsResult>& results) {
   // The batch's changes reach the main loop in one task, in order: a task
   // per field kept the UI waking six times for each song of an import.
+  // Their rows go the same way, in one task to the database thread.
   Notifications notifications;
-  for (const ReadFileTagsResult& read : results)
-    ApplyFileTags(read.song_id, read.result, read.tags, &notifications);
+  {
+    CommandBatch rows(dao_->database_manager());
+    for (const ReadFileTagsResult& read : results) {
+      ApplyFileTags(read.song_id, read.result, read.tags, &notifications,
+                    &rows);
+    }
+  }
   PostNotifications(std::move(notifications));
 }
 
@@ -611,7 +622,8 @@ TagReader::Result SongItemCenter::ReadTagsOfFile(const std::wstring& path,
 void SongItemCenter::ApplyFileTags(long song_id,
                                    TagReader::Result result,
                                    const FileTags& tags,
-                                   Notifications* notifications) {
+                                   Notifications* notifications,
+                                   CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   SongItemPtr item = GetSongItem(song_id);
   if (!item)
@@ -658,7 +670,7 @@ void SongItemCenter::ApplyFileTags(long song_id,
     base::AutoLock lock(record_lock_);
     item->UpdateStatus |= kSongTagsRead;
   }
-  SaveSongItem(*item);
+  SaveSongItem(*item, rows);
   notify(kSongFieldAll);
 }
 

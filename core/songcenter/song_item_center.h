@@ -43,6 +43,7 @@
 #include "core/songcenter/song_observers.h"
 #include "core/songcenter/tag_reader.h"
 
+class CommandBatch;
 class CueSheet;
 class DAOSongItem;
 class DatabaseManager;
@@ -191,8 +192,9 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   // On the center's thread.
   void EnsureLoaded();
   SongItemPtr GetSongItem(long song_id);
-  void InsertSongItem(const SongItemPtr& item);
-  long CreateSongItem(const SongItemFiller& filler);
+  // The row goes into |rows|, which the task that made the song posts.
+  void InsertSongItem(const SongItemPtr& item, CommandBatch* rows);
+  long CreateSongItem(const SongItemFiller& filler, CommandBatch* rows);
   // The songs stored for an audio file: its tracks when |cue|, else the
   // whole-file song. With |record_lock_| held, on any thread.
   void InnerFindSongItemsOfFile(const std::wstring& file,
@@ -200,17 +202,19 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
                                 std::vector<long>* ids);
   void InnerAddLocalFile(const std::wstring& path,
                          std::vector<long>* ids,
-                         bool check_track_files);
+                         bool check_track_files,
+                         CommandBatch* rows);
   void InnerAddCueSheet(const CueSheet& sheet,
                         std::vector<long>* ids,
-                        bool check_track_files);
+                        bool check_track_files,
+                        CommandBatch* rows);
   // Assigns a field under the record lock; false for a bit the operation
   // does not handle.
   bool SetStringField(SongItem* item,
                       SongUpdateField field,
                       const std::wstring& value);
   bool SetIntegerField(SongItem* item, SongUpdateField field, int value);
-  void SaveSongItem(const SongItem& item);
+  void SaveSongItem(const SongItem& item, CommandBatch* rows);
   void PostFileTags(long song_id,
                     TagReader::Result result,
                     const FileTags& tags);
@@ -219,7 +223,8 @@ class SongItemCenter : public SingletonAdapter<SongItemCenter>,
   void ApplyFileTags(long song_id,
                      TagReader::Result result,
                      const FileTags& tags,
-                     Notifications* notifications);
+                     Notifications* notifications,
+                     CommandBatch* rows);
   struct ReadFileTagsResult {
     long song_id;
     TagReader::Result result;

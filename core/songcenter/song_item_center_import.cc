@@ -10,7 +10,9 @@
 #include "base/message_loop.h"
 #include "common/audio_file_type.h"
 #include "common/path_util.h"
+#include "core/database/command_batch.h"
 #include "core/songcenter/cue_sheet.h"
+#include "core/songcenter/dao_song_item.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ size_t SongItemCenter::AddCueSheet(const CueSheet& sheet,
     return ids->size();
   RunAndWaitOffUi(FROM_HERE, [&] {
     EnsureLoaded();
-    InnerAddCueSheet(sheet, ids, check_track_files);
+    CommandBatch rows(dao_->database_manager());
+    InnerAddCueSheet(sheet, ids, check_track_files, &rows);
   });
   return ids->size();
 }
@@ -44,7 +47,8 @@ size_t SongItemCenter::AddLocalFile(const std::wstring& path,
     return ids->size();
   RunAndWaitOffUi(FROM_HERE, [&] {
     EnsureLoaded();
-    InnerAddLocalFile(path, ids, check_track_files);
+    CommandBatch rows(dao_->database_manager());
+    InnerAddLocalFile(path, ids, check_track_files, &rows);
   });
   return ids->size();
 }
@@ -69,20 +73,24 @@ std::vector<std::vector<long>> SongItemCenter::AddLocalFiles(
   std::vector<std::vector<long>> ids(paths.size());
   RunAndWaitOffUi(FROM_HERE, [&] {
     EnsureLoaded();
+    // The rows reach the database thread a batch at a time, all of them
+    // before the caller goes on: a read it makes next sees them.
+    CommandBatch rows(dao_->database_manager());
     for (size_t i = 0; i < paths.size(); ++i)
-      InnerAddLocalFile(paths[i], &ids[i], check_track_files);
+      InnerAddLocalFile(paths[i], &ids[i], check_track_files, &rows);
   });
   return ids;
 }
 
 void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
                                        std::vector<long>* ids,
-                                       bool check_track_files) {
+                                       bool check_track_files,
+                                       CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   if (IsCueSheetFile(path)) {
     CueSheet sheet;
     sheet.Read(path);
-    InnerAddCueSheet(sheet, ids, check_track_files);
+    InnerAddCueSheet(sheet, ids, check_track_files, rows);
     return;
   }
   {
@@ -95,7 +103,7 @@ void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
       FilePath(path).BaseName().RemoveExtension().value();
   const std::wstring format = GetExtensionWithoutDot(path);
   const int32_t size = ClampedFileSize(path);
-  ids->push_back(CreateSongItem([&](SongUpdateField field, void* value) {
+  const SongItemFiller fill = [&](SongUpdateField field, void* value) {
     switch (field) {
       case kSongFieldTitle:
         *static_cast<std::wstring*>(value) = title;
@@ -112,13 +120,15 @@ void SongItemCenter::InnerAddLocalFile(const std::wstring& path,
       default:
         break;
     }
-  }));
+  };
+  ids->push_back(CreateSongItem(fill, rows));
   PostTagBatch(*ids);
 }
 
 void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
                                       std::vector<long>* ids,
-                                      bool check_track_files) {
+                                      bool check_track_files,
+                                      CommandBatch* rows) {
   DCHECK_CALLED_ON_VALID_THREAD(self_thread_checker());
   {
     base::AutoLock lock(record_lock_);
@@ -134,7 +144,7 @@ void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
     }
     const std::wstring format = GetExtensionWithoutDot(track.FilePath);
     const int32_t size = ClampedFileSize(track.FilePath);
-    long id = CreateSongItem([&](SongUpdateField field, void* value) {
+    const SongItemFiller fill = [&](SongUpdateField field, void* value) {
       switch (field) {
         case kSongFieldTitle:
           *static_cast<std::wstring*>(value) = track.Title;
@@ -167,7 +177,8 @@ void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
         default:
           break;
       }
-    });
+    };
+    long id = CreateSongItem(fill, rows);
     SongItemPtr item = GetSongItem(id);
     if (item && item->EndTime != item->StartTime) {
       // Its length is known: no tags to wait for.
@@ -175,7 +186,7 @@ void SongItemCenter::InnerAddCueSheet(const CueSheet& sheet,
         base::AutoLock lock(record_lock_);
         item->UpdateStatus |= kSongTagsRead;
       }
-      SaveSongItem(*item);
+      SaveSongItem(*item, rows);
     }
     ids->push_back(id);
   }

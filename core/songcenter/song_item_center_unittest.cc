@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "common/id_generater.h"
 #include "common/main_message_loop.h"
 #include "core/database/database_manager.h"
+#include "core/database/database_test_util.h"
 #include "gtest/gtest.h"
 #include "sql/connection.h"
 #include "support/blocking_call.h"
@@ -406,6 +408,49 @@ TEST_F(SongItemCenterTest, CueSheetsBecomeTracksOfTheirAudioFile) {
                              "TRACK 2 AUDIO\nINDEX 01 01:00:00\n"),
                     false)
                     .size());
+}
+
+// An import's rows and tag updates reach the database in batches. Every row
+// is posted before the import returns (a query right after it sees them),
+// and a write the database refuses costs that write alone: the other rows of
+// its batch are kept, and tags whose save was refused are read again at the
+// next start.
+TEST_F(SongItemCenterTest, AnImportsRowsSurviveAWriteTheDatabaseRefuses) {
+  // More files than one batch of rows holds.
+  const int kFiles = 300;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(MakeFile("f" + std::to_string(i) + ".mp3", "x"));
+    FileTags tags;
+    tags.title = L"T" + std::to_wstring(i);
+    (*files_)[paths.back()] = {TagReader::kRead, tags};
+  }
+  const std::wstring row_refused = paths[7];
+  const std::wstring tags_refused = paths[260];
+  database_->SetStatementHookForTesting(
+      [row_refused, tags_refused](const std::wstring& sql) {
+        const bool insert = sql.compare(0, 6, L"Insert") == 0;
+        if (sql.find(insert ? row_refused : tags_refused) != std::wstring::npos)
+          throw std::runtime_error("the database refuses this write");
+      });
+  std::vector<std::vector<long>> ids;
+  std::thread([&] { ids = center_->AddLocalFiles(paths, true); }).join();
+  ASSERT_EQ(static_cast<size_t>(kFiles), ids.size());
+  EXPECT_EQ(std::vector<int64_t>{kFiles - 1},
+            database_test::QueryIntegers(database_.get(),
+                                         L"Select Count(*) From SongItem"));
+  center_->WaitForIdle();
+
+  Reopen();
+  center_->LoadData();
+  center_->WaitForIdle();
+  for (int i = 0; i < kFiles; ++i) {
+    std::vector<long> found;
+    const bool stored = center_->FindSongItem(paths[i], &found);
+    EXPECT_EQ(paths[i] != row_refused, stored) << i;
+    if (stored)
+      EXPECT_EQ(L"T" + std::to_wstring(i), Song(found[0]).Title) << i;
+  }
 }
 
 // The program's center ends with the at-exit manager, newest first. Adds

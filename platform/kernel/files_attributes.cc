@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "platform/file_size.h"
 #include "platform/kernel.h"
 #include "platform/kernel/files_internal.h"
 
@@ -60,6 +61,21 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName,
       S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
   data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data->nFileSizeLow = static_cast<DWORD>(size);
+  return TRUE;
+}
+
+BOOL PlatformGetFileSize(LPCWSTR lpFileName, ULONGLONG* lpFileSize) {
+  if (!lpFileSize)
+    return FailWith(ERROR_INVALID_PARAMETER);
+  std::string path;
+  if (!platform::files::ToNativePath(lpFileName, &path))
+    return FALSE;
+  struct stat info;
+  bool is_link = false;
+  if (!platform::files::StatEntry(path, &info, &is_link))
+    return FailWithErrno(path);
+  *lpFileSize =
+      S_ISDIR(info.st_mode) ? 0 : static_cast<ULONGLONG>(info.st_size);
   return TRUE;
 }
 

@@ -51,16 +51,24 @@ bool MatchesPattern(const std::wstring& name, const std::wstring& pattern) {
   return p == pattern.size();
 }
 
-bool FillFindData(const std::string& path,
+bool FillFindData(int dir_fd,
+                  const std::string& path,
                   const std::string& name,
                   WIN32_FIND_DATAW* data) {
+  // The status reads go by the open folder: the kernel looks up the one
+  // name, not every folder of the path again (a scan reads thousands).
   struct stat info;
-  bool is_link = false;
-  if (!StatEntry(path, &info, &is_link))
+  if (fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
+  const bool is_link = S_ISLNK(info.st_mode);
+  if (is_link) {
+    struct stat target;
+    if (fstatat(dir_fd, name.c_str(), &target, 0) == 0)
+      info = target;
+  }
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = AttributesOf(path, info, is_link);
-  data->ftCreationTime = CreationTime(AT_FDCWD, path.c_str(), info);
+  data->ftCreationTime = CreationTime(dir_fd, name.c_str(), info);
   data->ftLastAccessTime = TimespecToFileTime(info.st_atim);
   data->ftLastWriteTime = TimespecToFileTime(info.st_mtim);
   uint64_t size =
@@ -92,7 +100,7 @@ bool FindObject::Next(WIN32_FIND_DATAW* data) {
       continue;
     std::string path = folder_ == "/" ? "/" + name : folder_ + "/" + name;
     // An entry removed since the listing was read is skipped.
-    if (FillFindData(path, name, data))
+    if (FillFindData(dirfd(dir_), path, name, data))
       return true;
   }
   return false;

@@ -96,8 +96,10 @@ class FindObject : public Object {
 
 // Case-insensitive (ASCII) wildcard match with '*' and '?'.
 bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
-// Fills |data| for the entry |name| of the folder (stat of |path|).
-bool FillFindData(const std::string& path,
+// Fills |data| for the entry |name| of the folder open as |dir_fd|, whose
+// full path is |path|.
+bool FillFindData(int dir_fd,
+                  const std::string& path,
                   const std::string& name,
                   WIN32_FIND_DATAW* data);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/file_size.h"
 #include "platform/kernel.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
@@ -172,6 +173,44 @@ TEST_F(FilesTest, AttributesAndTimes) {
   EXPECT_EQ((1234567890ULL + 11644473600ULL) * 10000000ULL + 5, write_time);
   EXPECT_FALSE(
       GetFileAttributesExW(Path("x").c_str(), GetFileExInfoStandard, &data));
+}
+
+// The size alone answers as the full attribute query does, for every kind
+// of entry a scan meets, a name that is not UTF-8 among them.
+TEST_F(FilesTest, FileSizeAloneMatchesTheAttributeQuery) {
+  WriteBytes("f", "12345");
+  ASSERT_TRUE(CreateDirectoryW(Path("d").c_str(), nullptr));
+  ASSERT_EQ(0, symlink((dir_ + "/f").c_str(), (dir_ + "/to_f").c_str()));
+  ASSERT_EQ(0, symlink((dir_ + "/gone").c_str(), (dir_ + "/dangling").c_str()));
+  const int bad = open((dir_ + "/b\xff").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(bad, 0);
+  ASSERT_EQ(3, write(bad, "abc", 3));
+  close(bad);
+  const struct {
+    std::wstring path;
+    ULONGLONG size;
+  } kCases[] = {
+      {Path("f"), 5},
+      {Path("d"), 0},
+      {Path("to_f"), 5},
+      // The link's own size: its target's path.
+      {Path("dangling"), (dir_ + "/gone").size()},
+      {Path("b") + static_cast<wchar_t>(0xDCFF), 3},
+  };
+  for (const auto& entry : kCases) {
+    ULONGLONG size = 99;
+    ASSERT_TRUE(PlatformGetFileSize(entry.path.c_str(), &size));
+    EXPECT_EQ(entry.size, size);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(
+        GetFileAttributesExW(entry.path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(entry.size, static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 |
+                              data.nFileSizeLow);
+  }
+  ULONGLONG size = 0;
+  EXPECT_FALSE(PlatformGetFileSize(Path("missing").c_str(), &size));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_FALSE(PlatformGetFileSize(Path("f").c_str(), nullptr));
 }
 
 TEST_F(FilesTest, CopyMoveDelete) {
