@@ -522,14 +522,16 @@ void SongItemCenter::RunPendingTagBatches() {
 }
 
 void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
-  // Records are copied a slice at a time in one visit to the center's
-  // thread, and each slice is read by the reader's helpers in parallel.
+  // Every file to read is looked up before the first is read, a slice at
+  // a time in a short visit to the center's thread each: a visit between
+  // reads waited behind the results being applied there, with the helpers
+  // idle.
   const size_t kSlice = 256;
+  std::vector<std::pair<long, std::wstring>> files;
   for (size_t first = 0; first < song_ids.size(); first += kSlice) {
     if (closing_)
       return;
     const size_t last = std::min(song_ids.size(), first + kSlice);
-    std::vector<SongItem> songs;
     RunAndWait(FROM_HERE, [&] {
       EnsureLoaded();
       base::AutoLock lock(record_lock_);
@@ -537,17 +539,24 @@ void SongItemCenter::UpdateTagInfo(std::vector<long> song_ids) {
         SongItemPtr item = holder_.Find(song_ids[i]);
         if (item && !item->FileName.empty() &&
             !(item->UpdateStatus & kSongTagsRead)) {
-          songs.push_back(*item);
+          files.emplace_back(item->SongId, item->FileName);
         }
       }
     });
+  }
+  // The reader is taken a slice at a time, so that a file read on its own
+  // (for the song's information) waits for a slice, not the whole batch.
+  for (size_t first = 0; first < files.size(); first += kSlice) {
+    if (closing_)
+      return;
+    const size_t last = std::min(files.size(), first + kSlice);
     std::vector<long> ids;
     std::vector<std::wstring> paths;
-    for (const SongItem& song : songs) {
-      if (!IsReadableAudioFile(song.FileName))
+    for (size_t i = first; i < last; ++i) {
+      if (!IsReadableAudioFile(files[i].second))
         continue;
-      ids.push_back(song.SongId);
-      paths.push_back(song.FileName);
+      ids.push_back(files[i].first);
+      paths.push_back(std::move(files[i].second));
     }
     if (paths.empty())
       continue;

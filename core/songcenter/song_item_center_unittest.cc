@@ -81,6 +81,35 @@ class HeldSongItemCenter : public SongItemCenter {
   }
 };
 
+// Holds the center's thread busy during its first batch, as the results
+// being applied there keep it busy during an import, and tells when it is
+// asked for its second.
+class CenterHoldingReader : public FakeTagReader {
+ public:
+  CenterHoldingReader(std::shared_ptr<Files> files,
+                      base::WaitableEvent* release,
+                      base::WaitableEvent* second_batch)
+      : FakeTagReader(std::move(files)),
+        release_(release),
+        second_batch_(second_batch) {}
+  void ReadTagsBatch(const std::vector<std::wstring>& paths,
+                     const std::function<bool()>& cancelled,
+                     const BatchCallback& done) override {
+    if (++batches_ == 1)
+      center->Hold(release_);
+    else if (batches_ == 2)
+      second_batch_->Signal();
+    FakeTagReader::ReadTagsBatch(paths, cancelled, done);
+  }
+
+  HeldSongItemCenter* center = nullptr;
+
+ private:
+  base::WaitableEvent* release_;
+  base::WaitableEvent* second_batch_;
+  int batches_ = 0;
+};
+
 class SongCenterRecorder : public SongInfoChangedObserver {
  public:
   void OnSongItemUpdated(long song_id, SongUpdateField field) override {
@@ -536,6 +565,55 @@ TEST_F(SongItemCenterTest, LookupsAndChangesAnswerWhileTheCenterIsBusy) {
   Reopen();
   EXPECT_EQ(L"new", Song(online).Title);
   EXPECT_EQ(L"made", Song(made).Title);
+}
+
+// A large batch is read on while the center's thread is busy: its songs are
+// looked up before the first file is read, not between the reader's slices
+// (the helpers sat idle while a lookup waited behind the results applied).
+TEST_F(SongItemCenterTest, ABatchIsReadOnWhileTheCenterIsBusy) {
+  // Unreadable at first, so that the next start reads them in one batch.
+  const int kSongs = 300;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < kSongs; ++i)
+    paths.push_back(MakeFile("song" + std::to_string(i) + ".mp3", "x"));
+  std::thread([&] { center_->AddLocalFiles(paths, true); }).join();
+  center_->WaitForIdle();
+  FileTags tags;
+  tags.title = L"Read";
+  for (const std::wstring& path : paths)
+    (*files_)[path] = {TagReader::kRead, tags};
+
+  Close();
+  main_loop_.RunAllPending();
+  exit_manager_ = std::make_unique<base::AtExitManager>();
+  database_ = std::make_unique<DatabaseManager>();
+  ASSERT_TRUE(database_->Init(folder_.WidePath("qirvo.db")));
+  base::WaitableEvent release(true, false);
+  base::WaitableEvent second_batch(true, false);
+  auto reader =
+      std::make_unique<CenterHoldingReader>(files_, &release, &second_batch);
+  CenterHoldingReader* holding = reader.get();
+  center_ =
+      std::make_unique<HeldSongItemCenter>(database_.get(), std::move(reader));
+  holding->center = center_.get();
+  center_->AddObserver(&recorder_);
+  center_->LoadData();
+
+  test_support::BlockingCall second(
+      [&]() -> int64_t {
+        second_batch.Wait();
+        return 1;
+      },
+      [&] { release.Signal(); });
+  int64_t asked = 0;
+  EXPECT_TRUE(second.Await(&asked)) << "the reading waited for the center";
+  release.Signal();
+  center_->WaitForIdle();
+  for (const std::wstring& path : paths) {
+    std::vector<long> ids;
+    ASSERT_TRUE(center_->FindSongItem(path, &ids));
+    EXPECT_EQ(L"Read", Song(ids[0]).Title) << path;
+  }
 }
 
 #if !defined(NDEBUG)
