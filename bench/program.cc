@@ -35,7 +35,9 @@
 // A peer that is not installed is left out; without pulseaudio only Qirvo
 // is measured, its sound in a capture file. --threads prints each
 // measured stretch's threads of the last round, busiest waker first.
-// --only, once or more, keeps the columns named (Qirvo: all of Qirvo's).
+// --only, once or more, keeps the columns named (Qirvo: all of Qirvo's)
+// and Audacious, whose figures the ratios and goals are to: a goal is only
+// judged against a peer measured in the same run.
 
 #include <sqlite3.h>
 #include <stdio.h>
@@ -96,6 +98,7 @@ struct PlayerKind {
 };
 
 // The first peer is the one the ratios are to.
+const size_t kReferencePeer = 3;  // Audacious.
 const PlayerKind kPlayers[] = {
     {"Qirvo+stand-in", "", "qirvo_wnd_main", {"--open"}, {}, true, true},
     {"Qirvo,no svc", "", "qirvo_wnd_main", {"--open"}, {}, true, false},
@@ -719,7 +722,7 @@ int main(int argc, char** argv) {
   }
   std::vector<const PlayerKind*> kinds;
   for (const PlayerKind& kind : kPlayers) {
-    bool wanted = only.empty();
+    bool wanted = only.empty() || &kind == &kPlayers[kReferencePeer];
     for (const std::string& name : only)
       wanted = wanted || name == kind.label || (kind.ours && name == "Qirvo");
     if (!wanted || (kind.standin && !bench.has_standin()) ||

@@ -23,7 +23,10 @@ namespace {
 
 const int kPlayingLook = velk_ui::CheckBoxButton::kFull;
 const int kToastMilliseconds = 1500;
-// Progress events move the bar in steps of at least this much.
+// Progress events move the bar and the elapsed time once the position
+// enters a later whole second than the bar's: stepping by this much from
+// wherever the last event landed would drift behind the shown seconds (an
+// event 40 ms past one second leaves the next at 40 ms past or later).
 const int64_t kProgressStep = 1000;
 
 int Duration(const SongItem& song) {
@@ -228,8 +231,8 @@ void PlayControlPanel::OnFinished(long song_id) {
 }
 
 void PlayControlPanel::OnProgressUpdate(long song_id, int64_t position) {
-  const int64_t ahead = position - progress_->position();
-  if (ahead < kProgressStep)
+  const int64_t bar = progress_->position();
+  if (position < bar || position / kProgressStep <= bar / kProgressStep)
     return;
   if (!thumb_held_)
     progress_->SetPos(static_cast<int>(position));

@@ -216,8 +216,11 @@ TEST_F(PlayControlPanelTest, TheTimeFollowsTheClockInWholeSeconds) {
       {999, 0, L"00:00"},        // Less than a second ahead: nothing.
       {1000, 1000, L"00:01"},    //
       {61500, 61500, L"01:01"},  //
-      {62000, 61500, L"01:01"},  // 500 ms ahead.
-      {30000, 61500, L"01:01"},  // Behind the bar.
+      {61999, 61500, L"01:01"},  // Still in the bar's second.
+      {62000, 62000, L"01:02"},  // 500 ms ahead, but the next second.
+      {63015, 63015, L"01:03"},  // Ticks just past each second...
+      {64010, 64010, L"01:04"},  // ...move it every second.
+      {30000, 64010, L"01:04"},  // Behind the bar.
   };
   for (const auto& step : steps) {
     Progress(step.clock);

@@ -19,9 +19,9 @@ class ProgressPace {
  public:
   // A lyric sung word by word: the core's own finest step.
   static constexpr int kLyricMs = 50;
-  // A bar and a time label that move once a second: twice a second keeps
-  // them on the second.
-  static constexpr int kBarMs = 500;
+  // A bar and a time label that move once a second: the core times ticks
+  // this far apart to land just past each whole second of the position.
+  static constexpr int kBarMs = 1000;
   // Nothing seen: the statistics' and the resume position's rate.
   static constexpr int kUnseenMs = 1000;
 

@@ -23,13 +23,14 @@ TEST(ProgressPaceTest, TheMostEagerPlaceSeenSetsThePace) {
     int told;
   } steps[] = {
       {"bar not shown yet", &bar, 0, ProgressPace::kUnseenMs},
-      {"bar shown", &bar, ProgressPace::kBarMs, ProgressPace::kBarMs},
+      // A bar moves by whole seconds: the unseen pace is enough for it.
+      {"bar shown", &bar, ProgressPace::kBarMs, 0},
       {"lyric shown", lyric.get(), ProgressPace::kLyricMs,
        ProgressPace::kLyricMs},
       {"bar minimised under the lyric", &bar, 0, 0},
       {"bar back", &bar, ProgressPace::kBarMs, 0},
       {"lyric hidden", lyric.get(), 0, ProgressPace::kBarMs},
-      {"bar hidden", &bar, 0, ProgressPace::kUnseenMs},
+      {"bar hidden", &bar, 0, 0},
       {"lyric shown again", lyric.get(), ProgressPace::kLyricMs,
        ProgressPace::kLyricMs},
   };

@@ -359,8 +359,8 @@ void PageView::Sync() {
   ULONG_PTR display_window = 0;
   // Embedded once shown: a host window made a child of another window
   // after the page was created loses its own display window.
-  bool visible =
-      IsWindowVisible(hwnd_) && PlatformGetDisplayWindow(top, &display_window);
+  bool visible = IsWindowVisible(hwnd_) && !IsIconic(top) &&
+                 PlatformGetDisplayWindow(top, &display_window);
   if (visible && socket_ && display_window != top_level_) {
     // Another top-level window holds the page now.
     gdk_x11_display_error_trap_push(gdk_display_get_default());
@@ -393,6 +393,14 @@ void PageView::Sync() {
   } else {
     XUnmapWindow(display, socket_);
   }
+  // The engine hears of a page nobody sees (a hidden panel, a minimised
+  // window) only through its view's mapping, which the windows above the
+  // plug do not change: unmapped, the page is told it is hidden and its
+  // timers, animations and painting are held back.
+  if (show)
+    gtk_widget_show(GTK_WIDGET(view_));
+  else
+    gtk_widget_hide(GTK_WIDGET(view_));
   XFlush(display);
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   shown_ = show;

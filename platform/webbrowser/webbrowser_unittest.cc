@@ -90,6 +90,7 @@ struct Site {
               "  return window.external.Echo(a, b, 7); }"
               "function unknownMember() {"
               "  return typeof window.external.Nothing; }"
+              "function seen() { return document.visibilityState; }"
               "</script></body></html>");
     WriteFile(folder.Path("form.html"),
               "<html><body style='margin:0'>"
@@ -295,6 +296,57 @@ TEST(WebBrowser, ThePageFollowsTheWindowsAboveIt) {
       EXPECT_EQ(kPageColour,
                 test_support::AwaitScreenPixel(210, 60, kPageColour));
       EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
+      host.Destroy();
+    }
+    DestroyWindow(top);
+    OleUninitialize();
+  });
+}
+
+// A page nobody sees is told so, and holds back its timers and painting:
+// behind a hidden panel or in a minimised window.
+TEST(WebBrowser, APageNobodySeesIsToldItIsHidden) {
+  OnDisplay([&] {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    HWND top = MakeTopWindow();
+    HWND panel =
+        CreateWindowExW(0, kTopClass, L"panel", WS_CHILD | WS_VISIBLE, 0, 0,
+                        200, 200, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, panel);
+    {
+      TestHost host(panel);
+      RECT place = {20, 20, 180, 180};
+      ASSERT_TRUE(host.Create(place));
+      Site site;
+      ASSERT_TRUE(host.Load(site.Url("first.html")));
+      const auto told = [&host](const std::wstring& state) {
+        return PumpMessagesUntil([&] {
+          VARIANT result;
+          VariantInit(&result);
+          const bool same = host.CallPage(L"seen", {}, &result) == S_OK &&
+                            result.vt == VT_BSTR && state == result.bstrVal;
+          VariantClear(&result);
+          return same;
+        });
+      };
+      const struct {
+        const char* what;
+        HWND window;
+        int show;
+        const wchar_t* state;
+      } steps[] = {
+          {"shown", top, SW_SHOWNA, L"visible"},
+          {"panel hidden", panel, SW_HIDE, L"hidden"},
+          {"panel shown", panel, SW_SHOWNA, L"visible"},
+          {"window minimised", top, SW_MINIMIZE, L"hidden"},
+          {"window restored", top, SW_RESTORE, L"visible"},
+      };
+      for (const auto& step : steps) {
+        ShowWindow(step.window, step.show);
+        EXPECT_TRUE(told(step.state)) << step.what;
+      }
+      EXPECT_EQ(kPageColour,
+                test_support::AwaitScreenPixel(60, 60, kPageColour));
       host.Destroy();
     }
     DestroyWindow(top);

@@ -10,6 +10,7 @@
 #include "kestrel/engine/player/error_modules.h"
 #include "kestrel/engine/player/open_request.h"
 #include "kestrel/engine/player/playback_control.h"
+#include "kestrel/engine/player/progress_schedule.h"
 #include "kestrel/engine/player/volume_notify.h"
 #include "kestrel/foundation/com_query.h"
 #include "kestrel/foundation/function_task.h"
@@ -520,10 +521,14 @@ void AsyncPlaybackControl::ResetPlaybackState() {
 
 void AsyncPlaybackControl::StartProgressTimer() {
   DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
-  progress_timer_.Stop();
   progress_period_ms_ = kProgressIntervalMs;
-  progress_timer_.Start(FROM_HERE,
-                        base::TimeDelta::FromMilliseconds(kProgressIntervalMs),
+  ArmProgressTimer(kProgressIntervalMs);
+}
+
+void AsyncPlaybackControl::ArmProgressTimer(int delay_ms) {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
+  progress_timer_.Stop();
+  progress_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(delay_ms),
                         this, &AsyncPlaybackControl::UpdateProgress);
 }
 
@@ -537,24 +542,26 @@ void AsyncPlaybackControl::SetProgressInterval(int milliseconds) {
   });
 }
 
-void AsyncPlaybackControl::PaceProgressTimer() {
-  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
+int AsyncPlaybackControl::ProgressPeriodMs() const {
   // Until the position first moves, ticks stay short: they detect playing.
   const bool awaiting_playing = capture_first_position_ || first_position_ >= 0;
-  const int period =
-      awaiting_playing ? kProgressIntervalMs : progress_interval_ms_;
+  return awaiting_playing ? kProgressIntervalMs : progress_interval_ms_;
+}
+
+void AsyncPlaybackControl::PaceProgressTimer() {
+  DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
+  const int period = ProgressPeriodMs();
   if (!progress_timer_.IsRunning() || period == progress_period_ms_)
     return;
-  progress_timer_.Stop();
   progress_period_ms_ = period;
-  progress_timer_.Start(FROM_HERE, base::TimeDelta::FromMilliseconds(period),
-                        this, &AsyncPlaybackControl::UpdateProgress);
+  ArmProgressTimer(period);
 }
 
 void AsyncPlaybackControl::UpdateProgress() {
   DCHECK_CALLED_ON_VALID_THREAD(task_thread_checker_);
   int64_t current = 0;
   if (!graph_control_ || FAILED(graph_control_->GetCurrentPosition(&current))) {
+    ArmProgressTimer(progress_period_ms_);
     return;
   }
   if (buffering_control_) {
@@ -587,7 +594,10 @@ void AsyncPlaybackControl::UpdateProgress() {
       last_duration_ = duration;
     }
   }
-  PaceProgressTimer();
+  progress_period_ms_ = ProgressPeriodMs();
+  // 100 ns units to milliseconds.
+  ArmProgressTimer(progress_schedule::NextTickDelayMs(
+      progress_period_ms_, (current - start_time_) / 10000));
 }
 
 void AsyncPlaybackControl::BufferingBeginTask() {

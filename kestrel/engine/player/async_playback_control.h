@@ -129,8 +129,11 @@ class AsyncPlaybackControl : public velk::Unknown,
   void SeekTask(int64_t relative_position);
   void ResetPlaybackState();
   void StartProgressTimer();
+  // The period the progress ticks should run at now.
+  int ProgressPeriodMs() const;
   // Restarts the progress timer when the period it should run at changed.
   void PaceProgressTimer();
+  void ArmProgressTimer(int delay_ms);
   void UpdateProgress();
   void BufferingBeginTask();
   void UpdateBuffering();
@@ -153,7 +156,8 @@ class AsyncPlaybackControl : public velk::Unknown,
   SpectrumSignal spectrum_signal_;
   VolumeSignal volume_signal_;
 
-  base::RepeatingTimer<AsyncPlaybackControl> progress_timer_;
+  // Armed again by each tick, for when the next one falls.
+  base::OneShotTimer<AsyncPlaybackControl> progress_timer_;
   base::RepeatingTimer<AsyncPlaybackControl> buffering_timer_;
 
   // Lock order: |info_lock_| is held while the graph's locks (through
