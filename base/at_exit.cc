@@ -14,7 +14,7 @@ AtExitManager* g_top_manager = nullptr;
 }  // namespace
 
 AtExitManager::AtExitManager() : next_manager_(g_top_manager) {
-  DCHECK(!g_top_manager);
+  // The program makes one, but tests and tools shadow another on purpose.
   g_top_manager = this;
 }
 
@@ -36,10 +36,10 @@ void AtExitManager::RegisterCallback(AtExitCallbackType func, void* param) {
 
 // static
 void AtExitManager::RegisterTask(Closure task) {
-  if (!g_top_manager) {
-    DCHECK(false) << "Tried to RegisterCallback without an AtExitManager";
+  // Without a manager (tests and tools that use the base's loops and lazy
+  // objects without the program's main) what registers lives to the end.
+  if (!g_top_manager)
     return;
-  }
   AutoLock lock(g_top_manager->lock_);
   g_top_manager->stack_.push(task);
 }

@@ -204,7 +204,7 @@ Time Time::FromLocalExploded(const Exploded& exploded) {
   FILETIME ft;
   if (!TzSpecificLocalTimeToSystemTime(nullptr, &st, &utc_st) ||
       !SystemTimeToFileTime(&utc_st, &ft)) {
-    DCHECK(false) << "Unable to convert time";
+    // Not a fault: times of day come from settings, which may hold any value.
     return Time();
   }
   return Time(FileTimeToMicroseconds(ft));

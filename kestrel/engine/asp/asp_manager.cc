@@ -17,11 +17,6 @@
 #include "kestrel/foundation/exception_reporting.h"
 #include "kestrel/pcm_sample_receiver.h"
 
-// The worker thread is owned by the manager and stopped in its destructor,
-// so the tasks it runs need no reference of their own (one would also keep
-// the manager from ever being destroyed by its last outside release).
-DISABLE_RUNNABLE_METHOD_REFCOUNT(ASPManager);
-
 namespace {
 
 constexpr float kPreampLimitDb = 20.0f;

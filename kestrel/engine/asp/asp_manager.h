@@ -22,6 +22,7 @@
 
 #include "base/ref_counted.h"
 #include "base/synchronization/lock.h"
+#include "base/task.h"
 #include "base/threading/thread.h"
 #include "base/threading/thread_checker.h"
 #include "base/timer.h"
@@ -199,5 +200,12 @@ class ASPManager : public velk::Unknown, public IUnknown {
   bool graph_running_ = false;
   base::Thread thread_;
 };
+
+// The worker thread is owned by the manager and stopped in its destructor,
+// so the tasks it runs need no reference of their own (one would also keep
+// the manager from ever being destroyed by its last outside release). Here,
+// where every task of the manager is made: a file that made one without it
+// would give the tasks a second, counting definition.
+DISABLE_RUNNABLE_METHOD_REFCOUNT(ASPManager);
 
 #endif  // KESTREL_ENGINE_ASP_ASP_MANAGER_H_
