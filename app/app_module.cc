@@ -21,6 +21,7 @@
 #include "app/program_usage_stats.h"
 #include "app/service_wiring.h"
 #include "app/skin_read_ahead.h"
+#include "app/start_playback_first.h"
 #include "base/at_exit.h"
 #include "base/command_line.h"
 #include "base/file_path.h"
@@ -36,6 +37,7 @@
 #include "core/Config/config_ex.h"
 #include "core/Config/config_key.h"
 #include "core/database/database_manager.h"
+#include "core/playcontrol/play_manager.h"
 #include "core/playlist/playlist_manager.h"
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
@@ -171,6 +173,12 @@ void RunUi(CommnadLineHelper* helper,
       // The core services hear each other before any window hears them;
       // the window loads their stored data once its observers are in.
       ServiceWiring services;
+      // A file to open is heard before the web page's module loads.
+      std::unique_ptr<StartPlaybackFirst> playback_first;
+      if (helper->delayed_task_count() > 0) {
+        playback_first = std::make_unique<StartPlaybackFirst>(
+            &PlayManager::GetInstance()->observers);
+      }
       MainForm form;
       MainForm::Session session = MainForm::Session::Program();
       session.load_stored_data = &ServiceWiring::LoadStoredData;

@@ -1,6 +1,6 @@
 // The program's start order as its stage trace (QIRVO_START_TRACE) shows
 // it: the skin is read, the main window made and shown, and then the file
-// given to open plays in it.
+// given to open plays in it, before the web page's module loads.
 
 #include <sstream>
 #include <string>
@@ -77,6 +77,20 @@ TEST(ProgramStartScreenTest, AnOpenedFilePlaysOnceTheWindowIsShown) {
     EXPECT_LT(shown, opened) << after << ": " << listed;
     EXPECT_LT(opened, stages.size()) << after << ": " << listed;
   }
+  // The web page's module loads only once the file is heard: its load holds
+  // the dynamic loader, which the player needs to build its graph. It still
+  // loads (the library's home is shown at the start).
+  std::vector<std::string> later;
+  EXPECT_TRUE(test_support::PollUntil([&] {
+    later = StartStagesOf(trace);
+    return StartStageIndex(later, "class_module_loading") < later.size();
+  })) << listed;
+  listed.clear();
+  for (const std::string& stage : later)
+    listed += stage + " ";
+  EXPECT_LT(StartStageIndex(later, "audio_output_started"),
+            StartStageIndex(later, "class_module_loading"))
+      << listed;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/com/apartment.h"
 #include "platform/modules.h"
+#include "platform/start_trace.h"
 #include "platform/user.h"
 #include "platform/web_browser.h"
 
@@ -115,6 +116,9 @@ const size_t kModuleClassCount =
 // will create its objects.
 typedef HRESULT (*PrepareFunction)();
 
+// Holds of the preparations (PlatformHoldClassPreparations) not yet ended.
+std::atomic<int> g_preparation_holds{0};
+
 // One module-served class's load: done at once on the creating thread, or
 // beforehand on a thread of its own (PlatformPrepareClass). The module
 // stays loaded: toolkits it brings cannot be unloaded.
@@ -131,8 +135,8 @@ class ModuleLoad {
                "x11";
   }
 
-  // True when the preparation started (or is under way): |message| goes
-  // to |hwnd| when it ends.
+  // True when the preparation started, is under way or waits for the
+  // holds to end: |message| goes to |hwnd| when it ends.
   bool Prepare(HWND hwnd, UINT message) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (loaded_)
@@ -141,20 +145,46 @@ class ModuleLoad {
     if (!preparing_) {
       preparing_ = true;
       requester_ = GetCurrentThreadId();
-      preparation_ = std::thread([this] { RunPreparation(); });
+      // Read under the lock after the count changes, so a hold's end either
+      // is seen here or finds the preparation deferred.
+      if (g_preparation_holds.load() > 0)
+        deferred_ = true;
+      else
+        StartPreparation();
     }
     return true;
+  }
+
+  // The holds ended: a preparation asked for meanwhile starts.
+  void StartDeferred() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!deferred_)
+      return;
+    deferred_ = false;
+    StartPreparation();
   }
 
   // Loads the module on this thread unless done or under way (then waits).
   LPFNGETCLASSOBJECT ClassObjectFunction() {
     JoinPreparation();
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (!loaded_) {
-      get_class_object_ = Load(nullptr);
-      loaded_ = true;
+    std::vector<Waiter> waiters;
+    LPFNGETCLASSOBJECT get_class_object;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!loaded_) {
+        get_class_object_ = Load(nullptr);
+        loaded_ = true;
+        // A preparation held back is not needed any more: its askers may
+        // create now.
+        if (deferred_) {
+          deferred_ = false;
+          waiters.swap(waiters_);
+        }
+      }
+      get_class_object = get_class_object_;
     }
-    return get_class_object_;
+    Notify(waiters);
+    return get_class_object;
   }
 
  private:
@@ -163,8 +193,20 @@ class ModuleLoad {
     UINT message;
   };
 
+  // With |mutex_| held.
+  void StartPreparation() {
+    preparation_ = std::thread([this] { RunPreparation(); });
+  }
+
+  static void Notify(const std::vector<Waiter>& waiters) {
+    for (const Waiter& waiter : waiters)
+      PostMessageW(waiter.hwnd, waiter.message, 0, 0);
+  }
+
   LPFNGETCLASSOBJECT Load(PrepareFunction* prepare) {
+    PlatformMarkStartStage("class_module_loading");
     HMODULE module = LoadLibraryW(entry_.module);
+    PlatformMarkStartStage("class_module_loaded");
     if (!module)
       return nullptr;
     auto get_class_object = reinterpret_cast<LPFNGETCLASSOBJECT>(
@@ -193,8 +235,7 @@ class ModuleLoad {
       loaded_ = true;
       waiters.swap(waiters_);
     }
-    for (const Waiter& waiter : waiters)
-      PostMessageW(waiter.hwnd, waiter.message, 0, 0);
+    Notify(waiters);
   }
 
  public:
@@ -220,6 +261,8 @@ class ModuleLoad {
   std::mutex mutex_;
   bool loaded_ = false;
   bool preparing_ = false;
+  // Asked for while held: starts when the holds end.
+  bool deferred_ = false;
   DWORD requester_ = 0;
   LPFNGETCLASSOBJECT get_class_object_ = nullptr;
   std::vector<Waiter> waiters_;
@@ -302,6 +345,17 @@ HRESULT PlatformRegisterClass(REFCLSID clsid,
 
 HRESULT PlatformUnregisterClass(REFCLSID clsid) {
   return ClassTable::Get().Unregister(clsid) ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+void PlatformHoldClassPreparations() {
+  ++g_preparation_holds;
+}
+
+void PlatformReleaseClassPreparations() {
+  if (--g_preparation_holds > 0)
+    return;
+  for (const std::unique_ptr<ModuleLoad>& load : ModuleLoads())
+    load->StartDeferred();
 }
 
 HRESULT PlatformPrepareClass(REFCLSID clsid, HWND hwnd, UINT message) {

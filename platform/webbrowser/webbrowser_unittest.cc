@@ -526,5 +526,30 @@ TEST(WebBrowser, PreparedAwayFromTheWindowsThreadItShowsPages) {
   });
 }
 
+// Held, a preparation asked for waits: nothing is loaded on its account
+// (the apartment's end, which waits for its preparations, finds none) until
+// the last hold ends; then it loads and its asker is told.
+TEST(WebBrowser, AHeldPreparationStartsWhenTheLastHoldEnds) {
+  OnDisplay([] {
+    HWND top = MakeTopWindow();
+    PlatformHoldClassPreparations();
+    PlatformHoldClassPreparations();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    EXPECT_EQ(S_OK, PlatformPrepareClass(CLSID_WebBrowser, top,
+                                         kBrowserReadyMessage));
+    // One hold of two ends; the apartment's end would wait for a load.
+    PlatformReleaseClassPreparations();
+    CoUninitialize();
+    EXPECT_FALSE(Mapped("webbrowser.so"));
+    EXPECT_EQ(0, g_top_ready_notices);
+    PlatformReleaseClassPreparations();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return g_top_ready_notices == 1; }));
+    EXPECT_TRUE(Mapped("libwebkit2gtk"));
+    EXPECT_EQ(S_FALSE, PlatformPrepareClass(CLSID_WebBrowser, top,
+                                            kBrowserReadyMessage));
+    DestroyWindow(top);
+  });
+}
+
 }  // namespace
 }  // namespace webbrowser

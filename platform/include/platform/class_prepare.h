@@ -21,6 +21,15 @@ PLATFORM_EXPORT HRESULT PlatformPrepareClass(REFCLSID clsid,
                                              HWND hwnd,
                                              UINT message);
 
+// Holds the preparations back: one asked for from now on starts only when
+// every hold ended (each hold ends with one release). Loading a large
+// toolkit holds the dynamic loader a long time, so work that needs the
+// loader soon (a player building its first graph) goes first.
+// CoCreateInstance of such a class meanwhile loads its module at once (and
+// its askers are told then).
+PLATFORM_EXPORT void PlatformHoldClassPreparations();
+PLATFORM_EXPORT void PlatformReleaseClassPreparations();
+
 }  // extern "C"
 
 #endif  // PLATFORM_CLASS_PREPARE_H_
