@@ -138,11 +138,11 @@ DownloadListPanel::~DownloadListPanel() {
   // The container deletes the lists after the behaviours below are gone:
   // nothing they hold may call into those.
   for (DownloadTreeList* list : {downloaded_, downloading_})
-    ReleaseTreeHandlers(list->tree().get());
+    ReleaseTreeHandlers(list->tree());
 }
 
 void DownloadListPanel::BindList(DownloadTreeList* list) {
-  velk_ui::ExtTreeView* tree = list->tree().get();
+  velk_ui::ExtTreeView* tree = list->tree();
   tree->SetDoubleClickHandler([this](velk_ui::ExtTreeView* view, int x, int y) {
     OnListDoubleClick(view, x, y);
   });
@@ -170,7 +170,7 @@ velk_ui::ExtTreeView* DownloadListPanel::GetTreeView() const {
   DownloadTreeList* list = shown_list();
   if (!list)
     return nullptr;
-  return list->tree().get();
+  return list->tree();
 }
 
 NodeToIdConverter DownloadListPanel::GetNodeToIdConverter() {

@@ -217,7 +217,7 @@ TEST_F(DownloadListPanelTest, ADownloadPausesResumesAndMovesToTheFinished) {
   ASSERT_TRUE(world_->standin.WaitForRequests("/files/a.mp3", 1));
 
   // The row's toggle pauses the running download...
-  Hover(running()->tree().get(), 20, kDownloadRow / 2);
+  Hover(running()->tree(), 20, kDownloadRow / 2);
   velk_ui::CheckBoxButton* toggle = panel_->downloading_tools()->toggle();
   ASSERT_TRUE(toggle);
   ASSERT_EQ(row, toggle->parent());
@@ -271,7 +271,7 @@ TEST_F(DownloadListPanelTest, AFailedDownloadKeepsItsProgressAndOneRow) {
   // The Delete key asks; cancelled, the task stays; confirmed, it goes.
   Click(panel_->control_panel()->downloading_radio(), 5, 5);
   // On the number: the title cell holds the row's delete button.
-  Click(running()->tree().get(), 20, kDownloadRow / 2);
+  Click(running()->tree(), 20, kDownloadRow / 2);
   answer_ = 2;
   PlatformHeadlessKey(VK_DELETE, TRUE);
   PlatformHeadlessKey(VK_DELETE, FALSE);
@@ -426,8 +426,7 @@ TEST_P(DownloadScreenTest, APersonPausesAndResumesADownloadAndOpensItsFolder) {
     // Paused once the server holds the request, as the silence is meant
     // for this one and not for the resume's.
     ASSERT_TRUE(world_->standin.WaitForRequests("/files/e.mp3", 1));
-    const POINT on_row =
-        ScreenPoint(running()->tree().get(), 20, kDownloadRow / 2);
+    const POINT on_row = ScreenPoint(running()->tree(), 20, kDownloadRow / 2);
     person.MoveTo(on_row.x, on_row.y);
     ASSERT_TRUE(velk_ui::PumpUntil([this] {
       return panel_->downloading_tools()->toggle() &&

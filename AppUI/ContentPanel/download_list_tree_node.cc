@@ -23,10 +23,8 @@ DownloadingListTreeNode::DownloadingListTreeNode(velk_ui::ExtTreeNode* parent,
                                                  int index,
                                                  velk_ui::ExtTreeView* view)
     : DownloadListTreeNode(parent, index, view),
-      progress_(velk_ui::Container::AddChild(
-          std::make_unique<velk_ui::TrackBarControl>())),
-      status_(velk_ui::Container::AddChild(
-          std::make_unique<velk_ui::Label>(nullptr))) {
+      progress_(AddChild(std::make_unique<velk_ui::TrackBarControl>())),
+      status_(AddChild(std::make_unique<velk_ui::Label>(nullptr))) {
   set_element_name("DownloadingListNode");
   progress_->set_element_name("DownloadProgress");
   progress_->SetThumbVisible(false);

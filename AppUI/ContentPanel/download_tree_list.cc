@@ -43,8 +43,7 @@ std::unique_ptr<velk_ui::ExtTreeNodeFactory> MakeFactory(
 DownloadTreeList::DownloadTreeList(Kind kind)
     : kind_(kind),
       factory_(MakeFactory(kind)),
-      tree_(std::make_shared<CustomMusicTreeList>(factory_.get())) {
-  AddHeldChild(tree_.get());
+      tree_(AddChild(std::make_unique<CustomMusicTreeList>(factory_.get()))) {
   head_ = AddChild(std::make_unique<velk_ui::ColumnHead>());
   bar_ = AddChild(std::make_unique<velk_ui::ScrollBarControl>());
   set_element_name(kind == kDownloaded ? "DownloadedTreeViewWrapper"

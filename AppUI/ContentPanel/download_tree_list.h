@@ -47,16 +47,16 @@ class DownloadTreeList : public velk_ui::Container {
   int row_count() const;
 
   Kind kind() const { return kind_; }
-  const std::shared_ptr<CustomMusicTreeList>& tree() const { return tree_; }
+  CustomMusicTreeList* tree() const { return tree_; }
   velk_ui::ColumnHead* head() const { return head_; }
   velk_ui::ScrollBarControl* scroll_bar() const { return bar_; }
 
  private:
   const Kind kind_;
   std::unique_ptr<velk_ui::ExtTreeNodeFactory> factory_;
-  // Shared because the song list panels hand their view out so; held by
-  // this list, and gone before the factory its rows come from.
-  std::shared_ptr<CustomMusicTreeList> tree_;
+  // A child of the list; its rows are deleted in the destructor, while the
+  // factory they came from is still here.
+  CustomMusicTreeList* tree_ = nullptr;
   // Children of the list; the view draws into them until it goes.
   velk_ui::ColumnHead* head_ = nullptr;
   velk_ui::ScrollBarControl* bar_ = nullptr;

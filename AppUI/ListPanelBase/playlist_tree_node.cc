@@ -40,8 +40,7 @@ void PlaylistTreeNode::CreateLikeCheck() {
   // The state follows the favourites list, not the click.
   like->set_toggle_on_click(false);
   like->set_no_focus(true);
-  // The row's own AddChild(Control*) hides the owning one.
-  like_check_ = velk_ui::Container::AddChild(std::move(like));
+  like_check_ = AddChild(std::move(like));
   std::vector<velk_ui::Control*>& cell = cells(kLikeColumn);
   cell.insert(cell.begin(), like_check_);
   like_check_->set_position_from_skin(true);
