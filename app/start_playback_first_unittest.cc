@@ -55,12 +55,8 @@ TEST(StartPlaybackFirstTest, TheHoldEndsOnceWhenTheFileIsHeardOrCannotBe) {
     o->OnUnrecognizedMedia(3);
   };
   const Event device = [](PlayEventObserver* o) { o->OnDeviceError(); };
-  const Event no_song_stopped = [](PlayEventObserver* o) {
-    o->OnStopped(-1);
-  };
-  const Event other_finished = [](PlayEventObserver* o) {
-    o->OnFinished(8);
-  };
+  const Event no_song_stopped = [](PlayEventObserver* o) { o->OnStopped(-1); };
+  const Event other_finished = [](PlayEventObserver* o) { o->OnFinished(8); };
   struct Case {
     const char* name;
     std::vector<Event> events;
@@ -114,9 +110,7 @@ TEST(StartPlaybackFirstTest, TheDeadlineOrTheEndReleasesAHoldNothingEnded) {
   // Gone before its deadline: released once, and the late deadline finds
   // nothing to end.
   Recorder early;
-  {
-    StartPlaybackFirst first(&events, early.Hooks());
-  }
+  { StartPlaybackFirst first(&events, early.Hooks()); }
   EXPECT_EQ(1, early.releases);
   early.deadline();
   EXPECT_EQ(1, early.releases);
