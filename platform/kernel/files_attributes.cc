@@ -22,20 +22,31 @@ constexpr DWORD kStoredAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
     FILE_ATTRIBUTE_TEMPORARY;
 
+// The native path of |name| and its status, as the calls below read them;
+// false with the thread's error set.
+bool StatWide(LPCWSTR name,
+              std::string* path,
+              struct stat* info,
+              bool* is_link) {
+  if (!platform::files::ToNativePath(name, path))
+    return false;
+  if (!platform::files::StatEntry(*path, info, is_link)) {
+    FailWithErrno(*path);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
   std::string path;
-  if (!platform::files::ToNativePath(lpFileName, &path))
-    return INVALID_FILE_ATTRIBUTES;
   struct stat info;
   bool is_link = false;
-  if (!platform::files::StatEntry(path, &info, &is_link)) {
-    FailWithErrno(path);
+  if (!StatWide(lpFileName, &path, &info, &is_link))
     return INVALID_FILE_ATTRIBUTES;
-  }
   return AttributesOf(path, info, is_link);
 }
 
@@ -45,12 +56,10 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName,
   if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation)
     return FailWith(ERROR_INVALID_PARAMETER);
   std::string path;
-  if (!platform::files::ToNativePath(lpFileName, &path))
-    return FALSE;
   struct stat info;
   bool is_link = false;
-  if (!platform::files::StatEntry(path, &info, &is_link))
-    return FailWithErrno(path);
+  if (!StatWide(lpFileName, &path, &info, &is_link))
+    return FALSE;
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   data->dwFileAttributes = AttributesOf(path, info, is_link);
   data->ftCreationTime =
@@ -68,12 +77,10 @@ BOOL PlatformGetFileSize(LPCWSTR lpFileName, ULONGLONG* lpFileSize) {
   if (!lpFileSize)
     return FailWith(ERROR_INVALID_PARAMETER);
   std::string path;
-  if (!platform::files::ToNativePath(lpFileName, &path))
-    return FALSE;
   struct stat info;
   bool is_link = false;
-  if (!platform::files::StatEntry(path, &info, &is_link))
-    return FailWithErrno(path);
+  if (!StatWide(lpFileName, &path, &info, &is_link))
+    return FALSE;
   *lpFileSize =
       S_ISDIR(info.st_mode) ? 0 : static_cast<ULONGLONG>(info.st_size);
   return TRUE;

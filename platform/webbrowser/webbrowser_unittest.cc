@@ -147,6 +147,30 @@ void WithBrowser(const std::function<void(HWND, TestHost*)>& body) {
   });
 }
 
+// Runs |body| with a browser at (20, 20)-(180, 180) in a panel of a
+// top-level window, showing first.html, on a virtual display.
+void WithPageInPanel(const std::function<void(HWND, HWND, TestHost*)>& body) {
+  OnDisplay([&] {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    HWND top = MakeTopWindow();
+    HWND panel =
+        CreateWindowExW(0, kTopClass, L"panel", WS_CHILD | WS_VISIBLE, 0, 0,
+                        200, 200, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, panel);
+    {
+      TestHost host(panel);
+      RECT place = {20, 20, 180, 180};
+      ASSERT_TRUE(host.Create(place));
+      Site site;
+      ASSERT_TRUE(host.Load(site.Url("first.html")));
+      body(top, panel, &host);
+      host.Destroy();
+    }
+    DestroyWindow(top);
+    OleUninitialize();
+  });
+}
+
 TEST(WebBrowser, ShowsAPageWithItsEventsInTheBrowsersOrder) {
   WithBrowser([](HWND, TestHost* host) {
     Site site;
@@ -272,85 +296,50 @@ INSTANTIATE_TEST_SUITE_P(
 // window: hidden, shown and moved with it, though the browser's own window
 // never moved in its parent.
 TEST(WebBrowser, ThePageFollowsTheWindowsAboveIt) {
-  OnDisplay([&] {
-    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    HWND top = MakeTopWindow();
-    HWND panel =
-        CreateWindowExW(0, kTopClass, L"panel", WS_CHILD | WS_VISIBLE, 0, 0,
-                        200, 200, top, nullptr, nullptr, nullptr);
-    ASSERT_NE(nullptr, panel);
-    {
-      TestHost host(panel);
-      RECT place = {20, 20, 180, 180};
-      ASSERT_TRUE(host.Create(place));
-      Site site;
-      ASSERT_TRUE(host.Load(site.Url("first.html")));
-      EXPECT_EQ(kPageColour,
-                test_support::AwaitScreenPixel(60, 60, kPageColour));
-      ShowWindow(panel, SW_HIDE);
-      EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
-      ShowWindow(panel, SW_SHOWNA);
-      EXPECT_EQ(kPageColour,
-                test_support::AwaitScreenPixel(60, 60, kPageColour));
-      MoveWindow(panel, 150, 0, 200, 200, TRUE);
-      EXPECT_EQ(kPageColour,
-                test_support::AwaitScreenPixel(210, 60, kPageColour));
-      EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
-      host.Destroy();
-    }
-    DestroyWindow(top);
-    OleUninitialize();
+  WithPageInPanel([](HWND, HWND panel, TestHost*) {
+    EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    ShowWindow(panel, SW_HIDE);
+    EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
+    ShowWindow(panel, SW_SHOWNA);
+    EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
+    MoveWindow(panel, 150, 0, 200, 200, TRUE);
+    EXPECT_EQ(kPageColour,
+              test_support::AwaitScreenPixel(210, 60, kPageColour));
+    EXPECT_EQ(0xFFFFFFu, test_support::AwaitScreenPixel(60, 60, 0xFFFFFF));
   });
 }
 
 // A page nobody sees is told so, and holds back its timers and painting:
 // behind a hidden panel or in a minimised window.
 TEST(WebBrowser, APageNobodySeesIsToldItIsHidden) {
-  OnDisplay([&] {
-    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    HWND top = MakeTopWindow();
-    HWND panel =
-        CreateWindowExW(0, kTopClass, L"panel", WS_CHILD | WS_VISIBLE, 0, 0,
-                        200, 200, top, nullptr, nullptr, nullptr);
-    ASSERT_NE(nullptr, panel);
-    {
-      TestHost host(panel);
-      RECT place = {20, 20, 180, 180};
-      ASSERT_TRUE(host.Create(place));
-      Site site;
-      ASSERT_TRUE(host.Load(site.Url("first.html")));
-      const auto told = [&host](const std::wstring& state) {
-        return PumpMessagesUntil([&] {
-          VARIANT result;
-          VariantInit(&result);
-          const bool same = host.CallPage(L"seen", {}, &result) == S_OK &&
-                            result.vt == VT_BSTR && state == result.bstrVal;
-          VariantClear(&result);
-          return same;
-        });
-      };
-      const struct {
-        const char* what;
-        HWND window;
-        int show;
-        const wchar_t* state;
-      } steps[] = {
-          {"shown", top, SW_SHOWNA, L"visible"},
-          {"panel hidden", panel, SW_HIDE, L"hidden"},
-          {"panel shown", panel, SW_SHOWNA, L"visible"},
-          {"window minimised", top, SW_MINIMIZE, L"hidden"},
-          {"window restored", top, SW_RESTORE, L"visible"},
-      };
-      for (const auto& step : steps) {
-        ShowWindow(step.window, step.show);
-        EXPECT_TRUE(told(step.state)) << step.what;
-      }
-      EXPECT_EQ(kPageColour,
-                test_support::AwaitScreenPixel(60, 60, kPageColour));
-      host.Destroy();
+  WithPageInPanel([](HWND top, HWND panel, TestHost* host) {
+    const auto told = [host](const std::wstring& state) {
+      return PumpMessagesUntil([&] {
+        VARIANT result;
+        VariantInit(&result);
+        const bool same = host->CallPage(L"seen", {}, &result) == S_OK &&
+                          result.vt == VT_BSTR && state == result.bstrVal;
+        VariantClear(&result);
+        return same;
+      });
+    };
+    const struct {
+      const char* what;
+      HWND window;
+      int show;
+      const wchar_t* state;
+    } steps[] = {
+        {"shown", top, SW_SHOWNA, L"visible"},
+        {"panel hidden", panel, SW_HIDE, L"hidden"},
+        {"panel shown", panel, SW_SHOWNA, L"visible"},
+        {"window minimised", top, SW_MINIMIZE, L"hidden"},
+        {"window restored", top, SW_RESTORE, L"visible"},
+    };
+    for (const auto& step : steps) {
+      ShowWindow(step.window, step.show);
+      EXPECT_TRUE(told(step.state)) << step.what;
     }
-    DestroyWindow(top);
-    OleUninitialize();
+    EXPECT_EQ(kPageColour, test_support::AwaitScreenPixel(60, 60, kPageColour));
   });
 }
 
