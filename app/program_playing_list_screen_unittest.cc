@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/no_hang.h"
 #include "support/poll.h"
 #include "support/program_on_display.h"
 #include "support/program_world.h"
@@ -61,7 +62,12 @@ class PlayingListProgram {
     screen().Start(args, "wav:" + folder + "/capture.wav");
     main_ = screen().AwaitMainWindow();
     place_ = screen().Place(main_);
-    return main_ != 0 && world_.AwaitStat(kPlayingListSongOpened, 1);
+    // The first song opens as part of the start, so its wait is bounded as
+    // a whole program's start is.
+    return main_ != 0 &&
+           test_support::PollUntil(
+               [&] { return world_.StatTotal(kPlayingListSongOpened) >= 1; },
+               test_support::kProgramNoHangMs);
   }
 
   ProgramOnDisplay& screen() { return world_.screen(); }
