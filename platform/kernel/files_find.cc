@@ -55,17 +55,11 @@ bool FillFindData(int dir_fd,
                   const std::string& path,
                   const std::string& name,
                   WIN32_FIND_DATAW* data) {
-  // The status reads go by the open folder: the kernel looks up the one
-  // name, not every folder of the path again (a scan reads thousands).
+  // Read by the open folder: a scan reads thousands of entries.
   struct stat info;
-  if (fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+  bool is_link = false;
+  if (!StatEntryAt(dir_fd, name.c_str(), &info, &is_link))
     return false;
-  const bool is_link = S_ISLNK(info.st_mode);
-  if (is_link) {
-    struct stat target;
-    if (fstatat(dir_fd, name.c_str(), &target, 0) == 0)
-      info = target;
-  }
   std::memset(data, 0, sizeof(*data));
   data->dwFileAttributes = AttributesOf(path, info, is_link);
   data->ftCreationTime = CreationTime(dir_fd, name.c_str(), info);

@@ -215,12 +215,19 @@ bool IsDotName(const std::string& native_path) {
 bool StatEntry(const std::string& native_path,
                struct stat* info,
                bool* is_link) {
-  if (lstat(native_path.c_str(), info) != 0)
+  return StatEntryAt(AT_FDCWD, native_path.c_str(), info, is_link);
+}
+
+bool StatEntryAt(int dir_fd,
+                 const char* name,
+                 struct stat* info,
+                 bool* is_link) {
+  if (fstatat(dir_fd, name, info, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   *is_link = S_ISLNK(info->st_mode);
   if (*is_link) {
     struct stat target;
-    if (stat(native_path.c_str(), &target) == 0)
+    if (fstatat(dir_fd, name, &target, 0) == 0)
       *info = target;
   }
   return true;

@@ -50,6 +50,12 @@ FILETIME CreationTime(int dir_fd, const char* path, const struct stat& info);
 bool StatEntry(const std::string& native_path,
                struct stat* info,
                bool* is_link);
+// The same for the entry |name| of the folder open as |dir_fd|: the kernel
+// looks up the one name, not every folder of a whole path again.
+bool StatEntryAt(int dir_fd,
+                 const char* name,
+                 struct stat* info,
+                 bool* is_link);
 
 // The attributes the layer reports for an entry (see files.h).
 DWORD AttributesOf(const std::string& native_path,
