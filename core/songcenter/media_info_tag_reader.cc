@@ -12,6 +12,15 @@
 
 namespace {
 
+void Configure(MediaInfoLib::MediaInfo* info) {
+  // Tags, duration and bit rate sit in headers: reading the whole file
+  // would only cost time.
+  info->Option(L"ParseSpeed", L"0");
+  // The fields read here are the plain ones: the texts for people (sizes,
+  // times, rates spelt out) took as long to make as the parsing.
+  info->Option(L"ReadByHuman", L"0");
+}
+
 std::wstring General(MediaInfoLib::MediaInfo* info, const wchar_t* name) {
   return CleanTagText(info->Get(MediaInfoLib::Stream_General, 0, name));
 }

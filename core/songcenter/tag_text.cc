@@ -16,15 +16,6 @@ const wchar_t kTagWhitespace[] = {
     0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
     0x200C, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0};
 
-void Configure(MediaInfoLib::MediaInfo* info) {
-  // Tags, duration and bit rate sit in headers: reading the whole file
-  // would only cost time.
-  info->Option(L"ParseSpeed", L"0");
-  // The fields read here are the plain ones: the texts for people (sizes,
-  // times, rates spelt out) took as long to make as the parsing.
-  info->Option(L"ReadByHuman", L"0");
-}
-
 // Strict UTF-8 (no cut-off, overlong or surrogate sequences) with at least
 // one character beyond ASCII.
 bool IsMultiByteUtf8(const std::string& bytes) {
