@@ -127,6 +127,7 @@ velk_ui::AutoSizeLabel* PlayListPanelWithPlayingItem::GetPlayingNameLabel() {
     name_->SetMouseTransparent(true);
     name_->set_no_focus(true);
     name_->set_horizontal_alignment(0);
+    OnNameLabelMade(name_.get());
   }
   return name_.get();
 }
@@ -171,12 +172,9 @@ GeneralPlayListPanelWithPlayingItem::GeneralPlayListPanelWithPlayingItem(
     PlayListPanelBase* panel)
     : PlayListPanelWithPlayingItem(panel) {}
 
-velk_ui::AutoSizeLabel*
-GeneralPlayListPanelWithPlayingItem::GetPlayingNameLabel() {
-  velk_ui::AutoSizeLabel* name =
-      PlayListPanelWithPlayingItem::GetPlayingNameLabel();
+void GeneralPlayListPanelWithPlayingItem::OnNameLabelMade(
+    velk_ui::AutoSizeLabel* name) {
   name->set_text_color(kSongListDimColor);
-  return name;
 }
 
 std::wstring GeneralPlayListPanelWithPlayingItem::TitleOf(

@@ -40,7 +40,7 @@ class PlayListPanelWithPlayingItem {
   // will play.
   void OnSongUpdated(long song_id, SongUpdateField fields);
   // Made on first use.
-  virtual velk_ui::AutoSizeLabel* GetPlayingNameLabel();
+  velk_ui::AutoSizeLabel* GetPlayingNameLabel();
   velk_ui::AnimateImage* GetPlayingImage();
 
  protected:
@@ -48,6 +48,9 @@ class PlayListPanelWithPlayingItem {
   virtual std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id);
   // What the title cell keeps free beside the name.
   virtual int NameMargin() const;
+  // Gives the new name label its look. Only as it is made: the skin's
+  // colour, applied when the label first joins a row, has the last word.
+  virtual void OnNameLabelMade(velk_ui::AutoSizeLabel* name) {}
   // Scrolls a hidden |row| into view with |margin| rows after it.
   static void ScrollIntoView(velk_ui::ExtTreeNode* row, int margin);
   PlayListPanelBase* panel() const { return panel_; }
@@ -68,7 +71,7 @@ class GeneralPlayListPanelWithPlayingItem
  public:
   explicit GeneralPlayListPanelWithPlayingItem(PlayListPanelBase* panel);
 
-  velk_ui::AutoSizeLabel* GetPlayingNameLabel() override;
+  void OnNameLabelMade(velk_ui::AutoSizeLabel* name) override;
 
  protected:
   std::wstring TitleOf(velk_ui::ExtTreeNode* row, long song_id) override;

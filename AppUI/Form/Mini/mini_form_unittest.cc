@@ -325,6 +325,8 @@ TEST_F(MiniFormTest, TheListMarksThePlayingSongAndSplitsItsRows) {
   EXPECT_EQ(Row(2), mark->GetPlayingNameLabel()->parent());
   EXPECT_EQ(Row(2), duration->parent());
   EXPECT_EQ(L"Paper Boats - Singer", mark->GetPlayingNameLabel()->GetText());
+  // The mark keeps the skin's colour as it moves, its title as its time.
+  EXPECT_EQ(duration->text_color(), mark->GetPlayingNameLabel()->text_color());
 
   // Row 1's title cell: "河边的小路" bright, " - Singer" dim only.
   const int row_height = MiniPlayinglistTreeNode::kRowHeight;

@@ -24,12 +24,9 @@ MiniPlayingListPanelWithPlayingItem::~MiniPlayingListPanelWithPlayingItem() {
   ClearPlayingItem();
 }
 
-velk_ui::AutoSizeLabel*
-MiniPlayingListPanelWithPlayingItem::GetPlayingNameLabel() {
-  velk_ui::AutoSizeLabel* name =
-      PlayListPanelWithPlayingItem::GetPlayingNameLabel();
+void MiniPlayingListPanelWithPlayingItem::OnNameLabelMade(
+    velk_ui::AutoSizeLabel* name) {
   name->set_text_color(kMarkColor);
-  return name;
 }
 
 velk_ui::Label* MiniPlayingListPanelWithPlayingItem::GetDurationLabel() {

@@ -25,7 +25,7 @@ class MiniPlayingListPanelWithPlayingItem
 
   velk_ui::ExtTreeNode* SetPlayingItem(long song_id, int play_state) override;
   void ClearPlayingItem() override;
-  velk_ui::AutoSizeLabel* GetPlayingNameLabel() override;
+  void OnNameLabelMade(velk_ui::AutoSizeLabel* name) override;
   // Made on first use.
   velk_ui::Label* GetDurationLabel();
 
