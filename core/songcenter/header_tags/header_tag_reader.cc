@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,11 @@ bool HeaderTagReader::ReadKnownFormat(TagSource* source, FileTags* tags) {
     return true;
   }
   return false;
+}
+
+std::vector<const HeaderFormat*> HeaderTagReader::KnownFormats() {
+  return std::vector<const HeaderFormat*>(std::begin(kHeaderFormats),
+                                          std::end(kHeaderFormats));
 }
 
 TagReader::Result HeaderTagReader::ReadTags(const std::wstring& path,

@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/songcenter/tag_reader.h"
 
+struct HeaderFormat;
 class TagSource;
 
 class HeaderTagReader : public TagReader {
@@ -39,6 +41,9 @@ class HeaderTagReader : public TagReader {
   // The known formats alone: whether one of them read |source|, its texts
   // cleaned as the tag library's are.
   static bool ReadKnownFormat(TagSource* source, FileTags* tags);
+
+  // The formats read, in the order they are tried.
+  static std::vector<const HeaderFormat*> KnownFormats();
 
  private:
   TagReader* fallback();
