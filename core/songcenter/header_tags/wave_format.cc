@@ -67,7 +67,7 @@ bool ReadFormat(const std::vector<uint8_t>& chunk, Format* format) {
     plain = plain || format->coding == coding;
   if (!plain || format->channels == 0 || format->rate == 0 || bits == 0 ||
       bits % 8 != 0 || block != format->channels * bits / 8 ||
-      bytes_a_second != format->rate * block) {
+      bytes_a_second != static_cast<uint64_t>(format->rate) * block) {
     return false;
   }
   format->bit_rate = static_cast<uint64_t>(bytes_a_second) * 8;
