@@ -114,10 +114,6 @@ const FrameField kFrameFields[] = {
 const char* const kUnsureFrames[] = {"TDAT", "TIME", "TRDA", "TDA",
                                      "TIM",  "TRD",  "TDRL"};
 
-// More than any tag of texts needs; a larger one (pictures) is walked frame
-// by frame instead of read whole.
-constexpr uint64_t kWholeTagBytes = 1 << 20;
-
 uint32_t SyncSafe(const uint8_t* b) {
   return (b[0] & 0x7Fu) << 21 | (b[1] & 0x7Fu) << 14 | (b[2] & 0x7Fu) << 7 |
          (b[3] & 0x7Fu);
@@ -132,17 +128,6 @@ uint32_t BigEndian(const uint8_t* b, int bytes) {
   for (int i = 0; i < bytes; ++i)
     value = value << 8 | b[i];
   return value;
-}
-
-std::vector<uint8_t> RemoveUnsync(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    out.push_back(in[i]);
-    if (in[i] == 0xFF && i + 1 < in.size() && in[i + 1] == 0)
-      ++i;
-  }
-  return out;
 }
 
 // |bytes| as text of |encoding| up to its first terminator; false for an
@@ -315,7 +300,7 @@ class FrameWalker {
  private:
   bool Frame(const std::string& id,
              uint8_t flags,
-             std::vector<uint8_t> payload,
+             const std::vector<uint8_t>& payload,
              FileTags* tags);
 
   TagSource* const source_;
@@ -367,8 +352,7 @@ bool FrameWalker::Walk(uint64_t begin, uint64_t end, FileTags* tags) {
     if (wanted) {
       std::vector<uint8_t> payload;
       if (!source_->ReadAt(payload_at, size, &payload) ||
-          payload.size() != size ||
-          !Frame(id, flags, std::move(payload), tags)) {
+          payload.size() != size || !Frame(id, flags, payload, tags)) {
         return false;
       }
     }
@@ -379,21 +363,13 @@ bool FrameWalker::Walk(uint64_t begin, uint64_t end, FileTags* tags) {
 
 bool FrameWalker::Frame(const std::string& id,
                         uint8_t flags,
-                        std::vector<uint8_t> payload,
+                        const std::vector<uint8_t>& payload,
                         FileTags* tags) {
-  if (layout_.version == 4) {
-    // Unsynchronised and data-length flags are undone; grouped,
-    // compressed or encrypted frames are not read here.
-    if (flags & 0x4C)
-      return false;
-    if (flags & 0x02)
-      payload = RemoveUnsync(payload);
-    if (flags & 0x01) {
-      if (payload.size() < 4)
-        return false;
-      payload.erase(payload.begin(), payload.begin() + 4);
-    }
-  } else if (layout_.version == 3 && (flags & 0xE0)) {
+  // Grouped, compressed, encrypted or unsynchronised frames are not read
+  // here (the library loses the frames after an unsynchronised one), nor is
+  // a data length before a frame's text.
+  if ((layout_.version == 4 && (flags & 0x4F)) ||
+      (layout_.version == 3 && (flags & 0xE0))) {
     return false;
   }
   for (size_t i = 0; i < sizeof(kFrameFields) / sizeof(kFrameFields[0]); ++i) {
@@ -442,8 +418,7 @@ bool Id3v2TagSize(TagSource* source, uint64_t offset, uint64_t* size) {
       !IsSyncSafe(header.data() + 6)) {
     return false;
   }
-  const bool footer = header[3] == 4 && (header[5] & 0x10);
-  *size = 10 + SyncSafe(header.data() + 6) + (footer ? 10 : 0);
+  *size = 10 + SyncSafe(header.data() + 6);
   return *size <= source->size() - offset;
 }
 
@@ -454,40 +429,19 @@ bool ReadId3v2(TagSource* source, uint64_t offset, FileTags* tags) {
   const int version = header[3];
   const uint8_t flags = header[5];
   const uint64_t end = offset + 10 + SyncSafe(header.data() + 6);
-  // Version 2.2's compression and unknown flags are not read here.
-  if ((version == 2 && (flags & 0x7F)) || (version == 3 && (flags & 0x1F)) ||
-      (version == 4 && (flags & 0x0F))) {
+  // Unsynchronised tags, version 2.2's compression, version 2.4's
+  // extended header and footer (the library reads no frame after the one
+  // and takes the other for audio) and unknown flags are not read here.
+  if ((version == 2 && flags) || (version == 3 && (flags & 0xBF)) ||
+      (version == 4 && flags)) {
     return false;
-  }
-  const bool whole_tag_unsync = version != 4 && (flags & 0x80);
-  if (whole_tag_unsync) {
-    if (end - offset > kWholeTagBytes)
-      return false;
-    std::vector<uint8_t> body;
-    if (!source->ReadAt(offset + 10, end - offset - 10, &body) ||
-        body.size() != end - offset - 10) {
-      return false;
-    }
-    body = RemoveUnsync(body);
-    MemoryTagSource memory(body.data(), body.size());
-    uint64_t begin = 0;
-    if (version == 3 && (flags & 0x40)) {
-      if (body.size() < 4)
-        return false;
-      begin = 4 + static_cast<uint64_t>(BigEndian(body.data(), 4));
-    }
-    FrameWalker walker(&memory, version);
-    return begin <= body.size() && walker.Walk(begin, body.size(), tags);
   }
   uint64_t begin = offset + 10;
   if (flags & 0x40) {
     std::vector<uint8_t> extended;
     if (!source->ReadAt(begin, 4, &extended) || extended.size() != 4)
       return false;
-    // Version 2.4 counts the size field in, 2.3 does not.
-    begin += version == 4
-                 ? SyncSafe(extended.data())
-                 : 4 + static_cast<uint64_t>(BigEndian(extended.data(), 4));
+    begin += 4 + static_cast<uint64_t>(BigEndian(extended.data(), 4));
     if (begin > end)
       return false;
   }

@@ -1,8 +1,8 @@
 // ID3 tags as the tag library reads them into a file's texts: version 2
 // (2.2, 2.3, 2.4) at the start of a file, version 1 in its last 128 bytes.
-// Anything the library would read otherwise than done here (compressed or
-// encrypted frames, dates split over frames, numbered genres past the
-// common ones) makes the read fail.
+// Anything the library would read otherwise than done here (unsynchronised,
+// compressed or encrypted frames, dates split over frames, numbered genres
+// past the common ones) makes the read fail.
 
 #ifndef CORE_SONGCENTER_HEADER_TAGS_ID3_TAGS_H_
 #define CORE_SONGCENTER_HEADER_TAGS_ID3_TAGS_H_
