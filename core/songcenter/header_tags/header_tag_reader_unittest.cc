@@ -1,7 +1,11 @@
 #include "core/songcenter/header_tags/header_tag_reader.h"
 
 #include <mpg123.h>
+#include <stdint.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +39,39 @@ bool Lame(const std::string& path,
   const bool made = Tone(wave, seconds, rate, channels) && Run(options);
   unlink(wave.c_str());
   return made;
+}
+
+// Another encoder's counted stream: lame's Xing frame (MPEG-1 stereo,
+// untagged) rewritten as the VBRI frame that encoder writes, with the
+// same counts.
+bool ToVbri(const std::string& path) {
+  std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
+  const size_t kMark = 36;
+  if (bytes.size() < kMark + 120 ||
+      std::string(bytes.begin() + kMark, bytes.begin() + kMark + 4) != "Xing") {
+    return false;
+  }
+  const std::vector<uint8_t> frames(bytes.begin() + kMark + 8,
+                                    bytes.begin() + kMark + 12);
+  std::fill(bytes.begin() + kMark, bytes.begin() + kMark + 120, 0);
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  const uint8_t vbri[] = {'V',
+                          'B',
+                          'R',
+                          'I',
+                          0,
+                          1,
+                          0x03,
+                          0xE8,
+                          0,
+                          75,
+                          static_cast<uint8_t>(size >> 24),
+                          static_cast<uint8_t>(size >> 16),
+                          static_cast<uint8_t>(size >> 8),
+                          static_cast<uint8_t>(size)};
+  std::copy(std::begin(vbri), std::end(vbri), bytes.begin() + kMark);
+  std::copy(frames.begin(), frames.end(), bytes.begin() + kMark + 14);
+  return test_support::WriteFileBytes(path, bytes);
 }
 
 struct MadeFile {
@@ -80,6 +117,10 @@ const MadeFile kSameAsTheLibrary[] = {
     {"vbr_stereo_32000.mp3",
      [](const std::string& path) {
        return Lame(path, 0.77, 32000, 2, {"-V", "5"});
+     }},
+    {"vbri_stereo_44100.mp3",
+     [](const std::string& path) {
+       return Lame(path, 2.7, 44100, 2, {"-V", "5"}) && ToVbri(path);
      }},
     {"cbr_mono_11025.mp3",
      [](const std::string& path) {

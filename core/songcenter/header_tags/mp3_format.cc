@@ -91,6 +91,34 @@ struct Stream {
   int bit_rate = 0;
 };
 
+// The bit rate the library gives a counted stream: its bytes over the
+// length its frames take.
+int CountedBitRate(uint64_t bytes, uint64_t count, const FrameHeader& first) {
+  const uint64_t samples = count * static_cast<uint64_t>(first.samples);
+  const uint64_t bit_rate = RoundedQuotient(
+      bytes * 8 * static_cast<uint64_t>(first.sampling_rate), samples);
+  return bit_rate < (1u << 30) ? static_cast<int>(bit_rate) : 0;
+}
+
+// The same from the other encoders' VBRI frame, always 32 bytes past the
+// header; the library counts that frame among the audio's bytes.
+bool ReadVbriFrame(const std::vector<uint8_t>& frames,
+                   const FrameHeader& first,
+                   uint64_t audio_bytes,
+                   bool* found,
+                   Stream* stream) {
+  constexpr size_t kMark = 36;
+  if (frames.size() < kMark + 18 || memcmp(frames.data() + kMark, "VBRI", 4))
+    return true;
+  *found = true;
+  const uint64_t count = BigEndian32(frames.data() + kMark + 14);
+  if (count == 0 || BigEndian32(frames.data() + kMark + 10) != audio_bytes)
+    return false;
+  stream->bytes = audio_bytes;
+  stream->bit_rate = CountedBitRate(audio_bytes, count, first);
+  return stream->bit_rate > 0;
+}
+
 // The length and bit rate from a Xing or Info frame's count, when the
 // first frame is one: |*found| false when it is not.
 bool ReadXingFrame(const std::vector<uint8_t>& frames,
@@ -104,10 +132,8 @@ bool ReadXingFrame(const std::vector<uint8_t>& frames,
     return true;
   const uint8_t* xing = frames.data() + mark;
   const bool cbr = memcmp(xing, "Info", 4) == 0;
-  if (!cbr && memcmp(xing, "Xing", 4) != 0) {
-    // The other encoders' mark: not read here.
-    return !(frames.size() >= 40 && memcmp(frames.data() + 36, "VBRI", 4) == 0);
-  }
+  if (!cbr && memcmp(xing, "Xing", 4) != 0)
+    return ReadVbriFrame(frames, first, audio_bytes, found, stream);
   *found = true;
   const uint32_t flags = BigEndian32(xing + 4);
   if (!(flags & 1) || first.size > audio_bytes)
@@ -118,9 +144,6 @@ bool ReadXingFrame(const std::vector<uint8_t>& frames,
   if ((flags & 2) && BigEndian32(xing + 12) != audio_bytes)
     return false;
   stream->bytes = audio_bytes - first.size;
-  const uint64_t samples = count * static_cast<uint64_t>(first.samples);
-  const uint64_t computed = RoundedQuotient(
-      stream->bytes * 8 * static_cast<uint64_t>(first.sampling_rate), samples);
   if (cbr) {
     // The library gives an Info stream its frames' own rate.
     FrameHeader next;
@@ -131,8 +154,8 @@ bool ReadXingFrame(const std::vector<uint8_t>& frames,
     stream->bit_rate = next.bit_rate;
     return true;
   }
-  stream->bit_rate = static_cast<int>(computed);
-  return computed > 0 && computed < (1u << 30);
+  stream->bit_rate = CountedBitRate(stream->bytes, count, first);
+  return stream->bit_rate > 0;
 }
 
 bool ReadMp3(TagSource* source, FileTags* tags) {
