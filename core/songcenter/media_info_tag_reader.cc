@@ -1,13 +1,11 @@
 #include "core/songcenter/media_info_tag_reader.h"
 
 #include <MediaInfo/MediaInfo.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "base/utf_string_conversions.h"
 #include "core/songcenter/codec_module_lengths.h"
+#include "core/songcenter/openable_name.h"
 #include "core/songcenter/tag_text.h"
 
 namespace {
@@ -67,43 +65,6 @@ bool NeedsModuleLength(const std::wstring& format, const FileTags& tags) {
   }
   return false;
 }
-
-// A file whose name holds bytes that are not UTF-8 (U+DC80..U+DCFF, as the
-// layer names them) cannot be opened by name through the tag library,
-// which turns wide names into the locale's bytes: it is opened here and
-// read through its descriptor's name instead.
-class OpenableName {
- public:
-  explicit OpenableName(const std::wstring& path) : name_(path) {
-    std::string native;
-    bool escaped = false;
-    for (wchar_t c : path) {
-      if (c >= 0xDC80 && c <= 0xDCFF) {
-        native.push_back(static_cast<char>(c - 0xDC00));
-        escaped = true;
-      } else {
-        native += WideToUTF8(std::wstring(1, c));
-      }
-    }
-    if (!escaped)
-      return;
-    fd_ = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0)
-      name_ = L"/proc/self/fd/" + std::to_wstring(fd_);
-  }
-  ~OpenableName() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  OpenableName(const OpenableName&) = delete;
-  OpenableName& operator=(const OpenableName&) = delete;
-
-  const std::wstring& name() const { return name_; }
-
- private:
-  std::wstring name_;
-  int fd_ = -1;
-};
 
 }  // namespace
 

@@ -4,8 +4,11 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "common/path_util.h"
 #include "core/songcenter/codec_module_lengths.h"
+#include "core/songcenter/header_tags/header_tag_reader.h"
 #include "core/songcenter/media_info_tag_reader.h"
 #include "core/songcenter/tag_reader_process.h"
 
@@ -14,6 +17,10 @@ int main() {
   // on disk are UTF-8.
   setlocale(LC_CTYPE, "C.UTF-8");
   CodecModuleLengths lengths(GetModuleDirectory() + L"/decoder.dll");
-  MediaInfoTagReader reader(&lengths);
+  // The common formats are read from their headers; the tag library is set
+  // up for the first file that needs it.
+  HeaderTagReader reader([&lengths]() -> std::unique_ptr<TagReader> {
+    return std::make_unique<MediaInfoTagReader>(&lengths);
+  });
   return RunTagReaderHelper(STDIN_FILENO, STDOUT_FILENO, &reader);
 }
