@@ -33,6 +33,16 @@ bool SetLengthAndOverallBitRate(uint64_t duration_ms,
   return true;
 }
 
+bool IsGenreNumber(const std::wstring& genre) {
+  if (genre.empty())
+    return false;
+  for (wchar_t c : genre) {
+    if (c < L'0' || c > L'9')
+      return false;
+  }
+  return true;
+}
+
 bool EndsWithoutForeignTag(TagSource* source) {
   // An APE tag's footer ends the file or sits just before an ID3v1 tag.
   constexpr size_t kTail = 128 + 32;

@@ -56,6 +56,10 @@ bool SetLengthAndOverallBitRate(uint64_t duration_ms,
                                 std::wstring* duration,
                                 std::wstring* bit_rate);
 
+// Whether a genre text is a number, which the tag library turns into the
+// genre's name: the formats leave such a genre to it.
+bool IsGenreNumber(const std::wstring& genre);
+
 // Whether a file ends in a tag the tag library also reads (an ID3v1 or APE
 // tag): the formats leave such a file to it. False also when the end cannot
 // be read.

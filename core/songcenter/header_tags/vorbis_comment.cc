@@ -72,16 +72,6 @@ bool KeyIs(const std::string& key, const char* name) {
   return strcasecmp(key.c_str(), name) == 0;
 }
 
-bool AllDigits(const std::wstring& text) {
-  if (text.empty())
-    return false;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9')
-      return false;
-  }
-  return true;
-}
-
 // One "KEY=value" comment.
 bool ReadComment(const uint8_t* data, size_t size, FileTags* tags) {
   const uint8_t* equals = static_cast<const uint8_t*>(memchr(data, '=', size));
@@ -104,7 +94,8 @@ bool ReadComment(const uint8_t* data, size_t size, FileTags* tags) {
       return false;
     }
     // A genre number is turned into the genre's name.
-    return field.text != &FileTags::genre || !AllDigits(*text);
+    return field.text != &FileTags::genre ||
+           !header_bytes::IsGenreNumber(*text);
   }
   for (const char* ignored : kIgnoredKeys) {
     if (KeyIs(key, ignored))
