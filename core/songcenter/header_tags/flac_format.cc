@@ -10,6 +10,9 @@
 #include "core/songcenter/header_tags/vorbis_comment.h"
 #include "core/songcenter/tag_reader.h"
 
+// Named, so that the formats' own names stay apart when their sources
+// are built as one.
+namespace flac_format {
 namespace {
 
 using header_bytes::Be24;
@@ -77,5 +80,7 @@ bool ReadFlac(TagSource* source, FileTags* tags) {
 }
 
 }  // namespace
+}  // namespace flac_format
 
-const HeaderFormat kFlacHeaderFormat = {"FLAC", RecognisesFlac, ReadFlac};
+const HeaderFormat kFlacHeaderFormat = {"FLAC", flac_format::RecognisesFlac,
+                                        flac_format::ReadFlac};

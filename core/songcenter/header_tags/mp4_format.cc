@@ -11,6 +11,9 @@
 #include "core/songcenter/header_tags/tag_source.h"
 #include "core/songcenter/tag_reader.h"
 
+// Named, so that the formats' own names stay apart when their sources
+// are built as one.
+namespace mp4_format {
 namespace {
 
 using header_bytes::Be16;
@@ -407,5 +410,7 @@ bool ReadMp4(TagSource* source, FileTags* tags) {
 }
 
 }  // namespace
+}  // namespace mp4_format
 
-const HeaderFormat kMp4HeaderFormat = {"MP4", RecognisesMp4, ReadMp4};
+const HeaderFormat kMp4HeaderFormat = {"MP4", mp4_format::RecognisesMp4,
+                                       mp4_format::ReadMp4};

@@ -11,6 +11,9 @@
 #include "core/songcenter/header_tags/vorbis_comment.h"
 #include "core/songcenter/tag_reader.h"
 
+// Named, so that the formats' own names stay apart when their sources
+// are built as one.
+namespace ogg_format {
 namespace {
 
 using header_bytes::Le16;
@@ -211,5 +214,7 @@ bool ReadOgg(TagSource* source, FileTags* tags) {
 }
 
 }  // namespace
+}  // namespace ogg_format
 
-const HeaderFormat kOggHeaderFormat = {"Ogg", RecognisesOgg, ReadOgg};
+const HeaderFormat kOggHeaderFormat = {"Ogg", ogg_format::RecognisesOgg,
+                                       ogg_format::ReadOgg};

@@ -9,6 +9,9 @@
 #include "core/songcenter/header_tags/header_bytes.h"
 #include "core/songcenter/tag_reader.h"
 
+// Named, so that the formats' own names stay apart when their sources
+// are built as one.
+namespace vorbis_comment {
 namespace {
 
 struct CommentField {
@@ -105,9 +108,11 @@ bool ReadComment(const uint8_t* data, size_t size, FileTags* tags) {
 }
 
 }  // namespace
+}  // namespace vorbis_comment
 
 bool ReadVorbisComment(const uint8_t* data, size_t size, FileTags* tags) {
   using header_bytes::Le32;
+  using vorbis_comment::ReadComment;
   if (size < 4 || Le32(data) > size - 4)
     return false;
   size_t at = 4 + Le32(data);
