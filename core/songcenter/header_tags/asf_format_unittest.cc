@@ -1,8 +1,11 @@
 #include "core/songcenter/header_tags/asf_format.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/utf_string_conversions.h"
 #include "core/songcenter/audio_files_test_util.h"
 #include "core/songcenter/header_tags/header_format_test_util.h"
 #include "gtest/gtest.h"
@@ -63,6 +66,109 @@ TEST(AsfHeaderFormatTest, ReadsWhatTheTagLibraryReads) {
     ASSERT_TRUE(LibraryTags(bytes, &expected));
     ASSERT_TRUE(FormatTags(kAsfHeaderFormat, bytes, &actual));
     header_format_test::ExpectSameTags(expected, actual);
+  }
+}
+
+struct TestDescriptor {
+  const char* name;
+  uint16_t type;
+  // UTF-16 text for type 0, else the value's bytes.
+  std::string value;
+};
+
+void AppendLe(std::vector<uint8_t>* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// |bytes| with its extended content description holding |descriptors|.
+std::vector<uint8_t> WithDescriptors(
+    const std::vector<uint8_t>& bytes,
+    const std::vector<TestDescriptor>& descriptors) {
+  const uint8_t kGuid[] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
+                           0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(kGuid),
+                              std::end(kGuid));
+  if (at == bytes.end())
+    return {};
+  std::vector<uint8_t> body;
+  AppendLe(&body, descriptors.size(), 2);
+  for (const TestDescriptor& descriptor : descriptors) {
+    const std::string name = std::string(descriptor.name) + '\0';
+    AppendLe(&body, name.size() * 2, 2);
+    for (char c : name)
+      AppendLe(&body, c, 2);
+    std::vector<uint8_t> value;
+    if (descriptor.type == 0) {
+      for (char16_t unit : UTF8ToUTF16(descriptor.value + '\0'))
+        AppendLe(&value, unit, 2);
+    } else {
+      value.assign(descriptor.value.begin(), descriptor.value.end());
+    }
+    AppendLe(&body, descriptor.type, 2);
+    AppendLe(&body, value.size(), 2);
+    body.insert(body.end(), value.begin(), value.end());
+  }
+  const size_t offset = at - bytes.begin();
+  uint64_t old_size = 0;
+  for (int i = 7; i >= 0; --i)
+    old_size = old_size << 8 | bytes[offset + 16 + i];
+  std::vector<uint8_t> object(kGuid, kGuid + 16);
+  AppendLe(&object, 24 + body.size(), 8);
+  object.insert(object.end(), body.begin(), body.end());
+  std::vector<uint8_t> result(bytes.begin(), bytes.begin() + offset);
+  result.insert(result.end(), object.begin(), object.end());
+  result.insert(result.end(), bytes.begin() + offset + old_size, bytes.end());
+  uint64_t header_size = 0;
+  for (int i = 7; i >= 0; --i)
+    header_size = header_size << 8 | bytes[16 + i];
+  header_size += object.size() - old_size;
+  for (int i = 0; i < 8; ++i)
+    result[16 + i] = static_cast<uint8_t>(header_size >> (8 * i));
+  return result;
+}
+
+// Descriptors other encoders write (a year, a track as a number) read as
+// the library reads them; those it reads its own way (an album artist it
+// takes for the performer, comments it joins, a track counted from 0, a
+// genre by number) are left to it.
+TEST(AsfHeaderFormatTest, DescriptorsAreReadOrLeftAsTheLibraryReadsThem) {
+  test_support::TempFolder folder;
+  const std::vector<uint8_t> bytes = MakeAsf(
+      folder,
+      {"", 8000, 1, {"-c:a", "wmav2", "-metadata", "comment=Description"}});
+  if (bytes.empty())
+    GTEST_SKIP() << "sox and ffmpeg are needed";
+  const std::string kDwordFive("\x05\0\0\0", 4);
+  const std::vector<TestDescriptor> kRead[] = {
+      {{"WM/Year", 0, "1999"},
+       {"WM/TrackNumber", 3, kDwordFive},
+       {"WM/AlbumTitle", 0, "专辑"},
+       {"WM/Genre", 0, "Jazz"},
+       {"WM/Composer", 0, "x"},
+       {"IsVBR", 2, std::string(4, '\0')}},
+      {{"WM/TrackNumber", 0, "3/9"}},
+  };
+  for (const std::vector<TestDescriptor>& descriptors : kRead) {
+    SCOPED_TRACE(descriptors[0].name);
+    const std::vector<uint8_t> changed = WithDescriptors(bytes, descriptors);
+    FileTags expected, actual;
+    ASSERT_TRUE(LibraryTags(changed, &expected));
+    ASSERT_TRUE(FormatTags(kAsfHeaderFormat, changed, &actual));
+    header_format_test::ExpectSameTags(expected, actual);
+  }
+  const std::vector<TestDescriptor> kLeft[] = {
+      {{"WM/AlbumArtist", 0, "x"}},
+      {{"Comment", 0, "x"}},
+      {{"WM/Track", 3, kDwordFive}},
+      {{"WM/GenreID", 0, "Pop"}},
+      {{"WM/Year", 0, "1999"}, {"WM/Year", 0, "2000"}},
+  };
+  for (const std::vector<TestDescriptor>& descriptors : kLeft) {
+    FileTags ignored;
+    EXPECT_FALSE(FormatTags(kAsfHeaderFormat,
+                            WithDescriptors(bytes, descriptors), &ignored))
+        << descriptors[0].name;
   }
 }
 
