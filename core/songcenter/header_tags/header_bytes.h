@@ -45,7 +45,8 @@ inline uint64_t Be64(const uint8_t* p) {
 }
 
 // |units| at |per_second| in whole milliseconds, rounded to the nearest
-// (a half to the even neighbour, as the library rounds); 0 when |per_second| is 0 or the length would not fit.
+// (a half to the even neighbour, as the library rounds); 0 when |per_second| is
+// 0 or the length would not fit.
 uint64_t RoundedMilliseconds(uint64_t units, uint64_t per_second);
 
 // The length and the whole file's bit rate over it, as the tag library

@@ -11,6 +11,7 @@
 
 namespace {
 
+using header_format_test::ByteChange;
 using header_format_test::Changed;
 using header_format_test::FormatTags;
 using header_format_test::LibraryTags;
@@ -86,7 +87,8 @@ TEST(Mp4HeaderFormatTest, ReadsWhatTheTagLibraryReads) {
 }
 
 // The length is the sound track header's, counted in the movie header's
-// time scale and rounded; the movie header's own length plays no part.
+// time scale and rounded as the library rounds (a half to the even); the
+// movie header's own length plays no part.
 TEST(Mp4HeaderFormatTest, TheLengthIsTheTrackHeaders) {
   test_support::TempFolder folder;
   const std::vector<uint8_t> bytes = MakeMp4(folder, {"", 8000, 1, kAac});
@@ -94,24 +96,34 @@ TEST(Mp4HeaderFormatTest, TheLengthIsTheTrackHeaders) {
     GTEST_SKIP() << "sox and ffmpeg are needed";
   const size_t mvhd = BoxAt(bytes, "mvhd");
   const size_t tkhd = BoxAt(bytes, "tkhd");
-  // A scale of 44100, 93649 units in the track (2123.6 ms), 1 in the movie.
-  const std::vector<uint8_t> rescaled = Changed(bytes, {{mvhd + 20, 0},
-                                                        {mvhd + 21, 0},
-                                                        {mvhd + 22, 0xAC},
-                                                        {mvhd + 23, 0x44},
-                                                        {mvhd + 24, 0},
-                                                        {mvhd + 25, 0},
-                                                        {mvhd + 26, 0},
-                                                        {mvhd + 27, 1},
-                                                        {tkhd + 28, 0},
-                                                        {tkhd + 29, 0x01},
-                                                        {tkhd + 30, 0x6D},
-                                                        {tkhd + 31, 0xD1}});
-  FileTags expected, actual;
-  ASSERT_TRUE(LibraryTags(rescaled, &expected));
-  ASSERT_TRUE(FormatTags(kMp4HeaderFormat, rescaled, &actual));
-  EXPECT_EQ(L"2124", actual.duration);
-  header_format_test::ExpectSameTags(expected, actual);
+  const struct {
+    uint32_t scale;
+    uint32_t units;
+    const wchar_t* ms;
+  } kLengths[] = {
+      {44100, 93649, L"2124"},
+      {2000, 2001, L"1000"},
+      {2000, 2003, L"1002"},
+  };
+  for (const auto& length : kLengths) {
+    SCOPED_TRACE(length.ms);
+    std::vector<ByteChange> changes;
+    for (size_t i = 0; i < 4; ++i) {
+      const int shift = 24 - 8 * static_cast<int>(i);
+      changes.push_back(
+          {mvhd + 20 + i, static_cast<uint8_t>(length.scale >> shift)});
+      // The movie's own length: one unit.
+      changes.push_back({mvhd + 24 + i, static_cast<uint8_t>(i == 3)});
+      changes.push_back(
+          {tkhd + 28 + i, static_cast<uint8_t>(length.units >> shift)});
+    }
+    const std::vector<uint8_t> rescaled = Changed(bytes, changes);
+    FileTags expected, actual;
+    ASSERT_TRUE(LibraryTags(rescaled, &expected));
+    ASSERT_TRUE(FormatTags(kMp4HeaderFormat, rescaled, &actual));
+    EXPECT_EQ(length.ms, actual.duration);
+    header_format_test::ExpectSameTags(expected, actual);
+  }
 }
 
 TEST(Mp4HeaderFormatTest, BrokenOrUnusualFilesAreLeftToTheLibrary) {
