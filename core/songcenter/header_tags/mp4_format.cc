@@ -282,8 +282,29 @@ const uint32_t kIgnoredItems[] = {
     Type("\xA9too"), Type("aART"), Type("\xA9wrt"), Type("disk"),
     Type("\xA9grp"), Type("desc"), Type("\xA9lyr"), Type("cprt"),
     Type("cpil"),    Type("tvsh"), Type("tven"),    Type("tvnn"),
-    Type("keyw"),    Type("ldes"),
+    Type("keyw"),    Type("ldes"), Type("covr"),    Type("pgap"),
+    Type("tmpo"),    Type("stik"), Type("rtng"),    Type("soar"),
+    Type("sonm"),    Type("soal"), Type("akID"),    Type("apID"),
+    Type("purd"),
 };
+
+// Free-form items by their names: those the library is known not to show
+// (the gapless and loudness figures, which change no length read either).
+const char* const kIgnoredFreeForms[] = {"iTunSMPB", "iTunNORM"};
+
+bool IsIgnoredFreeForm(const uint8_t* body, size_t size) {
+  size_t name_size;
+  const uint8_t* name = Child(body, size, Type("name"), &name_size);
+  if (!name || name_size < 4)
+    return false;
+  const std::string text(reinterpret_cast<const char*>(name) + 4,
+                         name_size - 4);
+  for (const char* ignored : kIgnoredFreeForms) {
+    if (text == ignored)
+      return true;
+  }
+  return false;
+}
 
 // One item of the list: its one data box (type, locale, then the value).
 bool ReadItem(uint32_t item, const uint8_t* body, size_t size, FileTags* tags) {
@@ -291,6 +312,8 @@ bool ReadItem(uint32_t item, const uint8_t* body, size_t size, FileTags* tags) {
     if (item == ignored)
       return true;
   }
+  if (item == Type("----"))
+    return IsIgnoredFreeForm(body, size);
   size_t data_size, rest_size;
   const uint8_t* data = Child(body, size, Type("data"), &data_size);
   if (!data || data_size < 8 ||

@@ -22,6 +22,8 @@ struct Mp4Case {
   int channels;
   // Codec options, then tags ("-metadata" pairs) and muxer options.
   std::vector<std::string> options;
+  // With a cover picture.
+  bool cover = false;
 };
 
 const std::vector<std::string> kAac = {"-c:a", "aac", "-b:a", "16k"};
@@ -41,10 +43,19 @@ std::vector<uint8_t> MakeMp4(const test_support::TempFolder& folder,
                              const Mp4Case& mp4) {
   const std::string tone = folder.Path("tone.wav");
   const std::string path = folder.Path("song.m4a");
+  // A picture the files may hold as their cover.
+  const std::string picture = folder.Path("cover.png");
   std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error",
                                    "-y",     "-i",        tone};
+  if (mp4.cover) {
+    argv = Join(argv, {"-i", picture, "-map", "0", "-map", "1", "-c:v", "copy",
+                       "-disposition:v", "attached_pic"});
+  }
   argv = Join(Join(argv, mp4.options), {path});
   if (!header_format_test::MakeTone(tone, 1.2345, mp4.rate, mp4.channels) ||
+      (mp4.cover && !audio_files::Run({"ffmpeg", "-loglevel", "error", "-y",
+                                       "-f", "lavfi", "-i", "color=red:s=16x16",
+                                       "-frames:v", "1", picture})) ||
       !audio_files::Run(argv)) {
     return {};
   }
@@ -72,6 +83,7 @@ TEST(Mp4HeaderFormatTest, ReadsWhatTheTagLibraryReads) {
        Join(kAac, {"-metadata", "title=T", "-metadata", "album_artist=x",
                    "-metadata", "composer=x", "-metadata", "disc=1/2",
                    "-metadata", "compilation=1"})},
+      {"a cover picture", 8000, 1, Join(kAac, {"-metadata", "title=T"}), true},
   };
   test_support::TempFolder folder;
   for (const Mp4Case& mp4 : kCases) {
