@@ -49,6 +49,10 @@ const Guid kLanguageList = {0xA9, 0x46, 0x43, 0x7C, 0xE0, 0xEF, 0xFC, 0x4B,
                             0xB2, 0x29, 0x39, 0x3E, 0xDE, 0x41, 0x5C, 0x85};
 const Guid kCompatibility = {0x5D, 0x8B, 0xF1, 0x26, 0x84, 0x45, 0xEC, 0x47,
                              0x9F, 0x5F, 0x0E, 0x65, 0x1F, 0x04, 0x52, 0xC9};
+const Guid kMetadata = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48,
+                        0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA};
+const Guid kMetadataLibrary = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
+                               0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
 const Guid kAudioMedia = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 
@@ -307,8 +311,18 @@ bool Ignore(const uint8_t* body, size_t size, AsfRead* read) {
   return true;
 }
 
-// The extension's objects: only those that carry no tags (the metadata
-// objects the library reads tags from too are left to it).
+// The extension's objects the tag library reads none of the texts read
+// from (its metadata objects included: it shows none of their tags); any
+// other object is left to it.
+const Guid* const kExtensionObjects[] = {
+    &kExtendedStreamProperties,
+    &kLanguageList,
+    &kPadding,
+    &kCompatibility,
+    &kMetadata,
+    &kMetadataLibrary,
+};
+
 bool ReadHeaderExtension(const uint8_t* body, size_t size, AsfRead* read) {
   if (size < 22 || Le32(body + 18) != size - 22)
     return false;
@@ -317,11 +331,11 @@ bool ReadHeaderExtension(const uint8_t* body, size_t size, AsfRead* read) {
   const uint8_t* object;
   size_t object_size;
   while (objects.Next(&guid, &object, &object_size)) {
-    if (!IsGuid(guid, kExtendedStreamProperties) &&
-        !IsGuid(guid, kLanguageList) && !IsGuid(guid, kPadding) &&
-        !IsGuid(guid, kCompatibility)) {
+    bool known = false;
+    for (const Guid* kind : kExtensionObjects)
+      known = known || IsGuid(guid, *kind);
+    if (!known)
       return false;
-    }
   }
   return !objects.failed();
 }

@@ -81,51 +81,120 @@ void AppendLe(std::vector<uint8_t>* out, uint64_t value, int bytes) {
     out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// |bytes| with its extended content description holding |descriptors|.
-std::vector<uint8_t> WithDescriptors(
-    const std::vector<uint8_t>& bytes,
-    const std::vector<TestDescriptor>& descriptors) {
-  const uint8_t kGuid[] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
-                           0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
-  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(kGuid),
-                              std::end(kGuid));
+uint64_t Le64At(const std::vector<uint8_t>& bytes, size_t at) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i)
+    value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// |bytes| with the object of |guid| replaced by one of |body|, the header's
+// size mended.
+std::vector<uint8_t> WithObject(const std::vector<uint8_t>& bytes,
+                                const uint8_t (&guid)[16],
+                                const std::vector<uint8_t>& body) {
+  const auto at =
+      std::search(bytes.begin(), bytes.end(), std::begin(guid), std::end(guid));
   if (at == bytes.end())
     return {};
-  std::vector<uint8_t> body;
-  AppendLe(&body, descriptors.size(), 2);
-  for (const TestDescriptor& descriptor : descriptors) {
-    const std::string name = std::string(descriptor.name) + '\0';
-    AppendLe(&body, name.size() * 2, 2);
-    for (char c : name)
-      AppendLe(&body, c, 2);
-    std::vector<uint8_t> value;
-    if (descriptor.type == 0) {
-      for (char16_t unit : UTF8ToUTF16(descriptor.value + '\0'))
-        AppendLe(&value, unit, 2);
-    } else {
-      value.assign(descriptor.value.begin(), descriptor.value.end());
-    }
-    AppendLe(&body, descriptor.type, 2);
-    AppendLe(&body, value.size(), 2);
-    body.insert(body.end(), value.begin(), value.end());
-  }
   const size_t offset = at - bytes.begin();
-  uint64_t old_size = 0;
-  for (int i = 7; i >= 0; --i)
-    old_size = old_size << 8 | bytes[offset + 16 + i];
-  std::vector<uint8_t> object(kGuid, kGuid + 16);
+  const uint64_t old_size = Le64At(bytes, offset + 16);
+  std::vector<uint8_t> object(std::begin(guid), std::end(guid));
   AppendLe(&object, 24 + body.size(), 8);
   object.insert(object.end(), body.begin(), body.end());
   std::vector<uint8_t> result(bytes.begin(), bytes.begin() + offset);
   result.insert(result.end(), object.begin(), object.end());
   result.insert(result.end(), bytes.begin() + offset + old_size, bytes.end());
-  uint64_t header_size = 0;
-  for (int i = 7; i >= 0; --i)
-    header_size = header_size << 8 | bytes[16 + i];
-  header_size += object.size() - old_size;
+  const uint64_t header_size = Le64At(bytes, 16) + object.size() - old_size;
   for (int i = 0; i < 8; ++i)
     result[16 + i] = static_cast<uint8_t>(header_size >> (8 * i));
   return result;
+}
+
+void AppendText(std::vector<uint8_t>* out, const std::string& utf8) {
+  for (char16_t unit : UTF8ToUTF16(utf8 + '\0'))
+    AppendLe(out, unit, 2);
+}
+
+std::vector<uint8_t> Value(const TestDescriptor& descriptor) {
+  std::vector<uint8_t> value;
+  if (descriptor.type == 0)
+    AppendText(&value, descriptor.value);
+  else
+    value.assign(descriptor.value.begin(), descriptor.value.end());
+  return value;
+}
+
+// |bytes| with its extended content description holding |descriptors|.
+std::vector<uint8_t> WithDescriptors(
+    const std::vector<uint8_t>& bytes,
+    const std::vector<TestDescriptor>& descriptors) {
+  const uint8_t kGuid[16] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
+                             0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
+  std::vector<uint8_t> body;
+  AppendLe(&body, descriptors.size(), 2);
+  for (const TestDescriptor& descriptor : descriptors) {
+    std::vector<uint8_t> name;
+    AppendText(&name, descriptor.name);
+    const std::vector<uint8_t> value = Value(descriptor);
+    AppendLe(&body, name.size(), 2);
+    body.insert(body.end(), name.begin(), name.end());
+    AppendLe(&body, descriptor.type, 2);
+    AppendLe(&body, value.size(), 2);
+    body.insert(body.end(), value.begin(), value.end());
+  }
+  return WithObject(bytes, kGuid, body);
+}
+
+// |bytes| with a header extension holding a metadata object of |records|.
+std::vector<uint8_t> WithMetadata(const std::vector<uint8_t>& bytes,
+                                  const std::vector<TestDescriptor>& records) {
+  const uint8_t kExtension[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9,
+                                  0xCF, 0x11, 0x8E, 0xE3, 0x00, 0xC0,
+                                  0x0C, 0x20, 0x53, 0x65};
+  const uint8_t kMetadata[16] = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B,
+                                 0x77, 0x48, 0x84, 0x67, 0xAA, 0x8C,
+                                 0x44, 0xFA, 0x4C, 0xCA};
+  std::vector<uint8_t> metadata;
+  AppendLe(&metadata, records.size(), 2);
+  for (const TestDescriptor& record : records) {
+    std::vector<uint8_t> name;
+    AppendText(&name, record.name);
+    const std::vector<uint8_t> value = Value(record);
+    AppendLe(&metadata, 0, 2);  // Reserved.
+    AppendLe(&metadata, 0, 2);  // The whole file's.
+    AppendLe(&metadata, name.size(), 2);
+    AppendLe(&metadata, record.type, 2);
+    AppendLe(&metadata, value.size(), 4);
+    metadata.insert(metadata.end(), name.begin(), name.end());
+    metadata.insert(metadata.end(), value.begin(), value.end());
+  }
+  // Reserved GUID and number, the extension data's size, then the object.
+  std::vector<uint8_t> body(18, 0);
+  AppendLe(&body, 24 + metadata.size(), 4);
+  body.insert(body.end(), std::begin(kMetadata), std::end(kMetadata));
+  AppendLe(&body, 24 + metadata.size(), 8);
+  body.insert(body.end(), metadata.begin(), metadata.end());
+  return WithObject(bytes, kExtension, body);
+}
+
+// A header extension's metadata object holds tags the library shows in
+// none of the texts read, even those it reads from the content
+// descriptions.
+TEST(AsfHeaderFormatTest, MetadataObjectsChangeNoText) {
+  test_support::TempFolder folder;
+  const std::vector<uint8_t> bytes =
+      MakeAsf(folder, {"", 8000, 1, {"-c:a", "wmav2", "-metadata", "title=T"}});
+  if (bytes.empty())
+    GTEST_SKIP() << "sox and ffmpeg are needed";
+  const std::vector<uint8_t> changed =
+      WithMetadata(bytes, {{"WM/AlbumArtist", 0, "Album artist"},
+                           {"WM/AlbumTitle", 0, "Album"},
+                           {"IsVBR", 2, std::string(2, '\0')}});
+  FileTags expected, actual;
+  ASSERT_TRUE(LibraryTags(changed, &expected));
+  ASSERT_TRUE(FormatTags(kAsfHeaderFormat, changed, &actual));
+  header_format_test::ExpectSameTags(expected, actual);
 }
 
 // Descriptors other encoders write (a year, a track as a number) read as
