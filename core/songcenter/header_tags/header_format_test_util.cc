@@ -1,5 +1,7 @@
 #include "core/songcenter/header_tags/header_format_test_util.h"
 
+#include <algorithm>
+
 #include "core/songcenter/audio_files_test_util.h"
 #include "core/songcenter/header_tags/header_format.h"
 #include "core/songcenter/header_tags/tag_source.h"
