@@ -8,9 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/songcenter/header_tags/asf_format.h"
 #include "core/songcenter/header_tags/file_tag_source.h"
+#include "core/songcenter/header_tags/flac_format.h"
 #include "core/songcenter/header_tags/header_format.h"
 #include "core/songcenter/header_tags/mp3_format.h"
+#include "core/songcenter/header_tags/mp4_format.h"
+#include "core/songcenter/header_tags/ogg_format.h"
 #include "core/songcenter/header_tags/tag_source.h"
 #include "core/songcenter/header_tags/wave_format.h"
 #include "core/songcenter/openable_name.h"
@@ -21,8 +25,8 @@ namespace {
 // The formats read here, tried in turn on a file's first bytes; each
 // format's reader lives in a file of its own beside this one.
 const HeaderFormat* const kHeaderFormats[] = {
-    &kMp3HeaderFormat,
-    &kWaveHeaderFormat,
+    &kMp3HeaderFormat, &kWaveHeaderFormat, &kFlacHeaderFormat,
+    &kOggHeaderFormat, &kMp4HeaderFormat,  &kAsfHeaderFormat,
 };
 
 // Texts the tag library gives as the file's own (cleaned) and the audio

@@ -255,10 +255,11 @@ TEST(HeaderTagReaderTest, AShortStreamWithoutAFrameCountIsTimedByItsBytes) {
 // whatever the headers seemed to say.
 TEST(HeaderTagReaderTest, FormatsAndHeadersItDoesNotKnowGoToTheFallback) {
   test_support::TempFolder folder;
-  if (!audio_files::MakeFlac(folder.Path("a.flac"), 0.5, {"Flac", "", ""}) ||
+  if (!audio_files::MakeWithFfmpeg(folder.Path("a.mka"), 0.5,
+                                   {"Matroska", "", ""}) ||
       !audio_files::MakeMp3(folder.Path("a.mp3"), 0.5, {"Good", "", ""}) ||
       !audio_files::MakeWave(folder.Path("a.wav"), 0.5)) {
-    GTEST_SKIP() << "sox, lame and flac are needed";
+    GTEST_SKIP() << "sox, lame and ffmpeg are needed";
   }
   const std::vector<uint8_t> mp3 =
       test_support::ReadFileBytes(folder.Path("a.mp3"));
@@ -324,10 +325,10 @@ TEST(HeaderTagReaderTest, FormatsAndHeadersItDoesNotKnowGoToTheFallback) {
   HeaderTagReader with_library([]() -> std::unique_ptr<TagReader> {
     return std::make_unique<MediaInfoTagReader>();
   });
-  FileTags flac;
+  FileTags matroska;
   ASSERT_EQ(TagReader::kRead,
-            with_library.ReadTags(folder.WidePath("a.flac"), &flac));
-  EXPECT_EQ(L"Flac", flac.title);
+            with_library.ReadTags(folder.WidePath("a.mka"), &matroska));
+  EXPECT_EQ(L"Matroska", matroska.title);
 }
 
 // A name with bytes that are not UTF-8 is opened by its bytes on disk.
