@@ -157,16 +157,6 @@ LogMessage::LogMessage(const char* file, int line, std::string* result)
   delete result;
 }
 
-LogMessage::LogMessage(const char* file,
-                       int line,
-                       LogSeverity severity,
-                       std::string* result)
-    : severity_(severity) {
-  Init(file, line);
-  stream_ << "Check failed: " << *result;
-  delete result;
-}
-
 void LogMessage::Init(const char* file, int line) {
   last_error_ = GetLastError();
   LogTime now = g_time_source();

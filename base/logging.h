@@ -3,8 +3,9 @@
 // standard error stream. A line reads
 //   [MMDD/HHMMSS:SEVERITY:file.cc(123)] text
 // Fatal checks are always on and end the process with exit code 1 after
-// logging "Check failed: ...". Debug checks and debug-only statements exist
-// but are switched off: they evaluate nothing.
+// logging "Check failed: ...". Debug checks and debug-only statements run in
+// builds without NDEBUG (the tests' builds), where a failed debug check is
+// fatal too; with NDEBUG they evaluate nothing.
 
 #ifndef BASE_LOGGING_H_
 #define BASE_LOGGING_H_
@@ -40,9 +41,13 @@ const LogSeverity LOG_0 = LOG_ERROR;
 
 // Fixed for the whole run: statements below the minimum level are skipped
 // without evaluating their text; debug checks and debug-only statements are
-// off.
+// off with NDEBUG.
 extern int g_min_log_level;
+#if defined(NDEBUG)
 const bool kDebugChecksEnabled = false;
+#else
+const bool kDebugChecksEnabled = true;
+#endif
 
 inline int GetMinLogLevel() {
   return g_min_log_level;
@@ -65,11 +70,6 @@ class LogMessage {
   // A failed comparison check: FATAL, "Check failed: " and |result|, which
   // is freed.
   LogMessage(const char* file, int line, std::string* result);
-  // The same for a debug comparison check (ERROR_REPORT).
-  LogMessage(const char* file,
-             int line,
-             LogSeverity severity,
-             std::string* result);
   ~LogMessage();
 
   std::ostream& stream() { return stream_; }
@@ -204,7 +204,8 @@ uint32 GetLastSystemErrorCode();
 #define CHECK_GE(val1, val2) BASE_CHECK_OP(GE, >=, val1, val2)
 #define CHECK_GT(val1, val2) BASE_CHECK_OP(GT, >, val1, val2)
 
-// Debug forms: compiled (so their text stays valid code) but never run.
+// Debug forms: always compiled (so their text stays valid code), run only
+// where kDebugChecksEnabled.
 #define DLOG_IS_ON(severity) \
   (::logging::kDebugChecksEnabled && LOG_IS_ON(severity))
 #define DLOG(severity) \
@@ -224,20 +225,18 @@ uint32 GetLastSystemErrorCode();
 #define DPLOG(severity) DLOG_GETLASTERROR(severity)
 
 #define DCHECK(condition)                                          \
-  BASE_LAZY_STREAM(LOG_STREAM(ERROR_REPORT),                       \
+  BASE_LAZY_STREAM(LOG_STREAM(FATAL),                              \
                    ::logging::kDebugChecksEnabled && !(condition)) \
       << "Check failed: " #condition ". "
 
-#define BASE_DCHECK_OP(name, op, val1, val2)                             \
-  for (std::string* _result =                                            \
-           ::logging::kDebugChecksEnabled                                \
-               ? ::logging::Check##name##Impl((val1), (val2),            \
-                                              #val1 " " #op " " #val2)   \
-               : nullptr;                                                \
-       _result; _result = nullptr)                                       \
-  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOG_ERROR_REPORT, \
-                        _result)                                         \
-      .stream()
+#define BASE_DCHECK_OP(name, op, val1, val2)                           \
+  for (std::string* _result =                                          \
+           ::logging::kDebugChecksEnabled                              \
+               ? ::logging::Check##name##Impl((val1), (val2),          \
+                                              #val1 " " #op " " #val2) \
+               : nullptr;                                              \
+       _result; _result = nullptr)                                     \
+  ::logging::LogMessage(__FILE__, __LINE__, _result).stream()
 
 #define DCHECK_EQ(val1, val2) BASE_DCHECK_OP(EQ, ==, val1, val2)
 #define DCHECK_NE(val1, val2) BASE_DCHECK_OP(NE, !=, val1, val2)

@@ -60,16 +60,36 @@ TEST_F(LoggingTest, StatementsAndLastError) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
 
   int evaluated = 0;
-  VLOG(1) << ++evaluated;            // Below the minimum level.
-  DLOG(ERROR) << ++evaluated;        // Debug-only.
-  DCHECK(++evaluated == 0) << "no";  // Debug checks are off.
-  DCHECK_EQ(++evaluated, 0);
+  VLOG(1) << ++evaluated;   // Below the minimum level.
+  DVLOG(1) << ++evaluated;  // The same, in any build.
   LOG_IF(WARNING, false) << ++evaluated;
   EXPECT_EQ(0, evaluated);
 
   std::string contents = ReadFileString(path_);
   EXPECT_NE(std::string::npos, contents.find("] info\n"));
   EXPECT_EQ(1, std::count(contents.begin(), contents.end(), '\n'));
+}
+
+// Debug checks and debug-only statements run in builds without NDEBUG (the
+// tests' builds) and evaluate nothing with it.
+TEST_F(LoggingTest, DebugStatementsRunOnlyWithoutNDEBUG) {
+#if defined(NDEBUG)
+  const bool on = false;
+#else
+  const bool on = true;
+#endif
+  EXPECT_EQ(on, kDebugChecksEnabled);
+  int evaluated = 0;
+  DLOG(INFO) << "debug " << ++evaluated;
+  DCHECK(++evaluated == 2) << "held";
+  DCHECK_EQ(++evaluated, 3);
+  DLOG_IF(INFO, ++evaluated == 0) << "not taken";
+  EXPECT_EQ(on ? 4 : 0, evaluated);
+  std::string contents = ReadFileString(path_);
+  EXPECT_EQ(on, contents.find(":INFO:logging_unittest.cc(") == 12 &&
+                    contents.find(")] debug 1\n") != std::string::npos)
+      << contents;
+  EXPECT_EQ(on ? 1 : 0, std::count(contents.begin(), contents.end(), '\n'));
 }
 
 TEST_F(LoggingTest, SystemErrorText) {
@@ -112,6 +132,23 @@ TEST_F(LoggingTest, FailedChecksEndTheProcess) {
   CHECK(two == 2);
   CHECK_NE(two, 3);
 }
+
+#if !defined(NDEBUG)
+// Where debug checks run, a failed one ends the process as a fatal check
+// does, so a test that reaches one fails.
+TEST_F(LoggingTest, FailedDebugChecksEndTheProcess) {
+  EXPECT_EXIT(
+      DCHECK(1 + 1 == 3) << "math", testing::ExitedWithCode(1),
+      R"(:FATAL:logging_unittest.cc\([0-9]+\)\] Check failed: 1 \+ 1 == 3\. math)");
+  int two = 2;
+  EXPECT_EXIT(DCHECK_GE(two, 3), testing::ExitedWithCode(1),
+              R"(Check failed: two >= 3 \(2 vs\. 3\))");
+  EXPECT_EXIT(DCHECK_NE(two, 2), testing::ExitedWithCode(1),
+              R"(Check failed: two != 2 \(2 vs\. 2\))");
+  DCHECK(two == 2);
+  DCHECK_LT(two, 3);
+}
+#endif
 
 }  // namespace
 }  // namespace logging

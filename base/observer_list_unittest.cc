@@ -38,7 +38,11 @@ TEST(ObserverListTest, ChangesDuringAWalk) {
   list.AddObserver(&a);
   list.AddObserver(&b);
   list.AddObserver(&c);
+#if defined(NDEBUG)
   list.AddObserver(&a);  // Never twice.
+#else
+  EXPECT_DEATH(list.AddObserver(&a), "Observers can only be added once");
+#endif
 
   // a removes itself, then removes the next one (b), then adds one.
   a.action_ = [&](ObserverList<Listener>* l) {

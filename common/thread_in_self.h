@@ -106,14 +106,8 @@ class ThreadInSelf {
 
 // For an entry that waits for the manager's thread (RunAndWait) or is
 // documented as another thread's: it may not run on the manager's own.
-#if defined(NDEBUG)
 #define DCHECK_OFF_SELF_THREAD() \
-  do {                           \
-  } while (false)
-#else
-#define DCHECK_OFF_SELF_THREAD() \
-  CHECK(!BelongsToSelfThread()) << "called on the wrong thread"
-#endif
+  DCHECK(!BelongsToSelfThread()) << "called on the wrong thread"
 
 // True on the main (UI) loop published by the application module.
 bool IsOnMainLoop();

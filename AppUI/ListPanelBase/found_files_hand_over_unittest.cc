@@ -76,11 +76,14 @@ TEST(FoundFilesHandOverTest, OneBoundedBatchAtATimeEachAfterTheLastWasAdded) {
 // With no list to take a batch, the rest is not held back for an add that
 // never comes; files a scan reports after the panel went go nowhere.
 TEST(FoundFilesHandOverTest, ABatchNobodyTookHoldsNothingBack) {
-  HandOverFixture fixture;
-  fixture.taken = false;
-  fixture.Scan(static_cast<int>(FoundFilesHandOver::kBatch) + 1);
-  EXPECT_EQ(2u, fixture.batches.size());
+  {
+    HandOverFixture fixture;
+    fixture.taken = false;
+    fixture.Scan(static_cast<int>(FoundFilesHandOver::kBatch) + 1);
+    EXPECT_EQ(2u, fixture.batches.size());
+  }
 
+  // After the first fixture: a thread has one loop at a time.
   std::function<void(const std::wstring&)> late;
   {
     MessageLoop loop;

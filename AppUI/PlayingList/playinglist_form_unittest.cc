@@ -82,7 +82,8 @@ class PlayinglistFormTest : public velk_ui::WidgetTest {
     return PeekMessageW(&msg, nullptr, message, message, PM_REMOVE) != 0;
   }
 
-  play_test::PlayerRig rig_;
+  // The pop-up runs behind the UI pump's wake-up on the rig's loop.
+  play_test::PlayerRig rig_{100, false, MessageLoop::TYPE_UI};
   PlayControlPanel* bar_ = nullptr;   // Owned by the window.
   velk_ui::Button* other_ = nullptr;  // Owned by the window.
   std::unique_ptr<PlayinglistForm> popup_;

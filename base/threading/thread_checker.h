@@ -13,9 +13,9 @@
 //     base::ThreadChecker thread_checker_;
 //   };
 //
-// DCHECK_CALLED_ON_VALID_THREAD ends the process with a message in builds
-// without NDEBUG (the tests' builds), and costs nothing otherwise; the
-// other debug checks of the base stay off as the base documents.
+// DCHECK_CALLED_ON_VALID_THREAD is a debug check: it ends the process with
+// a message in builds without NDEBUG (the tests' builds), and costs nothing
+// otherwise.
 
 #ifndef BASE_THREADING_THREAD_CHECKER_H_
 #define BASE_THREADING_THREAD_CHECKER_H_
@@ -52,14 +52,8 @@ class ThreadChecker {
 
 }  // namespace base
 
-#if defined(NDEBUG)
 #define DCHECK_CALLED_ON_VALID_THREAD(checker) \
-  do {                                         \
-  } while (false)
-#else
-#define DCHECK_CALLED_ON_VALID_THREAD(checker) \
-  CHECK((checker).CalledOnValidThread()) << "called on the wrong thread"
-#endif
+  DCHECK((checker).CalledOnValidThread()) << "called on the wrong thread"
 
 BASE_VARIANT_END
 

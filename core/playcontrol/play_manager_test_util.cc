@@ -321,7 +321,8 @@ void EventLog::OnMutingChanged(bool muted) {
   Push(Line("muted", muted ? 1 : 0));
 }
 
-PlayerRig::PlayerRig(int volume, bool mute) {
+PlayerRig::PlayerRig(int volume, bool mute, MessageLoop::Type loop_type)
+    : main_loop_(loop_type) {
   qirvo::SetMainMessageLoop(&main_loop_);
   PlayManager::SetCookieCounterForTesting(0);
   PlayManager::Setup setup;

@@ -145,8 +145,11 @@ class EventLog : public PlayEventObserver {
 // the main loop its events arrive on; for the panels that drive it.
 class PlayerRig {
  public:
-  // |volume| and |mute| are applied to the core at start.
-  explicit PlayerRig(int volume = 100, bool mute = false);
+  // |volume| and |mute| are applied to the core at start. A window test
+  // asks for a UI main loop, as the program's is.
+  explicit PlayerRig(int volume = 100,
+                     bool mute = false,
+                     MessageLoop::Type loop_type = MessageLoop::TYPE_DEFAULT);
   ~PlayerRig();
 
   // Waits until the core's thread, the manager's thread and the main loop

@@ -185,11 +185,8 @@ void SongItemCenter::WaitUntilLoaded() {
 
 void SongItemCenter::RunAndWaitOffUi(const tracked_objects::Location& from_here,
                                      const std::function<void()>& body) {
-#if !defined(NDEBUG)
-  // Checked as the thread checks are, in the builds the tests run.
-  CHECK(!baseutils::IsOnMainLoop())
+  DCHECK(!baseutils::IsOnMainLoop())
       << "the UI thread waits on the song center's thread";
-#endif
   RunAndWait(from_here, body);
 }
 

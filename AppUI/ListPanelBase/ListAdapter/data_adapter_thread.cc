@@ -48,7 +48,9 @@ bool DataAdapterThread::Cancel() {
 
 void DataAdapterThread::Stop() {
   stop_.store(true, std::memory_order_release);
-  if (!thread_)
+  // Joined already: the handle is closed, and its number may name another
+  // object by now.
+  if (!thread_ || thread_->HasBeenJoined())
     return;
   new_task_.Signal();
   thread_->Join();

@@ -51,8 +51,9 @@ class DataAdapterThread : public base::DelegateSimpleThread::Delegate {
   // the thread was never started: there is nothing to cancel then. Must not
   // be called on the worker, nor after Stop.
   bool Cancel();
-  // Blocks until the thread ended; once only. A thread never started has
-  // nothing to join.
+  // Blocks until the thread ended. A thread never started has nothing to
+  // join; a later stop (each level of an adapter's destruction stops its
+  // worker) does nothing.
   void Stop();
 
   // For tasks that walk a whole list: true once a cancel or stop is asked

@@ -159,6 +159,7 @@ TEST(DataAdapterThreadTest, StopAndCancelOfWorkersThatNeverRanATask) {
     DataAdapterThread worker;
     worker.Start();
     worker.Stop();
+    worker.Stop();  // As every level of an adapter's destructor does.
     worker.PostTask(FROM_HERE, new Probe(&journal, "after stop"));
     EXPECT_TRUE(worker.IsCancelled());
   }

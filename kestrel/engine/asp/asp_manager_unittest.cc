@@ -125,6 +125,12 @@ class SpectrumRecorder {
   std::vector<base::TimeTicks> times_;
 };
 
+// Holds the worker until |go_on|, having said so through |held|.
+void HoldWorker(base::WaitableEvent* held, base::WaitableEvent* go_on) {
+  held->Signal();
+  go_on->Wait();
+}
+
 class ASPManagerTest : public testing::Test {
  protected:
   ASPManagerTest() : manager_(new ASPManager) { manager_->AddRef(); }
@@ -510,6 +516,31 @@ TEST_F(ASPManagerTest, RingCanBeReplacedWhileStreaming) {
     manager_->EnablePcmBuffer(i % 2 == 0);
   stop = true;
   streaming.join();
+}
+
+// The worker belongs to the manager, which stops it on destruction: a task
+// queued there holding a reference could drop the last one on the worker,
+// whose thread would then be stopped from itself. Every kind the manager
+// queues is held back here, so none of them may count.
+TEST_F(ASPManagerTest, QueuedWorkerTasksHoldNoReference) {
+  manager_->EnablePcmBuffer(true);
+  base::WaitableEvent held(false, false);
+  base::WaitableEvent go_on(false, false);
+  ASSERT_TRUE(manager_->PostTaskToWorkerForTesting(
+      NewRunnableFunction(&HoldWorker, &held, &go_on)));
+  held.Wait();
+  const int generation = manager_->TakeFilterGeneration();
+  manager_->EnablePcmBuffer(false);
+  manager_->PostStreamingTask(false, generation);
+  manager_->EnablePcmBuffer(true);
+  manager_->NotifyNewSegment(0);
+  manager_->PostStreamingTask(true, generation);
+  Process(generation, Sine(1000, 64, 0.5));  // The new segment's tick.
+  ASSERT_TRUE(manager_->PostTaskToWorkerForTesting(
+      NewRunnableMethod(manager_, &ASPManager::OnChunkTimer)));
+  EXPECT_EQ(1, manager_->ref_count_for_testing());
+  go_on.Signal();
+  DrainWorker();  // The held task is done with the events.
 }
 
 // Switching the ring off and on again while the graph runs must not freeze

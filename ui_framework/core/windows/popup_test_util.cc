@@ -1,5 +1,8 @@
 #include "ui_framework/core/windows/popup_test_util.h"
 
+#include <memory>
+
+#include "base/logging.h"
 #include "base/message_loop.h"
 #include "common/thread_in_self.h"
 #include "platform/user.h"
@@ -25,16 +28,24 @@ int RunBehindPumpWakeUp(HWND popup,
   g_never_ended_popup = popup;
   const UINT_PTR timer = SetTimer(nullptr, kNeverEndedTimer, kNeverEndedMs,
                                   &EndTheNeverEndedPopup);
-  MessageLoopForUI loop;
+  // A thread has one loop at a time: the test's own when it has one.
+  std::unique_ptr<MessageLoopForUI> own;
+  MessageLoop* loop = MessageLoop::current();
+  if (!loop) {
+    own = std::make_unique<MessageLoopForUI>();
+    loop = own.get();
+  }
+  CHECK_EQ(MessageLoop::TYPE_UI, loop->type())
+      << "the wake-up is the UI pump's";
   int result = -1;
-  loop.PostTask(FROM_HERE, baseutils::NewFunctionTask([&] {
-                  // Any task posted now queues the pump's wake-up.
-                  loop.PostTask(FROM_HERE, baseutils::NewFunctionTask([] {}));
-                  input();
-                  result = run();
-                  loop.Quit();
-                }));
-  loop.Run();
+  loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([&] {
+                   // Any task posted now queues the pump's wake-up.
+                   loop->PostTask(FROM_HERE, baseutils::NewFunctionTask([] {}));
+                   input();
+                   result = run();
+                   loop->Quit();
+                 }));
+  loop->Run();
   KillTimer(nullptr, timer);
   return result;
 }

@@ -11,7 +11,8 @@
 
 namespace velk_ui {
 
-// Queues |input| behind the wake-up and answers what |run| answered. A run
+// Queues |input| behind the wake-up and answers what |run| answered, on the
+// thread's UI loop, or on one of its own when the thread has none. A run
 // that never ends is ended after a few seconds by a WM_CLOSE with
 // kPopupNeverEnded to |popup|, so a loop blind to
 // the input fails its test instead of hanging it.
