@@ -3,9 +3,10 @@
 // the medians printed side by side with their ratio (Qirvo's time over
 // Audacious's: below 1 is faster):
 //   - rows: from the add of the folder until every file is a song of the
-//     list (Qirvo: the folder scan and the import that makes the songs the
-//     list shows, as its add-folder command; Audacious: until its playlist
-//     holds every file);
+//     list (Qirvo: the local music panel's add-folder: the folder scan, its
+//     files handed to the playlist manager's local music list in the
+//     panel's batches, until the list reported every song added;
+//     Audacious: until its playlist holds every file);
 //   - tags: until every file's tags are read as well (Qirvo: in its tag
 //     reading helpers, applied to the songs; Audacious: until its scanner
 //     goes quiet, checked afterwards against the playlist it saves: every
@@ -31,22 +32,26 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AppUI/ListPanelBase/found_files_hand_over.h"
 #include "base/at_exit.h"
+#include "base/message_loop.h"
+#include "base/observer_list.h"
 #include "base/synchronization/lock.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/utf_string_conversions.h"
+#include "common/main_message_loop.h"
 #include "common/path_util.h"
 #include "core/database/database_manager.h"
+#include "core/playlist/playlist_manager.h"
 #include "core/songcenter/audio_files_test_util.h"
-#include "core/songcenter/local_file_import.h"
 #include "core/songcenter/local_music_file_tool.h"
 #include "core/songcenter/song_item_center.h"
 #include "core/songcenter/tag_reader_process.h"
-#include "found_files.h"
 #include "median.h"
 #include "music_library.h"
 #include "process_meter.h"
@@ -70,12 +75,51 @@ struct Figures {
   double tags = -1;
 };
 
+// The files a scan finds, given to the hand-over the local music panel
+// uses, and the scan's end.
+class ScanToHandOver : public ScanLocalFileNotify {
+ public:
+  explicit ScanToHandOver(std::function<void(const std::wstring&)> sink)
+      : sink_(std::move(sink)) {}
+  void OnFileFound(const std::wstring& path) override { sink_(path); }
+  void OnScanEnd() override { done.Signal(); }
+  base::WaitableEvent done{true, false};
+
+ private:
+  const std::function<void(const std::wstring&)> sink_;
+};
+
+// Counts the songs added to the local music list, on the main loop, and
+// ends its run once |files| are there.
+class ListFill : public SongItemChangedObserver {
+ public:
+  ListFill(MessageLoop* loop, size_t files) : loop_(loop), files_(files) {}
+  void OnSongItemAdded(long list_id,
+                       long song_id,
+                       OperationStep step) override {
+    if (list_id != PlaylistManager::kLocalMusicListId || step != kOperationItem)
+      return;
+    if (++added == files_)
+      loop_->Quit();
+  }
+  size_t added = 0;
+
+ private:
+  MessageLoop* const loop_;
+  const size_t files_;
+};
+
+// As a person's add-folder of the local music panel: the scan's files go
+// to the playlist manager's local music list in the panel's hand-over
+// batches, each after the last was reported added.
 Figures QirvoImport(const std::string& root, size_t files) {
   const std::string database = root + "-peer-db";
   unlink(database.c_str());
   unlink((database + ".bak").c_str());
   Figures figures;
   {
+    MessageLoop main_loop;
+    qirvo::SetMainMessageLoop(&main_loop);
     auto db = std::make_unique<DatabaseManager>();
     if (!db->Init(UTF8ToWide(database)))
       return figures;
@@ -84,22 +128,45 @@ Figures QirvoImport(const std::string& root, size_t files) {
                                                      L"/qirvo_tag_reader"));
     center->LoadData();
     center->WaitForIdle();
+    auto lists = std::make_unique<PlaylistManager>(db.get(), center.get());
+    lists->LoadPlaylists();
+    lists->WaitForIdle();
+    main_loop.RunAllPending();
     LocalMusicFileTool tool({}, center.get(),
                             std::make_shared<ScriptedFileDialogs>());
-    auto found = std::make_shared<bench::FoundFiles>();
-    const double start = MonotonicSeconds();
-    tool.ScanDirectories(UTF8ToWide(root), found);
-    found->done.Wait();
-    std::vector<long> ids = ImportLocalFiles(center.get(), found->paths);
-    figures.rows = MonotonicSeconds() - start;
-    center->WaitForIdle();
-    figures.tags = MonotonicSeconds() - start;
-    if (ids.size() != files) {
-      fprintf(stderr, "Qirvo made %zu songs of %zu files\n", ids.size(), files);
+    ObserverList<SongItemChangedObserver>* adds =
+        &lists->GetObserverWrapper()->song_item_observers();
+    ListFill fill(&main_loop, files);
+    adds->AddObserver(&fill);
+    {
+      FoundFilesHandOver hand_over(
+          &main_loop, adds, PlaylistManager::kLocalMusicListId,
+          [&](const std::vector<std::wstring>& paths) {
+            lists->AddSong(PlaylistManager::kLocalMusicListId, paths, false);
+            return true;
+          });
+      auto scan = std::make_shared<ScanToHandOver>(hand_over.Sink());
+      const double start = MonotonicSeconds();
+      tool.ScanDirectories(UTF8ToWide(root), scan);
+      main_loop.Run();
+      figures.rows = MonotonicSeconds() - start;
+      scan->done.Wait();
+      center->WaitForIdle();
+      figures.tags = MonotonicSeconds() - start;
+    }
+    lists->WaitForIdle();
+    main_loop.RunAllPending();
+    adds->RemoveObserver(&fill);
+    if (fill.added != files) {
+      fprintf(stderr, "Qirvo's list holds %zu songs of %zu files\n", fill.added,
+              files);
       figures = Figures();
     }
+    lists.reset();
+    main_loop.RunAllPending();
     center.reset();
     db->Shutdown();
+    qirvo::SetMainMessageLoop(nullptr);
   }
   unlink(database.c_str());
   unlink((database + ".bak").c_str());

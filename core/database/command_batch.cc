@@ -11,19 +11,19 @@ CommandBatch::~CommandBatch() {
   Post();
 }
 
-bool CommandBatch::Add(std::wstring sql) {
-  if (sql.empty() || !database_)
+bool CommandBatch::Add(BoundWrite write) {
+  if (write.empty() || !database_)
     return false;
-  sqls_.push_back(std::move(sql));
-  if (sqls_.size() >= capacity_)
+  writes_.push_back(std::move(write));
+  if (writes_.size() >= capacity_)
     Post();
   return true;
 }
 
 void CommandBatch::Post() {
-  if (sqls_.empty())
+  if (writes_.empty())
     return;
-  std::vector<std::wstring> batch;
-  batch.swap(sqls_);
-  database_->PostCommands(std::move(batch));
+  std::vector<BoundWrite> batch;
+  batch.swap(writes_);
+  database_->PostWrites(std::move(batch));
 }

@@ -1,7 +1,7 @@
 // Writes gathered on one thread and handed to the database thread in one
 // task: a task per row kept the writer posting, and the database thread
-// waking, once for every song of an import. The texts keep their order and
-// join the queue as separate statements, so they commit in the database's
+// waking, once for every song of an import. The writes keep their order
+// and join the queue as separate statements, so they commit in the database's
 // next transaction together and a statement the database refuses costs
 // only itself.
 //
@@ -17,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+#include "core/database/bound_write.h"
 
 class DatabaseManager;
 
@@ -34,18 +36,19 @@ class CommandBatch {
   // Posts what is left.
   ~CommandBatch();
 
-  // False for an empty text or without a database; posts the batch once it
-  // holds |capacity| texts.
-  bool Add(std::wstring sql);
-  // Hands the texts added so far to the database thread, in one task.
+  // False for an empty write or without a database; posts the batch once
+  // it holds |capacity| writes.
+  bool Add(BoundWrite write);
+  bool Add(const std::wstring& sql) { return Add(BoundWrite(sql)); }
+  // Hands the writes added so far to the database thread, in one task.
   void Post();
 
-  size_t size() const { return sqls_.size(); }
+  size_t size() const { return writes_.size(); }
 
  private:
   DatabaseManager* const database_;
   const size_t capacity_;
-  std::vector<std::wstring> sqls_;
+  std::vector<BoundWrite> writes_;
 };
 
 #endif  // CORE_DATABASE_COMMAND_BATCH_H_

@@ -90,3 +90,43 @@ TEST_F(CommandBatchTest, ARefusedWriteCostsOnlyItself) {
 }
 
 }  // namespace
+
+// A batched write binds its values to a prepared statement where a single
+// write spells them out in its text; both must store the same bytes and
+// types, or a row would read back differently by the way it was written.
+TEST_F(CommandBatchTest, ABoundWriteStoresWhatItsTextWould) {
+  const std::wstring texts[] = {
+      L"plain",
+      L"it's 'quoted'",
+      std::wstring(L"a\0b", 3),  // A NUL is dropped either way.
+      L"\xDC80name\xDCFF",       // Bytes of a name that are not UTF-8.
+      L"本地音乐",
+      L"lone \xD800",  // Not storable: U+FFFD either way.
+      L"",
+      L"?,?)",  // A bound value is no place of the statement.
+  };
+  const int64_t count = sizeof(texts) / sizeof(texts[0]);
+  for (int64_t i = 0; i < count; ++i) {
+    // 0..: text inserts; 100..: bound inserts; 200..: bound updates;
+    // 300..: text updates.
+    EXPECT_TRUE(dao_->InsertItem({i, texts[i], -7}));
+    dao_->InsertItem({300 + i, L"x", 1});
+    dao_->UpdateItem({300 + i, texts[i], -7});
+    CommandBatch batch(manager_.get());
+    EXPECT_TRUE(dao_->InsertItem({100 + i, texts[i], -7}, &batch));
+    EXPECT_TRUE(dao_->InsertItem({200 + i, L"x", 1}, &batch));
+    EXPECT_TRUE(dao_->UpdateItem({200 + i, texts[i], -7}, &batch));
+  }
+  EXPECT_EQ(std::vector<int64_t>{4 * count},
+            database_test::QueryIntegers(manager_.get(),
+                                         L"Select count(*) From DownloadTask"));
+  EXPECT_EQ(std::vector<int64_t>{3 * count},
+            database_test::QueryIntegers(
+                manager_.get(),
+                L"Select count(*) From DownloadTask a Join DownloadTask b "
+                L"On b.SongId % 100 = a.SongId And b.SongId >= 100 "
+                L"Where a.SongId < 100 And hex(a.FilePath) = hex(b.FilePath) "
+                L"And typeof(a.FilePath) = typeof(b.FilePath) "
+                L"And a.Quality IS b.Quality And typeof(b.Quality) = "
+                L"'integer'"));
+}

@@ -10,6 +10,7 @@
 #include "core/database/query_completion.h"
 #include "sql/connection.h"
 #include "sql/statement.h"
+#include "sql/stored_text.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ std::wstring DAOBase::BuildSelectSql() const {
 }
 
 std::wstring DAOBase::BuildInsertSql(const ValueList& values) const {
+  return InsertText(values, &DAOBase::EscapeSqlValue);
+}
+
+std::wstring DAOBase::InsertText(const ValueList& values,
+                                 Literal literal) const {
   if (values.empty() || values.size() > columns_.size())
     return std::wstring();
   // Written into one text sized once: an import makes one per song.
@@ -74,7 +80,7 @@ std::wstring DAOBase::BuildInsertSql(const ValueList& values) const {
       continue;
     if (!first)
       sql += L',';
-    sql += EscapeSqlValue(value.second);
+    sql += literal(value.second);
     first = false;
   }
   sql += L");";
@@ -82,37 +88,100 @@ std::wstring DAOBase::BuildInsertSql(const ValueList& values) const {
 }
 
 std::wstring DAOBase::BuildUpdateSql(const ValueList& values) const {
+  return UpdateText(values, &DAOBase::EscapeSqlValue);
+}
+
+std::wstring DAOBase::UpdateText(const ValueList& values,
+                                 Literal literal) const {
   if (values.empty() || values.size() > columns_.size())
     return std::wstring();
   std::wstring sql = L"Update " + GetTableName() + L" Set ";
   ValueList conditions;
   bool first_assignment = true;
   for (const auto& value : values) {
-    if (std::find(key_columns_.begin(), key_columns_.end(), value.first) !=
-        key_columns_.end()) {
+    if (IsKeyColumn(value.first)) {
       conditions.push_back(value);
       continue;
     }
     if (!first_assignment)
       sql += L",";
     first_assignment = false;
-    sql += value.first + L"=" + EscapeSqlValue(value.second);
+    sql += value.first + L"=" + literal(value.second);
   }
   // Without a condition the statement would rewrite every row; with only
   // key columns it would have nothing to set.
   if (conditions.empty() || first_assignment)
     return std::wstring();
-  return sql + BuildWhereClause(conditions);
+  return sql + WhereText(conditions, literal);
 }
 
 std::wstring DAOBase::BuildWhereClause(const ValueList& conditions) const {
+  return WhereText(conditions, &DAOBase::EscapeSqlValue);
+}
+
+std::wstring DAOBase::WhereText(const ValueList& conditions,
+                                Literal literal) const {
   std::wstring clause = L" where ";
   for (size_t i = 0; i < conditions.size(); ++i) {
     if (i > 0)
       clause += L" And ";
-    clause += conditions[i].first + L"=" + EscapeSqlValue(conditions[i].second);
+    clause += conditions[i].first + L"=" + literal(conditions[i].second);
   }
   return clause;
+}
+
+bool DAOBase::IsKeyColumn(const std::wstring& name) const {
+  return std::find(key_columns_.begin(), key_columns_.end(), name) !=
+         key_columns_.end();
+}
+
+BoundWrite DAOBase::BindInsert(ValueList values) const {
+  std::shared_ptr<const std::string> statement =
+      CachedStatement(values, &insert_);
+  std::vector<SqlValue> bound;
+  bound.reserve(values.size());
+  for (auto& value : values) {
+    if (value.first != kAutoIdColumn)
+      bound.push_back(std::move(value.second));
+  }
+  return BoundWrite(std::move(statement), std::move(bound));
+}
+
+BoundWrite DAOBase::BindUpdate(ValueList values) const {
+  std::shared_ptr<const std::string> statement =
+      CachedStatement(values, &update_);
+  // The set columns first, then the key's: the order of the text's places.
+  std::vector<SqlValue> bound;
+  bound.reserve(values.size());
+  for (bool key : {false, true}) {
+    for (auto& value : values) {
+      if (IsKeyColumn(value.first) == key)
+        bound.push_back(std::move(value.second));
+    }
+  }
+  return BoundWrite(std::move(statement), std::move(bound));
+}
+
+std::shared_ptr<const std::string> DAOBase::CachedStatement(
+    const ValueList& values,
+    CachedText* cached) const {
+  base::AutoLock hold(cached_lock_);
+  bool same = cached->statement && cached->columns.size() == values.size();
+  for (size_t i = 0; same && i < values.size(); ++i)
+    same = cached->columns[i] == values[i].first;
+  if (same)
+    return cached->statement;
+  const Literal place = [](const SqlValue&) { return std::wstring(L"?"); };
+  const std::wstring text = cached == &insert_ ? InsertText(values, place)
+                                               : UpdateText(values, place);
+  cached->columns.clear();
+  for (const auto& value : values)
+    cached->columns.push_back(value.first);
+  cached->statement =
+      text.empty()
+          ? nullptr
+          : std::make_shared<const std::string>(sql::WideToStoredText(text));
+  return cached->statement;
 }
 
 std::wstring DAOBase::BuildDeleteSql(const ValueList& conditions) const {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/synchronization/lock.h"
+#include "core/database/bound_write.h"
 #include "core/database/sql_value.h"
 
 namespace sql {
@@ -57,6 +59,11 @@ class DAOBase : public std::enable_shared_from_this<DAOBase> {
   std::wstring BuildCreateTableSql() const;
   // The value as it is written into a statement (quoted when it is text).
   static std::wstring EscapeSqlValue(const SqlValue& value);
+  // The writes of BuildInsertSql and BuildUpdateSql with the values bound
+  // instead of written in (ToText gives those texts); the same columns give
+  // the same shared statement. Empty where those texts are.
+  BoundWrite BindInsert(ValueList values) const;
+  BoundWrite BindUpdate(ValueList values) const;
 
   // Creates the table, or adds the declared columns it lacks. On the
   // database thread, inside a transaction.
@@ -82,11 +89,30 @@ class DAOBase : public std::enable_shared_from_this<DAOBase> {
  private:
   friend class DatabaseManager;
 
+  // Writes a value into a statement's text.
+  typedef std::wstring (*Literal)(const SqlValue& value);
+  // The last statement bound for a list of columns.
+  struct CachedText {
+    std::vector<std::wstring> columns;
+    std::shared_ptr<const std::string> statement;
+  };
+
+  std::wstring InsertText(const ValueList& values, Literal literal) const;
+  std::wstring UpdateText(const ValueList& values, Literal literal) const;
+  std::wstring WhereText(const ValueList& conditions, Literal literal) const;
+  bool IsKeyColumn(const std::wstring& name) const;
+  std::shared_ptr<const std::string> CachedStatement(const ValueList& values,
+                                                     CachedText* cached) const;
+
   // Set once by DatabaseManager::InitTable, on the registering thread,
   // before other threads can reach the object.
   DatabaseManager* database_manager_ = nullptr;
   ColumnList columns_;
   KeyColumnList key_columns_;
+  // Writes are bound on any thread that writes the table.
+  mutable base::Lock cached_lock_;
+  mutable CachedText insert_;  // Under |cached_lock_|.
+  mutable CachedText update_;  // Under |cached_lock_|.
 };
 
 #endif  // CORE_DATABASE_DAO_BASE_H_

@@ -59,10 +59,10 @@ class DaoBaseTemplateItem : public DAOBase {
   }
   // The same writes added to |batch|, which posts them with the others.
   bool InsertItem(const T& item, CommandBatch* batch) {
-    return batch->Add(BuildInsertSql(ItemToValues(item)));
+    return batch->Add(BindInsert(ItemToValues(item)));
   }
   bool UpdateItem(const T& item, CommandBatch* batch) {
-    return batch->Add(BuildUpdateSql(ItemToValues(item)));
+    return batch->Add(BindUpdate(ItemToValues(item)));
   }
   bool DeleteItem(const SqlValue& key) {
     ValueList condition = ItemToKeyCondition(key);

@@ -111,23 +111,23 @@ bool DatabaseManager::PostCommand(const std::wstring& sql) {
       FROM_HERE, base::Bind(&DatabaseManager::AddCommand, this, sql));
 }
 
-bool DatabaseManager::PostCommands(std::vector<std::wstring> sqls) {
-  sqls.erase(
-      std::remove_if(sqls.begin(), sqls.end(),
-                     [](const std::wstring& sql) { return sql.empty(); }),
-      sqls.end());
-  if (sqls.empty())
+bool DatabaseManager::PostWrites(std::vector<BoundWrite> writes) {
+  writes.erase(
+      std::remove_if(writes.begin(), writes.end(),
+                     [](const BoundWrite& write) { return write.empty(); }),
+      writes.end());
+  if (writes.empty())
     return false;
-  // Moved, not copied, into the queue: a batch of rows is many texts.
-  auto texts = std::make_shared<std::vector<std::wstring>>(std::move(sqls));
+  // Moved, not copied, into the queue: a batch of rows is many writes.
+  auto batch = std::make_shared<std::vector<BoundWrite>>(std::move(writes));
   return thread_proxy_->PostTask(
       FROM_HERE,
       base::Bind(
           [](DatabaseManager* self,
-             const std::shared_ptr<std::vector<std::wstring>>& batch) {
-            self->AddCommands(batch.get());
+             const std::shared_ptr<std::vector<BoundWrite>>& queued) {
+            self->AddCommands(queued.get());
           },
-          this, texts));
+          this, batch));
 }
 
 bool DatabaseManager::Query(const std::wstring& sql, RowReader reader) {
@@ -143,17 +143,17 @@ void DatabaseManager::AddCommand(const std::wstring& sql) {
     // Without a database nothing could ever commit them.
     return;
   }
-  commands_.push_back(sql);
+  commands_.emplace_back(sql);
   StartCommitTimerIfQueued();
 }
 
-void DatabaseManager::AddCommands(std::vector<std::wstring>* sqls) {
+void DatabaseManager::AddCommands(std::vector<BoundWrite>* writes) {
   DCHECK_CALLED_ON_VALID_THREAD(database_thread_checker_);
   DCHECK(IsDatabaseThread());
   if (open_failed_ && !connection_.is_open())
     return;
-  for (std::wstring& sql : *sqls)
-    commands_.push_back(std::move(sql));
+  for (BoundWrite& write : *writes)
+    commands_.push_back(std::move(write));
   StartCommitTimerIfQueued();
 }
 
@@ -207,9 +207,8 @@ void DatabaseManager::CommitCommands() {
     try {
       for (; index < commands_.size(); ++index) {
         if (statement_hook_)
-          statement_hook_(commands_[index]);
-        if (connection_.Execute(
-                sql::WideToStoredText(commands_[index]).c_str()))
+          statement_hook_(commands_[index].ToText());
+        if (RunWrite(commands_[index]))
           continue;
         const int error = connection_.GetErrorCode();
         if (MayEndTransaction(error)) {
@@ -217,7 +216,7 @@ void DatabaseManager::CommitCommands() {
           break;
         }
         qirvo::WriteLog(kStatementFailed, L"sqlite 执行语句: %s 失败！！",
-                        commands_[index].c_str());
+                        commands_[index].ToText().c_str());
       }
     } catch (...) {
       thrown = true;
@@ -226,7 +225,7 @@ void DatabaseManager::CommitCommands() {
     if (thrown) {
       connection_.RollbackTransaction();
       LOG(ERROR) << "Dropped a statement that faulted in the commit: "
-                 << commands_[index];
+                 << commands_[index].ToText();
       commands_.erase(commands_.begin() + index);
       continue;  // The others again, in a new transaction.
     }
@@ -238,7 +237,7 @@ void DatabaseManager::CommitCommands() {
       return;
     }
 
-    std::deque<std::wstring> batch;
+    std::deque<BoundWrite> batch;
     batch.swap(commands_);
     if (!connection_.CommitTransaction()) {
       LOG(ERROR) << "sqlite: commit failed: " << connection_.GetErrorMessage();
@@ -251,6 +250,34 @@ void DatabaseManager::CommitCommands() {
       commit_observer_(batch.size());
     return;
   }
+}
+
+bool DatabaseManager::RunWrite(const BoundWrite& write) {
+  if (write.values.empty())
+    return connection_.Execute(write.statement->c_str());
+  std::shared_ptr<sql::StatementRef>& prepared = prepared_[*write.statement];
+  if (!prepared || !prepared->is_valid())
+    prepared = connection_.GetUniqueStatement(write.statement->c_str());
+  sql::Statement statement(prepared);
+  for (size_t i = 0; i < write.values.size(); ++i) {
+    const SqlValue& value = write.values[i];
+    const int place = static_cast<int>(i);
+    bool bound = false;
+    switch (value.type()) {
+      case SqlValue::Type::kNull:
+        bound = statement.BindNull(place);
+        break;
+      case SqlValue::Type::kInteger:
+        bound = statement.BindInt64(place, value.integer());
+        break;
+      case SqlValue::Type::kText:
+        bound = statement.BindString(place, value.StoredText());
+        break;
+    }
+    if (!bound)
+      return false;
+  }
+  return statement.Run();
 }
 
 void DatabaseManager::Shutdown() {

@@ -1,6 +1,7 @@
 // Owns the program's only database connection and the thread
 // "DatabaseManagement" on which every statement runs. Writes arrive as SQL
-// texts and wait in a queue that a timer commits in one transaction each
+// texts, or as prepared statements' texts with their values to bind, and
+// wait in a queue that a timer commits in one transaction each
 // period (one second); the timer runs only while texts wait, so an idle
 // program's thread sleeps. Reads run as posted queries whose row reader
 // the caller supplies, after the queue is committed.
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/file_path.h"
@@ -29,6 +31,7 @@
 #include "base/time.h"
 #include "base/timer.h"
 #include "common/singleton_adapter.h"
+#include "core/database/bound_write.h"
 #include "sql/connection.h"
 
 class DAOBase;
@@ -79,10 +82,10 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   // Posts AddCommand to the database thread. False when the text is empty
   // or the thread is gone.
   bool PostCommand(const std::wstring& sql);
-  // Posts |sqls| in one task: they join the queue together and in order,
+  // Posts |writes| in one task: they join the queue together and in order,
   // each still its own statement (one that fails costs only itself). Empty
-  // texts are left out. False when none is left or the thread is gone.
-  bool PostCommands(std::vector<std::wstring> sqls);
+  // writes are left out. False when none is left or the thread is gone.
+  bool PostWrites(std::vector<BoundWrite> writes);
   // Posts the query; the reader runs on the database thread after the
   // queue is committed. False when the thread is gone (the reader is then
   // destroyed unrun).
@@ -90,7 +93,7 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
 
   // On the database thread.
   void AddCommand(const std::wstring& sql);
-  void AddCommands(std::vector<std::wstring>* sqls);
+  void AddCommands(std::vector<BoundWrite>* writes);
   void CommitCommands();
 
   // Whether a commit is due (texts wait); waits for the database thread.
@@ -123,6 +126,8 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   // Makes the tables registered since the last call, together.
   void EnsureQueuedTables();
   void DoQuery(const std::wstring& sql, const RowReader& reader);
+  // Runs one queued write; a statement with values is prepared once.
+  bool RunWrite(const BoundWrite& write);
 
   const base::TimeDelta commit_period_;
   FilePath database_path_;
@@ -132,7 +137,10 @@ class DatabaseManager : public SingletonAdapter<DatabaseManager> {
   base::ThreadChecker database_thread_checker_;
   scoped_refptr<base::MessageLoopProxy> thread_proxy_;
   sql::Connection connection_;
-  std::deque<std::wstring> commands_;
+  std::deque<BoundWrite> commands_;
+  // The statements of bound writes, by text; prepared again once the
+  // connection that prepared them closed.
+  std::unordered_map<std::string, std::shared_ptr<sql::StatementRef>> prepared_;
   base::RepeatingTimer<DatabaseManager> commit_timer_;
   // Tables registered before the database was open; created once it is.
   std::vector<std::weak_ptr<DAOBase>> pending_tables_;

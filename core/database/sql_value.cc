@@ -1,6 +1,9 @@
 #include "core/database/sql_value.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "sql/stored_text.h"
 
 SqlValue::SqlValue() : type_(Type::kNull) {}
 
@@ -36,6 +39,14 @@ std::wstring SqlValue::ToSqlLiteral() const {
   }
   literal.push_back(L'\'');
   return literal;
+}
+
+std::string SqlValue::StoredText() const {
+  if (text_.find(L'\0') == std::wstring::npos)
+    return sql::WideToStoredText(text_);
+  std::wstring kept = text_;
+  kept.erase(std::remove(kept.begin(), kept.end(), L'\0'), kept.end());
+  return sql::WideToStoredText(kept);
 }
 
 bool SqlValue::operator==(const SqlValue& other) const {

@@ -1,7 +1,7 @@
 // A value a data-access object writes into a statement: an integer, a text
-// or NULL. Statements are queued as text, so every value reaches the SQL
-// text through ToSqlLiteral, which quotes texts; a record can never paste
-// its raw text into a statement.
+// or NULL. A value reaches a statement's text only through ToSqlLiteral,
+// which quotes texts, or is bound to it; a record can never paste its raw
+// text into a statement.
 
 #ifndef CORE_DATABASE_SQL_VALUE_H_
 #define CORE_DATABASE_SQL_VALUE_H_
@@ -36,6 +36,9 @@ class SqlValue {
   // single quotes with every quote inside doubled (NUL characters dropped,
   // since a statement's text ends there), or NULL.
   std::wstring ToSqlLiteral() const;
+  // A text as a bound value stores it: the literal's characters, in the
+  // database's text form.
+  std::string StoredText() const;
 
   bool operator==(const SqlValue& other) const;
   bool operator!=(const SqlValue& other) const { return !(*this == other); }

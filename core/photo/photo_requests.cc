@@ -19,7 +19,7 @@ uint32_t Hex(const std::wstring& text) {
   return static_cast<uint32_t>(value);
 }
 
-std::wstring Attribute(const XmlNode& node, const wchar_t* name) {
+std::wstring PhotoAttribute(const XmlNode& node, const wchar_t* name) {
   const wchar_t* value = node.GetAttribute(name);
   return value ? value : std::wstring();
 }
@@ -79,28 +79,28 @@ void PhotoSearchResponse::ParseBody(const std::string& utf8) {
   }
   if (list.IsEmpty() || !list.GetName() || list.ChildCount() == 0)
     return;
-  ip = Attribute(list, L"ip");
+  ip = PhotoAttribute(list, L"ip");
   XmlNode info = list.GetChildNode(info_name);
   if (info.IsEmpty())
     return;
-  title = Attribute(info, L"title");
-  album = Attribute(info, L"album");
-  allname = Attribute(info, L"allname");
-  artist = Attribute(info, L"artist");
+  title = PhotoAttribute(info, L"title");
+  album = PhotoAttribute(info, L"album");
+  allname = PhotoAttribute(info, L"allname");
+  artist = PhotoAttribute(info, L"artist");
   for (int i = 0; i < info.ChildCount(); ++i) {
     XmlNode node = info.GetChildNodeAt(i);
     if (!node.GetName())
       continue;
     PhotoSearchItem item;
-    const std::wstring id = Attribute(node, L"id");
+    const std::wstring id = PhotoAttribute(node, L"id");
     int number = 0;
     base::StringToIntRange16(id.begin(), id.end(), &number);
     item.id = number;
-    item.type = Attribute(node, L"type");
-    item.uid0 = Attribute(node, L"uid0");
-    item.uid1 = Attribute(node, L"uid1");
-    item.uid2 = Attribute(node, L"uid2");
-    item.uid3 = Attribute(node, L"uid3");
+    item.type = PhotoAttribute(node, L"type");
+    item.uid0 = PhotoAttribute(node, L"uid0");
+    item.uid1 = PhotoAttribute(node, L"uid1");
+    item.uid2 = PhotoAttribute(node, L"uid2");
+    item.uid3 = PhotoAttribute(node, L"uid3");
     items.push_back(item);
   }
 }

@@ -10,6 +10,7 @@
 #include "common/id_generater.h"
 #include "common/log_output.h"
 #include "common/path_util.h"
+#include "core/database/command_batch.h"
 #include "core/database/database_manager.h"
 #include "core/playlist/dao_playlist.h"
 #include "core/playlist/dao_playlist_item.h"
@@ -344,39 +345,62 @@ void PlaylistManager::AddLocalFiles(long list_id,
   qirvo::WriteLog(kWillAddFiles, L"将添加本地文件%u个",
                   static_cast<unsigned>(paths.size()));
   wrapper_->NotifySongItemAdded(list_id, -1, kOperationBegin);
-  unsigned added = 0;
-  for (const std::wstring& path : paths) {
+  // Known files are looked up here; the new ones become songs in one visit
+  // to the song center: a visit per file woke its thread for every file of
+  // a folder added.
+  std::vector<std::vector<long>> songs_of(paths.size());
+  std::vector<size_t> unknown;
+  for (size_t i = 0; i < paths.size(); ++i) {
     std::vector<long> found;
-    std::vector<long> song_ids;
-    if (songs_->FindSongItem(path, &found)) {
-      for (long song_id : found) {
-        SongItem song;
-        if (playlist->IndexOf(song_id) >= 0 ||
-            !songs_->GetSongItemCopy(song_id, &song) ||
-            !FileExists(song.FileName) ||
-            !IsSupportedAudioExtension(FileExtension(song.FileName)))
-          continue;
-        song_ids.push_back(song_id);
-      }
-    } else {
-      songs_->AddLocalFile(path, &song_ids, check_track_files);
+    if (!songs_->FindSongItem(paths[i], &found)) {
+      unknown.push_back(i);
+      continue;
     }
-    for (long song_id : song_ids) {
-      if (playlist->IndexOf(song_id) >= 0)
+    for (long song_id : found) {
+      SongItem song;
+      if (playlist->IndexOf(song_id) >= 0 ||
+          !songs_->GetSongItemCopy(song_id, &song) ||
+          !FileExists(song.FileName) ||
+          !IsSupportedAudioExtension(FileExtension(song.FileName)))
         continue;
-      auto item = std::make_shared<PlaylistItem>();
-      item->ListId = list_id;
-      item->SongId = song_id;
-      item->SortId = -1;
-      item->SourceListId = -1;
-      item->SourceType = 1;
-      item->AddTime = GenerateTimeId();
-      dao_item_->InsertItem(*item);
-      playlist->AddItem(item);
-      ++added;
-      wrapper_->NotifySongItemAdded(list_id, song_id, kOperationItem);
+      songs_of[i].push_back(song_id);
     }
   }
+  if (!unknown.empty()) {
+    std::vector<std::wstring> new_paths;
+    new_paths.reserve(unknown.size());
+    for (size_t i : unknown)
+      new_paths.push_back(std::move(paths[i]));
+    std::vector<std::vector<long>> made =
+        songs_->AddLocalFiles(new_paths, check_track_files);
+    for (size_t j = 0; j < unknown.size() && j < made.size(); ++j)
+      songs_of[unknown[j]] = std::move(made[j]);
+  }
+  // The rows reach the database thread together, each its own statement,
+  // before any add is reported: a reader told of a song finds its row.
+  std::vector<long> added_ids;
+  {
+    CommandBatch rows(dao_item_->database_manager());
+    for (const std::vector<long>& song_ids : songs_of) {
+      for (long song_id : song_ids) {
+        if (playlist->IndexOf(song_id) >= 0)
+          continue;
+        auto item = std::make_shared<PlaylistItem>();
+        item->ListId = list_id;
+        item->SongId = song_id;
+        item->SortId = -1;
+        item->SourceListId = -1;
+        item->SourceType = 1;
+        item->AddTime = GenerateTimeId();
+        dao_item_->InsertItem(*item, &rows);
+        playlist->AddItem(item);
+        added_ids.push_back(song_id);
+      }
+    }
+  }
+  for (long song_id : added_ids)
+    wrapper_->NotifySongItemAdded(list_id, song_id, kOperationItem);
+  const unsigned added = static_cast<unsigned>(added_ids.size());
   qirvo::WriteLog(kAddedFiles, L"最后成功添加的歌曲 %u 个", added);
   wrapper_->NotifySongItemAdded(list_id, -1, kOperationEnd);
 }
