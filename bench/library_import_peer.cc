@@ -99,10 +99,12 @@ class ListFill : public SongItemChangedObserver {
                        OperationStep step) override {
     if (list_id != PlaylistManager::kLocalMusicListId || step != kOperationItem)
       return;
+    ids.push_back(song_id);
     if (++added == files_)
       loop_->Quit();
   }
   size_t added = 0;
+  std::vector<long> ids;
 
  private:
   MessageLoop* const loop_;
@@ -161,6 +163,20 @@ Figures QirvoImport(const std::string& root, size_t files) {
       fprintf(stderr, "Qirvo's list holds %zu songs of %zu files\n", fill.added,
               files);
       figures = Figures();
+    }
+    // The tags' time counts only when every song carries its file's title
+    // by then.
+    const std::wstring title = UTF8ToWide(bench::kLibraryTitle);
+    size_t titled = 0;
+    for (long id : fill.ids) {
+      SongItem song;
+      if (center->GetSongItemCopy(id, &song) && song.Title == title)
+        ++titled;
+    }
+    if (titled != files) {
+      fprintf(stderr, "Qirvo's songs carry their title in %zu of %zu files\n",
+              titled, files);
+      figures.tags = -1;
     }
     lists.reset();
     main_loop.RunAllPending();
