@@ -18,6 +18,7 @@
 #include "AppUI/ContentPanel/music_lib_observer.h"
 #include "ui_framework/core/windows/form.h"
 
+class FileOpener;
 class MainFormObservers;
 class PlayControlPanel;
 class PlayinglistDataAdapter;
@@ -157,6 +158,8 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   std::unique_ptr<TrayIcon> tray_icon_;
   std::unique_ptr<MainFormObservers> observers_;
   std::unique_ptr<WindowProgressWatch> progress_watch_;
+  // Made by the first file opened.
+  std::unique_ptr<FileOpener> file_opener_;
   Session session_;
   int window_mode_ = 0;
   bool session_started_ = false;
