@@ -341,6 +341,7 @@ void MainForm::OpenFile(const std::wstring& path, bool play) {
     file_opener_ = std::make_unique<FileOpener>([](const std::wstring& file) {
       std::vector<long> ids;
       SongItemCenter::GetInstance()->AddLocalFile(file, &ids, true);
+      base::MarkStartStageOnce("open_file_songs_made");
       return ids;
     });
   }
