@@ -28,19 +28,24 @@ FileOpener::~FileOpener() {
   }
 }
 
-void FileOpener::Open(const std::wstring& path, Reply reply) {
-  if (!thread_) {
-    WNDCLASSW window_class = {};
-    window_class.lpszClassName = kWindowClass;
-    window_ = velk_ui::CreateNativeWindow(
-        window_class, this, {0, 0, RECT{0, 0, 0, 0}, HWND_MESSAGE});
-    thread_ = std::make_unique<base::Thread>(kThreadName);
-    if (!window_ || !thread_->StartWithoutWaiting()) {
-      LOG(ERROR) << "The file opener could not start";
-      thread_.reset();
-      return;
-    }
+void FileOpener::Start() {
+  if (thread_)
+    return;
+  WNDCLASSW window_class = {};
+  window_class.lpszClassName = kWindowClass;
+  window_ = velk_ui::CreateNativeWindow(window_class, this,
+                                        {0, 0, RECT{0, 0, 0, 0}, HWND_MESSAGE});
+  thread_ = std::make_unique<base::Thread>(kThreadName);
+  if (!window_ || !thread_->StartWithoutWaiting()) {
+    LOG(ERROR) << "The file opener could not start";
+    thread_.reset();
   }
+}
+
+void FileOpener::Open(const std::wstring& path, Reply reply) {
+  Start();
+  if (!thread_)
+    return;
   thread_->PostTask(FROM_HERE, baseutils::NewFunctionTask([this, path, reply] {
                       MakeAndAnswer(path, reply);
                     }));

@@ -42,8 +42,10 @@ class FileOpener : public velk_ui::NativeWindowOwner {
   FileOpener(const FileOpener&) = delete;
   FileOpener& operator=(const FileOpener&) = delete;
 
+  // Starts the opener's thread ahead of a file known to come, so the file
+  // does not wait for the thread's start; Open starts it otherwise.
+  void Start();
   // |reply| runs once the songs are made, unless this is destroyed first.
-  // The opener's thread starts with the first file.
   void Open(const std::wstring& path, Reply reply);
 
  private:

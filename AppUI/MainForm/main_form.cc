@@ -335,8 +335,7 @@ void MainForm::SwitchWindowMode(int mode) {
   BringToFront();
 }
 
-void MainForm::OpenFile(const std::wstring& path, bool play) {
-  base::MarkStartStageOnce("open_file");
+FileOpener* MainForm::file_opener() {
   if (!file_opener_) {
     file_opener_ = std::make_unique<FileOpener>([](const std::wstring& file) {
       std::vector<long> ids;
@@ -345,7 +344,16 @@ void MainForm::OpenFile(const std::wstring& path, bool play) {
       return ids;
     });
   }
-  file_opener_->Open(path, [play](std::vector<long> ids) {
+  return file_opener_.get();
+}
+
+void MainForm::PrepareToOpenFiles() {
+  file_opener()->Start();
+}
+
+void MainForm::OpenFile(const std::wstring& path, bool play) {
+  base::MarkStartStageOnce("open_file");
+  file_opener()->Open(path, [play](std::vector<long> ids) {
     base::MarkStartStageOnce("open_file_replied");
     if (ids.empty())
       return;

@@ -75,6 +75,9 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // Adds the file to the song library and the playing list; with |play| it
   // plays.
   void OpenFile(const std::wstring& path, bool play);
+  // For a file known to be opened soon: its songs are then made without
+  // waiting for the opener to start.
+  void PrepareToOpenFiles();
 
   // Hot key |index| (0 play or pause .. 7 desktop lyric lock).
   bool OnHotKey(int index);
@@ -137,6 +140,7 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // points into the panels go first; the panels then leave the window, and
   // the members delete them last.
   void ShutDown();
+  FileOpener* file_opener();
   void InitLayout();
   void ShowTrayMenu();
   void ChangeVolume(int delta);
