@@ -184,6 +184,8 @@ void RunUi(CommnadLineHelper* helper,
       session.load_stored_data = &ServiceWiring::LoadStoredData;
       form.set_session(std::move(session));
       actions->set_main_form(&form);
+      if (playback_first)
+        form.PrepareToOpenFiles();
       base::MarkStartStage("main_form_built");
       if (form.Create(nullptr)) {
         base::MarkStartStage("main_form_created");

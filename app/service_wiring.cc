@@ -1,6 +1,7 @@
 #include "app/service_wiring.h"
 
 #include "AppControl/play_state/play_state_helper.h"
+#include "common/thread_in_self.h"
 #include "core/Config/config_apply.h"
 #include "core/Radio/radio_manager.h"
 #include "core/download/download_manager.h"
@@ -80,5 +81,10 @@ void ServiceWiring::LoadStoredData() {
   UserManager::GetInstance()->LoadUserHistory();
   DownloadManager::GetInstance()->LoadData();
   RadioManager::GetInstance()->LoadData();
-  SearchHistoryManager::GetInstance()->Load();
+  // Read once the UI loop runs: the window is not held back by a read the
+  // search box needs only when typed in.
+  Task* load_search_history = baseutils::NewFunctionTask(
+      [] { SearchHistoryManager::GetInstance()->Load(); });
+  if (!baseutils::PostToMainLoop(FROM_HERE, load_search_history))
+    SearchHistoryManager::GetInstance()->Load();
 }

@@ -20,6 +20,7 @@
 #include "AppUI/Form/window_progress_watch.h"
 #include "AppUI/ListPanelBase/ListAdapter/playinglist_data_adapter.h"
 #include "AppUI/MainForm/dialog_launchers.h"
+#include "AppUI/MainForm/file_opener.h"
 #include "AppUI/MainForm/main_form_observers.h"
 #include "AppUI/MainForm/secondary_form_holder.h"
 #include "AppUI/MainForm/song_operations.h"
@@ -218,6 +219,8 @@ void MainForm::ShutDown() {
   if (GetMainWindowForm() == this)
     SetMainWindowForm(nullptr);
   web_bridge_.reset();
+  // No file opened from here on plays.
+  file_opener_.reset();
   // The windows beside this one go first.
   holder_.reset();
   if (tray_icon_->shown_in_notification_area())
@@ -332,27 +335,41 @@ void MainForm::SwitchWindowMode(int mode) {
   BringToFront();
 }
 
+FileOpener* MainForm::file_opener() {
+  if (!file_opener_) {
+    file_opener_ = std::make_unique<FileOpener>([](const std::wstring& file) {
+      std::vector<long> ids;
+      SongItemCenter::GetInstance()->AddLocalFile(file, &ids, true);
+      base::MarkStartStageOnce("open_file_songs_made");
+      return ids;
+    });
+  }
+  return file_opener_.get();
+}
+
+void MainForm::PrepareToOpenFiles() {
+  file_opener()->Start();
+}
+
 void MainForm::OpenFile(const std::wstring& path, bool play) {
   base::MarkStartStageOnce("open_file");
-  // The center's thread may be busy with an import: the window goes on
-  // while it makes the file's songs, and the songs are added when they come.
-  SongItemCenter::GetInstance()->AddLocalFileAndReply(
-      path, true, [play](std::vector<long> ids) {
-        if (ids.empty())
-          return;
-        SongSource source;
-        source.SourceListId = -1;
-        source.SourceType = 1;
-        PlaylistManager::GetInstance()->AddSong(
-            PlaylistManager::kLocalMusicListId, ids, source);
-        // Played without waiting for the playing list's row: the row comes
-        // through the window's loop, which at start is busy with the first
-        // paint.
-        if (play)
-          AddSongsToPlayingListAndPlayNow(ids, source);
-        else
-          AddSongsToPlayingList(ids, source, false, false);
-      });
+  file_opener()->Open(path, [play](std::vector<long> ids) {
+    base::MarkStartStageOnce("open_file_replied");
+    if (ids.empty())
+      return;
+    SongSource source;
+    source.SourceListId = -1;
+    source.SourceType = 1;
+    PlaylistManager::GetInstance()->AddSong(PlaylistManager::kLocalMusicListId,
+                                            ids, source);
+    // Played without waiting for the playing list's row: the row comes
+    // through the window's loop, which at start is busy with the first
+    // paint.
+    if (play)
+      AddSongsToPlayingListAndPlayNow(ids, source);
+    else
+      AddSongsToPlayingList(ids, source, false, false);
+  });
 }
 
 bool MainForm::OnHotKey(int index) {

@@ -18,6 +18,7 @@
 #include "AppUI/ContentPanel/music_lib_observer.h"
 #include "ui_framework/core/windows/form.h"
 
+class FileOpener;
 class MainFormObservers;
 class PlayControlPanel;
 class PlayinglistDataAdapter;
@@ -74,6 +75,9 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // Adds the file to the song library and the playing list; with |play| it
   // plays.
   void OpenFile(const std::wstring& path, bool play);
+  // For a file known to be opened soon: its songs are then made without
+  // waiting for the opener to start.
+  void PrepareToOpenFiles();
 
   // Hot key |index| (0 play or pause .. 7 desktop lyric lock).
   bool OnHotKey(int index);
@@ -136,6 +140,7 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   // points into the panels go first; the panels then leave the window, and
   // the members delete them last.
   void ShutDown();
+  FileOpener* file_opener();
   void InitLayout();
   void ShowTrayMenu();
   void ChangeVolume(int delta);
@@ -157,6 +162,8 @@ class MainForm : public velk_ui::Form, public MusicLibObserver {
   std::unique_ptr<TrayIcon> tray_icon_;
   std::unique_ptr<MainFormObservers> observers_;
   std::unique_ptr<WindowProgressWatch> progress_watch_;
+  // Made by the first file opened.
+  std::unique_ptr<FileOpener> file_opener_;
   Session session_;
   int window_mode_ = 0;
   bool session_started_ = false;

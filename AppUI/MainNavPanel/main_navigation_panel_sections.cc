@@ -20,6 +20,7 @@
 #include "core/user/user_info.h"
 #include "core/user/user_manager.h"
 #include "core/user/user_session.h"
+#include "ui_framework/core/windows/window_container.h"
 #include "ui_framework/widgets/image/animate_image.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "AppUI/ListPanelBase/general_list_panel.h"
 #include "AppUI/ListPanelBase/song_list_test_util.h"
+#include "AppUI/MainNavPanel/main_nav_list_view.h"
 #include "AppUI/MainNavPanel/main_navigation_panel.h"
 #include "AppUI/MainNavPanel/main_navigation_tree_nodes.h"
 #include "AppUI/MainNavPanel/navigation_test_util.h"

@@ -27,13 +27,16 @@ bool ForgetsSavedPassword(int32_t code) {
 }  // namespace
 
 void UserManager::LoadUserHistory() {
-  std::vector<std::shared_ptr<UserHistoryItem>> items;
-  history_table_->LoadAllItems(
-      [&items](const std::shared_ptr<UserHistoryItem>& item) {
-        items.push_back(item);
-      });
-  PostToSelf(FROM_HERE, baseutils::NewFunctionTask(
-                            [this, items] { LoadUserHistoryItems(items); }));
+  // Read on the manager's thread: the caller, the UI at start, does not
+  // wait for the database behind the other managers' loads.
+  PostToSelf(FROM_HERE, baseutils::NewFunctionTask([this] {
+               std::vector<std::shared_ptr<UserHistoryItem>> items;
+               history_table_->LoadAllItems(
+                   [&items](const std::shared_ptr<UserHistoryItem>& item) {
+                     items.push_back(item);
+                   });
+               LoadUserHistoryItems(items);
+             }));
 }
 
 void UserManager::LoadUserHistoryItems(

@@ -9,6 +9,7 @@
 
 #include "HttpClient/CURLWraper/connect_to.h"
 #include "HttpClient/CURLWraper/trusted_ca.h"
+#include "base/synchronization/waitable_event.h"
 #include "base/utf_string_conversions.h"
 #include "common/path_util.h"
 #include "core/database/database_manager.h"
@@ -223,6 +224,31 @@ TEST_F(UserManagerTest, AFullAccountRound) {
 // A profile read and a change go on connections of their own: a read the
 // service answered before the change was made can arrive after the change's
 // answer. The changed fields stay; the others take the read.
+// The start asks for the history from the UI thread while the database is
+// busy with the other managers' loads: the caller goes on at once.
+TEST_F(UserManagerTest, TheHistoryLoadsWithoutHoldingTheCaller) {
+  base::WaitableEvent held(true, false);
+  base::WaitableEvent release(true, false);
+  bool released_in_time = false;
+  world_.database->SetStatementHookForTesting([&](const std::wstring& sql) {
+    if (sql.find(L"hold_here") == std::wstring::npos)
+      return;
+    held.Signal();
+    released_in_time = release.TimedWait(
+        base::TimeDelta::FromMilliseconds(test_support::kNoHangMs));
+  });
+  world_.database->PostCommand(L"CREATE TABLE IF NOT EXISTS hold_here (x)");
+  ASSERT_TRUE(held.TimedWait(
+      base::TimeDelta::FromMilliseconds(test_support::kNoHangMs)));
+
+  manager_->LoadUserHistory();
+  release.Signal();
+  manager_->WaitForIdle();
+  world_.database->SetStatementHookForTesting(nullptr);
+  EXPECT_TRUE(released_in_time) << "the load waited for the database";
+  EXPECT_TRUE(manager_->GetUserHistory().empty());
+}
+
 TEST_F(UserManagerTest, AProfileReadOlderThanAnAcceptedChangeKeepsTheChange) {
   manager_->Register(L"ann@mail.test", L"pw", L"Ann");
   ASSERT_TRUE(log_.WaitFor("login 1 1001"));
