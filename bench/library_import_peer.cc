@@ -412,12 +412,17 @@ Figures AudaciousImport(const std::string& root, size_t files) {
   return figures;
 }
 
-double MedianOf(const std::vector<Figures>& rounds, double Figures::*field) {
+// A round of ours that failed leaves no figure; the peer's rounds that
+// failed (its scanner or its message bus) are left out of its median.
+double MedianOf(const std::vector<Figures>& rounds,
+                double Figures::*field,
+                bool any_failure_counts) {
   std::vector<double> values;
   for (const Figures& round : rounds) {
-    if (round.*field < 0)
+    if (round.*field < 0 && any_failure_counts)
       return -1;
-    values.push_back(round.*field);
+    if (round.*field >= 0)
+      values.push_back(round.*field);
   }
   return values.empty() ? -1 : bench::Median(values);
 }
@@ -477,10 +482,12 @@ int main(int argc, char** argv) {
             have_peer ? Seconds(peer.back().rows).c_str() : "-",
             have_peer ? Seconds(peer.back().tags).c_str() : "-");
   }
-  const double rows = MedianOf(ours, &Figures::rows);
-  const double tags = MedianOf(ours, &Figures::tags);
-  const double peer_rows = have_peer ? MedianOf(peer, &Figures::rows) : -1;
-  const double peer_tags = have_peer ? MedianOf(peer, &Figures::tags) : -1;
+  const double rows = MedianOf(ours, &Figures::rows, true);
+  const double tags = MedianOf(ours, &Figures::tags, true);
+  const double peer_rows =
+      have_peer ? MedianOf(peer, &Figures::rows, false) : -1;
+  const double peer_tags =
+      have_peer ? MedianOf(peer, &Figures::tags, false) : -1;
   char files_text[32];
   snprintf(files_text, sizeof(files_text), "%d,%03d", files / 1000,
            files % 1000);
