@@ -59,6 +59,20 @@ std::wstring FileExtension(const std::wstring& path) {
   return path.substr(dot);
 }
 
+// A new row of |list_id| for |song_id|, added now, after the list's others.
+std::shared_ptr<PlaylistItem> NewListRow(long list_id,
+                                         long song_id,
+                                         const SongSource& source) {
+  auto item = std::make_shared<PlaylistItem>();
+  item->ListId = list_id;
+  item->SongId = song_id;
+  item->SortId = -1;
+  item->SourceListId = source.SourceListId;
+  item->SourceType = source.SourceType;
+  item->AddTime = GenerateTimeId();
+  return item;
+}
+
 }  // namespace
 
 PlaylistManager::PlaylistManager()
@@ -385,13 +399,10 @@ void PlaylistManager::AddLocalFiles(long list_id,
       for (long song_id : song_ids) {
         if (playlist->IndexOf(song_id) >= 0)
           continue;
-        auto item = std::make_shared<PlaylistItem>();
-        item->ListId = list_id;
-        item->SongId = song_id;
-        item->SortId = -1;
-        item->SourceListId = -1;
-        item->SourceType = 1;
-        item->AddTime = GenerateTimeId();
+        SongSource found_file;
+        found_file.SourceType = 1;
+        std::shared_ptr<PlaylistItem> item =
+            NewListRow(list_id, song_id, found_file);
         dao_item_->InsertItem(*item, &rows);
         playlist->AddItem(item);
         added_ids.push_back(song_id);
@@ -440,13 +451,7 @@ void PlaylistManager::AddSongsToList(long list_id,
   for (long song_id : song_ids) {
     if (playlist->IndexOf(song_id) >= 0)
       continue;
-    auto item = std::make_shared<PlaylistItem>();
-    item->ListId = list_id;
-    item->SongId = song_id;
-    item->SortId = -1;
-    item->SourceListId = source.SourceListId;
-    item->SourceType = source.SourceType;
-    item->AddTime = GenerateTimeId();
+    std::shared_ptr<PlaylistItem> item = NewListRow(list_id, song_id, source);
     dao_item_->InsertItem(*item);
     playlist->AddItem(item);
     wrapper_->NotifySongItemAdded(list_id, song_id, kOperationItem);
