@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "service_standin/service_standin.h"
 #include "service_standin/stat_services.h"
+#include "support/process_names_lock.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
@@ -44,6 +45,8 @@ TEST(ProgramUsageStatsTest, ReportsCarryTheInstallationsFacts) {
     StatManager manager(
         [] { return StatClientFacts(); }, [] { return int64_t{1800000000000}; },
         StatManager::PlaySources(), UTF8ToWide(folder.Path("backlog")));
+    // The report looks for products' processes among the machine's.
+    test_support::ProcessNamesLock no_product_started;
     ProgramUsageStats stats(&manager);
     stats.StatCount(0x82, 1);
     stats.SyncReportStatInfo(1);

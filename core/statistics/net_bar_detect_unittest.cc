@@ -1,9 +1,7 @@
 #include "core/statistics/net_bar_detect.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,34 +11,12 @@
 #include "gtest/gtest.h"
 #include "platform/registry.h"
 #include "support/file_bytes.h"
+#include "support/process_names_lock.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
 
 namespace {
-
-// The running processes are the machine's, not the test's private world: a
-// test that starts a product's process would be seen by one that expects
-// none, also from another test run. Both hold this lock while they look.
-class ProcessNamesLock {
- public:
-  ProcessNamesLock()
-      : fd_(open("/tmp/qirvo-tests-product-processes.lock",
-                 O_CREAT | O_RDWR | O_CLOEXEC,
-                 0666)) {
-    if (fd_ >= 0)
-      flock(fd_, LOCK_EX);
-  }
-  ~ProcessNamesLock() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  ProcessNamesLock(const ProcessNamesLock&) = delete;
-  ProcessNamesLock& operator=(const ProcessNamesLock&) = delete;
-
- private:
-  const int fd_;
-};
 
 void MakeMachineKey(const wchar_t* path) {
   HKEY key = nullptr;
@@ -56,7 +32,7 @@ void DeleteMachineKey(const wchar_t* path) {
 }
 
 TEST(NetBarDetectTest, RegistryKeysInTheirOrder) {
-  ProcessNamesLock no_product_started;
+  test_support::ProcessNamesLock no_product_started;
   EXPECT_EQ(-1, DetectNetBarSoftwareNow());
   MakeMachineKey(L"SOFTWARE\\MpSoft\\smenu");
   EXPECT_EQ(2, DetectNetBarSoftwareNow());
@@ -69,7 +45,7 @@ TEST(NetBarDetectTest, RegistryKeysInTheirOrder) {
 }
 
 TEST(NetBarDetectTest, ARunningProcessOfAProductsName) {
-  ProcessNamesLock no_product_started;
+  test_support::ProcessNamesLock no_product_started;
   test_support::TempFolder folder;
   // Any program will do under the product's name, whatever its case.
   const std::string program = folder.Path("TXWU.exe");
