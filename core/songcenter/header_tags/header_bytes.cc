@@ -6,20 +6,13 @@
 
 namespace header_bytes {
 
-namespace {
-
-// |n| / |d| rounded to the nearest, a half to the even neighbour: the tag
-// library rounds its lengths and bit rates so (a length of 1000.5 ms is
-// 1000, one of 1001.5 ms is 1002).
-uint64_t RoundedQuotient(uint64_t n, uint64_t d) {
+uint64_t RoundedHalfEven(uint64_t n, uint64_t d) {
   const uint64_t quotient = n / d;
   const uint64_t twice_rest = (n % d) * 2;
   if (twice_rest > d || (twice_rest == d && (quotient & 1)))
     return quotient + 1;
   return quotient;
 }
-
-}  // namespace
 
 bool ReadExact(TagSource* source,
                uint64_t offset,
@@ -33,7 +26,7 @@ bool ReadExact(TagSource* source,
 uint64_t RoundedMilliseconds(uint64_t units, uint64_t per_second) {
   if (per_second == 0 || units > UINT64_MAX / 2000)
     return 0;
-  return RoundedQuotient(units * 1000, per_second);
+  return RoundedHalfEven(units * 1000, per_second);
 }
 
 bool SetLengthAndOverallBitRate(uint64_t duration_ms,
@@ -43,7 +36,7 @@ bool SetLengthAndOverallBitRate(uint64_t duration_ms,
   if (duration_ms == 0 || file_size > UINT64_MAX / 16000)
     return false;
   *duration = std::to_wstring(duration_ms);
-  *bit_rate = std::to_wstring(RoundedQuotient(file_size * 8000, duration_ms));
+  *bit_rate = std::to_wstring(RoundedHalfEven(file_size * 8000, duration_ms));
   return true;
 }
 

@@ -44,6 +44,11 @@ inline uint64_t Be64(const uint8_t* p) {
   return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4);
 }
 
+// |n| / |d| rounded to the nearest, a half to the even neighbour: the tag
+// library rounds its lengths and bit rates so (a length of 1000.5 ms is
+// 1000, one of 1001.5 ms is 1002).
+uint64_t RoundedHalfEven(uint64_t n, uint64_t d);
+
 // |units| at |per_second| in whole milliseconds, rounded to the nearest
 // (a half to the even neighbour, as the library rounds); 0 when |per_second| is
 // 0 or the length would not fit.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/songcenter/header_tags/header_bytes.h"
 #include "core/songcenter/header_tags/tag_source.h"
 #include "core/songcenter/tag_reader.h"
 
@@ -121,13 +122,6 @@ uint32_t SyncSafe(const uint8_t* b) {
 
 bool IsSyncSafe(const uint8_t* b) {
   return ((b[0] | b[1] | b[2] | b[3]) & 0x80) == 0;
-}
-
-uint32_t BigEndian(const uint8_t* b, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i)
-    value = value << 8 | b[i];
-  return value;
 }
 
 // |bytes| as text of |encoding| up to its first terminator; false for an
@@ -328,13 +322,13 @@ bool FrameWalker::Walk(uint64_t begin, uint64_t end, FileTags* tags) {
     const uint8_t* size_bytes = header.data() + layout_.id_bytes;
     uint32_t size = 0;
     if (layout_.version == 2) {
-      size = BigEndian(size_bytes, 3);
+      size = header_bytes::Be24(size_bytes);
     } else if (layout_.version == 4) {
       if (!IsSyncSafe(size_bytes))
         return false;
       size = SyncSafe(size_bytes);
     } else {
-      size = BigEndian(size_bytes, 4);
+      size = header_bytes::Be32(size_bytes);
     }
     const uint64_t payload_at = at + layout_.header_bytes;
     if (size > end - payload_at)
@@ -441,7 +435,7 @@ bool ReadId3v2(TagSource* source, uint64_t offset, FileTags* tags) {
     std::vector<uint8_t> extended;
     if (!source->ReadAt(begin, 4, &extended) || extended.size() != 4)
       return false;
-    begin += 4 + static_cast<uint64_t>(BigEndian(extended.data(), 4));
+    begin += 4 + static_cast<uint64_t>(header_bytes::Be32(extended.data()));
     if (begin > end)
       return false;
   }

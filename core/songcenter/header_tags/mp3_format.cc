@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/songcenter/header_tags/header_bytes.h"
 #include "core/songcenter/header_tags/id3_tags.h"
 #include "core/songcenter/header_tags/tag_source.h"
 #include "core/songcenter/tag_reader.h"
@@ -66,10 +67,6 @@ bool SameStream(const FrameHeader& a, const FrameHeader& b) {
          a.channels == b.channels;
 }
 
-uint32_t BigEndian32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
-}
-
 // Tags at the end the library reads and this does not.
 bool HasTrailingTags(TagSource* source, uint64_t audio_end) {
   std::vector<uint8_t> tail;
@@ -111,8 +108,9 @@ bool ReadVbriFrame(const std::vector<uint8_t>& frames,
   if (frames.size() < kMark + 18 || memcmp(frames.data() + kMark, "VBRI", 4))
     return true;
   *found = true;
-  const uint64_t count = BigEndian32(frames.data() + kMark + 14);
-  if (count == 0 || BigEndian32(frames.data() + kMark + 10) != audio_bytes)
+  const uint64_t count = header_bytes::Be32(frames.data() + kMark + 14);
+  if (count == 0 ||
+      header_bytes::Be32(frames.data() + kMark + 10) != audio_bytes)
     return false;
   stream->bytes = audio_bytes;
   stream->bit_rate = CountedBitRate(audio_bytes, count, first);
@@ -135,13 +133,13 @@ bool ReadXingFrame(const std::vector<uint8_t>& frames,
   if (!cbr && memcmp(xing, "Xing", 4) != 0)
     return ReadVbriFrame(frames, first, audio_bytes, found, stream);
   *found = true;
-  const uint32_t flags = BigEndian32(xing + 4);
+  const uint32_t flags = header_bytes::Be32(xing + 4);
   if (!(flags & 1) || first.size > audio_bytes)
     return false;
-  const uint64_t count = BigEndian32(xing + 8);
+  const uint64_t count = header_bytes::Be32(xing + 8);
   if (count == 0)
     return false;
-  if ((flags & 2) && BigEndian32(xing + 12) != audio_bytes)
+  if ((flags & 2) && header_bytes::Be32(xing + 12) != audio_bytes)
     return false;
   stream->bytes = audio_bytes - first.size;
   if (cbr) {

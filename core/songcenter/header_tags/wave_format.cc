@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/songcenter/header_tags/header_bytes.h"
 #include "core/songcenter/header_tags/tag_source.h"
 #include "core/songcenter/tag_reader.h"
 
@@ -32,13 +33,6 @@ const InfoField kInfoFields[] = {
 constexpr int kMostChunks = 64;
 constexpr uint32_t kMostInfoBytes = 1 << 16;
 
-uint32_t LittleEndian(const uint8_t* b, int bytes) {
-  uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    value = value << 8 | b[i];
-  return value;
-}
-
 struct Format {
   bool seen = false;
   uint16_t coding = 0;
@@ -51,16 +45,17 @@ bool ReadFormat(const std::vector<uint8_t>& chunk, Format* format) {
   if (format->seen || chunk.size() < 16)
     return false;
   format->seen = true;
-  format->coding = static_cast<uint16_t>(LittleEndian(chunk.data(), 2));
-  format->channels = LittleEndian(chunk.data() + 2, 2);
-  format->rate = LittleEndian(chunk.data() + 4, 4);
-  const uint32_t bytes_a_second = LittleEndian(chunk.data() + 8, 4);
-  const uint32_t block = LittleEndian(chunk.data() + 12, 2);
-  const uint32_t bits = LittleEndian(chunk.data() + 14, 2);
+  format->coding = static_cast<uint16_t>(header_bytes::Le16(chunk.data()));
+  format->channels = header_bytes::Le16(chunk.data() + 2);
+  format->rate = header_bytes::Le32(chunk.data() + 4);
+  const uint32_t bytes_a_second = header_bytes::Le32(chunk.data() + 8);
+  const uint32_t block = header_bytes::Le16(chunk.data() + 12);
+  const uint32_t bits = header_bytes::Le16(chunk.data() + 14);
   if (format->coding == kExtensible) {
-    if (chunk.size() < 40 || LittleEndian(chunk.data() + 16, 2) < 22)
+    if (chunk.size() < 40 || header_bytes::Le16(chunk.data() + 16) < 22)
       return false;
-    format->coding = static_cast<uint16_t>(LittleEndian(chunk.data() + 24, 2));
+    format->coding =
+        static_cast<uint16_t>(header_bytes::Le16(chunk.data() + 24));
   }
   bool plain = false;
   for (uint16_t coding : kPlainCodings)
@@ -79,7 +74,7 @@ bool ReadInfo(const std::vector<uint8_t>& list, FileTags* tags) {
   size_t at = 4;
   while (at + 8 <= list.size()) {
     const uint8_t* id = list.data() + at;
-    const uint32_t size = LittleEndian(list.data() + at + 4, 4);
+    const uint32_t size = header_bytes::Le32(list.data() + at + 4);
     if (size > list.size() - at - 8)
       return false;
     const uint8_t* text = list.data() + at + 8;
@@ -99,15 +94,6 @@ bool ReadInfo(const std::vector<uint8_t>& list, FileTags* tags) {
   return true;
 }
 
-// Rounds halves to even, as the library's length does.
-uint64_t RoundedHalfEven(uint64_t num, uint64_t den) {
-  const uint64_t quotient = num / den;
-  const uint64_t twice_rest = 2 * (num % den);
-  if (twice_rest > den || (twice_rest == den && (quotient & 1)))
-    return quotient + 1;
-  return quotient;
-}
-
 bool ReadWave(TagSource* source, FileTags* tags) {
   const uint64_t size = source->size();
   Format format;
@@ -121,7 +107,7 @@ bool ReadWave(TagSource* source, FileTags* tags) {
         header.size() != 8) {
       return false;
     }
-    const uint32_t chunk_size = LittleEndian(header.data() + 4, 4);
+    const uint32_t chunk_size = header_bytes::Le32(header.data() + 4);
     const uint64_t body = at + 8;
     if (chunk_size > size - body)
       return false;
@@ -155,7 +141,8 @@ bool ReadWave(TagSource* source, FileTags* tags) {
   }
   if (!format.seen || !data || data_bytes == 0)
     return false;
-  const uint64_t duration = RoundedHalfEven(data_bytes * 8000, format.bit_rate);
+  const uint64_t duration =
+      header_bytes::RoundedHalfEven(data_bytes * 8000, format.bit_rate);
   if (duration == 0)
     return false;
   tags->duration = std::to_wstring(duration);
